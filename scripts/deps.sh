@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the packages the build needs, when some are missing (Debian).
+set -euo pipefail
+packages=(cmake ninja-build ccache g++ pkg-config clang-format
+  libicu-dev libexpat1-dev antlr libantlr-dev flex libfl-dev zlib1g-dev libjpeg-dev libtiff-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi

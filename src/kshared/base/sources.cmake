@@ -1,0 +1,4 @@
+target_sources(kshared_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/exception.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf8.cpp
+)
