@@ -12,7 +12,8 @@ namespace kor {
 class I_Converter;
 
 // The body of a `String`: a mutable run of UTF-16 code units, made by the process-wide
-// `I_StringFactory`. A length of -1 means "up to the terminating zero" everywhere.
+// `I_StringFactory`. A length of -1 means "up to the terminating zero" everywhere. An
+// `I_String` argument is borrowed, and may be null for an empty text.
 class I_String : public virtual I_Unknown {
 public:
     static constexpr InterfaceID kIID = 1903;

@@ -8,6 +8,10 @@ namespace kor {
 
 // ICU's status code, passed through unchanged; 0 is success, negative values are warnings.
 using TextStatus = i32;
+inline constexpr TextStatus kTextOK = 0;
+inline constexpr TextStatus kTextIllegalArgument = 1;
+inline constexpr TextStatus kTextBufferOverflow = 15;
+inline constexpr bool TextFailed(TextStatus status) noexcept { return status > kTextOK; }
 
 // Compares texts under one locale's rules. Owned by whoever made it; not counted.
 class I_Collator {

@@ -1,0 +1,56 @@
+#include "text/collator_icu.h"
+
+#include <unicode/coll.h>
+#include <unicode/usearch.h>
+
+namespace kor {
+
+Collator_ICU::~Collator_ICU() { ucol_close(mHandle); }
+
+i32 Collator_ICU::GetAttribute(i32 attribute, TextStatus& status) const {
+    if (attribute == UCOL_HIRAGANA_QUATERNARY_MODE) return mHiragana;
+    auto code = static_cast<UErrorCode>(status);
+    const UColAttributeValue value = ucol_getAttribute(mHandle, static_cast<UColAttribute>(attribute), &code);
+    status = code;
+    return value;
+}
+
+void Collator_ICU::SetAttribute(i32 attribute, i32 value, TextStatus& status) {
+    if (attribute == UCOL_HIRAGANA_QUATERNARY_MODE) {
+        mHiragana = value;
+        return;
+    }
+    auto code = static_cast<UErrorCode>(status);
+    ucol_setAttribute(mHandle, static_cast<UColAttribute>(attribute), static_cast<UColAttributeValue>(value), &code);
+    status = code;
+}
+
+i32 Collator_ICU::Compare(const UChar* text1, i32 length1, const UChar* text2, i32 length2, TextStatus& status) const {
+    status = kTextOK;
+    return ucol_strcoll(mHandle, text1, length1, text2, length2);
+}
+
+const UChar* Collator_ICU::Find(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLength,
+                                TextStatus& status) const {
+    status = kTextOK;
+    UErrorCode code = U_ZERO_ERROR;
+    UStringSearch* search = usearch_openFromCollator(pattern, patternLength, text, textLength, mHandle, nullptr, &code);
+    if (U_FAILURE(code)) {
+        status = code;
+        return nullptr;
+    }
+    const i32 at = usearch_first(search, &code);
+    usearch_close(search);
+    return U_SUCCESS(code) && at != USEARCH_DONE ? text + at : nullptr;
+}
+
+bool Collator_ICU::IsEqual(const I_Collator* other) const {
+    if (other == nullptr) return false;
+    const auto* handle = static_cast<const UCollator*>(other->get_Handle());
+    if (handle == mHandle) return true;
+    TextStatus status = kTextOK;
+    return *icu::Collator::fromUCollator(mHandle) == *icu::Collator::fromUCollator(handle) &&
+           mHiragana == other->GetAttribute(UCOL_HIRAGANA_QUATERNARY_MODE, status);
+}
+
+}  // namespace kor

@@ -1,0 +1,8 @@
+target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/backpointers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/collator_icu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/converter_icu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locale_icu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/string_factory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/string_icu.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND text_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/string_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_wrappers_test.cpp
+)
