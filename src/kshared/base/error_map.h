@@ -13,6 +13,11 @@ struct ErrorEntry {
     UChar* text;
 };
 
+// The codes that RAISE may use for errors of a host's own procedures, both ends included.
+// No engine code lies in this range.
+inline constexpr u32 gUserErrorRangeStart = 0x45000;
+inline constexpr u32 gUserErrorRangeEnd = 0x45FFF;
+
 // The kernel's codes, ordered by code.
 KSHARED_API extern ErrorEntry gErrorMap[];
 KSHARED_API extern const u32 gErrorMapSize;

@@ -1,0 +1,125 @@
+#include "frame/hash_map.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+namespace kor {
+
+namespace {
+
+u32 Get16(const u8* p) noexcept { return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8; }
+
+// Where names are lower-cased before they are hashed; kept, so that hashing does not allocate.
+String& Scratch() {
+    static String scratch;
+    return scratch;
+}
+
+}  // namespace
+
+u32 SuperFastHash(const void* data, i32 length) noexcept {
+    if (data == nullptr || length < 1) return 0;
+    const u8* p = static_cast<const u8*>(data);
+    u32 hash = static_cast<u32>(length);
+    const i32 remainder = length & 3;
+    for (i32 groups = length >> 2; groups > 0; --groups, p += 4) {
+        hash += Get16(p);
+        const u32 tmp = (Get16(p + 2) << 11) ^ hash;
+        hash = (hash << 16) ^ tmp;
+        hash += hash >> 11;
+    }
+    switch (remainder) {
+        case 3:
+            hash += Get16(p);
+            hash ^= hash << 16;
+            hash ^= static_cast<u32>(static_cast<i32>(static_cast<i8>(p[2]))) << 18;
+            hash += hash >> 11;
+            break;
+        case 2:
+            hash += Get16(p);
+            hash ^= hash << 11;
+            hash += hash >> 17;
+            break;
+        case 1:
+            hash += static_cast<u32>(static_cast<i32>(static_cast<i8>(p[0])));
+            hash ^= hash << 10;
+            hash += hash >> 1;
+            break;
+        default:
+            break;
+    }
+    hash ^= hash << 3;
+    hash += hash >> 5;
+    hash ^= hash << 2;
+    hash += hash >> 15;
+    hash ^= hash << 10;
+    return hash;
+}
+
+u32 HashName(const UChar* name, i32 length) {
+    String& lower = Scratch();
+    lower.assign(name, length);
+    lower.toLower();
+    const i32 count = lower.length();
+    if constexpr (std::endian::native == std::endian::little) {
+        return SuperFastHash(lower.c_str(), 2 * count);
+    } else {
+        std::basic_string<u8> bytes(static_cast<size_t>(2 * count), 0);
+        for (i32 i = 0; i < count; ++i) {
+            bytes[2 * i] = static_cast<u8>(lower.c_str()[i]);
+            bytes[2 * i + 1] = static_cast<u8>(lower.c_str()[i] >> 8);
+        }
+        return SuperFastHash(bytes.data(), 2 * count);
+    }
+}
+
+HashMap::HashMap() : mItems(kInitialRoom) {}
+
+u32 HashMap::LowerBound(u32 hash) const noexcept {
+    const auto& items = mItems.items();
+    const auto it =
+        std::lower_bound(items.begin(), items.end(), hash, [](const hash_item& item, u32 h) { return item.hash < h; });
+    return static_cast<u32>(it - items.begin()) + 1;
+}
+
+void* HashMap::Find(const String& name) const { return FindChars(name.c_str(), name.length()); }
+
+void* HashMap::FindChars(const UChar* name, i32 length) const {
+    if (mItems.get_IsEmpty()) return nullptr;
+    if (length < 0) length = static_cast<i32>(std::char_traits<UChar>::length(name));
+    const u32 hash = HashName(name, length);
+    for (u32 i = LowerBound(hash); i <= mItems.get_Count() && mItems.get_Item(i).hash == hash; ++i) {
+        const hash_item& item = mItems.get_Item(i);
+        if (item.name->caseCompare(name, length, 0) == 0) return item.object;
+    }
+    return nullptr;
+}
+
+hash_item& HashMap::Add(const String& name, void* object) {
+    const u32 hash = HashName(name.c_str(), name.length());
+    if (mItems.get_Count() == mItems.get_Room())
+        mItems.Resize(mItems.get_Room() == 0 ? kInitialRoom : 2 * mItems.get_Room());
+    const u32 position = LowerBound(hash);
+    mItems.InsertItem(position, hash_item{&name, hash, object});
+    return mItems.get_Item(position);
+}
+
+bool HashMap::Remove(const String& name, void* object) {
+    const u32 hash = HashName(name.c_str(), name.length());
+    for (u32 i = LowerBound(hash); i <= mItems.get_Count() && mItems.get_Item(i).hash == hash; ++i) {
+        if (mItems.get_Item(i).object == object) {
+            mItems.RemoveItemByIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HashMap::Rename(const String& oldName, const String& newName, void* object) {
+    if (!Remove(oldName, object)) return false;
+    Add(newName, object);
+    return true;
+}
+
+}  // namespace kor

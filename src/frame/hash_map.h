@@ -1,0 +1,58 @@
+#pragma once
+
+#include "kshared/base/arrays.h"
+#include "kshared/base/string.h"
+
+namespace kor {
+
+// The hash of a run of bytes: SuperFastHash, with its final mixing
+//   h ^= h << 3; h += h >> 5; h ^= h << 2; h += h >> 15; h ^= h << 10.
+// Nothing, or no bytes, hash to 0.
+u32 SuperFastHash(const void* data, i32 length) noexcept;
+
+// The hash of a name without regard to case: of its lower-cased UTF-16 units, little-endian.
+// Lower-cases into one process-wide scratch string, so it is not safe from two threads.
+u32 HashName(const UChar* name, i32 length);
+
+struct hash_item {
+    const String* name = nullptr;  // the object's own name; not owned
+    u32 hash = 0;
+    void* object = nullptr;  // not owned
+};
+
+// Finds named objects by name without regard to case. The items are kept sorted by the hash
+// of the name; a lookup finds the run of its hash by binary search and compares names only
+// there. Among items of one hash, the one added last stands first.
+//
+// The map points at the name string that each object keeps: an object's name must not change
+// but through `Rename`.
+class HashMap {
+public:
+    static constexpr u32 kInitialRoom = 10;
+
+    HashMap();
+
+    // The object of that name, or null.
+    void* Find(const String& name) const;
+    // `length` -1: up to the terminating zero.
+    void* FindChars(const UChar* name, i32 length) const;
+    // Adds the object under `name`, which it keeps alive as long as the item; a name that is
+    // present already is added again.
+    hash_item& Add(const String& name, void* object);
+    // Removes the item of that name and object; false when there is none.
+    bool Remove(const String& name, void* object);
+    // Moves the object to its new name; false, with nothing changed, when it is not in the map
+    // under the old one.
+    bool Rename(const String& oldName, const String& newName, void* object);
+
+    u32 get_Count() const noexcept { return mItems.get_Count(); }
+    u32 get_Room() const noexcept { return mItems.get_Room(); }
+
+private:
+    // The first position, from 1, whose hash is not below `hash`, or the count + 1.
+    u32 LowerBound(u32 hash) const noexcept;
+
+    Array<hash_item> mItems;
+};
+
+}  // namespace kor
