@@ -67,4 +67,33 @@ private:
     mutable u32 mRefCount = 0;
 };
 
+// Reference counting and `QueryInterface` over an implementation class that already brings
+// its interfaces as virtual bases (a file over `File`, say), where `Unknown_Imp` would add
+// them a second time. `QueryInterface` answers the listed interfaces.
+//
+//   class FileWin final : public Unknown_Over<File, I_File, I_Storage, I_AspectHost> { ... };
+template <class Base, class... Interfaces>
+class Unknown_Over : public Base {
+public:
+    using Base::Base;
+
+    u32 AddRef() const noexcept override { return ++mRefCount; }
+    u32 Release() const noexcept override {
+        const u32 left = --mRefCount;
+        if (left == 0) delete this;
+        return left;
+    }
+    void* QueryInterface(InterfaceID iid) noexcept override {
+        return InterfaceTableQueryInterface<Unknown_Over, Interfaces...>(this, iid);
+    }
+
+    u32 get_RefCount() const noexcept { return mRefCount; }
+
+protected:
+    ~Unknown_Over() override = default;
+
+private:
+    mutable u32 mRefCount = 0;
+};
+
 }  // namespace kor

@@ -1,0 +1,111 @@
+#include "kshared/io/file.h"
+
+#include <algorithm>
+
+#include "kshared/base/exception.h"
+#include "kshared/io/file_errors.h"
+
+namespace kor {
+
+File::~File() = default;
+
+bool File::get_Exists() const { return mIsOpen || DoGetExists(); }
+
+bool File::DoGetExists() const { return mLocation && mLocation->get_Exists(); }
+
+void File::Create() {
+    Close();
+    DoCreate();
+    mIsOpen = true;
+    mReadOnly = false;
+    mPos = 0;
+}
+
+void File::Open() {
+    if (mIsOpen) return;
+    DoOpen();
+    mIsOpen = true;
+    mPos = 0;
+}
+
+void File::Close() {
+    if (!mIsOpen) return;
+    // The file is closed afterwards even when writing back or closing fails.
+    struct MarkClosed {
+        File& file;
+        ~MarkClosed() { file.mIsOpen = false; }
+    } markClosed{*this};
+    if (get_HasAspects()) SendMessageToAll(kMessageReleasePages, nullptr);
+    DoClose();
+}
+
+void File::Flush() {
+    if (mIsOpen) DoFlush();
+}
+
+void File::ThrowOut() {
+    Close();
+    DoThrowOut();
+    mPos = 0;
+}
+
+String File::get_Name() const { return mLocation ? mLocation->get_Name() : String(); }
+
+String File::get_Path() const { return get_PlaceText(); }
+
+String File::get_PlaceText() const {
+    if (!mLocation) return String();
+    if (auto disk = query_interface<I_Disk_Location>(mLocation)) return disk->get_Path();
+    return mLocation->get_LocationText();
+}
+
+void File::ThrowNotOpen() const { throw xException(err::kFileNotOpen, get_PlaceText()); }
+
+void File::CheckWritable() const {
+    if (!mIsOpen) ThrowNotOpen();
+    if (mReadOnly) throw xException(err::kFileIoFailed, get_PlaceText(), String("the file is open for reading only"));
+}
+
+u64 File::get_Length() const { return mIsOpen ? DoGetLengthOfOpened() : DoGetLengthOfClosed(); }
+
+void File::put_Length(u64 length, bool cut) {
+    CheckWritable();
+    const u64 current = DoGetLengthOfOpened();
+    if (length == current || (length < current && !cut)) return;
+    DoPutLength(length);
+}
+
+void File::EnsureLength(u64 length) {
+    CheckWritable();
+    if (length > DoGetLengthOfOpened()) DoPutLength(length);
+}
+
+u32 File::Read(void* buffer, u64 position, u32 count) {
+    if (!mIsOpen) ThrowNotOpen();
+    const u64 length = DoGetLengthOfOpened();
+    if (position >= length || count == 0) return 0;
+    const u32 n = static_cast<u32>(std::min<u64>(count, length - position));
+    return DoRead(buffer, position, n);
+}
+
+u32 File::Write(const void* buffer, u64 position, u32 count) {
+    CheckWritable();
+    if (count == 0) return 0;
+    const u32 moved = DoWrite(buffer, position, count);
+    if (moved != count) throw xException(err::kFileIoFailed, get_PlaceText(), String("a write was cut short"));
+    return moved;
+}
+
+u32 File::Read(void* buffer, u32 count) {
+    const u32 moved = Read(buffer, mPos, count);
+    mPos += moved;
+    return moved;
+}
+
+u32 File::Write(const void* buffer, u32 count) {
+    const u32 moved = Write(buffer, mPos, count);
+    mPos += moved;
+    return moved;
+}
+
+}  // namespace kor
