@@ -1,6 +1,7 @@
 #include "kshared/io/file.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "kshared/base/exception.h"
 #include "kshared/io/file_errors.h"
@@ -91,6 +92,8 @@ u32 File::Read(void* buffer, u64 position, u32 count) {
 u32 File::Write(const void* buffer, u64 position, u32 count) {
     CheckWritable();
     if (count == 0) return 0;
+    if (position > UINT64_MAX - count)
+        throw xException(err::kFileIoFailed, get_PlaceText(), String("a write reaches past the largest position"));
     const u32 moved = DoWrite(buffer, position, count);
     if (moved != count) throw xException(err::kFileIoFailed, get_PlaceText(), String("a write was cut short"));
     return moved;

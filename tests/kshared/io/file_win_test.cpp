@@ -135,7 +135,12 @@ int RunUnprivileged(const std::function<int()>& body) {
     const pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-        _exit(body());
+        // Nothing may leave the child but its status: it must not go on to run other tests.
+        try {
+            _exit(body());
+        } catch (...) {
+            _exit(97);
+        }
     }
     int status = 0;
     waitpid(child, &status, 0);
