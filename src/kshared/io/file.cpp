@@ -10,7 +10,7 @@ namespace kor {
 
 File::~File() = default;
 
-bool File::get_Exists() const { return mIsOpen || DoGetExists(); }
+bool File::get_Exists() const { return get_IsOpen() || DoGetExists(); }
 
 bool File::DoGetExists() const { return mLocation && mLocation->get_Exists(); }
 
@@ -23,14 +23,14 @@ void File::Create() {
 }
 
 void File::Open() {
-    if (mIsOpen) return;
+    if (get_IsOpen()) return;
     DoOpen();
     mIsOpen = true;
     mPos = 0;
 }
 
 void File::Close() {
-    if (!mIsOpen) return;
+    if (!get_IsOpen()) return;
     // The file is closed afterwards even when writing back or closing fails.
     struct MarkClosed {
         File& file;
@@ -41,7 +41,7 @@ void File::Close() {
 }
 
 void File::Flush() {
-    if (mIsOpen) DoFlush();
+    if (get_IsOpen()) DoFlush();
 }
 
 void File::ThrowOut() {
@@ -63,11 +63,12 @@ String File::get_PlaceText() const {
 void File::ThrowNotOpen() const { throw xException(err::kFileNotOpen, get_PlaceText()); }
 
 void File::CheckWritable() const {
-    if (!mIsOpen) ThrowNotOpen();
-    if (mReadOnly) throw xException(err::kFileIoFailed, get_PlaceText(), String("the file is open for reading only"));
+    if (!get_IsOpen()) ThrowNotOpen();
+    if (get_IsReadOnly())
+        throw xException(err::kFileIoFailed, get_PlaceText(), String("the file is open for reading only"));
 }
 
-u64 File::get_Length() const { return mIsOpen ? DoGetLengthOfOpened() : DoGetLengthOfClosed(); }
+u64 File::get_Length() const { return get_IsOpen() ? DoGetLengthOfOpened() : DoGetLengthOfClosed(); }
 
 void File::put_Length(u64 length, bool cut) {
     CheckWritable();
@@ -82,7 +83,7 @@ void File::EnsureLength(u64 length) {
 }
 
 u32 File::Read(void* buffer, u64 position, u32 count) {
-    if (!mIsOpen) ThrowNotOpen();
+    if (!get_IsOpen()) ThrowNotOpen();
     const u64 length = DoGetLengthOfOpened();
     if (position >= length || count == 0) return 0;
     const u32 n = static_cast<u32>(std::min<u64>(count, length - position));

@@ -41,6 +41,8 @@ public:
 // `Read` and `Write` at a position check that the file is open, clip a read at the end and
 // throw on a write that moves fewer bytes than asked. `Close` first tells the aspects to
 // give back the file's cached pages (`kMessageReleasePages`), while the file is still open.
+// The frame asks `get_IsOpen` and `get_IsReadOnly`, so a kind that keeps those states
+// elsewhere overrides them; the frame's own record is `mIsOpen` and `mReadOnly`.
 //
 // A concrete kind adds counting and `QueryInterface` (`Unknown_Over<File, I_File, I_Storage,
 // I_AspectHost>`), which answer 602 with the `I_File` part and 101 with the aspect host.

@@ -2,19 +2,21 @@
 
 #include <string>
 
+#include "kshared/base/api.h"
 #include "kshared/base/types.h"
 
-// What the operating system tells about the running process and the time.
+// What the operating system tells about the running process and the time. The engine
+// reaches the system only through these.
 namespace kor::os {
 
 // The full path of the running program; empty when the system does not say.
-std::string ExecutablePath();
+KSHARED_API std::string ExecutablePath();
 // The full path of the library or program that holds this code (kshared itself); empty when
 // the system does not say.
-std::string ThisModulePath();
+KSHARED_API std::string ThisModulePath();
 // The process's current folder; empty when it cannot be read.
-std::string CurrentFolder();
-u32 ProcessId();
+KSHARED_API std::string CurrentFolder();
+KSHARED_API u32 ProcessId();
 
 // A calendar moment in the local time zone.
 struct LocalTime {
@@ -26,12 +28,12 @@ struct LocalTime {
     u32 second = 0;  // 0 to 60
     u32 millisecond = 0;
 };
-LocalTime LocalTimeNow();
+KSHARED_API LocalTime LocalTimeNow();
 
 // Milliseconds of a monotonic clock, for measuring spans; wraps around after 49 days.
-u32 TickCountMs();
+KSHARED_API u32 TickCountMs();
 // A number that differs between calls and processes, for unique names.
-u64 RandomNumber();
-void SleepMs(u32 milliseconds);
+KSHARED_API u64 RandomNumber();
+KSHARED_API void SleepMs(u32 milliseconds);
 
 }  // namespace kor::os
