@@ -71,7 +71,7 @@ private:
 // its interfaces as virtual bases (a file over `File`, say), where `Unknown_Imp` would add
 // them a second time. `QueryInterface` answers the listed interfaces.
 //
-//   class FileWin final : public Unknown_Over<File, I_File, I_Storage, I_AspectHost> { ... };
+//   class FileWin final : public Unknown_Over<FileWin_Base, I_File, I_Storage, I_AspectHost> {};
 template <class Base, class... Interfaces>
 class Unknown_Over : public Base {
 public:

@@ -44,7 +44,7 @@ public:
 // The frame asks `get_IsOpen` and `get_IsReadOnly`, so a kind that keeps those states
 // elsewhere overrides them; the frame's own record is `mIsOpen` and `mReadOnly`.
 //
-// A concrete kind adds counting and `QueryInterface` (`Unknown_Over<File, I_File, I_Storage,
+// A concrete kind adds counting and `QueryInterface` (`Unknown_Over<..., I_File, I_Storage,
 // I_AspectHost>`), which answer 602 with the `I_File` part and 101 with the aspect host.
 class KSHARED_API File : public virtual I_File, public AspectHost_imp {
 public:
