@@ -12,7 +12,7 @@ FileWin_Base::~FileWin_Base() = default;
 
 std::string FileWin_Base::PathOrThrow() const {
     auto disk = query_interface<I_Disk_Location>(mLocation);
-    if (!disk) throw xException(err::kFileCannotOpen, get_PlaceText(), String("the file has no place on disk"));
+    if (!disk) throw xException(err::kFileIoFailed, get_PlaceText(), String("the file has no place on disk"));
     return disk->get_Path().toUTF8();
 }
 
@@ -25,16 +25,16 @@ void FileWin_Base::LockOrThrow(os::LockKind kind, const std::string& path) {
     if (os::TryLockFile(mHandle.get(), kind, &error)) return;
     mHandle.Reset();
     if (error == EAGAIN || error == EACCES)
-        throw xException(err::kFileCannotOpen, String(path.c_str()),
+        throw xException(err::kFileInUse, String(path.c_str()),
                          String(kind == os::LockKind::kExclusive ? "the file is in use by another process"
                                                                  : "the file is open for writing in another process"));
-    ThrowSystem(err::kFileCannotOpen, error);
+    ThrowSystem(err::kFileIoFailed, error);
 }
 
 void FileWin_Base::DoCreate() {
     const std::string path = PathOrThrow();
     os::OpenResult opened = os::OpenFile(path, os::OpenMode::kReadWriteCreate);
-    if (opened.error != 0) ThrowSystem(err::kFileCannotOpen, opened.error);
+    if (opened.error != 0) ThrowSystem(err::kFileIoFailed, opened.error);
     mHandle = std::move(opened.handle);
     LockOrThrow(os::LockKind::kExclusive, path);
     if (const int error = os::SetFileLength(mHandle.get(), 0)) {
@@ -56,13 +56,13 @@ void FileWin_Base::DoOpen() {
     }
     if (mReadOnly) opened = os::OpenFile(path, os::OpenMode::kReadOnly);
     if (opened.error == ENOENT) throw xException(err::kFileNotFound, String(path.c_str()));
-    if (opened.error != 0) ThrowSystem(err::kFileCannotOpen, opened.error);
+    if (opened.error != 0) ThrowSystem(err::kFileIoFailed, opened.error);
     mHandle = std::move(opened.handle);
     LockOrThrow(mReadOnly ? os::LockKind::kShared : os::LockKind::kExclusive, path);
     int error = 0;
     if (!os::GetFileLength(mHandle.get(), &mLength, &error)) {
         mHandle.Reset();
-        ThrowSystem(err::kFileCannotOpen, error);
+        ThrowSystem(err::kFileIoFailed, error);
     }
 }
 
