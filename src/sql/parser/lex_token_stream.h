@@ -1,0 +1,50 @@
+#pragma once
+
+#include <antlr/CommonToken.hpp>
+#include <antlr/TokenStream.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "sql/parser/sql_scanner.h"
+
+namespace kor::ksql {
+
+// A token of an SQL text as the parser sees it: type, text, line and column, and where its
+// bytes lie in the text, so that a statement or a clause can keep its own source.
+class SqlToken final : public antlr::CommonToken {
+public:
+    explicit SqlToken(ScannedToken&& scanned);
+
+    // Byte offset of the token's first byte in the text.
+    u32 get_StartOffset() const noexcept { return mStart; }
+    // Byte offset just behind the token's last byte; for a quoted token, behind the closing quote.
+    u32 get_EndOffset() const noexcept { return mEnd; }
+
+    // The token behind a reference that a LexTokenStream made.
+    static const SqlToken& From(const antlr::RefToken& token) { return static_cast<const SqlToken&>(*token); }
+
+private:
+    u32 mStart;
+    u32 mEnd;
+};
+
+// The tokens of one SQL text after another, for the parser.
+//
+// One object serves many texts: `Reset` starts it on the next one at line 1. A lexical error
+// throws xKSQLException kSqlSyntaxError ("line L:C: ..."); so does every later call until the
+// next `Reset`. At the end of the text every call gives an EOF token.
+class LexTokenStream final : public antlr::TokenStream {
+public:
+    explicit LexTokenStream(std::string_view text = {});
+
+    void Reset(std::string_view text) { mScanner.Reset(text); }
+
+    antlr::RefToken nextToken() override;
+
+private:
+    SqlScanner mScanner;
+    ScannedToken mScratch;
+};
+
+}  // namespace kor::ksql

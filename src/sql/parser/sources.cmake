@@ -1,0 +1,36 @@
+# The SQL scanner and its token vocabulary. The vocabulary file is the one source of the token
+# numbers: the C++ constants, the names table and the keyword rules of the scanner are made
+# from it at build time, and the grammar imports the same file.
+set(kor_sql_parser_src ${CMAKE_CURRENT_LIST_DIR})
+set(kor_sql_parser_out ${PROJECT_BINARY_DIR}/src/sql/parser)
+file(MAKE_DIRECTORY ${kor_sql_parser_out})
+
+add_custom_command(
+  OUTPUT ${kor_sql_parser_out}/sql_token_types.h ${kor_sql_parser_out}/sql_scanner.l
+  COMMAND ${CMAKE_COMMAND} -DVOCABULARY=${kor_sql_parser_src}/SqlTokenTypes.txt
+          -DSCANNER_TEMPLATE=${kor_sql_parser_src}/sql_scanner.l.in -DOUTPUT_DIR=${kor_sql_parser_out}
+          -P ${kor_sql_parser_src}/generate_vocabulary.cmake
+  DEPENDS ${kor_sql_parser_src}/SqlTokenTypes.txt ${kor_sql_parser_src}/sql_scanner.l.in
+          ${kor_sql_parser_src}/generate_vocabulary.cmake
+  COMMENT "Generating the SQL token types and scanner rules from the vocabulary")
+
+add_custom_command(
+  OUTPUT ${kor_sql_parser_out}/sql_scanner.l.cpp
+  COMMAND ${FLEX_EXECUTABLE} --outfile=${kor_sql_parser_out}/sql_scanner.l.cpp ${kor_sql_parser_out}/sql_scanner.l
+  DEPENDS ${kor_sql_parser_out}/sql_scanner.l
+  COMMENT "Generating the SQL scanner with flex")
+# The generated automaton is flex's code, not ours: keep its own warnings quiet.
+set_source_files_properties(${kor_sql_parser_out}/sql_scanner.l.cpp PROPERTIES
+  COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter")
+
+target_sources(korkernel_objects PRIVATE
+  ${kor_sql_parser_src}/sql_scanner.cpp
+  ${kor_sql_parser_src}/lex_token_stream.cpp
+  ${kor_sql_parser_out}/sql_scanner.l.cpp
+  ${kor_sql_parser_out}/sql_token_types.h
+)
+
+# Generated headers are included as "sql/parser/...", from the build tree. The archive that the
+# tests link is made after this list is read, so it gets the folder at the end of the folder.
+target_include_directories(korkernel_objects PUBLIC ${PROJECT_BINARY_DIR}/src)
+cmake_language(DEFER CALL target_include_directories korkernel_static PUBLIC ${PROJECT_BINARY_DIR}/src)

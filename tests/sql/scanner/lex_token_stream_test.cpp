@@ -1,0 +1,58 @@
+#include "sql/parser/lex_token_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "kshared/base/utf8.h"
+#include "sql/parser/sql_token_types.h"
+
+namespace kor::ksql {
+namespace {
+
+TEST(LexTokenStream, HandsTheParserTokensWithPlacesAndSpans) {
+    const std::string text = "select\r\n  [a b] -- x\r\n, 'c''d'";
+    LexTokenStream stream(text);
+    struct Expected {
+        int type;
+        const char* text;
+        int line, column;
+        u32 start, end;
+    };
+    const Expected expected[] = {
+        {SqlTokenType::LITERAL_select, "select", 1, 1, 0, 6},
+        {SqlTokenType::IDENTIFIER, "a b", 2, 3, 10, 15},
+        {SqlTokenType::COMMA, ",", 3, 1, 22, 23},
+        {SqlTokenType::STRING_LITERAL, "c'd", 3, 3, 24, 30},
+        {SqlTokenType::EOF_, "EOF", 3, 9, 30, 30},
+        {SqlTokenType::EOF_, "EOF", 3, 9, 30, 30},
+    };
+    for (const auto& e : expected) {
+        antlr::RefToken token = stream.nextToken();
+        EXPECT_EQ(token->getType(), e.type);
+        EXPECT_EQ(token->getText(), e.text);
+        EXPECT_EQ(token->getLine(), e.line) << e.text;
+        EXPECT_EQ(token->getColumn(), e.column) << e.text;
+        EXPECT_EQ(SqlToken::From(token).get_StartOffset(), e.start) << e.text;
+        EXPECT_EQ(SqlToken::From(token).get_EndOffset(), e.end) << e.text;
+    }
+}
+
+TEST(LexTokenStream, FailsWithTheSyntaxErrorAndRunsTheNextTextFromLineOne) {
+    LexTokenStream stream;
+    stream.Reset("select\n 'abc");
+    EXPECT_EQ(stream.nextToken()->getType(), SqlTokenType::LITERAL_select);
+    try {
+        stream.nextToken();
+        ADD_FAILURE() << "an open quote scanned";
+    } catch (const xKSQLException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), kSqlSyntaxError);
+        EXPECT_EQ(Utf16ToUtf8(failure.get_Text(1)), "line 2:2: unterminated string literal");
+    }
+    stream.Reset("x");
+    antlr::RefToken token = stream.nextToken();
+    EXPECT_EQ(token->getType(), SqlTokenType::LITERAL_x);
+    EXPECT_EQ(token->getLine(), 1);
+    EXPECT_EQ(token->getColumn(), 1);
+}
+
+}  // namespace
+}  // namespace kor::ksql

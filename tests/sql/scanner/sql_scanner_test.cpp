@@ -1,0 +1,322 @@
+#include "sql/parser/sql_scanner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kshared/base/utf8.h"
+#include "sql/parser/sql_token_types.h"
+
+namespace kor::ksql {
+namespace {
+
+using testing::ElementsAreArray;
+
+// Each token before the end of the text as "name text line:column".
+std::vector<std::string> Tokens(std::string_view text) {
+    SqlScanner scanner;
+    scanner.Reset(text);
+    std::vector<std::string> tokens;
+    for (ScannedToken token; scanner.Next(token), token.type != SqlTokenType::EOF_;) {
+        tokens.push_back(std::string(SqlTokenName(token.type)) + " " + token.text + " " + std::to_string(token.line) +
+                         ":" + std::to_string(token.column));
+    }
+    return tokens;
+}
+
+// The message of the failure that scanning the whole of `text` ends in, or "" without one.
+std::string Failure(std::string_view text) {
+    SqlScanner scanner;
+    scanner.Reset(text);
+    try {
+        for (ScannedToken token; scanner.Next(token), token.type != SqlTokenType::EOF_;) {
+        }
+    } catch (const xKSQLException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), kSqlSyntaxError);
+        return Utf16ToUtf8(failure.get_Text(1));
+    }
+    return "";
+}
+
+struct TokenCase {
+    std::string text;
+    std::vector<std::string> tokens;
+};
+
+TEST(SqlScanner, CutsTextsIntoTheLongestTokensWithTheirLinesAndColumns) {
+    const TokenCase cases[] = {
+        {"SeLeCt a.b", {"\"select\" SeLeCt 1:1", "identifier a 1:8", "DOT . 1:9", "identifier b 1:10"}},
+        {"a*=b", {"identifier a 1:1", "'*=' *= 1:2", "identifier b 1:4"}},
+        {"a=*b", {"identifier a 1:1", "'=*' =* 1:2", "identifier b 1:4"}},
+        {"*=*=", {"'*=*' *=* 1:1", "'=' = 1:4"}},
+        {"<>=", {"'<>' <> 1:1", "'=' = 1:3"}},
+        {"<<>>||**%/<=>=!=<>?:=:{}",
+         {"'<<' << 1:1", "'>>' >> 1:3", "'||' || 1:5", "'**' ** 1:7", "'%' % 1:9", "'/' / 1:10", "'<=' <= 1:11",
+          "'>=' >= 1:13", "'!=' != 1:15", "'<>' <> 1:17", "'?' ? 1:19", "':=' := 1:20", "':' : 1:22", "'{' { 1:23",
+          "'}' } 1:24"}},
+        {"a->b", {"identifier a 1:1", "'->' -> 1:2", "identifier b 1:4"}},
+        {"a - -b", {"identifier a 1:1", "'-' - 1:3", "'-' - 1:5", "identifier b 1:6"}},
+        {"a--b", {"identifier a 1:1"}},
+        {"1--2", {"UINT 1 1:1"}},
+        {"-->", {}},
+        {"1..2", {"NUM_FLOAT 1. 1:1", "NUM_FLOAT .2 1:3"}},
+        {"...", {"DOT . 1:1", "DOT . 1:2", "DOT . 1:3"}},
+        {"12abc", {"UINT 12 1:1", "identifier abc 1:3"}},
+        {"12e 12end", {"NUM_FLOAT 12e 1:1", "NUM_FLOAT 12e 1:5", "identifier nd 1:8"}},
+        {"1e5e5", {"NUM_FLOAT 1e5 1:1", "identifier e5 1:4"}},
+        {"1e+", {"NUM_FLOAT 1e 1:1", "'+' + 1:3"}},
+        {"1E-5 1.e5 .5 12.5e",
+         {"NUM_FLOAT 1E-5 1:1", "NUM_FLOAT 1.e5 1:6", "NUM_FLOAT .5 1:11", "NUM_FLOAT 12.5e 1:14"}},
+        {"1.2.3", {"NUM_FLOAT 1.2 1:1", "NUM_FLOAT .3 1:4"}},
+        {"0x1F", {"UINT 0 1:1", "identifier x1F 1:2"}},
+        {"x'41' X", {"\"x\" x 1:1", "STRING_LITERAL 41 1:2", "\"x\" X 1:7"}},
+        {"@@x _a1", {"identifier @ 1:1", "identifier @x 1:2", "identifier _a1 1:5"}},
+        {"character_length selects select1",
+         {"identifier character_length 1:1", "identifier selects 1:18", "identifier select1 1:26"}},
+        // Quoted text: doubled quotes, escapes only between apostrophes, names in three quotes.
+        {"'it''s' '' ''''", {"STRING_LITERAL it's 1:1", "STRING_LITERAL  1:9", "STRING_LITERAL ' 1:12"}},
+        {R"('a\tb' "a\tb")", {"STRING_LITERAL a\tb 1:1", "identifier a\\tb 1:8"}},
+        {R"('\b\f\n\r\t\N\\\'\x\8')", {"STRING_LITERAL \b\f\n\r\tN\\'x8 1:1"}},
+        {R"('\101\1234\777')", {"STRING_LITERAL AS4\xff 1:1"}},
+        {"\"order\" `order` [order]", {"identifier order 1:1", "identifier order 1:9", "identifier order 1:17"}},
+        {"\"a\"\"b\" `a``b` [a[b]", {"identifier a\"b 1:1", "identifier a`b 1:8", "identifier a[b 1:15"}},
+        {"'-- /* x */' '\xc3\xa9'", {"STRING_LITERAL -- /* x */ 1:1", "STRING_LITERAL \xc3\xa9 1:14"}},
+        // Line breaks count outside quotes and comments only; columns count bytes from the line start.
+        {"a\nb\rc\r\nd\n\re",
+         {"identifier a 1:1", "identifier b 2:1", "identifier c 3:1", "identifier d 4:1", "identifier e 6:1"}},
+        {"  y", {"identifier y 1:3"}},
+        {"'a\nb' y", {"STRING_LITERAL a\nb 1:1", "identifier y 1:7"}},
+        {"/* a\nb */ y", {"identifier y 1:11"}},
+        {"a -- c\r\nb // d\ne", {"identifier a 1:1", "identifier b 2:1", "identifier e 3:1"}},
+        {"a -- c\rb", {"identifier a 1:1", "identifier b 2:1"}},
+        // A block comment ends at the first star and slash after its opener.
+        {"/**/a /***/b /*x**/c", {"identifier a 1:5", "identifier b 1:12", "identifier c 1:20"}},
+        {"/* **/ */", {"'*' * 1:8", "'/' / 1:9"}},
+        {"/*x*/*/", {"'*' * 1:6", "'/' / 1:7"}},
+        {"DELETE FROM t /** note **/ WHERE a = 1 /* end */",
+         {"\"delete\" DELETE 1:1", "\"from\" FROM 1:8", "identifier t 1:13", "\"where\" WHERE 1:28",
+          "identifier a 1:34", "'=' = 1:36", "UINT 1 1:38"}},
+        // Control characters, no-break space and the byte order mark are blanks.
+        {"\xef\xbb\xbfselect\xc2\xa0*\x01\x7f\x0b\t\fa", {"\"select\" select 1:4", "'*' * 1:12", "identifier a 1:18"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THAT(Tokens(c.text), ElementsAreArray(c.tokens)) << c.text;
+    }
+}
+
+TEST(SqlScanner, GivesEveryKeywordInAnyCaseItsTypeAndItsTextAsWritten) {
+    // A keyword's name is its word in double quotes; the quoted comma is no keyword.
+    auto word_of = [](std::string name) {
+        bool quoted = name.size() > 2 && name.front() == '"' && name.back() == '"';
+        std::string word = quoted ? name.substr(1, name.size() - 2) : "";
+        return word.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos ? word : "";
+    };
+    std::set<std::string> keywords;
+    for (int type = 0; type < kSqlTokenTypeCount; ++type) {
+        if (std::string word = word_of(kSqlTokenNames[type]); !word.empty()) keywords.insert(word);
+    }
+    ASSERT_EQ(keywords.size(), 313u);
+    ASSERT_EQ(kSqlKeywordCount, 313);
+
+    for (int type = 0; type < kSqlTokenTypeCount; ++type) {
+        std::string name = kSqlTokenNames[type];
+        std::string word = word_of(name);
+        if (word.empty()) continue;
+        std::string mixed = word;
+        for (std::size_t i = 0; i < mixed.size(); i += 2) mixed[i] = static_cast<char>(std::toupper(mixed[i]));
+        EXPECT_THAT(Tokens(mixed), ElementsAreArray({name + " " + mixed + " 1:1"}));
+
+        // One more letter, or quotes, make a name of it.
+        std::string longer = word + "q";
+        if (keywords.count(longer) != 0) longer = word + "z";
+        EXPECT_THAT(Tokens(longer), ElementsAreArray({"identifier " + longer + " 1:1"}));
+        EXPECT_THAT(Tokens("\"" + mixed + "\""), ElementsAreArray({"identifier " + mixed + " 1:1"}));
+    }
+}
+
+TEST(SqlScanner, KeepsTheFixedNumbersOfTheVocabulary) {
+    const std::pair<int, const char*> fixed[] = {
+        {0, "<0>"},
+        {1, "EOF"},
+        {3, "NULL_TREE_LOOKAHEAD"},
+        {4, "ALTER_TRIGGER"},
+        {85, "ZONE"},
+        {86, "';'"},
+        {87, "\"set\""},
+        {91, "identifier"},
+        {92, "DELIMITED"},
+        {94, "\"x\""},
+        {133, "','"},
+        {156, "DOT"},
+        {173, "\"chararacter_length\""},
+        {228, "\"select\""},
+        {307, "\"triger\""},
+        {315, "\"trigger\""},
+        {324, "\",\""},
+        {330, "':='"},
+        {432, "\"ends\""},
+        {433, "'double quote'"},
+        {438, "'{'"},
+        {439, "'}'"},
+        {446, "NUM_HEX"},
+    };
+    ASSERT_EQ(kSqlTokenTypeCount, 447);
+    for (const auto& [type, name] : fixed) EXPECT_STREQ(SqlTokenName(type), name) << type;
+    EXPECT_EQ(SqlTokenName(447), nullptr);
+    EXPECT_EQ(SqlTokenName(-1), nullptr);
+    EXPECT_EQ(SqlTokenType::LITERAL_select, 228);
+    EXPECT_EQ(SqlTokenType::IDENTIFIER, 91);
+
+    // Every punctuation token of the vocabulary scans from its characters.
+    int punctuation = 0;
+    for (int type = 86; type <= 439; ++type) {
+        std::string name = kSqlTokenNames[type];
+        if (name.size() < 3 || name.front() != '\'' || name.find(' ') != std::string::npos) continue;
+        std::string chars = name.substr(1, name.size() - 2);
+        if (chars == "[" || chars == "]") continue;  // these open and close names instead
+        ++punctuation;
+        EXPECT_THAT(Tokens(chars), ElementsAreArray({name + " " + chars + " 1:1"}));
+    }
+    EXPECT_EQ(punctuation, 27 + 2);
+}
+
+struct FailureCase {
+    std::string text;
+    std::string message;
+};
+
+TEST(SqlScanner, RefusesWhatNoRuleTakesWithItsPlace) {
+    using namespace std::string_literals;
+    const FailureCase cases[] = {
+        {"DROP TABLE t\xc3\xa9", "line 1:13: unexpected character U+00E9"},
+        {"a ^= 1", "line 1:3: unexpected character '^'"},
+        {"a\n # b", "line 2:2: unexpected character '#'"},
+        {"a$b", "line 1:2: unexpected character '$'"},
+        {"&", "line 1:1: unexpected character '&'"},
+        {"~", "line 1:1: unexpected character '~'"},
+        {"\\", "line 1:1: unexpected character '\\'"},
+        {"!!=", "line 1:1: unexpected character '!'"},
+        {"|||", "line 1:3: unexpected character '|'"},
+        {"[a]]b]", "line 1:4: unexpected character ']'"},
+        {"\xff", "line 1:1: unexpected byte 0xFF"},
+        {"a \xc3", "line 1:3: unexpected byte 0xC3"},
+        {"\xc2\xa0\xa0", "line 1:1: unexpected byte 0xC2"},
+        {"\xed\xa0\x80", "line 1:1: unexpected byte 0xED"},
+        // The end of the text inside a quote or a comment, reported where it opened.
+        {"select 'abc", "line 1:8: unterminated string literal"},
+        {"DELETE FROM t '", "line 1:15: unterminated string literal"},
+        {"'\\", "line 1:1: unterminated string literal"},
+        {"'it''", "line 1:1: unterminated string literal"},
+        {"x\n  \"ab", "line 2:3: unterminated quoted name"},
+        {"`ab``", "line 1:1: unterminated quoted name"},
+        {"a [ab", "line 1:3: unterminated quoted name"},
+        {"a /* b", "line 1:3: unterminated comment"},
+        {"/*/", "line 1:1: unterminated comment"},
+        {"/* a */ /* b **", "line 1:9: unterminated comment"},
+        // A zero byte, written or escaped, never belongs to a text.
+        {"a\0b"s, "line 1:2: zero byte in the text"},
+        {"-- a\0"s, "line 1:5: zero byte in the text"},
+        {"/* \0 */"s, "line 1:4: zero byte in a comment"},
+        {"'ab\0cd'"s, "line 1:4: zero byte in a string literal"},
+        {"'ab\\0cd'", "line 1:4: zero byte in a string literal"},
+        {"'\\000'", "line 1:2: zero byte in a string literal"},
+        {"'\\400'", "line 1:2: zero byte in a string literal"},
+        {"'\\\0'"s, "line 1:2: zero byte in a string literal"},
+        {"\"a\0\""s, "line 1:3: zero byte in a quoted name"},
+        {"[\0]"s, "line 1:2: zero byte in a quoted name"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Failure(c.text), c.message) << c.text;
+}
+
+TEST(SqlScanner, StartsTheNextTextFreshAfterAFailure) {
+    SqlScanner scanner;
+    ScannedToken token;
+    scanner.Reset("a\nb\n  'abc");
+    for (int i = 0; i < 2; ++i) scanner.Next(token);
+    EXPECT_THROW(scanner.Next(token), xKSQLException);
+    // It stays failed until it is given a new text.
+    try {
+        scanner.Next(token);
+        ADD_FAILURE() << "no second failure";
+    } catch (const xKSQLException& failure) {
+        EXPECT_EQ(Utf16ToUtf8(failure.get_Text(1)), "line 3:3: unterminated string literal");
+    }
+
+    scanner.Reset("select 1");
+    scanner.Next(token);
+    EXPECT_EQ(token.type, SqlTokenType::LITERAL_select);
+    EXPECT_EQ(token.line, 1);
+    scanner.Next(token);
+    EXPECT_EQ(token.type, SqlTokenType::UINT);
+    EXPECT_EQ(token.column, 8);
+    for (int i = 0; i < 2; ++i) {
+        scanner.Next(token);
+        EXPECT_EQ(token.type, SqlTokenType::EOF_);
+        EXPECT_EQ(token.text, "EOF");
+        EXPECT_EQ(token.column, 9);
+    }
+
+    // A text cut inside a comment leaves nothing open for the next one either.
+    scanner.Reset("/* x");
+    EXPECT_THROW(scanner.Next(token), xKSQLException);
+    scanner.Reset("*/");
+    scanner.Next(token);
+    EXPECT_EQ(token.type, SqlTokenType::STAR);
+}
+
+TEST(SqlScanner, GivesEachTokenItsByteSpanInTheText) {
+    const std::string text = "SELECT 'a''b' AS [c d]\n  FROM \"t\"";
+    SqlScanner scanner;
+    scanner.Reset(text);
+    struct Span {
+        int type;
+        u32 start, end;
+        i32 line, column;
+    };
+    const Span spans[] = {
+        {SqlTokenType::LITERAL_select, 0, 6, 1, 1}, {SqlTokenType::STRING_LITERAL, 7, 13, 1, 8},
+        {SqlTokenType::LITERAL_as, 14, 16, 1, 15},  {SqlTokenType::IDENTIFIER, 17, 22, 1, 18},
+        {SqlTokenType::LITERAL_from, 25, 29, 2, 3}, {SqlTokenType::IDENTIFIER, 30, 33, 2, 8},
+        {SqlTokenType::EOF_, 33, 33, 2, 11},
+    };
+    for (const auto& span : spans) {
+        ScannedToken token;
+        scanner.Next(token);
+        EXPECT_EQ(token.type, span.type);
+        EXPECT_EQ(token.start, span.start) << token.text;
+        EXPECT_EQ(token.end, span.end) << token.text;
+        EXPECT_EQ(token.line, span.line) << token.text;
+        EXPECT_EQ(token.column, span.column) << token.text;
+    }
+}
+
+TEST(SqlScanner, ScansHugeLiteralsAndCommentsWhole) {
+    const std::size_t size = 10u << 20;
+    std::string literal = "'" + std::string(size, 'a') + "''b\\n'";
+    std::string text = "/*" + std::string(size, '*') + " */ " + literal + " x";
+    SqlScanner scanner;
+    scanner.Reset(text);
+    ScannedToken token;
+    scanner.Next(token);
+    EXPECT_EQ(token.type, SqlTokenType::STRING_LITERAL);
+    EXPECT_EQ(token.text.size(), size + 3);
+    EXPECT_EQ(token.text.substr(size), "'b\n");
+    EXPECT_EQ(token.end - token.start, literal.size());
+    scanner.Next(token);
+    EXPECT_EQ(token.text, "x");
+    EXPECT_EQ(token.start, text.size() - 1);
+}
+
+TEST(SqlScanner, PrintsNothing) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const char* text : {"a $ b", "select 'abc", "\x01\xc2\xa0 x", "/* open", "a ~"}) Failure(text);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace kor::ksql
