@@ -23,12 +23,15 @@ add_custom_command(
 set_source_files_properties(${kor_sql_parser_out}/sql_scanner.l.cpp PROPERTIES
   COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter")
 
-target_sources(korkernel_objects PRIVATE
+set(kor_sql_scanner_sources
   ${kor_sql_parser_src}/sql_scanner.cpp
   ${kor_sql_parser_src}/lex_token_stream.cpp
   ${kor_sql_parser_out}/sql_scanner.l.cpp
   ${kor_sql_parser_out}/sql_token_types.h
 )
+target_sources(korkernel_objects PRIVATE ${kor_sql_scanner_sources})
+# The fuzz target compiles the scanner again, with coverage instrumentation.
+set_property(GLOBAL PROPERTY kor_sql_scanner_sources ${kor_sql_scanner_sources})
 
 # Generated headers are included as "sql/parser/...", from the build tree. The archive that the
 # tests link is made after this list is read, so it gets the folder at the end of the folder.
