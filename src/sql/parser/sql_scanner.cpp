@@ -66,12 +66,11 @@ void SqlScanner::Reset(std::string_view text) {
 
 void SqlScanner::Next(ScannedToken& token) {
     if (mFailure) throw *mFailure;
+    mOut = &token;
     if (mAtEnd) {
         EndOfInput();
-        token = *mOut;
         return;
     }
-    mOut = &token;
     try {
         RunRules();
     } catch (const xKSQLException& failure) {
