@@ -48,7 +48,7 @@ void SqlScanner::Reset(std::string_view text) {
     if (text.size() > kMaxTextLength) {
         throw xKSQLException(kSqlSyntaxError, "the SQL text is too long to scan");
     }
-    // The automaton's buffer points into mText: let go of it before mText changes.
+    // The automaton scans mText in place; StartText hands it the new bytes.
     mText.clear();
     mText.reserve(text.size() + 2);
     mText.append(text);
