@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The end repeats.
         Require(stream.nextToken()->getType() == SqlTokenType::EOF_);
     } catch (const kor::ksql::xKSQLException& failure) {
-        Require(failure.get_ErrorCode() == kSqlSyntaxError);
+        Require(failure.get_ErrorCode() == err::kSyntaxError);
     }
     return 0;
 }

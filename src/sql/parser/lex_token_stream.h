@@ -32,7 +32,7 @@ private:
 // The tokens of one SQL text after another, for the parser.
 //
 // One object serves many texts: `Reset` starts it on the next one at line 1. A lexical error
-// throws xKSQLException kSqlSyntaxError ("line L:C: ..."); so does every later call until the
+// throws xKSQLException err::kSyntaxError ("line L:C: ..."); so does every later call until the
 // next `Reset`. At the end of the text every call gives an EOF token.
 class LexTokenStream final : public antlr::TokenStream {
 public:

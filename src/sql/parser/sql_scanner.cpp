@@ -46,7 +46,7 @@ char DecodeEscape(char byte) {
 
 void SqlScanner::Reset(std::string_view text) {
     if (text.size() > kMaxTextLength) {
-        throw xKSQLException(kSqlSyntaxError, "the SQL text is too long to scan");
+        throw xKSQLException(err::kSyntaxError, "the SQL text is too long to scan");
     }
     // The automaton scans mText in place; StartText hands it the new bytes.
     mText.clear();
@@ -178,11 +178,11 @@ void SqlScanner::FailUnterminated() {
 
 void SqlScanner::Fail(u32 offset, i32 line, const std::string& what) {
     std::string message = "line " + std::to_string(line) + ":" + std::to_string(ColumnOf(offset)) + ": " + what;
-    throw xKSQLException(kSqlSyntaxError, message.c_str());
+    throw xKSQLException(err::kSyntaxError, message.c_str());
 }
 
 void SqlScanner::Fatal(const char* message) {
-    throw xKSQLException(kSqlSyntaxError, (std::string("SQL scanner failure: ") + message).c_str());
+    throw xKSQLException(err::kSyntaxError, (std::string("SQL scanner failure: ") + message).c_str());
 }
 
 }  // namespace kor::ksql

@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/base/types.h"
 
 namespace kor::ksql {
-
-// Failures of scanning and parsing an SQL text.
-inline constexpr u32 kSqlSyntaxError = 0x71000;
 
 // One token as the scanner cuts it from a text.
 struct ScannedToken {
@@ -27,7 +25,7 @@ struct ScannedToken {
 // Cuts an SQL text (UTF-8) into tokens by the rules of sql_scanner.l.in.
 //
 // The text is copied once and scanned in place, so each byte is looked at a bounded number of
-// times whatever the length of a token. A failure throws xKSQLException kSqlSyntaxError with
+// times whatever the length of a token. A failure throws xKSQLException err::kSyntaxError with
 // "line L:C: what is wrong"; later calls throw it again until the next `Reset`.
 class SqlScanner final {
 public:

@@ -44,7 +44,7 @@ TEST(LexTokenStream, FailsWithTheSyntaxErrorAndRunsTheNextTextFromLineOne) {
         stream.nextToken();
         ADD_FAILURE() << "an open quote scanned";
     } catch (const xKSQLException& failure) {
-        EXPECT_EQ(failure.get_ErrorCode(), kSqlSyntaxError);
+        EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError);
         EXPECT_EQ(Utf16ToUtf8(failure.get_Text(1)), "line 2:2: unterminated string literal");
     }
     stream.Reset("x");

@@ -35,7 +35,7 @@ std::string Failure(std::string_view text) {
         for (ScannedToken token; scanner.Next(token), token.type != SqlTokenType::EOF_;) {
         }
     } catch (const xKSQLException& failure) {
-        EXPECT_EQ(failure.get_ErrorCode(), kSqlSyntaxError);
+        EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError);
         return Utf16ToUtf8(failure.get_Text(1));
     }
     return "";
