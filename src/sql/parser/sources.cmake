@@ -32,8 +32,3 @@ set(kor_sql_scanner_sources
 target_sources(korkernel_objects PRIVATE ${kor_sql_scanner_sources})
 # The fuzz target compiles the scanner again, with coverage instrumentation.
 set_property(GLOBAL PROPERTY kor_sql_scanner_sources ${kor_sql_scanner_sources})
-
-# Generated headers are included as "sql/parser/...", from the build tree. The archive that the
-# tests link is made after this list is read, so it gets the folder at the end of the folder.
-target_include_directories(korkernel_objects PUBLIC ${PROJECT_BINARY_DIR}/src)
-cmake_language(DEFER CALL target_include_directories korkernel_static PUBLIC ${PROJECT_BINARY_DIR}/src)
