@@ -7,4 +7,5 @@ target_sources(kshared_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/value_binary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/value_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/value_numeric.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/value_string.cpp
 )

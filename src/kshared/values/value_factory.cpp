@@ -7,6 +7,7 @@
 #include "kshared/values/value_binary.h"
 #include "kshared/values/value_errors.h"
 #include "kshared/values/value_numeric.h"
+#include "kshared/values/value_string.h"
 
 namespace kor {
 
@@ -36,6 +37,16 @@ smart_ptr<I_Value> MakeBinary(u32 flags, std::uintptr_t p1, std::uintptr_t) {
     return smart_ptr<I_Value>(new Value_Raw(Code, static_cast<u32>(p1), (flags & kValueNullable) != 0));
 }
 
+smart_ptr<I_Value> MakeString(u32 flags, std::uintptr_t p1, std::uintptr_t) {
+    return CreateValue_String(flags, static_cast<u32>(p1));
+}
+
+smart_ptr<I_Value> MakeText(u32 flags, std::uintptr_t p1, std::uintptr_t) {
+    smart_ptr<Value_text_null> text = CreateValue_Text(flags);
+    text->ResizeChars(static_cast<u32>(p1));
+    return text;
+}
+
 using MakerTable = std::array<ValueMaker, kCodeCount>;
 
 MakerTable StandardMakers() {
@@ -45,6 +56,9 @@ MakerTable StandardMakers() {
 #undef KOR_MAKER
     t[kTypeFloat] = &MakeReal<Value_float_null, Value_float>;
     t[kTypeDouble] = &MakeReal<Value_double_null, Value_double>;
+    t[kTypeString] = &MakeString;
+    t[kTypeVarChar] = &MakeString;
+    t[kTypeText] = &MakeText;
     t[kTypeFixedBinary] = &MakeBinary<kTypeFixedBinary>;
     t[kTypeVarBinary] = &MakeBinary<kTypeVarBinary>;
     t[kTypeBLOB] = &MakeBinary<kTypeBLOB>;

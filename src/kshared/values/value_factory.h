@@ -11,7 +11,9 @@ namespace internal {
 // Makes a value of a type code, empty and not NULL. `flags` takes `EValueFlags`.
 // The parameters depend on the type: the maximum length of a text or binary value in `p1`;
 // the precision and scale of Float and Double in `p1` and `p2`. Date, time and date-time
-// values take their format in the overload below. Null for a code that has no value class.
+// values take their format in the overload below. String and VarChar make a `Value_string`
+// (type 19), Text a `Value_text_null` with room for `p1` characters. Null for a code that has
+// no value class.
 KSHARED_API smart_ptr<I_Value> CreateValue(VALUE_TYPE type, u32 flags = kValueFlagsNone, std::uintptr_t p1 = 0,
                                            std::uintptr_t p2 = 0);
 // A date, time or date-time value that keeps `format` by pointer (null: the default format).
