@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "kshared/base/exception.h"
 #include "kshared/values/date_time.h"
 
 namespace kor {
@@ -165,6 +166,12 @@ TEST(DateTime, NamesTheDateOrders) {
     }
     EXPECT_EQ(String2DateFormat(u"kdmy"), kDMY);
     EXPECT_EQ(DateFormat2String(static_cast<EDateFormat>(7)), nullptr);
+    try {
+        String2DateFormat(u"YMD");
+        ADD_FAILURE() << "an unknown order was taken";
+    } catch (const ksql::xKSQLException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x22023u);
+    }
 }
 
 TEST(DateTime, StartsEveryDatabaseWithOneFixedFormat) {

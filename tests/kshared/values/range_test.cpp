@@ -75,6 +75,8 @@ TEST(Range, AbsentBoundsAreOpenAndHoldEverything) {
     Value_long_null none;
     none.put_IsNull(true);
     EXPECT_FALSE(everything->Contains(none));
+    EXPECT_EQ(everything->get_String().toUTF8(), "(, )");
+    EXPECT_EQ(Make({true, 1, 5, false})->get_String().toUTF8(), "[1, 5)");
     EXPECT_TRUE(Make({true, 4, 4, false})->get_IsEmpty());
     EXPECT_FALSE(Make({true, 4, 4, true})->get_IsEmpty());
 }

@@ -37,6 +37,11 @@ TEST(HexText, ReadsDigitsOfEitherCaseAroundWhiteSpace) {
     const u8 bytes[] = {0x00, 0x9F, 0xE1};
     AppendHex(bytes, 3, text);
     EXPECT_EQ(text, u"009FE1");
+    EXPECT_EQ(DataToHexString(bytes, 3).toU16(), u"009FE1");
+    std::vector<u8> many(40, 0xA5);
+    const String lines = DataToHexString(many.data(), 40, true, 2);
+    EXPECT_EQ(lines.toU16().substr(0, 3), u"\n\t\t");
+    EXPECT_EQ(DataFromHexString(lines.view()), many);
 }
 
 }  // namespace
