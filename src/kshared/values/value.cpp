@@ -108,7 +108,8 @@ i64 AsDateTime(const I_Value& v) {
 int CompareBytes(const I_Value& a, const I_Value& b) {
     const u32 la = a.get_ByteLength();
     const u32 lb = b.get_ByteLength();
-    const int order = std::memcmp(a.begin(), b.begin(), std::min(la, lb));
+    const u32 common = std::min(la, lb);
+    const int order = common ? std::memcmp(a.begin(), b.begin(), common) : 0;
     return order != 0 ? (order > 0) - (order < 0) : ThreeWay(la, lb);
 }
 

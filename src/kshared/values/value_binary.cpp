@@ -17,7 +17,8 @@ namespace {
 constexpr u32 kSegmentNumberSize = 4;
 
 int CompareRuns(const u8* a, u32 la, const u8* b, u32 lb) noexcept {
-    const int order = std::memcmp(a, b, std::min(la, lb));
+    const u32 common = std::min(la, lb);
+    const int order = common ? std::memcmp(a, b, common) : 0;
     return order != 0 ? (order > 0) - (order < 0) : values::ThreeWay(la, lb);
 }
 

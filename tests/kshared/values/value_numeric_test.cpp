@@ -74,7 +74,10 @@ TEST(Value, EveryTypesTextReadsBackToTheSameValue) {
         smart_ptr<I_Value> again = value->Clone(false);
         PutText(*again, written);
         EXPECT_EQ(again->Compare(*value, kCompareExact), 0) << TypeCodeName(c.type) << " " << c.text;
-        EXPECT_EQ(std::memcmp(again->begin(), value->begin(), value->get_ByteLength()), 0);
+        ASSERT_EQ(again->get_ByteLength(), value->get_ByteLength());
+        if (value->get_ByteLength() != 0) {
+            EXPECT_EQ(std::memcmp(again->begin(), value->begin(), value->get_ByteLength()), 0);
+        }
     }
 }
 
