@@ -181,6 +181,9 @@ private:
     bool mIsNull = false;
 };
 
+// The fixed-size classes: C++ type, type code, category, name. Boolean and Byte count as
+// signed integers, so that sums and averages treat them as integers; Medium and UMedium keep
+// all 32 bits; RecID, OID and ObjectPtr are unsigned, 0 meaning no record.
 #define KOR_NUMERIC_VALUES(X)                          \
     X(u8, kTypeBoolean, kCategorySigned, bool)         \
     X(u8, kTypeByte, kCategorySigned, byte)            \
