@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwctype>
+
+#include "kshared/values/value_factory.h"
+#include "kshared/values/value_numeric.h"
+#include "kshared/values/value_string.h"
+#include "kshared/values/value_test_support.h"
+
+namespace kor {
+namespace {
+
+using test::PutText;
+using test::Text;
+
+// Orders texts ignoring ASCII letter case, so that collated and exact comparisons differ.
+class CaseBlindCollator final : public I_Collator {
+public:
+    i32 GetAttribute(i32, TextStatus&) const override { return 0; }
+    void SetAttribute(i32, i32, TextStatus&) override {}
+    i32 Compare(const UChar* a, i32 la, const UChar* b, i32 lb, TextStatus&) const override {
+        for (i32 i = 0; i < la && i < lb; ++i) {
+            const UChar x = Fold(a[i]), y = Fold(b[i]);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return (la > lb) - (la < lb);
+    }
+    const UChar* Find(const UChar*, i32, const UChar*, i32, TextStatus&) const override { return nullptr; }
+    bool IsEqual(const I_Collator* other) const override { return other == this; }
+    void* get_Handle() const override { return nullptr; }
+
+private:
+    static UChar Fold(UChar c) { return c >= u'a' && c <= u'z' ? static_cast<UChar>(c - 32) : c; }
+};
+
+// Locale settings that answer only a collator.
+class Settings final : public Unknown_Imp<I_Localizable> {
+public:
+    smart_ptr<I_Localizable> get_Parent() const override { return nullptr; }
+    void put_Parent(I_Localizable*, bool) override {}
+    const char* get_LocaleName() const override { return "en_US"; }
+    void put_LocaleName(const String&) override {}
+    void put_LocaleName(const char*) override {}
+    i32 get_CollationAttribute(i32) const override { return -1; }
+    void put_CollationAttribute(i32, i32) override {}
+    const String& get_IOEncoding() const override { return mNone; }
+    void put_IOEncoding(const String&) override {}
+    void put_IOEncoding(const char*) override {}
+    const String& get_StorageEncoding() const override { return mNone; }
+    void put_StorageEncoding(const String&) override {}
+    void put_StorageEncoding(const char*) override {}
+    bool get_HasOwnSettings() const override { return true; }
+    bool get_HasOwnLocale() const override { return true; }
+    bool get_HasOwnCollationAttributes() const override { return false; }
+    bool get_IsCollationAttributeOwn(i32) const override { return false; }
+    bool get_HasOwnStorageEncoding() const override { return false; }
+    bool get_HasOwnIOEncoding() const override { return false; }
+    bool get_IsByteSwapped() const override { return false; }
+    I_Locale* get_Locale() const override { return nullptr; }
+    I_Collator* get_Collator() const override { return &mCollator; }
+    I_Converter* get_StorageConverter() const override { return nullptr; }
+    I_Converter* get_IOConverter() const override { return nullptr; }
+    UChar* ConvertToUnicode(const char*, i32, UChar* d, i32, I_Converter*) const override { return d; }
+    char* ConvertFromUnicode(const UChar*, i32, char* d, i32, I_Converter*) const override { return d; }
+    void AddChild(I_Localizable*) override {}
+    void RemoveChild(I_Localizable*) override {}
+
+private:
+    mutable CaseBlindCollator mCollator;
+    String mNone;
+};
+
+TEST(ValueString, CutsAtItsMaximumAndZeroesTheRestOfItsSlot) {
+    smart_ptr<Value_string> v = CreateValue_String(kValueFlagsNone, 4);
+    EXPECT_EQ(v->get_StorageSize(), 10u);
+    EXPECT_EQ(v->get_Allocated(), 10u);
+    PutText(*v, "abcdef");
+    EXPECT_EQ(Text(*v), "abcd");
+    PutText(*v, "x");
+    EXPECT_EQ(v->get_Length(), 1u);
+    const u8 slot[10] = {'x', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(v->begin(), slot, 10), 0) << "no bytes of the longer text stay behind";
+    v->put_Allocated(2 * 6 + 2);
+    EXPECT_EQ(v->get_MaxChars(), 6u);
+    PutText(*v, "abcdefgh");
+    EXPECT_EQ(Text(*v), "abcdef");
+
+    // A slot filled from a file finds its end.
+    std::memcpy(v->begin(), u"hi\0zz", 10);
+    v->LocateEnd();
+    EXPECT_EQ(Text(*v), "hi");
+    EXPECT_EQ(internal::CreateValue(kTypeVarChar, kValueFlagsNone, 3)->get_Type(), kTypeString);
+}
+
+TEST(ValueString, TextsOfAnyLengthAndAlphabetReadBack) {
+    smart_ptr<Value_text_null> text = CreateValue_Text(kValueNullable);
+    EXPECT_EQ(text->get_Type(), kTypeText);
+    EXPECT_EQ(text->get_Category(), kCategoryString);
+    const std::string long_(5000, 'q');
+    PutText(*text, long_);
+    EXPECT_EQ(Text(*text), long_) << "a Text value grows";
+    for (const char* sample : {"", "héllo wörld", "Ελληνικά", "日本語", "a\xF0\x9F\x98\x80z"}) {
+        smart_ptr<I_Value> s = internal::CreateValue(kTypeString, kValueFlagsNone, 32);
+        PutText(*s, sample);
+        EXPECT_EQ(Text(*s), sample);
+        EXPECT_EQ(s->get_String().toUTF8(), sample);
+    }
+    smart_ptr<I_Value> number = internal::CreateValue(kTypeString, kValueFlagsNone, 32);
+    number->put_LLong(-9223372036854775807 - 1);
+    EXPECT_EQ(Text(*number), "-9223372036854775808");
+    EXPECT_EQ(number->get_LLong(), -9223372036854775807 - 1);
+    smart_ptr<I_Value> date = ConvertValue(*number, kTypeString);
+    PutText(*date, "2007-03-15");
+    EXPECT_EQ(ConvertValue(*date, kTypeDate)->get_Long(), DateEncoded(2007, 3, 15));
+    EXPECT_EQ(Text(*ConvertValue(Value_double(0.1), kTypeVarChar)), "0.1");
+    // A converted search text is never cut.
+    EXPECT_EQ(Text(*ConvertValue(*text, kTypeString)), long_);
+}
+
+TEST(ValueString, ComparesCollatedByItsSettingsAndExactlyByUnits) {
+    smart_ptr<Settings> settings = make_counted<Settings>();
+    smart_ptr<Value_string> field = CreateValue_String(kValueNullable, 10, settings.get());
+    smart_ptr<Value_string> constant = CreateValue_String(kValueFlagsNone, 10);
+    PutText(*field, "Apple");
+    PutText(*constant, "aPPLE");
+    EXPECT_EQ(field->Compare(*constant, kCompareCollated), 0);
+    EXPECT_EQ(constant->Compare(*field, kCompareCollated), 0) << "a constant takes the other side's collator";
+    EXPECT_NE(field->Compare(*constant, kCompareExact), 0);
+    PutText(*constant, "apple2");
+    EXPECT_LT(field->Compare(*constant), 0);
+
+    smart_ptr<I_Value> empty = field->Clone(false);
+    EXPECT_TRUE(empty->get_IsNull()) << "a nullable clone without data is NULL";
+    smart_ptr<I_Value> blank = CreateValue_String(kValueFlagsNone, 10);
+    for (COMPARE_TYPE mode : {kCompareCollated, kCompareExact}) {
+        EXPECT_NE(empty->Compare(*blank, mode), 0) << "NULL differs from the empty text";
+        EXPECT_EQ(empty->Compare(*field->Clone(false), mode), 0);
+    }
+    smart_ptr<I_Value> text = CreateValue_Text(kValueNullable);
+    PutText(*text, "APPLE");
+    EXPECT_EQ(field->Compare(*text), 0);
+}
+
+TEST(ValueString, IndexImagesHoldALengthByteAndTheText) {
+    smart_ptr<Settings> settings = make_counted<Settings>();
+    smart_ptr<Value_string> key = CreateValue_String(kValueFlagsNone, 200, settings.get());
+    PutText(*key, "Ab");
+    u8 image[256];
+    key->CopyToIndex(image, false);
+    EXPECT_EQ(key->get_ByteLengthForIndex(), 4u);
+    const u8 expected[] = {4, 'A', 0, 'b', 0};
+    EXPECT_EQ(std::memcmp(image, expected, 5), 0);
+
+    u8 longer[256];
+    PutText(*key, "aBcd");
+    key->CopyToIndex(longer, false);
+    PutText(*key, "ab");
+    EXPECT_EQ(key->CompareToIndexValue(image, 0, false), 0) << "collated";
+    EXPECT_LT(key->CompareToIndexValue(longer, 0, false), 0);
+    EXPECT_EQ(key->CompareToIndexValue(longer, 2, false), 0) << "a prefix of two characters";
+    EXPECT_LT(key->CompareIndexValues(image, longer, false), 0);
+
+    key->CopyFromIndex(longer, false);
+    EXPECT_EQ(Text(*key), "aBcd");
+    PutText(*key, std::string(200, 'z'));
+    EXPECT_EQ(key->get_ByteLengthForIndex(), 254u) << "127 whole units";
+
+    smart_ptr<Value_string> bytes = CreateValue_String(kValueFlagsNone, 8, nullptr, true);
+    EXPECT_EQ(bytes->get_Allocated(), 9u);
+    PutText(*bytes, "abc");
+    EXPECT_EQ(bytes->get_ByteLength(), 3u);
+    EXPECT_EQ(std::memcmp(bytes->begin(), "abc\0", 4), 0);
+    EXPECT_EQ(Text(*bytes), "abc");
+    bytes->CopyToIndex(image, false);
+    EXPECT_EQ(std::memcmp(image,
+                          "\x03"
+                          "abc",
+                          4),
+              0);
+}
+
+}  // namespace
+}  // namespace kor
