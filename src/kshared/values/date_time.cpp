@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "kshared/base/exception.h"
+#include "kshared/os/os_process.h"
 #include "kshared/values/value_errors.h"
 
 namespace kor {
@@ -219,22 +218,6 @@ bool ParseWhole(const C* begin, const C* end, const DTFormat& format, T& result,
     return true;
 }
 
-// One reading of the local clock.
-struct LocalNow {
-    std::tm tm{};
-    i32 millisecond = 0;
-};
-
-LocalNow ReadClock() {
-    const auto now = std::chrono::system_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    LocalNow result;
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    localtime_r(&seconds, &result.tm);
-    result.millisecond = static_cast<i32>(ms % 1000);
-    return result;
-}
-
 }  // namespace
 
 bool IsLeapYear(i32 year) noexcept { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -304,24 +287,25 @@ bool Convert_str_datetime_uu_aux(const UChar* begin, const UChar* end, const DTF
 }
 
 void GetCurrentDate(i32& year, i32& month, i32& day) {
-    const LocalNow now = ReadClock();
-    year = now.tm.tm_year + 1900;
-    month = now.tm.tm_mon + 1;
-    day = now.tm.tm_mday;
+    const os::LocalTime now = os::LocalTimeNow();
+    year = now.year;
+    month = static_cast<i32>(now.month);
+    day = static_cast<i32>(now.day);
 }
 
 void GetCurrTime(i32& hour, i32& minute, i32& second, i32& millisecond) {
-    const LocalNow now = ReadClock();
-    hour = now.tm.tm_hour;
-    minute = now.tm.tm_min;
-    second = std::min(now.tm.tm_sec, 59);
-    millisecond = now.millisecond;
+    const os::LocalTime now = os::LocalTimeNow();
+    hour = static_cast<i32>(now.hour);
+    minute = static_cast<i32>(now.minute);
+    second = static_cast<i32>(std::min(now.second, 59u));
+    millisecond = static_cast<i32>(now.millisecond);
 }
 
 i64 GetCurrentDateTime() {
-    const LocalNow now = ReadClock();
-    return DateTimeEncoded(DateEncoded(now.tm.tm_year + 1900, now.tm.tm_mon + 1, now.tm.tm_mday),
-                           TimeEncoded(now.tm.tm_hour, now.tm.tm_min, std::min(now.tm.tm_sec, 59), now.millisecond));
+    const os::LocalTime now = os::LocalTimeNow();
+    return DateTimeEncoded(DateEncoded(now.year, static_cast<i32>(now.month), static_cast<i32>(now.day)),
+                           TimeEncoded(static_cast<i32>(now.hour), static_cast<i32>(now.minute),
+                                       static_cast<i32>(std::min(now.second, 59u)), static_cast<i32>(now.millisecond)));
 }
 
 void GetCurrentDateTimeFormat(DTFormat& format) noexcept { format = DTFormat{}; }
