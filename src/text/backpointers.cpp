@@ -46,10 +46,11 @@ i32 Collate(const UChar* a, i32 lengthA, const UChar* b, i32 lengthB, const I_Co
 }  // namespace
 
 void InstallUnicodeRoutines() {
+    // The signature's length and the status may be left out.
     pku_detectUnicodeSignature = [](const char* source, i32 length, i32* signatureLength, TextStatus* status) {
-        auto code = static_cast<UErrorCode>(*status);
+        auto code = static_cast<UErrorCode>(status != nullptr ? *status : kTextOK);
         const char* name = ucnv_detectUnicodeSignature(source, length, signatureLength, &code);
-        *status = code;
+        if (status != nullptr) *status = code;
         return name;
     };
     pku_isalpha = [](i32 c) -> bool { return u_isalpha(c); };

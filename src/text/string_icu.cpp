@@ -14,6 +14,7 @@
 #include "kshared/base/utf8.h"
 #include "kshared/text/conversion.h"
 #include "kshared/text/number_text.h"
+#include "kshared/text/unicode_routines.h"
 
 namespace kor {
 
@@ -136,7 +137,7 @@ String_ICU::String_ICU(u32 capacity, UChar fill, i32 count) {
         throw xException(kErrNoMemory);
     }
     count = std::clamp(count, 0, room);
-    u_memset(mBuffer.get(), fill, count);
+    ku_memset(mBuffer.get(), fill, count);
     mLength = count;
     mBuffer[mLength] = 0;
 }

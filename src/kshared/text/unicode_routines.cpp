@@ -1,5 +1,7 @@
 #include "kshared/text/unicode_routines.h"
 
+#include <algorithm>
+
 namespace kor {
 
 const char* (*pku_detectUnicodeSignature)(const char*, i32, i32*, TextStatus*) = nullptr;
@@ -32,5 +34,10 @@ UChar (*pku_toupper)(UChar) = nullptr;
 
 i32 (*pFromUnicodeToDefaultCP)(const UChar*, i32, char*, i32) = nullptr;
 i32 (*pFromDefaultCPToUnicode)(const char*, i32, UChar*, i32) = nullptr;
+
+UChar* ku_memset(UChar* destination, UChar unit, i32 count) noexcept {
+    if (count > 0) std::fill_n(destination, count, unit);
+    return destination;
+}
 
 }  // namespace kor

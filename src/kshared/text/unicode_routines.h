@@ -45,6 +45,10 @@ KSHARED_API extern wchar_t* (*pku_strToWCS)(wchar_t* destination, i32 capacity, 
                                             i32 sourceLength, TextStatus* status);
 KSHARED_API extern UChar (*pku_toupper)(UChar unit);
 
+// Writes `count` copies of `unit` from `destination` on (none for a count below 1) and
+// returns `destination`. Needs no engine.
+KSHARED_API UChar* ku_memset(UChar* destination, UChar unit, i32 count) noexcept;
+
 // Between UTF-16 and the default narrow encoding (UTF-8). Both return the length of the
 // result, which may exceed the capacity; nothing past the capacity is written.
 KSHARED_API extern i32 (*pFromUnicodeToDefaultCP)(const UChar* source, i32 length, char* destination, i32 capacity);
