@@ -1,0 +1,4 @@
+target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/blowfish.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/blowfish_initial_state.cpp
+)
