@@ -10,6 +10,7 @@
 #include "kshared/text/conversion.h"
 #include "kshared/text/unicode_routines.h"
 #include "text/converter_icu.h"
+#include "text/locale/localizable_sys.h"
 #include "text/locale_icu.h"
 #include "text/string_factory.h"
 
@@ -135,6 +136,7 @@ void InitBackpointers() {
     String::sFactory = get_StringFactory();
     InstallUnicodeRoutines();
     InstallInternalFactories();
+    InstallLocalizableSys();
 }
 
 }  // namespace kor

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,30 +8,12 @@
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "text/crypto/encryptable_imp.h"
+#include "text/locale/fake_schema.h"
 
 namespace kor {
 namespace {
 
-// The stored properties of every object, as a schema keeps them.
-class FakeSchema final : public Unknown_Imp<I_Schema> {
-public:
-    String get_Property(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
-        auto it = mTexts.find({object, kind});
-        if (found) *found = it != mTexts.end();
-        return it == mTexts.end() ? String() : it->second;
-    }
-    i32 get_LongProperty(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
-        return get_Property(object, kind, found).parseInt();
-    }
-    void put_Property(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
-        mTexts[{object, kind}] = text;
-    }
-    void put_LongProperty(I_SchemaStorable* object, SchemaKind kind, i32 value) override {
-        put_Property(object, kind, String().setInt(value));
-    }
-
-    std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> mTexts;
-};
+using test::FakeSchema;
 
 // A stored object with some data that it keeps in its pair's form, as a field keeps its pages.
 class Node final : public Unknown_Imp<I_SchemaStorable>, public Encryptable_Imp {

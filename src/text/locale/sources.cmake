@@ -1,0 +1,4 @@
+target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/localizable_imp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/localizable_sys.cpp
+)
