@@ -409,14 +409,44 @@ void Localizable_Imp::SaveSettings() {
 }
 
 void Localizable_Imp::CopyFrom(const Localizable_Imp& other) {
+    if (mParent) mParent->RemoveChild(this);
     mParent = other.mParent;
+    // Listed with the parent, so that the inherited settings follow it and never outlive it.
+    if (mParent) mParent->AddChild(this);
     mChildren = other.mChildren;
-    (void)mLocale.Borrow(other.mLocale.get());
-    (void)mCollator.Borrow(other.mCollator.get());
-    (void)mStorageConverter.Borrow(other.mStorageConverter.get());
-    (void)mIOConverter.Borrow(other.mIOConverter.get());
-    mStorageOwned = false;
-    mIOOwned = false;
+
+    // What the other owns dies with it: this object takes equal settings of its own.
+    std::unique_ptr<I_Locale> oldLocale;
+    std::unique_ptr<I_Collator> oldCollator;
+    std::unique_ptr<I_Converter> oldStorage, oldIO;
+    if (other.mLocale.get_IsOwned()) {
+        oldLocale = mLocale.Own(CreateLocale(other.get_LocaleName()));
+    } else {
+        oldLocale = mLocale.Borrow(other.mLocale.get());
+    }
+    if (other.mCollator.get_IsOwned() && mLocale.get()) {
+        std::unique_ptr<I_Collator> collator(mLocale.get()->CreateCollator());
+        TextStatus status = 0;
+        if (collator)
+            for (i32 a = 0; a < kCollationAttributeCount; ++a)
+                collator->SetAttribute(a, other.get_CollationAttribute(a), status);
+        oldCollator = mCollator.Own(std::move(collator));
+    } else {
+        oldCollator = mCollator.Borrow(other.mCollator.get());
+    }
+    mStorageOwned = other.mStorageOwned;
+    if (other.mStorageConverter.get_IsOwned())
+        oldStorage = mStorageConverter.Own(CreateConverter(other.get_StorageEncoding().getBufferA()));
+    else
+        oldStorage = mStorageConverter.Borrow(other.mStorageConverter.get());
+    mIOOwned = other.mIOOwned;
+    if (other.mIOConverter.get_IsOwned())
+        oldIO = mIOConverter.Own(CreateConverter(other.get_IOEncoding().getBufferA()));
+    else
+        oldIO = mIOConverter.Borrow(other.mIOConverter.get());
+    PropagateLocale(get_Notifies());
+    PropagateIOConverter();
+    PropagateStorageConverter();
 }
 
 }  // namespace kor

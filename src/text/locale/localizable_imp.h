@@ -117,8 +117,8 @@ public:
     void LoadSettings();
     // Writes the object's own settings to its schema row.
     void SaveSettings();
-    // Borrows every setting, the parent and the children of `other`, as an object made
-    // again from another does.
+    // Takes the parent, the children and the settings of `other`, as an object made again
+    // from another does: what `other` inherits is inherited, what it owns is made anew.
     void CopyFrom(const Localizable_Imp& other);
 
 protected:

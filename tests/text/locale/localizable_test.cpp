@@ -238,6 +238,26 @@ TEST_F(LocaleChain, RefusesAnEncodingThatICUDoesNotKnow) {
     EXPECT_EQ(name->get_IOConverter(), table->get_IOConverter());
 }
 
+TEST_F(LocaleChain, AnObjectMadeFromAnotherOutlivesIt) {
+    smart_ptr<Settings> original(new Settings(schema.get()));
+    original->put_Parent(table.get(), false);
+    original->put_LocaleName("sv");
+    original->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+    original->put_StorageEncoding("windows-1251");
+
+    smart_ptr<Settings> copy(new Settings(schema.get()));
+    copy->CopyFrom(*original);
+    original = nullptr;
+
+    EXPECT_EQ(copy->get_Parent().get(), static_cast<I_Localizable*>(table.get()));
+    EXPECT_GT(Order(*copy, u"ä", u"z"), 0);
+    EXPECT_EQ(Order(*copy, u"Å", u"å"), 0);
+    EXPECT_EQ(Encode(copy->get_StorageConverter(), u"Я"), "\xDF");
+    // Still a child: a change above reaches what it inherits.
+    table->put_IOEncoding("ISO-8859-5");
+    EXPECT_EQ(copy->get_IOConverter(), table->get_IOConverter());
+}
+
 TEST(Localizable, Utf16StorageIsBigEndianOnlyInAByteSwappedDatabase) {
     smart_ptr<FakeSchema> schema(new FakeSchema);
     smart_ptr<Settings> native(new Settings(schema.get()));
