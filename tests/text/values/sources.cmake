@@ -1,0 +1,3 @@
+list(APPEND text_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/value_sort_test.cpp
+)
