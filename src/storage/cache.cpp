@@ -1,0 +1,348 @@
+#include "storage/cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+#include "kshared/base/exception.h"
+#include "storage/byte_swap_aspect.h"
+#include "storage/file_aspect_cached.h"
+
+namespace kor {
+
+Cache* gMainCache = nullptr;
+Cache* gFilesTableCache = nullptr;
+Cache* gSegmentMapCache = nullptr;
+
+namespace {
+
+// Raised when a page is needed and every page of the cache is pinned.
+constexpr u32 kErrInternal = 0x99000;
+
+}  // namespace
+
+Cache::Cache(u32 totalSize, u32 pageSize, u32 id) : mID(id), mPageCount(totalSize / kPageSize + 1) {
+    assert(pageSize == kPageSize);
+    (void)pageSize;
+    mBuffer = std::make_unique<u8[]>(size_t(mPageCount) * kPageSize);
+    mPages = std::make_unique<PageDescriptor[]>(mPageCount + 1);
+    mFree = std::make_unique<u32[]>(mPageCount);
+    // Pushed highest first, so that the lowest free page is taken first.
+    for (u32 n = 1; n <= mPageCount; ++n) {
+        mPages[n].number = n;
+        mPages[n].bytes = mBuffer.get() + size_t(n - 1) * kPageSize;
+        mFree[mPageCount - n] = n;
+    }
+    mFreeCount = mPageCount;
+    // At most half full, so that probes stay short.
+    const u32 slots = std::bit_ceil(mPageCount * 2);
+    mSlotMask = slots - 1;
+    mSlotShift = 64 - std::countr_zero(slots);
+    mSlots = std::make_unique<u32[]>(slots);
+    mScratch = std::make_unique<u8[]>(kPageSize);
+}
+
+Cache::~Cache() = default;
+
+u32 Cache::HomeSlot(const File_Aspect_Cached* aspect, u64 position) const {
+    const u64 key = (reinterpret_cast<uintptr_t>(aspect) >> 4) ^ ((position / kPageSize) * 0x9E3779B97F4A7C15ull);
+    return mSlotShift >= 64 ? 0 : u32((key * 0xBF58476D1CE4E5B9ull) >> mSlotShift);
+}
+
+void Cache::HashInsert(PageDescriptor* page) {
+    u32 slot = HomeSlot(page->aspect, page->position);
+    while (mSlots[slot] != 0) slot = (slot + 1) & mSlotMask;
+    mSlots[slot] = page->number;
+}
+
+// Linear probing with backward shift, so that no tombstones pile up.
+void Cache::HashErase(PageDescriptor* page) {
+    u32 hole = HomeSlot(page->aspect, page->position);
+    while (mSlots[hole] != page->number) {
+        assert(mSlots[hole] != 0);
+        hole = (hole + 1) & mSlotMask;
+    }
+    u32 next = hole;
+    for (;;) {
+        next = (next + 1) & mSlotMask;
+        if (mSlots[next] == 0) break;
+        const PageDescriptor& moved = Page(mSlots[next]);
+        const u32 home = HomeSlot(moved.aspect, moved.position);
+        // The entry stays when its home lies cyclically in (hole, next].
+        const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (stays) continue;
+        mSlots[hole] = mSlots[next];
+        hole = next;
+    }
+    mSlots[hole] = 0;
+}
+
+PageDescriptor* Cache::FindPage(File_Aspect_Cached* aspect, u64 position) const {
+    position -= position % kPageSize;
+    PageDescriptor* recent = aspect->mRecent;
+    if (recent != nullptr && recent->position == position) return recent;
+    for (u32 slot = HomeSlot(aspect, position); mSlots[slot] != 0; slot = (slot + 1) & mSlotMask) {
+        PageDescriptor& page = Page(mSlots[slot]);
+        if (page.aspect == aspect && page.position == position) return &page;
+    }
+    return nullptr;
+}
+
+void Cache::LruUnlink(PageDescriptor* page) {
+    if (page->lruPrev != 0)
+        Page(page->lruPrev).lruNext = page->lruNext;
+    else
+        mLruHead = page->lruNext;
+    if (page->lruNext != 0)
+        Page(page->lruNext).lruPrev = page->lruPrev;
+    else
+        mLruTail = page->lruPrev;
+    page->lruPrev = page->lruNext = 0;
+}
+
+void Cache::LruPushHead(PageDescriptor* page) {
+    page->lruPrev = 0;
+    page->lruNext = mLruHead;
+    if (mLruHead != 0)
+        Page(mLruHead).lruPrev = page->number;
+    else
+        mLruTail = page->number;
+    mLruHead = page->number;
+}
+
+void Cache::TouchPage(PageDescriptor* page) {
+    if (mLruHead == page->number) return;
+    LruUnlink(page);
+    LruPushHead(page);
+}
+
+void Cache::MarkDirty(PageDescriptor* page) {
+    if (page->dirty) return;
+    page->dirty = true;
+    ++page->aspect->mDirtyCount;
+}
+
+void Cache::UnpinPage(PageDescriptor* page) {
+    assert(page->pins > 0);
+    if (page->pins > 0) --page->pins;
+}
+
+void Cache::AddUser(PageDescriptor* page, PageUser* user) {
+    user->mPrevOnPage = nullptr;
+    user->mNextOnPage = page->users;
+    if (page->users != nullptr) page->users->mPrevOnPage = user;
+    page->users = user;
+}
+
+void Cache::RemoveUser(PageDescriptor* page, PageUser* user) {
+    if (user->mPrevOnPage != nullptr)
+        user->mPrevOnPage->mNextOnPage = user->mNextOnPage;
+    else
+        page->users = user->mNextOnPage;
+    if (user->mNextOnPage != nullptr) user->mNextOnPage->mPrevOnPage = user->mPrevOnPage;
+    user->mPrevOnPage = user->mNextOnPage = nullptr;
+}
+
+PageDescriptor* Cache::GetPage(File_Aspect_Cached* aspect, u64 position, bool forRead) {
+    assert(position % kPageSize == 0);
+    PageDescriptor* page = FindPage(aspect, position);
+    if (page != nullptr) {
+        TouchPage(page);
+    } else {
+        if (mFreeCount == 0) EvictOne();
+        page = TakeFreePage(aspect, position);
+        Load(page);
+    }
+    aspect->mRecent = page;
+    if (!forRead) MarkDirty(page);
+    if (page->needsSwap && !page->native) ConvertToNative(page);
+    return page;
+}
+
+PageDescriptor* Cache::GetNextPage(PageDescriptor* page, bool forRead) {
+    return GetPage(page->aspect, page->position + kPageSize, forRead);
+}
+
+PageDescriptor* Cache::TakeFreePage(File_Aspect_Cached* aspect, u64 position) {
+    PageDescriptor* page = &Page(mFree[--mFreeCount]);
+    page->aspect = aspect;
+    page->position = position;
+    page->valid = 0;
+    page->dirty = false;
+    page->pins = 0;
+    page->needsSwap = aspect->get_NeedsSwap();
+    page->native = false;
+    LruPushHead(page);
+    HashInsert(page);
+    page->filePrev = nullptr;
+    page->fileNext = aspect->mFirstPage;
+    if (aspect->mFirstPage != nullptr) aspect->mFirstPage->filePrev = page;
+    aspect->mFirstPage = page;
+    ++aspect->mPageCount;
+    return page;
+}
+
+void Cache::Load(PageDescriptor* page) {
+    I_File* file = page->aspect->get_File();
+    try {
+        const u64 length = file->get_Length();
+        if (length > page->position) {
+            const u32 count = u32(std::min<u64>(length - page->position, kPageSize));
+            page->valid = std::min(file->Read(page->bytes, page->position, count), count);
+        }
+    } catch (...) {
+        // A page that could not be read is not kept; the error is the caller's.
+        FreePage(page);
+        throw;
+    }
+    std::memset(page->bytes + page->valid, 0, kPageSize - page->valid);
+    // A page of zeros reads the same in either byte order.
+    if (page->valid == 0) page->native = true;
+}
+
+void Cache::ConvertToNative(PageDescriptor* page) {
+    I_Aspect_ByteSwap* swap = page->aspect->get_ByteSwapAspect();
+    if (swap == nullptr) return;
+    PageHandle handle(page);
+    swap->OnPageRead(handle);
+    page->native = true;
+}
+
+void Cache::EvictOne() {
+    for (u32 n = mLruTail; n != 0; n = Page(n).lruPrev) {
+        PageDescriptor* page = &Page(n);
+        if (page->pins == 0) {
+            ThrowOutPage(page, true);
+            return;
+        }
+    }
+    throw xException(kErrInternal, "Every page of the page cache is locked");
+}
+
+bool Cache::ThrowOutPage(PageDescriptor* page, bool writeBack) {
+    if (page->pins != 0) return false;
+    if (writeBack && page->dirty) WriteBack(page, true);
+    while (page->users != nullptr) {
+        PageUser* user = page->users;
+        user->DropPage();
+        // A holder that did not let go would hold a page of another file next.
+        if (page->users == user) RemoveUser(page, user);
+    }
+    FreePage(page);
+    return true;
+}
+
+void Cache::FreePage(PageDescriptor* page) {
+    File_Aspect_Cached* aspect = page->aspect;
+    HashErase(page);
+    if (page->filePrev != nullptr)
+        page->filePrev->fileNext = page->fileNext;
+    else
+        aspect->mFirstPage = page->fileNext;
+    if (page->fileNext != nullptr) page->fileNext->filePrev = page->filePrev;
+    --aspect->mPageCount;
+    if (page->dirty) --aspect->mDirtyCount;
+    if (aspect->mRecent == page) aspect->mRecent = nullptr;
+    LruUnlink(page);
+    page->aspect = nullptr;
+    page->position = 0;
+    page->valid = 0;
+    page->pins = 0;
+    page->dirty = page->needsSwap = page->native = false;
+    page->filePrev = page->fileNext = nullptr;
+    page->users = nullptr;
+    mFree[mFreeCount++] = page->number;
+}
+
+void Cache::WriteBack(PageDescriptor* page, bool inPlace) {
+    if (page->valid != 0) WritePage(page, inPlace);
+    if (page->dirty) {
+        page->dirty = false;
+        --page->aspect->mDirtyCount;
+    }
+}
+
+void Cache::WritePage(PageDescriptor* page, bool inPlace) {
+    I_File* file = page->aspect->get_File();
+    if (file == nullptr) return;
+    if (page->needsSwap && page->native) {
+        if (I_Aspect_ByteSwap* swap = page->aspect->get_ByteSwapAspect()) {
+            if (inPlace) {
+                PageHandle handle(page);
+                swap->OnPageWrite(handle);
+                page->native = false;
+            } else {
+                // The page stays in the cache in native order; a converted copy goes out, a
+                // whole page long.
+                std::memset(mScratch.get(), 0, kPageSize);
+                std::memcpy(mScratch.get(), page->bytes, page->valid);
+                PageHandle handle(mScratch.get(), kPageSize, page);
+                swap->OnPageWrite(handle);
+                file->Write(mScratch.get(), page->position, kPageSize);
+                return;
+            }
+        }
+    }
+    const u32 count = std::min(page->valid, kPageSize);
+    if (count == 0) return;
+    file->Write(page->bytes, page->position, count);
+}
+
+void Cache::FlushPages(File_Aspect_Cached* aspect, bool inPlace) {
+    if (aspect->mDirtyCount == 0) return;
+    std::vector<PageDescriptor*> dirty;
+    dirty.reserve(size_t(aspect->mDirtyCount));
+    for (PageDescriptor* page = aspect->mFirstPage; page != nullptr; page = page->fileNext) {
+        if (page->dirty) dirty.push_back(page);
+    }
+    std::sort(dirty.begin(), dirty.end(), [](auto* a, auto* b) { return a->position < b->position; });
+    for (PageDescriptor* page : dirty) WriteBack(page, inPlace);
+}
+
+void Cache::ReleasePages(File_Aspect_Cached* aspect, bool writeBack) {
+    if (writeBack) FlushPages(aspect, true);
+    for (PageDescriptor* page = aspect->mFirstPage; page != nullptr;) {
+        PageDescriptor* next = page->fileNext;
+        ThrowOutPage(page, false);
+        page = next;
+    }
+}
+
+void Cache::TruncatePages(File_Aspect_Cached* aspect, u64 newLength) {
+    for (PageDescriptor* page = aspect->mFirstPage; page != nullptr;) {
+        PageDescriptor* next = page->fileNext;
+        if (page->position >= newLength && !ThrowOutPage(page, false)) {
+            // A pinned page cannot go; it becomes a clean page past the end of the file.
+            if (page->dirty) {
+                page->dirty = false;
+                --aspect->mDirtyCount;
+            }
+            std::memset(page->bytes, 0, kPageSize);
+            page->valid = 0;
+            page->native = true;
+        }
+        page = next;
+    }
+    const u32 kept = u32(newLength % kPageSize);
+    if (kept == 0) return;
+    PageDescriptor* last = FindPage(aspect, newLength);
+    if (last != nullptr && last->valid > kept) {
+        std::memset(last->bytes + kept, 0, last->valid - kept);
+        last->valid = kept;
+    }
+}
+
+void Cache::ForgetPages(File_Aspect_Cached* aspect) {
+    while (PageDescriptor* page = aspect->mFirstPage) {
+        while (page->users != nullptr) {
+            PageUser* user = page->users;
+            user->DropPage();
+            if (page->users == user) RemoveUser(page, user);
+        }
+        FreePage(page);
+    }
+}
+
+}  // namespace kor

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <memory>
+
+#include "kshared/base/types.h"
+#include "storage/page_handle.h"
+
+namespace kor {
+
+class File_Aspect_Cached;
+
+// Every cache page, and every page a file iterator or page object works on, is this long.
+inline constexpr u32 kPageSize = 4096;
+
+// Something that holds a cache page as its current page, such as a file iterator. The cache
+// keeps the holders of each page in a list, and tells each of them to let go before the page
+// is thrown out.
+class PageUser {
+public:
+    // Forget the current page; the holder takes itself off the page's list.
+    virtual void DropPage() = 0;
+
+protected:
+    ~PageUser() = default;
+
+private:
+    friend class Cache;
+    PageUser* mPrevOnPage = nullptr;
+    PageUser* mNextOnPage = nullptr;
+};
+
+// One page of a cache and the page of a file it holds at present.
+//
+// Bytes at or beyond `valid` are always zero, so a page that is read or regrown past the end
+// of the file's data shows zeros.
+struct PageDescriptor {
+    File_Aspect_Cached* aspect = nullptr;  // the owning file's aspect; null while the page is free
+    u64 position = 0;                      // offset of the page in the file, a multiple of kPageSize
+    u8* bytes = nullptr;                   // the page's bytes in the cache buffer
+    u32 valid = 0;                         // bytes at the start that hold file data
+    u32 number = 0;                        // 1-based number of the page in the cache, fixed
+    u32 pins = 0;                          // a pinned page is never thrown out
+    bool dirty = false;
+    bool needsSwap = false;  // the file is stored in the other byte order
+    bool native = false;     // the bytes are in native order at present
+
+    // Threads of the least-recently-used list (page numbers, 0 = none) and of the owning
+    // file's pages.
+    u32 lruPrev = 0;
+    u32 lruNext = 0;
+    PageDescriptor* filePrev = nullptr;
+    PageDescriptor* fileNext = nullptr;
+    PageUser* users = nullptr;
+};
+
+// A pool of pages shared by the files that carry a File_Aspect_Cached on it. Pages are found
+// by (file, position) in a hash table, recycled in least-recently-used order, and written back
+// to their files when they are evicted, flushed or released.
+//
+// All memory is taken at construction: the buffer, the descriptors, the hash table and the
+// free list. Finding a cached page allocates nothing.
+class Cache {
+public:
+    // `totalSize` is rounded down to whole pages and one page is added, so the cache never has
+    // fewer than one page. Only pages of kPageSize bytes are supported.
+    Cache(u32 totalSize, u32 pageSize, u32 id);
+    // Writes nothing back: files are flushed or released before their cache goes.
+    ~Cache();
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+
+    u32 get_ID() const { return mID; }
+    u32 get_PageSize() const { return kPageSize; }
+    u32 get_PageCount() const { return mPageCount; }
+    u32 get_FreePageCount() const { return mFreeCount; }
+    // Page count × page size: the bytes the cache holds.
+    u32 get_TotalSize() const { return mPageCount * kPageSize; }
+
+    // The page of the aspect's file at `position` (a page start), loaded when it is not in
+    // the cache; without `forRead` it is marked dirty. Evicts the least recently used unpinned
+    // page when no page is free, and throws when every page is pinned. A failed read leaves
+    // nothing behind: the error passes on and the next request reads the page again.
+    PageDescriptor* GetPage(File_Aspect_Cached* aspect, u64 position, bool forRead);
+    // The page after `page` in the same file.
+    PageDescriptor* GetNextPage(PageDescriptor* page, bool forRead);
+    // The cached page at `position` of the aspect's file, or null.
+    PageDescriptor* FindPage(File_Aspect_Cached* aspect, u64 position) const;
+
+    void MarkDirty(PageDescriptor* page);
+    // Makes the page the most recently used.
+    void TouchPage(PageDescriptor* page);
+    void PinPage(PageDescriptor* page) { ++page->pins; }
+    void UnpinPage(PageDescriptor* page);
+
+    void AddUser(PageDescriptor* page, PageUser* user);
+    void RemoveUser(PageDescriptor* page, PageUser* user);
+
+    // Writes the file's dirty pages back in ascending position; they stay in the cache. With
+    // `inPlace` a page of the other byte order is converted in its own bytes (it is about to
+    // leave); without, a copy is converted and the page stays native.
+    void FlushPages(File_Aspect_Cached* aspect, bool inPlace);
+    // Throws out every page of the file, writing the dirty ones back first when asked; a
+    // pinned page stays.
+    void ReleasePages(File_Aspect_Cached* aspect, bool writeBack);
+    // The file is about to be cut to `newLength`: its pages from there on go unwritten, and
+    // the page that holds the new end keeps only the bytes before it.
+    void TruncatePages(File_Aspect_Cached* aspect, u64 newLength);
+    // Frees every page of the file at once, pinned ones included, writing nothing: the file is
+    // going away and nobody can hold its pages any more.
+    void ForgetPages(File_Aspect_Cached* aspect);
+
+private:
+    PageDescriptor& Page(u32 number) const { return mPages[number]; }
+    u32 HomeSlot(const File_Aspect_Cached* aspect, u64 position) const;
+    void HashInsert(PageDescriptor* page);
+    void HashErase(PageDescriptor* page);
+    void LruUnlink(PageDescriptor* page);
+    void LruPushHead(PageDescriptor* page);
+
+    PageDescriptor* TakeFreePage(File_Aspect_Cached* aspect, u64 position);
+    void Load(PageDescriptor* page);
+    void ConvertToNative(PageDescriptor* page);
+    void EvictOne();
+    bool ThrowOutPage(PageDescriptor* page, bool writeBack);
+    void FreePage(PageDescriptor* page);
+    void WriteBack(PageDescriptor* page, bool inPlace);
+    void WritePage(PageDescriptor* page, bool inPlace);
+
+    u32 mID;
+    u32 mPageCount;
+    std::unique_ptr<u8[]> mBuffer;
+    std::unique_ptr<PageDescriptor[]> mPages;  // index 0 is not used
+    std::unique_ptr<u32[]> mFree;              // stack of free page numbers
+    u32 mFreeCount;
+    std::unique_ptr<u32[]> mSlots;  // open-addressed table of page numbers; 0 = empty slot
+    u32 mSlotMask;
+    u32 mSlotShift;
+    u32 mLruHead = 0;  // most recently used
+    u32 mLruTail = 0;
+    std::unique_ptr<u8[]> mScratch;  // one page, for pages written in another form than cached
+};
+
+// The process-wide caches, made by the engine's start-up and deleted by its shut-down (in the
+// reverse order): the main cache for the embedded files of disk volumes, the cache of the
+// volumes' files tables and the cache of their segment maps. Null outside that span.
+extern Cache* gMainCache;
+extern Cache* gFilesTableCache;
+extern Cache* gSegmentMapCache;
+
+}  // namespace kor

@@ -1,0 +1,244 @@
+#include "storage/file_iterator_cached.h"
+
+#include <cstring>
+
+#include "kshared/base/exception.h"
+
+namespace kor {
+
+namespace {
+
+constexpr u32 kErrInternal = 0x99000;
+
+// Short copies byte by byte: most typed reads and writes move 1 to 8 bytes.
+inline void CopyBytes(u8* to, const u8* from, u32 count) {
+    if (count < 4) {
+        for (u32 i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
+[[noreturn]] void ThrowDisabled(const char* what) { throw xException(kErrInternal, what); }
+
+}  // namespace
+
+template <class R, class W, class L>
+FileIterator_Cached<R, W, L>::FileIterator_Cached(I_File* file, File_Aspect_Cached* aspect, u32 pageLimit)
+    : FileIterator_imp(file), mAspect(aspect), mCache(aspect->get_Cache()), mPageLimit(pageLimit) {}
+
+template <class R, class W, class L>
+FileIterator_Cached<R, W, L>::~FileIterator_Cached() {
+    UnlockPage();
+    DropPage();
+    if (mFile->get_IsOpen()) {
+        try {
+            mFile->Flush();
+        } catch (...) {
+            // A destructor cannot report; the owner flushes before letting the iterator go.
+        }
+    }
+}
+
+template <class R, class W, class L>
+smart_ptr<I_FileIterator> FileIterator_Cached<R, W, L>::Clone() const {
+    auto* copy = new FileIterator_Cached(mFile.get(), mAspect.get(), mPageLimit);
+    copy->mPos = mPos;
+    return smart_ptr<I_FileIterator>(copy);
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::DropPage() {
+    if (mPage == nullptr) return;
+    mCache->RemoveUser(mPage, this);
+    mPage = nullptr;
+    mCurrent = nullptr;
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::Attach(PageDescriptor* page) {
+    mCache->AddUser(page, this);
+    mPage = page;
+}
+
+template <class R, class W, class L>
+bool FileIterator_Cached<R, W, L>::ApplyPageLimit() {
+    if (mAspect->get_PageCount() < mPageLimit) return false;
+    mCache->ReleasePages(mAspect.get(), true);
+    return true;
+}
+
+template <class R, class W, class L>
+PageDescriptor* FileIterator_Cached<R, W, L>::Fetch(u64 pagePosition, bool forRead) {
+    if (forRead) {
+        if constexpr (!R::kCanRead) ThrowDisabled("Reading through an iterator that may only write");
+    } else {
+        if constexpr (!W::kCanWrite) ThrowDisabled("Writing through an iterator that may only read");
+    }
+    return mCache->GetPage(mAspect.get(), pagePosition, forRead);
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::LoadCurrentPage(bool forRead) {
+    const u64 pagePosition = mPos - mPos % kPageSize;
+    if (mPage == nullptr || mPage->position != pagePosition) {
+        // Let go first: the page may be the one the cache evicts to make room.
+        DropPage();
+        if constexpr (L::kLimited) ApplyPageLimit();
+        Attach(Fetch(pagePosition, forRead));
+    }
+    mCurrent = mPage->bytes + (mPos - pagePosition);
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::MoveToNextPage(bool forRead) {
+    const u64 next = mPage->position + kPageSize;
+    DropPage();
+    if constexpr (L::kLimited) ApplyPageLimit();
+    Attach(Fetch(next, forRead));
+    mCurrent = mPage->bytes + (mPos - next);
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::put_Pos(u64 position) {
+    mPos = position;
+    if (mPage == nullptr) return;
+    if (position >= mPage->position && position < mPage->position + kPageSize) {
+        mCurrent = mPage->bytes + (position - mPage->position);
+    } else {
+        DropPage();
+    }
+}
+
+template <class R, class W, class L>
+u32 FileIterator_Cached<R, W, L>::Read(void* buffer, u32 count) {
+    if constexpr (!R::kCanRead) ThrowDisabled("Reading through an iterator that may only write");
+    if (count == 0) return 0;
+    if (mPage != nullptr)
+        mCache->TouchPage(mPage);
+    else
+        LoadCurrentPage(true);
+    u8* out = static_cast<u8*>(buffer);
+    u32 left = count;
+    for (;;) {
+        const u32 room = u32(mPage->bytes + kPageSize - mCurrent);
+        if (left <= room) {
+            CopyBytes(out, mCurrent, left);
+            mCurrent += left;
+            mPos += left;
+            return count;
+        }
+        CopyBytes(out, mCurrent, room);
+        out += room;
+        left -= room;
+        mPos += room;
+        MoveToNextPage(true);
+    }
+}
+
+template <class R, class W, class L>
+u32 FileIterator_Cached<R, W, L>::Write(const void* buffer, u32 count) {
+    if constexpr (!W::kCanWrite) ThrowDisabled("Writing through an iterator that may only read");
+    if (count == 0) return 0;
+    if (mPage != nullptr) {
+        mCache->TouchPage(mPage);
+        mCache->MarkDirty(mPage);
+    } else {
+        LoadCurrentPage(false);
+    }
+    const u8* in = static_cast<const u8*>(buffer);
+    u32 left = count;
+    for (;;) {
+        const u32 room = u32(mPage->bytes + kPageSize - mCurrent);
+        if (left <= room) {
+            CopyBytes(mCurrent, in, left);
+            mCurrent += left;
+            mPos += left;
+            break;
+        }
+        CopyBytes(mCurrent, in, room);
+        in += room;
+        left -= room;
+        mPos += room;
+        mPage->valid = kPageSize;
+        MoveToNextPage(false);
+    }
+    const u32 inPage = u32(mCurrent - mPage->bytes);
+    if (mPage->valid < inPage) mPage->valid = inPage;
+    mFile->EnsureLength(mPos);
+    return count;
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::Flush() {
+    if constexpr (W::kCanWrite) {
+        if (mAspect->get_DirtyPageCount() != 0) mCache->FlushPages(mAspect.get(), false);
+    }
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::Truncate(u64 newLength) {
+    if (newLength < mFile->get_Length()) mCache->TruncatePages(mAspect.get(), newLength);
+    DropPage();
+}
+
+template <class R, class W, class L>
+PageHandle FileIterator_Cached<R, W, L>::LockPage(u32, bool forRead) {
+    LoadCurrentPage(forRead);
+    if (!forRead) mCache->MarkDirty(mPage);
+    UnlockPage();
+    mCache->PinPage(mPage);
+    mLocked = mPage;
+    return PageHandle(mPage);
+}
+
+template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::UnlockPage() {
+    if (mLocked == nullptr) return;
+    mCache->UnpinPage(mLocked);
+    mLocked = nullptr;
+}
+
+template class FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_No>;
+template class FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_N>;
+template class FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_No>;
+template class FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_N>;
+template class FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_No>;
+template class FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_N>;
+
+smart_ptr<I_FileIterator> CreateCachedFileIterator(I_File* file, u32 mode) {
+    File_Aspect_Cached* aspect = GetCachedAspect(file);
+    if (aspect == nullptr) return nullptr;
+    I_FileIterator* iterator = nullptr;
+    switch (mode) {
+        case kIterReadWrite:
+            iterator =
+                new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_No>(file, aspect);
+            break;
+        case kIterReadWriteOnePage:
+            iterator =
+                new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_OnePage, Policy_PageLimit_N>(file, aspect);
+            break;
+        case kIterReadOnly:
+            iterator =
+                new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_No>(file, aspect);
+            break;
+        case kIterReadOnlyOnePage:
+            iterator =
+                new FileIterator_Cached<Policy_Read_OnePage, Policy_Write_Disabled, Policy_PageLimit_N>(file, aspect);
+            break;
+        case kIterWriteOnly:
+            iterator =
+                new FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_No>(file, aspect);
+            break;
+        case kIterWriteOnlyOnePage:
+            iterator =
+                new FileIterator_Cached<Policy_Read_Disabled, Policy_Write_OnePage, Policy_PageLimit_N>(file, aspect);
+            break;
+        default:
+            break;
+    }
+    return smart_ptr<I_FileIterator>(iterator);
+}
+
+}  // namespace kor

@@ -1,0 +1,273 @@
+#include "storage/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "storage/byte_swap_aspect.h"
+#include "storage/file_aspect_cached.h"
+#include "storage/logical_file.h"
+#include "storage/support/mem_file.h"
+
+namespace kor {
+namespace {
+
+using test::MemFile;
+
+// A file on a cache, read and written through a logical file.
+struct CachedFile {
+    CachedFile(Cache& cache, bool swapped = false) : file(new MemFile(swapped)) {
+        new File_Aspect_Cached(file.get(), &cache);
+        logical = CreateLogicalFile(file.get());
+    }
+    File_Aspect_Cached* aspect() const { return GetCachedAspect(file.get()); }
+
+    smart_ptr<MemFile> file;
+    smart_ptr<I_LogicalFile> logical;
+};
+
+std::vector<u8> Pattern(size_t size, u8 seed) {
+    std::vector<u8> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = u8(seed + i * 7 + i / 4096);
+    return bytes;
+}
+
+TEST(Cache, HoldsOnePageMoreThanTheWholePagesOfItsSize) {
+    struct Case {
+        u32 size;
+        u32 pages;
+    };
+    for (const Case& c : {Case{1 << 20, 257}, Case{65536, 17}, Case{0x560000, 1377}, Case{4095, 1}, Case{0, 1}}) {
+        Cache cache(c.size, kPageSize, 1);
+        EXPECT_EQ(cache.get_PageCount(), c.pages) << c.size;
+        EXPECT_EQ(cache.get_FreePageCount(), c.pages) << c.size;
+        EXPECT_EQ(cache.get_TotalSize(), c.pages * kPageSize) << c.size;
+    }
+    EXPECT_EQ(Cache(1 << 20, kPageSize, 1).get_TotalSize(), 1052672u);
+}
+
+// Random reads, writes, cuts and regrowths of three files through a cache of seven pages,
+// against a vector for each file.
+TEST(Cache, AgreesWithAModelWhenSeveralFilesShareASmallCache) {
+    Cache cache(6 * kPageSize, kPageSize, 1);
+    std::vector<CachedFile> files;
+    for (int i = 0; i < 3; ++i) files.emplace_back(cache);
+    std::vector<std::vector<u8>> models(3);
+    std::mt19937 random(17);
+    auto below = [&](u32 n) { return u32(random() % n); };
+    std::vector<u8> buffer;
+    for (int step = 0; step < 6000; ++step) {
+        const u32 f = below(3);
+        I_LogicalFile& logical = *files[f].logical;
+        std::vector<u8>& model = models[f];
+        const u32 op = below(100);
+        if (op < 45) {
+            const u64 position = below(60000);
+            const u32 count = 1 + below(op < 20 ? 16 : 9000);
+            buffer.resize(count);
+            for (u8& b : buffer) b = u8(random());
+            logical.Write(buffer.data(), position, count);
+            if (model.size() < position + count) model.resize(position + count, 0);
+            std::copy(buffer.begin(), buffer.end(), model.begin() + position);
+        } else if (op < 90) {
+            const u64 position = below(64000);
+            const u32 count = 1 + below(op < 60 ? 16 : 9000);
+            buffer.assign(count, 0xEE);
+            ASSERT_EQ(logical.Read(buffer.data(), position, count), count);
+            for (u32 i = 0; i < count; ++i) {
+                const u8 expected = position + i < model.size() ? model[position + i] : 0;
+                ASSERT_EQ(buffer[i], expected) << "step " << step << " file " << f << " at " << position + i;
+            }
+        } else if (op < 96) {
+            const u64 length = below(64000);
+            logical.put_Length(length, true);
+            model.resize(length, 0);
+        } else {
+            logical.Flush();
+            ASSERT_EQ(files[f].file->bytes, model) << "step " << step;
+        }
+        ASSERT_EQ(logical.get_Length(), model.size());
+    }
+    for (u32 f = 0; f < 3; ++f) {
+        files[f].file->SendMessageToAll(kMessageReleasePages, nullptr);
+        EXPECT_EQ(files[f].aspect()->get_PageCount(), 0u);
+        EXPECT_EQ(files[f].file->bytes, models[f]);
+    }
+    EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
+}
+
+TEST(Cache, WritesEachDirtyPageBackOnceOnEvictionOrFlush) {
+    Cache cache(2 * kPageSize, kPageSize, 1);  // 3 pages
+    CachedFile cached(cache);
+    cached.file->bytes = Pattern(8 * kPageSize, 1);
+    const std::vector<u8> page(kPageSize, 0x5A);
+    // Pages 0 to 4 dirty: the first two are evicted, written once each.
+    for (u64 p = 0; p < 5; ++p) cached.logical->Write(page.data(), p * kPageSize, kPageSize);
+    EXPECT_EQ(cached.file->writes.size(), 2u);
+    EXPECT_EQ(cached.aspect()->get_DirtyPageCount(), 3u);
+    // Reading clean pages evicts dirty ones, each written once more.
+    u8 byte;
+    cached.logical->Read(&byte, 6 * kPageSize, 1);
+    cached.logical->Read(&byte, 7 * kPageSize, 1);
+    EXPECT_EQ(cached.file->writes.size(), 4u);
+    cached.logical->Flush();
+    EXPECT_EQ(cached.file->writes.size(), 5u);
+    cached.logical->Flush();
+    cached.file->SendMessageToAll(kMessageReleasePages, nullptr);
+    EXPECT_EQ(cached.file->writes.size(), 5u);
+    for (const auto& write : cached.file->writes) EXPECT_EQ(write.count, kPageSize);
+    std::vector<u8> expected = Pattern(8 * kPageSize, 1);
+    std::fill(expected.begin(), expected.begin() + 5 * kPageSize, 0x5A);
+    EXPECT_EQ(cached.file->bytes, expected);
+}
+
+TEST(Cache, FreesAPageWhoseReadFailedAndReadsItAgainNextTime) {
+    Cache cache(4 * kPageSize, kPageSize, 1);
+    CachedFile cached(cache);
+    cached.file->bytes = Pattern(2 * kPageSize, 3);
+    cached.file->failNextRead = true;
+    EXPECT_THROW(cache.GetPage(cached.aspect(), kPageSize, true), xException);
+    EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
+    EXPECT_EQ(cached.aspect()->get_PageCount(), 0u);
+    PageDescriptor* page = cache.GetPage(cached.aspect(), kPageSize, true);
+    EXPECT_EQ(cached.file->reads, 2u);
+    EXPECT_EQ(page->valid, kPageSize);
+    EXPECT_EQ(page->bytes[0], Pattern(2 * kPageSize, 3)[kPageSize]);
+}
+
+TEST(Cache, LoadsOnlyTheBytesOfTheFileAndZeroesTheRest) {
+    Cache cache(4 * kPageSize, kPageSize, 1);
+    CachedFile cached(cache);
+    cached.file->bytes.assign(5000, 0x77);
+    PageDescriptor* second = cache.GetPage(cached.aspect(), kPageSize, true);
+    EXPECT_EQ(second->valid, 904u);
+    EXPECT_EQ(second->bytes[903], 0x77);
+    EXPECT_TRUE(std::all_of(second->bytes + 904, second->bytes + kPageSize, [](u8 b) { return b == 0; }));
+    PageDescriptor* beyond = cache.GetPage(cached.aspect(), 3 * kPageSize, true);
+    EXPECT_EQ(beyond->valid, 0u);
+    EXPECT_EQ(cached.file->reads, 1u);
+}
+
+TEST(Cache, CutDropsThePagesBeyondAndShowsZerosWhenTheFileGrowsAgain) {
+    struct Case {
+        u64 cut;
+        u32 keptValid;  // of the page at 4096
+        bool keepsPage8192;
+    };
+    for (const Case& c : {Case{6000, 1904, false}, Case{8192, kPageSize, false}, Case{8200, kPageSize, true}}) {
+        Cache cache(8 * kPageSize, kPageSize, 1);
+        CachedFile cached(cache);
+        cached.file->bytes.assign(3 * kPageSize, 0xAB);
+        u8 byte;
+        for (u64 p = 0; p < 3; ++p) cached.logical->Read(&byte, p * kPageSize, 1);
+        const std::vector<u8> ones(3 * kPageSize, 0xCD);
+        cached.logical->Write(ones.data(), 0, u32(ones.size()));
+        cached.logical->put_Length(c.cut, true);
+        EXPECT_EQ(cache.FindPage(cached.aspect(), kPageSize)->valid, c.keptValid) << c.cut;
+        EXPECT_EQ(cache.FindPage(cached.aspect(), 2 * kPageSize) != nullptr, c.keepsPage8192) << c.cut;
+        cached.logical->put_Length(3 * kPageSize, true);
+        std::vector<u8> back(3 * kPageSize);
+        cached.logical->Read(back.data(), 0, u32(back.size()));
+        for (u64 i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], i < c.cut ? 0xCD : 0) << c.cut << " at " << i;
+        cached.logical->Flush();
+        EXPECT_EQ(cached.file->bytes, back) << c.cut;
+    }
+}
+
+TEST(Cache, EvictionPassesOverPinnedPagesAndFailsWhenAllArePinned) {
+    Cache cache(kPageSize, kPageSize, 1);  // 2 pages
+    CachedFile cached(cache);
+    cached.file->bytes = Pattern(4 * kPageSize, 9);
+    smart_ptr<I_FileIterator> holder = CreateFileIterator(cached.file.get());
+    PageHandle locked = holder->LockPage(kPageSize, false);
+    locked.get_Start()[0] = 0x11;
+    u8 byte;
+    for (u64 p = 1; p < 4; ++p) cached.logical->Read(&byte, p * kPageSize, 1);
+    EXPECT_EQ(cache.FindPage(cached.aspect(), 0), locked.get_Descriptor());
+    EXPECT_EQ(cached.file->bytes[0], Pattern(1, 9)[0]);  // never written: never evicted
+
+    smart_ptr<I_FileIterator> second = cached.logical->get_Iterator();
+    second->put_Pos(3 * kPageSize);
+    second->LockPage(kPageSize, true);
+    const u32 reads = cached.file->reads;
+    EXPECT_THROW(cached.logical->Read(&byte, 2 * kPageSize, 1), xException);
+    EXPECT_EQ(cached.file->reads, reads);
+    second->UnlockPage();
+    holder->UnlockPage();
+    cached.logical->Read(&byte, 2 * kPageSize, 1);
+    EXPECT_EQ(byte, Pattern(4 * kPageSize, 9)[2 * kPageSize]);
+    cached.file->SendMessageToAll(kMessageReleasePages, nullptr);
+    EXPECT_EQ(cached.file->bytes[0], 0x11);
+}
+
+TEST(Cache, ReleasingKeepsOrLosesUnsavedChangesAsAsked) {
+    for (bool writeBack : {true, false}) {
+        Cache cache(4 * kPageSize, kPageSize, 1);
+        CachedFile cached(cache);
+        cached.file->bytes.assign(100, 1);
+        const u8 change[3] = {7, 8, 9};
+        cached.logical->Write(change, 10, 3);
+        cache.ReleasePages(cached.aspect(), writeBack);
+        EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
+        EXPECT_EQ(cached.file->bytes[11], writeBack ? 8 : 1);
+        u8 back = 0;
+        cached.logical->Read(&back, 11, 1);
+        EXPECT_EQ(back, writeBack ? 8 : 1);
+    }
+}
+
+// Reverses every 4-byte word of a page: the page of a file of 32-bit numbers.
+class WordSwapper final : public Unknown_Imp<I_Aspect_ByteSwap> {
+public:
+    u16 get_Kind() const override { return kKind; }
+    smart_ptr<I_AspectHost> get_Host() const override { return nullptr; }
+    i32 HandleMessage(i32, void*) override { return 0; }
+    void OnPageWrite(PageHandle& page) override { Swap(page); }
+    void OnPageRead(PageHandle& page) override { Swap(page); }
+    u32 calls = 0;
+
+private:
+    void Swap(PageHandle& page) {
+        ++calls;
+        for (u8* p = page.get_Start(); p + 4 <= page.get_End(); p += 4) std::reverse(p, p + 4);
+    }
+};
+
+TEST(Cache, KeepsPagesOfTheOtherByteOrderNativeInMemoryAndInFileOrderOnDisk) {
+    Cache cache(4 * kPageSize, kPageSize, 1);
+    CachedFile cached(cache, true);
+    auto* swapper = new WordSwapper;
+    cached.file->AddAspect(swapper);
+    std::vector<u32> numbers(1500);
+    for (u32 i = 0; i < numbers.size(); ++i) numbers[i] = 0x01020304u * (i + 1);
+    cached.logical->Write(numbers.data(), 0, 6000);
+    auto fileOrder = [&]() {
+        std::vector<u8> bytes(6000);
+        for (u32 i = 0; i < 1500; ++i) {
+            const u32 v = numbers[i];
+            const u8 big[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
+            std::copy(big, big + 4, bytes.begin() + 4 * i);
+        }
+        return bytes;
+    };
+    // Flushed while kept: whole pages in file order, the cache still native.
+    cached.logical->Flush();
+    std::vector<u8> expected = fileOrder();
+    expected.resize(2 * kPageSize, 0);
+    EXPECT_EQ(cached.file->bytes, expected);
+    u32 back = 0;
+    cached.logical->Read(&back, 4 * 1499, 4);
+    EXPECT_EQ(back, numbers[1499]);
+    // Released: written in place, then read and converted again.
+    cached.logical->Write(&numbers[0], 4 * 1, 4);
+    cache.ReleasePages(cached.aspect(), true);
+    numbers[1] = numbers[0];
+    std::vector<u8> released = fileOrder();
+    EXPECT_TRUE(std::equal(released.begin(), released.end(), cached.file->bytes.begin()));
+    std::vector<u32> reread(1500);
+    cached.logical->Read(reread.data(), 0, 6000);
+    EXPECT_EQ(reread, numbers);
+}
+
+}  // namespace
+}  // namespace kor
