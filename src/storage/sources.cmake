@@ -1,4 +1,5 @@
 target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/bit_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_aspect_cached.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_iterator.cpp

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "storage/logical_file.h"
+
+namespace kor {
+
+// One bit for each record, numbered from 1, kept after a header that belongs to the owner and
+// is never read or written here:
+//
+//   bit n: byte headerSize + (n - 1) / 8, mask 1 << (n - 1) % 8
+//
+// The file holds (length - headerSize) × 8 bits; bits past its end read as 0. A cursor, a bit
+// number (0 = before bit 1), is where the forward and backward searches continue from. The
+// byte touched last is kept, so that walks over neighbouring bits read it once.
+class FileOfBits : public LogicalFile_Imp {
+public:
+    FileOfBits(I_File* file, u32 mode, u16 headerSize);
+
+    u16 get_HeaderSize() const { return mHeaderSize; }
+    u64 get_BitCount() const { return u64(DataBytes()) * 8; }
+
+    // False for 0 and for bits the file does not hold. Leaves the cursor alone.
+    bool TestBit(u32 n);
+    // Puts the cursor on bit n; 0 puts it before bit 1 and answers false.
+    bool SeekBit(u32 n);
+    // Grows the file with zero bytes up to the byte of bit n when needed, and writes the byte
+    // through at once. The cursor goes to bit n.
+    void put_Bit(u32 n, bool value);
+
+    // Makes the file hold exactly the bytes for n bits.
+    void EnsureBitCount(u32 n);
+    // As EnsureBitCount; new bytes are 0x00, or 0xFF with `fill`. No bit beyond n is left set
+    // in the last byte, whether the file grows or shrinks.
+    void Resize(u32 n, bool fill);
+
+    // The searches answer a bit number, or 0 when there is none; a found bit becomes the
+    // cursor. When a forward search runs off the data the cursor stays on the last bit; when a
+    // backward search finds nothing the cursor does not move.
+    u32 NextSetBit();
+    u32 PrevSetBit();
+    u32 FirstSetBit();
+    u32 LastSetBit();
+    // The first clear bit among the data, 0 when all are set; bit 1 when the file holds none.
+    u32 FirstClearBit();
+
+private:
+    u32 DataBytes() const;
+    u8 LoadByte(u32 index);
+    void ForgetByte() { mByteIndex = kNoByte; }
+    // The first bit at or after `from`, or the last at or before it, whose value is `value`.
+    u32 FindForward(u64 from, bool value);
+    u32 FindBackward(u64 from, bool value);
+
+    static constexpr u32 kNoByte = 0xFFFFFFFF;
+
+    u16 mHeaderSize;
+    u32 mCursor = 0;
+    u32 mByteIndex = kNoByte;
+    u8 mByte = 0;
+};
+
+}  // namespace kor
