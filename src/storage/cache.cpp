@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kshared/base/exception.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "storage/byte_swap_aspect.h"
 #include "storage/file_aspect_cached.h"
 
@@ -15,13 +16,6 @@ namespace kor {
 Cache* gMainCache = nullptr;
 Cache* gFilesTableCache = nullptr;
 Cache* gSegmentMapCache = nullptr;
-
-namespace {
-
-// Raised when a page is needed and every page of the cache is pinned.
-constexpr u32 kErrInternal = 0x99000;
-
-}  // namespace
 
 Cache::Cache(u32 totalSize, u32 pageSize, u32 id) : mID(id), mPageCount(totalSize / kPageSize + 1) {
     assert(pageSize == kPageSize);
@@ -218,7 +212,7 @@ void Cache::EvictOne() {
             return;
         }
     }
-    throw xException(kErrInternal, "Every page of the page cache is locked");
+    throw xInsufficientError(err::kOutOfResources, "Every page of the page cache is locked");
 }
 
 bool Cache::ThrowOutPage(PageDescriptor* page, bool writeBack) {

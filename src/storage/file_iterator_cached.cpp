@@ -2,13 +2,12 @@
 
 #include <cstring>
 
-#include "kshared/base/exception.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 
 namespace kor {
 
 namespace {
-
-constexpr u32 kErrInternal = 0x99000;
 
 // Short copies byte by byte: most typed reads and writes move 1 to 8 bytes.
 inline void CopyBytes(u8* to, const u8* from, u32 count) {
@@ -19,7 +18,7 @@ inline void CopyBytes(u8* to, const u8* from, u32 count) {
     }
 }
 
-[[noreturn]] void ThrowDisabled(const char* what) { throw xException(kErrInternal, what); }
+[[noreturn]] void ThrowDisabled(const char* what) { throw xInternalError(err::kInvalidParameter, what); }
 
 }  // namespace
 
