@@ -147,6 +147,7 @@ u32 FileIterator_Cached<R, W, L>::Write(const void* buffer, u32 count) {
     }
     const u8* in = static_cast<const u8*>(buffer);
     u32 left = count;
+    bool grown = false;
     for (;;) {
         const u32 room = u32(mPage->bytes + kPageSize - mCurrent);
         if (left <= room) {
@@ -160,11 +161,17 @@ u32 FileIterator_Cached<R, W, L>::Write(const void* buffer, u32 count) {
         left -= room;
         mPos += room;
         mPage->valid = kPageSize;
+        grown = true;
         MoveToNextPage(false);
     }
     const u32 inPage = u32(mCurrent - mPage->bytes);
-    if (mPage->valid < inPage) mPage->valid = inPage;
-    mFile->EnsureLength(mPos);
+    if (mPage->valid < inPage) {
+        mPage->valid = inPage;
+        grown = true;
+    }
+    // The valid bytes of a page never reach past the end of the file, so only a write beyond
+    // them can lengthen it.
+    if (grown) mFile->EnsureLength(mPos);
     return count;
 }
 
