@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "storage/cache.h"
 #include "storage/volume_file.h"
 
@@ -20,7 +22,10 @@ const OnesPage kOnes;
 
 }  // namespace
 
-LogicalFile_Imp::LogicalFile_Imp(I_File* file, u32 mode) : mFile(file), mIterator(CreateFileIterator(file, mode)) {}
+LogicalFile_Imp::LogicalFile_Imp(I_File* file, u32 mode) : mFile(file), mIterator(CreateFileIterator(file, mode)) {
+    if (!mIterator)
+        throw xInternalError(err::kInvalidParameter, "A logical file needs a file and a known iterator mode");
+}
 
 void* LogicalFile_Imp::QueryInterface(InterfaceID iid) noexcept {
     if (iid == I_Storage::kIID) return static_cast<I_Storage*>(this);

@@ -69,8 +69,8 @@ T ReversedBytes(T value) {
 
 class LogicalFile_Imp : public Unknown_Imp<I_LogicalFile> {
 public:
-    // Makes the iterator of `mode` for the file; the byte order is native until the file is
-    // created or opened.
+    // Makes the iterator of `mode` for the file, and throws when there is none for that mode;
+    // the byte order is native until the file is created or opened.
     LogicalFile_Imp(I_File* file, u32 mode = kIterReadWrite);
 
     void* QueryInterface(InterfaceID iid) noexcept override;

@@ -6,6 +6,7 @@
 
 #include "storage/cache.h"
 #include "storage/file_aspect_cached.h"
+#include "storage/logical_file.h"
 #include "storage/support/mem_file.h"
 
 namespace kor {
@@ -112,6 +113,7 @@ TEST(CachedFileIterator, ModesDecideWhatItMayDo) {
     EXPECT_FALSE(CreateFileIterator(file.get(), 7));
     EXPECT_FALSE(CreateFileIterator(file.get(), 0));
     EXPECT_FALSE(CreateFileIterator(nullptr));
+    EXPECT_THROW(CreateLogicalFile(file.get(), 7), xException);
 }
 
 // Random reads and writes of every size through the page buffer of an uncached file, and
