@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include "kshared/io/disk_location.h"
+#include "kshared/io/file_ram.h"
+#include "kshared/io/file_win.h"
 #include "storage/cache.h"
 #include "storage/file_aspect_cached.h"
 #include "storage/logical_file.h"
@@ -116,41 +119,57 @@ TEST(CachedFileIterator, ModesDecideWhatItMayDo) {
     EXPECT_THROW(CreateLogicalFile(file.get(), 7), xException);
 }
 
+std::vector<u8> Contents(I_File& file) {
+    std::vector<u8> bytes(file.get_Length());
+    if (!bytes.empty()) file.Read(bytes.data(), 0, u32(bytes.size()));
+    return bytes;
+}
+
 // Random reads and writes of every size through the page buffer of an uncached file, and
-// flushes, against a vector.
+// flushes, against a vector; on a counting double and on a disk file.
 TEST(UncachedFileIterator, AgreesWithAModel) {
-    smart_ptr<MemFile> file(new MemFile);
-    smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
-    std::vector<u8> model;
-    std::mt19937 random(5);
-    auto below = [&](u32 n) { return u32(random() % n); };
-    std::vector<u8> buffer;
-    for (int step = 0; step < 5000; ++step) {
-        const u32 op = below(100);
-        const u64 position = below(30000);
-        const u32 count = 1 + (below(4) == 0 ? below(10000) : below(64));
-        iterator->put_Pos(position);
-        if (op < 50) {
-            buffer.resize(count);
-            for (u8& b : buffer) b = u8(random());
-            ASSERT_EQ(iterator->Write(buffer.data(), count), count);
-            ASSERT_EQ(iterator->get_Pos(), position + count);
-            if (model.size() < position + count) model.resize(position + count, 0);
-            std::copy(buffer.begin(), buffer.end(), model.begin() + position);
-        } else if (op < 95) {
-            buffer.assign(count, 0xEE);
-            ASSERT_EQ(iterator->Read(buffer.data(), count), count);
-            for (u32 i = 0; i < count; ++i) {
-                ASSERT_EQ(buffer[i], position + i < model.size() ? model[position + i] : 0) << "step " << step;
+    for (bool onDisk : {false, true}) {
+        smart_ptr<I_File> file(new MemFile);
+        if (onDisk) {
+            file = smart_ptr<I_File>(new FileWin(CreateDiskLocation(testing::TempDir() + "uncached_model").get()));
+            file->Create();
+        }
+        smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
+        std::vector<u8> model;
+        std::mt19937 random(5);
+        auto below = [&](u32 n) { return u32(random() % n); };
+        std::vector<u8> buffer;
+        for (int step = 0; step < 5000; ++step) {
+            const u32 op = below(100);
+            const u64 position = below(30000);
+            const u32 count = 1 + (below(4) == 0 ? below(10000) : below(64));
+            iterator->put_Pos(position);
+            if (op < 50) {
+                buffer.resize(count);
+                for (u8& b : buffer) b = u8(random());
+                ASSERT_EQ(iterator->Write(buffer.data(), count), count);
+                ASSERT_EQ(iterator->get_Pos(), position + count);
+                if (model.size() < position + count) model.resize(position + count, 0);
+                std::copy(buffer.begin(), buffer.end(), model.begin() + position);
+            } else if (op < 95) {
+                buffer.assign(count, 0xEE);
+                ASSERT_EQ(iterator->Read(buffer.data(), count), count);
+                for (u32 i = 0; i < count; ++i) {
+                    ASSERT_EQ(buffer[i], position + i < model.size() ? model[position + i] : 0) << "step " << step;
+                }
+                ASSERT_EQ(iterator->get_Pos(), position + count);
+            } else {
+                iterator->Flush();
+                ASSERT_EQ(Contents(*file), model) << "step " << step;
             }
-            ASSERT_EQ(iterator->get_Pos(), position + count);
-        } else {
-            iterator->Flush();
-            ASSERT_EQ(file->bytes, model) << "step " << step;
+        }
+        iterator->Flush();
+        EXPECT_EQ(Contents(*file), model);
+        if (onDisk) {
+            iterator = nullptr;
+            file->ThrowOut();
         }
     }
-    iterator->Flush();
-    EXPECT_EQ(file->bytes, model);
 }
 
 TEST(UncachedFileIterator, LocksThePageOfThePositionWithItsBytesLoaded) {
@@ -168,6 +187,26 @@ TEST(UncachedFileIterator, LocksThePageOfThePositionWithItsBytesLoaded) {
     iterator->Flush();
     EXPECT_EQ(file->bytes[kPageSize + 6], 0x55);
     EXPECT_EQ(file->bytes[kPageSize + 5], 0x44);
+}
+
+TEST(RamFileIterator, LocksTheFilesOwnBytesUpToTheEndOfTheirChunk) {
+    smart_ptr<File_RAM> file(new File_RAM);
+    file->Create();
+    smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
+    const u8 data[4] = {1, 2, 3, 4};
+    iterator->put_Pos(kPageSize + 10);
+    iterator->Write(data, 4);
+    iterator->put_Pos(kPageSize);
+    PageHandle page = iterator->LockPage(kPageSize, false);
+    ASSERT_EQ(page.get_Size(), kPageSize);
+    EXPECT_EQ(page.get_Start()[11], 2);
+    page.get_Start()[12] = 0x55;
+    iterator->UnlockPage();
+    u8 back[4];
+    file->Read(back, kPageSize + 10, 4);
+    EXPECT_EQ(back[2], 0x55);
+    iterator->put_Pos(kPageSize + 4000);
+    EXPECT_EQ(iterator->LockPage(kPageSize, true).get_Size(), 96u);
 }
 
 }  // namespace

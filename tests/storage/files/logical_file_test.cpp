@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kshared/io/file_ram.h"
 #include "storage/cache.h"
 #include "storage/file_aspect_cached.h"
 #include "storage/support/mem_file.h"
@@ -14,11 +15,13 @@ using test::MemFile;
 // Each number is written at the current position and must land in the file as these bytes:
 // least significant first in native order, most significant first in the other.
 TEST(LogicalFile, WritesAndReadsNumbersInTheFileByteOrder) {
+    enum Kind { kUncached, kCached, kRam };
     for (bool swapped : {false, true}) {
-        for (bool cached : {false, true}) {
+        for (Kind kind : {kUncached, kCached, kRam}) {
+            if (kind == kRam && swapped) continue;  // a file in memory has no volume of its own
             Cache cache(4 * kPageSize, kPageSize, 1);
-            smart_ptr<MemFile> file(new MemFile(swapped));
-            if (cached) new File_Aspect_Cached(file.get(), &cache);
+            smart_ptr<I_File> file(kind == kRam ? static_cast<I_File*>(new File_RAM) : new MemFile(swapped));
+            if (kind == kCached) new File_Aspect_Cached(file.get(), &cache);
             smart_ptr<I_LogicalFile> logical = CreateLogicalFile(file.get());
             logical->Open();
             ASSERT_EQ(logical->get_IsSwapped(), swapped);
@@ -38,9 +41,11 @@ TEST(LogicalFile, WritesAndReadsNumbersInTheFileByteOrder) {
                     std::reverse(expected.begin() + at, expected.begin() + at + width);
                 }
             }
-            ASSERT_EQ(file->bytes.size(), 4093 + expected.size());
-            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file->bytes.begin() + 4093))
-                << "swapped " << swapped << " cached " << cached;
+            std::vector<u8> bytes(file->get_Length());
+            file->Read(bytes.data(), 0, u32(bytes.size()));
+            ASSERT_EQ(bytes.size(), 4093 + expected.size());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 4093))
+                << "swapped " << swapped << " kind " << kind;
             logical->put_Pos(4093);
             EXPECT_EQ(logical->ReadUShort(), 0x1234);
             EXPECT_EQ(logical->ReadULong(), 0x89ABCDEFu);
