@@ -208,4 +208,13 @@ u32 FileOfBits::FirstClearBit() {
     return found;
 }
 
+// The set keeps bit n at the same byte and mask as the file, so the data bytes go in as they are.
+smart_ptr<BitSet> FileOfBits::ToBitSet() {
+    const u32 bytes = DataBytes();
+    if (bytes == 0) return nullptr;
+    smart_ptr<BitSet> set(new BitSet(u32(std::min<u64>(u64(bytes) * 8, 0xFFFFFFF8))));
+    Read(set->get_Bytes(), mHeaderSize, std::min(bytes, set->get_ByteCount()));
+    return set;
+}
+
 }  // namespace kor

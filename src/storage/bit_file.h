@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kshared/sets/bit_set.h"
 #include "storage/logical_file.h"
 
 namespace kor {
@@ -42,6 +43,9 @@ public:
     u32 LastSetBit();
     // The first clear bit among the data, 0 when all are set; bit 1 when the file holds none.
     u32 FirstClearBit();
+
+    // A set of all the bits the file holds, read in one go; null when it holds none.
+    smart_ptr<BitSet> ToBitSet();
 
 private:
     u32 DataBytes() const;

@@ -74,6 +74,7 @@ TEST(BitFile, ResizeFillsNewBitsAndLeavesNoBitSetBeyondTheCount) {
     EXPECT_EQ(f.bits->LastSetBit(), 0u);
     EXPECT_EQ(f.bits->FirstSetBit(), 0u);
     EXPECT_EQ(f.bits->FirstClearBit(), 1u);
+    EXPECT_FALSE(f.bits->ToBitSet());
 }
 
 TEST(BitFile, ReadsRegrownBytesFromTheFileNeverAnOlderCopy) {
@@ -159,6 +160,12 @@ TEST(BitFile, AgreesWithASetOfNumbers) {
     std::vector<u32> backwards;
     for (u32 n = f.bits->LastSetBit(); n != 0; n = f.bits->PrevSetBit()) backwards.push_back(n);
     EXPECT_EQ(backwards, std::vector<u32>(model.rbegin(), model.rend()));
+    // The same bits as a set.
+    smart_ptr<BitSet> set = f.bits->ToBitSet();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->get_MaxValue(), count);
+    EXPECT_EQ(set->get_Count(), model.size());
+    for (u32 n : model) ASSERT_TRUE(set->Include(n)) << n;
 }
 
 }  // namespace
