@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include "kshared/io/disk_location.h"
+#include "kshared/io/file_ram.h"
+#include "kshared/io/file_win.h"
 #include "storage/byte_swap_aspect.h"
 #include "storage/file_aspect_cached.h"
 #include "storage/logical_file.h"
@@ -46,54 +49,93 @@ TEST(Cache, HoldsOnePageMoreThanTheWholePagesOfItsSize) {
     EXPECT_EQ(Cache(1 << 20, kPageSize, 1).get_TotalSize(), 1052672u);
 }
 
-// Random reads, writes, cuts and regrowths of three files through a cache of seven pages,
-// against a vector for each file.
-TEST(Cache, AgreesWithAModelWhenSeveralFilesShareASmallCache) {
-    Cache cache(6 * kPageSize, kPageSize, 1);
-    std::vector<CachedFile> files;
-    for (int i = 0; i < 3; ++i) files.emplace_back(cache);
-    std::vector<std::vector<u8>> models(3);
-    std::mt19937 random(17);
-    auto below = [&](u32 n) { return u32(random() % n); };
-    std::vector<u8> buffer;
-    for (int step = 0; step < 6000; ++step) {
-        const u32 f = below(3);
-        I_LogicalFile& logical = *files[f].logical;
-        std::vector<u8>& model = models[f];
-        const u32 op = below(100);
-        if (op < 45) {
-            const u64 position = below(60000);
-            const u32 count = 1 + below(op < 20 ? 16 : 9000);
-            buffer.resize(count);
-            for (u8& b : buffer) b = u8(random());
-            logical.Write(buffer.data(), position, count);
-            if (model.size() < position + count) model.resize(position + count, 0);
-            std::copy(buffer.begin(), buffer.end(), model.begin() + position);
-        } else if (op < 90) {
-            const u64 position = below(64000);
-            const u32 count = 1 + below(op < 60 ? 16 : 9000);
-            buffer.assign(count, 0xEE);
-            ASSERT_EQ(logical.Read(buffer.data(), position, count), count);
-            for (u32 i = 0; i < count; ++i) {
-                const u8 expected = position + i < model.size() ? model[position + i] : 0;
-                ASSERT_EQ(buffer[i], expected) << "step " << step << " file " << f << " at " << position + i;
-            }
-        } else if (op < 96) {
-            const u64 length = below(64000);
-            logical.put_Length(length, true);
-            model.resize(length, 0);
-        } else {
-            logical.Flush();
-            ASSERT_EQ(files[f].file->bytes, model) << "step " << step;
+enum class FileKind { kDouble, kRam, kDisk };
+
+// A new, created file of the kind; disk files go to the test's temporary folder.
+smart_ptr<I_File> NewFile(FileKind kind, int number) {
+    smart_ptr<I_File> file;
+    switch (kind) {
+        case FileKind::kDouble:
+            file = smart_ptr<I_File>(new MemFile);
+            break;
+        case FileKind::kRam:
+            file = smart_ptr<I_File>(new File_RAM);
+            break;
+        case FileKind::kDisk: {
+            const std::string path = testing::TempDir() + "cache_model_" + std::to_string(number);
+            file = smart_ptr<I_File>(new FileWin(CreateDiskLocation(path).get()));
+            break;
         }
-        ASSERT_EQ(logical.get_Length(), model.size());
     }
-    for (u32 f = 0; f < 3; ++f) {
-        files[f].file->SendMessageToAll(kMessageReleasePages, nullptr);
-        EXPECT_EQ(files[f].aspect()->get_PageCount(), 0u);
-        EXPECT_EQ(files[f].file->bytes, models[f]);
+    file->Create();
+    return file;
+}
+
+std::vector<u8> Contents(I_File& file) {
+    std::vector<u8> bytes(file.get_Length());
+    if (!bytes.empty()) file.Read(bytes.data(), 0, u32(bytes.size()));
+    return bytes;
+}
+
+// Random reads, writes, cuts and regrowths of three files through a cache of seven pages,
+// against a vector for each file, for files in memory and on disk.
+TEST(Cache, AgreesWithAModelWhenSeveralFilesShareASmallCache) {
+    for (FileKind kind : {FileKind::kDouble, FileKind::kRam, FileKind::kDisk}) {
+        SCOPED_TRACE(int(kind));
+        Cache cache(6 * kPageSize, kPageSize, 1);
+        std::vector<smart_ptr<I_File>> files;
+        std::vector<smart_ptr<I_LogicalFile>> logicals;
+        for (int i = 0; i < 3; ++i) {
+            files.push_back(NewFile(kind, i));
+            new File_Aspect_Cached(files.back().get(), &cache);
+            logicals.push_back(CreateLogicalFile(files.back().get()));
+        }
+        std::vector<std::vector<u8>> models(3);
+        std::mt19937 random(17);
+        auto below = [&](u32 n) { return u32(random() % n); };
+        std::vector<u8> buffer;
+        for (int step = 0; step < 6000; ++step) {
+            const u32 f = below(3);
+            I_LogicalFile& logical = *logicals[f];
+            std::vector<u8>& model = models[f];
+            const u32 op = below(100);
+            if (op < 45) {
+                const u64 position = below(60000);
+                const u32 count = 1 + below(op < 20 ? 16 : 9000);
+                buffer.resize(count);
+                for (u8& b : buffer) b = u8(random());
+                logical.Write(buffer.data(), position, count);
+                if (model.size() < position + count) model.resize(position + count, 0);
+                std::copy(buffer.begin(), buffer.end(), model.begin() + position);
+            } else if (op < 90) {
+                const u64 position = below(64000);
+                const u32 count = 1 + below(op < 60 ? 16 : 9000);
+                buffer.assign(count, 0xEE);
+                ASSERT_EQ(logical.Read(buffer.data(), position, count), count);
+                for (u32 i = 0; i < count; ++i) {
+                    const u8 expected = position + i < model.size() ? model[position + i] : 0;
+                    ASSERT_EQ(buffer[i], expected) << "step " << step << " file " << f << " at " << position + i;
+                }
+            } else if (op < 96) {
+                const u64 length = below(64000);
+                logical.put_Length(length, true);
+                model.resize(length, 0);
+            } else {
+                logical.Flush();
+                ASSERT_EQ(Contents(*files[f]), model) << "step " << step;
+            }
+            ASSERT_EQ(logical.get_Length(), model.size());
+        }
+        for (u32 f = 0; f < 3; ++f) {
+            query_interface<I_AspectHost>(files[f])->SendMessageToAll(kMessageReleasePages, nullptr);
+            EXPECT_EQ(GetCachedAspect(files[f].get())->get_PageCount(), 0u);
+            logicals[f]->Close();
+            files[f]->Open();
+            EXPECT_EQ(Contents(*files[f]), models[f]);
+            files[f]->ThrowOut();
+        }
+        EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
     }
-    EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
 }
 
 TEST(Cache, WritesEachDirtyPageBackOnceOnEvictionOrFlush) {
