@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include <unistd.h>
+
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/io/file_win.h"
@@ -62,7 +64,8 @@ smart_ptr<I_File> NewFile(FileKind kind, int number) {
             file = smart_ptr<I_File>(new File_RAM);
             break;
         case FileKind::kDisk: {
-            const std::string path = testing::TempDir() + "cache_model_" + std::to_string(number);
+            const std::string path =
+                testing::TempDir() + "cache_model_" + std::to_string(::getpid()) + "_" + std::to_string(number);
             file = smart_ptr<I_File>(new FileWin(CreateDiskLocation(path).get()));
             break;
         }

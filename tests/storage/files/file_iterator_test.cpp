@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include <unistd.h>
+
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/io/file_win.h"
@@ -131,7 +133,8 @@ TEST(UncachedFileIterator, AgreesWithAModel) {
     for (bool onDisk : {false, true}) {
         smart_ptr<I_File> file(new MemFile);
         if (onDisk) {
-            file = smart_ptr<I_File>(new FileWin(CreateDiskLocation(testing::TempDir() + "uncached_model").get()));
+            file = smart_ptr<I_File>(new FileWin(
+                CreateDiskLocation(testing::TempDir() + "uncached_model_" + std::to_string(::getpid())).get()));
             file->Create();
         }
         smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
