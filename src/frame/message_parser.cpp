@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "frame/error_codes.h"
-#include "frame/exceptions.h"
+#include "kor/exceptions.h"
 
 namespace kor {
 
