@@ -1,0 +1,106 @@
+#include "frame/hash_map.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace kor {
+namespace {
+
+TEST(HashName, MatchesTheKnownValuesInEveryLetterCase) {
+    EXPECT_EQ(HashName(u"abc", 3), 0x19FF69AFu);
+    EXPECT_EQ(HashName(u"ABC", 3), 0x19FF69AFu);
+    EXPECT_EQ(HashName(u"aBc", -1), 0x19FF69AFu);
+    EXPECT_EQ(HashName(u"a", 1), 0xB9235B42u);
+    EXPECT_EQ(HashName(u"", 0), 0u);
+    EXPECT_EQ(SuperFastHash(nullptr, 4), 0u);
+}
+
+std::u16string Numbered(const char16_t* prefix, int number) {
+    std::u16string name = prefix;
+    for (const char c : std::to_string(number)) name += static_cast<char16_t>(c);
+    return name;
+}
+
+// Names kept alive beside the map, as objects keep their own.
+class NameMap : public testing::Test {
+protected:
+    const String& Keep(const char16_t* name) { return mNames.emplace_back(name); }
+
+    // Two different names of one hash, found by trying names until two collide.
+    std::pair<std::u16string, std::u16string> CollidingNames() {
+        std::unordered_map<u32, std::u16string> seen;
+        for (int i = 0;; ++i) {
+            std::u16string name = Numbered(u"n", i);
+            const u32 hash = HashName(name.c_str(), static_cast<i32>(name.size()));
+            const auto [it, fresh] = seen.emplace(hash, name);
+            if (!fresh) return {it->second, name};
+        }
+    }
+
+    std::deque<String> mNames;
+    HashMap mMap;
+    int mTable = 1, mField = 2, mView = 3;
+};
+
+TEST_F(NameMap, FindsAnObjectByItsNameInAnyCase) {
+    EXPECT_EQ(mMap.Find(String(u"Person")), nullptr);
+    mMap.Add(Keep(u"Person"), &mTable);
+    mMap.Add(Keep(u"email"), &mField);
+    EXPECT_EQ(mMap.Find(String(u"PERSON")), &mTable);
+    EXPECT_EQ(mMap.FindChars(u"eMail", -1), &mField);
+    EXPECT_EQ(mMap.FindChars(u"emailX", 5), &mField);
+    EXPECT_EQ(mMap.Find(String(u"persons")), nullptr);
+}
+
+TEST_F(NameMap, KeepsNamesOfOneHashApart) {
+    const auto [first, second] = CollidingNames();
+    mMap.Add(Keep(first.c_str()), &mTable);
+    mMap.Add(Keep(second.c_str()), &mField);
+    mMap.Add(Keep(u"other"), &mView);
+    EXPECT_EQ(mMap.Find(String(first.c_str())), &mTable);
+    EXPECT_EQ(mMap.Find(String(second.c_str())), &mField);
+
+    EXPECT_FALSE(mMap.Remove(String(first.c_str()), &mView));
+    EXPECT_TRUE(mMap.Remove(String(first.c_str()), &mTable));
+    EXPECT_EQ(mMap.Find(String(first.c_str())), nullptr);
+    EXPECT_EQ(mMap.Find(String(second.c_str())), &mField);
+    EXPECT_EQ(mMap.get_Count(), 2u);
+}
+
+TEST_F(NameMap, FindsTheLastAddedOfTwoEqualNames) {
+    mMap.Add(Keep(u"total"), &mTable);
+    mMap.Add(Keep(u"TOTAL"), &mField);
+    EXPECT_EQ(mMap.Find(String(u"Total")), &mField);
+    EXPECT_TRUE(mMap.Remove(String(u"total"), &mField));
+    EXPECT_EQ(mMap.Find(String(u"Total")), &mTable);
+}
+
+TEST_F(NameMap, RenamesOnlyWhatItHolds) {
+    mMap.Add(Keep(u"old"), &mTable);
+    EXPECT_FALSE(mMap.Rename(String(u"old"), Keep(u"new"), &mField));
+    EXPECT_EQ(mMap.get_Count(), 1u);
+    EXPECT_TRUE(mMap.Rename(String(u"OLD"), Keep(u"new"), &mTable));
+    EXPECT_EQ(mMap.Find(String(u"old")), nullptr);
+    EXPECT_EQ(mMap.Find(String(u"New")), &mTable);
+    EXPECT_EQ(mMap.get_Count(), 1u);
+}
+
+TEST_F(NameMap, DoublesItsRoomWhenFull) {
+    std::deque<int> objects(41);
+    EXPECT_EQ(mMap.get_Room(), 10u);
+    u32 room = 10;
+    for (int i = 0; i < 41; ++i) {
+        if (static_cast<u32>(i) == room) room *= 2;
+        mMap.Add(Keep(Numbered(u"field", i).c_str()), &objects[i]);
+        EXPECT_EQ(mMap.get_Room(), room) << "after " << i + 1 << " items";
+    }
+    for (int i = 0; i < 41; ++i) {
+        EXPECT_EQ(mMap.Find(String(Numbered(u"FIELD", i).c_str())), &objects[i]);
+    }
+}
+
+}  // namespace
+}  // namespace kor
