@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kshared/base/types.h"
+#include "kshared/io/file_errors.h"
 
 // The error codes of the engine, named once. A code is five hexadecimal digits shaped like an
 // SQLSTATE: the first two give the class, which is also the exception class that throws it
@@ -9,6 +10,7 @@
 
 namespace kor::err {
 
+// kFileNotFound, kFileInUse, kFileNotOpen, kFileIoFailed and kNullArgument come with the files.
 inline constexpr u32 kNullLiteralComparison = 0x01501;
 inline constexpr u32 kFeatureNotSupported = 0x0A000;
 inline constexpr u32 kUnknownExchangeKind = 0x0A501;
@@ -37,10 +39,6 @@ inline constexpr u32 kDatabaseExists = 0x51506;
 inline constexpr u32 kStorageFileNotMade = 0x53000;
 inline constexpr u32 kOutOfResources = 0x53502;
 inline constexpr u32 kFieldNamedTwice = 0x57502;
-inline constexpr u32 kFileNotFound = 0x59502;
-inline constexpr u32 kFileCannotOpen = 0x59504;
-inline constexpr u32 kFileNotOpen = 0x59505;
-inline constexpr u32 kFileIoFailed = 0x59506;
 inline constexpr u32 kNotADatabaseFile = 0x59509;
 inline constexpr u32 kEncryptedDataWithoutKey = 0x61000;
 inline constexpr u32 kKeyNotExpected = 0x61501;
@@ -134,7 +132,6 @@ inline constexpr u32 kUserCodeOutOfRange = 0x92504;
 inline constexpr u32 kVariableNameNotUnique = 0x93501;
 inline constexpr u32 kInvalidParameter = 0x99000;
 inline constexpr u32 kPageNotFound = 0x99503;
-inline constexpr u32 kNullArgument = 0x99513;
 inline constexpr u32 kStorageStillOpen = 0x99516;
 inline constexpr u32 kPageFileNotClosed = 0x99517;
 inline constexpr u32 kSegmentChainTooShort = 0x99518;

@@ -64,7 +64,7 @@ ErrorEntry gErrorMap[] = {
     {0x53502, "OutOfResources", nullptr},
     {0x57502, "FieldNamedTwice", nullptr},
     {0x59502, "FileNotFound", nullptr},
-    {0x59504, "FileCannotOpen", nullptr},
+    {0x59504, "FileInUse", nullptr},
     {0x59505, "FileNotOpen", nullptr},
     {0x59506, "FileIoFailed", nullptr},
     {0x59509, "NotADatabaseFile", nullptr},
