@@ -1,10 +1,10 @@
 #include "support/engine_fixture.h"
 
-#include "text/backpointers.h"
+#include "kor/engine.h"
 
 namespace kor::test {
 
-void EngineEnvironment::SetUp() { InitBackpointers(); }
-void EngineEnvironment::TearDown() {}
+void EngineEnvironment::SetUp() { KestrolanInit(kCacheSize); }
+void EngineEnvironment::TearDown() { KestrolanShutDown(); }
 
 }  // namespace kor::test

@@ -4,9 +4,12 @@
 
 namespace kor::test {
 
-// Installs the string machinery once for a whole test program.
+// Starts the engine once for a whole test program, as a host does, and stops it at the end.
 class EngineEnvironment : public testing::Environment {
 public:
+    // The main page cache the tests ask for.
+    static constexpr unsigned kCacheSize = 1 << 20;
+
     void SetUp() override;
     void TearDown() override;
 };

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "frame/error_codes.h"
+#include "kor/engine.h"
+#include "kor/exceptions.h"
+#include "kshared/base/error_map.h"
+#include "kshared/io/location.h"
+
+namespace kor {
+namespace {
+
+// The test environment starts the engine before every test and stops it after.
+TEST(Engine, StartsStopsAndStartsAgainWithItsMessages) {
+    ASSERT_NE(gComponentsPath, nullptr);
+    EXPECT_EQ(xTableError(err::kTableNotFound, "people").get_ErrorString(),
+              String(u"There is no table or view named \"people\"."));
+
+    KestrolanShutDown();
+    EXPECT_EQ(gComponentsPath, nullptr);
+    EXPECT_EQ(FindErrorEntry(err::kTableNotFound)->text, nullptr);
+    EXPECT_EQ(ksql::FindErrorEntry(ksql::err::kSyntaxError)->text, nullptr);
+    KestrolanShutDown();
+
+    KestrolanInit(0);
+    EXPECT_EQ(gComponentsPath, nullptr) << "a size of 0 starts nothing";
+    KestrolanInit(1 << 20);
+    ASSERT_NE(gComponentsPath, nullptr);
+    EXPECT_EQ(xLinkError(err::kRecordsNotLinked, "owner", "7", "12").get_ErrorString(),
+              String(u"Link \"owner\" does not join records 7 and 12."));
+    EXPECT_EQ(ksql::xKSQLException(ksql::err::kCursorCannotMove, "c1", "NextRecord").get_ErrorString(),
+              String(u"Cursor \"c1\" cannot move as asked (NextRecord)."));
+}
+
+TEST(Engine, TakesTheProgramsFolderAsComponentsFolderWhenItHoldsTheResources) {
+    const smart_ptr<I_Disk_Location> app = I_Disk_Location::GetAppLocation();
+    ASSERT_NE(app, nullptr);
+    const smart_ptr<I_Disk_Location> components = query_interface<I_Disk_Location>(gComponentsPath);
+    ASSERT_NE(components, nullptr);
+    EXPECT_EQ(components->get_Path(), app->get_Path());
+}
+
+TEST(Engine, IgnoresASecondStart) {
+    const smart_ptr<I_Location> components = gComponentsPath;
+    KestrolanInit(2 << 20);
+    EXPECT_EQ(gComponentsPath, components);
+}
+
+}  // namespace
+}  // namespace kor
