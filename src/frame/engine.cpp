@@ -2,6 +2,7 @@
 
 #include "frame/message_files.h"
 #include "kor/engine.h"
+#include "kshared/io/db_file_names.h"
 #include "kshared/io/disk_location.h"
 #include "text/backpointers.h"
 
@@ -44,6 +45,7 @@ u32 KestrolanInit(u32 cacheSize) {
         FindComponentsPath();
         PointIcuAtComponents();
         LoadErrorMessages();
+        SetDefaultExtentions();
         sStarted = true;
     }
     // The size of the main page cache once the page caches exist.
