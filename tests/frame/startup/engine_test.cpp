@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "frame/error_codes.h"
+#include "frame/support/temp_folder.h"
 #include "kor/engine.h"
 #include "kor/exceptions.h"
 #include "kshared/base/error_map.h"
+#include "kshared/io/disk_location.h"
 #include "kshared/io/location.h"
+#include "text/backpointers.h"
+
+#include <unicode/putil.h>
 
 namespace kor {
 namespace {
@@ -37,6 +42,27 @@ TEST(Engine, TakesTheProgramsFolderAsComponentsFolderWhenItHoldsTheResources) {
     const smart_ptr<I_Disk_Location> components = query_interface<I_Disk_Location>(gComponentsPath);
     ASSERT_NE(components, nullptr);
     EXPECT_EQ(components->get_Path(), app->get_Path());
+}
+
+TEST(Engine, PointsIcuAtTheComponentsFolder) {
+    const smart_ptr<I_Disk_Location> components = query_interface<I_Disk_Location>(gComponentsPath);
+    ASSERT_NE(components, nullptr);
+    EXPECT_EQ(std::string(u_getDataDirectory()), components->get_Path().toUTF8());
+}
+
+TEST(Engine, StartsWithoutMessageFilesInAComponentsFolderGivenBeforehand) {
+    const test::TempFolder empty;
+    KestrolanShutDown();
+    InitBackpointers();  // strings, to name the folder while the engine is stopped
+    gComponentsPath = CreateDiskLocation(empty.path().string() + "/");
+    KestrolanInit(1 << 20);
+    EXPECT_EQ(query_interface<I_Disk_Location>(gComponentsPath)->get_Path().toUTF8(), empty.path().string() + "/");
+    EXPECT_EQ(FindErrorEntry(err::kTableNotFound)->text, nullptr);
+    EXPECT_EQ(xTableError(err::kTableNotFound, "t").get_ErrorString().toUTF8().find("There is no"), std::string::npos);
+
+    KestrolanShutDown();
+    KestrolanInit(1 << 20);
+    EXPECT_NE(FindErrorEntry(err::kTableNotFound)->text, nullptr);
 }
 
 TEST(Engine, IgnoresASecondStart) {
