@@ -4,8 +4,8 @@
 #include "kshared/io/file_errors.h"
 
 // The error codes of the engine, named once. A code is five hexadecimal digits shaped like an
-// SQLSTATE: the first two give the class, which is also the exception class that throws it
-// (70 tables: xTableError, 81 links: xLinkError ...), the last three the failure.
+// SQLSTATE: the first two give the class, the area whose exception class throws it (70 tables:
+// xTableError, 81 links: xLinkError ...; a few cross over), the last three the failure.
 // Each code has an entry of the same name in the message maps and a text in the message files.
 
 namespace kor::err {
