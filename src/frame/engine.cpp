@@ -4,6 +4,7 @@
 #include "kor/engine.h"
 #include "kshared/io/db_file_names.h"
 #include "kshared/io/disk_location.h"
+#include "kshared/values/value_factory.h"
 #include "text/backpointers.h"
 
 namespace kor {
@@ -44,6 +45,7 @@ u32 KestrolanInit(u32 cacheSize) {
         InitBackpointers();
         FindComponentsPath();
         PointIcuAtComponents();
+        internal::RegisterStandardValues();
         LoadErrorMessages();
         SetDefaultExtentions();
         sStarted = true;
