@@ -5,8 +5,9 @@
 #include <cstdio>
 
 int main() {
-    kor::KestrolanInit(4 << 20);
-    std::printf("korkernel, database format %u\n", static_cast<unsigned>(kor::GetCurrentVersion()));
+    const unsigned cache = kor::KestrolanInit(4 << 20);
+    std::printf("korkernel, database format %u, main page cache of %u bytes\n",
+                static_cast<unsigned>(kor::GetCurrentVersion()), cache);
 
     // Failures carry a code and the words of their message; the text comes from the message files.
     const kor::ErrorEntry* notFound = kor::FindErrorEntry("TableNotFound");

@@ -1,10 +1,14 @@
 #include <unicode/putil.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "frame/message_files.h"
 #include "kor/engine.h"
 #include "kshared/io/db_file_names.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/values/value_factory.h"
+#include "storage/cache.h"
 #include "text/backpointers.h"
 
 namespace kor {
@@ -15,8 +19,11 @@ smart_ptr<I_Location> gComponentsPath;
 
 namespace {
 
-// Whether the engine runs; from the start to the shut-down.
-bool sStarted = false;
+// The three page caches; the main one is at least 1 MB, whatever the host asks.
+constexpr u32 kMinMainCacheSize = 0x100000;
+constexpr u32 kFilesTableCacheSize = 0x10000;
+constexpr u32 kSegmentMapCacheSize = 0x560000;
+enum CacheID : u32 { kMainCacheID = 1, kFilesTableCacheID = 2, kSegmentMapCacheID = 3 };
 
 // The host program's own folder when it holds "kresources", else the folder the foundation
 // library finds. Left null when neither is there: the engine then runs without messages.
@@ -40,25 +47,31 @@ void PointIcuAtComponents() {
 
 }  // namespace
 
+// The engine runs while its main cache exists: once that is made, a failure of a later step
+// leaves the engine started, and a second start does not repeat the steps.
 u32 KestrolanInit(u32 cacheSize) {
-    if (cacheSize != 0 && !sStarted) {
+    if (cacheSize != 0 && gMainCache == nullptr) {
         InitBackpointers();
         FindComponentsPath();
         PointIcuAtComponents();
+        cacheSize = std::max(cacheSize, kMinMainCacheSize);
         internal::RegisterStandardValues();
         LoadErrorMessages();
+        gMainCache = new Cache(cacheSize, kPageSize, kMainCacheID);
+        gFilesTableCache = new Cache(kFilesTableCacheSize, kPageSize, kFilesTableCacheID);
+        gSegmentMapCache = new Cache(kSegmentMapCacheSize, kPageSize, kSegmentMapCacheID);
         SetDefaultExtentions();
-        sStarted = true;
     }
-    // The size of the main page cache once the page caches exist.
-    return 0;
+    return gMainCache != nullptr ? gMainCache->get_TotalSize() : 0;
 }
 
 u32 KestrolanInitL(u32 cacheSize) { return KestrolanInit(cacheSize); }
 
 void KestrolanShutDown() {
-    if (!sStarted) return;
-    sStarted = false;
+    if (gMainCache == nullptr) return;
+    delete std::exchange(gSegmentMapCache, nullptr);
+    delete std::exchange(gFilesTableCache, nullptr);
+    delete std::exchange(gMainCache, nullptr);
     FreeErrorMessages();
     gComponentsPath = nullptr;
     String::Cleanup();

@@ -7,6 +7,7 @@
 #include "kshared/base/error_map.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/io/location.h"
+#include "support/engine_fixture.h"
 #include "text/backpointers.h"
 
 #include <unicode/putil.h>
@@ -65,9 +66,29 @@ TEST(Engine, StartsWithoutMessageFilesInAComponentsFolderGivenBeforehand) {
     EXPECT_NE(FindErrorEntry(err::kTableNotFound)->text, nullptr);
 }
 
+TEST(Engine, AnswersAMainCacheOfWholePagesOnePageAboveTheRequest) {
+    const struct {
+        u32 request;
+        u32 size;
+    } cases[] = {
+        {1, 1052672},                                                   // raised to 1 MB, 256 pages + 1
+        {0xFFFFF, 1052672},  {0x100000, 1052672}, {0x100001, 1052672},  // 256 whole pages + 1
+        {2 << 20, 2101248},                                             // 512 pages + 1
+        {0x200FFF, 2101248}, {0x201000, 2105344},
+    };
+    for (const auto& c : cases) {
+        KestrolanShutDown();
+        EXPECT_EQ(KestrolanInit(0), 0u) << "a stopped engine has no cache";
+        EXPECT_EQ(KestrolanInit(c.request), c.size) << c.request;
+    }
+    KestrolanShutDown();
+    KestrolanInit(test::EngineEnvironment::kCacheSize);
+}
+
 TEST(Engine, IgnoresASecondStart) {
     const smart_ptr<I_Location> components = gComponentsPath;
-    KestrolanInit(2 << 20);
+    EXPECT_EQ(KestrolanInit(2 << 20), 1052672u);
+    EXPECT_EQ(KestrolanInit(0), 1052672u);
     EXPECT_EQ(gComponentsPath, components);
 }
 
