@@ -24,7 +24,8 @@ struct ZipCompressor::Streams {
 namespace {
 
 [[noreturn]] void Fail(const char* operation, const z_stream& stream, int code) {
-    throw xException(ZipCompressor::kErrCompressorFailed, operation, stream.msg != nullptr ? stream.msg : zError(code));
+    throw xInternalError(ZipCompressor::kErrCompressorFailed, operation,
+                         stream.msg != nullptr ? stream.msg : zError(code));
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ namespace {
 ZipCompressor::ZipCompressor(int level, u32 bufferSize)
     : Compressor(bufferSize), mLevel(level), mStreams(std::make_unique<Streams>()) {
     if (level < Z_NO_COMPRESSION || level > Z_BEST_COMPRESSION)
-        throw xException(kErrCompressorFailed, "ZipCompressor", "the level must be 0 to 9");
-    if (bufferSize == 0) throw xException(kErrCompressorFailed, "ZipCompressor", "the buffer must not be empty");
+        throw xInternalError(kErrCompressorFailed, "ZipCompressor", "the level must be 0 to 9");
+    if (bufferSize == 0) throw xInternalError(kErrCompressorFailed, "ZipCompressor", "the buffer must not be empty");
 }
 
 ZipCompressor::~ZipCompressor() {

@@ -124,7 +124,7 @@ smart_ptr<I_Disk_Location> DiskLocation_Base::GetTempFile(const String& prefix) 
         std::string path = folder + start + std::string(digits, end) + ".tmp";
         if (!os::StatPath(path).exists) return smart_ptr<I_Disk_Location>(new DiskLocation(std::move(path)));
     }
-    throw xException(err::kFileIoFailed, ToString(folder), String("no free name for a temporary file"));
+    throw xOSFileError(err::kFileIoFailed, ToString(folder), String("no free name for a temporary file"));
 }
 
 smart_ptr<I_Disk_Location> CreateDiskLocation(const std::string& utf8Path) {
@@ -141,14 +141,14 @@ smart_ptr<I_Disk_Location> CreateDiskLocation(const String& path) {
 
 smart_ptr<I_Disk_Location> CreateFolder(I_Location* parent, const String& name) {
     auto disk = query_interface<I_Disk_Location>(parent);
-    if (!disk) throw xException(err::kFileIoFailed, name, String("the folder has no place on disk"));
+    if (!disk) throw xOSFileError(err::kFileIoFailed, name, String("the folder has no place on disk"));
     std::string child = name.toUTF8();
     if (!child.empty() && child.back() != '/') child += '/';
     auto location = query_interface<I_Disk_Location>(disk->get_ChildLocation(ToString(child)).get());
-    if (!location) throw xException(err::kFileIoFailed, disk->get_Path() + name, String("not a folder name"));
+    if (!location) throw xOSFileError(err::kFileIoFailed, disk->get_Path() + name, String("not a folder name"));
     const std::string path = location->get_Path().toUTF8();
     if (const int error = os::MakeFolder(path))
-        throw xException(err::kFileIoFailed, ToString(path), ToString(os::ErrorText(error)));
+        throw xOSFileError(err::kFileIoFailed, ToString(path), ToString(os::ErrorText(error)));
     return location;
 }
 

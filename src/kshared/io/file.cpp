@@ -60,12 +60,12 @@ String File::get_PlaceText() const {
     return mLocation->get_LocationText();
 }
 
-void File::ThrowNotOpen() const { throw xException(err::kFileNotOpen, get_PlaceText()); }
+void File::ThrowNotOpen() const { throw xOSFileError(err::kFileNotOpen, get_PlaceText()); }
 
 void File::CheckWritable() const {
     if (!get_IsOpen()) ThrowNotOpen();
     if (get_IsReadOnly())
-        throw xException(err::kFileIoFailed, get_PlaceText(), String("the file is open for reading only"));
+        throw xOSFileError(err::kFileIoFailed, get_PlaceText(), String("the file is open for reading only"));
 }
 
 u64 File::get_Length() const { return get_IsOpen() ? DoGetLengthOfOpened() : DoGetLengthOfClosed(); }
@@ -94,9 +94,9 @@ u32 File::Write(const void* buffer, u64 position, u32 count) {
     CheckWritable();
     if (count == 0) return 0;
     if (position > UINT64_MAX - count)
-        throw xException(err::kFileIoFailed, get_PlaceText(), String("a write reaches past the largest position"));
+        throw xOSFileError(err::kFileIoFailed, get_PlaceText(), String("a write reaches past the largest position"));
     const u32 moved = DoWrite(buffer, position, count);
-    if (moved != count) throw xException(err::kFileIoFailed, get_PlaceText(), String("a write was cut short"));
+    if (moved != count) throw xOSFileError(err::kFileIoFailed, get_PlaceText(), String("a write was cut short"));
     return moved;
 }
 

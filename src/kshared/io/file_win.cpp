@@ -12,12 +12,12 @@ FileWin_Base::~FileWin_Base() = default;
 
 std::string FileWin_Base::PathOrThrow() const {
     auto disk = query_interface<I_Disk_Location>(mLocation);
-    if (!disk) throw xException(err::kFileIoFailed, get_PlaceText(), String("the file has no place on disk"));
+    if (!disk) throw xOSFileError(err::kFileIoFailed, get_PlaceText(), String("the file has no place on disk"));
     return disk->get_Path().toUTF8();
 }
 
 void FileWin_Base::ThrowSystem(u32 code, int error) const {
-    throw xException(code, get_PlaceText(), String(os::ErrorText(error).c_str()));
+    throw xOSFileError(code, get_PlaceText(), String(os::ErrorText(error).c_str()));
 }
 
 void FileWin_Base::LockOrThrow(os::LockKind kind, const std::string& path) {
@@ -25,9 +25,10 @@ void FileWin_Base::LockOrThrow(os::LockKind kind, const std::string& path) {
     if (os::TryLockFile(mHandle.get(), kind, &error)) return;
     mHandle.Reset();
     if (error == EAGAIN || error == EACCES)
-        throw xException(err::kFileInUse, String(path.c_str()),
-                         String(kind == os::LockKind::kExclusive ? "the file is in use by another process"
-                                                                 : "the file is open for writing in another process"));
+        throw xOSFileError(
+            err::kFileInUse, String(path.c_str()),
+            String(kind == os::LockKind::kExclusive ? "the file is in use by another process"
+                                                    : "the file is open for writing in another process"));
     ThrowSystem(err::kFileIoFailed, error);
 }
 
@@ -47,7 +48,7 @@ void FileWin_Base::DoCreate() {
 void FileWin_Base::DoOpen() {
     const std::string path = PathOrThrow();
     const os::PathInfo info = os::StatPath(path);
-    if (!info.exists) throw xException(err::kFileNotFound, String(path.c_str()));
+    if (!info.exists) throw xOSFileError(err::kFileNotFound, String(path.c_str()));
     os::OpenResult opened;
     if (!mReadOnly) {
         opened = os::OpenFile(path, os::OpenMode::kReadWrite);
@@ -55,7 +56,7 @@ void FileWin_Base::DoOpen() {
         if (opened.error == EACCES || opened.error == EPERM || opened.error == EROFS) mReadOnly = true;
     }
     if (mReadOnly) opened = os::OpenFile(path, os::OpenMode::kReadOnly);
-    if (opened.error == ENOENT) throw xException(err::kFileNotFound, String(path.c_str()));
+    if (opened.error == ENOENT) throw xOSFileError(err::kFileNotFound, String(path.c_str()));
     if (opened.error != 0) ThrowSystem(err::kFileIoFailed, opened.error);
     mHandle = std::move(opened.handle);
     LockOrThrow(mReadOnly ? os::LockKind::kShared : os::LockKind::kExclusive, path);

@@ -102,13 +102,13 @@ using TextStream = Unknown_Over<TextStream_Base, I_TextStream, I_OStream, I_IStr
 }  // namespace
 
 smart_ptr<I_TextStream> CreateTextStream(I_File* file) {
-    if (file == nullptr) throw xException(err::kNullArgument, "CreateTextStream");
+    if (file == nullptr) throw xInternalError(err::kNullArgument, "CreateTextStream");
     if (!file->get_IsOpen()) file->Open();
     return smart_ptr<I_TextStream>(new TextStream(smart_ptr<I_File>(file)));
 }
 
 smart_ptr<I_TextStream> CreateTextStream(I_Location* location, TextStreamMode mode) {
-    if (location == nullptr) throw xException(err::kNullArgument, "CreateTextStream");
+    if (location == nullptr) throw xInternalError(err::kNullArgument, "CreateTextStream");
     smart_ptr<FileWin> file(new FileWin(location));
     switch (mode) {
         case TextStreamMode::kWrite:

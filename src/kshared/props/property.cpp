@@ -5,7 +5,7 @@
 namespace kor {
 
 void Property::ThrowWrongKind(const char* operation) const {
-    throw xException(kErrWrongKind, String(operation), mName);
+    throw xInternalError(kErrWrongKind, String(operation), mName);
 }
 
 void Property::put_Boolean(bool) { ThrowWrongKind("I_Property::put_Boolean"); }

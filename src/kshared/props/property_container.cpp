@@ -21,7 +21,7 @@ smart_ptr<I_Property> PropertyContainer::get_Property(const String& name) const 
 }
 
 void PropertyContainer::Add(smart_ptr<I_Property> property) {
-    if (!property) throw xException(kErrNoProperty, "PropertyContainer::Add");
+    if (!property) throw xInternalError(kErrNoProperty, "PropertyContainer::Add");
     const size_t i = Find(property->get_Name());
     if (i < mProperties.size()) {
         mProperties[i] = std::move(property);

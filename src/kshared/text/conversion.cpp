@@ -42,7 +42,7 @@ bool IsUtf8Name(const char* name) noexcept {
 std::unique_ptr<I_Converter> OpenNamed(const char* encoding) {
     if (encoding == nullptr || *encoding == 0 || IsUtf8Name(encoding)) return nullptr;
     std::unique_ptr<I_Converter> converter = CreateConverter(encoding);
-    if (!converter || converter->get_Type() < 0) throw xException(kErrUnknownEncoding, encoding);
+    if (!converter || converter->get_Type() < 0) throw xFeatureError(kErrUnknownEncoding, encoding);
     return converter;
 }
 
@@ -51,7 +51,7 @@ I_Converter* OwnPathOrConverter(I_Converter* converter) noexcept {
 }
 
 i32 CheckedRoom(i64 units) {
-    if (units > std::numeric_limits<i32>::max()) throw xException(kErrNoMemory);
+    if (units > std::numeric_limits<i32>::max()) throw xInsufficientError(kErrNoMemory);
     return static_cast<i32>(units);
 }
 

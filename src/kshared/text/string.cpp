@@ -14,13 +14,13 @@ constexpr u32 kErrNoStringFactory = 0x53502;
 constexpr i32 kToTheEnd = 0x7FFFFFFF;
 
 I_StringFactory& Factory() {
-    if (String::sFactory == nullptr) throw xException(kErrNoStringFactory);
+    if (String::sFactory == nullptr) throw xInsufficientError(kErrNoStringFactory);
     return *String::sFactory;
 }
 
 // A new body from the factory, adopted; a null answer means its memory ran out.
 smart_ptr<I_String> Adopt(I_String* body) {
-    if (body == nullptr) throw xException(kErrNoStringFactory);
+    if (body == nullptr) throw xInsufficientError(kErrNoStringFactory);
     return smart_ptr<I_String>(body);
 }
 

@@ -51,7 +51,7 @@ std::vector<u8> DataFromHexString(std::u16string_view text) {
     for (const char16_t c : text) {
         if (IsSpace(c)) continue;
         const int digit = DigitValue(c);
-        if (digit < 0) throw xException(err::kValueError, std::u16string(text).c_str(), u"hexadecimal");
+        if (digit < 0) throw xValueError(err::kValueError, std::u16string(text).c_str(), u"hexadecimal");
         if (high < 0) {
             high = digit;
         } else {
@@ -59,7 +59,7 @@ std::vector<u8> DataFromHexString(std::u16string_view text) {
             high = -1;
         }
     }
-    if (high >= 0) throw xException(err::kValueError, std::u16string(text).c_str(), u"hexadecimal");
+    if (high >= 0) throw xValueError(err::kValueError, std::u16string(text).c_str(), u"hexadecimal");
     return bytes;
 }
 

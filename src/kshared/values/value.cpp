@@ -181,11 +181,11 @@ void ThrowBadText(const I_Value& value, const UChar* begin, const UChar* end) {
     const std::u16string text(begin, end);
     const std::string_view name(value.get_TypeString());
     const std::u16string type(name.begin(), name.end());
-    throw xException(err::kValueError, text.c_str(), type.c_str());
+    throw xValueError(err::kValueError, text.c_str(), type.c_str());
 }
 
 void ThrowNoConversion(const I_Value& target, const I_Value& source) {
-    throw xException(err::kValueError, source.get_TypeString(), target.get_TypeString());
+    throw xValueError(err::kValueError, source.get_TypeString(), target.get_TypeString());
 }
 
 i64 DoubleToSigned(double value) noexcept {

@@ -105,7 +105,7 @@ const DTFormat* FormatOf(const I_Value& value) {
     return nullptr;
 }
 
-[[noreturn]] void ThrowNoValueClass(VALUE_TYPE type) { throw xException(err::kValueError, "", TypeCodeName(type)); }
+[[noreturn]] void ThrowNoValueClass(VALUE_TYPE type) { throw xValueError(err::kValueError, "", TypeCodeName(type)); }
 
 }  // namespace
 

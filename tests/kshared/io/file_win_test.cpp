@@ -185,6 +185,7 @@ TEST(FileWin, ASecondWriterOrAReaderBesideAWriterIsRefused) {
         EXPECT_FALSE(second->get_IsOpen()) << c.what;
     }
     EXPECT_EQ(ErrorCodeOf([&] { FileAt(path)->Create(); }), 0x59504u);
+    EXPECT_THROW(FileAt(path)->Open(), xOSFileError);
     EXPECT_EQ(writer->get_Length(), 0u);
 
     writer->Write("kept", 0, 4);
