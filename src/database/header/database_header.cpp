@@ -66,7 +66,7 @@ void DatabaseHeader::Load(I_File* file, bool swapped) {
 
 void DatabaseHeader::Save(I_File* file, bool swapped) {
     const StoredBytes bytes = Encode(mImage, swapped);
-    if (file->Write(bytes.data(), kSize) < kSize) throw xOSFileError(err::kFileOperationFailed, file->get_Path());
+    if (file->Write(bytes.data(), kSize) < kSize) throw xOSFileError(err::kFileIoFailed, file->get_Path());
 }
 
 u16 DatabaseHeader::get_StructureExampleLength() const noexcept {

@@ -159,7 +159,7 @@ TEST(DatabaseHeader, ACutShortWriteFails) {
         header.Save(file.get(), false);
         ADD_FAILURE() << "saved";
     } catch (const xOSFileError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), err::kFileOperationFailed);
+        EXPECT_EQ(e.get_ErrorCode(), err::kFileIoFailed);
         EXPECT_EQ(String(e.get_Text(1)).toUTF8(), kPlace);
     }
 }
