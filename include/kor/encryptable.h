@@ -43,7 +43,8 @@ public:
 // database -> tables -> fields.
 class I_EncryptableEx : public I_Encryptable {
 public:
-    static constexpr InterfaceID kIID = 552;
+    // No fixed id was given to this interface; 554 is free among the engine's ids.
+    static constexpr InterfaceID kIID = 554;
 
     // Children whose encryption follows this object's; each answers the new count.
     virtual u32 AddChild(I_Encryptable* child) = 0;
