@@ -8,8 +8,14 @@ namespace kor::ksql {
 
 namespace {
 
-// True when `node` is held by the one handle that the caller has.
-bool IsLastHandle(const antlr::RefBaseAST& node) { return antlr::ASTRef::getRef(node.get())->count == 1; }
+// True when `node` is held by the one handle that the caller has. Asking for the count takes a
+// reference, which is given back at once.
+bool IsLastHandle(const antlr::RefBaseAST& node) {
+    antlr::ASTRef* ref = antlr::ASTRef::getRef(node.get());
+    const bool last = ref->count == 2;
+    ref->decrement();
+    return last;
+}
 
 }  // namespace
 
