@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kshared/base/utf8.h"
 #include "sql/parser/KSQL_Parser.hpp"
 #include "sql/parser/parser_fixture.h"
 #include "sql/parser/sql_ast.h"
@@ -107,6 +108,40 @@ TEST(Parser, NamesTokensByTheVocabulary) {
     EXPECT_FALSE(IsEqualIgnoreCase("first", "First"));
     EXPECT_FALSE(IsEqualIgnoreCase("firs", "first"));
     EXPECT_TRUE(IsEqualIgnoreCase("", ""));
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
+
+namespace kor::ksql::test {
+namespace {
+
+// Texts cut from pieces of statements and stray bytes, at random with a fixed seed: each gives a
+// tree or a syntax error, and the parser goes on with the next text.
+TEST(StatementList, AnswersEveryTextWithATreeOrASyntaxError) {
+    const char* pieces[] = {"SELECT ", "* ",      "FROM ", "t ",   "WHERE ", "(",  ")",     "a ",     "= ",
+                            "1 ",      ", ",      "'s' ",  "'",    "\"",     "; ", "JOIN ", "ON ",    "IF(",
+                            "CASE ",   "WHEN ",   "END ",  "NOT ", "IN ",    "? ", ":",     "-- c\n", "/*",
+                            "*/",      "VALUES ", "\x01",  "\xff", "{",      "+ ", "x"};
+    SqlParser parser;
+    u32 seed = 12345;
+    int errors = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = 0; i < 12; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        try {
+            parser.ParseStatements(text);
+        } catch (const xKSQLException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError) << text;
+            EXPECT_EQ(Utf16ToUtf8(failure.get_Text(1)).rfind("line ", 0), 0u) << text;
+            ++errors;
+        }
+    }
+    EXPECT_GT(errors, 0);
+    EXPECT_TRUE(parser.ParseStatements("SELECT 1"));
 }
 
 }  // namespace
