@@ -32,3 +32,33 @@ set(kor_sql_scanner_sources
 target_sources(korkernel_objects PRIVATE ${kor_sql_scanner_sources})
 # The fuzz target compiles the scanner again, with coverage instrumentation.
 set_property(GLOBAL PROPERTY kor_sql_scanner_sources ${kor_sql_scanner_sources})
+
+# The grammar: the fragments of grammar/ joined into one file, from which the parser generator
+# writes the parser class. The generator finds an imported vocabulary only in its output folder.
+file(GLOB kor_sql_grammar_fragments CONFIGURE_DEPENDS ${kor_sql_parser_src}/grammar/*.g)
+add_custom_command(
+  OUTPUT ${kor_sql_parser_out}/KSQL.g
+  COMMAND ${CMAKE_COMMAND} -DFRAGMENT_DIR=${kor_sql_parser_src}/grammar -DOUTPUT=${kor_sql_parser_out}/KSQL.g
+          -P ${kor_sql_parser_src}/join_grammar.cmake
+  DEPENDS ${kor_sql_grammar_fragments} ${kor_sql_parser_src}/join_grammar.cmake
+  COMMENT "Joining the SQL grammar")
+add_custom_command(
+  OUTPUT ${kor_sql_parser_out}/KSQL_Parser.cpp ${kor_sql_parser_out}/KSQL_Parser.hpp
+         ${kor_sql_parser_out}/KSQLTokenTypes.hpp
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${kor_sql_parser_src}/SqlTokenTypes.txt ${kor_sql_parser_out}/SqlTokenTypes.txt
+  COMMAND ${RUNANTLR} -o ${kor_sql_parser_out} ${kor_sql_parser_out}/KSQL.g
+  DEPENDS ${kor_sql_parser_out}/KSQL.g ${kor_sql_parser_src}/SqlTokenTypes.txt
+  WORKING_DIRECTORY ${kor_sql_parser_out}
+  COMMENT "Generating the SQL parser")
+# The generated parser is the generator's code: keep its own warnings quiet.
+set_source_files_properties(${kor_sql_parser_out}/KSQL_Parser.cpp PROPERTIES
+  COMPILE_OPTIONS "-Wno-unused-parameter;-Wno-unused-variable;-Wno-unused-but-set-variable;-Wno-sign-compare")
+
+set(kor_sql_parser_sources
+  ${kor_sql_parser_src}/sql_ast.cpp
+  ${kor_sql_parser_src}/sql_parser.cpp
+  ${kor_sql_parser_src}/sql_parser_actions.cpp
+  ${kor_sql_parser_out}/KSQL_Parser.cpp
+)
+target_sources(korkernel_objects PRIVATE ${kor_sql_parser_sources})
+set_property(GLOBAL PROPERTY kor_sql_parser_sources ${kor_sql_parser_sources})

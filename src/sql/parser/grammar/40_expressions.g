@@ -1,0 +1,173 @@
+// ---------------------------------------------------------------- value expressions
+// Loosest to tightest: shifts, then + - ||, then * / %, then one prefix sign, then primaries.
+// Each operator becomes the root over its two operands; the whole chain sits under EXPR.
+
+value_expression
+{ NestingGuard nesting(mState, LT(1)); }
+    : additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*
+      { #value_expression = Wrap(EXPR, #value_expression); }
+    ;
+
+additive_expression
+    : term ( ( PLUS^ | MINUS^ | CONCAT^ ) term )*
+    ;
+
+term
+    : factor ( ( STAR^ | SLASH^ | PERCENT^ ) factor )*
+    ;
+
+factor
+    : PLUS! numeric_primary
+    | m:MINUS^ numeric_primary { Retype(#m, UNARY_MINUS); }
+    | numeric_primary
+    ;
+
+numeric_primary
+options { generateAmbigWarnings = false; }
+    : numeric_value_function
+    | string_value_function
+    | { Guess(GuessKind::kRoutine, &KSQL_Parser::guess_routine) }? routine_invocation
+    | value_expression_primary
+    ;
+
+guess_routine
+    : ( name | "left" | "right" | "not" | "replace" ) LPAREN
+    ;
+
+update_source
+    : "null"
+    | "default"
+    | value_expression
+    ;
+
+value_expression_primary
+options { generateAmbigWarnings = false; }
+    : unsigned_value_specification
+    | truth_value
+    | column_reference
+    | case_expression
+    | if_function
+    | cast_specification
+    | set_function_specification
+    | { Guess(GuessKind::kSubquery, &KSQL_Parser::subquery) }? subquery
+    | LPAREN! value_expression RPAREN!
+    ;
+
+subquery
+    : LPAREN! query_expression RPAREN!
+    ;
+
+// t.c -> link: a qualifier has one level; unqualified link paths keep their "->" nodes.
+column_reference
+    : name ( DOT! name ( ARROW! name )* | ( ARROW name )* )
+      { #column_reference = Wrap(COLUMN_REFERENCE, #column_reference); }
+    | ( "new" | "old" ) DOT! name
+      { #column_reference = Wrap(COLUMN_REFERENCE, #column_reference); }
+    ;
+
+routine_invocation
+    : ( name
+      | l:"left" { Retype(#l, IDENTIFIER); }
+      | r:"right" { Retype(#r, IDENTIFIER); }
+      | n:"not" { Retype(#n, IDENTIFIER); }
+      | p:"replace" { Retype(#p, IDENTIFIER); }
+      )
+      LPAREN! ( value_expression ( COMMA! value_expression )* )? RPAREN!
+      { #routine_invocation = Wrap(FUNC, #routine_invocation); }
+    ;
+
+// ---------------------------------------------------------------- CASE, IF, CAST
+
+case_expression
+    : case_abbreviation
+    | case_specification
+    ;
+
+case_abbreviation
+    : "nullif"^ LPAREN! value_expression COMMA! value_expression RPAREN!
+    | "coalesce"^ LPAREN! value_expression ( COMMA! value_expression )* RPAREN!
+    ;
+
+case_specification
+    : "case"^ ( searched_case | simple_case ) "end"!
+    ;
+
+searched_case
+    : ( searched_when_clause )+ ( else_clause )?
+    ;
+
+searched_when_clause
+    : "when"^ search_condition "then"! result_expression
+    ;
+
+simple_case
+    : value_expression ( simple_when_clause )+ ( else_clause )?
+    ;
+
+simple_when_clause
+    : "when"^ value_expression "then"! result_expression
+    ;
+
+else_clause
+    : "else"! result_expression
+    ;
+
+result_expression
+    : "null"
+    | value_expression
+    ;
+
+// IF leaves four siblings: the "if" node, the condition and the two values.
+if_function
+    : "if" LPAREN! search_condition COMMA! value_expression COMMA! value_expression RPAREN!
+    ;
+
+cast_specification
+    : "cast"^ LPAREN! result_expression "as"! cast_target RPAREN!
+    ;
+
+// ---------------------------------------------------------------- set functions
+
+set_function_specification
+options { generateAmbigWarnings = false; }
+    : { LA(3) == STAR }? "count"^ LPAREN! STAR RPAREN!
+    | general_set_function
+    | bit_aggregate_function
+    | statistical_function
+    ;
+
+general_set_function
+    : ( "count"^ | "avg"^ | "max"^ | "min"^ | "sum"^ ) LPAREN! ( set_quantifier )? value_expression RPAREN!
+    ;
+
+set_quantifier : "distinct" | "all" ;
+
+bit_aggregate_function
+    : ( "bit_and"^ | "bit_or"^ | "bit_xor"^ ) LPAREN! value_expression RPAREN!
+    ;
+
+statistical_function
+    : ( "std"^ | "stddev"^ | "stddev_pop"^ ) LPAREN! ( set_quantifier )? value_expression RPAREN!
+    | ( "corr"^ | "covar"^ ) LPAREN! value_expression COMMA! value_expression RPAREN!
+    ;
+
+// ---------------------------------------------------------------- numeric and string functions
+
+numeric_value_function
+    : "position"^ LPAREN! value_expression "in"! value_expression RPAREN!
+    | ( "char_length"^ | "chararacter_length"^ | "octet_length"^ | "bit_length"^ ) LPAREN! value_expression RPAREN!
+    ;
+
+string_value_function
+    : "substring"^ LPAREN! value_expression "from"! value_expression ( "for"! value_expression )? RPAREN!
+    | ( "upper"^ | "lower"^ ) LPAREN! value_expression RPAREN!
+    | "trim"^ LPAREN! ( trim_specification )? trim_operands RPAREN!
+    ;
+
+trim_specification : "leading" | "trailing" | "both" ;
+
+// The string to trim comes first, then the characters to remove.
+trim_operands!
+    : a:value_expression ( "from" b:value_expression )?
+      { #trim_operands = TrimArgs(#a, #b); }
+    ;

@@ -1,0 +1,158 @@
+// The named functions that the grammar's actions and predicates call.
+#include <antlr/ASTFactory.hpp>
+#include <antlr/MismatchedTokenException.hpp>
+#include <antlr/NoViableAltException.hpp>
+
+#include <string>
+
+#include "sql/parser/KSQL_Parser.hpp"
+#include "sql/parser/lex_token_stream.h"
+#include "sql/parser/sql_parser.h"
+#include "sql/parser/sql_token_types.h"
+
+namespace kor::ksql {
+
+namespace {
+
+// Restores the token position and the guessing level however a trial ends.
+class TrialScope {
+public:
+    TrialScope(antlr::ParserSharedInputState& input, int marker) : mInput(input), mMarker(marker) {
+        ++mInput->guessing;
+    }
+    ~TrialScope() {
+        mInput->getInput().rewind(mMarker);
+        --mInput->guessing;
+    }
+    TrialScope(const TrialScope&) = delete;
+    TrialScope& operator=(const TrialScope&) = delete;
+
+private:
+    antlr::ParserSharedInputState& mInput;
+    int mMarker;
+};
+
+}  // namespace
+
+NestingGuard::NestingGuard(ParserState& state, const antlr::RefToken& next) : mState(state) {
+    if (++mState.mDepth > kNestingLimit) {
+        --mState.mDepth;
+        std::string message = "line " + std::to_string(next->getLine()) + ":" + std::to_string(next->getColumn()) +
+                              ": the statement nests too deeply";
+        throw xKSQLException(err::kSyntaxError, message.c_str());
+    }
+}
+
+void KSQL_Parser::InstallNodeFactory(antlr::ASTFactory& factory) {
+    factory.setMaxNodeType(kSqlTokenTypeCount - 1);
+    factory.setASTNodeFactory("SqlAST", &SqlAST::factory);
+}
+
+void KSQL_Parser::consume() {
+    mState.mLastEnd = SqlToken::From(LT(1)).get_EndOffset();
+    LLkParser::consume();
+}
+
+bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
+    const u32 offset = SqlToken::From(LT(1)).get_StartOffset();
+    if (int known = mState.Recall(kind, offset); known >= 0) return known == 1;
+    bool fits = true;
+    {
+        // Only a failure to recognise the text says the guess does not fit; a failure of the
+        // scanner or the nesting limit ends the parse.
+        TrialScope scope(inputState, mark());
+        try {
+            (this->*trial)();
+        } catch (const antlr::RecognitionException&) {
+            fits = false;
+        }
+    }
+    mState.Remember(kind, offset, fits);
+    return fits;
+}
+
+bool KSQL_Parser::RejectStandalone(bool standalone, bool joined, bool derived) {
+    if (standalone && !joined && !derived) throw antlr::NoViableAltException(LT(1), getFilename());
+    return true;
+}
+
+u32 KSQL_Parser::NextStart() { return SqlToken::From(LT(1)).get_StartOffset(); }
+
+antlr::RefAST KSQL_Parser::Leaf(int type, const std::string& text) { return astFactory->create(type, text); }
+
+antlr::RefAST KSQL_Parser::Wrap(int type, antlr::RefAST tree) {
+    antlr::RefAST root = astFactory->create(type, kSqlTokenNames[type]);
+    if (tree) {
+        root->setFirstChild(tree);
+        // A wrapper spans what it holds.
+        antlr::RefAST last = tree;
+        while (last->getNextSibling()) last = last->getNextSibling();
+        static_cast<SqlAST&>(*root).put_Span(SqlAST::From(tree).get_StartOffset(), SqlAST::From(last).get_EndOffset());
+    }
+    return root;
+}
+
+antlr::RefAST KSQL_Parser::WrapStatement(antlr::RefAST tree, u32 start) {
+    antlr::RefAST root = astFactory->create(SQL_STATEMENT, "SQL_STATEMENT");
+    root->setFirstChild(tree);
+    static_cast<SqlAST&>(*root).put_Span(start, mState.mLastEnd);
+    return root;
+}
+
+antlr::RefAST KSQL_Parser::Tree(std::initializer_list<antlr::RefAST> nodes) {
+    antlr::RefAST root;
+    antlr::RefAST last;
+    for (const antlr::RefAST& node : nodes) {
+        if (!node) continue;
+        if (!root) {
+            root = node;
+        } else if (!last) {
+            root->setFirstChild(node);
+            last = node;
+        } else {
+            last->setNextSibling(node);
+            last = node;
+        }
+        if (last) {
+            while (last->getNextSibling()) last = last->getNextSibling();
+        }
+    }
+    return root;
+}
+
+antlr::RefAST KSQL_Parser::Binding() { return Leaf(BINDING, std::to_string(++mParameterCount)); }
+
+void KSQL_Parser::Retype(antlr::RefAST node, int type) { node->setType(type); }
+
+void KSQL_Parser::AddChild(antlr::ASTPair& current, antlr::RefAST node) { astFactory->addASTChild(current, node); }
+
+void KSQL_Parser::AddJoinMarks(antlr::ASTPair& current, antlr::RefAST& natural, antlr::RefAST& joinType) {
+    if (natural) astFactory->addASTChild(current, natural);
+    if (joinType) astFactory->addASTChild(current, joinType);
+    natural = antlr::nullAST;
+    joinType = antlr::nullAST;
+}
+
+antlr::RefAST KSQL_Parser::DataType(int code, antlr::RefAST first, antlr::RefAST second) {
+    return Tree({Leaf(DATA_TYPE, "DATA_TYPE"), Leaf(code, "TypeValue"), first, second});
+}
+
+antlr::RefAST KSQL_Parser::JoinStrings(antlr::RefAST strings) {
+    std::string text;
+    for (antlr::RefAST node = strings; node; node = node->getNextSibling()) text += node->getText();
+    return Leaf(CONST_STR, text);
+}
+
+antlr::RefAST KSQL_Parser::TrimArgs(antlr::RefAST characters, antlr::RefAST string) {
+    // Without FROM the one expression is the string itself.
+    if (string) return Tree({Leaf(TRIM_ARGS, "TRIM_ARGS"), string, characters});
+    return Tree({Leaf(TRIM_ARGS, "TRIM_ARGS"), characters});
+}
+
+antlr::RefAST KSQL_Parser::NullsByName(const antlr::RefToken& word) {
+    if (IsEqualIgnoreCase(word->getText().c_str(), "first")) return Leaf(NULLS_ORDER_FIRST, "NULLS_ORDER_FIRST");
+    if (IsEqualIgnoreCase(word->getText().c_str(), "last")) return antlr::nullAST;
+    throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), IDENTIFIER, false, getFilename());
+}
+
+}  // namespace kor::ksql

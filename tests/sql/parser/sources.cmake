@@ -1,0 +1,9 @@
+list(APPEND sql_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/parser_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statement_list_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/expression_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/condition_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/query_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_type_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/data_change_test.cpp
+)

@@ -1,0 +1,148 @@
+// Statement lists, the dispatch of statements, failure positions and the limits of size and depth.
+#include <gtest/gtest.h>
+#include <antlr/AST.hpp>
+
+#include <string>
+
+#include "kshared/base/utf8.h"
+#include "sql/parser/KSQL_Parser.hpp"
+#include "sql/parser/parser_fixture.h"
+#include "sql/parser/sql_ast.h"
+#include "sql/parser/sql_parser.h"
+#include "sql/parser/sql_token_types.h"
+
+namespace kor::ksql::test {
+namespace {
+
+TEST(StatementList, SeparatesStatementsBySemicolons) {
+    const Case cases[] = {
+        {"", ""},
+        {"  /* only */ -- a comment", ""},
+        {"COMMIT;;ROLLBACK WORK;", "COMMIT\nROLLBACK"},
+        {";", "error: line 1:1: unexpected token: ;"},
+        {"PRINT 1 PRINT 2", "error: line 1:7: unexpected token: 1"},
+        {"COMMIT ROLLBACK", "error: line 1:1: unexpected token: COMMIT"},
+        {"COMMIT TRANSACTION", "error: line 1:8: unexpected token: TRANSACTION"},
+        {"COMMIT t", "error: line 1:1: unexpected token: COMMIT"},
+        {"SET", "error: line 1:1: unexpected token: SET"},
+        {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ", "SET(ONLY REPEATABLE)"},
+        {"SET a = 1", "COLUMN_REFERENCE(a) EXPR(CONST_UINT:1)"},
+        {"PRINT 1;\nPRINT {", "error: line 2:7: unexpected token: {"},
+        {"PRINT SELECT 1", "error: line 1:7: unexpected token: SELECT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
+}
+
+TEST(StatementList, FailsWithTheScannersMessageOnBadBytes) {
+    EXPECT_EQ(Parse("DELETE FROM t '"), "error: line 1:15: unterminated string literal");
+}
+
+TEST(StatementList, CarriesTheByteSpanOfEachStatement) {
+    SqlParser parser;
+    const std::string text = "PRINT 1 ;  DELETE FROM t WHERE a = 1\n;";
+    antlr::RefAST first = parser.ParseStatements(text);
+    antlr::RefAST second = first->getNextSibling();
+    ASSERT_TRUE(second);
+    auto span = [&](const antlr::RefAST& node) {
+        const SqlAST& sql = SqlAST::From(node);
+        return text.substr(sql.get_StartOffset(), sql.get_EndOffset() - sql.get_StartOffset());
+    };
+    EXPECT_EQ(span(first), "PRINT 1");
+    EXPECT_EQ(span(second), "DELETE FROM t WHERE a = 1");
+}
+
+TEST(StatementList, ParsesLongScriptsAndLongListsWithoutRecursion) {
+    std::string script;
+    for (int i = 0; i < 100000; ++i) script += "PRINT 1;";
+    SqlParser parser;
+    int count = 0;
+    for (antlr::RefAST node = parser.ParseStatements(script); node; node = node->getNextSibling()) ++count;
+    EXPECT_EQ(count, 100000);
+
+    std::string values = "VALUES 1";
+    for (int i = 1; i < 200000; ++i) values += ",1";
+    antlr::RefAST query = parser.ParseStatements(values);
+    antlr::RefAST rows = query->getFirstChild()->getFirstChild()->getFirstChild();
+    EXPECT_EQ(rows->getNumberOfChildren(), 200000);
+
+    // A long chain of operators nests its tree as deep; a failure at the end drops it all.
+    std::string sum = "PRINT 1";
+    for (int i = 0; i < 100000; ++i) sum += "+1";
+    EXPECT_NO_THROW(parser.ParseStatements(sum));
+    EXPECT_EQ(Parse(sum + " +"), "error: line 1:200010: unexpected end of file");
+}
+
+TEST(StatementList, RefusesNestingBeyondTheLimitButParsesDeepTextAtOnce) {
+    auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open;
+        text += inner;
+        for (int i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    SqlParser parser;
+    EXPECT_NO_THROW(parser.ParseStatements("PRINT " + nested("(", "1", ")", 100)));
+    EXPECT_NO_THROW(parser.ParseStatements("SELECT * FROM t WHERE " + nested("(", "a = 1", ")", 100)));
+    EXPECT_NO_THROW(parser.ParseStatements("PRINT " + nested("(SELECT ", "1", ")", 60)));
+    EXPECT_NO_THROW(parser.ParseStatements("PRINT " + nested("IF(a = 1, 2, ", "3", ")", 60)));
+    EXPECT_NO_THROW(
+        parser.ParseStatements("SELECT * FROM t WHERE a IN " + nested("(SELECT a FROM t WHERE a IN ", "(1)", ")", 40)));
+    const std::string deep = "PRINT " + nested("(", "1", ")", 100000);
+    EXPECT_NE(Parse(deep).find("nests too deeply"), std::string::npos);
+    try {
+        parser.ParseStatements(deep);
+        ADD_FAILURE();
+    } catch (const xKSQLException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError);
+    }
+}
+
+TEST(Parser, NamesTokensByTheVocabulary) {
+    LexTokenStream tokens;
+    KSQL_Parser parser(tokens);
+    ASSERT_EQ(parser.getNumTokens(), 447);
+    for (int type = 0; type < 447; ++type) EXPECT_STREQ(parser.getTokenName(type), SqlTokenName(type)) << type;
+    EXPECT_STREQ(parser.getTokenName(87), "\"set\"");
+    EXPECT_STREQ(parser.getTokenName(91), "identifier");
+    EXPECT_TRUE(IsEqualIgnoreCase("First", "first"));
+    EXPECT_FALSE(IsEqualIgnoreCase("first", "First"));
+    EXPECT_FALSE(IsEqualIgnoreCase("firs", "first"));
+    EXPECT_TRUE(IsEqualIgnoreCase("", ""));
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
+
+namespace kor::ksql::test {
+namespace {
+
+// Texts cut from pieces of statements and stray bytes, at random with a fixed seed: each gives a
+// tree or a syntax error, and the parser goes on with the next text.
+TEST(StatementList, AnswersEveryTextWithATreeOrASyntaxError) {
+    const char* pieces[] = {"SELECT ", "* ",      "FROM ", "t ",   "WHERE ", "(",  ")",     "a ",     "= ",
+                            "1 ",      ", ",      "'s' ",  "'",    "\"",     "; ", "JOIN ", "ON ",    "IF(",
+                            "CASE ",   "WHEN ",   "END ",  "NOT ", "IN ",    "? ", ":",     "-- c\n", "/*",
+                            "*/",      "VALUES ", "\x01",  "\xff", "{",      "+ ", "x"};
+    SqlParser parser;
+    u32 seed = 12345;
+    int errors = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = 0; i < 12; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        try {
+            parser.ParseStatements(text);
+        } catch (const xKSQLException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError) << text;
+            EXPECT_EQ(Utf16ToUtf8(failure.get_Text(1)).rfind("line ", 0), 0u) << text;
+            ++errors;
+        }
+    }
+    EXPECT_GT(errors, 0);
+    EXPECT_TRUE(parser.ParseStatements("SELECT 1"));
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
