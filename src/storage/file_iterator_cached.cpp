@@ -139,6 +139,8 @@ template <class R, class W, class L>
 u32 FileIterator_Cached<R, W, L>::Write(const void* buffer, u32 count) {
     if constexpr (!W::kCanWrite) ThrowDisabled("Writing through an iterator that may only read");
     if (count == 0) return 0;
+    // Only a write past the valid bytes of its page can start beyond the end of the file.
+    if (mPage == nullptr || mPos - mPage->position > mPage->valid) FillGap();
     if (mPage != nullptr) {
         mCache->TouchPage(mPage);
         mCache->MarkDirty(mPage);
@@ -176,6 +178,15 @@ u32 FileIterator_Cached<R, W, L>::Write(const void* buffer, u32 count) {
 }
 
 template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::FillGap() {
+    if (mAspect->get_Encryptor(I_Encryptor::kEncrypt) == nullptr) return;
+    const u64 length = mFile->get_Length();
+    if (mPos <= length) return;
+    DropPage();
+    mCache->GrowPages(mAspect.get(), length, mPos);
+}
+
+template <class R, class W, class L>
 void FileIterator_Cached<R, W, L>::Flush() {
     if constexpr (W::kCanWrite) {
         if (mAspect->get_DirtyPageCount() != 0) mCache->FlushPages(mAspect.get(), false);
@@ -184,8 +195,12 @@ void FileIterator_Cached<R, W, L>::Flush() {
 
 template <class R, class W, class L>
 void FileIterator_Cached<R, W, L>::Truncate(u64 newLength) {
-    if (newLength < mFile->get_Length()) mCache->TruncatePages(mAspect.get(), newLength);
+    const u64 length = mFile->get_Length();
     DropPage();
+    if (newLength < length)
+        mCache->TruncatePages(mAspect.get(), newLength);
+    else
+        mCache->GrowPages(mAspect.get(), length, newLength);
 }
 
 template <class R, class W, class L>

@@ -61,6 +61,9 @@ private:
     PageDescriptor* Fetch(u64 pagePosition, bool forRead);
     void Attach(PageDescriptor* page);
     bool ApplyPageLimit();
+    // Before a write beyond the end of an encrypted file: the bytes skipped are written as
+    // encrypted zeros too.
+    void FillGap();
 
     smart_ptr<File_Aspect_Cached> mAspect;
     Cache* mCache;
