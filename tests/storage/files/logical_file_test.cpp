@@ -96,6 +96,7 @@ TEST(LogicalFile, CuttingDropsTheCachedPagesBeyondSoThatNoFlushWritesThem) {
     logical->put_Length(kPageSize + 10);
     logical->Close();
     EXPECT_EQ(file->bytes.size(), kPageSize + 10);
+    EXPECT_EQ(file->bytes[kPageSize + 9], 0x99);
     for (const auto& write : file->writes) EXPECT_LE(write.position + write.count, kPageSize + 10);
     EXPECT_EQ(GetCachedAspect(file.get())->get_DirtyPageCount(), 0u);
 }
