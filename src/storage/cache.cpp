@@ -113,8 +113,7 @@ void Cache::LruPushHead(PageDescriptor* page) {
     mLruHead = page->number;
 }
 
-void Cache::TouchPage(PageDescriptor* page) {
-    if (mLruHead == page->number) return;
+void Cache::MoveToHead(PageDescriptor* page) {
     LruUnlink(page);
     LruPushHead(page);
 }

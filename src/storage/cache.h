@@ -93,7 +93,9 @@ public:
 
     void MarkDirty(PageDescriptor* page);
     // Makes the page the most recently used.
-    void TouchPage(PageDescriptor* page);
+    void TouchPage(PageDescriptor* page) {
+        if (mLruHead != page->number) MoveToHead(page);
+    }
     void PinPage(PageDescriptor* page) { ++page->pins; }
     void UnpinPage(PageDescriptor* page);
 
@@ -130,6 +132,7 @@ private:
     void HashErase(PageDescriptor* page);
     void LruUnlink(PageDescriptor* page);
     void LruPushHead(PageDescriptor* page);
+    void MoveToHead(PageDescriptor* page);
 
     PageDescriptor* TakeFreePage(File_Aspect_Cached* aspect, u64 position);
     void Load(PageDescriptor* page);
