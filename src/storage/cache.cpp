@@ -118,8 +118,7 @@ void Cache::MoveToHead(PageDescriptor* page) {
     LruPushHead(page);
 }
 
-void Cache::MarkDirty(PageDescriptor* page) {
-    if (page->dirty) return;
+void Cache::SetDirty(PageDescriptor* page) {
     page->dirty = true;
     ++page->aspect->mDirtyCount;
 }
@@ -148,13 +147,18 @@ void Cache::RemoveUser(PageDescriptor* page, PageUser* user) {
 PageDescriptor* Cache::GetPage(File_Aspect_Cached* aspect, u64 position, bool forRead) {
     assert(position % kPageSize == 0);
     PageDescriptor* page = FindPage(aspect, position);
-    if (page != nullptr) {
-        TouchPage(page);
-    } else {
-        if (mFreeCount == 0) EvictOne();
-        page = TakeFreePage(aspect, position);
-        Load(page);
-    }
+    if (page == nullptr) return GetMissingPage(aspect, position, forRead);
+    TouchPage(page);
+    aspect->mRecent = page;
+    if (!forRead) MarkDirty(page);
+    if (page->needsSwap && !page->native) ConvertToNative(page);
+    return page;
+}
+
+PageDescriptor* Cache::GetMissingPage(File_Aspect_Cached* aspect, u64 position, bool forRead) {
+    if (mFreeCount == 0) EvictOne();
+    PageDescriptor* page = TakeFreePage(aspect, position);
+    Load(page);
     aspect->mRecent = page;
     if (!forRead) MarkDirty(page);
     if (page->needsSwap && !page->native) ConvertToNative(page);

@@ -91,7 +91,9 @@ public:
     // The cached page at `position` of the aspect's file, or null.
     PageDescriptor* FindPage(File_Aspect_Cached* aspect, u64 position) const;
 
-    void MarkDirty(PageDescriptor* page);
+    void MarkDirty(PageDescriptor* page) {
+        if (!page->dirty) SetDirty(page);
+    }
     // Makes the page the most recently used.
     void TouchPage(PageDescriptor* page) {
         if (mLruHead != page->number) MoveToHead(page);
@@ -133,7 +135,9 @@ private:
     void LruUnlink(PageDescriptor* page);
     void LruPushHead(PageDescriptor* page);
     void MoveToHead(PageDescriptor* page);
+    void SetDirty(PageDescriptor* page);
 
+    PageDescriptor* GetMissingPage(File_Aspect_Cached* aspect, u64 position, bool forRead);
     PageDescriptor* TakeFreePage(File_Aspect_Cached* aspect, u64 position);
     void Load(PageDescriptor* page);
     void ConvertToNative(PageDescriptor* page);

@@ -58,6 +58,9 @@ public:
     void MoveToNextPage(bool forRead);
 
 private:
+    // Reads and writes that leave the current page, or find none.
+    u32 ReadAcross(void* buffer, u32 count);
+    u32 WriteAcross(const void* buffer, u32 count);
     PageDescriptor* Fetch(u64 pagePosition, bool forRead);
     void Attach(PageDescriptor* page);
     bool ApplyPageLimit();
