@@ -2,6 +2,8 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/volume_on_file.h"
 
@@ -33,6 +35,14 @@ void File_Embedded_OnFile_Base::get_LastSegment(u32* logical, u32* segment) cons
 void File_Embedded_OnFile_Base::put_LastSegment(u32 logical, u32 segment) {
     mLastLogical = logical;
     mLastSegment = segment;
+}
+
+File_Aspect_Cached* File_Embedded_OnFile_Base::CachedAspect() const {
+    return dynamic_cast<File_Aspect_Cached*>(get_Aspect(File_Aspect_Cached::kKind));
+}
+
+void File_Embedded_OnFile_Base::WriteCachedPages() {
+    if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->FlushPages(aspect, false);
 }
 
 void File_Embedded_OnFile_Base::FlushIfVolumeOpen() {
@@ -133,11 +143,18 @@ void File_Embedded_OnFile_Base::DoOpen() {
     throw xOSFileError(err::kFileNotFound, get_Name());
 }
 
+void File_Embedded_OnFile_Base::Close() {
+    if (get_IsOpen() && mVolume != nullptr && mVolume->get_Number() == VolumeOnFile::kExtraVolumeNumber)
+        if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->ReleasePages(aspect, false);
+    File::Close();
+}
+
 void File_Embedded_OnFile_Base::DoClose() {}
 
 void File_Embedded_OnFile_Base::DoThrowOut() {
     if (mVolume == nullptr) return;
     if (LoadRecord()) mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
+    if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->ReleasePages(aspect, false);
     mRecord = FileRecord();
     mRecordIndex = kNoRecord;
     mTreeRoot.reset();
@@ -145,6 +162,8 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
+    if (length < mRecord.length)
+        if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->TruncatePages(aspect, length);
     mVolume->SetEmbeddedFileLength(this, length, ZeroMode::kFollowVolume, ZeroMode::kFollowVolume);
 }
 

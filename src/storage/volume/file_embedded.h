@@ -7,9 +7,11 @@
 #include "kshared/io/file.h"
 #include "storage/volume/file_record.h"
 #include "storage/volume/segment_node.h"
+#include "storage/volume_file.h"
 
 namespace kor {
 
+class File_Aspect_Cached;
 class I_Volume;
 class VolumeOnFile;
 
@@ -45,13 +47,15 @@ public:
     virtual void FlushIfVolumeOpen() = 0;
     // Leaves the volume's list of open files and forgets the volume.
     virtual void Detach() = 0;
+    // Writes the file's dirty pages of the page cache; nothing for a file without one.
+    virtual void WriteCachedPages() = 0;
 };
 
 // An embedded file, a `File` towards the engine; the volume carries out its byte path.
 //
 // A read that passes the end throws 0x99518 before any byte moves; reading or writing a closed
 // file throws 0x59505. Bytes that a length change or a write past the end adds read as zero.
-class KOR_API File_Embedded_OnFile_Base : public I_File_Embedded, public File {
+class KOR_API File_Embedded_OnFile_Base : public I_File_Embedded, public File, public I_VolumeFile {
 public:
     // I_File_Embedded
     smart_ptr<I_Volume> get_Volume() const override;
@@ -67,6 +71,7 @@ public:
     void put_LastSegment(u32 logical, u32 segment) override;
     void FlushIfVolumeOpen() override;
     void Detach() override;
+    void WriteCachedPages() override;
 
     // I_File_Embedded and I_File
     bool get_IsOpen() const override { return mIsOpen; }
@@ -81,7 +86,11 @@ public:
     using File::Read;
     using File::Write;
 
-    bool get_IsByteSwapped() const;
+    // Files of the extra volume drop their unwritten pages.
+    void Close() override;
+
+    // I_VolumeFile
+    bool get_IsByteSwapped() const override;
 
 protected:
     File_Embedded_OnFile_Base(VolumeOnFile* volume, u64 key, u32 recordIndex);
@@ -101,6 +110,8 @@ protected:
     // Reads the record by index or key; false when the key has none.
     bool LoadRecord();
     [[noreturn]] void ThrowNotOpenInVolume() const;
+    // Found through the aspect host itself, so that it works while the file is destroyed.
+    File_Aspect_Cached* CachedAspect() const;
 
     VolumeOnFile* mVolume;
     u64 mKey;

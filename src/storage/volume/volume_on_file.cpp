@@ -9,6 +9,8 @@
 #include "frame/exceptions.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/io/file_win.h"
+#include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/segment_map.h"
 
@@ -34,7 +36,7 @@ smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number) {
     switch (storageType) {
         case i32(EStorageType::kDefault):
         case i32(EStorageType::kDisk):
-            return smart_ptr<I_Volume>(new VolumeOnFile(number, new FileWin(), nullptr));
+            return smart_ptr<I_Volume>(new VolumeOnFile(number, new FileWin(), gMainCache));
         case i32(EStorageType::kRAM):
             return smart_ptr<I_Volume>(new VolumeOnFile(number, new File_RAM(), nullptr));
         default:
@@ -315,7 +317,9 @@ bool VolumeOnFile::Diagnose(I_OStream* out, u32 level) {
 // ---- embedded files
 
 smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
-    return smart_ptr<I_File>(new File_Embedded_OnFile(this, key));
+    smart_ptr<I_File> file(new File_Embedded_OnFile(this, key));
+    if (mCache != nullptr) new File_Aspect_Cached(file.get(), mCache);
+    return file;
 }
 
 void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
@@ -438,7 +442,7 @@ u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u
     return done;
 }
 
-void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded*) {}
+void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) { file->WriteCachedPages(); }
 
 void VolumeOnFile::ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) {
     const u32 n = mFilesTable->get_RecordCount();
