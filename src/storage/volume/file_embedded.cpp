@@ -2,14 +2,13 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "kshared/io/file_errors.h"
 #include "storage/cache.h"
 #include "storage/file_aspect_cached.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/volume_on_file.h"
 
 namespace kor {
-
-bool gReadingShemaNoExceptions = false;
 
 File_Embedded_OnFile_Base::File_Embedded_OnFile_Base(VolumeOnFile* volume, u64 key, u32 recordIndex)
     : mVolume(volume), mKey(key), mRecordIndex(recordIndex) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kor/engine.h"
 #include "kshared/base/api.h"
 #include "kshared/base/unknown.h"
 #include "kshared/io/file.h"
@@ -14,10 +15,6 @@ namespace kor {
 class File_Aspect_Cached;
 class I_Volume;
 class VolumeOnFile;
-
-// Set by the database while it reads its schema: an embedded file whose key has no record
-// then opens empty instead of failing.
-extern KOR_API bool gReadingShemaNoExceptions;
 
 // A file inside a volume: a chain of the volume's segments, named by a 64-bit key, with its
 // length and the root of its segment tree in the volume's files table.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "kor/engine.h"
+#include "kshared/io/file_errors.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/io/file_win.h"
 #include "storage/cache.h"
@@ -105,7 +108,7 @@ void VolumeOnFile::CheckOpenedLayout() const {
 }
 
 void VolumeOnFile::Open() {
-    if (mFile->get_IsOpen()) throw xOSFileError(err::kFileAlreadyOpen, get_PathText());
+    if (mFile->get_IsOpen()) throw xOSFileError(err::kFileInUse, get_PathText());
     mFile->Open();
     try {
         mHeader->Load();
@@ -286,6 +289,10 @@ void VolumeOnFile::IncreaseMapSize() {
     MoveSegment(mapSize + 1, target, ZeroMode::kZero);
     mHeader->put_FilesTableSegment(mMap->GetPhysicalSegment(mFilesTable.get(), 1));
     mHeader->Save();
+    if (gWarningsMode != EWarningMode::kWarningsOff) {
+        const std::string text = "SegmentMap size = " + std::to_string(mapSize + 1);
+        LogWarning("IncreaseMapSize", text.c_str(), true);
+    }
 }
 
 void VolumeOnFile::Compact() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/error_codes.h"
+#include "kshared/io/file_errors.h"
 #include "storage/volume/file_embedded.h"
 #include "storage/volume/segment_map.h"
 #include "storage/volume/volume_support.h"
@@ -180,7 +181,7 @@ TEST(VolumeFile, OpenOfAnOpenVolumeIsRefused) {
         volume->Open();
         FAIL() << "opened twice";
     } catch (const xException& e) {
-        EXPECT_EQ(e.get_ErrorCode(), err::kFileAlreadyOpen);
+        EXPECT_EQ(e.get_ErrorCode(), err::kFileInUse);
     }
 }
 
