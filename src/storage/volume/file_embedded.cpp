@@ -1,0 +1,204 @@
+#include "storage/volume/file_embedded.h"
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "kshared/io/file_errors.h"
+#include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
+#include "storage/volume/files_table.h"
+#include "storage/volume/volume_on_file.h"
+
+namespace kor {
+
+File_Embedded_OnFile_Base::File_Embedded_OnFile_Base(VolumeOnFile* volume, u64 key, u32 recordIndex)
+    : mVolume(volume), mKey(key), mRecordIndex(recordIndex) {
+    if (mVolume != nullptr) mVolume->AddOpenFile(this);
+}
+
+File_Embedded_OnFile_Base::~File_Embedded_OnFile_Base() {
+    try {
+        FlushIfVolumeOpen();
+    } catch (...) {
+        // A destructor cannot report; the pages were the owner's to flush before.
+    }
+    Detach();
+}
+
+smart_ptr<I_Volume> File_Embedded_OnFile_Base::get_Volume() const { return smart_ptr<I_Volume>(mVolume); }
+
+void File_Embedded_OnFile_Base::get_LastSegment(u32* logical, u32* segment) const {
+    if (logical != nullptr) *logical = mLastLogical;
+    if (segment != nullptr) *segment = mLastSegment;
+}
+
+void File_Embedded_OnFile_Base::put_LastSegment(u32 logical, u32 segment) {
+    mLastLogical = logical;
+    mLastSegment = segment;
+}
+
+File_Aspect_Cached* File_Embedded_OnFile_Base::CachedAspect() const {
+    return dynamic_cast<File_Aspect_Cached*>(get_Aspect(File_Aspect_Cached::kKind));
+}
+
+void File_Embedded_OnFile_Base::WriteCachedPages() {
+    if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->FlushPages(aspect, false);
+}
+
+void File_Embedded_OnFile_Base::FlushIfVolumeOpen() {
+    if (mVolume != nullptr && mVolume->get_IsOpen()) Flush();
+}
+
+void File_Embedded_OnFile_Base::Detach() {
+    if (mVolume == nullptr) return;
+    mVolume->RemoveOpenFile(this);
+    mVolume = nullptr;
+}
+
+bool File_Embedded_OnFile_Base::get_IsByteSwapped() const { return mVolume != nullptr && mVolume->get_IsSwapped(); }
+
+bool File_Embedded_OnFile_Base::get_IsReadOnly() const { return mVolume != nullptr && mVolume->get_IsReadOnly(); }
+
+void File_Embedded_OnFile_Base::Flush() {
+    if (get_IsOpen() && mVolume != nullptr) mVolume->FlushEmbeddedFile(this);
+}
+
+String File_Embedded_OnFile_Base::get_Name() const {
+    String name;
+    name.setLLongAsHex(i64(mKey));
+    return name;
+}
+
+String File_Embedded_OnFile_Base::get_Path() const {
+    String path("Volume: ");
+    if (mVolume != nullptr) path += mVolume->get_PathText();
+    path += ": Embedded File: ";
+    path += get_Name();
+    return path;
+}
+
+void File_Embedded_OnFile_Base::ThrowNotOpenInVolume() const {
+    throw xOSFileError(err::kFileNotOpen, mVolume != nullptr ? mVolume->get_PathText() : get_Path());
+}
+
+u32 File_Embedded_OnFile_Base::Read(void* buffer, u64 position, u32 count) {
+    if (count == 0) return 0;
+    if (position > mRecord.length || count > mRecord.length - position) {
+        String key;
+        key.setULLong(mKey);
+        throw xInternalError(err::kSegmentChainTooShort, key);
+    }
+    if (!get_IsOpen() || mVolume == nullptr) ThrowNotOpenInVolume();
+    return DoRead(buffer, position, count);
+}
+
+u32 File_Embedded_OnFile_Base::Write(const void* buffer, u64 position, u32 count) {
+    if (!get_IsOpen() || mVolume == nullptr) ThrowNotOpenInVolume();
+    return File::Write(buffer, position, count);
+}
+
+bool File_Embedded_OnFile_Base::DoGetExists() const {
+    if (mRecordIndex != kNoRecord) return true;
+    if (mVolume == nullptr || !mVolume->get_IsOpen()) return false;
+    u32 index = kNoRecord;
+    mVolume->get_FilesTable().FindRecordByKey(mKey, &index);
+    return index != kNoRecord;
+}
+
+u64 File_Embedded_OnFile_Base::DoGetLengthOfClosed() const {
+    if (mVolume == nullptr || !mVolume->get_IsOpen()) return 0;
+    u32 index = kNoRecord;
+    return mVolume->get_FilesTable().FindRecordByKey(mKey, &index).length;
+}
+
+bool File_Embedded_OnFile_Base::LoadRecord() {
+    if (mRecord.key != 0) return true;
+    if (mVolume == nullptr) return false;
+    FilesTableEmb_Base& table = mVolume->get_FilesTable();
+    if (mRecordIndex != kNoRecord) {
+        table.ReadRecord(mRecordIndex, &mRecord);
+    } else {
+        mRecord = table.FindRecordByKey(mKey, &mRecordIndex);
+    }
+    return mRecordIndex != kNoRecord;
+}
+
+void File_Embedded_OnFile_Base::DoCreate() {
+    if (mVolume == nullptr) ThrowNotOpenInVolume();
+    // Made anew: a file of the same key gives up its record and segments first, so that the
+    // table never holds one key twice.
+    if (DoGetExists() && LoadRecord()) mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
+    mRecord = FileRecord();
+    mRecordIndex = kNoRecord;
+    mTreeRoot.reset();
+    put_LastSegment(0, 0);
+    mVolume->RegisterEmbeddedFile(this);
+}
+
+void File_Embedded_OnFile_Base::DoOpen() {
+    if (mVolume == nullptr) ThrowNotOpenInVolume();
+    if (LoadRecord()) return;
+    if (gReadingShemaNoExceptions) return;
+    mRecord = FileRecord();
+    throw xOSFileError(err::kFileNotFound, get_Name());
+}
+
+void File_Embedded_OnFile_Base::Close() {
+    if (get_IsOpen() && mVolume != nullptr && mVolume->get_Number() == VolumeOnFile::kExtraVolumeNumber)
+        if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->ReleasePages(aspect, false);
+    File::Close();
+}
+
+void File_Embedded_OnFile_Base::DoClose() {}
+
+void File_Embedded_OnFile_Base::DoThrowOut() {
+    if (mVolume == nullptr) return;
+    if (LoadRecord()) mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
+    if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->ReleasePages(aspect, false);
+    mRecord = FileRecord();
+    mRecordIndex = kNoRecord;
+    mTreeRoot.reset();
+    put_LastSegment(0, 0);
+}
+
+void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
+    if (length < mRecord.length)
+        if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->TruncatePages(aspect, length);
+    mVolume->SetEmbeddedFileLength(this, length, ZeroMode::kFollowVolume, ZeroMode::kFollowVolume);
+}
+
+u32 File_Embedded_OnFile_Base::DoRead(void* buffer, u64 position, u32 count) {
+    return mVolume->ReadEmbeddedFile(this, buffer, position, count);
+}
+
+u32 File_Embedded_OnFile_Base::DoWrite(const void* buffer, u64 position, u32 count) {
+    return mVolume->WriteEmbeddedFile(this, buffer, position, count);
+}
+
+bool File_Embedded_OnFile_Base::ChangeKey(u64 newKey) {
+    try {
+        if (!get_Exists() || mVolume == nullptr) return false;
+        u32 other = kNoRecord;
+        mVolume->get_FilesTable().FindRecordByKey(newKey, &other);
+        if (other != kNoRecord) return false;
+        File::Open();
+        if (get_IsOpen()) {
+            mKey = newKey;
+            mRecord.key = newKey;
+            mVolume->get_FilesTable().WriteRecord(mRecord, mRecordIndex, true);
+        }
+        File::Close();
+        return true;
+    } catch (const xException&) {
+        try {
+            File::Close();
+        } catch (const xException&) {
+            // The answer is already false; a second failure adds nothing.
+        }
+        return false;
+    }
+}
+
+File_Embedded_OnFile::File_Embedded_OnFile(VolumeOnFile* volume, u64 key, u32 recordIndex)
+    : Unknown_Over(volume, key, recordIndex) {}
+
+}  // namespace kor

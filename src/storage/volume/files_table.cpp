@@ -1,0 +1,188 @@
+#include "storage/volume/files_table.h"
+
+#include <algorithm>
+
+#include "storage/volume/volume_on_file.h"
+
+namespace kor {
+
+FilesTableEmb_Base::FilesTableEmb_Base(VolumeOnFile* volume)
+    : File_Embedded_OnFile_Base(volume, kKey, kNoRecord), mOwner(volume) {
+    mRecord.key = kKey;
+}
+
+void FilesTableEmb_Base::ReadRecord(u32 index, FileRecord* out) {
+    if (index == kNoRecord) return;
+    u8 bytes[FileRecord::kSize] = {};
+    File::Read(bytes, u64(index) * FileRecord::kSize, FileRecord::kSize);
+    *out = FileRecord::Decode(bytes, mOwner->get_IsSwapped());
+}
+
+void FilesTableEmb_Base::WriteRecord(const FileRecord& record, u32 index, bool flush) {
+    if (index == kNoRecord) return;
+    u8 bytes[FileRecord::kSize];
+    record.Encode(bytes, mOwner->get_IsSwapped());
+    File::Write(bytes, u64(index) * FileRecord::kSize, FileRecord::kSize);
+    Mirror(index, record);
+    if (flush) Flush();
+}
+
+// ---- the mirror of keys, roots and free records
+
+void FilesTableEmb_Base::ForgetMirror() {
+    mMirrored = false;
+    mKeys.clear();
+    mRoots.clear();
+    mIndexOfKey.clear();
+    mFree.clear();
+}
+
+void FilesTableEmb_Base::LoadMirror() {
+    if (mMirrored) return;
+    ForgetMirror();
+    const u32 n = get_RecordCount();
+    std::vector<u64> keys(n);
+    std::vector<u32> roots(n);
+    constexpr u32 kBlockRecords = 170;  // about one page
+    u8 block[kBlockRecords * FileRecord::kSize];
+    const bool swapped = mOwner->get_IsSwapped();
+    for (u32 first = 0; first < n; first += kBlockRecords) {
+        const u32 count = std::min(kBlockRecords, n - first);
+        File::Read(block, u64(first) * FileRecord::kSize, count * FileRecord::kSize);
+        for (u32 i = 0; i < count; ++i) {
+            const FileRecord r = FileRecord::Decode(block + i * FileRecord::kSize, swapped);
+            keys[first + i] = r.key;
+            roots[first + i] = r.rootSegment;
+        }
+    }
+    mKeys = std::move(keys);
+    mRoots = std::move(roots);
+    for (u32 i = 0; i < n; ++i) {
+        if (mKeys[i] != 0) {
+            mIndexOfKey.emplace(mKeys[i], i);  // keeps the first of equal keys
+        } else if (i != 0) {
+            mFree.insert(i);
+        }
+    }
+    mMirrored = true;
+}
+
+void FilesTableEmb_Base::Mirror(u32 index, const FileRecord& record) {
+    if (!mMirrored) return;
+    if (index >= mKeys.size()) {
+        for (u32 i = u32(mKeys.size()); i < index; ++i)
+            if (i != 0) mFree.insert(i);
+        mKeys.resize(index + 1, 0);
+        mRoots.resize(index + 1, 0);
+    }
+    const u64 old = mKeys[index];
+    mKeys[index] = record.key;
+    mRoots[index] = record.rootSegment;
+    if (old != record.key && old != 0) {
+        auto it = mIndexOfKey.find(old);
+        if (it != mIndexOfKey.end() && it->second == index) {
+            mIndexOfKey.erase(it);
+            const auto again = std::find(mKeys.begin(), mKeys.end(), old);
+            if (again != mKeys.end()) mIndexOfKey.emplace(old, u32(again - mKeys.begin()));
+        }
+    }
+    if (record.key != 0) {
+        auto [it, added] = mIndexOfKey.emplace(record.key, index);
+        if (!added && it->second > index) it->second = index;
+        mFree.erase(index);
+    } else if (index != 0) {
+        mFree.insert(index);
+    }
+}
+
+// ---- look-ups
+
+FileRecord FilesTableEmb_Base::FindRecordByKey(u64 key, u32* index) {
+    *index = kNoRecord;
+    if (key == 0) return FileRecord();
+    LoadMirror();
+    const auto it = mIndexOfKey.find(key);
+    if (it == mIndexOfKey.end()) return FileRecord();
+    FileRecord record;
+    ReadRecord(it->second, &record);
+    *index = it->second;
+    return record;
+}
+
+u32 FilesTableEmb_Base::FindFreeRecord() {
+    LoadMirror();
+    const u32 n = get_RecordCount();
+    const auto it = mFree.begin();
+    return it != mFree.end() && *it < n ? *it : std::max<u32>(n, 1);
+}
+
+void FilesTableEmb_Base::FreeRecord(u32 index) {
+    LoadMirror();
+    const u32 n = get_RecordCount();
+    if (index + 1 == n) {
+        File::put_Length(u64(index) * FileRecord::kSize);
+        if (mMirrored) {
+            const u64 key = mKeys[index];
+            mKeys.resize(index);
+            mRoots.resize(index);
+            mFree.erase(mFree.lower_bound(index), mFree.end());
+            auto it = mIndexOfKey.find(key);
+            if (it != mIndexOfKey.end() && it->second == index) mIndexOfKey.erase(it);
+        }
+        return;
+    }
+    WriteRecord(FileRecord(), index, true);
+}
+
+bool FilesTableEmb_Base::ReplaceRootSegment(u32 from, u32 to) {
+    VolumeOnFileHeader& header = mOwner->get_HeaderImp();
+    if (header.get_FilesTableSegment() == from) header.put_FilesTableSegment(to);
+    LoadMirror();
+    const u32 wanted = header.get_FileCount();
+    u32 used = 0;
+    for (u32 i = 0; i < mKeys.size() && used < wanted; ++i) {
+        if (mKeys[i] == 0) continue;
+        ++used;
+        if (mRoots[i] != from) continue;
+        FileRecord record;
+        ReadRecord(i, &record);
+        record.rootSegment = to;
+        WriteRecord(record, i, false);
+        return true;
+    }
+    return false;
+}
+
+// ---- life cycle
+
+void FilesTableEmb_Base::DoCreate() {
+    ForgetMirror();
+    mTreeRoot.reset();
+    put_LastSegment(0, 0);
+    mRecordIndex = 0;
+    mIsOpen = true;
+    mRecord = FileRecord{2, 1, FileRecord::kSize, kKey};
+    mKeys = {kKey};
+    mRoots = {2};
+    mIndexOfKey.emplace(kKey, 0);
+    mMirrored = true;
+    WriteRecord(mRecord, 0, true);
+}
+
+void FilesTableEmb_Base::DoOpen() {
+    ForgetMirror();
+    mTreeRoot.reset();
+    put_LastSegment(0, 0);
+    mRecordIndex = 0;
+    u8 bytes[FileRecord::kSize] = {};
+    mOwner->get_OSFile()->Read(bytes, mOwner->SegmentOffset(mOwner->get_HeaderImp().get_FilesTableSegment()),
+                               FileRecord::kSize);
+    mRecord = FileRecord::Decode(bytes, mOwner->get_IsSwapped());
+    mIsOpen = true;
+}
+
+void FilesTableEmb_Base::DoClose() { File_Embedded_OnFile_Base::DoClose(); }
+
+void FilesTableEmb_Base::Flush() { File_Embedded_OnFile_Base::Flush(); }
+
+}  // namespace kor

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/volume/file_embedded.h"
+
+namespace kor {
+
+class VolumeOnFile;
+
+// The embedded file of 24-byte records that maps keys to embedded files; record 0 describes
+// the table itself and lies at the start of the header's files-table segment. A freed record
+// inside the table is zeroed and used again; freeing the last one shortens the table.
+//
+// The keys, roots and free records are mirrored in memory once the table has been read, so
+// that finding a key or a free record reads nothing; the mirror always answers what a scan
+// of the records would.
+class FilesTableEmb_Base : public File_Embedded_OnFile_Base {
+public:
+    static constexpr u64 kKey = 0x0000000100000000ull;
+
+    // Nothing for an unset index.
+    void ReadRecord(u32 index, FileRecord* out);
+    void WriteRecord(const FileRecord& record, u32 index, bool flush);
+    // The first used record with the key, with its index; an empty record and kNoRecord when
+    // there is none.
+    FileRecord FindRecordByKey(u64 key, u32* index);
+    // The first record from 1 on whose key is 0, or the index just past the end.
+    u32 FindFreeRecord();
+    void FreeRecord(u32 index);
+    // After a segment move: the first used record rooted at `from` is rooted at `to`, and so
+    // is the header's files-table segment when it was `from`.
+    bool ReplaceRootSegment(u32 from, u32 to);
+    u32 get_RecordCount() const { return u32(mRecord.length / FileRecord::kSize); }
+
+    // Called by the volume directly, not through `Open` and `Create` of the file.
+    void DoCreate() override;
+    void DoOpen() override;
+    void DoClose() override;
+    void Flush() override;
+    // After a failed open of the volume.
+    void MarkClosed() { mIsOpen = false; }
+
+protected:
+    explicit FilesTableEmb_Base(VolumeOnFile* volume);
+    ~FilesTableEmb_Base() override = default;
+
+private:
+    void LoadMirror();
+    void Mirror(u32 index, const FileRecord& record);
+    void ForgetMirror();
+
+    VolumeOnFile* mOwner;
+    bool mMirrored = false;
+    std::vector<u64> mKeys;   // by record index
+    std::vector<u32> mRoots;  // by record index
+    std::unordered_map<u64, u32> mIndexOfKey;
+    std::set<u32> mFree;  // indexes from 1 on whose key is 0
+};
+
+class FilesTableEmb final : public Unknown_Over<FilesTableEmb_Base, I_File_Embedded, I_File, I_Storage, I_AspectHost> {
+public:
+    explicit FilesTableEmb(VolumeOnFile* volume) : Unknown_Over(volume) {}
+
+private:
+    ~FilesTableEmb() override = default;
+};
+
+}  // namespace kor

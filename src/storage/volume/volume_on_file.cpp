@@ -1,0 +1,466 @@
+#include "storage/volume/volume_on_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/diagnose_reporter.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "kor/engine.h"
+#include "kshared/io/file_errors.h"
+#include "kshared/io/file_ram.h"
+#include "kshared/io/file_win.h"
+#include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
+#include "storage/volume/files_table.h"
+#include "storage/volume/segment_map.h"
+
+namespace kor {
+
+namespace {
+
+constexpr u32 kCopyBlock = 65536;
+constexpr u32 kOpenFilesRoom = 100;
+
+const u8* ZeroBlock() {
+    static const std::vector<u8> zeros(kCopyBlock, 0);
+    return zeros.data();
+}
+
+[[noreturn]] void ThrowVolumeFull() {
+    throw xInsufficientError(err::kStorageFileNotMade, "The volume cannot hold more than 2097150 segments");
+}
+
+}  // namespace
+
+smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number) {
+    switch (storageType) {
+        case i32(EStorageType::kDefault):
+        case i32(EStorageType::kDisk):
+            return smart_ptr<I_Volume>(new VolumeOnFile(number, new FileWin(), gMainCache));
+        case i32(EStorageType::kRAM):
+            return smart_ptr<I_Volume>(new VolumeOnFile(number, new File_RAM(), nullptr));
+        default:
+            return nullptr;
+    }
+}
+
+VolumeOnFile::VolumeOnFile(u16 number, I_File* osFile, Cache* cache)
+    : mNumber(number), mFile(osFile), mCache(cache), mOpenFiles(Ownership::kBorrows, kOpenFilesRoom) {
+    mHeader = new VolumeOnFileHeader(mFile.get());
+    mFilesTable = new FilesTableEmb(this);
+    mMap = new SegmentMap_RBTree(this);
+}
+
+VolumeOnFile::~VolumeOnFile() {
+    if (mFile && mFile->get_IsOpen()) {
+        try {
+            Close();
+        } catch (const xException&) {
+            // A destructor cannot report; the owner closes a volume it cares about.
+        }
+    }
+    // No embedded file keeps a pointer to a volume that is gone.
+    while (mOpenFiles.get_Count() != 0) mOpenFiles.get_Item(mOpenFiles.get_Count())->Detach();
+}
+
+// ---- life cycle
+
+String VolumeOnFile::get_PathText() const {
+    smart_ptr<I_Location> location = mFile->get_Location();
+    if (!location) return String();
+    if (auto disk = query_interface<I_Disk_Location>(location)) return disk->get_Path();
+    return location->get_LocationText();
+}
+
+void VolumeOnFile::ThrowDamaged() const { throw xOSFileError(err::kNotADatabaseFile, get_PathText()); }
+
+void VolumeOnFile::Create() {
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    if (segmentSize < kMinSegmentSize)
+        throw xInternalError(err::kInvalidParameter, "A segment holds at least one files-table record");
+    mFile->Create();
+    mHeader->put_SegmentSize(segmentSize);
+    mHeader->put_FilesTableSegment(2);
+    mHeader->put_MapSize(1);
+    mHeader->put_FileCount(1);
+    mHeader->put_OpenFlag(true);
+    mHeader->get_NeedSwap();
+    mFile->put_Length(kHeaderAreaSize + 2 * u64(segmentSize));
+    mHeader->Save();
+    mMap->Create();
+    mFilesTable->DoCreate();
+}
+
+// Everything that later steps trust: a segment size, a map inside the file, and the files
+// table after the map and inside the file.
+void VolumeOnFile::CheckOpenedLayout() const {
+    const u64 length = mFile->get_Length();
+    const u64 segmentSize = mHeader->get_SegmentSize();
+    const u64 mapSize = mHeader->get_MapSize();
+    if (segmentSize < 8 || mapSize == 0) ThrowDamaged();
+    if (kHeaderAreaSize + mapSize * segmentSize > length) ThrowDamaged();
+    const u64 segments = (length - kHeaderAreaSize) / segmentSize;
+    const u64 tableSegment = mHeader->get_FilesTableSegment();
+    if (tableSegment <= mapSize || tableSegment > segments) ThrowDamaged();
+}
+
+void VolumeOnFile::Open() {
+    if (mFile->get_IsOpen()) throw xOSFileError(err::kFileInUse, get_PathText());
+    mFile->Open();
+    try {
+        mHeader->Load();
+        CheckOpenedLayout();
+        mFilesTable->DoOpen();
+        const FileRecord& table = *mFilesTable->get_Record();
+        const u32 segments = get_SegmentCount();
+        if (table.rootSegment <= mHeader->get_MapSize() || table.rootSegment > segments || table.segmentCount == 0 ||
+            table.segmentCount > segments || table.length < FileRecord::kSize ||
+            table.length > u64(table.segmentCount) * mHeader->get_SegmentSize())
+            ThrowDamaged();
+        mMap->Open();
+    } catch (...) {
+        mFilesTable->MarkClosed();
+        mFile->Close();
+        throw;
+    }
+    // A volume that was not closed cleanly opens as it is.
+    if (!mHeader->get_OpenFlag()) {
+        mHeader->put_OpenFlag(true);
+        mHeader->Save();
+    }
+}
+
+void VolumeOnFile::Close() {
+    const u32 count = mOpenFiles.get_Count();
+    if (mNumber != kExtraVolumeNumber)
+        for (u32 i = 2; i <= count && i <= mOpenFiles.get_Count(); ++i) mOpenFiles.get_Item(i)->FlushIfVolumeOpen();
+    if (mMap) mMap->Close();
+    if (!mFile->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+    mHeader->put_OpenFlag(false);
+    mHeader->Save();
+    mFilesTable->Close();
+    mFile->Close();
+}
+
+void VolumeOnFile::Flush() {
+    for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) FlushEmbeddedFile(mOpenFiles.get_Item(i));
+    mFilesTable->Flush();
+    mMap->Flush();
+    mHeader->Save();
+}
+
+void VolumeOnFile::ThrowOut() {
+    if (!mFile->get_IsOpen()) mFile->ThrowOut();
+}
+
+u32 VolumeOnFile::get_SegmentCount() const {
+    const u64 length = mFile->get_Length();
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    if (length < kHeaderAreaSize || segmentSize == 0) return 0;
+    return u32(std::min<u64>((length - kHeaderAreaSize) / segmentSize, 0xFFFFFFFFu));
+}
+
+smart_ptr<I_SegmentMap> VolumeOnFile::get_SegmentMap() const { return mMap; }
+
+smart_ptr<I_File_Embedded> VolumeOnFile::get_OpenFile(u32 index) const {
+    if (index == 0 || index > mOpenFiles.get_Count()) return nullptr;
+    return smart_ptr<I_File_Embedded>(mOpenFiles.get_Item(index));
+}
+
+void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file) { mOpenFiles.RemoveItem(file); }
+
+// ---- segments
+
+u64 VolumeOnFile::SegmentOffset(u32 segment) const {
+    if (segment == 0) throw xInternalError(err::kInvalidParameter, "Segment 0 has no place in a volume");
+    return kHeaderAreaSize + u64(segment - 1) * mHeader->get_SegmentSize();
+}
+
+void VolumeOnFile::WriteZeros(u64 offset, u64 count) {
+    while (count != 0) {
+        const u32 n = u32(std::min<u64>(count, kCopyBlock));
+        mFile->Write(ZeroBlock(), offset, n);
+        offset += n;
+        count -= n;
+    }
+}
+
+u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
+    u32 segment = mMap->TakeFreeSegment();
+    if (segment == 0) {
+        // After the map grows, the new last segment holds the moved data and the one after
+        // it is handed out.
+        const u64 moved = u64(mHeader->get_MapSize()) * mMap->get_NodesPerSegment() + 1;
+        if (moved + 1 > kMaxSegments) ThrowVolumeFull();
+        IncreaseMapSize();
+        segment = mMap->TakeFreeSegment();
+    }
+    if (segment == 0 || segment > kMaxSegments) ThrowVolumeFull();
+    const u64 end = SegmentOffset(segment) + mHeader->get_SegmentSize();
+    const u64 length = mFile->get_Length();
+    if (end > length) {
+        const bool zero = zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroNew);
+        if (zero) {
+            WriteZeros(length, end - length);
+        } else {
+            mFile->put_Length(end);
+        }
+    }
+    return segment;
+}
+
+void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode) {
+    FileRecord* record = file->get_Record();
+    u32 added = 0;
+    try {
+        for (; added < count; ++added) {
+            const u32 segment = AllocateSegment(zeroMode);
+            mMap->AppendSegment(file, segment);
+            ++record->segmentCount;
+        }
+    } catch (...) {
+        // A file gets all its new segments or none.
+        if (added != 0) FreeSegments(file, added);
+        throw;
+    }
+}
+
+void VolumeOnFile::CutTrailingFree() {
+    const u32 free = mMap->CountTrailingFree();
+    if (free != 0) mFile->put_Length(mFile->get_Length() - u64(free) * mHeader->get_SegmentSize());
+}
+
+void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
+    try {
+        mMap->FreeLastSegments(file, count);
+    } catch (const xException&) {
+        // Not rethrown: the count and the cut of the file's end must happen all the same.
+    }
+    FileRecord* record = file->get_Record();
+    record->segmentCount -= std::min(count, record->segmentCount);
+    CutTrailingFree();
+}
+
+void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    const u64 source = SegmentOffset(from);
+    const u64 target = SegmentOffset(to);
+    std::vector<u8> buffer(std::min(segmentSize, kCopyBlock));
+    for (u32 done = 0; done < segmentSize;) {
+        const u32 n = std::min<u32>(segmentSize - done, u32(buffer.size()));
+        std::fill(buffer.begin(), buffer.begin() + n, u8(0));
+        mFile->Read(buffer.data(), source + done, n);
+        mFile->Write(buffer.data(), target + done, n);
+        done += n;
+    }
+    if (zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroFreed))
+        WriteZeros(source, segmentSize);
+    mMap->MoveNode(from, to);
+    for (u32 i = 1; i <= mOpenFiles.get_Count(); ++i) {
+        I_File_Embedded* file = mOpenFiles.get_Item(i);
+        u32 logical = 0, physical = 0;
+        file->get_LastSegment(&logical, &physical);
+        FileRecord* record = file->get_Record();
+        const bool inPair = logical != 0 && physical == from;
+        const bool isRoot = record->rootSegment == from;
+        if (!inPair && !isRoot) continue;
+        if (inPair) file->put_LastSegment(logical, to);
+        if (isRoot) record->rootSegment = to;
+        break;
+    }
+    const u32 tableSegment = mHeader->get_FilesTableSegment();
+    mFilesTable->ReplaceRootSegment(from, to);
+    if (mHeader->get_FilesTableSegment() != tableSegment) mHeader->Save();
+    mFile->Flush();
+}
+
+void VolumeOnFile::IncreaseMapSize() {
+    const u32 mapSize = mHeader->get_MapSize();
+    const u64 moved = u64(mapSize) * mMap->get_NodesPerSegment() + 1;
+    if (moved > kMaxSegments) ThrowVolumeFull();
+    const u32 target = u32(moved);
+    mFile->EnsureLength(SegmentOffset(target) + mHeader->get_SegmentSize());
+    // The node of the moved segment lies in the segment that becomes map space, so the map
+    // takes it in before the node is written.
+    mHeader->put_MapSize(mapSize + 1);
+    MoveSegment(mapSize + 1, target, ZeroMode::kZero);
+    mHeader->put_FilesTableSegment(mMap->GetPhysicalSegment(mFilesTable.get(), 1));
+    mHeader->Save();
+    if (gWarningsMode != EWarningMode::kWarningsOff) {
+        const std::string text = "SegmentMap size = " + std::to_string(mapSize + 1);
+        LogWarning("IncreaseMapSize", text.c_str(), true);
+    }
+}
+
+void VolumeOnFile::Compact() {
+    if (!mFile->get_IsOpen()) return;
+    u32 segment = mMap->FindNodeWithKey(0, mHeader->get_MapSize() + 1);
+    while (segment != 0) {
+        const u32 last = get_SegmentCount();
+        if (segment > last) break;
+        MoveSegment(last, segment, ZeroMode::kNoZero);
+        CutTrailingFree();
+        segment = mMap->FindNodeWithKey(0, segment + 1);
+    }
+    mFile->Flush();
+}
+
+bool VolumeOnFile::Diagnose(I_OStream* out, u32 level) {
+    DiagnoseReporter reporter(out, level, 4, String("VolumeOnFile: ") + get_PathText());
+    bool allRight = true;
+    for (u32 i = 1; i <= mOpenFiles.get_Count(); ++i) {
+        if (!mMap->Diagnose(mOpenFiles.get_Item(i), out, level)) {
+            allRight = false;
+            if (out == nullptr) break;
+        }
+    }
+    reporter.put_Result(allRight);
+    return allRight;
+}
+
+// ---- embedded files
+
+smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
+    smart_ptr<I_File> file(new File_Embedded_OnFile(this, key));
+    if (mCache != nullptr) new File_Aspect_Cached(file.get(), mCache);
+    return file;
+}
+
+void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
+    const u32 segment = AllocateSegment(ZeroMode::kZero);
+    const u32 index = mFilesTable->FindFreeRecord();
+    file->put_RecordIndex(index);
+    mHeader->put_FileCount(mHeader->get_FileCount() + 1);
+    FileRecord* record = file->get_Record();
+    *record = FileRecord{0, 1, 0, file->get_Key()};
+    mHeader->Save();
+    mMap->AppendSegment(file, segment);
+    mFilesTable->WriteRecord(*record, index, true);
+}
+
+void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
+    const u32 index = file->get_RecordIndex();
+    if (index == I_File_Embedded::kNoRecord) return;
+    mHeader->put_FileCount(mHeader->get_FileCount() - 1);
+    mHeader->Save();
+    mFilesTable->FreeRecord(index);
+    FileRecord* record = file->get_Record();
+    FreeSegments(file, record->segmentCount);
+    record->length = 0;
+}
+
+u32 VolumeOnFile::DataSegment(I_File_Embedded* file, u32 logical) {
+    const u32 segment = mMap->GetPhysicalSegment(file, logical);
+    if (segment <= mHeader->get_MapSize() || segment > get_SegmentCount())
+        throw xInternalError(err::kSegmentTreeCorrupted, "Embedded file's tree corrupted: a segment outside the data");
+    return segment;
+}
+
+void VolumeOnFile::ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 freshFrom) {
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    while (from < to) {
+        const u32 offset = u32(from % segmentSize);
+        const u32 n = u32(std::min<u64>(to - from, segmentSize - offset));
+        const u64 place = SegmentOffset(DataSegment(file, u32(from / segmentSize) + 1));
+        if (place < freshFrom) WriteZeros(place + offset, n);
+        from += n;
+    }
+}
+
+void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, ZeroMode allocation, ZeroMode) {
+    FileRecord* record = file->get_Record();
+    if (length == record->length) return;
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    const u64 need = length == 0 ? 1 : (length - 1) / segmentSize + 1;
+    if (need > kMaxSegments) ThrowVolumeFull();
+    const u64 oldLength = record->length;
+    const u64 freshFrom = mFile->get_Length();
+    if (need < record->segmentCount) {
+        FreeSegments(file, record->segmentCount - u32(need));
+    } else if (need > record->segmentCount) {
+        AllocateSegments(file, u32(need) - record->segmentCount, allocation);
+    }
+    record->segmentCount = u32(need);
+    record->length = length;
+    // Added bytes read as zero, whatever a reused segment or a cut tail held.
+    if (length > oldLength) ZeroFileRange(file, oldLength, length, freshFrom);
+    mFilesTable->WriteRecord(*record, file->get_RecordIndex(), false);
+}
+
+u32 VolumeOnFile::ReadEmbeddedFile(I_File_Embedded* file, void* buffer, u64 position, u32 count) {
+    if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    auto* out = static_cast<u8*>(buffer);
+    u32 logical = u32(position / segmentSize) + 1;
+    u32 offset = u32(position % segmentSize);
+    u32 done = 0;
+    while (done < count) {
+        const u32 n = std::min(count - done, segmentSize - offset);
+        const u32 got = mFile->Read(out + done, SegmentOffset(DataSegment(file, logical)) + offset, n);
+        done += got;
+        if (got != n) break;
+        ++logical;
+        offset = 0;
+    }
+    return done;
+}
+
+u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u64 position, u32 count) {
+    if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+    FileRecord* record = file->get_Record();
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    const u64 end = position + count;
+    const u64 oldLength = record->length;
+    const u64 growth = end > oldLength ? end - oldLength : 0;
+    const u64 freshFrom = mFile->get_Length();
+    bool added = false;
+    if (growth != 0) {
+        const u64 need = (end - 1) / segmentSize + 1;
+        if (need > kMaxSegments) ThrowVolumeFull();
+        if (need > record->segmentCount) {
+            AllocateSegments(file, u32(need) - record->segmentCount, ZeroMode::kNoZero);
+            added = true;
+        }
+        // Bytes a write skips read as zero.
+        if (position > oldLength) ZeroFileRange(file, oldLength, position, freshFrom);
+    }
+    const auto* in = static_cast<const u8*>(buffer);
+    u32 logical = u32(position / segmentSize) + 1;
+    u32 offset = u32(position % segmentSize);
+    u32 done = 0;
+    while (done < count) {
+        const u32 n = std::min(count - done, segmentSize - offset);
+        done += mFile->Write(in + done, SegmentOffset(DataSegment(file, logical)) + offset, n);
+        ++logical;
+        offset = 0;
+    }
+    if (added && end % segmentSize != 0) {
+        const u64 place = SegmentOffset(DataSegment(file, u32((end - 1) / segmentSize) + 1));
+        WriteZeros(place + end % segmentSize, segmentSize - end % segmentSize);
+    }
+    // The record changes only when the file grows; rewriting an unchanged one is left out.
+    if (growth != 0) {
+        record->length += growth;
+        mFilesTable->WriteRecord(*record, file->get_RecordIndex(), false);
+    }
+    return done;
+}
+
+void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) { file->WriteCachedPages(); }
+
+void VolumeOnFile::ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) {
+    const u32 n = mFilesTable->get_RecordCount();
+    for (u32 i = 1; i < n; ++i) {
+        FileRecord record;
+        mFilesTable->ReadRecord(i, &record);
+        if (record.key == 0) continue;
+        smart_ptr<File_Embedded_OnFile> file(new File_Embedded_OnFile(this, record.key, i));
+        file->File::Open();
+        visit(smart_ptr<I_Volume>(this), smart_ptr<I_File_Embedded>(file.get()));
+    }
+}
+
+}  // namespace kor

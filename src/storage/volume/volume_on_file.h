@@ -1,0 +1,123 @@
+#pragma once
+
+#include "kshared/base/arrays.h"
+#include "kshared/base/unknown.h"
+#include "storage/volume/file_embedded.h"
+#include "storage/volume/volume.h"
+#include "storage/volume/volume_header.h"
+
+namespace kor {
+
+class Cache;
+class FilesTableEmb;
+class SegmentMap_RBTree;
+
+// A volume over one file of the foundation library: a `FileWin` on disk, a `File_RAM` in
+// memory.
+//
+//   0 .. 4095               header area: volume header at 0, owner's header at 1024
+//   4096 + (N − 1) × S      segment N; segments 1 .. M the segment map
+//
+// A new volume has M = 1 and the files table in segment 2: 4096 + 2 × S bytes. Map links are
+// 21 bits wide, so a volume holds at most kMaxSegments segments.
+class VolumeOnFile final : public Unknown_Imp<I_Volume> {
+public:
+    static constexpr u64 kHeaderAreaSize = 4096;
+    static constexpr u32 kMaxSegments = 2097150;
+    // A new volume keeps the files table's first record in one segment.
+    static constexpr u32 kMinSegmentSize = 24;
+    // The volume whose embedded files drop their unwritten pages when they close.
+    static constexpr u16 kExtraVolumeNumber = 4;
+
+    VolumeOnFile(u16 number, I_File* osFile, Cache* cache);
+
+    // I_Storage
+    bool get_Exists() const override { return mFile->get_Exists(); }
+    bool get_IsOpen() const override { return mFile->get_IsOpen(); }
+    bool get_IsReadOnly() const override { return mFile->get_IsReadOnly(); }
+    u64 get_Size() const override { return mFile->get_Size(); }
+    void Create() override;
+    // A damaged header, a map or files table outside the file: 0x59509.
+    void Open() override;
+    void Close() override;
+    // Writes the open files' cached pages, the files table, the map and the header.
+    void Flush() override;
+    void ThrowOut() override;
+
+    // I_Volume
+    smart_ptr<I_Location> get_Location() const override { return mFile->get_Location(); }
+    void put_Location(I_Location* location) override { mFile->put_Location(location); }
+    u32 get_SegmentSize() const override { return mHeader->get_SegmentSize(); }
+    void put_SegmentSize(u32 size) override { mHeader->put_SegmentSize(size); }
+    void put_NeedSwap(bool swapped) override { mHeader->put_SwapMarker(swapped); }
+    bool get_NeedSwap() const override { return mHeader->get_IsSwapped(); }
+    u32 get_SegmentCount() const override;
+    smart_ptr<I_SegmentMap> get_SegmentMap() const override;
+    bool get_ZeroNewSegments() const override { return mZeroNew; }
+    void put_ZeroNewSegments(bool zero) override { mZeroNew = zero; }
+    bool get_ZeroFreedSegments() const override { return mZeroFreed; }
+    void put_ZeroFreedSegments(bool zero) override { mZeroFreed = zero; }
+    smart_ptr<I_VolumeHeader> get_Header() const override { return mHeader; }
+    u32 get_OpenFileCount() const override { return mOpenFiles.get_Count(); }
+    smart_ptr<I_File_Embedded> get_OpenFile(u32 index) const override;
+    u16 get_Number() const override { return mNumber; }
+    void Compact() override;
+    bool Diagnose(I_OStream* out, u32 level) override;
+    smart_ptr<I_File> CreateEmbeddedFile(u64 key) override;
+    void RegisterEmbeddedFile(I_File_Embedded* file) override;
+    void DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode zeroMode) override;
+    void SetEmbeddedFileLength(I_File_Embedded* file, u64 length, ZeroMode allocation, ZeroMode freeing) override;
+    u32 ReadEmbeddedFile(I_File_Embedded* file, void* buffer, u64 position, u32 count) override;
+    u32 WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u64 position, u32 count) override;
+    void FlushEmbeddedFile(I_File_Embedded* file) override;
+    void ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) override;
+
+    // Segment services of the map, the files table and the embedded files.
+    u64 SegmentOffset(u32 segment) const;
+    // Throws 0x53000, changing nothing, when the volume would pass kMaxSegments.
+    u32 AllocateSegment(ZeroMode zeroMode);
+    // Appends `count` segments to the file, or none when the volume runs out; the caller
+    // writes the record.
+    void AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode);
+    void FreeSegments(I_File_Embedded* file, u32 count);
+    void MoveSegment(u32 from, u32 to, ZeroMode zeroMode);
+    void IncreaseMapSize();
+
+    I_File* get_OSFile() const { return mFile.get(); }
+    I_File_Embedded* get_OpenFilePtr(u32 index) const { return mOpenFiles.get_Item(index); }
+    VolumeOnFileHeader& get_HeaderImp() const { return *mHeader; }
+    FilesTableEmb& get_FilesTable() const { return *mFilesTable; }
+    SegmentMap_RBTree& get_Map() const { return *mMap; }
+    Cache* get_Cache() const { return mCache; }
+    bool get_IsSwapped() const { return mHeader->get_IsSwapped(); }
+    String get_PathText() const;
+
+    // Embedded file objects enter at construction and leave when they detach.
+    void AddOpenFile(I_File_Embedded* file) { mOpenFiles.AddItem(file); }
+    void RemoveOpenFile(I_File_Embedded* file);
+
+private:
+    ~VolumeOnFile() override;
+
+    void CheckOpenedLayout() const;
+    [[noreturn]] void ThrowDamaged() const;
+    void WriteZeros(u64 offset, u64 count);
+    void CutTrailingFree();
+    // Zeroes the file's bytes from .. to, except in segments that lie at or past `freshFrom`
+    // of the volume file: those were added at its end during this change and are zero already.
+    void ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 freshFrom);
+    // The physical segment of a file's logical segment, checked to lie in the data area.
+    u32 DataSegment(I_File_Embedded* file, u32 logical);
+
+    u16 mNumber;
+    smart_ptr<I_File> mFile;
+    Cache* mCache;
+    ArrayOfPtrs<I_File_Embedded> mOpenFiles;
+    bool mZeroNew = true;
+    bool mZeroFreed = false;
+    smart_ptr<VolumeOnFileHeader> mHeader;
+    smart_ptr<FilesTableEmb> mFilesTable;
+    smart_ptr<SegmentMap_RBTree> mMap;
+};
+
+}  // namespace kor

@@ -1,0 +1,7 @@
+list(APPEND storage_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/volume_support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_layout_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_model_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_damage_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_cache_test.cpp
+)
