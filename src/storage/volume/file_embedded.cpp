@@ -56,6 +56,32 @@ void File_Embedded_OnFile_Base::Detach() {
 
 bool File_Embedded_OnFile_Base::get_IsByteSwapped() const { return mVolume != nullptr && mVolume->get_IsSwapped(); }
 
+I_Encryptor* File_Embedded_OnFile_Base::get_Encryptor(u32 direction) const {
+    switch (direction) {
+        case I_Encryptor::kEncrypt:
+            return mEncryptor.get();
+        case I_Encryptor::kDecrypt:
+            return mDecryptor.get();
+        default:
+            return nullptr;
+    }
+}
+
+void File_Embedded_OnFile_Base::SetEncryptor(I_Encryptor* encryptor, u32 direction) {
+    switch (direction) {
+        case I_Encryptor::kEncrypt:
+            mEncryptor = encryptor;
+            break;
+        case I_Encryptor::kDecrypt:
+            mDecryptor = encryptor;
+            break;
+        default:
+            throw xInternalError(err::kInvalidParameter,
+                                 "Invalid parameter 'inDir' was specified in File_Embedded_OnFile::SetEncryptor()");
+    }
+    mEncrypted = false;
+}
+
 bool File_Embedded_OnFile_Base::get_IsReadOnly() const { return mVolume != nullptr && mVolume->get_IsReadOnly(); }
 
 void File_Embedded_OnFile_Base::Flush() {

@@ -46,6 +46,11 @@ public:
     virtual void Detach() = 0;
     // Writes the file's dirty pages of the page cache; nothing for a file without one.
     virtual void WriteCachedPages() = 0;
+    // The cipher of the file's pages for `I_Encryptor::kEncrypt` or `kDecrypt`; null for any
+    // other direction and for a plain file.
+    virtual I_Encryptor* get_Encryptor(u32 direction) const = 0;
+    // Replaces the cipher of one direction and marks the pages as not yet given it.
+    virtual void SetEncryptor(I_Encryptor* encryptor, u32 direction) = 0;
 };
 
 // An embedded file, a `File` towards the engine; the volume carries out its byte path.
@@ -69,6 +74,10 @@ public:
     void FlushIfVolumeOpen() override;
     void Detach() override;
     void WriteCachedPages() override;
+    void SetEncryptor(I_Encryptor* encryptor, u32 direction) override;
+
+    // I_File_Embedded and I_VolumeFile
+    I_Encryptor* get_Encryptor(u32 direction) const override;
 
     // I_File_Embedded and I_File
     bool get_IsOpen() const override { return mIsOpen; }
@@ -117,6 +126,8 @@ protected:
     u32 mLastLogical = 0;
     u32 mLastSegment = 0;
     std::unique_ptr<SegmentNode> mTreeRoot;
+    smart_ptr<I_Encryptor> mEncryptor;
+    smart_ptr<I_Encryptor> mDecryptor;
     bool mEncrypted = false;
 };
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "kor/encryptor.h"
+#include "kshared/crypto/encryption_key.h"
 #include "kshared/io/file_ram.h"
 #include "storage/cache.h"
 #include "storage/file_iterator.h"
@@ -60,6 +65,59 @@ TEST(VolumeFile, FlushAndCloseWriteTheCachedPagesOfOpenFilesExceptInTheExtraVolu
         files.iterators.clear();
         for (auto& file : files.files) file->Close();
     }
+}
+
+}  // namespace
+}  // namespace kor
+
+namespace kor {
+namespace {
+
+// The ciphers of one key, as the owner of a file gives them.
+void GiveCiphers(I_File* file, const char* key) {
+    smart_ptr<EncryptionKey> secret(new EncryptionKey(key, u32(std::strlen(key))));
+    auto* embedded = dynamic_cast<I_File_Embedded*>(file);
+    ASSERT_NE(embedded, nullptr);
+    embedded->SetEncryptor(CreateEncryptor(kEncryptorBlowfish, secret.get(), I_Encryptor::kEncrypt).get(),
+                           I_Encryptor::kEncrypt);
+    embedded->SetEncryptor(CreateEncryptor(kEncryptorBlowfish, secret.get(), I_Encryptor::kDecrypt).get(),
+                           I_Encryptor::kDecrypt);
+}
+
+TEST(VolumeFile, KeepsNoPlainTextOfAnEncryptedFileAndReadsItBackWithItsKey) {
+    Cache cache(64 * 1024, kPageSize, 1);
+    smart_ptr<I_Volume> volume(new VolumeOnFile(0, new File_RAM(), &cache));
+    volume->put_SegmentSize(256);
+    volume->Create();
+    const std::string secret = "the quick brown fox jumps over the lazy dog, again and again";
+    std::vector<u8> data;
+    while (data.size() < 9000) data.insert(data.end(), secret.begin(), secret.end());
+    {
+        smart_ptr<I_File> file = volume->CreateEmbeddedFile(1);
+        GiveCiphers(file.get(), "right key");
+        file->Create();
+        smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
+        iterator->Write(data.data(), u32(data.size()));
+    }
+    volume->Close();
+
+    const std::vector<u8> raw = test::RawBytes(volume);
+    EXPECT_EQ(std::search(raw.begin(), raw.end(), secret.begin(), secret.begin() + 16), raw.end());
+
+    // The pages are deciphered as the cache loads them, so the copy reads through one too.
+    smart_ptr<I_Volume> copy(new VolumeOnFile(0, new File_RAM(), &cache));
+    I_File* stored = test::Imp(copy).get_OSFile();
+    stored->Create();
+    stored->Write(raw.data(), 0, u32(raw.size()));
+    stored->Close();
+    copy->Open();
+    smart_ptr<I_File> file = copy->CreateEmbeddedFile(1);
+    GiveCiphers(file.get(), "right key");
+    file->Open();
+    std::vector<u8> back(data.size());
+    smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
+    iterator->Read(back.data(), u32(back.size()));
+    EXPECT_EQ(back, data);
 }
 
 }  // namespace
