@@ -1,0 +1,3 @@
+list(APPEND storage_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/page_file_test.cpp
+)
