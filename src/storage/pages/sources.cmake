@@ -5,6 +5,7 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_byte_swapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/segment_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/varchar_byte_swapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/varchar_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/varchar_page.cpp
