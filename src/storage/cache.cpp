@@ -13,6 +13,13 @@
 
 namespace kor {
 
+namespace {
+
+// Page ciphers work on blocks of this many bytes.
+constexpr u32 kCipherBlock = 8;
+
+}  // namespace
+
 Cache* gMainCache = nullptr;
 Cache* gFilesTableCache = nullptr;
 Cache* gSegmentMapCache = nullptr;
@@ -106,14 +113,12 @@ void Cache::LruPushHead(PageDescriptor* page) {
     mLruHead = page->number;
 }
 
-void Cache::TouchPage(PageDescriptor* page) {
-    if (mLruHead == page->number) return;
+void Cache::MoveToHead(PageDescriptor* page) {
     LruUnlink(page);
     LruPushHead(page);
 }
 
-void Cache::MarkDirty(PageDescriptor* page) {
-    if (page->dirty) return;
+void Cache::SetDirty(PageDescriptor* page) {
     page->dirty = true;
     ++page->aspect->mDirtyCount;
 }
@@ -142,13 +147,18 @@ void Cache::RemoveUser(PageDescriptor* page, PageUser* user) {
 PageDescriptor* Cache::GetPage(File_Aspect_Cached* aspect, u64 position, bool forRead) {
     assert(position % kPageSize == 0);
     PageDescriptor* page = FindPage(aspect, position);
-    if (page != nullptr) {
-        TouchPage(page);
-    } else {
-        if (mFreeCount == 0) EvictOne();
-        page = TakeFreePage(aspect, position);
-        Load(page);
-    }
+    if (page == nullptr) return GetMissingPage(aspect, position, forRead);
+    TouchPage(page);
+    aspect->mRecent = page;
+    if (!forRead) MarkDirty(page);
+    if (page->needsSwap && !page->native) ConvertToNative(page);
+    return page;
+}
+
+PageDescriptor* Cache::GetMissingPage(File_Aspect_Cached* aspect, u64 position, bool forRead) {
+    if (mFreeCount == 0) EvictOne();
+    PageDescriptor* page = TakeFreePage(aspect, position);
+    Load(page);
     aspect->mRecent = page;
     if (!forRead) MarkDirty(page);
     if (page->needsSwap && !page->native) ConvertToNative(page);
@@ -168,6 +178,8 @@ PageDescriptor* Cache::TakeFreePage(File_Aspect_Cached* aspect, u64 position) {
     page->pins = 0;
     page->needsSwap = aspect->get_NeedsSwap();
     page->native = false;
+    page->encryptor = aspect->get_Encryptor(I_Encryptor::kEncrypt);
+    page->decryptor = aspect->get_Encryptor(I_Encryptor::kDecrypt);
     LruPushHead(page);
     HashInsert(page);
     page->filePrev = nullptr;
@@ -185,6 +197,7 @@ void Cache::Load(PageDescriptor* page) {
         if (length > page->position) {
             const u32 count = u32(std::min<u64>(length - page->position, kPageSize));
             page->valid = std::min(file->Read(page->bytes, page->position, count), count);
+            if (page->decryptor) page->decryptor->Apply(page->bytes, page->valid);
         }
     } catch (...) {
         // A page that could not be read is not kept; the error is the caller's.
@@ -247,6 +260,8 @@ void Cache::FreePage(PageDescriptor* page) {
     page->dirty = page->needsSwap = page->native = false;
     page->filePrev = page->fileNext = nullptr;
     page->users = nullptr;
+    page->encryptor = nullptr;
+    page->decryptor = nullptr;
     mFree[mFreeCount++] = page->number;
 }
 
@@ -274,14 +289,24 @@ void Cache::WritePage(PageDescriptor* page, bool inPlace) {
                 std::memcpy(mScratch.get(), page->bytes, page->valid);
                 PageHandle handle(mScratch.get(), kPageSize, page);
                 swap->OnPageWrite(handle);
+                if (page->encryptor) page->encryptor->Apply(mScratch.get(), kPageSize);
                 file->Write(mScratch.get(), page->position, kPageSize);
                 return;
             }
         }
     }
-    const u32 count = std::min(page->valid, kPageSize);
+    u32 count = std::min(page->valid, kPageSize);
     if (count == 0) return;
-    file->Write(page->bytes, page->position, count);
+    if (!page->encryptor) {
+        file->Write(page->bytes, page->position, count);
+        return;
+    }
+    // Whole blocks only: a tail shorter than a block would be stored in plain text.
+    std::memset(mScratch.get(), 0, kPageSize);
+    std::memcpy(mScratch.get(), page->bytes, count);
+    count = std::min((count + kCipherBlock - 1) / kCipherBlock * kCipherBlock, kPageSize);
+    page->encryptor->Apply(mScratch.get(), count);
+    file->Write(mScratch.get(), page->position, count);
 }
 
 void Cache::FlushPages(File_Aspect_Cached* aspect, bool inPlace) {
@@ -322,10 +347,36 @@ void Cache::TruncatePages(File_Aspect_Cached* aspect, u64 newLength) {
     const u32 kept = u32(newLength % kPageSize);
     if (kept == 0) return;
     PageDescriptor* last = FindPage(aspect, newLength);
-    if (last != nullptr && last->valid > kept) {
+    // An encrypted file cut inside a block loses the rest of the block on disk, and the kept
+    // bytes of it could not be decrypted: the page is read while the block is still whole and
+    // written again, padded to whole blocks.
+    const bool cutsBlock = kept % kCipherBlock != 0 && aspect->get_Encryptor(I_Encryptor::kEncrypt) != nullptr;
+    if (last == nullptr && cutsBlock && aspect->get_File()->get_Length() > newLength) {
+        last = GetPage(aspect, newLength - kept, true);
+    }
+    if (last == nullptr) return;
+    if (last->valid > kept) {
         std::memset(last->bytes + kept, 0, last->valid - kept);
         last->valid = kept;
     }
+    if (cutsBlock) MarkDirty(last);
+}
+
+void Cache::GrowPages(File_Aspect_Cached* aspect, u64 from, u64 to) {
+    if (to <= from || aspect->get_Encryptor(I_Encryptor::kEncrypt) == nullptr) return;
+    for (u64 position = from - from % kPageSize; position < to; position += kPageSize) {
+        PageDescriptor* page = GetPage(aspect, position, false);
+        page->valid = std::max(page->valid, u32(std::min<u64>(to - position, kPageSize)));
+    }
+}
+
+void Cache::RecodePages(File_Aspect_Cached* aspect, u64 length, I_Encryptor* encryptor, I_Encryptor* decryptor) {
+    for (u64 position = 0; position < length; position += kPageSize) {
+        PageDescriptor* page = GetPage(aspect, position, false);
+        page->encryptor = encryptor;
+        page->decryptor = decryptor;
+    }
+    FlushPages(aspect, false);
 }
 
 void Cache::ForgetPages(File_Aspect_Cached* aspect) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kor/encryptor.h"
 #include "kshared/base/types.h"
 #include "storage/page_handle.h"
 
@@ -43,6 +44,10 @@ struct PageDescriptor {
     bool dirty = false;
     bool needsSwap = false;  // the file is stored in the other byte order
     bool native = false;     // the bytes are in native order at present
+    // The ciphers of an encrypted file, taken from the file when the page is loaded: pages
+    // are decrypted after reading and written encrypted, in whole 8-byte blocks.
+    smart_ptr<I_Encryptor> encryptor;
+    smart_ptr<I_Encryptor> decryptor;
 
     // Threads of the least-recently-used list (page numbers, 0 = none) and of the owning
     // file's pages.
@@ -86,9 +91,13 @@ public:
     // The cached page at `position` of the aspect's file, or null.
     PageDescriptor* FindPage(File_Aspect_Cached* aspect, u64 position) const;
 
-    void MarkDirty(PageDescriptor* page);
+    void MarkDirty(PageDescriptor* page) {
+        if (!page->dirty) SetDirty(page);
+    }
     // Makes the page the most recently used.
-    void TouchPage(PageDescriptor* page);
+    void TouchPage(PageDescriptor* page) {
+        if (mLruHead != page->number) MoveToHead(page);
+    }
     void PinPage(PageDescriptor* page) { ++page->pins; }
     void UnpinPage(PageDescriptor* page);
 
@@ -105,6 +114,15 @@ public:
     // The file is about to be cut to `newLength`: its pages from there on go unwritten, and
     // the page that holds the new end keeps only the bytes before it.
     void TruncatePages(File_Aspect_Cached* aspect, u64 newLength);
+    // The file is about to grow from `from` to `to` bytes. Zeros on the disk would not read
+    // back as zeros through the ciphers of an encrypted file, so there the pages of the new
+    // bytes are taken into the cache as dirty zeros, to be written encrypted. Nothing for a
+    // plain file.
+    void GrowPages(File_Aspect_Cached* aspect, u64 from, u64 to);
+    // Re-encrypts the whole file: every page below `length` is read with the ciphers it has,
+    // given the new ones (null for plain) and written back; the file then reports the new
+    // ciphers for pages read later.
+    void RecodePages(File_Aspect_Cached* aspect, u64 length, I_Encryptor* encryptor, I_Encryptor* decryptor);
     // Frees every page of the file at once, pinned ones included, writing nothing: the file is
     // going away and nobody can hold its pages any more.
     void ForgetPages(File_Aspect_Cached* aspect);
@@ -116,7 +134,10 @@ private:
     void HashErase(PageDescriptor* page);
     void LruUnlink(PageDescriptor* page);
     void LruPushHead(PageDescriptor* page);
+    void MoveToHead(PageDescriptor* page);
+    void SetDirty(PageDescriptor* page);
 
+    PageDescriptor* GetMissingPage(File_Aspect_Cached* aspect, u64 position, bool forRead);
     PageDescriptor* TakeFreePage(File_Aspect_Cached* aspect, u64 position);
     void Load(PageDescriptor* page);
     void ConvertToNative(PageDescriptor* page);

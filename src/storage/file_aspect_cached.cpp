@@ -33,6 +33,10 @@ i32 File_Aspect_Cached::HandleMessage(i32 message, void*) {
 
 bool File_Aspect_Cached::get_NeedsSwap() const { return mVolumeFile != nullptr && mVolumeFile->get_IsByteSwapped(); }
 
+I_Encryptor* File_Aspect_Cached::get_Encryptor(u32 direction) const {
+    return mVolumeFile == nullptr ? nullptr : mVolumeFile->get_Encryptor(direction);
+}
+
 I_Aspect_ByteSwap* File_Aspect_Cached::get_ByteSwapAspect() const {
     return mHost == nullptr ? nullptr : dynamic_cast<I_Aspect_ByteSwap*>(mHost->get_Aspect(I_Aspect_ByteSwap::kKind));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kor/encryptor.h"
 #include "kshared/base/unknown.h"
 #include "kshared/io/aspect.h"
 #include "kshared/io/file.h"
@@ -34,6 +35,8 @@ public:
 
     // Whether the file's numbers are in the other byte order (asked of a volume's file).
     bool get_NeedsSwap() const;
+    // The file's page cipher for a direction, or null when it is plain.
+    I_Encryptor* get_Encryptor(u32 direction) const;
     // The file's byte-swap aspect, or null.
     I_Aspect_ByteSwap* get_ByteSwapAspect() const;
 

@@ -37,7 +37,7 @@ public:
 
     virtual bool get_CanRead() const = 0;
     virtual bool get_CanWrite() const = 0;
-    // The file is about to be cut to `newLength`.
+    // The file's length is about to become `newLength`, shorter or longer.
     virtual void Truncate(u64 newLength) = 0;
 
     bool IsEqual(const I_FileIterator& other) const { return get_Pos() == other.get_Pos(); }

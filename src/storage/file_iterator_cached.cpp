@@ -9,12 +9,23 @@ namespace kor {
 
 namespace {
 
-// Short copies byte by byte: most typed reads and writes move 1 to 8 bytes.
+// Most reads and writes move one number of 1 to 8 bytes; those are single moves.
 inline void CopyBytes(u8* to, const u8* from, u32 count) {
-    if (count < 4) {
-        for (u32 i = 0; i < count; ++i) to[i] = from[i];
-    } else {
-        std::memcpy(to, from, count);
+    switch (count) {
+        case 1:
+            *to = *from;
+            return;
+        case 2:
+            std::memcpy(to, from, 2);
+            return;
+        case 4:
+            std::memcpy(to, from, 4);
+            return;
+        case 8:
+            std::memcpy(to, from, 8);
+            return;
+        default:
+            std::memcpy(to, from, count);
     }
 }
 
@@ -112,6 +123,18 @@ void FileIterator_Cached<R, W, L>::put_Pos(u64 position) {
 template <class R, class W, class L>
 u32 FileIterator_Cached<R, W, L>::Read(void* buffer, u32 count) {
     if constexpr (!R::kCanRead) ThrowDisabled("Reading through an iterator that may only write");
+    if (mPage != nullptr && count <= u32(mPage->bytes + kPageSize - mCurrent)) {
+        mCache->TouchPage(mPage);
+        CopyBytes(static_cast<u8*>(buffer), mCurrent, count);
+        mCurrent += count;
+        mPos += count;
+        return count;
+    }
+    return ReadAcross(buffer, count);
+}
+
+template <class R, class W, class L>
+u32 FileIterator_Cached<R, W, L>::ReadAcross(void* buffer, u32 count) {
     if (count == 0) return 0;
     if (mPage != nullptr)
         mCache->TouchPage(mPage);
@@ -138,7 +161,29 @@ u32 FileIterator_Cached<R, W, L>::Read(void* buffer, u32 count) {
 template <class R, class W, class L>
 u32 FileIterator_Cached<R, W, L>::Write(const void* buffer, u32 count) {
     if constexpr (!W::kCanWrite) ThrowDisabled("Writing through an iterator that may only read");
+    if (mPage != nullptr) {
+        const u32 offset = u32(mCurrent - mPage->bytes);
+        if (offset <= mPage->valid && count <= kPageSize - offset) {
+            mCache->TouchPage(mPage);
+            mCache->MarkDirty(mPage);
+            CopyBytes(mCurrent, static_cast<const u8*>(buffer), count);
+            mCurrent += count;
+            mPos += count;
+            if (offset + count > mPage->valid) {
+                mPage->valid = offset + count;
+                mFile->EnsureLength(mPos);
+            }
+            return count;
+        }
+    }
+    return WriteAcross(buffer, count);
+}
+
+template <class R, class W, class L>
+u32 FileIterator_Cached<R, W, L>::WriteAcross(const void* buffer, u32 count) {
     if (count == 0) return 0;
+    // Only a write past the valid bytes of its page can start beyond the end of the file.
+    if (mPage == nullptr || mPos - mPage->position > mPage->valid) FillGap();
     if (mPage != nullptr) {
         mCache->TouchPage(mPage);
         mCache->MarkDirty(mPage);
@@ -176,6 +221,15 @@ u32 FileIterator_Cached<R, W, L>::Write(const void* buffer, u32 count) {
 }
 
 template <class R, class W, class L>
+void FileIterator_Cached<R, W, L>::FillGap() {
+    if (mAspect->get_Encryptor(I_Encryptor::kEncrypt) == nullptr) return;
+    const u64 length = mFile->get_Length();
+    if (mPos <= length) return;
+    DropPage();
+    mCache->GrowPages(mAspect.get(), length, mPos);
+}
+
+template <class R, class W, class L>
 void FileIterator_Cached<R, W, L>::Flush() {
     if constexpr (W::kCanWrite) {
         if (mAspect->get_DirtyPageCount() != 0) mCache->FlushPages(mAspect.get(), false);
@@ -184,8 +238,12 @@ void FileIterator_Cached<R, W, L>::Flush() {
 
 template <class R, class W, class L>
 void FileIterator_Cached<R, W, L>::Truncate(u64 newLength) {
-    if (newLength < mFile->get_Length()) mCache->TruncatePages(mAspect.get(), newLength);
+    const u64 length = mFile->get_Length();
     DropPage();
+    if (newLength < length)
+        mCache->TruncatePages(mAspect.get(), newLength);
+    else
+        mCache->GrowPages(mAspect.get(), length, newLength);
 }
 
 template <class R, class W, class L>

@@ -58,9 +58,15 @@ public:
     void MoveToNextPage(bool forRead);
 
 private:
+    // Reads and writes that leave the current page, or find none.
+    u32 ReadAcross(void* buffer, u32 count);
+    u32 WriteAcross(const void* buffer, u32 count);
     PageDescriptor* Fetch(u64 pagePosition, bool forRead);
     void Attach(PageDescriptor* page);
     bool ApplyPageLimit();
+    // Before a write beyond the end of an encrypted file: the bytes skipped are written as
+    // encrypted zeros too.
+    void FillGap();
 
     smart_ptr<File_Aspect_Cached> mAspect;
     Cache* mCache;

@@ -53,6 +53,8 @@ void LogicalFile_Imp::Close() {
 }
 
 void LogicalFile_Imp::put_Length(u64 length, bool cut) {
+    // A shorter length without `cut` changes nothing, so the cached pages must stay too.
+    if (length < mFile->get_Length() && !cut) return;
     mIterator->Truncate(length);
     mFile->put_Length(length, cut);
 }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "kor/encryptor.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/io/file_win.h"
@@ -51,7 +52,14 @@ TEST(Cache, HoldsOnePageMoreThanTheWholePagesOfItsSize) {
     EXPECT_EQ(Cache(1 << 20, kPageSize, 1).get_TotalSize(), 1052672u);
 }
 
-enum class FileKind { kDouble, kRam, kDisk };
+enum class FileKind { kDouble, kRam, kDisk, kEncrypted };
+
+// A Blowfish pair for an encrypted file.
+void Encrypt(MemFile& file) {
+    smart_ptr<EncryptionKey> key(new EncryptionKey("page key", 8));
+    file.encryptor = CreateEncryptor(kEncryptorBlowfish, key.get(), I_Encryptor::kEncrypt);
+    file.decryptor = CreateEncryptor(kEncryptorBlowfish, key.get(), I_Encryptor::kDecrypt);
+}
 
 // A new, created file of the kind; disk files go to the test's temporary folder.
 smart_ptr<I_File> NewFile(FileKind kind, int number) {
@@ -60,6 +68,12 @@ smart_ptr<I_File> NewFile(FileKind kind, int number) {
         case FileKind::kDouble:
             file = smart_ptr<I_File>(new MemFile);
             break;
+        case FileKind::kEncrypted: {
+            auto* encrypted = new MemFile;
+            Encrypt(*encrypted);
+            file = smart_ptr<I_File>(encrypted);
+            break;
+        }
         case FileKind::kRam:
             file = smart_ptr<I_File>(new File_RAM);
             break;
@@ -81,10 +95,12 @@ std::vector<u8> Contents(I_File& file) {
 }
 
 // Random reads, writes, cuts and regrowths of three files through a cache of seven pages,
-// against a vector for each file, for files in memory and on disk.
+// against a vector for each file, for files in memory and on disk and for encrypted files.
+// An encrypted file is padded to whole 8-byte blocks when its last page is written.
 TEST(Cache, AgreesWithAModelWhenSeveralFilesShareASmallCache) {
-    for (FileKind kind : {FileKind::kDouble, FileKind::kRam, FileKind::kDisk}) {
+    for (FileKind kind : {FileKind::kDouble, FileKind::kRam, FileKind::kDisk, FileKind::kEncrypted}) {
         SCOPED_TRACE(int(kind));
+        const bool encrypted = kind == FileKind::kEncrypted;
         Cache cache(6 * kPageSize, kPageSize, 1);
         std::vector<smart_ptr<I_File>> files;
         std::vector<smart_ptr<I_LogicalFile>> logicals;
@@ -125,16 +141,33 @@ TEST(Cache, AgreesWithAModelWhenSeveralFilesShareASmallCache) {
                 model.resize(length, 0);
             } else {
                 logical.Flush();
-                ASSERT_EQ(Contents(*files[f]), model) << "step " << step;
+                if (!encrypted) {
+                    ASSERT_EQ(Contents(*files[f]), model) << "step " << step;
+                }
             }
-            ASSERT_EQ(logical.get_Length(), model.size());
+            if (encrypted) {
+                ASSERT_GE(logical.get_Length(), model.size());
+                ASSERT_LE(logical.get_Length(), (model.size() + 7) / 8 * 8);
+            } else {
+                ASSERT_EQ(logical.get_Length(), model.size());
+            }
         }
         for (u32 f = 0; f < 3; ++f) {
             query_interface<I_AspectHost>(files[f])->SendMessageToAll(kMessageReleasePages, nullptr);
             EXPECT_EQ(GetCachedAspect(files[f].get())->get_PageCount(), 0u);
             logicals[f]->Close();
             files[f]->Open();
-            EXPECT_EQ(Contents(*files[f]), models[f]);
+            std::vector<u8> back(files[f]->get_Length());
+            logicals[f]->Read(back.data(), 0, u32(back.size()));
+            std::vector<u8> expected = models[f];
+            expected.resize(back.size(), 0);
+            EXPECT_EQ(back, expected);
+            if (encrypted) {
+                EXPECT_NE(Contents(*files[f]), expected);
+            } else {
+                EXPECT_EQ(Contents(*files[f]), models[f]);
+            }
+            query_interface<I_AspectHost>(files[f])->SendMessageToAll(kMessageReleasePages, nullptr);
             files[f]->ThrowOut();
         }
         EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
@@ -259,6 +292,77 @@ TEST(Cache, ReleasingKeepsOrLosesUnsavedChangesAsAsked) {
         cached.logical->Read(&back, 11, 1);
         EXPECT_EQ(back, writeBack ? 8 : 1);
     }
+}
+
+TEST(Cache, WritesEncryptedPagesInWholeBlocksAndReadsThemBack) {
+    struct Case {
+        u32 valid;
+        u32 written;
+    };
+    for (const Case& c : {Case{100, 104}, Case{4095, 4096}, Case{2000, 2000}}) {
+        Cache cache(4 * kPageSize, kPageSize, 1);
+        CachedFile cached(cache);
+        Encrypt(*cached.file);
+        const std::vector<u8> plain = Pattern(c.valid, 5);
+        cached.logical->Write(plain.data(), 0, c.valid);
+        cached.logical->Flush();
+        ASSERT_EQ(cached.file->writes.size(), 1u);
+        EXPECT_EQ(cached.file->writes[0].count, c.written) << c.valid;
+        EXPECT_FALSE(std::equal(plain.begin(), plain.begin() + 16, cached.file->bytes.begin())) << c.valid;
+        cache.ReleasePages(cached.aspect(), false);
+        std::vector<u8> back(c.valid);
+        cached.logical->Read(back.data(), 0, c.valid);
+        EXPECT_EQ(back, plain) << c.valid;
+    }
+}
+
+TEST(Cache, KeepsEveryByteOfAnEncryptedFileCutInsideABlock) {
+    for (bool pageCached : {true, false}) {
+        Cache cache(4 * kPageSize, kPageSize, 1);
+        CachedFile cached(cache);
+        Encrypt(*cached.file);
+        const std::vector<u8> plain = Pattern(kPageSize + 100, 8);
+        cached.logical->Write(plain.data(), 0, u32(plain.size()));
+        cached.logical->Flush();
+        if (!pageCached) cache.ReleasePages(cached.aspect(), false);
+        cached.logical->put_Length(kPageSize + 50);
+        cached.logical->Flush();
+        cache.ReleasePages(cached.aspect(), false);
+        EXPECT_EQ(cached.file->get_Length(), kPageSize + 56) << pageCached;
+        std::vector<u8> back(kPageSize + 56, 0xEE);
+        cached.logical->Read(back.data(), 0, u32(back.size()));
+        std::vector<u8> expected(plain.begin(), plain.begin() + kPageSize + 50);
+        expected.resize(kPageSize + 56, 0);
+        EXPECT_EQ(back, expected) << pageCached;
+    }
+}
+
+TEST(Cache, RecodesAFileLargerThanTheCacheToAndFromEncryption) {
+    Cache cache(2 * kPageSize, kPageSize, 1);  // 3 pages
+    CachedFile cached(cache);
+    const std::vector<u8> plain = Pattern(6 * kPageSize + 300, 4);
+    cached.file->bytes = plain;
+    auto readBack = [&]() {
+        cache.ReleasePages(cached.aspect(), true);
+        std::vector<u8> back(plain.size());
+        cached.logical->Read(back.data(), 0, u32(back.size()));
+        return back;
+    };
+    MemFile keys;
+    Encrypt(keys);
+    cache.RecodePages(cached.aspect(), plain.size(), keys.encryptor.get(), keys.decryptor.get());
+    cached.file->encryptor = keys.encryptor;
+    cached.file->decryptor = keys.decryptor;
+    EXPECT_EQ(readBack(), plain);
+    EXPECT_EQ(cached.file->get_Length(), (plain.size() + 7) / 8 * 8);
+    for (u64 p = 0; p < plain.size(); p += kPageSize) {
+        EXPECT_FALSE(std::equal(plain.begin() + p, plain.begin() + p + 8, cached.file->bytes.begin() + p)) << p;
+    }
+    cache.RecodePages(cached.aspect(), plain.size(), nullptr, nullptr);
+    cached.file->encryptor = nullptr;
+    cached.file->decryptor = nullptr;
+    EXPECT_EQ(readBack(), plain);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), cached.file->bytes.begin()));
 }
 
 // Reverses every 4-byte word of a page: the page of a file of 32-bit numbers.

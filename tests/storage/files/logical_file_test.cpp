@@ -92,9 +92,11 @@ TEST(LogicalFile, CuttingDropsTheCachedPagesBeyondSoThatNoFlushWritesThem) {
     smart_ptr<I_LogicalFile> logical = CreateLogicalFile(file.get());
     const std::vector<u8> data(4 * kPageSize, 0x99);
     logical->Write(data.data(), 0, u32(data.size()));
+    logical->put_Length(kPageSize, false);  // not a cut: nothing changes
     logical->put_Length(kPageSize + 10);
     logical->Close();
     EXPECT_EQ(file->bytes.size(), kPageSize + 10);
+    EXPECT_EQ(file->bytes[kPageSize + 9], 0x99);
     for (const auto& write : file->writes) EXPECT_LE(write.position + write.count, kPageSize + 10);
     EXPECT_EQ(GetCachedAspect(file.get())->get_DirtyPageCount(), 0u);
 }

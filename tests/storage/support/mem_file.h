@@ -13,7 +13,7 @@ namespace kor::test {
 
 // A file in a vector, with an aspect host, that counts what reaches it and can be told to fail
 // its next read. It stands for an embedded file of a volume: `swapped` is the volume's byte
-// order.
+// order, and the ciphers are the file's.
 class MemFile final : public Unknown_Imp<I_File, I_AspectHost>, public I_VolumeFile {
 public:
     struct WriteCall {
@@ -32,8 +32,15 @@ public:
     u32 reads = 0;
     bool failNextRead = false;
 
+    // The ciphers of the file's pages; null for a plain file.
+    smart_ptr<I_Encryptor> encryptor;
+    smart_ptr<I_Encryptor> decryptor;
+
     // I_VolumeFile
     bool get_IsByteSwapped() const override { return mSwapped; }
+    I_Encryptor* get_Encryptor(u32 direction) const override {
+        return direction == I_Encryptor::kEncrypt ? encryptor.get() : decryptor.get();
+    }
 
     // I_Storage
     bool get_Exists() const override { return true; }
