@@ -10,18 +10,29 @@
 
 namespace kor::test {
 
-// A file on a small cache of its own: a RAM file in native byte order, or a file that stands
-// for one of a volume of the other byte order. `DropCache` writes the cached pages back and
-// throws them out, so that later reads see only what reached the file.
+// Where a structured file lives in the tests.
+struct Placement {
+    bool swapped;  // a file of a volume of the other byte order
+    bool cached;   // through a small cache of its own; otherwise a RAM file without one
+};
+inline constexpr Placement kPlacements[] = {{false, true}, {true, true}, {false, false}};
+
+// A file on a small cache of its own, a RAM file in native byte order or a file that stands
+// for one of a volume of the other byte order; or a RAM file without a cache. `DropCache`
+// writes the cached pages back and throws them out, so that later reads see only what reached
+// the file.
 struct CachedFile {
-    explicit CachedFile(bool swapped, u32 cachePages = 8) : cache((cachePages - 1) * kPageSize, kPageSize, 1) {
-        if (swapped)
+    explicit CachedFile(bool swapped, u32 cachePages = 8) : CachedFile(Placement{swapped, true}, cachePages) {}
+    explicit CachedFile(Placement placement, u32 cachePages = 8) : cache((cachePages - 1) * kPageSize, kPageSize, 1) {
+        if (placement.swapped)
             file = new MemFile(true);
         else
             file = new File_RAM();
-        new File_Aspect_Cached(file.get(), &cache);
+        if (placement.cached) new File_Aspect_Cached(file.get(), &cache);
     }
-    void DropCache() { cache.ReleasePages(GetCachedAspect(file.get()), true); }
+    void DropCache() {
+        if (File_Aspect_Cached* aspect = GetCachedAspect(file.get())) cache.ReleasePages(aspect, true);
+    }
 
     Cache cache;
     smart_ptr<I_File> file;

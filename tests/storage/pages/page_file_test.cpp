@@ -106,10 +106,12 @@ TEST(PageFile, MovesTheFirstDataPageAwayWhenLogicalPage1025NeedsASecondInventory
 }
 
 // Pages are added at random places and freed at random until the file has grown past one
-// inventory page and shrunk back, through a cache of eight pages, against a vector of stamps.
+// inventory page and shrunk back, through a cache of eight pages and in memory, against a
+// vector of stamps.
 TEST(PageFile, KeepsContentsWhenASecondInventoryPageComesAndGoes) {
-    for (bool swapped : {false, true}) {
-        CachedFile place(swapped);
+    for (const test::Placement placement : test::kPlacements) {
+        const bool swapped = placement.swapped;
+        CachedFile place(placement);
         smart_ptr<PageFile> pages(new PageFile(place.file.get(), kPage));
         pages->Create();
         std::vector<u32> model;

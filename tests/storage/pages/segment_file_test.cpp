@@ -20,7 +20,9 @@ constexpr u32 kSize = 512;
 constexpr u32 kPayload = kSize - 36;
 
 struct SegmentPlace {
-    explicit SegmentPlace(bool swapped = false, u32 size = kSize) : place(swapped) {
+    explicit SegmentPlace(bool swapped = false, u32 size = kSize)
+        : SegmentPlace(test::Placement{swapped, true}, size) {}
+    explicit SegmentPlace(test::Placement placement, u32 size = kSize) : place(placement) {
         segments = new SegmentFile(place.file.get(), size);
         segments->Create();
     }
@@ -79,11 +81,12 @@ u32 ErrorOf(const std::function<void()>& action) {
 }
 
 // Random whole writes, part writes, resizes, deletions (often of the value at the end of the
-// file) and compaction steps, through a cache of eight pages, in both byte orders, against a
-// map from first segment to value.
+// file) and compaction steps, through a cache of eight pages in both byte orders and in memory,
+// against a map from first segment to value.
 TEST(SegmentFile, AgreesWithAModelAndReusesFreedSegments) {
-    for (bool swapped : {false, true}) {
-        SegmentPlace place(swapped);
+    for (const test::Placement placement : test::kPlacements) {
+        const bool swapped = placement.swapped;
+        SegmentPlace place(placement);
         std::map<u32, std::string> model;
         std::mt19937 random(swapped ? 23 : 29);
         auto length = [&] { return u32(random() % 4 == 0 ? 0 : random() % (4 * kPayload)); };

@@ -36,7 +36,8 @@ struct RecordsTable final : I_RecordTable {
 // A VarChar file and its reference file, each on a small cache of its own, in either byte
 // order; `Reopen` closes both, empties the caches and opens them again.
 struct VarCharPlace {
-    explicit VarCharPlace(bool swapped) : swapped(swapped), data(swapped), refs(swapped) {
+    explicit VarCharPlace(bool swapped) : VarCharPlace(test::Placement{swapped, true}) {}
+    explicit VarCharPlace(test::Placement placement) : swapped(placement.swapped), data(placement), refs(placement) {
         Make();
         file->Create();
         refFile->Create();
@@ -97,10 +98,11 @@ void ExpectModel(VarCharPlace& place, const std::vector<std::string>& model) {
 }
 
 // Rewrites at random lengths, appends and cuts at the end, through caches of eight pages,
-// in both byte orders, against a vector of values.
+// in both byte orders and in memory, against a vector of values.
 TEST(VarCharFile, AgreesWithAModelOverRewritesAppendsAndCutsAtTheEnd) {
-    for (bool swapped : {false, true}) {
-        VarCharPlace place(swapped);
+    for (const test::Placement placement : test::kPlacements) {
+        const bool swapped = placement.swapped;
+        VarCharPlace place(placement);
         std::vector<std::string> model;
         std::mt19937 random(swapped ? 11 : 5);
         auto length = [&] {
