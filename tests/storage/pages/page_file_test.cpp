@@ -67,6 +67,12 @@ TEST(PageFile, StartsAsAHeaderAndOneInventoryPageInEitherByteOrder) {
         EXPECT_EQ(pages->get_PageCount(), 1u);
         EXPECT_EQ(pages->get_DataPageCount(), 0u);
         pages->Close();
+        try {
+            pages->Close();
+            ADD_FAILURE() << "a closed page file closed again";
+        } catch (const xInternalError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kPageFileNotClosed);
+        }
         place.DropCache();
         EXPECT_EQ(RawU32(*place.file, 0, swapped), 4096u) << swapped;
         EXPECT_EQ(RawU32(*place.file, 4, swapped), 1u) << swapped;
