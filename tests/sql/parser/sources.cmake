@@ -6,4 +6,5 @@ list(APPEND sql_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/query_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_type_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_change_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/definition_test.cpp
 )

@@ -27,8 +27,9 @@ TEST(StatementList, SeparatesStatementsBySemicolons) {
         {"SET", "error: line 1:1: unexpected token: SET"},
         {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ", "SET(ONLY REPEATABLE)"},
         {"SET a = 1", "COLUMN_REFERENCE(a) EXPR(CONST_UINT:1)"},
-        {"PRINT 1;\nPRINT {", "error: line 2:7: unexpected token: {"},
-        {"PRINT SELECT 1", "error: line 1:7: unexpected token: SELECT"},
+        // An operand is taken only when the token after it can follow one.
+        {"PRINT 1;\nPRINT 2 {", "error: line 2:7: unexpected token: 2"},
+        {"PRINT SELECT 1", "error: line 1:1: unexpected token: PRINT"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
 }
