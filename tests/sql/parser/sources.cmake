@@ -7,4 +7,6 @@ list(APPEND sql_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/data_type_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_change_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/definition_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/admin_statement_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/procedural_test.cpp
 )

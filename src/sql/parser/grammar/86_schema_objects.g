@@ -102,9 +102,11 @@ privileges
     | privilege ( COMMA! privilege )*
     ;
 
-// The trigger privilege is spelled "triger".
+// The trigger privilege is spelled "triger". SELECT is told by the token after it.
 privilege
-    : ( "select" | "insert" | "update" | "references" ) ( LPAREN! privilege_column_list RPAREN! )?
+    : "select" LPAREN! privilege_column_list RPAREN!
+    | "select"
+    | ( "insert" | "update" | "references" ) ( LPAREN! privilege_column_list RPAREN! )?
     | "delete" | "usage" | "triger" | "under" | "execute"
     ;
 

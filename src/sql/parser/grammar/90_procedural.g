@@ -37,7 +37,7 @@ options { generateAmbigWarnings = false; }
     | declaration SEMI!
     | compound_statement
     | raise_statement SEMI!
-    | label_name COLON! labeled_statement_body
+    | label_name! COLON! labeled_statement_body
     | cursor_or_sql_statement SEMI!
     ;
 
