@@ -121,3 +121,40 @@ TEST(ParameterMarker, NumbersQuestionMarksPerStatementAndKeepsNamedOnes) {
 
 }  // namespace
 }  // namespace kor::ksql::test
+
+namespace kor::ksql::test {
+namespace {
+
+TEST(XmlFunction, GivesElementsForestsAndAggregatesTheirItems) {
+    const Case cases[] = {
+        {"PRINT XMLELEMENT(name e)", "PRINT(EXPR(XMLELEMENT(e)))"},
+        {"PRINT XMLELEMENT(name e, XMLATTRIBUTES(a AS n, b), c, 'x')",
+         "PRINT(EXPR(XMLELEMENT(e XMLATTRIBUTES(COLUMN_REFERENCE(a) n COLUMN_REFERENCE(b)) COLUMN_REFERENCE(c) "
+         "CONST_STR:x)))"},
+        {"PRINT XMLFOREST(a AS n, UPPER(b)) || 'z'",
+         "PRINT(EXPR(||(XMLFOREST(COLUMN_REFERENCE(a) n UPPER(EXPR(COLUMN_REFERENCE(b)))) CONST_STR:z)))"},
+        {"SELECT XMLAGG(a ORDER BY b DESC, 2) FROM t",
+         "QUERY_EXPRESSION(SELECT(SELECT_LIST(SELECT_ELEM_LIST(EXPR(XMLAGG(COLUMN_REFERENCE(a) ORDER BY "
+         "COLUMN_REFERENCE(b) DESC 2)))) FROM(NON_JOIN_TABLE(t))))"},
+        {"PRINT XMLAGG((a + b))", "PRINT(EXPR(XMLAGG(EXPR(+(COLUMN_REFERENCE(a) COLUMN_REFERENCE(b))))))"},
+        {"PRINT XMLAGG(XMLFOREST(a))", "PRINT(EXPR(XMLAGG(XMLFOREST(COLUMN_REFERENCE(a)))))"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Statement(c.text), c.expected) << c.text;
+}
+
+TEST(XmlFunction, RefusesWrongForms) {
+    const Case cases[] = {
+        {"PRINT XMLELEMENT(NAME e)", "error: line 1:23: expecting identifier, found 'e'"},
+        {"PRINT XMLELEMENT(tag e)", "error: line 1:22: expecting identifier, found 'e'"},
+        {"PRINT XMLELEMENT(name e, b, XMLATTRIBUTES(a))", "error: line 1:29: unexpected token: XMLATTRIBUTES"},
+        {"PRINT XMLFOREST(a n)", "error: line 1:19: unexpected token: n"},
+        {"PRINT XMLFOREST(a AS)", "error: line 1:21: unexpected token: )"},
+        {"PRINT XMLFOREST()", "error: line 1:17: unexpected token: )"},
+        {"PRINT XMLAGG(UPPER(a))", "error: line 1:14: unexpected token: UPPER"},
+        {"SELECT a, CURRENT_DATE FROM t", "error: line 1:11: unexpected token: CURRENT_DATE"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Statement(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
