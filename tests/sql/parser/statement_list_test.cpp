@@ -110,6 +110,8 @@ TEST(Parser, NamesTokensByTheVocabulary) {
     for (int type = 0; type < 447; ++type) EXPECT_STREQ(parser.getTokenName(type), SqlTokenName(type)) << type;
     EXPECT_STREQ(parser.getTokenName(87), "\"set\"");
     EXPECT_STREQ(parser.getTokenName(91), "identifier");
+    EXPECT_EQ(parser.getTokenName(447), nullptr);
+    EXPECT_EQ(parser.getTokenName(-1), nullptr);
     EXPECT_TRUE(IsEqualIgnoreCase("First", "first"));
     EXPECT_FALSE(IsEqualIgnoreCase("first", "First"));
     EXPECT_FALSE(IsEqualIgnoreCase("firs", "first"));
