@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <antlr/AST.hpp>
 
 #include "sql/parser/parser_fixture.h"
+#include "sql/parser/sql_ast.h"
 #include "sql/parser/sql_parser.h"
 
 namespace kor::ksql::test {
@@ -174,6 +179,64 @@ TEST(ProceduralStatement, RefusesBlocksAndActionsNestedBeyondTheLimit) {
     std::string events;
     for (int i = 0; i < 100000; ++i) events += "ALTER EVENT e DO ";
     EXPECT_NE(Parse(events + "COMPACT").find("nests too deeply"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
+
+namespace kor::ksql::test {
+namespace {
+
+const char* const kScript =
+    "CREATE TABLE emp (id INT PRIMARY KEY, pay INT CHECK (pay > 0));\n"
+    "CREATE VIEW rich AS SELECT id FROM emp WHERE pay > 100;\n"
+    "CREATE PROCEDURE raise_all(IN step INT, OUT n INT)\n"
+    "BEGIN\n"
+    "  DECLARE v, done INT DEFAULT 0;\n"
+    "  DECLARE c CURSOR FOR SELECT pay FROM emp;\n"
+    "  OPEN c;\n"
+    "  scan: WHILE done = 0 DO\n"
+    "    FETCH NEXT FROM c INTO v;\n"
+    "    IF v IS NULL THEN LEAVE scan ELSEIF v > 100 THEN ITERATE scan ELSE SET n = n + 1; END IF\n"
+    "    CASE v WHEN 1 THEN SET done = 1; ELSE SET done = 0; END CASE\n"
+    "    CASE WHEN v = 2 THEN SET done = 1; END CASE\n"
+    "    REPEAT SET v = v - 1; UNTIL v < 0 END REPEAT\n"
+    "  END WHILE\n"
+    "  CLOSE c;\n"
+    "EXCEPTION WHEN 23000 THEN SET n = 0;\n"
+    "END;\n"
+    "CREATE TRIGGER stamp AFTER UPDATE ON emp FOR EACH ROW BEGIN CALL raise_all(1, n); END;\n"
+    "CREATE EVENT nightly FOR db ON SCHEDULE EVERY 1 DAY DO CALL raise_all(1, n)";
+
+TEST(StoredCode, ParsesADefinitionScriptWithTheTextOfEachDefinition) {
+    SqlParser parser;
+    const std::string script = kScript;
+    std::vector<std::string> texts;
+    for (antlr::RefAST node = parser.ParseStatements(script); node; node = node->getNextSibling()) {
+        const SqlAST& span = SqlAST::From(node);
+        texts.push_back(script.substr(span.get_StartOffset(), span.get_EndOffset() - span.get_StartOffset()));
+    }
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[2].substr(0, 26), "CREATE PROCEDURE raise_all");
+    EXPECT_EQ(texts[2].substr(texts[2].size() - 4), "\nEND");
+    EXPECT_EQ(texts[3], "CREATE TRIGGER stamp AFTER UPDATE ON emp FOR EACH ROW BEGIN CALL raise_all(1, n); END");
+    // One wrong token at the end refuses the whole script at that token.
+    EXPECT_EQ(Parse(script + " )"), "error: line 19:77: expecting EOF, found ')'");
+}
+
+TEST(StoredCode, AnswersEveryPrefixOfAProcedureWithATreeOrASyntaxError) {
+    SqlParser parser;
+    const std::string script = kScript;
+    int trees = 0;
+    for (size_t length = 0; length <= script.size(); ++length) {
+        try {
+            parser.ParseStatements(std::string_view(script).substr(0, length));
+            ++trees;
+        } catch (const xKSQLException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError) << length;
+        }
+    }
+    EXPECT_GT(trees, 5);
 }
 
 }  // namespace
