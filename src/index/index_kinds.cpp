@@ -7,6 +7,7 @@
 #include "index/iterators/byte_iterator.h"
 #include "index/iterators/not_unique_iterator.h"
 #include "index/iterators/unique_iterator.h"
+#include "index/pages/index_page_file.h"
 
 namespace kor {
 
@@ -182,6 +183,14 @@ smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, std::un
         default:
             return nullptr;
     }
+}
+
+smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, I_File* file, const String& name,
+                               I_Converter* converter) {
+    if (file == nullptr || kind < EIndexKind::kByte || kind > EIndexKind::kNotUnique) return nullptr;
+    // The inventory page and the catalog pages stay when the file is cut.
+    const u32 reserved = kind == EIndexKind::kByte ? 3 : 2;
+    return CreateIndex(kind, keyValue, std::make_unique<PageFileIndexStore>(file, reserved), name, converter);
 }
 
 }  // namespace kor

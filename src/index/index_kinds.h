@@ -4,6 +4,7 @@
 #include "index/pages/byte_page.h"
 #include "index/pages/not_unique_page.h"
 #include "index/pages/unique_page.h"
+#include "kshared/io/file.h"
 
 namespace kor {
 
@@ -69,5 +70,8 @@ private:
 // without an index class here.
 smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, std::unique_ptr<IndexPageStore> store,
                                const String& name, I_Converter* converter = nullptr);
+// The same over a page file kept in `file` through the page cache.
+smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, I_File* file, const String& name,
+                               I_Converter* converter = nullptr);
 
 }  // namespace kor

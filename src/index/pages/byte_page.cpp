@@ -265,7 +265,7 @@ bool Index_Byte_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
 // Byte order.
 
 void Index_Byte_Page_ByteSwapper::Swap(u8* image, u32 physical, bool countIsNative) const {
-    if (physical == mStore.get_PhysicalIndex(Index_Byte_Page_Groups::kLogicalPage)) {
+    if (physical == mStore.get_FirstPagePlace()) {
         for (u32 i = 0; i < 2 * Index_Byte_Page_Groups::kGroups; ++i) SwapU32At(image + 4 * i);
         return;
     }

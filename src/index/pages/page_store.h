@@ -95,6 +95,9 @@ public:
     // page, and on the page that fills its physical place, must be loaded again.
     virtual void FreePage(u32 logical) = 0;
     virtual u32 get_PhysicalIndex(u32 logical) const = 0;
+    // The physical page of logical page 1, known without reading the inventory, so that a
+    // page swapper may ask while the cache writes or reads a page.
+    virtual u32 get_FirstPagePlace() const = 0;
 
     virtual u32 get_Marks(u32 logical) const = 0;
     virtual void put_Marks(u32 logical, u32 marks) = 0;

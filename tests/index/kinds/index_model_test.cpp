@@ -15,6 +15,7 @@ struct ModelCase {
     EIndexKind kind;
     VALUE_TYPE type;
     bool swapped;
+    Place place;
     i64 lowKey;
     i64 highKey;
     u32 operations;
@@ -59,7 +60,7 @@ class IndexModel : public ::testing::TestWithParam<ModelCase> {
 protected:
     static constexpr RecID kMaxRecID = 40000;
 
-    void Check(IndexOnRam& ix, const Model& model, std::mt19937& rng) {
+    void Check(IndexPlace& ix, const Model& model, std::mt19937& rng) {
         const ModelCase& c = GetParam();
         I_Index& index = *ix.index;
         std::set<i64> keys;
@@ -107,7 +108,7 @@ protected:
 
 TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
     const ModelCase& c = GetParam();
-    IndexOnRam ix(c.kind, c.type, c.swapped);
+    IndexPlace ix(c.kind, c.type, c.swapped, c.place);
     std::mt19937 rng(1234);
     std::uniform_int_distribution<i64> keyOf(c.lowKey, c.highKey);
     std::uniform_int_distribution<RecID> recOf(1, kMaxRecID);
@@ -153,17 +154,20 @@ TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
 }
 
 const ModelCase kCases[] = {
-    {"NotUniqueManyKeys", EIndexKind::kNotUnique, kTypeLong, false, -3000, 3000, 12000},
-    {"NotUniqueManyKeysSwapped", EIndexKind::kNotUnique, kTypeLong, true, -3000, 3000, 12000},
-    {"NotUniqueChains", EIndexKind::kNotUnique, kTypeLong, false, -1, 0, 24000},
-    {"NotUniqueChainsSwapped", EIndexKind::kNotUnique, kTypeLong, true, 0, 2, 24000},
-    {"NotUniqueDoubles", EIndexKind::kNotUnique, kTypeDouble, true, -400, 400, 8000},
-    {"UniqueLong", EIndexKind::kUnique, kTypeLong, false, -20000, 20000, 12000},
-    {"UniqueLongSwapped", EIndexKind::kUnique, kTypeLong, true, -20000, 20000, 12000},
-    {"UniqueLLong", EIndexKind::kUnique, kTypeLLong, true, -20000, 20000, 6000},
-    {"Byte", EIndexKind::kByte, kTypeByte, false, 0, 255, 12000},
-    {"ByteSwapped", EIndexKind::kByte, kTypeByte, true, 0, 255, 12000},
-    {"ByteFewValues", EIndexKind::kByte, kTypeByte, true, 3, 6, 14000},
+    {"NotUniqueManyKeys", EIndexKind::kNotUnique, kTypeLong, false, Place::kPageFile, -3000, 3000, 20000},
+    {"NotUniqueManyKeysSwapped", EIndexKind::kNotUnique, kTypeLong, true, Place::kPageFile, -3000, 3000, 20000},
+    {"NotUniqueChains", EIndexKind::kNotUnique, kTypeLong, false, Place::kPageFile, -1, 0, 24000},
+    {"NotUniqueChainsSwapped", EIndexKind::kNotUnique, kTypeLong, true, Place::kPageFile, 0, 2, 24000},
+    {"NotUniqueDoubles", EIndexKind::kNotUnique, kTypeDouble, true, Place::kPageFile, -400, 400, 8000},
+    {"UniqueLong", EIndexKind::kUnique, kTypeLong, false, Place::kPageFile, -20000, 20000, 20000},
+    {"UniqueLongSwapped", EIndexKind::kUnique, kTypeLong, true, Place::kPageFile, -20000, 20000, 20000},
+    {"UniqueLLong", EIndexKind::kUnique, kTypeLLong, true, Place::kPageFile, -20000, 20000, 6000},
+    {"Byte", EIndexKind::kByte, kTypeByte, false, Place::kPageFile, 0, 255, 12000},
+    {"ByteSwapped", EIndexKind::kByte, kTypeByte, true, Place::kPageFile, 0, 255, 12000},
+    {"NotUniqueOnRam", EIndexKind::kNotUnique, kTypeLong, true, Place::kRam, -2, 2, 20000},
+    {"UniqueOnRam", EIndexKind::kUnique, kTypeLong, true, Place::kRam, -9000, 9000, 8000},
+    {"ByteOnRam", EIndexKind::kByte, kTypeByte, true, Place::kRam, 0, 9, 14000},
+    {"ByteFewValues", EIndexKind::kByte, kTypeByte, true, Place::kPageFile, 3, 6, 14000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexModel, ::testing::ValuesIn(kCases),

@@ -121,6 +121,7 @@ public:
         mInventory[n] = 0;
     }
     u32 get_PhysicalIndex(u32 logical) const override { return mInventory[logical - 1] & ~kMarksMask; }
+    u32 get_FirstPagePlace() const override { return mInventory.empty() ? 0 : get_PhysicalIndex(1); }
     u32 get_Marks(u32 logical) const override {
         return logical == 0 || logical > kEntries ? 0 : mInventory[logical - 1] & kMarksMask;
     }
