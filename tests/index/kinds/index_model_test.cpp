@@ -38,22 +38,9 @@ std::vector<RecID> ModelRange(const Model& model, const i64* low, bool lowIn, co
     return out;
 }
 
-std::vector<RecID> Items(const ArraySet* set) {
-    std::vector<RecID> out;
-    if (set != nullptr)
-        for (u32 i = 1; i <= set->get_Count(); ++i) out.push_back(set->get_Item(i));
-    return out;
-}
-
 std::vector<RecID> Sorted(std::vector<RecID> v) {
     std::sort(v.begin(), v.end());
     return v;
-}
-
-std::vector<RecID> Bits(const BitSet* set) {
-    std::vector<RecID> out;
-    if (set != nullptr) set->ForEach_1_Bit([&](RecID r) { out.push_back(r); });
-    return out;
 }
 
 class IndexModel : public ::testing::TestWithParam<ModelCase> {

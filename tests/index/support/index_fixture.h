@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -60,5 +62,19 @@ struct IndexPlace {
     RamPageStore* store = nullptr;
     smart_ptr<I_Index> index;
 };
+
+// The items of a set in their order; empty for a null set.
+inline std::vector<RecID> Items(const ArraySet* set) {
+    std::vector<RecID> out;
+    if (set != nullptr)
+        for (u32 i = 1; i <= set->get_Count(); ++i) out.push_back(set->get_Item(i));
+    return out;
+}
+
+inline std::vector<RecID> Bits(const BitSet* set) {
+    std::vector<RecID> out;
+    if (set != nullptr) set->ForEach_1_Bit([&](RecID r) { out.push_back(r); });
+    return out;
+}
 
 }  // namespace kor::test
