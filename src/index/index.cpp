@@ -376,6 +376,36 @@ void Index_Imp::ThrowOutValueMap() {
     mValueMap = nullptr;
 }
 
+// Bulk load.
+
+void Index_Imp::BuildFromSortedPairs(const u32* keys, const RecID* recIDs, u32 n) {
+    if (get_RecordCount() != 0 || get_LeafPageCount() != 0)
+        throw xInternalError(err::kIndexCorrupted, mName, "Only an empty index is filled in bulk");
+    for (u32 i = 1; i < n; ++i) {
+        if (keys[i] < keys[i - 1]) throw xInternalError(err::kIndexCorrupted, mName, "Bulk keys out of order");
+        if (keys[i] == keys[i - 1] && get_IsUnique()) throw xIndexError(err::kDuplicateKey);
+    }
+    const VALUE_TYPE type = mKey->get_Type();
+    const bool isUnsigned = type == kTypeByte || type == kTypeUShort || type == kTypeUMedium || type == kTypeULong ||
+                            type == kTypeULLong || type == kTypeTime;
+    smart_ptr<I_IndexIterator> it = CreateIterator();
+    smart_ptr<I_Value> key = mKey->Clone(true);
+    for (u32 start = 0; start < n;) {
+        u32 end = start + 1;
+        while (end < n && keys[end] == keys[start]) ++end;
+        if (isUnsigned)
+            key->put_ULong(keys[start]);
+        else
+            key->put_Long(static_cast<i32>(keys[start] ^ 0x80000000u));
+        it->AppendKey(*key, end - start);
+        ++mHeader.keyCount;
+        for (u32 k = start; k < end; ++k) it->AppendRecID(recIDs[k]);
+        start = end;
+    }
+    mHeader.recordCount = n;
+    mHeaderDirty = true;
+}
+
 // Searches.
 
 bool Index_Imp::Contains(const I_Value& value, u32* count) {

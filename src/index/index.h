@@ -154,6 +154,12 @@ public:
     void OpenValueMap() override;
     void ThrowOutValueMap() override;
 
+    // Fills an empty index from `n` pairs sorted by key, as a map of sort values keeps them:
+    // u32 keys, those of signed types biased by 0x80000000 so that they sort as unsigned.
+    // Keys out of order, or equal keys for a unique index, are refused before anything is
+    // written.
+    void BuildFromSortedPairs(const u32* keys, const RecID* recIDs, u32 n);
+
     // What the page kinds and iterators use.
     IndexPageStore& get_Store() const { return *mStore; }
     bool get_IsSwapped() const { return mStore->get_IsSwapped(); }

@@ -137,5 +137,54 @@ TEST(Index, DropsAnAttachedValueMapOnEveryChange) {
     }
 }
 
+// Signed keys come biased by 0x80000000, so that -2147483648 sorts first.
+TEST(IndexBulkLoad, FillsEveryKindInKeyOrder) {
+    struct Case {
+        EIndexKind kind;
+        VALUE_TYPE type;
+        std::vector<u32> keys;
+        std::vector<i64> values;
+    };
+    const Case cases[] = {
+        {EIndexKind::kNotUnique,
+         kTypeLong,
+         {0, 0, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF},
+         {-2147483648LL, -1, 0, 2147483647}},
+        {EIndexKind::kUnique, kTypeLong, {0, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF}, {-2147483648LL, -1, 0, 2147483647}},
+        {EIndexKind::kByte, kTypeByte, {3, 3, 200}, {3, 200}},
+    };
+    for (const Case& c : cases) {
+        for (const bool swapped : {false, true}) {
+            IndexPlace ix(c.kind, c.type, swapped);
+            std::vector<RecID> recIDs;
+            for (u32 i = 0; i < c.keys.size(); ++i) recIDs.push_back(100 - i);
+            // Within a key the RecIDs ascend, as a sorted map keeps them.
+            for (u32 i = 1; i < c.keys.size(); ++i)
+                if (c.keys[i] == c.keys[i - 1]) std::swap(recIDs[i], recIDs[i - 1]);
+            ix.Imp().BuildFromSortedPairs(c.keys.data(), recIDs.data(), static_cast<u32>(c.keys.size()));
+            ix.Reopen();
+            EXPECT_EQ(ix.index->get_RecordCount(), c.keys.size());
+            EXPECT_EQ(ix.index->get_KeyCount(), c.values.size());
+            EXPECT_EQ(Items(ix.index->FindAllAsArraySet().get()), recIDs);
+            EXPECT_EQ(Items(ix.index->FindEqualAsArraySet(ix.Value(c.values.front())).get()).front(), recIDs.front());
+            EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+        }
+    }
+}
+
+TEST(IndexBulkLoad, RefusesEqualKeysForAUniqueIndex) {
+    IndexPlace ix(EIndexKind::kUnique, kTypeLong, false);
+    const u32 keys[] = {5, 5};
+    const RecID recIDs[] = {1, 2};
+    try {
+        ix.Imp().BuildFromSortedPairs(keys, recIDs, 2);
+        FAIL();
+    } catch (const xIndexError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kDuplicateKey);
+    }
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 0u);
+    EXPECT_EQ(ix.index->get_RecordCount(), 0u);
+}
+
 }  // namespace
 }  // namespace kor::test
