@@ -36,7 +36,8 @@ void* Index_Imp::QueryInterface(InterfaceID iid) noexcept {
         case I_Unknown::kIID:
             return static_cast<I_Unknown*>(static_cast<I_Index*>(this));
         default:
-            return nullptr;
+            // The page file and its logical file are parts of the index.
+            return mStore->QueryFile(iid);
     }
 }
 
@@ -194,6 +195,8 @@ void Index_Imp::LocatePage(IndexSearchState& state) {
         mWorkPage->LoadByLogicalIndex(state.lowPage);
     else
         SearchPages(state);
+    // Page numbers of a damaged file can lead the search off the file.
+    if (!mWorkPage->get_IsBound()) throw xIndexError(err::kIndexCorrupted, mName);
 }
 
 void Index_Imp::StartFirstLeafPage(IndexSearchState& state, u32 page) {
@@ -308,7 +311,8 @@ bool Index_Imp::Diagnose(I_OStream* stream, u32 verbosity) {
     bool ok = true;
     try {
         RefreshHeader();
-        ok = DiagnoseMarks(stream, verbosity) && DiagnosePages(stream, verbosity);
+        ok = mStore->DiagnoseInventory(stream, verbosity) && DiagnoseMarks(stream, verbosity) &&
+             DiagnosePages(stream, verbosity);
     } catch (const xException& e) {
         // A damaged file is reported, not thrown: that is what a diagnosis is for.
         if (stream != nullptr) stream->WriteText(e.what());
@@ -321,6 +325,14 @@ bool Index_Imp::Diagnose(I_OStream* stream, u32 verbosity) {
 bool Index_Imp::DiagnosePages(I_OStream* stream, u32 verbosity) {
     bool ok = true;
     const u32 n = get_DataPageCount();
+    struct Tolerance {
+        Index_Page_imp& page;
+        ~Tolerance() {
+            page.put_Tolerant(false);
+            page.Unload();
+        }
+    } tolerance{*mWorkPage};
+    mWorkPage->put_Tolerant(true);
     for (u32 p = get_FirstLeafPage(); p <= n; ++p) {
         if (!mWorkPage->LoadByLogicalIndex(p)) return false;
         if (!ok) {

@@ -37,8 +37,10 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
         page.FindPosition(state);
         if (state.position == kPosOnPage) return;
         if (state.recID == 0 && IsBig(mid)) {
+            const u32 first = FindFirstOfChain(mid);
+            if (first == 0) throw xIndexError(err::kIndexCorrupted, get_Name());
             if (state.position < 0)
-                state.highPage = std::max(state.lowPage, FindFirstOfChain(mid) - 1);
+                state.highPage = std::max(state.lowPage, first - 1);
             else
                 state.lowPage = std::min(state.highPage, FindLastOfChain(mid) + 1);
         } else if (state.position < 0) {

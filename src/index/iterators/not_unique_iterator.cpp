@@ -52,7 +52,7 @@ void Index_NotUnique_Iterator::GetValue(I_Value& value) const {
 }
 
 RecID Index_NotUnique_Iterator::get_RecID() const {
-    if (mPageNo == 0 || mCount == 0) return 0;
+    if (mPageNo == 0 || mCount == 0 || mRecIndex >= mPage->get_RecIDsCount()) return 0;
     return LoadU32(mPage->get_RecIDPlace(mRecIndex));
 }
 

@@ -54,6 +54,7 @@ public:
     Index_Byte_Page(Index_Imp& index, Index_Byte_Page_Groups& groups);
 
     u16 get_FreeSpace() const override;
+    bool get_IsHeaderSane() const override { return LoadU32(mData) <= kCapacity; }
     u16 get_ValuesCount() const override { return 1; }
     u32 get_RecIDsCount() const override { return get_Count(); }
 

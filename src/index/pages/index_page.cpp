@@ -28,6 +28,7 @@ Index_Page_imp::~Index_Page_imp() = default;
 bool Index_Page_imp::LoadByLogicalIndex(u32 logical) {
     const bool loaded = mView->Load(logical);
     put_Data(loaded ? mView->get_Data() : nullptr);
+    if (loaded && !mTolerant && !get_IsHeaderSane()) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
     return loaded;
 }
 

@@ -39,6 +39,10 @@ public:
     void MarkDirty() { mView->MarkDirty(); }
     // Binds the kind's view to a page image: the page itself, or a copy during a split.
     virtual void put_Data(u8* data) { mData = data; }
+    // The counts of the page's header fit the page; a page whose counts do not is refused
+    // when it is loaded, except by the diagnosis, which reports it.
+    virtual bool get_IsHeaderSane() const { return true; }
+    void put_Tolerant(bool tolerant) { mTolerant = tolerant; }
 
     virtual u16 get_FreeSpace() const = 0;
     virtual u16 get_ValuesCount() const = 0;
@@ -88,6 +92,7 @@ protected:
     u16 mHeaderSize;
     u16 mValueSize;
     bool mSwap;
+    bool mTolerant = false;
 };
 
 // The pages reserved at the front of an index file. Their bytes mean nothing to the index

@@ -231,6 +231,12 @@ void PageFileIndexStore::put_Marks(u32 logical, u32 marks) {
 
 u32 PageFileIndexStore::get_InventoryCapacity() const { return mFile->get_InventoryPageCount() * (kPageSize / 4); }
 
+bool PageFileIndexStore::DiagnoseInventory(I_OStream* stream, u32 verbosity) {
+    return mFile->DumpPage(stream, verbosity);
+}
+
+void* PageFileIndexStore::QueryFile(InterfaceID iid) noexcept { return mFile->QueryInterface(iid); }
+
 std::unique_ptr<IndexPageView> PageFileIndexStore::CreateView() { return std::make_unique<PageFileView>(*mFile); }
 
 void PageFileIndexStore::put_Listener(IndexPageListener* listener) { mFile->mListener = listener; }

@@ -49,6 +49,8 @@ public:
     u32 get_InventoryCapacity() const override;
 
     std::unique_ptr<IndexPageView> CreateView() override;
+    bool DiagnoseInventory(I_OStream* stream, u32 verbosity) override;
+    void* QueryFile(InterfaceID iid) noexcept override;
     void put_Listener(IndexPageListener* listener) override;
     void put_Swapper(const IndexPageSwapper* swapper) override;
 

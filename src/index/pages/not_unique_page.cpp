@@ -50,6 +50,12 @@ void Index_NotUnique_Page::put_Data(u8* data) {
     mFound = false;
 }
 
+bool Index_NotUnique_Page::get_IsHeaderSane() const {
+    const u32 vc = get_ValuesCount();
+    const u32 rc = get_RecIDsCount();
+    return vc <= rc && (vc != 0 || rc == 0) && mHeaderSize + u64{vc} * mEntrySize + 4 * u64{rc} <= kPageSize;
+}
+
 u16 Index_NotUnique_Page::get_FreeSpace() const {
     const i64 used = 4 * i64{get_RecIDsCount()} + mHeaderSize + i64{get_ValuesCount()} * mEntrySize;
     return used >= kPageSize ? 0 : static_cast<u16>(kPageSize - used);
@@ -387,7 +393,8 @@ void Index_NotUnique_Page::LocateValue(const I_Value& value, IndexSearchState& s
 
 void Index_NotUnique_Page::CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const {
     const u32 start = get_RecIDsBefore(get_Entry(a));
-    const u32 end = b >= get_ValuesCount() ? get_RecIDsCount() : get_RecIDsBefore(get_Entry(b));
+    const u32 end =
+        std::min(b >= get_ValuesCount() ? get_RecIDsCount() : get_RecIDsBefore(get_Entry(b)), get_RecIDsCount());
     if (end <= start) return;
     const u32 take = std::min(end - start, remaining);
     for (u32 k = 0; k < take; ++k) set.Append(LoadU32(get_RecIDPlace(start + k)));

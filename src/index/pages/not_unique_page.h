@@ -26,6 +26,7 @@ public:
     explicit Index_NotUnique_Page(Index_Imp& index, u16 headerSize = kHeaderSize);
 
     void put_Data(u8* data) override;
+    bool get_IsHeaderSane() const override;
 
     u16 get_FreeSpace() const override;
     u16 get_ValuesCount() const override { return LoadU16(mData); }

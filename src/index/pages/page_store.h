@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "kshared/base/types.h"
+#include "kshared/base/unknown.h"
+#include "kshared/io/stream.h"
 
 namespace kor {
 
@@ -105,6 +107,11 @@ public:
     virtual u32 get_InventoryCapacity() const = 0;
 
     virtual std::unique_ptr<IndexPageView> CreateView() = 0;
+
+    // Checks that the inventory names every data page once; reports to the stream.
+    virtual bool DiagnoseInventory(I_OStream* stream, u32 verbosity) = 0;
+    // The file under the pages seen as `iid` (the page file, its logical file), or null.
+    virtual void* QueryFile(InterfaceID iid) noexcept = 0;
 
     virtual void put_Listener(IndexPageListener* listener) = 0;
     // Attached only to a file of the other byte order.

@@ -17,6 +17,7 @@ public:
     explicit Index_Unique_Page(Index_Imp& index);
 
     u16 get_FreeSpace() const override;
+    bool get_IsHeaderSane() const override { return LoadU32(mData) <= get_Capacity(); }
     u16 get_ValuesCount() const override { return static_cast<u16>(get_Count()); }
     u32 get_RecIDsCount() const override { return get_Count(); }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "index/support/index_fixture.h"
+#include "storage/logical_file.h"
 
 namespace kor::test {
 namespace {
@@ -10,6 +11,15 @@ TEST(IndexFactory, MakesNoIndexForAKindWithoutAClass) {
     CachedFile file(false);
     for (u32 kind : {0u, 4u, 5u, 6u})
         EXPECT_FALSE(CreateIndex(static_cast<EIndexKind>(kind), *key, file.file.get(), String("i"))) << kind;
+}
+
+TEST(Index, AnswersItsInterfacesAndThoseOfItsPageFile) {
+    IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
+    EXPECT_EQ(ix.index->QueryInterface(I_Index::kIID), static_cast<void*>(ix.index.get()));
+    EXPECT_NE(ix.index->QueryInterface(I_Storage::kIID), nullptr);
+    EXPECT_NE(ix.index->QueryInterface(1652), nullptr);
+    EXPECT_NE(ix.index->QueryInterface(I_LogicalFile::kIID), nullptr);
+    EXPECT_EQ(ix.index->QueryInterface(4711), nullptr);
 }
 
 TEST(Index, CountsANullValueWithoutStoringIt) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "index/support/index_fixture.h"
 
@@ -52,6 +53,60 @@ TEST(IndexDiagnosis, FindsAChainFirstPageWithoutAFollower) {
     smart_ptr<TextSink> sink = new TextSink;
     EXPECT_FALSE(ix.index->Diagnose(sink.get(), 3));
     EXPECT_NE(sink->text.find("Index Inventory pages CORRUPTED."), std::string::npos) << sink->text;
+}
+
+// Whatever a damaged page holds, working on it fails with an exception, never a crash.
+TEST(DamagedIndex, FailsWithAnExceptionWhateverAPageHolds) {
+    struct Case {
+        EIndexKind kind;
+        VALUE_TYPE type;
+    };
+    std::mt19937 rng(99);
+    for (const Case c : {Case{EIndexKind::kNotUnique, kTypeLong}, Case{EIndexKind::kUnique, kTypeLong},
+                         Case{EIndexKind::kByte, kTypeByte}}) {
+        for (int round = 0; round < 60; ++round) {
+            IndexPlace ix(c.kind, c.type, round % 2 == 1, Place::kRam);
+            for (RecID r = 1; r <= 1500; ++r) ix.index->Insert(&ix.Value(c.kind == EIndexKind::kUnique ? r : r % 9), r);
+            Index_Imp& index = ix.Imp();
+            std::unique_ptr<Index_Page_imp> page = index.CreatePageObject();
+            const u32 target = 1 + rng() % index.get_DataPageCount();
+            page->put_Tolerant(true);
+            page->LoadByLogicalIndex(target);
+            const u32 offset = 4 * (rng() % 1024);
+            const u32 word = rng() % 3 == 0 ? rng() : rng() % 4096;
+            StoreU32(page->get_Data() + offset, word);
+            page->Unload();
+            for (int op = 0; op < 30; ++op) {
+                const i64 v = c.kind == EIndexKind::kUnique ? 1 + rng() % 1600 : rng() % 12;
+                const RecID r = 1 + rng() % 1600;
+                try {
+                    switch (op % 5) {
+                        case 0:
+                            ix.index->Insert(&ix.Value(v), r + 2000);
+                            break;
+                        case 1:
+                            ix.index->Remove(&ix.Value(v), r);
+                            break;
+                        case 2:
+                            ix.index->FindEqual(ix.Value(v), 4000);
+                            break;
+                        case 3: {
+                            const Range range(true, ix.Value(v).Clone(true), nullptr, false);
+                            ix.index->FindRangeAsArraySet(range);
+                            break;
+                        }
+                        default: {
+                            smart_ptr<I_IndexIterator> it = ix.index->CreateIterator();
+                            u32 steps = 0;
+                            for (RecID x = it->First(); x != 0 && steps < 5000; x = it->NextRecID()) ++steps;
+                        }
+                    }
+                } catch (const xException&) {
+                }
+            }
+            ix.index->Diagnose(nullptr, 0);
+        }
+    }
 }
 
 TEST(IndexDump, WritesEachValueWithItsRecIDsInLinesOfTen) {

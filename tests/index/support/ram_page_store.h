@@ -131,6 +131,16 @@ public:
     u32 get_InventoryCapacity() const override { return kEntries; }
 
     std::unique_ptr<IndexPageView> CreateView() override { return std::make_unique<View>(*this); }
+    bool DiagnoseInventory(I_OStream*, u32) override {
+        std::vector<bool> seen(get_DataPageCount() + 2, false);
+        for (u32 i = 1; i <= get_DataPageCount(); ++i) {
+            const u32 p = get_PhysicalIndex(i);
+            if (p < 2 || p >= seen.size() || seen[p]) return false;
+            seen[p] = true;
+        }
+        return true;
+    }
+    void* QueryFile(InterfaceID) noexcept override { return nullptr; }
     void put_Listener(IndexPageListener* listener) override { mListener = listener; }
     void put_Swapper(const IndexPageSwapper* swapper) override { mSwapper = swapper; }
 
