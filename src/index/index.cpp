@@ -1,6 +1,7 @@
 #include "index/index.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
@@ -333,13 +334,17 @@ bool Index_Imp::DiagnosePages(I_OStream* stream, u32 verbosity) {
         }
     } tolerance{*mWorkPage};
     mWorkPage->put_Tolerant(true);
+    const bool show = stream != nullptr && verbosity >= 3;
+    // The last value of the page before, for the order across pages.
+    std::vector<u8> previous;
+    u32 keys = 0;
     for (u32 p = get_FirstLeafPage(); p <= n; ++p) {
         if (!mWorkPage->LoadByLogicalIndex(p)) return false;
         if (!ok) {
             if (verbosity == 0) break;
             continue;
         }
-        if (stream != nullptr && verbosity >= 3) {
+        if (show) {
             stream->WriteText("PAGE (");
             stream->WriteUNumber(mWorkPage->get_PhysicalIndex());
             stream->WriteText(", ");
@@ -347,9 +352,27 @@ bool Index_Imp::DiagnosePages(I_OStream* stream, u32 verbosity) {
             stream->WriteText(") ");
         }
         ok = mWorkPage->DiagnoseSelf(stream, verbosity);
-        if (stream != nullptr && verbosity >= 3) stream->WriteChar('\n');
+        const u8* first = nullptr;
+        const u8* last = nullptr;
+        if (ok && mWorkPage->get_ValueBounds(first, last)) {
+            const bool continuesChain = IsBig(p) && !IsFirstOfChain(p);
+            if (!previous.empty()) {
+                const int c = mKey->CompareIndexValues(previous.data(), first, get_IsSwapped());
+                if (c > 0 || (c == 0 && !continuesChain)) {
+                    ok = false;
+                    if (show) stream->WriteText("Pages have wrong order. ");
+                }
+            }
+            previous.assign(last, last + get_ValueSize());
+            keys += mWorkPage->get_KeysStartingHere();
+        }
+        if (show) stream->WriteChar('\n');
     }
-    if (stream != nullptr && verbosity >= 3 && ok) stream->WriteText("OK.");
+    if (ok && !previous.empty() && keys != mHeader.keyCount) {
+        ok = false;
+        if (show) stream->WriteText("Key count of the header is wrong. ");
+    }
+    if (show && ok) stream->WriteText("OK.");
     return ok;
 }
 

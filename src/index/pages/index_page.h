@@ -68,6 +68,11 @@ public:
     virtual void DumpValues(I_OStream& stream, I_IndexIterator& iterator, I_Value& value);
     // The kind's consistency check of the loaded page.
     virtual bool DiagnoseSelf(I_OStream* stream, u32 verbosity);
+    // The images of the first and the last value of a sound page that holds values; false for
+    // kinds without values and for an empty page.
+    virtual bool get_ValueBounds(const u8*&, const u8*&) const { return false; }
+    // The distinct values that begin on this page, for the key count.
+    virtual u32 get_KeysStartingHere() const { return 0; }
 
 protected:
     // A new zeroed logical page after this one, loaded in its place.

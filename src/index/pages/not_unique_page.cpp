@@ -603,6 +603,19 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
     return count == 0;
 }
 
+bool Index_NotUnique_Page::get_ValueBounds(const u8*& first, const u8*& last) const {
+    if (get_ValuesCount() == 0) return false;
+    first = get_Entry(0);
+    last = get_Entry(get_ValuesCount() - 1u);
+    return true;
+}
+
+u32 Index_NotUnique_Page::get_KeysStartingHere() const {
+    const u32 page = get_LogicalIndex();
+    const bool continuesChain = mIndex.IsBig(page) && !mIndex.IsFirstOfChain(page);
+    return continuesChain ? 0 : get_ValuesCount();
+}
+
 // Byte order.
 
 void Index_NotUnique_Page_ByteSwapper::SwapNumbers(u8* image, u32 values, u32 recIDs) const {

@@ -47,6 +47,9 @@ public:
     void DumpValues(I_OStream& stream, I_IndexIterator& iterator, I_Value& value) override;
     bool DiagnoseSelf(I_OStream* stream, u32 verbosity) override;
 
+    bool get_ValueBounds(const u8*& first, const u8*& last) const override;
+    u32 get_KeysStartingHere() const override;
+
     // Run on the index's page object after its page search for an insert: a value never joins
     // a big chain or a one-value page it does not belong to; it gets a page of its own.
     void AdjustInsertTarget(IndexSearchState& state);

@@ -35,6 +35,13 @@ public:
     BookMark get_HighBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) override;
     void DumpValues(I_OStream&, I_IndexIterator&, I_Value&) override {}
     bool DiagnoseSelf(I_OStream* stream, u32 verbosity) override;
+    bool get_ValueBounds(const u8*& first, const u8*& last) const override {
+        if (get_Count() == 0) return false;
+        first = get_Entry(0);
+        last = get_Entry(get_Count() - 1);
+        return true;
+    }
+    u32 get_KeysStartingHere() const override { return get_Count(); }
 
     u32 get_Count() const { return LoadU32(mData) & 0xFFFF; }
     u16 get_EntrySize() const { return mEntrySize; }

@@ -46,6 +46,27 @@ TEST(IndexDiagnosis, NamesTheFaultOfADamagedPage) {
     }
 }
 
+// Faults across pages: values out of order from one page to the next, a wrong key count.
+TEST(IndexDiagnosis, FindsFaultsAcrossPages) {
+    for (const bool breakOrder : {true, false}) {
+        IndexPlace ix(EIndexKind::kUnique, kTypeLong, false, Place::kRam);
+        for (RecID r = 1; r <= 1200; ++r) ix.index->Insert(&ix.Value(r), r);
+        Index_Imp& index = ix.Imp();
+        if (breakOrder) {
+            std::unique_ptr<Index_Page_imp> page = index.CreatePageObject();
+            ASSERT_TRUE(page->LoadByLogicalIndex(index.get_DataPageCount()));
+            StoreU32(page->get_Data() + 4, 0);  // the first value of the last page, 0
+        } else {
+            index.get_Header().keyCount += 1;
+        }
+        smart_ptr<TextSink> sink = new TextSink;
+        EXPECT_FALSE(ix.index->Diagnose(sink.get(), 3));
+        EXPECT_NE(sink->text.find(breakOrder ? "Pages have wrong order. " : "Key count of the header is wrong. "),
+                  std::string::npos)
+            << sink->text;
+    }
+}
+
 TEST(IndexDiagnosis, FindsAChainFirstPageWithoutAFollower) {
     IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
     for (RecID r = 1; r <= 20; ++r) ix.index->Insert(&ix.Value(r), r);
