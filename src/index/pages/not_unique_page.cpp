@@ -25,6 +25,9 @@ u32 DescendingPlace(const u8* list, u32 n, u32 key) {
     return lo;
 }
 
+// The longest value text a dump shows.
+constexpr i32 kDumpTextRoom = 256;
+
 // Makes room for one RecID at place `i` from the lowest-addressed one, moving the `i` before
 // it one place towards the front.
 void InsertRecID(u8* listStart, u32 i, RecID recID) {
@@ -537,7 +540,9 @@ void Index_NotUnique_Page::DumpValues(I_OStream& stream, I_IndexIterator& iterat
         stream.WriteText(":\tValueCount = ");
         stream.WriteUNumber(iterator.get_RecIDCount());
         stream.WriteText("\t Value = ");
-        stream.WriteText(value.get_String().c_str());
+        UChar text[kDumpTextRoom];
+        value.get_String(text, kDumpTextRoom);
+        stream.WriteText(text);
         stream.WriteText("\n");
         bool ended = false;
         RecID r = iterator.get_RecID();
