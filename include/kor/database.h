@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/header/db_mode.h"
 #include "kor/dump.h"
 #include "kor/link.h"
 #include "kor/table.h"
@@ -13,9 +14,6 @@
 #include "kshared/values/dtformat.h"
 
 namespace kor {
-
-// Which volumes share one file; the values stand with the database header.
-enum class DbMode : u16;
 
 class Clocks;
 class HashMap;

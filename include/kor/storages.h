@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/header/db_mode.h"
 #include "kshared/base/api.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/io/file.h"
@@ -10,9 +11,6 @@
 // The storages behind databases, tables and fields. An embedded file of a volume is an
 // `I_File_Embedded`, declared with the volumes.
 namespace kor {
-
-// Which volumes share one file; the values stand with the database header.
-enum class DbMode : u16;
 
 class BitSet;
 class FileOfBits;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include "kor/constraint.h"
 #include "kor/dump.h"
 #include "kor/field.h"
@@ -9,6 +7,7 @@
 #include "kshared/base/api.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/base/string.h"
+#include "storage/pages/record_table.h"
 
 namespace kor {
 
@@ -42,19 +41,6 @@ enum ETableStorageKind : u32 {
     kTableStorageArraySet = 4,  // a selection, in a given order
     kTableStorageJoin = 5,      // rows of a join result
     kTableStorageJoinBare = 6,  // a join result without a record buffer; the joins use kind 5
-};
-
-// How a record is locked. Locks are advisory: no write tests them.
-enum ELockMode : u8 {
-    kLockShared = 1,
-    kLockExclusive = 2,
-};
-
-// The first record that a lock request met locked against it; RecID 0 when the selection
-// was empty.
-struct LockConflict {
-    I_Table* table = nullptr;  // borrowed
-    RecID rec = kNoRecord;
 };
 
 // A table as a host sees it: its fields, its records and the current record, selections and
@@ -134,18 +120,18 @@ public:
     virtual smart_ptr<I_Link> get_Link(const String& name) const = 0;
     virtual smart_ptr<I_Link> get_Link(u16 position) const = 0;
 
-    // An owner is a number the caller chooses, 0 for none. A refused lock answers the record
-    // that stood in the way and holds nothing it took.
-    virtual std::optional<LockConflict> LockRecord(RecID rec, ELockMode mode, u16 owner) = 0;
+    // Locks are advisory: no record write tests them. An owner is a number the caller chooses,
+    // 0 for none. A refused lock answers the record that stood in the way and holds nothing it
+    // took.
+    virtual LockResult LockRecord(RecID rec, LockMode mode, u16 owner) = 0;
     virtual bool UnlockRecord(RecID rec, u16 owner) = 0;
-    // 0 free, 1 shared, 2 exclusive, 3 shared with an owner.
-    virtual u32 get_LockMode(RecID rec) = 0;
+    // kFree without a lock file.
+    virtual LockMode get_LockMode(RecID rec) = 0;
     virtual bool IsRecordWritable(RecID rec) = 0;
     // The records of the selection that a lock of `mode` would meet locked, or null.
-    virtual smart_ptr<Set> FindLockedRecords(const smart_ptr<Set>& selection, ELockMode mode, u16 owner) = 0;
+    virtual smart_ptr<Set> FindLockedRecords(const smart_ptr<Set>& selection, LockMode mode, u16 owner) = 0;
     // `withSources` also locks the records of other tables that calculated fields read.
-    virtual std::optional<LockConflict> LockRecords(const smart_ptr<Set>& selection, ELockMode mode, u16 owner,
-                                                    bool withSources) = 0;
+    virtual LockResult LockRecords(const smart_ptr<Set>& selection, LockMode mode, u16 owner, bool withSources) = 0;
     virtual bool UnlockRecords(const smart_ptr<Set>& selection, u16 owner, bool withSources) = 0;
 
     virtual void Compact() = 0;
