@@ -13,6 +13,7 @@ namespace kor {
 class ArraySet;
 class BitSet;
 class I_FldStorage;
+class I_Field;
 class I_IndexStyle;
 class I_Method;
 class I_OStream;
@@ -21,6 +22,9 @@ class I_Record;
 class I_Table;
 class I_TableEx;
 class I_Value;
+
+// The kind of index a field asks the index factory for.
+enum class EIndexKind : u32;
 
 // The flags word of a field, kept by its storage. Each field class fixes some bits on and
 // others off; a request against those is ignored.
@@ -51,7 +55,6 @@ enum EChangeState : u32 {
     kValueChangedWithOld = 2,
 };
 
-using ValueList = ArrayOfSmartPtrs<I_Value>;
 using FieldList = ArrayOfSmartPtrs<I_Field>;
 
 // A column of a table, as a host sees it: its description, its flags, the current value of
@@ -138,11 +141,11 @@ public:
                                         bool noIndex) = 0;
     virtual smart_ptr<ArraySet> FindRangeAsArraySet(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
                                                     u32 limit, bool noIndex) = 0;
-    virtual smart_ptr<BitSet> FindValues(const smart_ptr<ValueList>& values, const smart_ptr<BitSet>& selection,
-                                         bool noIndex) = 0;
+    virtual smart_ptr<BitSet> FindValues(const smart_ptr<ArrayOfSmartPtrs<I_Value>>& values,
+                                         const smart_ptr<BitSet>& selection, bool noIndex) = 0;
     virtual smart_ptr<BitSet> FindRanges(const smart_ptr<RangeList>& ranges, const smart_ptr<BitSet>& selection,
                                          bool noIndex) = 0;
-    virtual smart_ptr<BitSet> FindValuesAndRanges(const smart_ptr<ValueList>& values,
+    virtual smart_ptr<BitSet> FindValuesAndRanges(const smart_ptr<ArrayOfSmartPtrs<I_Value>>& values,
                                                   const smart_ptr<RangeList>& ranges,
                                                   const smart_ptr<BitSet>& selection, bool noIndex) = 0;
     virtual smart_ptr<BitSet> FindNulls(const smart_ptr<BitSet>& selection) = 0;
@@ -209,7 +212,7 @@ public:
     // By the old value remembered for the change, or by the current one.
     virtual void RemoveFromIndex(RecID rec, bool useOldValue) = 0;
     // The kind of index the index factory makes for the field.
-    virtual u32 get_IndexKind() const = 0;
+    virtual EIndexKind get_IndexKind() const = 0;
     virtual void OnTableEvent() = 0;
 
     // The current value differs from the remembered old one.
