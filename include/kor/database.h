@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/header/db_mode.h"
+#include "kor/db_mode.h"
 #include "kor/dump.h"
 #include "kor/link.h"
 #include "kor/table.h"

@@ -3,11 +3,11 @@
 #include "kor/constraint.h"
 #include "kor/dump.h"
 #include "kor/field.h"
+#include "kor/record_table.h"
 #include "kor/trigger.h"
 #include "kshared/base/api.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/base/string.h"
-#include "storage/pages/record_table.h"
 
 namespace kor {
 

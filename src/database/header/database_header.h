@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "database/header/db_mode.h"
+#include "kor/db_mode.h"
 #include "kshared/base/types.h"
 #include "kshared/io/file.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/header/db_mode.h"
+#include "kor/db_mode.h"
 #include "kshared/base/api.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/io/location.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "kor/record_table.h"
 #include "kshared/base/unknown.h"
 #include "kshared/sets/set.h"
-#include "storage/pages/record_table.h"
 
 namespace kor {
 

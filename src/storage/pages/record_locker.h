@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kor/record_table.h"
 #include "kshared/sets/set.h"
 #include "storage/pages/lock_file.h"
-#include "storage/pages/record_table.h"
 
 namespace kor {
 

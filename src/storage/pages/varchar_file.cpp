@@ -5,8 +5,8 @@
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "kor/record_table.h"
 #include "storage/pages/file_bytes.h"
-#include "storage/pages/record_table.h"
 
 namespace kor {
 

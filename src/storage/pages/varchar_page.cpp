@@ -5,9 +5,9 @@
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "kor/record_table.h"
 #include "storage/pages/page_byte_swapper.h"
 #include "storage/pages/page_file.h"
-#include "storage/pages/record_table.h"
 
 namespace kor {
 

@@ -8,9 +8,9 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "kor/record_table.h"
 #include "storage/pages/cached_file.h"
 #include "storage/pages/file_aspect_byte_swapped.h"
-#include "storage/pages/record_table.h"
 #include "storage/pages/varchar_byte_swapper.h"
 
 namespace kor {
