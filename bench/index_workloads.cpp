@@ -1,0 +1,126 @@
+// An index of 32-bit keys, each with the id of its record, at 100,000 and at 1,000,000 keys:
+// keys inserted one by one in random order, the whole index built over loaded data at once,
+// and point look-ups of keys that are there. On SQLite the records are rows of a table, the
+// index one on the key column.
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kshared/base/types.h"
+#include "scratch_folder.h"
+#include "sqlite_db.h"
+#include "workloads.h"
+
+namespace kor::bench {
+namespace {
+
+constexpr u32 kLookups = 1000;  // look-ups of one iteration
+
+// Random keys over the whole 32-bit range, repeats allowed; the key of record n is keys[n - 1].
+std::vector<i32> RandomKeys(u32 count) {
+    std::mt19937 random(count);
+    std::vector<i32> keys(count);
+    for (i32& key : keys) key = i32(random());
+    return keys;
+}
+
+std::string Name(const char* workload, u32 keys, const char* side) {
+    return std::string(workload) + ":" + std::to_string(keys) + "/" + side;
+}
+
+// A table of (key, record) rows, filled with the rows in the order of the keys.
+void FillTable(SqliteDb& db, const std::vector<i32>& keys) {
+    db.Exec("BEGIN");
+    SqliteStatement insert(db.get(), "INSERT INTO records(k, r) VALUES (?, ?)");
+    for (u32 n = 1; n <= keys.size(); ++n) insert.Bind(1, keys[n - 1]).Bind(2, n).Run();
+    db.Exec("COMMIT");
+}
+
+void SqliteInsertRandom(benchmark::State& state, u32 count) {
+    const std::vector<i32> keys = RandomKeys(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("index.sqlite"), kCacheBytes);
+        db->Exec("CREATE TABLE records(k INTEGER NOT NULL, r INTEGER NOT NULL)");
+        db->Exec("CREATE INDEX records_k ON records(k)");
+        state.ResumeTiming();
+        FillTable(*db, keys);
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    SetOperationsPerIteration(state, count);
+}
+
+void SqliteBulkLoad(benchmark::State& state, u32 count) {
+    const std::vector<i32> keys = RandomKeys(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("index.sqlite"), kCacheBytes);
+        db->Exec("CREATE TABLE records(k INTEGER NOT NULL, r INTEGER NOT NULL)");
+        FillTable(*db, keys);
+        state.ResumeTiming();
+        db->Exec("CREATE INDEX records_k ON records(k)");
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    SetOperationsPerIteration(state, count);
+}
+
+// The indexed table of one size, built once for the look-ups.
+struct LookupData {
+    explicit LookupData(u32 count)
+        : keys(RandomKeys(count)),
+          db(ScratchFolder::PathOf("lookup_" + std::to_string(count) + ".sqlite"), kCacheBytes) {
+        db.Exec("CREATE TABLE records(k INTEGER NOT NULL, r INTEGER NOT NULL)");
+        FillTable(db, keys);
+        db.Exec("CREATE INDEX records_k ON records(k)");
+    }
+
+    std::vector<i32> keys;
+    SqliteDb db;
+};
+
+LookupData& Lookups(u32 count) {
+    static std::map<u32, LookupData*> built;
+    LookupData*& data = built[count];
+    if (data == nullptr) data = &ScratchFolder::Keep(std::make_unique<LookupData>(count));
+    return *data;
+}
+
+void SqlitePointLookup(benchmark::State& state, u32 count) {
+    LookupData& data = Lookups(count);
+    SqliteStatement select(data.db.get(), "SELECT r FROM records WHERE k = ?");
+    std::mt19937 random(7);
+    long long found = 0;
+    for (auto _ : state) {
+        for (u32 i = 0; i < kLookups; ++i) {
+            const u32 n = 1 + random() % count;
+            select.Bind(1, data.keys[n - 1]);
+            // A repeated key has more than one record; the one looked for is among them.
+            while (select.Step()) found += select.ColumnInt(0) == n;
+            select.Reset();
+        }
+    }
+    if (found != (long long)(state.iterations() * kLookups)) state.SkipWithError("SQLite missed a key");
+    SetOperationsPerIteration(state, kLookups);
+}
+
+}  // namespace
+
+void RegisterIndexWorkloads() {
+    for (u32 count : {100000u, 1000000u}) {
+        benchmark::RegisterBenchmark(Name("IndexInsertRandom", count, kSqlite).c_str(), SqliteInsertRandom, count)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Name("IndexBulkLoad", count, kSqlite).c_str(), SqliteBulkLoad, count)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Name("IndexPointLookup", count, kSqlite).c_str(), SqlitePointLookup, count)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+}  // namespace kor::bench
