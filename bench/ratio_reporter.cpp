@@ -32,7 +32,10 @@ RatioReporter::RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_De
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+        if (run.error_occurred) continue;
+        // With repetitions the median stands for the workload; a single run stands for itself.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type == Run::RT_Aggregate && !median) continue;
         const std::string& name = run.run_name.function_name;
         const size_t slash = name.rfind('/');
         if (slash == std::string::npos) continue;
@@ -41,7 +44,11 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         const auto ops = run.counters.find("ops");
         const double operations = ops == run.counters.end() ? 1.0 : double(ops->second);
         const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        (side == kEngine ? workload.engineNs : workload.sqliteNs) = ns / operations;
+        const bool engine = side == kEngine;
+        bool& fromMedian = engine ? workload.engineFromMedian : workload.sqliteFromMedian;
+        if (fromMedian && !median) continue;
+        (engine ? workload.engineNs : workload.sqliteNs) = ns / operations;
+        fromMedian = median;
     }
 }
 

@@ -8,9 +8,9 @@
 namespace kor::bench {
 
 // Prints each run as the console reporter does and, at the end, a table of the workloads: the
-// time of one operation on the engine and on SQLite and their ratio (below 1 is the engine
-// faster). Workloads measured at two sizes, one ten times the other, also get the growth of
-// their whole time on each side.
+// time of one operation on the engine and on SQLite (the median when runs are repeated) and
+// their ratio, below 1 when the engine is faster. Workloads measured at two sizes, one ten
+// times the other, also get the growth of their whole time on each side.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     // Colours only on a terminal.
@@ -24,6 +24,8 @@ private:
         std::string name;     // without the side
         double engineNs = 0;  // per operation; 0 when that side did not run
         double sqliteNs = 0;
+        bool engineFromMedian = false;
+        bool sqliteFromMedian = false;
     };
 
     Workload& Find(const std::string& name);
