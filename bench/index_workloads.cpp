@@ -3,10 +3,8 @@
 // and point look-ups of keys that are there. On the engine it is a not-unique index in a disk
 // file; on SQLite the records are rows of a table, the index one on the key column. Both work
 // through a page cache of the same size.
-//
-// The engine builds an index over loaded records with its sorters, which come with tables;
-// until then the bulk load runs on SQLite alone.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -73,6 +71,22 @@ public:
         mIndex->Flush();
     }
 
+    // The way an index is built over loaded records: the (key, record) pairs sorted, keys biased
+    // so that they sort as unsigned numbers, then written into the empty index in one pass.
+    void LoadAll(const std::vector<i32>& keys) {
+        std::vector<u64> pairs(keys.size());
+        for (u32 n = 1; n <= keys.size(); ++n) pairs[n - 1] = u64(u32(keys[n - 1]) ^ 0x80000000u) << 32 | n;
+        std::sort(pairs.begin(), pairs.end());
+        std::vector<u32> sortedKeys(pairs.size());
+        std::vector<RecID> records(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            sortedKeys[i] = u32(pairs[i] >> 32);
+            records[i] = RecID(pairs[i]);
+        }
+        static_cast<Index_Imp&>(*mIndex).BuildFromSortedPairs(sortedKeys.data(), records.data(), u32(pairs.size()));
+        mIndex->Flush();
+    }
+
 private:
     Cache mCache;
     smart_ptr<I_Value> mKey;
@@ -88,6 +102,23 @@ void EngineInsertRandom(benchmark::State& state, u32 count) {
         auto index = std::make_unique<EngineIndex>("index.kor");
         state.ResumeTiming();
         index->InsertAll(keys);
+        state.PauseTiming();
+        records = index->get().get_RecordCount();
+        index.reset();
+        state.ResumeTiming();
+    }
+    if (records != count) state.SkipWithError("the engine's index lost records");
+    SetOperationsPerIteration(state, count);
+}
+
+void EngineBulkLoad(benchmark::State& state, u32 count) {
+    const std::vector<i32> keys = RandomKeys(count);
+    u32 records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto index = std::make_unique<EngineIndex>("index.kor");
+        state.ResumeTiming();
+        index->LoadAll(keys);
         state.PauseTiming();
         records = index->get().get_RecordCount();
         index.reset();
@@ -137,10 +168,10 @@ void SqliteBulkLoad(benchmark::State& state, u32 count) {
     SetOperationsPerIteration(state, count);
 }
 
-// The index of one size, built once for the look-ups.
+// The index of one size, built once for the look-ups in bulk, as SQLite's is.
 struct EngineLookupData {
     explicit EngineLookupData(u32 count) : keys(RandomKeys(count)), index("lookup_" + std::to_string(count) + ".kor") {
-        index.InsertAll(keys);
+        index.LoadAll(keys);
     }
 
     std::vector<i32> keys;
@@ -215,6 +246,8 @@ void RegisterIndexWorkloads() {
         benchmark::RegisterBenchmark(Name("IndexInsertRandom", count, kEngine).c_str(), EngineInsertRandom, count)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(Name("IndexInsertRandom", count, kSqlite).c_str(), SqliteInsertRandom, count)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Name("IndexBulkLoad", count, kEngine).c_str(), EngineBulkLoad, count)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(Name("IndexBulkLoad", count, kSqlite).c_str(), SqliteBulkLoad, count)
             ->Unit(benchmark::kMillisecond);
