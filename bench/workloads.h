@@ -1,0 +1,31 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace kor::bench {
+
+// Every workload is registered twice, as "<workload>/engine" and "<workload>/sqlite"; a workload
+// that is measured at several sizes is named "<workload>:<keys>".
+inline constexpr const char* kEngine = "engine";
+inline constexpr const char* kSqlite = "sqlite";
+
+// The page cache of both sides, in bytes, in every workload.
+inline constexpr std::uint32_t kCacheBytes = 16u << 20;
+inline constexpr std::uint32_t kPageBytes = 4096;
+
+// One iteration of the benchmark does `count` operations; the report divides by it.
+inline void SetOperationsPerIteration(benchmark::State& state, std::int64_t count) {
+    state.counters["ops"] = benchmark::Counter(double(count));
+}
+
+void RegisterCacheWorkloads();
+void RegisterSetWorkloads();
+void RegisterIndexWorkloads();
+
+// Reads cached pages of a disk file in a loop and answers how many times the global operator new
+// was called meanwhile; `hits` is the number of reads.
+std::uint64_t AllocationsOfCacheHits(std::uint32_t hits);
+
+}  // namespace kor::bench
