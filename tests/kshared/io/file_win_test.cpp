@@ -108,7 +108,7 @@ TEST(FileWin, ThrowOutClosesAndDeletesTheFile) {
 }
 
 TEST(FileWin, AFullDiskThrowsAFileFailure) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    ASSERT_TRUE(std::filesystem::exists("/dev/full")) << "the full-disk device of Linux";
     auto file = FileAt("/dev/full");
     file->Open();
     const char data[64] = {};
