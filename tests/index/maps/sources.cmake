@@ -1,0 +1,4 @@
+list(APPEND index_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/map_set_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/value_map_test.cpp
+)
