@@ -41,7 +41,7 @@ enum ETableStorageKind : u32 {
     kTableStorageBitSet = 3,    // a selection, in RecID order
     kTableStorageArraySet = 4,  // a selection, in a given order
     kTableStorageJoin = 5,      // rows of a join result
-    kTableStorageJoinPairs = 6,
+    kTableStorageJoinBare = 6,  // a join result without a record buffer; the joins use kind 5
 };
 
 // How a record is locked. Locks are advisory: no write tests them.
