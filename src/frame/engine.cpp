@@ -7,6 +7,8 @@
 #include "kor/engine.h"
 #include "kshared/io/db_file_names.h"
 #include "kshared/io/disk_location.h"
+#include "kshared/registry/database_manager.h"
+#include "kshared/registry/start_up.h"
 #include "kshared/values/value_factory.h"
 #include "storage/cache.h"
 #include "text/backpointers.h"
@@ -51,6 +53,7 @@ void PointIcuAtComponents() {
 // leaves the engine started, and a second start does not repeat the steps.
 u32 KestrolanInit(u32 cacheSize) {
     if (cacheSize != 0 && gMainCache == nullptr) {
+        Init_KestrolanDlls(false);
         InitBackpointers();
         FindComponentsPath();
         PointIcuAtComponents();
@@ -69,6 +72,8 @@ u32 KestrolanInitL(u32 cacheSize) { return KestrolanInit(cacheSize); }
 
 void KestrolanShutDown() {
     if (gMainCache == nullptr) return;
+    // Open databases still hold pages of the caches.
+    DatabaseManager::get_DatabaseManager()->Destroy_Databases(false);
     delete std::exchange(gSegmentMapCache, nullptr);
     delete std::exchange(gFilesTableCache, nullptr);
     delete std::exchange(gMainCache, nullptr);

@@ -1,0 +1,17 @@
+#include "kshared/registry/start_up.h"
+
+#include "kshared/io/db_file_names.h"
+#include "kshared/registry/database_manager.h"
+#include "kshared/values/value_factory.h"
+
+namespace kor {
+
+void Init_KestrolanDlls(bool standAlone) {
+    DatabaseManager::get_DatabaseManager();
+    if (standAlone) {
+        internal::RegisterStandardValues();
+        SetDefaultExtentions();
+    }
+}
+
+}  // namespace kor
