@@ -1,0 +1,591 @@
+#include "index/index.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "frame/diagnose_reporter.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "index/pages/index_page.h"
+
+namespace kor {
+
+Index_Imp::Index_Imp(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name,
+                     I_Converter* converter)
+    : mStore(std::move(store)), mName(name), mKey(keyValue.Clone(true)), mConverter(converter) {
+    mStore->put_Listener(this);
+}
+
+Index_Imp::~Index_Imp() {
+    mWorkPage.reset();
+    mStore->put_Listener(nullptr);
+    mStore->put_Swapper(nullptr);
+}
+
+u32 Index_Imp::Release() const noexcept {
+    const u32 left = --mRefCount;
+    if (left == 0) delete this;
+    return left;
+}
+
+void* Index_Imp::QueryInterface(InterfaceID iid) noexcept {
+    switch (iid) {
+        case I_Index::kIID:
+            return static_cast<I_Index*>(this);
+        case I_Storage::kIID:
+            return static_cast<I_Storage*>(this);
+        case I_Unknown::kIID:
+            return static_cast<I_Unknown*>(static_cast<I_Index*>(this));
+        default:
+            // The page file and its logical file are parts of the index.
+            return mStore->QueryFile(iid);
+    }
+}
+
+void Index_Imp::put_Swapper(std::unique_ptr<IndexPageSwapper> swapper) {
+    mSwapper = std::move(swapper);
+    mStore->put_Swapper(mSwapper.get());
+}
+
+// Life cycle.
+
+void Index_Imp::InitPages() {
+    if (!mWorkPage) mWorkPage = CreatePageObject();
+}
+
+void Index_Imp::ReleasePages() { mWorkPage.reset(); }
+
+void Index_Imp::Create() {
+    if (mValueMap) {
+        if (auto* storage = static_cast<I_Storage*>(mValueMap->QueryInterface(I_Storage::kIID))) storage->Create();
+    }
+    mStore->Create();
+    mHeader = IndexHeaderFields{};
+    mHeaderLoaded = true;
+    InitPages();
+    ReserveCatalogPages();
+    mHeaderDirty = true;
+}
+
+void Index_Imp::ReserveCatalogPages() {
+    mStore->AddLogicalPage(1);
+    mHeader.catalogPageCount += 1;
+    mHeaderDirty = true;
+}
+
+void Index_Imp::Open() {
+    mStore->Open();
+    mHeaderLoaded = false;
+    InitPages();
+}
+
+void Index_Imp::RefreshHeader() {
+    if (mHeaderLoaded || !mStore->get_IsOpen()) return;
+    mStore->LoadHeader(mHeader);
+    mHeaderLoaded = true;
+    mHeaderDirty = false;
+    if (mHeader.catalogPageCount > mStore->get_DataPageCount()) throw xIndexError(err::kIndexCorrupted, mName);
+}
+
+void Index_Imp::Flush() {
+    if (mHeaderDirty) {
+        mStore->SaveHeader(mHeader);
+        mHeaderDirty = false;
+    }
+    if (mWorkPage) mWorkPage->Unload();
+    mStore->Flush();
+    if (mValueMap) {
+        if (auto* storage = static_cast<I_Storage*>(mValueMap->QueryInterface(I_Storage::kIID))) storage->Flush();
+    }
+}
+
+void Index_Imp::Close() {
+    if (mValueMap) {
+        if (auto* storage = static_cast<I_Storage*>(mValueMap->QueryInterface(I_Storage::kIID))) storage->Close();
+    }
+    Flush();
+    ReleasePages();
+    mStore->Close();
+    mHeaderLoaded = false;
+}
+
+void Index_Imp::ThrowOut() {
+    ReleasePages();
+    mStore->ThrowOut();
+    mHeaderLoaded = false;
+}
+
+// Counts.
+
+u32 Index_Imp::get_RecordCount() {
+    RefreshHeader();
+    return mHeader.recordCount;
+}
+
+u32 Index_Imp::get_KeyCount() {
+    RefreshHeader();
+    return mHeader.keyCount;
+}
+
+u32 Index_Imp::get_CatalogPageCount() {
+    RefreshHeader();
+    return mHeader.catalogPageCount;
+}
+
+u32 Index_Imp::get_LeafPageCount() {
+    RefreshHeader();
+    const u32 pages = mStore->get_IsOpen() ? mStore->get_DataPageCount() : 0;
+    return pages > mHeader.catalogPageCount ? pages - mHeader.catalogPageCount : 0;
+}
+
+// Inserting and removing.
+
+void Index_Imp::Insert(const I_Value* value, RecID recID) {
+    if (recID == 0) throw xIndexError(err::kZeroRecID);
+    RefreshHeader();
+    std::lock_guard<std::mutex> guard(mLock);
+    // A map of ranks cannot follow a change of the keys; it is built again when next needed.
+    ThrowOutValueMap();
+    if (InsertIntoPages(value, recID)) {
+        ++mHeader.recordCount;
+        mHeaderDirty = true;
+    }
+}
+
+void Index_Imp::Remove(const I_Value* value, RecID recID) {
+    if (recID == 0) throw xIndexError(err::kZeroRecID);
+    RefreshHeader();
+    std::lock_guard<std::mutex> guard(mLock);
+    ThrowOutValueMap();
+    if (RemoveFromPages(value, recID)) {
+        --mHeader.recordCount;
+        mHeaderDirty = true;
+    }
+}
+
+bool Index_Imp::InsertIntoPages(const I_Value* value, RecID recID) {
+    if (value == nullptr || value->get_IsNull()) return true;
+    IndexSearchState state(value, recID, true);
+    LocatePage(state);
+    mWorkPage->Insert(state);
+    if (state.keyChanged) {
+        ++mHeader.keyCount;
+        mHeaderDirty = true;
+    }
+    return true;
+}
+
+bool Index_Imp::RemoveFromPages(const I_Value* value, RecID recID) {
+    if (value == nullptr || value->get_IsNull()) return true;
+    if (get_LeafPageCount() == 0) throw xIndexError(err::kIndexCorrupted, mName);
+    IndexSearchState state(value, recID, false);
+    LocatePage(state);
+    if (!mWorkPage->get_IsBound()) throw xIndexError(err::kIndexCorrupted, mName);
+    mWorkPage->Remove(state);
+    if (state.keyChanged) {
+        --mHeader.keyCount;
+        mHeaderDirty = true;
+    }
+    return true;
+}
+
+// The leaf-page search.
+
+void Index_Imp::LocatePage(IndexSearchState& state) {
+    if (PrepareSearch(state))
+        mWorkPage->LoadByLogicalIndex(state.lowPage);
+    else
+        SearchPages(state);
+    // Page numbers of a damaged file can lead the search off the file.
+    if (!mWorkPage->get_IsBound()) throw xIndexError(err::kIndexCorrupted, mName);
+}
+
+void Index_Imp::StartFirstLeafPage(IndexSearchState& state, u32 page) {
+    mStore->AddLogicalPage(page);
+    state.positioned = true;
+}
+
+bool Index_Imp::PrepareSearch(IndexSearchState& state) {
+    if (state.lowPage == 0) state.lowPage = get_FirstLeafPage();
+    state.highPage = get_DataPageCount();
+    if (state.highPage < state.lowPage) {
+        if (!state.insert) return false;
+        state.highPage = state.lowPage;
+        StartFirstLeafPage(state, state.lowPage);
+        return true;
+    }
+    if (mWorkPage->get_IsBound() && state.compareParam == 0) {
+        const u32 c = mWorkPage->get_LogicalIndex();
+        if (IsLeafPage(c) && c >= state.lowPage && c <= state.highPage) {
+            mWorkPage->FindPosition(state);
+            if (state.position == kPosOnPage) {
+                state.lowPage = state.highPage = c;
+                return true;
+            }
+            NarrowSearch(state);
+        }
+    }
+    return false;
+}
+
+void Index_Imp::NarrowSearch(IndexSearchState& state) {
+    const u32 c = mWorkPage->get_LogicalIndex();
+    if (state.lowPage >= state.highPage || c < state.lowPage || c > state.highPage) return;
+    if (state.position < 0)
+        state.highPage = std::max(state.lowPage, c - 1);
+    else
+        state.lowPage = std::min(state.highPage, c + 1);
+}
+
+void Index_Imp::SearchPages(IndexSearchState& state) {
+    while (state.lowPage < state.highPage) {
+        const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
+        mWorkPage->LoadByLogicalIndex(mid);
+        mWorkPage->FindPosition(state);
+        if (state.position == kPosOnPage) return;
+        if (state.position < 0)
+            state.highPage = mid - 1;
+        else
+            state.lowPage = mid;
+    }
+    mWorkPage->LoadByLogicalIndex(state.lowPage);
+}
+
+// The inventory marks of big chains.
+
+u32 Index_Imp::FindFirstOfChain(u32 page) const {
+    for (u32 j = page; j >= 1; --j)
+        if ((mStore->get_Marks(j) & kMarkFirst) != 0) return j;
+    return 0;
+}
+
+u32 Index_Imp::FindLastOfChain(u32 page) const {
+    const u32 limit = std::min(mStore->get_InventoryCapacity(), mStore->get_DataPageCount());
+    u32 j = page + 1;
+    while (j <= limit && mStore->get_Marks(j) == kMarkBig) ++j;
+    return j - 1;
+}
+
+void Index_Imp::OnRemovePage(u32 i) {
+    if (IsFirstOfChain(i)) {
+        if (FindLastOfChain(i) == i + 1)
+            mStore->put_Marks(i + 1, kMarkNone);
+        else
+            mStore->put_Marks(i + 1, kMarkBig | kMarkFirst);
+    } else if (IsBig(i)) {
+        if (FindLastOfChain(i) == i && i > 1 && IsFirstOfChain(i - 1)) mStore->put_Marks(i - 1, kMarkNone);
+    }
+}
+
+bool Index_Imp::DiagnoseMarks(I_OStream* stream, u32 verbosity) {
+    bool ok = true;
+    const u32 n = get_DataPageCount();
+    bool inChain = false;
+    for (u32 i = 1; i <= n; ++i) {
+        const u32 marks = mStore->get_Marks(i);
+        if ((marks & kMarkBig) == 0) {
+            inChain = false;
+            continue;
+        }
+        if (inChain && (marks & kMarkFirst) == 0) continue;
+        const bool opens = (marks & kMarkFirst) != 0 && i < n && mStore->get_Marks(i + 1) == kMarkBig;
+        if (!opens) ok = false;
+        inChain = true;
+        ++i;
+    }
+    if (stream != nullptr && verbosity >= 3)
+        stream->WriteText(ok ? "Index Inventory pages OK.\n"
+                             : "Index Inventory pages CORRUPTED. Some big page is not marked as first. \n");
+    return ok;
+}
+
+// Diagnosis and dumps.
+
+void Index_Imp::LoadAllPages() {
+    RefreshHeader();
+    const u32 n = get_DataPageCount();
+    for (u32 p = 1; p <= n; ++p) mWorkPage->LoadByLogicalIndex(p);
+}
+
+bool Index_Imp::Diagnose(I_OStream* stream, u32 verbosity) {
+    DiagnoseReporter section(stream, verbosity, 3, String("IndexFile"));
+    bool ok = true;
+    try {
+        RefreshHeader();
+        ok = mStore->DiagnoseInventory(stream, verbosity) && DiagnoseMarks(stream, verbosity) &&
+             DiagnosePages(stream, verbosity);
+    } catch (const xException& e) {
+        // A damaged file is reported, not thrown: that is what a diagnosis is for.
+        if (stream != nullptr) stream->WriteText(e.what());
+        ok = false;
+    }
+    section.put_Result(ok);
+    return ok;
+}
+
+bool Index_Imp::DiagnosePages(I_OStream* stream, u32 verbosity) {
+    bool ok = true;
+    const u32 n = get_DataPageCount();
+    struct Tolerance {
+        Index_Page_imp& page;
+        ~Tolerance() {
+            page.put_Tolerant(false);
+            page.Unload();
+        }
+    } tolerance{*mWorkPage};
+    mWorkPage->put_Tolerant(true);
+    const bool show = stream != nullptr && verbosity >= 3;
+    // The last value of the page before, for the order across pages.
+    std::vector<u8> previous;
+    u32 keys = 0;
+    for (u32 p = get_FirstLeafPage(); p <= n; ++p) {
+        if (!mWorkPage->LoadByLogicalIndex(p)) return false;
+        if (!ok) {
+            if (verbosity == 0) break;
+            continue;
+        }
+        if (show) {
+            stream->WriteText("PAGE (");
+            stream->WriteUNumber(mWorkPage->get_PhysicalIndex());
+            stream->WriteText(", ");
+            stream->WriteUNumber(p);
+            stream->WriteText(") ");
+        }
+        ok = mWorkPage->DiagnoseSelf(stream, verbosity);
+        const u8* first = nullptr;
+        const u8* last = nullptr;
+        if (ok && mWorkPage->get_ValueBounds(first, last)) {
+            const bool continuesChain = IsBig(p) && !IsFirstOfChain(p);
+            if (!previous.empty()) {
+                const int c = mKey->CompareIndexValues(previous.data(), first, get_IsSwapped());
+                if (c > 0 || (c == 0 && !continuesChain)) {
+                    ok = false;
+                    if (show) stream->WriteText("Pages have wrong order. ");
+                }
+            }
+            previous.assign(last, last + get_ValueSize());
+            keys += mWorkPage->get_KeysStartingHere();
+        }
+        if (show) stream->WriteChar('\n');
+    }
+    if (ok && !previous.empty() && keys != mHeader.keyCount) {
+        ok = false;
+        if (show) stream->WriteText("Key count of the header is wrong. ");
+    }
+    if (show && ok) stream->WriteText("OK.");
+    return ok;
+}
+
+void Index_Imp::Dump(I_OStream* stream) {
+    if (stream == nullptr) return;
+    RefreshHeader();
+    smart_ptr<I_IndexIterator> it = CreateIterator();
+    smart_ptr<I_Value> value = mKey->Clone(true);
+    const u32 n = get_DataPageCount();
+    for (u32 p = get_FirstLeafPage(); p <= n; ++p) {
+        if (!it->MoveToPage(p, true) || !mWorkPage->LoadByLogicalIndex(p)) break;
+        mWorkPage->DumpValues(*stream, *it, *value);
+    }
+}
+
+// Value maps.
+
+void Index_Imp::OpenValueMap() {
+    if (!mValueMap) return;
+    auto* storage = static_cast<I_Storage*>(mValueMap->QueryInterface(I_Storage::kIID));
+    if (storage == nullptr) return;
+    if (!storage->get_Exists())
+        mValueMap = nullptr;
+    else if (!storage->get_IsOpen())
+        storage->Open();
+}
+
+void Index_Imp::ThrowOutValueMap() {
+    if (!mValueMap) return;
+    auto* storage = static_cast<I_Storage*>(mValueMap->QueryInterface(I_Storage::kIID));
+    if (storage != nullptr) {
+        if (!storage->get_Exists()) return;
+        if (storage->get_IsOpen()) storage->Close();
+        storage->ThrowOut();
+    }
+    mValueMap = nullptr;
+}
+
+// Bulk load.
+
+void Index_Imp::BuildFromSortedPairs(const u32* keys, const RecID* recIDs, u32 n) {
+    if (get_RecordCount() != 0 || get_LeafPageCount() != 0)
+        throw xInternalError(err::kIndexCorrupted, mName, "Only an empty index is filled in bulk");
+    for (u32 i = 1; i < n; ++i) {
+        if (keys[i] < keys[i - 1]) throw xInternalError(err::kIndexCorrupted, mName, "Bulk keys out of order");
+        if (keys[i] == keys[i - 1] && get_IsUnique()) throw xIndexError(err::kDuplicateKey);
+    }
+    const VALUE_TYPE type = mKey->get_Type();
+    const bool isUnsigned = type == kTypeByte || type == kTypeUShort || type == kTypeUMedium || type == kTypeULong ||
+                            type == kTypeULLong || type == kTypeTime;
+    smart_ptr<I_IndexIterator> it = CreateIterator();
+    smart_ptr<I_Value> key = mKey->Clone(true);
+    for (u32 start = 0; start < n;) {
+        u32 end = start + 1;
+        while (end < n && keys[end] == keys[start]) ++end;
+        if (isUnsigned)
+            key->put_ULong(keys[start]);
+        else
+            key->put_Long(static_cast<i32>(keys[start] ^ 0x80000000u));
+        it->AppendKey(*key, end - start);
+        ++mHeader.keyCount;
+        for (u32 k = start; k < end; ++k) it->AppendRecID(recIDs[k]);
+        start = end;
+    }
+    mHeader.recordCount = n;
+    mHeaderDirty = true;
+}
+
+// Searches.
+
+bool Index_Imp::Contains(const I_Value& value, u32* count) {
+    u32 found = 0;
+    const bool held = get_LeafPageCount() != 0 && mWorkPage->FindCount(value, found);
+    if (count != nullptr) *count = held ? found : 0;
+    return held;
+}
+
+smart_ptr<BitSet> Index_Imp::FindEqual(const I_Value& value, u32 size) {
+    if (!Contains(value)) return nullptr;
+    smart_ptr<BitSet> set = new BitSet(size);
+    u32 remaining = kNoLimit;
+    mWorkPage->FindRecIDs(value, *set, remaining);
+    return set;
+}
+
+smart_ptr<ArraySet> Index_Imp::FindEqualAsArraySet(const I_Value& value, u32 limit) {
+    u32 count = 0;
+    if (!Contains(value, &count)) return nullptr;
+    u32 n = std::min(limit, count);
+    smart_ptr<ArraySet> set = new ArraySet(n);
+    mWorkPage->FindRecIDs(value, *set, n);
+    return set;
+}
+
+void Index_Imp::ResolveRange(const Range& range, BookMarkRange& walk) {
+    walk.start = range.get_LeftValue()
+                     ? mWorkPage->get_LowBookMark(*range.get_LeftValue(), range.get_IsLeftInclusive(), walk)
+                     : BookMark::Before();
+    walk.end = range.get_RightValue()
+                   ? mWorkPage->get_HighBookMark(*range.get_RightValue(), range.get_IsRightInclusive(), walk)
+                   : BookMark::After();
+    if (walk.start.kind == BookMark::kAfterLast || walk.end.kind == BookMark::kBeforeFirst) {
+        walk.count = 0;
+        return;
+    }
+    mWorkPage->EstimateCount(walk);
+    walk.count = std::min(walk.count, get_RecordCount());
+}
+
+smart_ptr<BitSet> Index_Imp::FindRange(const Range& range, u32 size) {
+    if (get_LeafPageCount() == 0) return nullptr;
+    BookMarkRange walk;
+    ResolveRange(range, walk);
+    if (walk.count == 0) return nullptr;
+    smart_ptr<BitSet> set = new BitSet(size);
+    u32 remaining = kNoLimit;
+    mWorkPage->CollectRange(*set, walk, remaining);
+    return set;
+}
+
+smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(const Range& range, u32 limit) {
+    if (get_LeafPageCount() == 0) return nullptr;
+    if (limit == kNoLimit) limit = get_RecordCount();
+    BookMarkRange walk;
+    ResolveRange(range, walk);
+    if (walk.count == 0) return nullptr;
+    walk.count = std::min(walk.count, limit);
+    smart_ptr<ArraySet> set = new ArraySet(walk.count);
+    mWorkPage->CollectRange(*set, walk, limit);
+    return set;
+}
+
+smart_ptr<ArraySet> Index_Imp::FindAllAsArraySet(u32 limit, u32 flag) {
+    if (flag != 0 || get_LeafPageCount() == 0) return nullptr;
+    const Range all(false, nullptr, nullptr, false);
+    return FindRangeAsArraySet(all, limit);
+}
+
+bool Index_Imp::AddRangeToSet(const Range& range, Set& set) {
+    if (get_LeafPageCount() == 0) return false;
+    BookMarkRange walk;
+    ResolveRange(range, walk);
+    if (walk.count == 0) return false;
+    u32 remaining = kNoLimit;
+    return mWorkPage->CollectRange(set, walk, remaining);
+}
+
+smart_ptr<BitSet> Index_Imp::FindValues(const ValueList& values, u32 size) {
+    if (values.get_Count() == 0 || get_LeafPageCount() == 0) return nullptr;
+    smart_ptr<BitSet> set = new BitSet(size);
+    u32 remaining = kNoLimit;
+    for (u32 i = 1; i <= values.get_Count(); ++i)
+        if (values.get_Item(i)) mWorkPage->FindRecIDs(*values.get_Item(i), *set, remaining);
+    return set->get_IsEmpty() ? nullptr : set;
+}
+
+smart_ptr<BitSet> Index_Imp::FindRanges(const RangeList& ranges, u32 size) {
+    if (get_LeafPageCount() == 0) return nullptr;
+    smart_ptr<BitSet> set = new BitSet(size);
+    for (u32 j = 1; j <= ranges.get_Count(); ++j)
+        if (ranges.get_Item(j)) AddRangeToSet(*ranges.get_Item(j), *set);
+    return set->get_IsEmpty() ? nullptr : set;
+}
+
+smart_ptr<BitSet> Index_Imp::FindValuesAndRanges(const ValueList* values, const RangeList* ranges, u32 size) {
+    if (get_LeafPageCount() == 0) return nullptr;
+    const u32 nv = values != nullptr ? values->get_Count() : 0;
+    const u32 nr = ranges != nullptr ? ranges->get_Count() : 0;
+    if (nv == 0) return nr == 0 ? nullptr : FindRanges(*ranges, size);
+    if (nr == 0) return FindValues(*values, size);
+    smart_ptr<BitSet> set = new BitSet(size);
+    u32 remaining = kNoLimit;
+    u32 i = 1, j = 1;
+    while (i <= nv || j <= nr) {
+        const I_Value* v = i <= nv ? values->get_Item(i).get() : nullptr;
+        const Range* r = j <= nr ? ranges->get_Item(j).get() : nullptr;
+        bool takeRange;
+        if (i > nv)
+            takeRange = true;
+        else if (j > nr)
+            takeRange = false;
+        else
+            takeRange = !r || !r->get_LeftValue() || !v || v->Compare(*r->get_LeftValue(), kCompareCollated) > 0;
+        if (takeRange) {
+            if (r) AddRangeToSet(*r, *set);
+            ++j;
+        } else {
+            if (v) mWorkPage->FindRecIDs(*v, *set, remaining);
+            ++i;
+        }
+    }
+    return set->get_IsEmpty() ? nullptr : set;
+}
+
+smart_ptr<BitSet> Index_Imp::FindByTest(I_ValueTest& test, u32 size) {
+    if (get_LeafPageCount() == 0) return nullptr;
+    smart_ptr<I_IndexIterator> it = CreateIterator();
+    smart_ptr<I_Value> value = mKey->Clone(true);
+    smart_ptr<BitSet> set = new BitSet(size);
+    RecID r = it->First();
+    while (r != 0) {
+        it->GetValue(*value);
+        if (test.Test(*value)) {
+            bool ended = false;
+            do {
+                set->Append(it->get_RecID());
+                r = it->NextRecID(&ended);
+            } while (!ended && r != 0);
+        } else {
+            r = it->NextKey();
+        }
+    }
+    return set->get_IsEmpty() ? nullptr : set;
+}
+
+}  // namespace kor

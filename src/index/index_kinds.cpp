@@ -1,0 +1,198 @@
+#include "index/index_kinds.h"
+
+#include <algorithm>
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "index/iterators/byte_iterator.h"
+#include "index/iterators/not_unique_iterator.h"
+#include "index/iterators/unique_iterator.h"
+#include "index/pages/index_page_file.h"
+
+namespace kor {
+
+// Not unique.
+
+Index_NotUnique::Index_NotUnique(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name,
+                                 I_Converter* converter)
+    : Index_Imp(keyValue, std::move(store), name, converter) {
+    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_NotUnique_Page_ByteSwapper>(get_ValueSize()));
+}
+
+smart_ptr<I_IndexIterator> Index_NotUnique::CreateIterator() { return new Index_NotUnique_Iterator(*this); }
+
+std::unique_ptr<Index_Page_imp> Index_NotUnique::CreatePageObject() {
+    return std::make_unique<Index_NotUnique_Page>(*this);
+}
+
+void Index_NotUnique::SearchPages(IndexSearchState& state) {
+    Index_Page_imp& page = *mWorkPage;
+    if (state.lowPage == state.highPage && state.position == kPosNotTested) {
+        page.LoadByLogicalIndex(state.lowPage);
+        page.FindPosition(state);
+    }
+    while (state.lowPage < state.highPage) {
+        const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
+        page.LoadByLogicalIndex(mid);
+        page.FindPosition(state);
+        if (state.position == kPosOnPage) return;
+        if (state.recID == 0 && IsBig(mid)) {
+            const u32 first = FindFirstOfChain(mid);
+            if (first == 0) throw xIndexError(err::kIndexCorrupted, get_Name());
+            if (state.position < 0)
+                state.highPage = std::max(state.lowPage, first - 1);
+            else
+                state.lowPage = std::min(state.highPage, FindLastOfChain(mid) + 1);
+        } else if (state.position < 0) {
+            state.highPage = mid - 1;
+        } else {
+            state.lowPage = mid;
+        }
+    }
+    if (state.insert) static_cast<Index_NotUnique_Page&>(page).AdjustInsertTarget(state);
+    page.LoadByLogicalIndex(state.lowPage);
+}
+
+void Index_NotUnique::NarrowSearch(IndexSearchState& state) {
+    const u32 c = mWorkPage->get_LogicalIndex();
+    if (state.lowPage >= state.highPage || c < state.lowPage || c > state.highPage) return;
+    switch (state.position) {
+        case kPosBefore:
+        case kPosBeforeChain:
+            state.highPage = std::max(state.lowPage, c - 1);
+            break;
+        case kPosAfter:
+        case kPosAfterChain:
+            state.lowPage = std::min(state.highPage, c + 1);
+            break;
+        default:
+            break;
+    }
+}
+
+// Unique.
+
+Index_Unique::Index_Unique(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name)
+    : Index_Imp(keyValue, std::move(store), name, nullptr) {
+    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_Unique_Page_ByteSwapper>(get_ValueSize()));
+}
+
+smart_ptr<I_IndexIterator> Index_Unique::CreateIterator() { return new Index_Unique_Iterator(*this); }
+
+std::unique_ptr<Index_Page_imp> Index_Unique::CreatePageObject() { return std::make_unique<Index_Unique_Page>(*this); }
+
+// Byte.
+
+Index_Byte::Index_Byte(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name)
+    : Index_Imp(keyValue, std::move(store), name, nullptr) {
+    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_Byte_Page_ByteSwapper>(*mStore));
+}
+
+smart_ptr<I_IndexIterator> Index_Byte::CreateIterator() { return new Index_Byte_Iterator(*this); }
+
+Index_Byte_Page_Groups& Index_Byte::get_Groups() {
+    if (!mGroups) mGroups = std::make_unique<Index_Byte_Page_Groups>(*this);
+    return *mGroups;
+}
+
+std::unique_ptr<Index_Page_imp> Index_Byte::CreatePageObject() {
+    if (!mCatalog) mCatalog = std::make_unique<Index_Page_Catalog>(*this);
+    return std::make_unique<Index_Byte_Page>(*this, get_Groups());
+}
+
+void Index_Byte::ReleasePages() {
+    Index_Imp::ReleasePages();
+    mGroups.reset();
+    mCatalog.reset();
+}
+
+void Index_Byte::ReserveCatalogPages() {
+    mStore->AddLogicalPage(1);
+    mStore->AddLogicalPage(2);
+    get_Header().catalogPageCount += 2;
+    MarkHeaderDirty();
+}
+
+bool Index_Byte::PrepareSearch(IndexSearchState& state) {
+    Index_Byte_Page_Groups& groups = get_Groups();
+    const u8 b = state.key->begin()[0];
+    state.byteValue = b;
+    const u32 first = groups.get_GroupFirstPage(b);
+    if (first == 0) {
+        u32 next = 0;
+        const u32 p = b == 255 ? get_DataPageCount() + 1 : groups.FindGroupFrom(b + 1u, next);
+        state.keyChanged = true;
+        state.lowPage = state.highPage = p;
+        groups.AddGroupPage(b, p);
+        mStore->AddLogicalPage(p);
+        state.positioned = true;
+        return true;
+    }
+    state.lowPage = first;
+    state.highPage = groups.get_GroupLastPage(b);
+    if (mWorkPage->get_IsBound()) {
+        const u32 c = mWorkPage->get_LogicalIndex();
+        if (c >= state.lowPage && c <= state.highPage) {
+            mWorkPage->FindPosition(state);
+            if (state.position == kPosOnPage) {
+                state.lowPage = state.highPage = c;
+                return true;
+            }
+            NarrowSearch(state);
+        }
+    }
+    return false;
+}
+
+bool Index_Byte::InsertIntoPages(const I_Value* value, RecID recID) {
+    if (value == nullptr || value->get_IsNull()) return true;
+    const u8 b = value->begin()[0];
+    const u32 before = get_Groups().get_GroupCount(b);
+    Index_Imp::InsertIntoPages(value, recID);
+    // A RecID the value's page holds already is not stored, nor counted, again.
+    return get_Groups().get_GroupCount(b) != before;
+}
+
+bool Index_Byte::RemoveFromPages(const I_Value* value, RecID recID) {
+    if (value == nullptr || value->get_IsNull()) return true;
+    if (get_LeafPageCount() == 0 || get_Groups().get_GroupCount(value->begin()[0]) == 0)
+        throw xIndexError(err::kRecIDNotOnPage);
+    return Index_Imp::RemoveFromPages(value, recID);
+}
+
+void Index_Byte::OnRemovePage(u32 logical) {
+    if (logical <= get_CatalogPageCount()) return;
+    Index_Byte_Page_Groups& groups = get_Groups();
+    groups.RemoveGroupPage(groups.FindGroupOfPage(logical), logical);
+}
+
+bool Index_Byte::DiagnosePages(I_OStream* stream, u32 verbosity) {
+    const bool groups = get_Groups().DiagnoseSelf(stream, verbosity);
+    return Index_Imp::DiagnosePages(stream, verbosity) && groups;
+}
+
+// The factory.
+
+smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, std::unique_ptr<IndexPageStore> store,
+                               const String& name, I_Converter* converter) {
+    switch (kind) {
+        case EIndexKind::kByte:
+            return new Index_Byte(keyValue, std::move(store), name);
+        case EIndexKind::kUnique:
+            return new Index_Unique(keyValue, std::move(store), name);
+        case EIndexKind::kNotUnique:
+            return new Index_NotUnique(keyValue, std::move(store), name, converter);
+        default:
+            return nullptr;
+    }
+}
+
+smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, I_File* file, const String& name,
+                               I_Converter* converter) {
+    if (file == nullptr || kind < EIndexKind::kByte || kind > EIndexKind::kNotUnique) return nullptr;
+    // The inventory page and the catalog pages stay when the file is cut.
+    const u32 reserved = kind == EIndexKind::kByte ? 3 : 2;
+    return CreateIndex(kind, keyValue, std::make_unique<PageFileIndexStore>(file, reserved), name, converter);
+}
+
+}  // namespace kor

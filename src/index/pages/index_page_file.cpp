@@ -1,0 +1,257 @@
+#include "index/pages/index_page_file.h"
+
+#include <vector>
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "storage/cache.h"
+#include "storage/pages/file_aspect_byte_swapped.h"
+#include "storage/pages/inventory_page.h"
+#include "storage/pages/page_file.h"
+#include "storage/volume_file.h"
+
+namespace kor {
+
+namespace {
+
+constexpr u32 kPhysicalMask = ~u32{kMarksMask};
+
+// The inventory of an index file: its entries carry chain marks, which a physical page number
+// leaves out.
+class Index_Page_Inventory final : public InventoryPage {
+public:
+    explicit Index_Page_Inventory(PageFile* file) : InventoryPage(file) {}
+
+protected:
+    u32 DecodeItem(u32 value) const override { return value & kPhysicalMask; }
+};
+
+}  // namespace
+
+// A page file whose header carries the index counts and whose inventory carries chain marks.
+class IndexPageFile final : public PageFile {
+public:
+    IndexPageFile(I_File* file, u32 reservedPages)
+        : PageFile(file, IndexPageStore::kPageSize), mReserved(reservedPages) {}
+
+    u32 get_ReservedPageCount() const override { return mReserved; }
+
+    void InitPages() override {
+        if (!get_InventoryPage()) put_Inventory(new Index_Page_Inventory(this));
+        if (!get_Page()) put_Page(new Page(this, 0));
+    }
+
+    void LoadHeader() override {
+        PageFile::LoadHeader();
+        put_Pos(8);
+        mFields.catalogPageCount = ReadULong();
+        mFields.recordCount = ReadULong();
+        mFields.keyCount = ReadULong();
+        mFields.reserved1 = ReadULLong();
+        mFields.reserved2 = ReadULong();
+    }
+
+    void SaveHeader() override {
+        PageFile::SaveHeader();
+        put_Pos(8);
+        WriteULong(mFields.catalogPageCount);
+        WriteULong(mFields.recordCount);
+        WriteULong(mFields.keyCount);
+        WriteULLong(mFields.reserved1);
+        WriteULong(mFields.reserved2);
+    }
+
+    u32 Entry(u32 logical) const { return get_InventoryPage()->get_Item(logical); }
+
+    u32 PhysicalOf(u32 logical) const {
+        const u32 physical = Entry(logical) & kPhysicalMask;
+        if (physical <= get_InventoryPageCount() || physical > get_PageCount())
+            throw xIndexError(err::kIndexPageOutOfFile);
+        return physical;
+    }
+
+    // The page moves with the marks of its entry.
+    void MovePage(u32 from, u32 to, bool clearSource) override {
+        const smart_ptr<InventoryPage> inventory = get_InventoryPage();
+        const u32 n = get_DataPageCount();
+        u32 logical = 0;
+        for (u32 i = 1; i <= n && logical == 0; ++i)
+            if ((inventory->get_Item(i) & kPhysicalMask) == from) logical = i;
+        if (logical == 0 || to == 0 || to > get_PageCount())
+            throw xInternalError(err::kPageNotFound, get_File()->get_Name(), "A moved page is not in the inventory");
+        const smart_ptr<Page> work = get_Page();
+        const bool followsPage = work && work->get_IsLocked() && work->get_PageIndex() == from;
+        std::vector<u8> buffer(get_PageSize());
+        Read(buffer.data(), get_PageOffset(from), get_PageSize());
+        if (clearSource) Fill(get_PageOffset(from), get_PageSize(), false);
+        Write(buffer.data(), get_PageOffset(to), get_PageSize());
+        inventory->put_Item(logical, (inventory->get_Item(logical) & kMarksMask) | to);
+        if (logical == 1) mFirstPagePlace = to;
+        if (followsPage) {
+            const u32 logicalOfPage = work->get_LogicalIndex();
+            work->LoadByPhysicalIndex(to);
+            work->put_LogicalIndex(logicalOfPage);
+        }
+    }
+
+    u32 AddLogicalPage(u32 i) override {
+        const u32 p = PageFile::AddLogicalPage(i);
+        if (i == 1) mFirstPagePlace = p;
+        return p;
+    }
+
+    void RefreshPageCount() override {
+        PageFile::RefreshPageCount();
+        mFirstPagePlace = get_DataPageCount() != 0 ? Entry(1) & kPhysicalMask : 0;
+    }
+
+    void FreePage(u32 i) override {
+        if (i == 0 || i > get_DataPageCount())
+            throw xInternalError(err::kPageNotFound, get_File()->get_Name(), "A freed page is not in the inventory");
+        const u32 p = PhysicalOf(i);
+        if (mListener != nullptr) mListener->OnRemovePage(i);
+        const u32 last = get_PageCount();
+        if (p != last) MovePage(last, p, false);
+        CutLastPage();
+        RemoveInventoryItem(i, p);
+    }
+
+    IndexHeaderFields mFields;
+    IndexPageListener* mListener = nullptr;
+    u32 mFirstPagePlace = 0;
+
+private:
+    u32 mReserved;
+};
+
+namespace {
+
+// A window of its own on one logical page, through a page with its own file iterator.
+class PageFileView final : public IndexPageView {
+public:
+    explicit PageFileView(IndexPageFile& file) : mFile(file), mPage(new Page(&file, 0)) {}
+    ~PageFileView() override { mPage->Unload(); }
+
+    bool Load(u32 logical) override {
+        mPage->Unload();
+        if (logical == 0 || logical > mFile.get_DataPageCount()) return false;
+        if (!mPage->LoadByPhysicalIndex(mFile.PhysicalOf(logical))) return false;
+        mPage->put_LogicalIndex(logical);
+        return true;
+    }
+    void Unload() override { mPage->Unload(); }
+    u8* get_Data() const override { return mPage->get_Data(); }
+    u32 get_LogicalIndex() const override { return mPage->get_Data() != nullptr ? mPage->get_LogicalIndex() : 0; }
+    u32 get_PhysicalIndex() const override { return mPage->get_PageIndex(); }
+    void MarkDirty() override { mPage->MarkDirty(); }
+
+private:
+    IndexPageFile& mFile;
+    smart_ptr<Page> mPage;
+};
+
+// Hands the data pages that the cache reads and writes to the index's page swapper; the
+// header and the inventory pages are plain numbers, which the logical file converts.
+class IndexSwapperOnCache final : public Unknown_Imp<I_Page_ByteSwapper> {
+public:
+    IndexSwapperOnCache(const IndexPageSwapper& swapper, const IndexPageFile& file) : mSwapper(swapper), mFile(file) {}
+
+    void Bind(Page*) override {}
+    void SwapForWrite(PageHandle& page) override {
+        if (const u32 physical = DataPage(page)) mSwapper.SwapForWrite(page.get_Start(), physical);
+    }
+    void SwapAfterRead(PageHandle& page) override {
+        if (const u32 physical = DataPage(page)) mSwapper.SwapAfterRead(page.get_Start(), physical);
+    }
+
+private:
+    u32 DataPage(const PageHandle& page) const {
+        const PageDescriptor* descriptor = page.get_Descriptor();
+        if (descriptor == nullptr) return 0;
+        const u64 offset = descriptor->position;
+        if (offset <= PageFile::kHeaderSize ||
+            offset < u64{mFile.get_InventoryPageCount() + 1} * IndexPageStore::kPageSize)
+            return 0;
+        return static_cast<u32>(offset / IndexPageStore::kPageSize);
+    }
+
+    const IndexPageSwapper& mSwapper;
+    const IndexPageFile& mFile;
+};
+
+}  // namespace
+
+PageFileIndexStore::PageFileIndexStore(I_File* file, u32 reservedPages)
+    : mRawFile(file), mFile(new IndexPageFile(file, reservedPages)) {
+    const auto* volumeFile = dynamic_cast<const I_VolumeFile*>(file);
+    mSwapped = volumeFile != nullptr && volumeFile->get_IsByteSwapped();
+}
+
+PageFileIndexStore::~PageFileIndexStore() { put_Swapper(nullptr); }
+
+void PageFileIndexStore::Create() { mFile->Create(); }
+void PageFileIndexStore::Open() { mFile->Open(); }
+void PageFileIndexStore::Flush() { mFile->Flush(); }
+void PageFileIndexStore::Close() { mFile->Close(); }
+void PageFileIndexStore::ThrowOut() { mFile->ThrowOut(); }
+bool PageFileIndexStore::get_Exists() const { return mFile->get_Exists(); }
+bool PageFileIndexStore::get_IsOpen() const { return mFile->get_IsOpen(); }
+bool PageFileIndexStore::get_IsReadOnly() const { return mFile->get_IsReadOnly(); }
+u64 PageFileIndexStore::get_Size() const { return mFile->get_Size(); }
+
+void PageFileIndexStore::LoadHeader(IndexHeaderFields& fields) {
+    mFile->RefreshPageCount();
+    fields = mFile->mFields;
+}
+
+void PageFileIndexStore::SaveHeader(const IndexHeaderFields& fields) {
+    mFile->mFields = fields;
+    mFile->SaveHeader();
+}
+
+u32 PageFileIndexStore::get_DataPageCount() const { return mFile->get_DataPageCount(); }
+
+void PageFileIndexStore::AddLogicalPage(u32 logical) { mFile->AddLogicalPage(logical); }
+
+void PageFileIndexStore::FreePage(u32 logical) { mFile->FreePage(logical); }
+
+u32 PageFileIndexStore::get_PhysicalIndex(u32 logical) const { return mFile->PhysicalOf(logical); }
+
+u32 PageFileIndexStore::get_FirstPagePlace() const { return mFile->mFirstPagePlace; }
+
+u32 PageFileIndexStore::get_Marks(u32 logical) const {
+    if (logical == 0 || logical > get_DataPageCount()) return kMarkNone;
+    return mFile->Entry(logical) & kMarksMask;
+}
+
+void PageFileIndexStore::put_Marks(u32 logical, u32 marks) {
+    const smart_ptr<InventoryPage> inventory = mFile->get_InventoryPage();
+    inventory->put_Item(logical, (inventory->get_Item(logical) & kPhysicalMask) | marks);
+}
+
+u32 PageFileIndexStore::get_InventoryCapacity() const { return mFile->get_InventoryPageCount() * (kPageSize / 4); }
+
+bool PageFileIndexStore::DiagnoseInventory(I_OStream* stream, u32 verbosity) {
+    return mFile->DumpPage(stream, verbosity);
+}
+
+void* PageFileIndexStore::QueryFile(InterfaceID iid) noexcept { return mFile->QueryInterface(iid); }
+
+std::unique_ptr<IndexPageView> PageFileIndexStore::CreateView() { return std::make_unique<PageFileView>(*mFile); }
+
+void PageFileIndexStore::put_Listener(IndexPageListener* listener) { mFile->mListener = listener; }
+
+void PageFileIndexStore::put_Swapper(const IndexPageSwapper* swapper) {
+    auto host = query_interface<I_AspectHost>(mRawFile);
+    if (mAspect != nullptr) {
+        // Pages still in the cache are written while they can still be converted.
+        if (mFile->get_IsOpen()) mFile->Flush();
+        if (host) host->RemoveAspect(mAspect);
+        mAspect = nullptr;
+    }
+    if (swapper == nullptr || !host) return;
+    if (I_Aspect* old = host->get_Aspect(I_Aspect_ByteSwap::kKind)) host->RemoveAspect(old);
+    mAspect = new File_Aspect_ByteSwapped(mRawFile.get(), new IndexSwapperOnCache(*swapper, *mFile));
+}
+
+}  // namespace kor

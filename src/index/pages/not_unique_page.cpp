@@ -1,0 +1,644 @@
+#include "index/pages/not_unique_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "index/index.h"
+
+namespace kor {
+
+namespace {
+
+// The first place in a list of `n` RecIDs, descending with the address, whose RecID is not
+// greater than `key`; n when every one is greater.
+u32 DescendingPlace(const u8* list, u32 n, u32 key) {
+    u32 lo = 0, hi = n;
+    while (lo < hi) {
+        const u32 mid = lo + (hi - lo) / 2;
+        if (LoadU32(list + 4 * mid) > key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The longest value text a dump shows.
+constexpr i32 kDumpTextRoom = 256;
+
+// Makes room for one RecID at place `i` from the lowest-addressed one, moving the `i` before
+// it one place towards the front.
+void InsertRecID(u8* listStart, u32 i, RecID recID) {
+    std::memmove(listStart - 4, listStart, 4 * static_cast<size_t>(i));
+    StoreU32(listStart - 4 + 4 * i, recID);
+}
+
+void RemoveRecID(u8* listStart, u32 i) {
+    std::memmove(listStart + 4, listStart, 4 * static_cast<size_t>(i));
+    StoreU32(listStart, 0);
+}
+
+}  // namespace
+
+Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp& index, u16 headerSize)
+    : Index_Page_imp(index, headerSize == 0 ? kHeaderSize : headerSize), mEntrySize(static_cast<u16>(mValueSize + 4)) {}
+
+void Index_NotUnique_Page::put_Data(u8* data) {
+    mData = data;
+    mEndOfValues =
+        data == nullptr ? nullptr : get_Entry(std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize));
+    mCurrent = data == nullptr ? nullptr : get_Entry(0);
+    mFound = false;
+}
+
+bool Index_NotUnique_Page::get_IsHeaderSane() const {
+    const u32 vc = get_ValuesCount();
+    const u32 rc = get_RecIDsCount();
+    return vc <= rc && (vc != 0 || rc == 0) && mHeaderSize + u64{vc} * mEntrySize + 4 * u64{rc} <= kPageSize;
+}
+
+u16 Index_NotUnique_Page::get_FreeSpace() const {
+    const i64 used = 4 * i64{get_RecIDsCount()} + mHeaderSize + i64{get_ValuesCount()} * mEntrySize;
+    return used >= kPageSize ? 0 : static_cast<u16>(kPageSize - used);
+}
+
+bool Index_NotUnique_Page::get_IsBigPage() const { return mIndex.IsBig(get_LogicalIndex()); }
+
+u32 Index_NotUnique_Page::get_RecIDsBefore(const u8* entry) const {
+    u32 sum = 0;
+    for (const u8* e = get_Entry(0); e < entry; e += mEntrySize) sum += get_Counter(e);
+    return sum;
+}
+
+int Index_NotUnique_Page::Compare(const IndexSearchState& state, const u8* entry, u32 param) const {
+    return state.key->CompareToIndexValue(entry, param, mSwap);
+}
+
+void Index_NotUnique_Page::WriteEntry(u8* entry, const I_Value& value, u32 counter) {
+    value.CopyToIndex(entry, mSwap);
+    StoreU32(entry + mValueSize, counter);
+}
+
+bool Index_NotUnique_Page::Locate(IndexSearchState& state) {
+    mCurrent = get_Entry(0);
+    if (get_IsBigPage()) {
+        mFound = get_ValuesCount() != 0 && Compare(state, mCurrent, 0) == 0;
+        return mFound;
+    }
+    const u32 n = get_ValuesCount();
+    if (n == 0) return mFound = false;
+    u32 lo = 0, hi = n;
+    while (lo < hi) {
+        const u32 mid = (lo + hi) / 2;
+        if (Compare(state, get_Entry(mid), state.compareParam) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < n) {
+        mCurrent = get_Entry(lo);
+        mFound = Compare(state, mCurrent, state.compareParam) == 0;
+    } else {
+        mCurrent = mEndOfValues;
+        mFound = false;
+    }
+    return mFound;
+}
+
+void Index_NotUnique_Page::FindPosition(IndexSearchState& state) {
+    const u32 page = get_LogicalIndex();
+    state.lastTestedPage = page;
+    const u32 n = get_ValuesCount();
+    if (n == 0) {
+        state.position = kPosOnPage;
+        return;
+    }
+    const bool big = get_IsBigPage();
+    const u8* first = get_Entry(0);
+    const u8* last = get_Entry(n - 1);
+    if (state.recID != 0) {
+        const int c1 = Compare(state, first, 0);
+        if (!big) {
+            state.position = c1 < 0 ? kPosBefore : (Compare(state, last, 0) > 0 ? kPosAfter : kPosOnPage);
+        } else if (c1 != 0) {
+            state.position = c1 < 0 ? kPosBeforeChain : kPosAfterChain;
+        } else {
+            const RecID largest = LoadU32(get_ListStart());
+            const RecID smallest = LoadU32(get_RecIDPlace(0));
+            if (state.recID > largest)
+                state.position = kPosAboveChainPage;
+            else if (state.recID >= smallest || mIndex.IsFirstOfChain(page))
+                state.position = kPosOnPage;
+            else
+                state.position = kPosBelowChainPage;
+        }
+        return;
+    }
+    const u32 param = state.compareParam;
+    const int c1 = Compare(state, first, param);
+    if (big) {
+        if (c1 != 0)
+            state.position = c1 > 0 ? kPosAfterChain : kPosBeforeChain;
+        else
+            state.position = param == 0 ? kPosOnPage : (state.findLast ? kPosAfterChain : kPosBeforeChain);
+        return;
+    }
+    if (c1 < 0 || (c1 == 0 && param != 0 && !state.findLast)) {
+        state.position = kPosBefore;
+        return;
+    }
+    const int c2 = Compare(state, last, param);
+    if (c2 < 0)
+        state.position = kPosOnPage;
+    else if (c2 == 0 && param != 0 && state.findLast)
+        state.position = kPosAfter;
+    else
+        state.position = c2 != 0 ? kPosAfter : kPosOnPage;
+}
+
+u16 Index_NotUnique_Page::get_NeededSpace(IndexSearchState&) {
+    return (get_IsBigPage() || mFound) ? 4 : static_cast<u16>(mEntrySize + 4);
+}
+
+void Index_NotUnique_Page::OpenEntry() {
+    std::memmove(mCurrent + mEntrySize, mCurrent, static_cast<size_t>(mEndOfValues - mCurrent));
+    mEndOfValues += mEntrySize;
+}
+
+void Index_NotUnique_Page::RemoveEntry() {
+    std::memmove(mCurrent, mCurrent + mEntrySize, static_cast<size_t>(mEndOfValues - mCurrent - mEntrySize));
+    mEndOfValues -= mEntrySize;
+    std::memset(mEndOfValues, 0, mEntrySize);
+}
+
+void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
+    const I_Value& written = state.altKey != nullptr ? *state.altKey : *state.key;
+    u8* listStart = get_ListStart();
+    const u32 rc = get_RecIDsCount();
+    MarkDirty();
+    if (state.positioned) {
+        const bool big = get_IsBigPage();
+        WriteEntry(get_Entry(0), written, 1);
+        StoreU32(get_RecIDPlace(0), state.recID);
+        put_ValuesCount(1);
+        put_RecIDsCount(1);
+        mEndOfValues = get_Entry(1);
+        state.keyChanged = !big;
+        state.positioned = false;
+        return;
+    }
+    u32 i;
+    if (get_IsBigPage()) {
+        const u32 p = DescendingPlace(listStart, rc, state.recID);
+        if (p < rc && LoadU32(listStart + 4 * p) == state.recID) return;
+        u8* entry = get_Entry(0);
+        StoreU32(entry + mValueSize, get_Counter(entry) + 1);
+        i = p;
+    } else {
+        const u32 before = get_ValuesCount() == 0 ? 0 : get_RecIDsBefore(mCurrent);
+        if (mFound) {
+            if (mIndex.get_IsUnique()) throw xIndexError(err::kDuplicateKey);
+            const u32 count = get_Counter(mCurrent);
+            if (before + count > rc) throw xIndexError(err::kRecIDNotInValueList, mIndex.get_Name());
+            const u32 p = DescendingPlace(listStart + 4 * (rc - before - count), count, state.recID);
+            i = rc - before - count + p;
+            StoreU32(mCurrent + mValueSize, count + 1);
+        } else {
+            if (before > rc) throw xIndexError(err::kRecIDNotInValueList, mIndex.get_Name());
+            OpenEntry();
+            WriteEntry(mCurrent, written, 1);
+            state.keyChanged = true;
+            put_ValuesCount(static_cast<u16>(get_ValuesCount() + 1));
+            i = rc - before;
+        }
+    }
+    InsertRecID(listStart, i, state.recID);
+    put_RecIDsCount(rc + 1);
+}
+
+void Index_NotUnique_Page::RemoveAtPosition(IndexSearchState& state) {
+    u8* listStart = get_ListStart();
+    const u32 rc = get_RecIDsCount();
+    u32 i;
+    if (!get_IsBigPage()) {
+        if (!Locate(state)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+        const u32 before = get_RecIDsBefore(mCurrent);
+        const u32 count = get_Counter(mCurrent);
+        if (before + count > rc) throw xIndexError(err::kRecIDNotInValueList, mIndex.get_Name());
+        const u8* list = listStart + 4 * (rc - before - count);
+        const u32 k = DescendingPlace(list, count, state.recID);
+        if (k >= count || LoadU32(list + 4 * k) != state.recID)
+            throw xIndexError(err::kRecIDNotInValueList, mIndex.get_Name());
+        i = rc - count - before + k;
+        MarkDirty();
+        if (count == 1) {
+            RemoveEntry();
+            put_ValuesCount(static_cast<u16>(get_ValuesCount() - 1));
+            state.keyChanged = true;
+        } else {
+            StoreU32(mCurrent + mValueSize, count - 1);
+        }
+    } else {
+        // A chain holds one value: a RecID of another value is never taken from it.
+        if (!Locate(state)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+        const u32 k = DescendingPlace(listStart, rc, state.recID);
+        if (k >= rc || LoadU32(listStart + 4 * k) != state.recID) throw xIndexError(err::kRecIDNotInValueList);
+        i = k;
+        MarkDirty();
+        u8* entry = get_Entry(0);
+        StoreU32(entry + mValueSize, get_Counter(entry) - 1);
+    }
+    RemoveRecID(listStart, i);
+    put_RecIDsCount(rc - 1);
+    if (rc - 1 == 0) {
+        if (get_ValuesCount() != 0) std::memset(get_Entry(0), 0, mEntrySize);
+        put_ValuesCount(0);
+        mEndOfValues = get_Entry(0);
+    }
+}
+
+void Index_NotUnique_Page::AdjustInsertTarget(IndexSearchState& state) {
+    u32 chosen = state.lowPage;
+    if (state.lastTestedPage != chosen || get_LogicalIndex() != chosen) {
+        LoadByLogicalIndex(chosen);
+        FindPosition(state);
+    }
+    i32 code = state.position;
+    if ((code == kPosAfter || code == kPosBefore) && get_ValuesCount() == 1 && !get_IsBigPage()) {
+        Locate(state);
+        if (get_FreeSpace() < get_NeededSpace(state)) code = code > 0 ? kPosAfterChain : kPosBeforeChain;
+    }
+    if (code == kPosBeforeChain) {
+        if (get_IsBigPage()) chosen = mIndex.FindFirstOfChain(chosen);
+    } else if (code == kPosAfterChain) {
+        chosen = (get_IsBigPage() ? mIndex.FindLastOfChain(chosen) : chosen) + 1;
+    } else {
+        return;
+    }
+    state.lowPage = state.highPage = chosen;
+    mIndex.get_Store().AddLogicalPage(chosen);
+    LoadByLogicalIndex(chosen);
+    state.positioned = true;
+    state.position = kPosOnPage;
+    state.lastTestedPage = chosen;
+}
+
+void Index_NotUnique_Page::AddPageAfter() {
+    const bool big = get_IsBigPage();
+    Index_Page_imp::AddPageAfter();
+    if (big) mIndex.MarkBig(get_LogicalIndex());
+}
+
+bool Index_NotUnique_Page::get_AppendInsteadOfSplit(IndexSearchState& state) {
+    if (!get_IsBigPage()) return Index_Page_imp::get_AppendInsteadOfSplit(state);
+    const u32 n = get_LogicalIndex();
+    if (mIndex.FindLastOfChain(n) != n) return false;
+    FindPosition(state);
+    return state.position == kPosAboveChainPage;
+}
+
+void Index_NotUnique_Page::Split(IndexSearchState& state) {
+    // A page that holds one value is never split for another: that value gets a page of its
+    // own before or after the page, or its chain.
+    if (get_ValuesCount() == 1 && !mFound) {
+        const u32 n = get_LogicalIndex();
+        const bool big = get_IsBigPage();
+        u32 target;
+        if (Compare(state, get_Entry(0), 0) < 0)
+            target = big ? mIndex.FindFirstOfChain(n) : n;
+        else
+            target = (big ? mIndex.FindLastOfChain(n) : n) + 1;
+        mIndex.get_Store().AddLogicalPage(target);
+        LoadByLogicalIndex(target);
+        state.positioned = true;
+        return;
+    }
+    Index_Page_imp::Split(state);
+}
+
+void Index_NotUnique_Page::TakeUpperPart(u8* image) {
+    u8* page = mData;
+    const u32 newPage = get_LogicalIndex();
+    put_Data(image);
+    const u32 vc = get_ValuesCount();
+    const u32 rc = get_RecIDsCount();
+    u8* imageList = get_ListStart();
+    if (vc == 1) {
+        const u32 m = rc / 2;
+        StoreU32(get_Entry(0) + mValueSize, rc - m);
+        put_RecIDsCount(rc - m);
+        std::memcpy(page + mHeaderSize, get_Entry(0), mValueSize);
+        StoreU32(page + mHeaderSize + mValueSize, m);
+        StoreU16(page, 1);
+        StoreU16(page + 2, static_cast<u16>(m));
+        std::memcpy(page + kPageSize - 4 * m, imageList, 4 * static_cast<size_t>(m));
+        std::memset(imageList, 0, 4 * static_cast<size_t>(m));
+        if (!mIndex.IsBig(newPage - 1)) mIndex.MarkFirstOfChain(newPage - 1);
+        mIndex.MarkBig(newPage);
+    } else {
+        u32 k = 0, bytes = 0, keptRecIDs = 0;
+        do {
+            const u32 counter = get_Counter(get_Entry(k));
+            bytes += mEntrySize + 4 * counter;
+            keptRecIDs += counter;
+            ++k;
+        } while (bytes < kPageSize / 2 && k < vc - 1);
+        const u32 movedValues = vc - k;
+        const u32 movedRecIDs = rc - keptRecIDs;
+        std::memcpy(page + mHeaderSize, get_Entry(k), static_cast<size_t>(movedValues) * mEntrySize);
+        std::memset(get_Entry(k), 0, static_cast<size_t>(movedValues) * mEntrySize);
+        std::memcpy(page + kPageSize - 4 * movedRecIDs, imageList, 4 * static_cast<size_t>(movedRecIDs));
+        std::memset(imageList, 0, 4 * static_cast<size_t>(movedRecIDs));
+        StoreU16(page, static_cast<u16>(movedValues));
+        StoreU16(page + 2, static_cast<u16>(movedRecIDs));
+        put_ValuesCount(static_cast<u16>(k));
+        put_RecIDsCount(keptRecIDs);
+    }
+    put_Data(page);
+}
+
+void Index_NotUnique_Page::MergeInto(const u8* image, u32 target) {
+    const u32 vc = LoadU16(image);
+    const u32 rc = LoadU16(image + 2);
+    StoreU32(mData, 0);
+    MarkDirty();
+    LoadByLogicalIndex(target);
+    MarkDirty();
+    u8* listStart = get_ListStart();
+    if (!get_IsBigPage()) {
+        std::memcpy(mEndOfValues, image + mHeaderSize, static_cast<size_t>(vc) * mEntrySize);
+        put_ValuesCount(static_cast<u16>(get_ValuesCount() + vc));
+    } else {
+        u8* entry = get_Entry(0);
+        StoreU32(entry + mValueSize, get_Counter(entry) + rc);
+    }
+    std::memcpy(listStart - 4 * rc, image + kPageSize - 4 * rc, 4 * static_cast<size_t>(rc));
+    put_RecIDsCount(get_RecIDsCount() + rc);
+    put_Data(mData);
+}
+
+bool Index_NotUnique_Page::get_IsUnderfull(IndexSearchState&) {
+    const u32 n = get_LogicalIndex();
+    if (n <= mIndex.get_FirstLeafPage() || get_FreeSpace() <= 0.8 * static_cast<double>(kPageSize)) return false;
+    if (mIndex.IsFirstOfChain(n)) return false;
+    return mIndex.IsBig(n) || !mIndex.IsBig(n - 1);
+}
+
+// Searches.
+
+void Index_NotUnique_Page::LocateValue(const I_Value& value, IndexSearchState& state) {
+    mIndex.LocatePage(state);
+    (void)value;
+    Locate(state);
+}
+
+void Index_NotUnique_Page::CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const {
+    const u32 start = get_RecIDsBefore(get_Entry(a));
+    const u32 end =
+        std::min(b >= get_ValuesCount() ? get_RecIDsCount() : get_RecIDsBefore(get_Entry(b)), get_RecIDsCount());
+    if (end <= start) return;
+    const u32 take = std::min(end - start, remaining);
+    for (u32 k = 0; k < take; ++k) set.Append(LoadU32(get_RecIDPlace(start + k)));
+    remaining -= take;
+}
+
+void Index_NotUnique_Page::CollectChain(u32 page, Set& set, u32& remaining) {
+    const u32 first = mIndex.FindFirstOfChain(page);
+    const u32 last = mIndex.FindLastOfChain(first);
+    for (u32 p = first; p <= last && remaining != 0; ++p) {
+        if (!LoadByLogicalIndex(p)) break;
+        CollectEntries(0, get_ValuesCount(), set, remaining);
+    }
+}
+
+bool Index_NotUnique_Page::FindCount(const I_Value& value, u32& count) {
+    count = 0;
+    if (mIndex.get_KeyCount() == 0) return false;
+    IndexSearchState state(&value, 0, false);
+    LocateValue(value, state);
+    if (!mFound) return false;
+    if (!get_IsBigPage()) {
+        count = get_Counter(mCurrent);
+        return true;
+    }
+    const u32 first = mIndex.FindFirstOfChain(get_LogicalIndex());
+    const u32 last = mIndex.FindLastOfChain(first);
+    for (u32 p = first; p <= last; ++p)
+        if (LoadByLogicalIndex(p)) count += get_RecIDsCount();
+    return true;
+}
+
+void Index_NotUnique_Page::FindRecIDs(const I_Value& value, Set& set, u32& remaining) {
+    IndexSearchState state(&value, 0, false);
+    LocateValue(value, state);
+    if (!mFound || remaining == 0) return;
+    if (get_IsBigPage()) {
+        CollectChain(get_LogicalIndex(), set, remaining);
+    } else {
+        const u32 i = get_EntryIndex(mCurrent);
+        CollectEntries(i, i + 1, set, remaining);
+    }
+}
+
+BookMark Index_NotUnique_Page::get_LowBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) {
+    IndexSearchState state(&value, 0, false);
+    state.compareParam = range.compareParam;
+    if (range.firstPage != 0) state.lowPage = range.firstPage;
+    LocateValue(value, state);
+    const u32 n = get_LogicalIndex();
+    u32 page = n;
+    u32 entry = 0;
+    if (get_IsBigPage()) {
+        const bool after = mFound ? !inclusive : Compare(state, get_Entry(0), 0) > 0;
+        page = after ? mIndex.FindLastOfChain(n) + 1 : mIndex.FindFirstOfChain(n);
+    } else {
+        entry = get_EntryIndex(mCurrent);
+        if (mFound && !inclusive) ++entry;
+        if (entry >= get_ValuesCount()) {
+            page = n + 1;
+            entry = 0;
+        }
+    }
+    if (page > mIndex.get_DataPageCount()) return BookMark::After();
+    if (page == mIndex.get_FirstLeafPage() && entry == 0 && !mFound) return BookMark::Before();
+    return BookMark::Place(page, static_cast<u16>(entry));
+}
+
+BookMark Index_NotUnique_Page::get_HighBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) {
+    IndexSearchState state(&value, 0, false);
+    state.findLast = true;
+    state.compareParam = range.compareParam;
+    LocateValue(value, state);
+    const u32 n = get_LogicalIndex();
+    u32 page = n;
+    u32 entry = 0;
+    if (get_IsBigPage()) {
+        const bool whole = mFound ? inclusive : Compare(state, get_Entry(0), 0) > 0;
+        if (whole) {
+            page = mIndex.FindLastOfChain(n);
+        } else {
+            page = mIndex.FindFirstOfChain(n) - 1;
+            entry = BookMark::kPastLastEntry;
+        }
+    } else {
+        entry = get_EntryIndex(mCurrent);
+        if (!inclusive || !mFound) {
+            if (entry == 0) {
+                page = n - 1;
+                entry = BookMark::kPastLastEntry;
+            } else {
+                --entry;
+            }
+        }
+    }
+    if (page < mIndex.get_FirstLeafPage()) return BookMark::Before();
+    return BookMark::Place(page, static_cast<u16>(entry));
+}
+
+void Index_NotUnique_Page::EstimateCount(BookMarkRange& range) {
+    Index_Page_imp::EstimateCount(range);
+    if (range.firstPage > range.lastPage) {
+        range.count = 0;
+    } else if (range.firstPage < range.lastPage) {
+        range.count = std::max<u32>(get_MaxRecIDs(), 1) * (range.lastPage - range.firstPage + 1);
+    } else {
+        const i64 low = range.start.kind == BookMark::kPlace ? range.start.entry : 0;
+        const i64 high = range.end.kind == BookMark::kPlace ? range.end.entry : BookMark::kPastLastEntry;
+        range.count = high < low ? 0 : static_cast<u32>(high - low + 1);
+    }
+}
+
+bool Index_NotUnique_Page::CollectRange(Set& set, BookMarkRange& range, u32& remaining) {
+    const u32 before = remaining;
+    for (u32 p = range.firstPage; p <= range.lastPage && remaining != 0; ++p) {
+        if (!LoadByLogicalIndex(p)) break;
+        const u32 vc = get_ValuesCount();
+        const u32 a = (p == range.firstPage && range.start.kind == BookMark::kPlace) ? range.start.entry : 0;
+        u32 b = vc;
+        if (p == range.lastPage && range.end.kind == BookMark::kPlace && range.end.entry != BookMark::kPastLastEntry)
+            b = std::min<u32>(range.end.entry + 1u, vc);
+        if (a < b) CollectEntries(a, b, set, remaining);
+    }
+    return remaining != before;
+}
+
+void Index_NotUnique_Page::DumpValues(I_OStream& stream, I_IndexIterator& iterator, I_Value& value) {
+    Index_Page_imp::DumpValues(stream, iterator, value);
+    stream.WriteText("Header { ValuesCount = ");
+    stream.WriteUNumber(get_ValuesCount());
+    stream.WriteText("; RecIDsCount = ");
+    stream.WriteUNumber(get_RecIDsCount());
+    stream.WriteText("; IsBig = ");
+    stream.WriteText(get_IsBigPage() ? "YES" : "NO");
+    stream.WriteText(" }\n\n");
+    const u32 values = get_ValuesCount();
+    for (u32 i = 1; i <= values; ++i) {
+        iterator.GetValue(value);
+        stream.WriteUNumber(i);
+        stream.WriteText(":\tValueCount = ");
+        stream.WriteUNumber(iterator.get_RecIDCount());
+        stream.WriteText("\t Value = ");
+        UChar text[kDumpTextRoom];
+        value.get_String(text, kDumpTextRoom);
+        stream.WriteText(text);
+        stream.WriteText("\n");
+        bool ended = false;
+        RecID r = iterator.get_RecID();
+        while (r != 0 && !ended) {
+            stream.WriteText("\t{ ");
+            u32 inLine = 0;
+            while (r != 0 && !ended && inLine < 10) {
+                stream.WriteUNumber(r);
+                ++inLine;
+                r = iterator.NextRecID(&ended);
+                if (inLine < 10) stream.WriteText(",");
+            }
+            stream.WriteText(" } \n");
+        }
+        stream.WriteText("\n");
+    }
+}
+
+bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
+    const char* failures[8] = {};
+    u32 count = 0;
+    const u32 vc = get_ValuesCount();
+    const u32 rc = get_RecIDsCount();
+    const u32 maxRecIDs = get_MaxRecIDs();
+    if (maxRecIDs < vc) failures[count++] = "Corrupted Header (Values Count). ";
+    if (maxRecIDs < rc) failures[count++] = "Corrupted Header (RecIDs Count). ";
+    if (rc < vc) failures[count++] = "Corrupted Header (Values count < RecID count). ";
+    if (get_IsBigPage() && vc != 1) failures[count++] = "Big page has > 1 values. ";
+    if (count == 0) {
+        const I_Value& key = mIndex.get_Key();
+        u32 sum = 0;
+        const u32 listLimit = kPageSize - mHeaderSize - vc * mEntrySize;
+        for (u32 i = 0; i < vc && count == 0; ++i) {
+            const u8* e = get_Entry(i);
+            sum += get_Counter(e);
+            if (i + 1 == vc) break;
+            const u8* next = get_Entry(i + 1);
+            if (key.CompareIndexValues(e, next, mSwap) >= 0)
+                failures[count++] = "Values have wrong order. ";
+            else if (get_RecIDsBefore(e) > listLimit || get_RecIDsBefore(next) > listLimit)
+                failures[count++] = "List offset is too big. ";
+            else if (get_RecIDsBefore(e) >= get_RecIDsBefore(next))
+                failures[count++] = "Lists have wrong order. ";
+        }
+        if (count == 0 && sum != rc) failures[count++] = "At least one value counter is wrong. ";
+        if (count == 0) {
+            u32 k = 0;
+            for (u32 i = 0; i < vc && count == 0; ++i) {
+                const u32 n = get_Counter(get_Entry(i));
+                for (u32 j = 1; j < n; ++j)
+                    if (LoadU32(get_RecIDPlace(k + j - 1)) >= LoadU32(get_RecIDPlace(k + j))) {
+                        failures[count++] = "RecID in list have wrong order. ";
+                        break;
+                    }
+                k += n;
+            }
+        }
+    }
+    if (stream != nullptr && verbosity >= 3) {
+        if (count == 0) stream->WriteText("OK.");
+        for (u32 i = 0; i < count; ++i) stream->WriteText(failures[i]);
+    }
+    return count == 0;
+}
+
+bool Index_NotUnique_Page::get_ValueBounds(const u8*& first, const u8*& last) const {
+    if (get_ValuesCount() == 0) return false;
+    first = get_Entry(0);
+    last = get_Entry(get_ValuesCount() - 1u);
+    return true;
+}
+
+u32 Index_NotUnique_Page::get_KeysStartingHere() const {
+    const u32 page = get_LogicalIndex();
+    const bool continuesChain = mIndex.IsBig(page) && !mIndex.IsFirstOfChain(page);
+    return continuesChain ? 0 : get_ValuesCount();
+}
+
+// Byte order.
+
+void Index_NotUnique_Page_ByteSwapper::SwapNumbers(u8* image, u32 values, u32 recIDs) const {
+    const u32 entrySize = mValueSize + 4;
+    values = std::min(values, (IndexPageStore::kPageSize - mHeaderSize) / entrySize);
+    recIDs = std::min(recIDs, (IndexPageStore::kPageSize - mHeaderSize) / 4);
+    SwapU16At(image);
+    SwapU16At(image + 2);
+    for (u32 i = 0; i < values; ++i) SwapU32At(image + mHeaderSize + i * entrySize + mValueSize);
+    for (u32 k = 0; k < recIDs; ++k) SwapU32At(image + IndexPageStore::kPageSize - 4 * (k + 1));
+}
+
+void Index_NotUnique_Page_ByteSwapper::SwapForWrite(u8* image, u32) const {
+    SwapNumbers(image, LoadU16(image), LoadU16(image + 2));
+}
+
+void Index_NotUnique_Page_ByteSwapper::SwapAfterRead(u8* image, u32) const {
+    SwapNumbers(image, __builtin_bswap16(LoadU16(image)), __builtin_bswap16(LoadU16(image + 2)));
+}
+
+}  // namespace kor

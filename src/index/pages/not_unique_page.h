@@ -1,0 +1,109 @@
+#pragma once
+
+#include "index/pages/index_page.h"
+
+namespace kor {
+
+// A page of a not-unique index: each value with the RecIDs that hold it. Values grow from
+// the front, their RecID lists from the end, so the page fills from both sides.
+//
+//   offset 0   u16  ValuesCount
+//          2   u16  RecIDsCount, over all values
+//          4   ValuesCount entries of E = V + 4 bytes, ascending: the value as its
+//              `CopyToIndex` writes it (file order), then a u32 counter of its RecIDs here
+//          ..  zero bytes
+//   4096 - 4 x RecIDsCount   the lists, in entry order from the page end towards the front;
+//              each list descends with the address: read backwards from the page end, the
+//              page yields its first value's RecIDs ascending, then the second value's, ...
+//
+// A value whose list outgrows a page lives on a big chain: consecutive pages that hold only
+// that value, their RecIDs ascending from page to page, marked in the inventory (the first
+// page as first of its chain, every later one as big). A single page is never marked.
+class Index_NotUnique_Page : public Index_Page_imp {
+public:
+    static constexpr u16 kHeaderSize = 4;
+
+    explicit Index_NotUnique_Page(Index_Imp& index, u16 headerSize = kHeaderSize);
+
+    void put_Data(u8* data) override;
+    bool get_IsHeaderSane() const override;
+
+    u16 get_FreeSpace() const override;
+    u16 get_ValuesCount() const override { return LoadU16(mData); }
+    u32 get_RecIDsCount() const override { return LoadU16(mData + 2); }
+
+    void FindPosition(IndexSearchState& state) override;
+    u16 get_NeededSpace(IndexSearchState& state) override;
+    bool Locate(IndexSearchState& state) override;
+    void InsertAtPosition(IndexSearchState& state) override;
+    void RemoveAtPosition(IndexSearchState& state) override;
+
+    bool FindCount(const I_Value& value, u32& count) override;
+    void FindRecIDs(const I_Value& value, Set& set, u32& remaining) override;
+    void EstimateCount(BookMarkRange& range) override;
+    bool CollectRange(Set& set, BookMarkRange& range, u32& remaining) override;
+    BookMark get_LowBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) override;
+    BookMark get_HighBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) override;
+    void DumpValues(I_OStream& stream, I_IndexIterator& iterator, I_Value& value) override;
+    bool DiagnoseSelf(I_OStream* stream, u32 verbosity) override;
+
+    bool get_ValueBounds(const u8*& first, const u8*& last) const override;
+    u32 get_KeysStartingHere() const override;
+
+    // Run on the index's page object after its page search for an insert: a value never joins
+    // a big chain or a one-value page it does not belong to; it gets a page of its own.
+    void AdjustInsertTarget(IndexSearchState& state);
+
+    // The most RecIDs of one value a page can hold, as the checks and estimates take it.
+    u32 get_MaxRecIDs() const { return (kPageSize - mValueSize - 4) / 4; }
+    u16 get_EntrySize() const { return mEntrySize; }
+    u8* get_Entry(u32 i) const { return mData + mHeaderSize + i * mEntrySize; }
+    u32 get_EntryIndex(const u8* entry) const { return static_cast<u32>(entry - mData - mHeaderSize) / mEntrySize; }
+    u32 get_Counter(const u8* entry) const { return LoadU32(entry + mValueSize); }
+    u32 get_RecIDsBefore(const u8* entry) const;
+    // The place of RecID `k` counted from the page end: 0 is the first value's smallest.
+    u8* get_RecIDPlace(u32 k) const { return mData + kPageSize - 4 * (k + 1); }
+    bool get_IsBigPage() const;
+
+protected:
+    void AddPageAfter() override;
+    bool get_AppendInsteadOfSplit(IndexSearchState& state) override;
+    void TakeUpperPart(u8* image) override;
+    void Split(IndexSearchState& state) override;
+    void MergeInto(const u8* image, u32 target) override;
+    bool get_IsUnderfull(IndexSearchState& state) override;
+
+private:
+    void put_ValuesCount(u16 n) { StoreU16(mData, n); }
+    void put_RecIDsCount(u32 n) { StoreU16(mData + 2, static_cast<u16>(n)); }
+    u8* get_ListStart() const { return mData + kPageSize - 4 * get_RecIDsCount(); }
+    int Compare(const IndexSearchState& state, const u8* entry, u32 param) const;
+    void WriteEntry(u8* entry, const I_Value& value, u32 counter);
+    void OpenEntry();
+    void RemoveEntry();
+    // Appends the RecIDs of entries [a, b) to the set.
+    void CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const;
+    void CollectChain(u32 page, Set& set, u32& remaining);
+    void LocateValue(const I_Value& value, IndexSearchState& state);
+
+    u16 mEntrySize;
+    bool mFound = false;
+    u8* mCurrent = nullptr;
+    u8* mEndOfValues = nullptr;
+};
+
+// Converts not-unique pages between byte orders; the value bytes stay as they are.
+class Index_NotUnique_Page_ByteSwapper final : public IndexPageSwapper {
+public:
+    explicit Index_NotUnique_Page_ByteSwapper(u32 valueSize, u16 headerSize = Index_NotUnique_Page::kHeaderSize)
+        : mValueSize(valueSize), mHeaderSize(headerSize) {}
+    void SwapForWrite(u8* image, u32 physical) const override;
+    void SwapAfterRead(u8* image, u32 physical) const override;
+
+private:
+    void SwapNumbers(u8* image, u32 values, u32 recIDs) const;
+    u32 mValueSize;
+    u16 mHeaderSize;
+};
+
+}  // namespace kor

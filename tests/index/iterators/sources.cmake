@@ -1,0 +1,4 @@
+list(APPEND index_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/index_iterator_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/index_search_test.cpp
+)

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "index/support/index_fixture.h"
+
+namespace kor::test {
+namespace {
+
+TEST(IndexDiagnosis, EndsASoundIndexWithOK) {
+    IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
+    for (RecID r = 1; r <= 3000; ++r) ix.index->Insert(&ix.Value(r % 3), r);
+    smart_ptr<TextSink> sink = new TextSink;
+    EXPECT_TRUE(ix.index->Diagnose(sink.get(), 3));
+    EXPECT_NE(sink->text.find("Index Inventory pages OK."), std::string::npos) << sink->text;
+    EXPECT_NE(sink->text.rfind("OK."), std::string::npos);
+}
+
+// A damaged page is reported, not trusted: each fault is named by the page kind's check.
+TEST(IndexDiagnosis, NamesTheFaultOfADamagedPage) {
+    struct Case {
+        EIndexKind kind;
+        VALUE_TYPE type;
+        u32 offset;  // where on the first leaf page a number is overwritten
+        u32 value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {EIndexKind::kNotUnique, kTypeLong, 4, 99, "Values have wrong order. "},
+        {EIndexKind::kNotUnique, kTypeLong, 8, 5, "At least one value counter is wrong. "},
+        {EIndexKind::kUnique, kTypeLong, 4, 99, "Values have wrong order! "},
+        {EIndexKind::kUnique, kTypeLong, 0, 600, "Corrupted Header. "},
+        {EIndexKind::kByte, kTypeByte, 4, 50, "Corrupted Record List. "},
+    };
+    for (const Case& c : cases) {
+        IndexPlace ix(c.kind, c.type, false, Place::kRam);
+        for (RecID r = 1; r <= 6; ++r) ix.index->Insert(&ix.Value(c.kind == EIndexKind::kByte ? 1 : r), r);
+        Index_Imp& index = ix.Imp();
+        std::unique_ptr<Index_Page_imp> page = index.CreatePageObject();
+        ASSERT_TRUE(page->LoadByLogicalIndex(index.get_FirstLeafPage()));
+        StoreU32(page->get_Data() + c.offset, c.value);
+        smart_ptr<TextSink> sink = new TextSink;
+        EXPECT_FALSE(ix.index->Diagnose(sink.get(), 3)) << c.text;
+        EXPECT_NE(sink->text.find(c.text), std::string::npos) << sink->text;
+    }
+}
+
+// Faults across pages: values out of order from one page to the next, a wrong key count.
+TEST(IndexDiagnosis, FindsFaultsAcrossPages) {
+    for (const bool breakOrder : {true, false}) {
+        IndexPlace ix(EIndexKind::kUnique, kTypeLong, false, Place::kRam);
+        for (RecID r = 1; r <= 1200; ++r) ix.index->Insert(&ix.Value(r), r);
+        Index_Imp& index = ix.Imp();
+        if (breakOrder) {
+            std::unique_ptr<Index_Page_imp> page = index.CreatePageObject();
+            ASSERT_TRUE(page->LoadByLogicalIndex(index.get_DataPageCount()));
+            StoreU32(page->get_Data() + 4, 0);  // the first value of the last page, 0
+        } else {
+            index.get_Header().keyCount += 1;
+        }
+        smart_ptr<TextSink> sink = new TextSink;
+        EXPECT_FALSE(ix.index->Diagnose(sink.get(), 3));
+        EXPECT_NE(sink->text.find(breakOrder ? "Pages have wrong order. " : "Key count of the header is wrong. "),
+                  std::string::npos)
+            << sink->text;
+    }
+}
+
+TEST(IndexDiagnosis, FindsAChainFirstPageWithoutAFollower) {
+    IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
+    for (RecID r = 1; r <= 20; ++r) ix.index->Insert(&ix.Value(r), r);
+    ix.Imp().MarkFirstOfChain(ix.Imp().get_DataPageCount());
+    smart_ptr<TextSink> sink = new TextSink;
+    EXPECT_FALSE(ix.index->Diagnose(sink.get(), 3));
+    EXPECT_NE(sink->text.find("Index Inventory pages CORRUPTED."), std::string::npos) << sink->text;
+}
+
+// Whatever a damaged page holds, working on it fails with an exception, never a crash.
+TEST(DamagedIndex, FailsWithAnExceptionWhateverAPageHolds) {
+    struct Case {
+        EIndexKind kind;
+        VALUE_TYPE type;
+    };
+    std::mt19937 rng(99);
+    for (const Case c : {Case{EIndexKind::kNotUnique, kTypeLong}, Case{EIndexKind::kUnique, kTypeLong},
+                         Case{EIndexKind::kByte, kTypeByte}}) {
+        for (int round = 0; round < 60; ++round) {
+            IndexPlace ix(c.kind, c.type, round % 2 == 1, Place::kRam);
+            for (RecID r = 1; r <= 1500; ++r) ix.index->Insert(&ix.Value(c.kind == EIndexKind::kUnique ? r : r % 9), r);
+            Index_Imp& index = ix.Imp();
+            std::unique_ptr<Index_Page_imp> page = index.CreatePageObject();
+            const u32 target = 1 + rng() % index.get_DataPageCount();
+            page->put_Tolerant(true);
+            page->LoadByLogicalIndex(target);
+            const u32 offset = 4 * (rng() % 1024);
+            const u32 word = rng() % 3 == 0 ? rng() : rng() % 4096;
+            StoreU32(page->get_Data() + offset, word);
+            page->Unload();
+            for (int op = 0; op < 30; ++op) {
+                const i64 v = c.kind == EIndexKind::kUnique ? 1 + rng() % 1600 : rng() % 12;
+                const RecID r = 1 + rng() % 1600;
+                try {
+                    switch (op % 5) {
+                        case 0:
+                            ix.index->Insert(&ix.Value(v), r + 2000);
+                            break;
+                        case 1:
+                            ix.index->Remove(&ix.Value(v), r);
+                            break;
+                        case 2:
+                            ix.index->FindEqual(ix.Value(v), 4000);
+                            break;
+                        case 3: {
+                            const Range range(true, ix.Value(v).Clone(true), nullptr, false);
+                            ix.index->FindRangeAsArraySet(range);
+                            break;
+                        }
+                        default: {
+                            smart_ptr<I_IndexIterator> it = ix.index->CreateIterator();
+                            u32 steps = 0;
+                            for (RecID x = it->First(); x != 0 && steps < 5000; x = it->NextRecID()) ++steps;
+                        }
+                    }
+                } catch (const xException&) {
+                }
+            }
+            ix.index->Diagnose(nullptr, 0);
+        }
+    }
+}
+
+TEST(IndexDump, WritesEachValueWithItsRecIDsInLinesOfTen) {
+    IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
+    for (RecID r : {5u, 7u, 9u}) ix.index->Insert(&ix.Value(4), r);
+    smart_ptr<TextSink> sink = new TextSink;
+    ix.index->Dump(sink.get());
+    EXPECT_NE(sink->text.find("LogicalIndex  = 2\n"), std::string::npos) << sink->text;
+    EXPECT_NE(sink->text.find("Header { ValuesCount = 1; RecIDsCount = 3; IsBig = NO }\n\n"), std::string::npos);
+    EXPECT_NE(sink->text.find("1:\tValueCount = 3\t Value = 4\n\t{ 5,7,9, } \n"), std::string::npos) << sink->text;
+}
+
+}  // namespace
+}  // namespace kor::test
