@@ -1,6 +1,7 @@
 #include "index/iterators/index_iterator.h"
 
 #include "index/index.h"
+#include "kshared/sets/set.h"
 #include "kshared/values/value_factory.h"
 #include "storage/logical_file.h"
 
@@ -103,7 +104,55 @@ private:
     u32 mValue = 0;
 };
 
+// The records of a set, each RecID its own key.
+class IndexIterator_RecID final : public IndexIterator_Imp {
+public:
+    explicit IndexIterator_RecID(Set* records)
+        : mSet(records), mCount(records->get_Count()), mPosition(records->get_Iterator()) {}
+
+    smart_ptr<I_IndexIterator> Clone() const override {
+        auto* copy = new IndexIterator_RecID(mSet.get());
+        smart_ptr<I_IndexIterator> held = copy;
+        copy->mPosition->GoTo(mPosition->get_Position());
+        return held;
+    }
+    smart_ptr<I_Value> CreateValue() const override { return internal::CreateValue(kTypeULong); }
+    u32 get_Count() const override { return mCount; }
+    bool get_IsUnique() const override { return true; }
+    void GetValue(I_Value& value) const override { value.put_ULong(mPosition->get_Item()); }
+    u32 get_RecIDCount() const override { return 1; }
+    RecID get_RecID() const override { return mPosition->get_Item(); }
+    RecID First() override { return mPosition->FirstItem(); }
+    RecID NextRecID(bool* keyEnded) override {
+        if (keyEnded != nullptr) *keyEnded = true;
+        return mPosition->NextItem();
+    }
+    RecID PreviousRecID(bool* keyEnded) override {
+        if (keyEnded != nullptr) *keyEnded = true;
+        return mPosition->PrevItem();
+    }
+    RecID NextKey() override { return mPosition->NextItem(); }
+    bool MoveToPage(u32, bool) override { return true; }
+    bool CopyPosition(const I_IndexIterator& other) override {
+        const auto* same = dynamic_cast<const IndexIterator_RecID*>(&other);
+        if (same == nullptr || same->mSet.get() != mSet.get()) return false;
+        mPosition->GoTo(same->mPosition->get_Position());
+        return true;
+    }
+    void AppendKey(const I_Value&, u32) override {}
+    void AppendRecID(RecID) override {}
+
+private:
+    smart_ptr<Set> mSet;
+    u32 mCount;
+    smart_ptr<SetIterator> mPosition;
+};
+
 }  // namespace
+
+smart_ptr<I_IndexIterator> CreateIndexIterator_RecID(Set* records) {
+    return records == nullptr ? nullptr : new IndexIterator_RecID(records);
+}
 
 smart_ptr<I_IndexIterator> CreateIndexIterator_Ulong(I_LogicalFile* file) {
     return file == nullptr ? nullptr : new IndexIterator_Ulong(file);

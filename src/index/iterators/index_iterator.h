@@ -64,6 +64,10 @@ public:
     RecID SeekValue(const I_Value& value, bool* ended = nullptr) override;
 };
 
+class Set;
+// Walks a set of records, each RecID a key of its own; the links walk a table's records so.
+smart_ptr<I_IndexIterator> CreateIndexIterator_RecID(Set* records);
+
 // Walks the u32 entries of a file, one for each record from RecID 1 on, skipping the records
 // whose entry is 0, and answers the entry as the key.
 class I_LogicalFile;

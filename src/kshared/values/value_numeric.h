@@ -100,21 +100,21 @@ public:
     // A date, time or date-time value that reads and writes its text with `format`.
     explicit Value_Numeric(const DTFormat* format) requires(Code == kTypeDate || Code == kTypeTime ||
                                                             Code == kTypeDateTime) {
-        this->mFormat = format;
+        AdoptFormat(format);
     }
     Value_Numeric(i32 year, i32 month, i32 day, const DTFormat* format = nullptr) requires(Code == kTypeDate)
         : mValue(DateEncoded(year, month, day)) {
-        this->mFormat = format;
+        AdoptFormat(format);
     }
     Value_Numeric(i32 hour, i32 minute, i32 second, i32 millisecond,
                   const DTFormat* format = nullptr) requires(Code == kTypeTime)
         : mValue(TimeEncoded(hour, minute, second, millisecond)) {
-        this->mFormat = format;
+        AdoptFormat(format);
     }
     Value_Numeric(const DateParts& date, const TimeParts& time,
                   const DTFormat* format = nullptr) requires(Code == kTypeDateTime)
         : mValue(DateTimeEncoded(date, time)) {
-        this->mFormat = format;
+        AdoptFormat(format);
     }
 
     T get_Value() const noexcept { return mValue; }
@@ -172,6 +172,11 @@ public:
     const char* get_TypeString(const char* locale = "en_US") const noexcept override;
 
 private:
+    // Only the date and time kinds keep a format; the others have no place for one.
+    void AdoptFormat(const DTFormat* format) noexcept {
+        if constexpr (Code == kTypeDate || Code == kTypeTime || Code == kTypeDateTime) this->mFormat = format;
+    }
+
     // The text of the value (not NULL) at `out`; returns its end.
     UChar* WriteText(UChar* out) const noexcept;
     // Reads a whole text; false when it is no value of the type.

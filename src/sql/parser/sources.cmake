@@ -47,7 +47,8 @@ add_custom_command(
          ${kor_sql_parser_out}/KSQLTokenTypes.hpp
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${kor_sql_parser_src}/SqlTokenTypes.txt ${kor_sql_parser_out}/SqlTokenTypes.txt
   COMMAND ${RUNANTLR} -o ${kor_sql_parser_out} ${kor_sql_parser_out}/KSQL.g
-  DEPENDS ${kor_sql_parser_out}/KSQL.g ${kor_sql_parser_src}/SqlTokenTypes.txt
+  COMMAND ${CMAKE_COMMAND} -DHEADER=${kor_sql_parser_out}/KSQL_Parser.hpp -P ${kor_sql_parser_src}/bound_token_names.cmake
+  DEPENDS ${kor_sql_parser_out}/KSQL.g ${kor_sql_parser_src}/SqlTokenTypes.txt ${kor_sql_parser_src}/bound_token_names.cmake
   WORKING_DIRECTORY ${kor_sql_parser_out}
   COMMENT "Generating the SQL parser")
 # The generated parser is the generator's code: keep its own warnings quiet.

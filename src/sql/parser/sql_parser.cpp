@@ -15,6 +15,14 @@ bool IsEqualIgnoreCase(const char* text, const char* lowerWord) {
     }
 }
 
+std::string ToLowerString(const char* text) {
+    std::string lowered(text);
+    for (char& byte : lowered) {
+        if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    }
+    return lowered;
+}
+
 SqlParser::SqlParser() : mParser(std::make_unique<KSQL_Parser>(mTokens)) {
     KSQL_Parser::InstallNodeFactory(mFactory);
     mParser->setASTFactory(&mFactory);

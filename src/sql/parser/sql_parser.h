@@ -4,6 +4,7 @@
 #include <antlr/ASTFactory.hpp>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "sql/parser/lex_token_stream.h"
@@ -15,6 +16,10 @@ class KSQL_Parser;
 // True when `text` equals `lowerWord` with its letters lowered (ASCII); `lowerWord` is taken as
 // written, so an upper-case letter in it never matches.
 bool IsEqualIgnoreCase(const char* text, const char* lowerWord);
+
+// `text` with its ASCII capitals lowered and every other byte as it is; the trigger aliases of
+// REFERENCING are kept so, to be met again by `IsEqualIgnoreCase`.
+std::string ToLowerString(const char* text);
 
 // Turns SQL texts into syntax trees: the scanner, the parser and the node factory, kept for
 // many texts.

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "kshared/base/string.h"
+
 #include "sql/parser/KSQL_Parser.hpp"
 #include "sql/parser/lex_token_stream.h"
 #include "sql/parser/sql_parser.h"
@@ -76,6 +78,39 @@ bool KSQL_Parser::RejectStandalone(bool standalone, bool joined, bool derived) {
     return true;
 }
 
+bool KSQL_Parser::IsCreateTable() {
+    int next = 2;
+    if (LA(next) == LITERAL_global || LA(next) == LITERAL_local) {
+        if (LA(++next) != LITERAL_temporary) return false;
+    }
+    if (LA(next) == LITERAL_temporary) ++next;
+    if (LA(next) == LITERAL_ram || LA(next) == LITERAL_system) ++next;
+    return LA(next) == LITERAL_table;
+}
+
+bool KSQL_Parser::IsCreateOrReplace(int object) {
+    if (LA(2) == LITERAL_or) return LA(3) == LITERAL_replace && LA(4) == object;
+    return LA(2) == object;
+}
+
+void KSQL_Parser::RequireNameWord(const antlr::RefToken& word) {
+    // The word is compared as written: NAME and Name are refused, at the element name.
+    if (word->getText() != "name") {
+        throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), IDENTIFIER, false, getFilename());
+    }
+}
+
+void KSQL_Parser::reportError(const antlr::RecognitionException& failure) { reportError(failure.toString()); }
+
+void KSQL_Parser::reportError(const std::string& message) {
+    if (!mErrorStream) return;
+    String text(message.c_str());
+    mErrorStream->WriteText(text.c_str());
+    mErrorStream->WriteText(u"\n");
+}
+
+void KSQL_Parser::reportWarning(const std::string& message) { reportError(message); }
+
 u32 KSQL_Parser::NextStart() { return SqlToken::From(LT(1)).get_StartOffset(); }
 
 antlr::RefAST KSQL_Parser::Leaf(int type, const std::string& text) { return astFactory->create(type, text); }
@@ -89,6 +124,19 @@ antlr::RefAST KSQL_Parser::Wrap(int type, antlr::RefAST tree) {
         while (last->getNextSibling()) last = last->getNextSibling();
         static_cast<SqlAST&>(*root).put_Span(SqlAST::From(tree).get_StartOffset(), SqlAST::From(last).get_EndOffset());
     }
+    return root;
+}
+
+antlr::RefAST KSQL_Parser::WrapSpan(int type, antlr::RefAST tree, u32 start) {
+    antlr::RefAST root = Wrap(type, tree);
+    static_cast<SqlAST&>(*root).put_Span(start, mState.mLastEnd);
+    return root;
+}
+
+antlr::RefAST KSQL_Parser::WrapEvent(int type, antlr::RefAST tree, u32 actionStart) {
+    antlr::RefAST root = Wrap(type, tree);
+    // Without an action the span is empty, at the end of the statement.
+    static_cast<SqlAST&>(*root).put_Span(actionStart == kNoSpan ? mState.mLastEnd : actionStart, mState.mLastEnd);
     return root;
 }
 
@@ -147,6 +195,14 @@ antlr::RefAST KSQL_Parser::TrimArgs(antlr::RefAST characters, antlr::RefAST stri
     // Without FROM the one expression is the string itself.
     if (string) return Tree({Leaf(TRIM_ARGS, "TRIM_ARGS"), string, characters});
     return Tree({Leaf(TRIM_ARGS, "TRIM_ARGS"), characters});
+}
+
+antlr::RefAST KSQL_Parser::ErrorCode(std::initializer_list<antlr::RefToken> pieces) {
+    std::string text;
+    for (const antlr::RefToken& piece : pieces) {
+        if (piece) text += piece->getText();
+    }
+    return Leaf(EXCEPTION_ERRORCODE, text);
 }
 
 antlr::RefAST KSQL_Parser::NullsByName(const antlr::RefToken& word) {

@@ -54,6 +54,9 @@ inline constexpr int kTypeText = 24;
 inline constexpr int kTypePicture = 25;
 inline constexpr int kTypeObjectPtr = 30;
 
+// Stands for an offset that was never taken, such as the action of an event without DO.
+inline constexpr u32 kNoSpan = 0xFFFFFFFFu;
+
 // How deep expressions, conditions and queries may nest. Deeper text is refused as a syntax
 // error rather than left to exhaust the stack.
 inline constexpr u32 kNestingLimit = 256;

@@ -132,6 +132,25 @@ TEST(NotUniqueIterator, AppendsAValueTooLongForAPageAsAChainOfTwoPages) {
     }
 }
 
+TEST(RecIDIterator, WalksTheRecordsOfASetAsKeysOfTheirOwn) {
+    smart_ptr<BitSet> records = new BitSet(10);
+    for (RecID r : {1u, 3u, 4u}) records->Append(r);
+    smart_ptr<I_IndexIterator> it = CreateIndexIterator_RecID(records.get());
+    bool ended = false;
+    EXPECT_EQ(it->get_Count(), 3u);
+    EXPECT_EQ(it->First(), 1u);
+    EXPECT_EQ(it->NextRecID(&ended), 3u);
+    EXPECT_TRUE(ended);
+    smart_ptr<I_IndexIterator> copy = it->Clone();
+    EXPECT_EQ(it->NextKey(), 4u);
+    EXPECT_EQ(it->NextKey(), 0u);
+    EXPECT_EQ(copy->get_RecID(), 3u);
+    EXPECT_TRUE(it->CopyPosition(*copy));
+    EXPECT_EQ(it->get_RecID(), 3u);
+    smart_ptr<BitSet> others = new BitSet(10);
+    EXPECT_FALSE(it->CopyPosition(*CreateIndexIterator_RecID(others.get())));
+}
+
 smart_ptr<I_LogicalFile> FileOfEntries(CachedFile& place, const std::vector<u32>& entries) {
     smart_ptr<I_LogicalFile> file = CreateLogicalFile(place.file.get());
     file->Create();

@@ -97,7 +97,8 @@ TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
     const Case cases[] = {
         {"- - 5", "error: line 1:9: unexpected token: -"},
         {"a + null", "error: line 1:11: unexpected token: null"},
-        {"current_date", "error: line 1:7: unexpected token: current_date"},
+        // A token that begins no value is refused already by the statement dispatch, at PRINT.
+        {"current_date", "error: line 1:1: unexpected token: PRINT"},
         {"left", "error: line 1:7: unexpected token: left"},
         {"a.b.c", "error: line 1:10: expecting EOF, found '.'"},
         {"new c", "error: line 1:11: expecting DOT, found 'c'"},
@@ -106,9 +107,9 @@ TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
         {"CASE END", "error: line 1:12: unexpected token: END"},
         {"CASE WHEN a = 1 THEN 2 3 END", "error: line 1:30: unexpected token: 3"},
         {"IF(a > 1, 2)", "error: line 1:18: expecting ',', found ')'"},
-        {"distinct a", "error: line 1:7: unexpected token: distinct"},
+        {"distinct a", "error: line 1:1: unexpected token: PRINT"},
         {"TRIM(BOTH FROM s)", "error: line 1:17: unexpected token: FROM"},
-        {"{", "error: line 1:7: unexpected token: {"},
+        {"{", "error: line 1:1: unexpected token: PRINT"},
     };
     for (const Case& c : cases) EXPECT_EQ(Statement(std::string("PRINT ") + c.text), c.expected) << c.text;
 }
@@ -116,6 +117,43 @@ TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
 TEST(ParameterMarker, NumbersQuestionMarksPerStatementAndKeepsNamedOnes) {
     EXPECT_EQ(Parse("PRINT ? + :1 + ?; PRINT ?"),
               "PRINT(EXPR(+(+(BINDING:1 BINDING:1) BINDING:2)))\nPRINT(EXPR(BINDING:1))");
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
+
+namespace kor::ksql::test {
+namespace {
+
+TEST(XmlFunction, GivesElementsForestsAndAggregatesTheirItems) {
+    const Case cases[] = {
+        {"PRINT XMLELEMENT(name e)", "PRINT(EXPR(XMLELEMENT(e)))"},
+        {"PRINT XMLELEMENT(name e, XMLATTRIBUTES(a AS n, b), c, 'x')",
+         "PRINT(EXPR(XMLELEMENT(e XMLATTRIBUTES(COLUMN_REFERENCE(a) n COLUMN_REFERENCE(b)) COLUMN_REFERENCE(c) "
+         "CONST_STR:x)))"},
+        {"PRINT XMLFOREST(a AS n, UPPER(b)) || 'z'",
+         "PRINT(EXPR(||(XMLFOREST(COLUMN_REFERENCE(a) n UPPER(EXPR(COLUMN_REFERENCE(b)))) CONST_STR:z)))"},
+        {"SELECT XMLAGG(a ORDER BY b DESC, 2) FROM t",
+         "QUERY_EXPRESSION(SELECT(SELECT_LIST(SELECT_ELEM_LIST(EXPR(XMLAGG(COLUMN_REFERENCE(a) ORDER BY "
+         "COLUMN_REFERENCE(b) DESC 2)))) FROM(NON_JOIN_TABLE(t))))"},
+        {"PRINT XMLAGG((a + b))", "PRINT(EXPR(XMLAGG(EXPR(+(COLUMN_REFERENCE(a) COLUMN_REFERENCE(b))))))"},
+        {"PRINT XMLAGG(XMLFOREST(a))", "PRINT(EXPR(XMLAGG(XMLFOREST(COLUMN_REFERENCE(a)))))"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Statement(c.text), c.expected) << c.text;
+}
+
+TEST(XmlFunction, RefusesWrongForms) {
+    const Case cases[] = {
+        {"PRINT XMLELEMENT(NAME e)", "error: line 1:23: expecting identifier, found 'e'"},
+        {"PRINT XMLELEMENT(tag e)", "error: line 1:22: expecting identifier, found 'e'"},
+        {"PRINT XMLELEMENT(name e, b, XMLATTRIBUTES(a))", "error: line 1:29: unexpected token: XMLATTRIBUTES"},
+        {"PRINT XMLFOREST(a n)", "error: line 1:19: unexpected token: n"},
+        {"PRINT XMLFOREST(a AS)", "error: line 1:21: unexpected token: )"},
+        {"PRINT XMLFOREST()", "error: line 1:17: unexpected token: )"},
+        {"PRINT XMLAGG(UPPER(a))", "error: line 1:14: unexpected token: UPPER"},
+        {"SELECT a, CURRENT_DATE FROM t", "error: line 1:11: unexpected token: CURRENT_DATE"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Statement(c.text), c.expected) << c.text;
 }
 
 }  // namespace

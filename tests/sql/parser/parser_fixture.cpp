@@ -16,6 +16,7 @@ bool CarriesValue(int type) {
         case SqlTokenType::SCALE:
         case SqlTokenType::PRECISION:
         case SqlTokenType::ZONE:
+        case SqlTokenType::EXCEPTION_ERRORCODE:
             return true;
         default:
             return type >= SqlTokenType::CONST_STR && type <= SqlTokenType::CONST_TIMESTAMP;

@@ -8,7 +8,7 @@
 namespace kor::ksql::test {
 
 // A tree as text: each node's text, its children in parentheses separated by blanks. A constant,
-// a parameter marker and a type's length, precision, scale or zone show as TYPE:text, a type code
+// a parameter marker, an error code and a type's length, precision, scale or zone show as TYPE:text, a type code
 // as "#code".
 std::string Print(const antlr::RefAST& tree);
 

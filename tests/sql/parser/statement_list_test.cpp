@@ -4,7 +4,12 @@
 
 #include <string>
 
+#include <antlr/NoViableAltException.hpp>
+
+#include "kshared/base/smart_ptr.h"
+#include "kshared/base/unknown.h"
 #include "kshared/base/utf8.h"
+#include "kshared/io/stream.h"
 #include "sql/parser/KSQL_Parser.hpp"
 #include "sql/parser/parser_fixture.h"
 #include "sql/parser/sql_ast.h"
@@ -27,8 +32,9 @@ TEST(StatementList, SeparatesStatementsBySemicolons) {
         {"SET", "error: line 1:1: unexpected token: SET"},
         {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ", "SET(ONLY REPEATABLE)"},
         {"SET a = 1", "COLUMN_REFERENCE(a) EXPR(CONST_UINT:1)"},
-        {"PRINT 1;\nPRINT {", "error: line 2:7: unexpected token: {"},
-        {"PRINT SELECT 1", "error: line 1:7: unexpected token: SELECT"},
+        // An operand is taken only when the token after it can follow one.
+        {"PRINT 1;\nPRINT 2 {", "error: line 2:7: unexpected token: 2"},
+        {"PRINT SELECT 1", "error: line 1:1: unexpected token: PRINT"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
 }
@@ -104,10 +110,44 @@ TEST(Parser, NamesTokensByTheVocabulary) {
     for (int type = 0; type < 447; ++type) EXPECT_STREQ(parser.getTokenName(type), SqlTokenName(type)) << type;
     EXPECT_STREQ(parser.getTokenName(87), "\"set\"");
     EXPECT_STREQ(parser.getTokenName(91), "identifier");
+    EXPECT_EQ(parser.getTokenName(447), nullptr);
+    EXPECT_EQ(parser.getTokenName(-1), nullptr);
     EXPECT_TRUE(IsEqualIgnoreCase("First", "first"));
     EXPECT_FALSE(IsEqualIgnoreCase("first", "First"));
     EXPECT_FALSE(IsEqualIgnoreCase("firs", "first"));
     EXPECT_TRUE(IsEqualIgnoreCase("", ""));
+    EXPECT_EQ(ToLowerString("New_Row\xC3\x84"), "new_row\xC3\x84");
+    EXPECT_EQ(ToLowerString(""), "");
+}
+
+// Collects what a parser reports; only the UTF-16 text calls are used.
+class TextSink final : public Unknown_Imp<I_OStream> {
+public:
+    void Write(const void*, u32) override {}
+    void WriteText(const char*, i32) override {}
+    void WriteText(const UChar* text, i32) override { mText += text; }
+    void WriteChar(char) override {}
+    void WriteNumber(i64) override {}
+    void WriteUNumber(u64) override {}
+    void Flush() override {}
+    u32 get_Indent() const override { return 0; }
+    void put_Indent(u32) override {}
+    void WriteIndent() override {}
+
+    std::u16string mText;
+};
+
+TEST(Parser, ReportsRecognitionErrorsOnlyToAnErrorStreamItIsGiven) {
+    LexTokenStream tokens;
+    tokens.Reset("\n  SELECT");
+    KSQL_Parser parser(tokens);
+    antlr::NoViableAltException failure(tokens.nextToken(), "");
+    parser.reportError(failure);
+    smart_ptr<TextSink> sink(new TextSink);
+    parser.put_ErrorStream(sink.get());
+    parser.reportError(failure);
+    parser.reportWarning("w");
+    EXPECT_EQ(sink->mText, u"line 2:3: unexpected token: SELECT\nw\n");
 }
 
 }  // namespace
@@ -142,6 +182,61 @@ TEST(StatementList, AnswersEveryTextWithATreeOrASyntaxError) {
     }
     EXPECT_GT(errors, 0);
     EXPECT_TRUE(parser.ParseStatements("SELECT 1"));
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
+
+namespace kor::ksql::test {
+namespace {
+
+// Each statement kind is told by the first node under SQL_STATEMENT.
+TEST(StatementList, DispatchesEveryKindOfStatementByItsFirstTwoTokens) {
+    const Case cases[] = {
+        {"SET PROPERTY p TO 1", "SET_PROPERTY"},
+        {"SET TRANSACTION READ WRITE", "SET"},
+        {"SET a = 1", "COLUMN_REFERENCE"},
+        {"SET", "error: line 1:1: unexpected token: SET"},
+        {"COMMIT t", "error: line 1:1: unexpected token: COMMIT"},
+        {"CREATE TABLE t (a INT)", "CREATE"},
+        {"CREATE TEMPORARY RAM TABLE t (a INT)", "CREATE"},
+        {"CREATE OR REPLACE TRIGGER t BEFORE DELETE ON e FOR EACH ROW BEGIN END", "CREATE_TRIGGER"},
+        {"CREATE OR REPLACE PROCEDURE p() BEGIN END", "CREATE_PROCEDURE"},
+        {"CREATE OR REPLACE VIEW v AS TABLE t", "CREATE_VIEW"},
+        {"CREATE OR REPLACE BINARY LINK l ON TABLES (a, b) AS ONE TO ONE", "CREATE_BINARY_LINK"},
+        {"CREATE UNIQUE INDEX i ON t (a)", "CREATE_INDEX"},
+        {"CREATE ROLE r", "ROLE_CREATE"},
+        {"CREATE DATABASE d", "DATABASE_CREATE"},
+        {"CREATE EVENT e FOR d ON SCHEDULE EVERY 1 DAY DO COMPACT", "EVENT_CREATE"},
+        {"CREATE SEQUENCE s", "error: line 1:1: unexpected token: CREATE"},
+        {"ALTER TABLE t DROP a", "ALTER"},
+        {"ALTER TRIGGER t ENABLE", "ALTER_TRIGGER"},
+        {"ALTER EVENT e", "EVENT_ALTER"},
+        {"DROP DATABASE d", "DATABASE_DROP"},
+        {"DROP EVENT e", "EVENT_DROP"},
+        {"DROP ROLE r", "ROLE_DROP"},
+        {"REVOKE r FROM u CASCADE", "REVOKE"},
+        {"GRANT DELETE ON t TO u", "GRANT"},
+        {"SHOW EVENTS FROM d", "EVENT_SHOW"},
+        {"SHOW PROPERTIES", "SHOW"},
+        {"SHOW TABLES", "TABLES"},
+        {"SHOW", "error: line 1:1: unexpected token: SHOW"},
+        {"LINK (1) OF a WITH (2) OF b", "LINK"},
+        {"UNLINK (1) OF a FROM (2) OF b", "UNLINK"},
+        {"GET PROPERTY p", "GET"},
+        {"CONVERT RDBLINK a.b = c.d INTO e", "RDBLINK"},
+        {"COPY LINKS FROM a TO b", "LINKS"},
+        {"t JOIN u ON l", "QUERY_EXPRESSION"},
+        {"t = 1", "COLUMN_REFERENCE"},
+        {"t.c := 1", "COLUMN_REFERENCE"},
+        {"BEGIN END", "error: line 1:1: unexpected token: BEGIN"},
+        {"DECLARE a INT", "error: line 1:1: unexpected token: DECLARE"},
+    };
+    for (const Case& c : cases) {
+        std::string tree = Parse(c.text);
+        if (tree.rfind("error", 0) != 0) tree = tree.substr(0, tree.find_first_of("( "));
+        EXPECT_EQ(tree, c.expected) << c.text;
+    }
 }
 
 }  // namespace

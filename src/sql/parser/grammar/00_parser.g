@@ -13,6 +13,7 @@ header "pre_include_hpp" {
 }
 
 header "post_include_hpp" {
+#include "kshared/io/stream.h"
 #include "sql/parser/sql_parser_state.h"
 }
 
@@ -53,6 +54,10 @@ private:
 
     // --- Guesses and checks; they run also while guessing. ---
     bool Guess(GuessKind kind, void (KSQL_Parser::*trial)());
+    // The words between "create" and the object's keyword: [[GLOBAL|LOCAL] TEMPORARY]
+    // [RAM|SYSTEM] before TABLE, [OR REPLACE] before TRIGGER, PROCEDURE and VIEW.
+    bool IsCreateTable();
+    bool IsCreateOrReplace(int object);
     bool RejectStandalone(bool standalone, bool joined, bool derived);
     static bool Note(bool& flag) { flag = true; return true; }
 
@@ -70,6 +75,21 @@ private:
     antlr::RefAST Tree(std::initializer_list<antlr::RefAST> nodes);
     antlr::RefAST TrimArgs(antlr::RefAST characters, antlr::RefAST string);
     antlr::RefAST NullsByName(const antlr::RefToken& word);
+    antlr::RefAST ErrorCode(std::initializer_list<antlr::RefToken> pieces);
+    antlr::RefAST WrapEvent(int type, antlr::RefAST tree, u32 actionStart);
+    antlr::RefAST WrapSpan(int type, antlr::RefAST tree, u32 start);
+    void RequireNameWord(const antlr::RefToken& word);
+
+public:
+    // Where recognition errors are reported as lines of text; none by default, and nothing
+    // is ever written to the standard streams. The stream is borrowed.
+    void put_ErrorStream(I_OStream* stream) { mErrorStream = stream; }
+    void reportError(const antlr::RecognitionException& failure) override;
+    void reportError(const std::string& message) override;
+    void reportWarning(const std::string& message) override;
+
+private:
+    I_OStream* mErrorStream = nullptr;
 }
 
 // ---------------------------------------------------------------- statement lists
@@ -85,13 +105,33 @@ sql_statement
       { #sql_statement = WrapStatement(#sql_statement, start); }
     ;
 
+// Statements nest through procedure bodies and event actions; each level counts.
 statement
 options { generateAmbigWarnings = false; }
-    : query_or_data_statement
+{ NestingGuard nesting(mState, LT(1)); }
+    : schema_statement
+    | query_or_data_statement
     | ( "set" "transaction" | "commit" | "rollback" ) => transaction_statement
     | admin_statement
     ;
 
+schema_statement
+    : create_statement
+    | alter_or_drop_statement
+    ;
+
+// OR REPLACE is settled by the keyword after it, so each object reaches its own rule.
+create_statement
+options { generateAmbigWarnings = false; }
+    : { IsCreateTable() }? create_table_statement
+    | { IsCreateOrReplace(LITERAL_trigger) }? create_trigger_statement
+    | { IsCreateOrReplace(LITERAL_procedure) }? create_procedure_statement
+    | { IsCreateOrReplace(LITERAL_view) }? create_view_statement
+    | create_index_statement
+    | create_binary_link_statement
+    | create_role_statement
+    | grant_statement
+    ;
 
 query_or_data_statement
 options { generateAmbigWarnings = false; }
@@ -104,10 +144,29 @@ data_change_statement
     : delete_statement
     | assignment_statement
     | update_statement
+    | link_records_statement
     | insert_statement
     | call_statement
+    | unlink_records_statement
     ;
 
 admin_statement
-    : print_statement
+options { generateAmbigWarnings = false; }
+    : set_property_statement
+    | diagnose_statement
+    | repair_statement
+    | reindex_statement
+    | get_property_statement
+    | compact_statement
+    | defragment_statement
+    | convert_rdblink_statement
+    | clone_database_statement
+    | backup_database_statement
+    | use_statement
+    | print_statement
+    | copy_links_statement
+    | show_properties_statement
+    | show_statement
+    | event_statement
+    | database_statement
     ;

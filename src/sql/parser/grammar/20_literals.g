@@ -20,7 +20,11 @@ temporal_literal
     : "date"! d:STRING_LITERAL! { #temporal_literal = Leaf(CONST_DATE, d->getText()); }
     | "time"! t:STRING_LITERAL! { #temporal_literal = Leaf(CONST_TIME, t->getText()); }
     | "datetime"! dt:STRING_LITERAL! { #temporal_literal = Leaf(CONST_DATETIME, dt->getText()); }
-    | "timestamp"! ts:STRING_LITERAL! { #temporal_literal = Leaf(CONST_TIMESTAMP, ts->getText()); }
+    | timestamp_literal
+    ;
+
+timestamp_literal
+    : "timestamp"! ts:STRING_LITERAL! { #timestamp_literal = Leaf(CONST_TIMESTAMP, ts->getText()); }
     ;
 
 signed_numeric_literal
@@ -60,3 +64,11 @@ truth_value : "true" | "false" | "unknown" ;
 
 precision : UINT ;
 scale : UINT ;
+
+// A file or folder: one string, never joined with the next.
+path_literal : STRING_LITERAL ;
+
+interval_quantity : UINT ;
+datetime_precision_value : UINT ;
+time_precision : datetime_precision_value ;
+timestamp_precision : datetime_precision_value ;

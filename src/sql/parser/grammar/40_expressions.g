@@ -26,6 +26,7 @@ numeric_primary
 options { generateAmbigWarnings = false; }
     : numeric_value_function
     | string_value_function
+    | xml_value_function
     | { Guess(GuessKind::kRoutine, &KSQL_Parser::guess_routine) }? routine_invocation
     | value_expression_primary
     ;
@@ -134,6 +135,7 @@ options { generateAmbigWarnings = false; }
     | general_set_function
     | bit_aggregate_function
     | statistical_function
+    | xml_aggregate
     ;
 
 general_set_function
@@ -170,4 +172,59 @@ trim_specification : "leading" | "trailing" | "both" ;
 trim_operands!
     : a:value_expression ( "from" b:value_expression )?
       { #trim_operands = TrimArgs(#a, #b); }
+    ;
+
+// ---------------------------------------------------------------- date and time functions
+// Only defaults and event times take these; the precision is read and dropped.
+
+datetime_value_function
+    : current_date_function
+    | current_time_function
+    | current_timestamp_function
+    ;
+
+current_date_function : "current_date" ;
+current_time_function : "current_time" ( LPAREN! time_precision! RPAREN! )? ;
+current_timestamp_function : "current_timestamp" ( LPAREN! timestamp_precision! RPAREN! )? ;
+
+// ---------------------------------------------------------------- XML functions
+// An item's alias is the identifier node right after its value; no value begins with one.
+
+xml_value_function
+    : xml_element
+    | xml_forest
+    ;
+
+// XMLELEMENT(name e, ...): the word "name" is written so, in lower case, and leaves no node.
+xml_element
+    : "xmlelement"^ LPAREN! w:IDENTIFIER! { RequireNameWord(w); } name
+      ( COMMA! xml_attributes )?
+      ( COMMA! xml_element_content )*
+      RPAREN!
+    ;
+
+xml_element_content : numeric_primary ;
+
+xml_attributes
+    : "xmlattributes"^ LPAREN! xml_attribute ( COMMA! xml_attribute )* RPAREN!
+    ;
+
+xml_attribute : xml_attribute_value ( "as"! name )? ;
+xml_attribute_value : numeric_primary ;
+
+xml_forest
+    : "xmlforest"^ LPAREN! xml_forest_element ( COMMA! xml_forest_element )* RPAREN!
+    ;
+
+xml_forest_element : xml_forest_value ( "as"! name )? ;
+xml_forest_value : numeric_primary ;
+
+// The argument is one operand without operators; ORDER BY keeps its two words as nodes.
+xml_aggregate
+    : "xmlagg"^ LPAREN! xml_aggregate_argument ( "order" "by" sort_specification_list )? RPAREN!
+    ;
+
+xml_aggregate_argument
+    : value_expression_primary
+    | xml_value_function
     ;

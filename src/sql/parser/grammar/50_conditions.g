@@ -2,10 +2,11 @@
 // OR, then AND, then NOT, then the IS test, then the predicate. Every level keeps its root,
 // also over a single child, so the walker finds one shape.
 
+// A condition's root spans exactly its text, so that a CHECK constraint can keep its own.
 search_condition
-{ NestingGuard nesting(mState, LT(1)); }
+{ NestingGuard nesting(mState, LT(1)); u32 start = NextStart(); }
     : boolean_term ( "or"! boolean_term )*
-      { #search_condition = Wrap(SEARCH_CONDITION, #search_condition); }
+      { #search_condition = WrapSpan(SEARCH_CONDITION, #search_condition, start); }
     ;
 
 boolean_term
@@ -101,6 +102,7 @@ quantifier : "all" | "some" | "any" ;
 
 where_clause : "where"^ search_condition ;
 having_clause : "having"^ search_condition ;
+check_constraint_definition : "check"^ LPAREN! search_condition RPAREN! ;
 
 // ---------------------------------------------------------------- row values
 

@@ -115,12 +115,18 @@ group_by_clause
     ;
 
 order_by_clause
-    : "order"^ "by"! sort_specification ( COMMA! sort_specification )*
+    : "order"^ "by"! sort_specification_list
+    ;
+
+sort_specification_list
+    : sort_specification ( COMMA! sort_specification )*
     ;
 
 sort_specification
-    : ( column_reference | UINT ) ( "asc" | "desc" )? ( null_ordering )?
+    : ( column_reference | UINT ) ( ordering_specification )? ( null_ordering )?
     ;
+
+ordering_specification : "asc" | "desc" ;
 
 // NULLS FIRST leaves a node, NULLS LAST none; a quoted word is read as either.
 null_ordering!

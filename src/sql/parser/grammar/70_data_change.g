@@ -10,8 +10,12 @@ set_clause_list
     ;
 
 set_clause
-    : column_name EQUAL^ update_source
+    : set_clause_target EQUAL^ update_source
     ;
+
+set_clause_target : column_name ;
+
+insert_column_list : column_name_list ;
 
 insert_statement
     : "insert"! ( "into"! )? table_name insert_source
@@ -23,7 +27,7 @@ insert_source
 options { generateAmbigWarnings = false; }
     : "default" "values"!
     | { Guess(GuessKind::kInsertColumns, &KSQL_Parser::guess_insert_columns) }?
-      LPAREN! column_name_list RPAREN! query_expression
+      LPAREN! insert_column_list RPAREN! query_expression
     | query_expression
     ;
 
