@@ -1,0 +1,151 @@
+#include "index/maps/map_set.h"
+
+#include <algorithm>
+
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+#include "kshared/values/value.h"
+
+namespace kor {
+
+bool IsUnsignedKeyType(VALUE_TYPE type) noexcept {
+    switch (type) {
+        case kTypeByte:
+        case kTypeUShort:
+        case kTypeUMedium:
+        case kTypeULong:
+        case kTypeULLong:
+        case kTypeTime:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsUnsignedKeyType(const I_Value& value) noexcept { return IsUnsignedKeyType(value.get_Type()); }
+
+MapSet::MapSet(u32 count) : mPairs(new Pair[count == 0 ? 1 : count]), mCount(count) {}
+
+void MapSet::FillKeys(I_SM* map, u32 tablePosition) {
+    if (mCount != 0 && map != nullptr) FillKeysInRange(0, mCount, map, tablePosition);
+}
+
+void MapSet::FillKeysInRange(u32 first, u32 end, I_SM* map, u32) {
+    for (u32 i = first; i < end; ++i) mPairs[i].key = map->get_Value(mPairs[i].recID);
+}
+
+void MapSet::FillRecIDs(const Set& set) {
+    if (mCount == 0) return;
+    if (set.get_Count() != mCount)
+        throw xInternalError(err::kInvalidParameter, "Selection does not match the sort array");
+    u32 at = 0;
+    if (const auto* bits = dynamic_cast<const BitSet*>(&set)) {
+        bits->ForEach_1_Bit([&](RecID rec) { mPairs[at++].recID = rec; });
+        return;
+    }
+    bool sorted = true;
+    if (const auto* array = dynamic_cast<const ArraySet*>(&set)) {
+        for (RecID rec : *array) mPairs[at++].recID = rec;
+        sorted = array->get_IsSorted();
+    } else {
+        smart_ptr<SetIterator> it = set.get_Iterator();
+        for (bool on = it->First(); on && at < mCount; on = it->Next()) mPairs[at++].recID = it->get_Item();
+        sorted = false;
+    }
+    if (!sorted) {
+        std::sort(mPairs.get(), mPairs.get() + mCount, [](const Pair& a, const Pair& b) { return a.recID < b.recID; });
+    }
+}
+
+void MapSet::SortRangeByKey(u32 first, u32 end, u32 direction) noexcept {
+    Pair* begin = mPairs.get() + first;
+    if (direction == kSortAscending)
+        std::sort(begin, mPairs.get() + end, [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    else
+        std::sort(begin, mPairs.get() + end, [](const Pair& a, const Pair& b) { return a.key > b.key; });
+}
+
+void MapSet::SortByKey(u32 direction) {
+    if (mCount == 0) return;
+    mDirection = direction;
+    SortRangeByKey(0, mCount, direction);
+}
+
+void MapSet::MarkEqualKeys() {
+    if (mCount == 0) return;
+    mHasEqualKeys = false;
+    for (u32 i = 1; i < mCount && !mHasEqualKeys; ++i) mHasEqualKeys = mPairs[i].key == mPairs[i - 1].key;
+}
+
+u32 MapSet::RunEnd(u32 first) const noexcept {
+    const u32 key = mPairs[first].key;
+    u32 end = first + 1;
+    while (end < mCount && mPairs[end].key == key) ++end;
+    return end;
+}
+
+void MapSet::Refine(I_SM* map, u32 direction, u32 tablePosition) {
+    if (mCount == 0) return;
+    mDirection = direction;
+    u32 rank = 1;
+    u32 lastRank = 0;
+    for (u32 first = 0; first < mCount;) {
+        const u32 end = RunEnd(first);
+        if (end - first == 1) {
+            mPairs[first].key = rank;
+            lastRank = rank;
+        } else {
+            if (map == nullptr) throw xInternalError(err::kInvalidParameter, "Refinement without a value map");
+            FillKeysInRange(first, end, map, tablePosition);
+            SortRangeByKey(first, end, direction);
+            u32 previous = mPairs[first].key;
+            mPairs[first].key = rank;
+            for (u32 i = first + 1; i < end; ++i) {
+                const u32 key = mPairs[i].key;
+                if (key != previous) ++rank;
+                previous = key;
+                mPairs[i].key = rank;
+            }
+            lastRank = rank;
+        }
+        ++rank;
+        first = end;
+    }
+    mHasEqualKeys = lastRank != mCount;
+}
+
+void MapSet::SortEqualKeysByRecID() {
+    if (!mHasEqualKeys) return;
+    for (u32 first = 0; first < mCount;) {
+        const u32 end = RunEnd(first);
+        if (end - first > 1) {
+            std::sort(mPairs.get() + first, mPairs.get() + end,
+                      [](const Pair& a, const Pair& b) { return a.recID < b.recID; });
+        }
+        first = end;
+    }
+}
+
+smart_ptr<BitSet> MapSet::get_GroupStarts() const {
+    smart_ptr<BitSet> starts = new BitSet(mCount);
+    if (mCount == 0) return starts;
+    if (!mHasEqualKeys) {
+        starts->SetAll();
+        return starts;
+    }
+    starts->Append(1);
+    for (u32 i = 1; i < mCount; ++i) {
+        if (mPairs[i].key != mPairs[i - 1].key) starts->Append(i + 1);
+    }
+    return starts;
+}
+
+smart_ptr<ArraySet> MapSet::ToArraySet() {
+    SortEqualKeysByRecID();
+    smart_ptr<ArraySet> result = new ArraySet(mCount);
+    result->SetItemsCount(mCount);
+    for (u32 i = 0; i < mCount; ++i) result->put_Item(i + 1, mPairs[i].recID);
+    return result;
+}
+
+}  // namespace kor
