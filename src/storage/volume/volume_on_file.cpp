@@ -145,8 +145,16 @@ void VolumeOnFile::Open() {
 
 void VolumeOnFile::Close() {
     const u32 count = mOpenFiles.get_Count();
-    if (mNumber != kExtraVolumeNumber)
-        for (u32 i = 2; i <= count && i <= mOpenFiles.get_Count(); ++i) mOpenFiles.get_Item(i)->FlushIfVolumeOpen();
+    for (u32 i = 2; i <= count && i <= mOpenFiles.get_Count(); ++i) {
+        I_File_Embedded* file = mOpenFiles.get_Item(i);
+        if (mNumber != kExtraVolumeNumber) {
+            file->FlushIfVolumeOpen();
+        } else if (File_Aspect_Cached* aspect = GetCachedAspect(dynamic_cast<I_File*>(file))) {
+            // Dropped rather than left dirty: evicted later, they would be written into a
+            // closed file.
+            aspect->get_Cache()->ReleasePages(aspect, false);
+        }
+    }
     mFilesTable->Flush();
     if (mMap) mMap->Close();
     if (!mFile->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
