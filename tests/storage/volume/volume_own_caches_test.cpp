@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "kshared/io/disk_location.h"
 #include "kshared/io/file_ram.h"
 #include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/volume/file_embedded.h"
+#include "storage/volume/segment_map.h"
+#include "storage/volume/segment_map_file.h"
 #include "storage/volume/volume_header.h"
 #include "storage/volume/volume_support.h"
 
@@ -108,6 +115,70 @@ TEST_P(VolumeOwnCaches, StoreTheSameMapAndRecordsAsAnUncachedVolumeThroughOnePag
     cached->Open();
     for (const auto& [key, bytes] : cachedModel) ASSERT_EQ(test::ReadAll(test::OpenFile(cached, key).get()), bytes);
     EXPECT_TRUE(cached->Diagnose(nullptr, 0));
+}
+
+// Small caches in the engine's place for the span of a test.
+class EngineCaches {
+public:
+    EngineCaches()
+        : mMain(256 * 1024, kPageSize, 1),
+          mFilesTable(0, kPageSize, 2),
+          mSegmentMap(0, kPageSize, 3),
+          mSaved{gMainCache, gFilesTableCache, gSegmentMapCache} {
+        gMainCache = &mMain;
+        gFilesTableCache = &mFilesTable;
+        gSegmentMapCache = &mSegmentMap;
+    }
+    ~EngineCaches() {
+        gMainCache = mSaved.files;
+        gFilesTableCache = mSaved.filesTable;
+        gSegmentMapCache = mSaved.segmentMap;
+    }
+    EngineCaches(const EngineCaches&) = delete;
+    EngineCaches& operator=(const EngineCaches&) = delete;
+
+    Cache mMain;
+    Cache mFilesTable;
+    Cache mSegmentMap;
+
+private:
+    VolumeCaches mSaved;
+};
+
+Cache* CacheOf(I_File* file) {
+    File_Aspect_Cached* aspect = GetCachedAspect(file);
+    return aspect == nullptr ? nullptr : aspect->get_Cache();
+}
+
+TEST(VolumeFile, DiskVolumeKeepsItsFilesTableAndMapInTheirOwnCachesAndARamVolumeInNone) {
+    EngineCaches caches;
+    const std::string path = testing::TempDir() + "own_caches_" + std::to_string(::getpid());
+    {
+        smart_ptr<I_Volume> disk = CreateVolume(i32(EStorageType::kDisk), 0);
+        disk->put_Location(CreateDiskLocation(path).get());
+        disk->put_SegmentSize(64);
+        disk->Create();
+        smart_ptr<I_Volume> ram = CreateVolume(i32(EStorageType::kRAM), 0);
+        ram->put_SegmentSize(64);
+        ram->Create();
+        EXPECT_EQ(CacheOf(&test::Imp(disk).get_FilesTable()), &caches.mFilesTable);
+        EXPECT_EQ(CacheOf(test::Imp(disk).get_Map().get_File()), &caches.mSegmentMap);
+        EXPECT_EQ(CacheOf(disk->CreateEmbeddedFile(1).get()), &caches.mMain);
+        EXPECT_EQ(CacheOf(&test::Imp(ram).get_FilesTable()), nullptr);
+        EXPECT_EQ(CacheOf(test::Imp(ram).get_Map().get_File()), nullptr);
+        EXPECT_EQ(CacheOf(ram->CreateEmbeddedFile(1).get()), nullptr);
+
+        Model model;
+        Churn(disk, model, 1500);
+        disk->Close();
+        disk->Open();
+        for (const auto& [key, bytes] : model) ASSERT_EQ(test::ReadAll(test::OpenFile(disk, key).get()), bytes);
+        EXPECT_TRUE(disk->Diagnose(nullptr, 0));
+        disk->Close();
+        disk->ThrowOut();
+    }
+    EXPECT_EQ(caches.mFilesTable.get_FreePageCount(), 1u);
+    EXPECT_EQ(caches.mSegmentMap.get_FreePageCount(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, VolumeOwnCaches, ::testing::Values(false, true),
