@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "kshared/io/file_ram.h"
 #include "storage/cache.h"
 #include "storage/file_iterator.h"
+#include "storage/logical_file.h"
+#include "storage/volume/volume_header.h"
 #include "storage/volume/volume_support.h"
 
 namespace kor {
@@ -151,6 +155,107 @@ TEST(VolumeFile, RamFileKeepsItsBytesPlainAndIsNotRecoded) {
     file->Flush();
     EXPECT_TRUE(HoldsPlainText(test::RawBytes(volume)));
     EXPECT_EQ(test::ReadAll(file.get()), data);
+}
+
+}  // namespace
+}  // namespace kor
+
+namespace kor {
+namespace {
+
+// Logical files over a volume whose three caches are far smaller than the data: pages are
+// evicted, written back (growing encrypted files to whole blocks) and read again while the
+// map grows under them.
+void RunThroughLogicalFiles(const smart_ptr<I_Volume>& volume, const Ciphers* key,
+                            std::map<u64, std::vector<u8>>& model, u32 steps) {
+    std::mt19937 random(99);
+    auto pick = [&](u32 n) { return u32(random() % n); };
+    std::map<u64, smart_ptr<I_LogicalFile>> open;
+    for (u32 step = 0; step < steps; ++step) {
+        const u64 key_ = 1 + pick(16);
+        smart_ptr<I_LogicalFile>& logical = open[key_];
+        if (!logical) {
+            smart_ptr<I_File> file = volume->CreateEmbeddedFile(key_);
+            if (key != nullptr) Give(file, key->encryptor.get(), key->decryptor.get());
+            logical = CreateLogicalFile(file.get());
+            if (model.find(key_) == model.end()) {
+                logical->Create();
+                model[key_];
+            } else {
+                logical->Open();
+            }
+        }
+        std::vector<u8>& bytes = model[key_];
+        const u32 kind = pick(10);
+        if (kind < 6) {
+            const u64 position = pick(u32(bytes.size()) + 300);
+            std::vector<u8> data(1 + pick(6000));
+            const u32 shift = pick(u32(kSecret.size()));
+            for (size_t i = 0; i < data.size(); ++i) data[i] = u8(kSecret[(i + shift) % kSecret.size()]);
+            logical->Write(data.data(), position, u32(data.size()));
+            if (bytes.size() < position + data.size()) bytes.resize(position + data.size(), 0);
+            std::copy(data.begin(), data.end(), bytes.begin() + position);
+        } else if (kind < 8) {
+            const u64 length = pick(u32(bytes.size()) + 3000);
+            logical->put_Length(length);
+            bytes.resize(length, 0);
+        } else if (kind == 8) {
+            logical->Close();
+            open.erase(key_);
+        } else {
+            logical->ThrowOut();
+            open.erase(key_);
+            model.erase(key_);
+        }
+    }
+    for (auto& [k, logical] : open) logical->Close();
+}
+
+void ExpectModel(const smart_ptr<I_Volume>& volume, const Ciphers* key, const std::map<u64, std::vector<u8>>& model) {
+    for (const auto& [k, bytes] : model) {
+        smart_ptr<I_File> file = volume->CreateEmbeddedFile(k);
+        if (key != nullptr) Give(file, key->encryptor.get(), key->decryptor.get());
+        smart_ptr<I_LogicalFile> logical = CreateLogicalFile(file.get());
+        logical->Open();
+        const u64 length = logical->get_Length();
+        // An encrypted file's last page is written in whole blocks.
+        ASSERT_GE(length, bytes.size()) << k;
+        ASSERT_LE(length, key != nullptr ? (bytes.size() + 7) / 8 * 8 : bytes.size()) << k;
+        std::vector<u8> back(length);
+        if (length != 0) logical->Read(back.data(), 0, u32(length));
+        std::vector<u8> expected = bytes;
+        expected.resize(length, 0);
+        ASSERT_TRUE(back == expected) << k;
+        logical->Close();
+    }
+}
+
+TEST(VolumeFile, FilesMatchAModelThroughCachesMuchSmallerThanTheDataPlainAndEncrypted) {
+    const Ciphers key = MakeCiphers("model key");
+    for (const Ciphers* ciphers : {static_cast<const Ciphers*>(nullptr), &key}) {
+        SCOPED_TRACE(ciphers != nullptr ? "encrypted" : "plain");
+        Cache main(3 * kPageSize, kPageSize, 1);
+        Cache filesTable(0, kPageSize, 2);
+        Cache segmentMap(0, kPageSize, 3);
+        std::map<u64, std::vector<u8>> model;
+        {
+            smart_ptr<I_Volume> volume(
+                new VolumeOnFile(0, new File_RAM(), VolumeCaches{&main, &filesTable, &segmentMap}));
+            volume->put_SegmentSize(128);
+            volume->Create();
+            RunThroughLogicalFiles(volume, ciphers, model, 1500);
+            ExpectModel(volume, ciphers, model);
+            EXPECT_GE(volume->get_Header()->get_MapSize(), 4u);
+            volume->Close();
+            const std::vector<u8> raw = test::RawBytes(volume);
+            EXPECT_EQ(HoldsPlainText(raw), ciphers == nullptr);
+            volume->Open();
+            ExpectModel(volume, ciphers, model);
+            EXPECT_TRUE(volume->Diagnose(nullptr, 0));
+            volume->Close();
+        }
+        EXPECT_EQ(main.get_FreePageCount(), main.get_PageCount());
+    }
 }
 
 }  // namespace
