@@ -82,6 +82,16 @@ void File_Embedded_OnFile_Base::SetEncryptor(I_Encryptor* encryptor, u32 directi
     mEncrypted = false;
 }
 
+void File_Embedded_OnFile_Base::EncryptAllPages() {
+    if (mEncrypted) return;
+    File_Aspect_Cached* aspect = CachedAspect();
+    if (aspect == nullptr) return;
+    if (!get_IsOpen() || mVolume == nullptr) ThrowNotOpenInVolume();
+    aspect->get_Cache()->RecodePages(aspect, get_Length(), mEncryptor.get(), mDecryptor.get());
+    // Marked only once every page is out, so that a failed pass can be run again.
+    mEncrypted = true;
+}
+
 bool File_Embedded_OnFile_Base::get_IsReadOnly() const { return mVolume != nullptr && mVolume->get_IsReadOnly(); }
 
 void File_Embedded_OnFile_Base::Flush() {
@@ -187,8 +197,15 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
-    if (length < mRecord.length)
-        if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->TruncatePages(aspect, length);
+    if (File_Aspect_Cached* aspect = CachedAspect()) {
+        // The zeros the volume puts on the disk would not read back as zeros through the
+        // ciphers of an encrypted file; the cache takes the new pages as zeros while the old
+        // length still tells it which bytes to read.
+        if (length < mRecord.length)
+            aspect->get_Cache()->TruncatePages(aspect, length);
+        else
+            aspect->get_Cache()->GrowPages(aspect, mRecord.length, length);
+    }
     mVolume->SetEmbeddedFileLength(this, length, ZeroMode::kFollowVolume, ZeroMode::kFollowVolume);
 }
 

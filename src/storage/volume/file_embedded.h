@@ -51,6 +51,13 @@ public:
     virtual I_Encryptor* get_Encryptor(u32 direction) const = 0;
     // Replaces the cipher of one direction and marks the pages as not yet given it.
     virtual void SetEncryptor(I_Encryptor* encryptor, u32 direction) = 0;
+    // Rewrites every page of the file under its present ciphers: each page is read with the
+    // decryptor and written back with the encryptor (a null one writes plain), then the file is
+    // marked encrypted. To change a file's form, set the new encryptor beside the old decryptor,
+    // call this, then set the new decryptor. Nothing when the file is marked already, and
+    // nothing for a file without a page cache: those of a RAM volume keep their bytes plain,
+    // as no cache stands between them and their memory.
+    virtual void EncryptAllPages() = 0;
 };
 
 // An embedded file, a `File` towards the engine; the volume carries out its byte path.
@@ -75,6 +82,7 @@ public:
     void Detach() override;
     void WriteCachedPages() override;
     void SetEncryptor(I_Encryptor* encryptor, u32 direction) override;
+    void EncryptAllPages() override;
 
     // I_File_Embedded and I_VolumeFile
     I_Encryptor* get_Encryptor(u32 direction) const override;

@@ -1,7 +1,9 @@
 #include "storage/volume/files_table.h"
 
 #include <algorithm>
+#include <cassert>
 
+#include "storage/file_aspect_cached.h"
 #include "storage/volume/volume_on_file.h"
 
 namespace kor {
@@ -11,18 +13,71 @@ FilesTableEmb_Base::FilesTableEmb_Base(VolumeOnFile* volume)
     mRecord.key = kKey;
 }
 
+namespace {
+
+// Marks the table's iterator as in use for one read or write.
+class IteratorUse {
+public:
+    explicit IteratorUse(bool& busy) : mBusy(busy) {
+        assert(!busy && "the files table's iterator was re-entered");
+        mBusy = true;
+    }
+    ~IteratorUse() { mBusy = false; }
+    IteratorUse(const IteratorUse&) = delete;
+    IteratorUse& operator=(const IteratorUse&) = delete;
+
+private:
+    bool& mBusy;
+};
+
+}  // namespace
+
+void FilesTableEmb_Base::MakeIterator() {
+    if (GetCachedAspect(this) != nullptr) mIterator = CreateFileIterator(this, kIterReadWrite);
+}
+
+void FilesTableEmb_Base::DropIterator() { mIterator = nullptr; }
+
+void FilesTableEmb_Base::ReadBytes(void* buffer, u64 position, u32 count) {
+    if (!mIterator) {
+        File::Read(buffer, position, count);
+        return;
+    }
+    // The iterator shows zeros past the end, as the clipped read leaves them.
+    if (!get_IsOpen()) ThrowNotOpenInVolume();
+    IteratorUse use(mIteratorBusy);
+    mIterator->put_Pos(position);
+    mIterator->Read(buffer, count);
+}
+
+void FilesTableEmb_Base::WriteBytes(const void* buffer, u64 position, u32 count) {
+    if (!mIterator) {
+        File::Write(buffer, position, count);
+        return;
+    }
+    if (!get_IsOpen()) ThrowNotOpenInVolume();
+    IteratorUse use(mIteratorBusy);
+    mIterator->put_Pos(position);
+    mIterator->Write(buffer, count);
+}
+
 void FilesTableEmb_Base::ReadRecord(u32 index, FileRecord* out) {
     if (index == kNoRecord) return;
     u8 bytes[FileRecord::kSize] = {};
-    File::Read(bytes, u64(index) * FileRecord::kSize, FileRecord::kSize);
+    ReadBytes(bytes, u64(index) * FileRecord::kSize, FileRecord::kSize);
     *out = FileRecord::Decode(bytes, mOwner->get_IsSwapped());
 }
 
 void FilesTableEmb_Base::WriteRecord(const FileRecord& record, u32 index, bool flush) {
     if (index == kNoRecord) return;
+    const u64 position = u64(index) * FileRecord::kSize;
+    // The room comes first, while the iterator is idle; it may rewrite records, this one's
+    // source included, so the bytes are taken afterwards.
+    if (mIterator && position + FileRecord::kSize > mRecord.length)
+        mOwner->ExtendEmbeddedFile(this, position + FileRecord::kSize);
     u8 bytes[FileRecord::kSize];
     record.Encode(bytes, mOwner->get_IsSwapped());
-    File::Write(bytes, u64(index) * FileRecord::kSize, FileRecord::kSize);
+    WriteBytes(bytes, position, FileRecord::kSize);
     Mirror(index, record);
     if (flush) Flush();
 }
@@ -48,7 +103,7 @@ void FilesTableEmb_Base::LoadMirror() {
     const bool swapped = mOwner->get_IsSwapped();
     for (u32 first = 0; first < n; first += kBlockRecords) {
         const u32 count = std::min(kBlockRecords, n - first);
-        File::Read(block, u64(first) * FileRecord::kSize, count * FileRecord::kSize);
+        ReadBytes(block, u64(first) * FileRecord::kSize, count * FileRecord::kSize);
         for (u32 i = 0; i < count; ++i) {
             const FileRecord r = FileRecord::Decode(block + i * FileRecord::kSize, swapped);
             keys[first + i] = r.key;
@@ -181,7 +236,10 @@ void FilesTableEmb_Base::DoOpen() {
     mIsOpen = true;
 }
 
-void FilesTableEmb_Base::DoClose() { File_Embedded_OnFile_Base::DoClose(); }
+void FilesTableEmb_Base::DoClose() {
+    if (mIterator) mIterator->DropPage();
+    File_Embedded_OnFile_Base::DoClose();
+}
 
 void FilesTableEmb_Base::Flush() { File_Embedded_OnFile_Base::Flush(); }
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "storage/file_iterator.h"
 #include "storage/volume/file_embedded.h"
 
 namespace kor {
@@ -17,9 +18,20 @@ class VolumeOnFile;
 // The keys, roots and free records are mirrored in memory once the table has been read, so
 // that finding a key or a free record reads nothing; the mirror always answers what a scan
 // of the records would.
+//
+// In a volume with a files-table cache the records are read and written through one iterator
+// over that cache. Its operations never call back into the table: a record past the end is
+// preceded by `VolumeOnFile::ExtendEmbeddedFile`, which allocates (and may grow the segment map,
+// rewriting records as segments move) while the iterator is idle, and a page written back
+// never lies past the table's end, so it allocates nothing.
 class FilesTableEmb_Base : public File_Embedded_OnFile_Base {
 public:
     static constexpr u64 kKey = 0x0000000100000000ull;
+
+    // Once the volume has attached the table's cache, if it has one.
+    void MakeIterator();
+    // The iterator holds the table; the volume lets go of it when it goes.
+    void DropIterator();
 
     // Nothing for an unset index.
     void ReadRecord(u32 index, FileRecord* out);
@@ -48,11 +60,17 @@ protected:
     ~FilesTableEmb_Base() override = default;
 
 private:
+    // Through the iterator when cached, straight through the volume otherwise.
+    void ReadBytes(void* buffer, u64 position, u32 count);
+    void WriteBytes(const void* buffer, u64 position, u32 count);
+
     void LoadMirror();
     void Mirror(u32 index, const FileRecord& record);
     void ForgetMirror();
 
     VolumeOnFile* mOwner;
+    smart_ptr<I_FileIterator> mIterator;  // null without a cache
+    bool mIteratorBusy = false;           // checks that the iterator is never re-entered
     bool mMirrored = false;
     std::vector<u64> mKeys;   // by record index
     std::vector<u32> mRoots;  // by record index

@@ -5,6 +5,7 @@
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/volume/file_embedded.h"
 #include "storage/volume/segment_map_file.h"
 #include "storage/volume/stored_number.h"
@@ -30,9 +31,38 @@ bool IsRed(const SegmentNode* node) { return node != nullptr && node->red; }
 struct SegmentMap_RBTree::RBError {};
 struct SegmentMap_RBTree::RBBalanceError {};
 
-SegmentMap_RBTree::SegmentMap_RBTree(VolumeOnFile* volume) : mVolume(volume), mFile(new SegmentMapFile(volume)) {}
+SegmentMap_RBTree::SegmentMap_RBTree(VolumeOnFile* volume, Cache* cache)
+    : mVolume(volume), mFile(new SegmentMapFile(volume)) {
+    if (cache == nullptr) return;
+    new File_Aspect_Cached(mFile.get(), cache);
+    mIterator = CreateFileIterator(mFile.get(), kIterReadWrite);
+}
 
 SegmentMap_RBTree::~SegmentMap_RBTree() = default;
+
+void SegmentMap_RBTree::ReadMap(void* buffer, u64 position, u32 count) {
+    const u64 length = mFile->get_Length();
+    const u32 inside = position >= length ? 0 : u32(std::min<u64>(count, length - position));
+    std::fill_n(static_cast<u8*>(buffer) + inside, count - inside, u8(0));
+    if (inside == 0) return;
+    if (mIterator) {
+        mIterator->put_Pos(position);
+        mIterator->Read(buffer, inside);
+    } else {
+        mFile->Read(buffer, position, inside);
+    }
+}
+
+void SegmentMap_RBTree::WriteMap(const void* buffer, u64 position, u32 count) {
+    if (position + count > mFile->get_Length())
+        throw xInternalError(err::kSegmentTreeCorrupted, "Embedded file's tree corrupted: a node outside the map");
+    if (mIterator) {
+        mIterator->put_Pos(position);
+        mIterator->Write(buffer, count);
+    } else {
+        mFile->Write(buffer, position, count);
+    }
+}
 
 u32 SegmentMap_RBTree::get_NodesPerSegment() const { return mVolume->get_SegmentSize() / kNodeSize; }
 
@@ -44,8 +74,8 @@ u32 SegmentMap_RBTree::DescribedSegments() const {
 
 u64 SegmentMap_RBTree::ReadNode(u32 segment) {
     if (segment == 0) ThrowCorrupted();
-    u8 bytes[kNodeSize] = {};
-    mFile->Read(bytes, u64(segment - 1) * kNodeSize, kNodeSize);
+    u8 bytes[kNodeSize];
+    ReadMap(bytes, u64(segment - 1) * kNodeSize, kNodeSize);
     return stored::LoadU64(bytes, mVolume->get_IsSwapped());
 }
 
@@ -53,7 +83,7 @@ void SegmentMap_RBTree::WriteNode(u32 segment, u64 value) {
     if (segment == 0) ThrowCorrupted();
     u8 bytes[kNodeSize];
     stored::StoreU64(bytes, value, mVolume->get_IsSwapped());
-    mFile->Write(bytes, u64(segment - 1) * kNodeSize, kNodeSize);
+    WriteMap(bytes, u64(segment - 1) * kNodeSize, kNodeSize);
     if (value == 0 && mFreeHint > segment) mFreeHint = segment;
 }
 
@@ -63,8 +93,7 @@ u32 SegmentMap_RBTree::Scan(u32 first, u32 last, Match match) {
     u8 block[kScanBlock * kNodeSize];
     for (u64 at = first; at <= last; at += kScanBlock) {
         const u32 n = u32(std::min<u64>(kScanBlock, u64(last) - at + 1));
-        std::fill_n(block, n * kNodeSize, u8(0));
-        mFile->Read(block, (at - 1) * kNodeSize, n * kNodeSize);
+        ReadMap(block, (at - 1) * kNodeSize, n * kNodeSize);
         for (u32 i = 0; i < n; ++i)
             if (match(stored::LoadU64(block + i * kNodeSize, swapped))) return u32(at + i);
     }
@@ -468,8 +497,7 @@ u32 SegmentMap_RBTree::CountTrailingFree() {
     for (u32 top = count; top > mapSize;) {
         const u32 n = std::min(kScanBlock, top - mapSize);
         const u32 first = top - n + 1;
-        std::fill_n(block, n * kNodeSize, u8(0));
-        mFile->Read(block, u64(first - 1) * kNodeSize, n * kNodeSize);
+        ReadMap(block, u64(first - 1) * kNodeSize, n * kNodeSize);
         for (u32 i = n; i-- > 0;) {
             if ((stored::LoadU64(block + i * kNodeSize, swapped) & ~kColour) != 0) return freeCount;
             ++freeCount;
@@ -555,9 +583,16 @@ void SegmentMap_RBTree::Open() {
     mFreeHint = 0;
 }
 
-void SegmentMap_RBTree::Close() { mFile->Close(); }
+void SegmentMap_RBTree::Close() {
+    // Closing the map file writes its cached pages back and frees them.
+    if (mIterator) mIterator->DropPage();
+    mFile->Close();
+}
 
-void SegmentMap_RBTree::Flush() { mFile->Flush(); }
+void SegmentMap_RBTree::Flush() {
+    if (mIterator) mIterator->Flush();
+    mFile->Flush();
+}
 
 // ---- diagnosis
 

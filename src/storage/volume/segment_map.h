@@ -4,10 +4,12 @@
 
 #include "kshared/base/unknown.h"
 #include "kshared/io/stream.h"
+#include "storage/file_iterator.h"
 #include "storage/volume/segment_node.h"
 
 namespace kor {
 
+class Cache;
 class I_File_Embedded;
 class SegmentMapFile;
 class VolumeOnFile;
@@ -42,12 +44,17 @@ public:
 
 // The map as red-black trees loaded on demand, changed by top-down insertion and deletion;
 // only the path of each change is written back.
+//
+// With a cache the nodes are read and written through one iterator over it. Nothing that
+// iterator does reaches back into the map: the map file's pages go straight to the volume's
+// file.
 class SegmentMap_RBTree final : public Unknown_Imp<I_SegmentMap> {
 public:
     // No walk in a sound tree of 2,097,150 nodes goes deeper; a deeper one loops.
     static constexpr u32 kMaxDepth = 64;
 
-    explicit SegmentMap_RBTree(VolumeOnFile* volume);
+    // Without a cache the map file is read and written directly.
+    SegmentMap_RBTree(VolumeOnFile* volume, Cache* cache);
 
     u32 get_NodesPerSegment() const override;
     void AppendSegment(I_File_Embedded* file, u32 segment) override;
@@ -78,6 +85,10 @@ private:
 
     // The segments the map can describe: M × S / 8.
     u32 DescribedSegments() const;
+    // Map bytes at a map position; reads past the map's end give zeros, writes there are a
+    // corrupted tree.
+    void ReadMap(void* buffer, u64 position, u32 count);
+    void WriteMap(const void* buffer, u64 position, u32 count);
     std::unique_ptr<SegmentNode> LoadNode(u32 segment);
     SegmentNode* GetLeft(SegmentNode* node, bool mark);
     SegmentNode* GetRight(SegmentNode* node, bool mark);
@@ -110,6 +121,7 @@ private:
 
     VolumeOnFile* mVolume;
     smart_ptr<SegmentMapFile> mFile;
+    smart_ptr<I_FileIterator> mIterator;  // null without a cache
     i32 mBlackHeight = -1;
     u32 mLastTaken = 0;
     // Every segment from M + 1 up to this one, exclusive, is known to be in use; 0 when

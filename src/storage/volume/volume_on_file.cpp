@@ -39,19 +39,27 @@ smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number) {
     switch (storageType) {
         case i32(EStorageType::kDefault):
         case i32(EStorageType::kDisk):
-            return smart_ptr<I_Volume>(new VolumeOnFile(number, new FileWin(), gMainCache));
+            return smart_ptr<I_Volume>(
+                new VolumeOnFile(number, new FileWin(), VolumeCaches{gMainCache, gFilesTableCache, gSegmentMapCache}));
         case i32(EStorageType::kRAM):
-            return smart_ptr<I_Volume>(new VolumeOnFile(number, new File_RAM(), nullptr));
+            return smart_ptr<I_Volume>(new VolumeOnFile(number, new File_RAM(), VolumeCaches{}));
         default:
             return nullptr;
     }
 }
 
 VolumeOnFile::VolumeOnFile(u16 number, I_File* osFile, Cache* cache)
-    : mNumber(number), mFile(osFile), mCache(cache), mOpenFiles(Ownership::kBorrows, kOpenFilesRoom) {
+    : VolumeOnFile(number, osFile,
+                   VolumeCaches{cache, cache != nullptr ? gFilesTableCache : nullptr,
+                                cache != nullptr ? gSegmentMapCache : nullptr}) {}
+
+VolumeOnFile::VolumeOnFile(u16 number, I_File* osFile, const VolumeCaches& caches)
+    : mNumber(number), mFile(osFile), mCache(caches.files), mOpenFiles(Ownership::kBorrows, kOpenFilesRoom) {
     mHeader = new VolumeOnFileHeader(mFile.get());
     mFilesTable = new FilesTableEmb(this);
-    mMap = new SegmentMap_RBTree(this);
+    mMap = new SegmentMap_RBTree(this, caches.segmentMap);
+    if (caches.filesTable != nullptr) new File_Aspect_Cached(mFilesTable.get(), caches.filesTable);
+    mFilesTable->MakeIterator();
 }
 
 VolumeOnFile::~VolumeOnFile() {
@@ -64,6 +72,8 @@ VolumeOnFile::~VolumeOnFile() {
     }
     // No embedded file keeps a pointer to a volume that is gone.
     while (mOpenFiles.get_Count() != 0) mOpenFiles.get_Item(mOpenFiles.get_Count())->Detach();
+    // The iterator holds the files table in turn.
+    mFilesTable->DropIterator();
 }
 
 // ---- life cycle
@@ -135,8 +145,17 @@ void VolumeOnFile::Open() {
 
 void VolumeOnFile::Close() {
     const u32 count = mOpenFiles.get_Count();
-    if (mNumber != kExtraVolumeNumber)
-        for (u32 i = 2; i <= count && i <= mOpenFiles.get_Count(); ++i) mOpenFiles.get_Item(i)->FlushIfVolumeOpen();
+    for (u32 i = 2; i <= count && i <= mOpenFiles.get_Count(); ++i) {
+        I_File_Embedded* file = mOpenFiles.get_Item(i);
+        if (mNumber != kExtraVolumeNumber) {
+            file->FlushIfVolumeOpen();
+        } else if (File_Aspect_Cached* aspect = GetCachedAspect(dynamic_cast<I_File*>(file))) {
+            // Dropped rather than left dirty: evicted later, they would be written into a
+            // closed file.
+            aspect->get_Cache()->ReleasePages(aspect, false);
+        }
+    }
+    mFilesTable->Flush();
     if (mMap) mMap->Close();
     if (!mFile->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
     mHeader->put_OpenFlag(false);
@@ -408,25 +427,48 @@ u32 VolumeOnFile::ReadEmbeddedFile(I_File_Embedded* file, void* buffer, u64 posi
     return done;
 }
 
-u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u64 position, u32 count) {
-    if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+bool VolumeOnFile::PrepareGrowth(I_File_Embedded* file, u64 position, u64 end) {
+    FileRecord* record = file->get_Record();
+    const u64 oldLength = record->length;
+    if (end <= oldLength) return false;
+    const u64 freshFrom = mFile->get_Length();
+    const u64 need = (end - 1) / mHeader->get_SegmentSize() + 1;
+    if (need > kMaxSegments) ThrowVolumeFull();
+    bool added = false;
+    if (need > record->segmentCount) {
+        AllocateSegments(file, u32(need) - record->segmentCount, ZeroMode::kNoZero);
+        added = true;
+    }
+    // Bytes a write skips read as zero.
+    if (position > oldLength) ZeroFileRange(file, oldLength, position, freshFrom);
+    return added;
+}
+
+void VolumeOnFile::FinishGrowth(I_File_Embedded* file, u64 end, bool added) {
     FileRecord* record = file->get_Record();
     const u32 segmentSize = mHeader->get_SegmentSize();
-    const u64 end = position + count;
-    const u64 oldLength = record->length;
-    const u64 growth = end > oldLength ? end - oldLength : 0;
-    const u64 freshFrom = mFile->get_Length();
-    bool added = false;
-    if (growth != 0) {
-        const u64 need = (end - 1) / segmentSize + 1;
-        if (need > kMaxSegments) ThrowVolumeFull();
-        if (need > record->segmentCount) {
-            AllocateSegments(file, u32(need) - record->segmentCount, ZeroMode::kNoZero);
-            added = true;
-        }
-        // Bytes a write skips read as zero.
-        if (position > oldLength) ZeroFileRange(file, oldLength, position, freshFrom);
+    if (added && end % segmentSize != 0) {
+        const u64 place = SegmentOffset(DataSegment(file, u32((end - 1) / segmentSize) + 1));
+        WriteZeros(place + end % segmentSize, segmentSize - end % segmentSize);
     }
+    // The record changes only when the file grows; rewriting an unchanged one is left out.
+    if (end > record->length) {
+        record->length = end;
+        mFilesTable->WriteRecord(*record, file->get_RecordIndex(), false);
+    }
+}
+
+void VolumeOnFile::ExtendEmbeddedFile(I_File_Embedded* file, u64 end) {
+    if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+    const u64 length = file->get_Record()->length;
+    FinishGrowth(file, end, PrepareGrowth(file, length, end));
+}
+
+u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u64 position, u32 count) {
+    if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    const u64 end = position + count;
+    const bool added = PrepareGrowth(file, position, end);
     const auto* in = static_cast<const u8*>(buffer);
     u32 logical = u32(position / segmentSize) + 1;
     u32 offset = u32(position % segmentSize);
@@ -437,15 +479,7 @@ u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u
         ++logical;
         offset = 0;
     }
-    if (added && end % segmentSize != 0) {
-        const u64 place = SegmentOffset(DataSegment(file, u32((end - 1) / segmentSize) + 1));
-        WriteZeros(place + end % segmentSize, segmentSize - end % segmentSize);
-    }
-    // The record changes only when the file grows; rewriting an unchanged one is left out.
-    if (growth != 0) {
-        record->length += growth;
-        mFilesTable->WriteRecord(*record, file->get_RecordIndex(), false);
-    }
+    FinishGrowth(file, end, added);
     return done;
 }
 

@@ -12,6 +12,15 @@ class Cache;
 class FilesTableEmb;
 class SegmentMap_RBTree;
 
+// The page caches of a volume: one for its embedded files, one for its files table and one for
+// its segment map. A null cache leaves that part uncached, read and written straight through
+// the volume's file.
+struct VolumeCaches {
+    Cache* files = nullptr;
+    Cache* filesTable = nullptr;
+    Cache* segmentMap = nullptr;
+};
+
 // A volume over one file of the foundation library: a `FileWin` on disk, a `File_RAM` in
 // memory.
 //
@@ -29,7 +38,10 @@ public:
     // The volume whose embedded files drop their unwritten pages when they close.
     static constexpr u16 kExtraVolumeNumber = 4;
 
+    // With a cache, the files table and the segment map take the process-wide caches of their
+    // own, when the engine has made them.
     VolumeOnFile(u16 number, I_File* osFile, Cache* cache);
+    VolumeOnFile(u16 number, I_File* osFile, const VolumeCaches& caches);
 
     // I_Storage
     bool get_Exists() const override { return mFile->get_Exists(); }
@@ -39,6 +51,9 @@ public:
     void Create() override;
     // A damaged header, a map or files table outside the file: 0x59509.
     void Open() override;
+    // Writes the open files' cached pages (the extra volume's files drop theirs unwritten),
+    // then the files table's while the map can still place them, then the map's; the caches of
+    // the table and the map keep nothing of the volume afterwards.
     void Close() override;
     // Writes the open files' cached pages, the files table, the map and the header.
     void Flush() override;
@@ -80,6 +95,10 @@ public:
     // writes the record.
     void AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode);
     void FreeSegments(I_File_Embedded* file, u32 count);
+    // Lengthens the file to `end` as a write of its last bytes would, without moving the bytes:
+    // they reach the file later through its page cache. The files table grows this way before
+    // it writes a record past its end, so that its iterator never has to make room itself.
+    void ExtendEmbeddedFile(I_File_Embedded* file, u64 end);
     void MoveSegment(u32 from, u32 to, ZeroMode zeroMode);
     void IncreaseMapSize();
 
@@ -103,6 +122,11 @@ private:
     [[noreturn]] void ThrowDamaged() const;
     void WriteZeros(u64 offset, u64 count);
     void CutTrailingFree();
+    // The growth of a write from `position` to `end`: the missing segments, and zeros over the
+    // bytes the write skips. Answers whether segments were added.
+    bool PrepareGrowth(I_File_Embedded* file, u64 position, u64 end);
+    // After the write: zeros after `end` in a segment just added, the new length and the record.
+    void FinishGrowth(I_File_Embedded* file, u64 end, bool added);
     // Zeroes the file's bytes from .. to, except in segments that lie at or past `freshFrom`
     // of the volume file: those were added at its end during this change and are zero already.
     void ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 freshFrom);

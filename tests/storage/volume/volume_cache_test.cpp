@@ -9,6 +9,7 @@
 #include "kshared/crypto/encryption_key.h"
 #include "kshared/io/file_ram.h"
 #include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/file_iterator.h"
 #include "storage/volume/volume_support.h"
 
@@ -118,6 +119,33 @@ TEST(VolumeFile, KeepsNoPlainTextOfAnEncryptedFileAndReadsItBackWithItsKey) {
     smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
     iterator->Read(back.data(), u32(back.size()));
     EXPECT_EQ(back, data);
+}
+
+}  // namespace
+}  // namespace kor
+
+namespace kor {
+namespace {
+
+TEST(VolumeFile, ClosingTheExtraVolumeFreesItsFilesPagesSoNoLaterEvictionWritesThem) {
+    Cache cache(kPageSize, kPageSize, 1);
+    smart_ptr<I_Volume> extra(new VolumeOnFile(VolumeOnFile::kExtraVolumeNumber, new File_RAM(), &cache));
+    extra->put_SegmentSize(256);
+    extra->Create();
+    Held held;
+    WriteThroughCache(extra, held);
+    extra->Close();
+    EXPECT_EQ(GetCachedAspect(held.files[0].get())->get_PageCount(), 0u);
+    EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
+
+    smart_ptr<I_Volume> other(new VolumeOnFile(0, new File_RAM(), &cache));
+    other->put_SegmentSize(256);
+    other->Create();
+    WriteThroughCache(other, held);
+    other->Flush();
+    EXPECT_EQ(StoredBytes(other).size(), 5000u);
+    held.iterators.clear();
+    for (auto& file : held.files) file->Close();
 }
 
 }  // namespace
