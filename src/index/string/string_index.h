@@ -1,0 +1,109 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "index/index.h"
+#include "index/string/string_key.h"
+#include "index/string/word_array.h"
+#include "kshared/io/file.h"
+
+namespace kor {
+
+class I_IndexStyle;
+class Index_String_Page;
+
+// The index of String, VarChar and Text fields: sorted texts, each with the list of RecIDs
+// that hold it, on string pages. By words, each distinct word of a value is a key of its
+// own, leaving out short words and the words of an ignore list.
+//
+// A key holds the longest prefix of whole characters that fits a page entry. Where a key may
+// stand for longer texts, equality and uniqueness are decided on the records' whole texts,
+// read through the text source when the owner gave one.
+class Index_String : public Index_Imp {
+public:
+    // `keyValue` must be a string value; `style` (may be null) gives the options; `unique`
+    // refuses a second record of an equal text.
+    Index_String(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name,
+                 I_IndexStyle* style, bool unique, I_Converter* converter);
+    ~Index_String() override;
+
+    bool get_IsUnique() const override { return mUnique; }
+    bool get_IsByWords() const override { return mByWords; }
+    u32 get_IgnoreLength() const { return mIgnoreLength; }
+
+    smart_ptr<I_IndexIterator> CreateIterator() override;
+    std::unique_ptr<Index_Page_imp> CreatePageObject() override;
+    void SearchPages(IndexSearchState& state) override;
+    void NarrowSearch(IndexSearchState& state) override;
+
+    smart_ptr<BitSet> FindStartsWith(const I_Value& value, u32 size) override;
+    smart_ptr<BitSet> FindEndsWith(const I_Value& value, u32 size) override;
+    smart_ptr<BitSet> FindContains(const I_Value& value, u32 size) override;
+    // The words of `text` as this index takes them, ascending and joined by single spaces;
+    // empty for an index of whole values.
+    String get_Options(const String& text) override;
+
+    // The whole texts of records whose key was cut; borrowed, may be null.
+    void put_TextSource(I_IndexTextSource* source) { mTextSource = source; }
+    I_IndexTextSource* get_TextSource() const { return mTextSource; }
+
+    // What the pages and iterators use.
+    const Value_string& get_Prototype() const { return *mPrototype; }
+    I_Converter* get_StorageConverter() const { return mConverter; }
+    // Whether a record of the located, equal key keeps the key unique: true when the key may
+    // stand for longer texts and no record of `recIDs` holds the whole text being inserted.
+    bool AllowsEqualKey(const u8* listStart, u32 count, u8 imageBytes);
+    // Puts the RecIDs of one key that may stand for longer texts in the order of their
+    // whole texts (equal texts by RecID); false, and no change, without a text source.
+    bool SortByWholeText(std::vector<RecID>& recIDs);
+    // Keeps in `set` only those of `candidates` whose whole text equals `value`.
+    void FilterWholeText(const I_Value& value, const std::vector<RecID>& candidates, Set& set, u32& remaining);
+
+protected:
+    bool InsertIntoPages(const I_Value* value, RecID recID) override;
+    bool RemoveFromPages(const I_Value* value, RecID recID) override;
+
+private:
+    void ReadOptions(I_IndexStyle* style);
+    // The words of a text, sorted and without duplicates; null without any.
+    std::unique_ptr<WordArray> Split(const UChar* begin, const UChar* end) const;
+    bool IsTaken(const WordArray::Word& word) const;
+    bool WholeTextEquals(RecID recID, const I_Value& value);
+    // Runs `step` on the key of each taken word of `value`, or of the whole value when it has
+    // no word.
+    template <class Step>
+    void ForEachKey(const I_Value& value, Step step);
+    // The UTF-16 text of a value, borrowed from it or copied into `buffer`.
+    static std::u16string_view TextOf(const I_Value& value, std::u16string& buffer);
+    enum class EMatch { kStartsWith, kEndsWith, kContains };
+    bool Matches(std::u16string_view text, std::u16string_view pattern, EMatch match) const;
+    // Whether the record's whole text (by words: one of its words) passes the test.
+    bool RecordMatches(RecID recID, std::u16string_view pattern, EMatch match);
+    smart_ptr<BitSet> FindByMatch(const I_Value& value, u32 size, EMatch match);
+
+    const Value_string* mPrototype;  // the key value the base keeps
+    I_Converter* mConverter;
+    bool mUnique;
+    bool mByWords = false;
+    u32 mIgnoreLength = 0;
+    std::u16string mIgnoreText;
+    std::unique_ptr<WordArray> mIgnoreWords;
+    smart_ptr<I_BreakIterator> mBreaker;
+    I_IndexTextSource* mTextSource = nullptr;
+    std::unique_ptr<StringKeyMaker> mKeys;
+    smart_ptr<Value_string> mWord;
+    const I_Value* mWhole = nullptr;  // the value being inserted, while a page decides on uniqueness
+    smart_ptr<Value_string> mRecord;  // a record's whole text
+};
+
+// A string index of `kind` 4 (not unique) or 5 (unique) over the store, neither created nor
+// opened; null for another kind or a key value that is not a string.
+smart_ptr<I_Index> CreateStringIndex(u32 kind, const I_Value& keyValue, std::unique_ptr<IndexPageStore> store,
+                                     const String& name, I_IndexStyle* style = nullptr,
+                                     I_Converter* converter = nullptr);
+// The same over a page file kept in `file` through the page cache.
+smart_ptr<I_Index> CreateStringIndex(u32 kind, const I_Value& keyValue, I_File* file, const String& name,
+                                     I_IndexStyle* style = nullptr, I_Converter* converter = nullptr);
+
+}  // namespace kor

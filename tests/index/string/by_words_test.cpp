@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "index/string/string_fixture.h"
+#include "index/support/index_fixture.h"
+
+namespace kor::test {
+namespace {
+
+std::vector<std::u16string> KeyTexts(I_Index& index) {
+    std::vector<std::u16string> out;
+    for (const auto& key : KeysOf(index)) out.push_back(key.first);
+    return out;
+}
+
+StyleOptions Words(i32 ignoreLength = -1, const char16_t* ignoreWords = nullptr) {
+    return StyleOptions{true, ignoreLength, ignoreWords};
+}
+
+TEST(ByWordsIndex, KeysEachTakenWordOnceInCollatedOrder) {
+    struct Case {
+        const char* name;
+        StyleOptions options;
+        std::vector<std::u16string> keys;
+    } cases[] = {
+        {"every word is short", Words(3), {}},
+        {"short words go", Words(2), {u"and", u"cat", u"hat", u"the"}},
+        {"ignored words go", Words(-1, u"the and"), {u"cat", u"hat"}},
+        {"ignored words match exactly", Words(-1, u"The"), {u"and", u"cat", u"hat", u"the"}},
+    };
+    for (const Case& c : cases) {
+        StringIndexPlace ix("en_US", false, false, c.options);
+        ix.Insert(u"the cat and the hat", 7);
+        EXPECT_EQ(KeyTexts(*ix.index), c.keys) << c.name;
+        EXPECT_EQ(ix.index->get_RecordCount(), 1u) << c.name;
+        EXPECT_TRUE(ix.index->get_IsByWords());
+    }
+}
+
+TEST(ByWordsIndex, FindsARecordByEachOfItsWordsButNotByShortOrIgnoredOnes) {
+    StringIndexPlace ix("sv", true, false, Words(2, u"och"));
+    ix.Insert(u"Katten och hatten, på äng!", 1);
+    ix.Insert(u"hatten", 2);
+    ix.Reopen();
+    EXPECT_EQ(ix.index->get_RecordCount(), 2u);
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"Katten"), 10).get()), std::vector<RecID>{1});
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"hatten"), 10).get()), (std::vector<RecID>{1, 2}));
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"äng"), 10).get()), std::vector<RecID>{1});
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"på"), 10).get()), std::vector<RecID>{});
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"och"), 10).get()), std::vector<RecID>{});
+    EXPECT_EQ(Bits(ix.index->FindStartsWith(ix.Text(u"hat"), 10).get()), (std::vector<RecID>{1, 2}));
+    ix.Remove(1);
+    EXPECT_EQ(KeyTexts(*ix.index), std::vector<std::u16string>{u"hatten"});
+    EXPECT_EQ(ix.index->get_RecordCount(), 1u);
+}
+
+TEST(ByWordsIndex, KeepsAValueWithoutLettersOrDigitsWhole) {
+    StringIndexPlace ix("en_US", false, false, Words());
+    ix.Insert(u"---", 1);
+    EXPECT_EQ(KeyTexts(*ix.index), std::vector<std::u16string>{u"---"});
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"---"), 10).get()), std::vector<RecID>{1});
+}
+
+TEST(ByWordsIndex, CountsANullValueWithoutKeys) {
+    StringIndexPlace ix("en_US", false, false, Words());
+    ix.key->put_IsNull(true);
+    ix.index->Insert(ix.key.get(), 4);
+    EXPECT_EQ(ix.index->get_RecordCount(), 1u);
+    EXPECT_EQ(ix.index->get_KeyCount(), 0u);
+}
+
+TEST(ByWordsIndex, TellsTheWordsOfATextAsItTakesThem) {
+    StringIndexPlace words("en_US", false, false, Words(1));
+    EXPECT_EQ(words.index->get_Options(String(u"b a b")), String(u""));
+    EXPECT_EQ(words.index->get_Options(String(u"bb, aa; bb")), String(u"aa bb"));
+    EXPECT_EQ(words.index->get_Options(String(u"...")), String(u""));
+    StringIndexPlace whole("en_US", false);
+    EXPECT_EQ(whole.index->get_Options(String(u"b a")), String(u""));
+}
+
+TEST(ByWordsIndex, RefusesAWordThatAnotherRecordGaveWhenUnique) {
+    StringIndexPlace ix("en_US", false, true, Words());
+    ix.Insert(u"red fox", 1);
+    try {
+        ix.Insert(u"blue fox", 2);
+        FAIL();
+    } catch (const xIndexError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kDuplicateKey);
+    }
+    EXPECT_EQ(ix.index->get_RecordCount(), 1u);
+    // The words taken before the refused one stay.
+    EXPECT_EQ(KeyTexts(*ix.index), (std::vector<std::u16string>{u"blue", u"fox", u"red"}));
+}
+
+// A word longer than a key is keyed by its prefix and found by its whole text.
+TEST(ByWordsIndex, FindsAWordLongerThanAKeyByItsWholeText) {
+    StringIndexPlace ix("en_US", false, false, Words());
+    const std::u16string a = std::u16string(300, u'w') + u"a", b = std::u16string(300, u'w') + u"b";
+    ix.Insert(u"x " + a, 1);
+    ix.Insert(b + u" y", 2);
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(b), 10).get()), std::vector<RecID>{2});
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(a), 10).get()), std::vector<RecID>{1});
+}
+
+}  // namespace
+}  // namespace kor::test

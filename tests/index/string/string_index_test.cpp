@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "index/string/string_fixture.h"
+#include "index/support/index_fixture.h"
+
+namespace kor::test {
+namespace {
+
+std::vector<std::u16string> KeyTexts(I_Index& index) {
+    std::vector<std::u16string> out;
+    for (const auto& key : KeysOf(index)) out.push_back(key.first);
+    return out;
+}
+
+u32 ErrorOf(auto&& action) {
+    try {
+        action();
+    } catch (const xIndexError& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+TEST(StringIndexFactory, MakesStringIndexesOfKindsFourAndFiveOnly) {
+    smart_ptr<Value_string> text = CreateValue_String(0, 20);
+    smart_ptr<I_Value> number = internal::CreateValue(kTypeLong);
+    CachedFile file(false);
+    EXPECT_FALSE(CreateStringIndex(3, *text, file.file.get(), String("i")));
+    EXPECT_FALSE(CreateStringIndex(4, *number, file.file.get(), String("i")));
+    EXPECT_FALSE(CreateStringIndex(4, *text, nullptr, String("i")));
+    EXPECT_FALSE(CreateStringIndex(4, *text, file.file.get(), String("i"))->get_IsUnique());
+    EXPECT_TRUE(CreateStringIndex(5, *text, file.file.get(), String("i"))->get_IsUnique());
+}
+
+TEST(StringIndex, OrdersKeysByTheLocaleOfTheField) {
+    struct Case {
+        const char* locale;
+        std::vector<std::u16string> order;
+    } cases[] = {
+        {"en_US", {u"apa", u"äpple", u"zebra"}},
+        {"sv", {u"apa", u"zebra", u"äpple"}},
+    };
+    for (const Case& c : cases) {
+        StringIndexPlace ix(c.locale, false);
+        ix.Insert(u"zebra", 1);
+        ix.Insert(u"äpple", 2);
+        ix.Insert(u"apa", 3);
+        EXPECT_EQ(KeyTexts(*ix.index), c.order) << c.locale;
+        ix.Reopen();
+        EXPECT_EQ(KeyTexts(*ix.index), c.order) << c.locale;
+    }
+}
+
+TEST(StringIndex, KeepsAnEmptyTextAsAKeyOfItsOwn) {
+    StringIndexPlace ix("en_US", false);
+    ix.Insert(u"b", 1);
+    ix.Insert(u"", 2);
+    ix.Insert(u"a", 3);
+    EXPECT_EQ(KeyTexts(*ix.index), (std::vector<std::u16string>{u"", u"a", u"b"}));
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u""), 10).get()), std::vector<RecID>{2});
+    ix.Remove(2);
+    EXPECT_EQ(ix.index->get_KeyCount(), 2u);
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
+// The page stays loaded between the change and the search, so the search reads the entries
+// through what the change left of the page's offsets.
+TEST(StringIndex, FindsEveryOtherKeyRightAfterOneIsAddedOrRemoved) {
+    const std::vector<std::u16string> texts = {u"aa", u"b", u"cccc", u"dd", u"e"};
+    for (size_t gone = 0; gone < texts.size(); ++gone) {
+        StringIndexPlace ix("en_US", false);
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (i != gone) ix.Insert(texts[i], static_cast<RecID>(i + 1));
+        for (size_t i = 0; i < texts.size(); ++i)
+            ASSERT_TRUE(ix.index->Contains(ix.Text(texts[i])) == (i != gone)) << "added " << gone << ", " << i;
+        ix.Insert(texts[gone], static_cast<RecID>(gone + 1));
+        ix.Remove(static_cast<RecID>(gone + 1));
+        for (size_t i = 0; i < texts.size(); ++i)
+            ASSERT_TRUE(ix.index->Contains(ix.Text(texts[i])) == (i != gone)) << "removed " << gone << ", " << i;
+    }
+}
+
+// The page layout, byte for byte, in both byte orders: keys "" {3} and "ab" {1, 2}. The key
+// bytes are the text as the field keeps it; only the numbers follow the file's order.
+TEST(StringIndex, WritesItsPagesAsLaidOutInEitherByteOrder) {
+    for (const bool swapped : {false, true}) {
+        StringIndexPlace ix("en_US", swapped, false, {}, nullptr, true);
+        ix.Insert(u"ab", 1);
+        ix.Insert(u"", 3);
+        ix.Insert(u"ab", 2);
+        ix.index->Flush();
+        auto u32At = [&](const u8* p) {
+            u32 v;
+            std::memcpy(&v, p, 4);
+            return swapped ? __builtin_bswap32(v) : v;
+        };
+        auto u16At = [&](const u8* p) {
+            u16 v;
+            std::memcpy(&v, p, 2);
+            return swapped ? __builtin_bswap16(v) : v;
+        };
+        const u8* page = ix.store->DiskPage(ix.store->get_PhysicalIndex(2));
+        EXPECT_EQ(u16At(page + 0), 2u);
+        EXPECT_EQ(u16At(page + 2), 3u);
+        EXPECT_EQ(page[4], 0u);
+        EXPECT_EQ(u32At(page + 5), 1u);
+        EXPECT_EQ(page[9], 4u);
+        const UChar ab[2] = {u'a', u'b'};
+        EXPECT_EQ(std::memcmp(page + 10, ab, 4), 0);
+        EXPECT_EQ(u32At(page + 14), 2u);
+        EXPECT_EQ(u32At(page + 4092), 3u);
+        EXPECT_EQ(u32At(page + 4088), 1u);
+        EXPECT_EQ(u32At(page + 4084), 2u);
+        EXPECT_TRUE(std::all_of(page + 18, page + 4084, [](u8 b) { return b == 0; })) << swapped;
+    }
+}
+
+TEST(StringIndex, AnswersNullForAPatternSearchOnAnEmptyIndex) {
+    StringIndexPlace ix("en_US", false);
+    EXPECT_FALSE(ix.index->FindStartsWith(ix.Text(u""), 10));
+    EXPECT_FALSE(ix.index->FindEndsWith(ix.Text(u"a"), 10));
+    EXPECT_FALSE(ix.index->FindContains(ix.Text(u"a"), 10));
+}
+
+// A key holds the longest prefix of whole characters that fits an entry; the records behind
+// it are told apart by their whole texts.
+TEST(StringIndex, CutsLongTextsAtWholeCharactersAndDecidesOnTheWholeText) {
+    const std::u16string pair = u"\U0001F600";
+    const std::u16string head = std::u16string(126, u'q') + pair;  // the pair spans the 127th unit
+    StringIndexPlace ix("en_US", false, true);
+    ix.Insert(head + u"one", 1);
+    ix.Insert(head + u"two", 2);
+    EXPECT_EQ(KeyTexts(*ix.index), std::vector<std::u16string>{std::u16string(126, u'q')});
+    EXPECT_EQ(ErrorOf([&] { ix.Insert(head + u"one", 3); }), err::kDuplicateKey);
+    EXPECT_EQ(ix.index->get_RecordCount(), 2u);
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(head + u"two"), 10).get()), std::vector<RecID>{2});
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(std::u16string(126, u'q')), 10).get()), std::vector<RecID>{});
+    EXPECT_EQ(Bits(ix.index->FindEndsWith(ix.Text(u"one"), 10).get()), std::vector<RecID>{1});
+    ix.Remove(1);
+    ix.Insert(head + u"one", 3);
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(head + u"one"), 10).get()), std::vector<RecID>{3});
+}
+
+TEST(StringIndex, RefusesASecondEqualTextWhenUnique) {
+    StringIndexPlace ix("en_US", true, true);
+    ix.Insert(u"kestrel", 1);
+    EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(u"kestrel"), 2); }), err::kDuplicateKey);
+    EXPECT_EQ(ix.index->get_RecordCount(), 1u);
+    EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(u"kestrel"), 0); }), err::kZeroRecID);
+}
+
+// With a storage encoding the keys hold the encoded text, cut to whole characters of it, and
+// are read back as UTF-16.
+TEST(StringIndex, KeepsKeysInTheStorageEncoding) {
+    struct Case {
+        const char* encoding;
+        u32 keyChars;  // the characters of a long text that fit a key
+    } cases[] = {{"windows-1251", 255}, {"UTF-8", 127}};
+    for (const Case& c : cases) {
+        StringIndexPlace ix("en_US", false, false, {}, c.encoding);
+        const std::u16string longText(300, u'ж');
+        ix.Insert(u"привет", 1);
+        ix.Insert(longText, 2);
+        ix.Insert(u"мир", 3);
+        ix.Reopen();
+        EXPECT_EQ(KeyTexts(*ix.index), (std::vector<std::u16string>{longText.substr(0, c.keyChars), u"мир", u"привет"}))
+            << c.encoding;
+        EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"мир"), 10).get()), std::vector<RecID>{3});
+        EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(longText), 10).get()), std::vector<RecID>{2});
+        EXPECT_EQ(Bits(ix.index->FindStartsWith(ix.Text(u"при"), 10).get()), std::vector<RecID>{1});
+    }
+}
+
+// Many keys of a few hundred bytes split and merge pages; every change is found again.
+TEST(StringIndex, FindsEveryKeyAfterPagesSplitAndMerge) {
+    StringIndexPlace ix("en_US", false);
+    auto text = [](u32 i) {
+        return std::u16string(100, u'a' + static_cast<char16_t>(i % 26)) + u"#" +
+               std::u16string(1, u'0' + static_cast<char16_t>(i / 26));
+    };
+    for (u32 i = 0; i < 200; ++i) ix.Insert(text(i), i + 1);
+    EXPECT_GT(ix.index->get_LeafPageCount(), 5u);
+    for (u32 i = 0; i < 200; i += 2) ix.Remove(i + 1);
+    for (u32 i = 0; i < 200; ++i)
+        ASSERT_EQ(Bits(ix.index->FindEqual(ix.Text(text(i)), 300).get()),
+                  i % 2 == 0 ? std::vector<RecID>{} : std::vector<RecID>{i + 1})
+            << i;
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
+}  // namespace
+}  // namespace kor::test
