@@ -191,5 +191,49 @@ TEST(StringIndex, FindsEveryKeyAfterPagesSplitAndMerge) {
     EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
 }
 
+// A text of more records than a page holds lives on a chain of pages between its neighbours.
+TEST(StringIndex, KeepsATextOfManyRecordsOnAChainBetweenItsNeighbours) {
+    StringIndexPlace ix("sv", true);
+    for (RecID r = 1; r <= 3000; ++r) ix.Insert(r % 3 == 0 ? u"mitt" : (r % 3 == 1 ? u"ända" : u"början"), r);
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+    ix.Reopen();
+    const auto keys = KeysOf(*ix.index);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[1].first, u"mitt");
+    std::vector<RecID> mitt;
+    for (RecID r = 3; r <= 3000; r += 3) mitt.push_back(r);
+    EXPECT_EQ(keys[1].second, mitt);
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"mitt"), 3001).get()), mitt);
+    u32 count = 0;
+    EXPECT_TRUE(ix.index->Contains(ix.Text(u"ända"), &count));
+    EXPECT_EQ(count, 1000u);
+    for (RecID r = 1; r <= 3000; ++r)
+        if (r % 3 != 0 || r > 30) ix.Remove(r);
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"mitt"), 3001).get()),
+              (std::vector<RecID>{3, 6, 9, 12, 15, 18, 21, 24, 27, 30}));
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 1u);
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
+// Appending keys in order fills an empty index; a key of many RecIDs gets a chain.
+TEST(StringIndexIterator, FillsAnEmptyIndexByAppendingKeysInOrder) {
+    StringIndexPlace ix("en_US", false);
+    smart_ptr<I_IndexIterator> it = ix.index->CreateIterator();
+    it->AppendKey(ix.Text(u"alpha"), 2);
+    it->AppendRecID(4);
+    it->AppendRecID(9);
+    it->AppendKey(ix.Text(std::u16string(200, u'b')), 1500);
+    for (RecID r = 1; r <= 1500; ++r) it->AppendRecID(r + 100);
+    it->AppendKey(ix.Text(u"gamma"), 1);
+    it->AppendRecID(1);
+    const auto keys = KeysOf(*ix.index);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0], (std::pair<std::u16string, std::vector<RecID>>{u"alpha", {4, 9}}));
+    EXPECT_EQ(keys[1].first, std::u16string(127, u'b'));
+    EXPECT_EQ(keys[1].second.size(), 1500u);
+    EXPECT_EQ(keys[2], (std::pair<std::u16string, std::vector<RecID>>{u"gamma", {1}}));
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
 }  // namespace
 }  // namespace kor::test
