@@ -296,6 +296,11 @@ smart_ptr<BitSet> Index_String::FindByMatch(const I_Value& value, u32 size, EMat
     return set->get_IsEmpty() ? nullptr : set;
 }
 
+smart_ptr<ArraySet> Index_String::FindRangeAsArraySet(const Range& range, u32 limit) {
+    if (mByWords && limit == kNoLimit) limit = kNoLimit - 1;
+    return Index_Imp::FindRangeAsArraySet(range, limit);
+}
+
 smart_ptr<BitSet> Index_String::FindStartsWith(const I_Value& value, u32 size) {
     return FindByMatch(value, size, EMatch::kStartsWith);
 }

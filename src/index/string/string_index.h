@@ -37,6 +37,8 @@ public:
     void SearchPages(IndexSearchState& state) override;
     void NarrowSearch(IndexSearchState& state) override;
 
+    // By words a record stands under several keys, so the record count bounds no range.
+    smart_ptr<ArraySet> FindRangeAsArraySet(const Range& range, u32 limit = kNoLimit) override;
     smart_ptr<BitSet> FindStartsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindEndsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindContains(const I_Value& value, u32 size) override;

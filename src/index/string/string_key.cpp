@@ -23,6 +23,7 @@ u32 WholeCharacters(const UChar* text, u32 n, u32 length) {
 
 StringKeyMaker::StringKeyMaker(const Value_string& prototype, I_Converter* converter)
     : mConverter(converter),
+      mSettings(prototype.get_Localizable()),
       mWork(CreateValue_String(0, converter != nullptr ? kEncodedRoom : kMaxKeyUnits, prototype.get_Localizable(),
                                converter != nullptr)) {
     if (mConverter != nullptr) mSource = CreateValue_String(0, kMaxKeyImageBytes, prototype.get_Localizable());
@@ -42,7 +43,9 @@ const I_Value& StringKeyMaker::KeyOf(const I_Value& value) {
     if (value.get_IsNull()) return value;
     const auto* text = dynamic_cast<const Value_string*>(&value);
     const bool plain = text != nullptr && !text->get_IsSingleByte();
-    if (plain && mConverter == nullptr && text->get_ByteLength() <= kMaxKeyImageBytes - 1) return value;
+    if (plain && mConverter == nullptr && text->get_ByteLength() <= kMaxKeyImageBytes - 1 &&
+        text->get_Localizable() == mSettings)
+        return value;
 
     const UChar* units;
     u32 length;

@@ -29,8 +29,8 @@ public:
     // `converter` is borrowed and may be null.
     StringKeyMaker(const Value_string& prototype, I_Converter* converter);
 
-    // The key of `value`: `value` itself when no conversion or cut is needed, else a working
-    // value owned by this maker, valid until the next call.
+    // The key of `value`: `value` itself when it has the field's settings and needs no
+    // conversion or cut, else a working value owned by this maker, valid until the next call.
     const I_Value& KeyOf(const I_Value& value);
     // Whether the last `KeyOf` cut the text.
     bool get_WasCut() const { return mCut; }
@@ -44,6 +44,7 @@ private:
     void Fill(const UChar* text, u32 n);
 
     I_Converter* mConverter;
+    I_Localizable* mSettings;         // the field's, whose collator orders the keys
     smart_ptr<Value_string> mWork;    // UTF-16 or single-byte, by the converter
     smart_ptr<Value_string> mSource;  // the UTF-16 prefix handed to the converter
     std::u16string mText;

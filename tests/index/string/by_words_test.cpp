@@ -91,6 +91,17 @@ TEST(ByWordsIndex, RefusesAWordThatAnotherRecordGaveWhenUnique) {
     EXPECT_EQ(KeyTexts(*ix.index), (std::vector<std::u16string>{u"blue", u"fox", u"red"}));
 }
 
+// A record stands under each of its words, so a range may hold more entries than records.
+TEST(ByWordsIndex, ReturnsEveryWordOfARangeWhateverTheRecordCount) {
+    StringIndexPlace ix("en_US", false, false, Words());
+    ix.Insert(u"alpha beta", 1);
+    ix.Insert(u"gamma", 2);
+    EXPECT_EQ(Items(ix.index->FindAllAsArraySet().get()), (std::vector<RecID>{1, 1, 2}));
+    const Range range(true, ix.Text(u"b").Clone(true), ix.Text(u"h").Clone(true), true);
+    EXPECT_EQ(Items(ix.index->FindRangeAsArraySet(range).get()), (std::vector<RecID>{1, 2}));
+    EXPECT_EQ(Items(ix.index->FindRangeAsArraySet(range, 1).get()), std::vector<RecID>{1});
+}
+
 // A word longer than a key is keyed by its prefix and found by its whole text.
 TEST(ByWordsIndex, FindsAWordLongerThanAKeyByItsWholeText) {
     StringIndexPlace ix("en_US", false, false, Words());

@@ -118,6 +118,19 @@ TEST(StringIndex, WritesItsPagesAsLaidOutInEitherByteOrder) {
     }
 }
 
+// A search value without the field's locale settings is ordered as the keys are, not by
+// its code units.
+TEST(StringIndex, SearchesWithAValueOfOtherSettingsInTheFieldsOrder) {
+    StringIndexPlace ix("sv", false);
+    const std::vector<std::u16string> texts = {u"apa", u"Bil", u"cykel", u"dörr", u"Zebra", u"ärm", u"Öga"};
+    for (size_t i = 0; i < texts.size(); ++i) ix.Insert(texts[i], static_cast<RecID>(i + 1));
+    smart_ptr<Value_string> bare = CreateValue_String(0, 20);
+    for (const std::u16string& text : texts) {
+        bare->put_String(text.data(), text.data() + text.size());
+        EXPECT_TRUE(ix.index->Contains(*bare)) << std::string(text.begin(), text.end());
+    }
+}
+
 TEST(StringIndex, AnswersNullForAPatternSearchOnAnEmptyIndex) {
     StringIndexPlace ix("en_US", false);
     EXPECT_FALSE(ix.index->FindStartsWith(ix.Text(u""), 10));
