@@ -43,8 +43,9 @@ void RemoveRecID(u8* listStart, u32 i) {
 // Walks the entries of an image; false when they run past the page or into its lists.
 bool WalkEntries(const u8* image, u32 values, u32 recIDs, std::vector<u32>* offsets) {
     constexpr u32 kPage = IndexPageStore::kPageSize;
-    const u32 limit = kPage - Index_String_Page::kHeaderSize - 4 * std::min<u32>(recIDs, kPage / 4);
     if (offsets != nullptr) offsets->clear();
+    if (recIDs > Index_String_Page::get_MaxRecIDs()) return false;
+    const u32 limit = kPage - Index_String_Page::kHeaderSize - 4 * recIDs;
     u32 at = 0;
     for (u32 i = 0; i < values; ++i) {
         if (at >= limit) return false;
@@ -75,7 +76,9 @@ void Index_String_Page::RebuildOffsets() {
         return;
     }
     if (!WalkEntries(mData, get_ValuesCount(), get_RecIDsCount(), &mOffsets)) {
+        // A page whose entries run out of it is not bound, so that nothing reads it later.
         mOffsets.clear();
+        mData = nullptr;
         throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
     }
 }

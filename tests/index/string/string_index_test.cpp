@@ -131,6 +131,29 @@ TEST(StringIndex, SearchesWithAValueOfOtherSettingsInTheFieldsOrder) {
     }
 }
 
+// Counts that run past the page are refused, not followed; a wrong key length is found by
+// the diagnosis.
+TEST(StringIndex, RefusesAPageWhoseEntriesRunOutOfIt) {
+    struct Case {
+        const char* name;
+        u32 offset;
+        u8 byte;
+        bool refused;
+    } cases[] = {{"values count", 1, 0x7F, true}, {"RecIDs count", 3, 0x0F, true}, {"key length", 4, 0xFF, false}};
+    for (const Case& c : cases) {
+        StringIndexPlace ix("en_US", false, false, {}, nullptr, true);
+        for (RecID r = 1; r <= 20; ++r) ix.Insert(std::u16string(40, u'a' + static_cast<char16_t>(r)), r);
+        ix.index->Flush();
+        ix.disk->bytes[size_t{ix.store->get_PhysicalIndex(2)} * 4096 + c.offset] = c.byte;
+        ix.Reopen();
+        if (c.refused) {
+            EXPECT_THROW(ix.index->Contains(ix.Text(std::u16string(40, u'c'))), xIndexError) << c.name;
+            EXPECT_THROW(KeysOf(*ix.index), xIndexError) << c.name;
+        }
+        EXPECT_FALSE(ix.index->Diagnose(nullptr, 0)) << c.name;
+    }
+}
+
 TEST(StringIndex, AnswersNullForAPatternSearchOnAnEmptyIndex) {
     StringIndexPlace ix("en_US", false);
     EXPECT_FALSE(ix.index->FindStartsWith(ix.Text(u""), 10));
