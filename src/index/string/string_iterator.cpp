@@ -23,6 +23,7 @@ smart_ptr<I_IndexIterator> Index_String_Iterator::Clone() const {
 smart_ptr<I_Index> Index_String_Iterator::get_Index() const { return smart_ptr<I_Index>(mIndex.get()); }
 
 void Index_String_Iterator::Clear() {
+    mOrdered.clear();
     mPageNo = 0;
     mValuesCount = 0;
     mBig = false;
@@ -44,6 +45,7 @@ bool Index_String_Iterator::CopyPosition(const I_IndexIterator& other) {
     mCount = same->mCount;
     mListPos = same->mListPos;
     mRecIndex = same->mRecIndex;
+    mOrdered = same->mOrdered;
     return true;
 }
 
@@ -65,7 +67,18 @@ void Index_String_Iterator::GetValue(I_Value& value) const {
 
 RecID Index_String_Iterator::get_RecID() const {
     if (mPageNo == 0 || mCount == 0) return 0;
+    if (!mOrdered.empty()) return mOrdered[mListPos - 1];
     return LoadU32(mPage->get_RecIDPlace(mRecIndex));
+}
+
+void Index_String_Iterator::OrderEntry() {
+    mOrdered.clear();
+    if (mPageNo == 0 || mEntryNo == 0 || mCount < 2 || mBig) return;
+    if (!StringKeyMaker::MayBeCut(mPage->get_Entry(mEntryNo - 1)[0])) return;
+    const u32 first = mRecIndex - (mListPos - 1);
+    std::vector<RecID> ids(mCount);
+    for (u32 j = 0; j < mCount; ++j) ids[j] = LoadU32(mPage->get_RecIDPlace(first + j));
+    if (mIndex->SortByWholeText(ids)) mOrdered = std::move(ids);
 }
 
 bool Index_String_Iterator::MoveToPage(u32 logical, bool atStart) {
@@ -78,6 +91,7 @@ bool Index_String_Iterator::MoveToPage(u32 logical, bool atStart) {
     mBig = mIndex->IsBig(logical);
     if (mValuesCount == 0) {
         mEntryNo = mCount = mListPos = mRecIndex = 0;
+        mOrdered.clear();
         return true;
     }
     if (atStart) {
@@ -91,6 +105,7 @@ bool Index_String_Iterator::MoveToPage(u32 logical, bool atStart) {
         mListPos = mCount;
         mRecIndex = mPage->get_RecIDsCount() - 1;
     }
+    OrderEntry();
     return true;
 }
 
@@ -116,6 +131,7 @@ RecID Index_String_Iterator::NextRecID(bool* keyEnded) {
         mCount = Index_String_Page::get_Counter(mPage->get_Entry(mEntryNo - 1));
         ++mRecIndex;
         mListPos = 1;
+        OrderEntry();
         ended = true;
         r = get_RecID();
     } else if (mPageNo >= mIndex->get_DataPageCount()) {
@@ -145,6 +161,7 @@ RecID Index_String_Iterator::PreviousRecID(bool* keyEnded) {
             mCount = Index_String_Page::get_Counter(mPage->get_Entry(mEntryNo - 1));
             mListPos = mCount;
             --mRecIndex;
+            OrderEntry();
             r = get_RecID();
         } else if (mPageNo > mIndex->get_FirstLeafPage()) {
             r = MoveToPage(mPageNo - 1, false) ? get_RecID() : 0;
@@ -162,6 +179,7 @@ RecID Index_String_Iterator::NextKey() {
         mRecIndex = mPage->get_RecIDsBefore(mEntryNo - 1);
         mCount = Index_String_Page::get_Counter(mPage->get_Entry(mEntryNo - 1));
         mListPos = 1;
+        OrderEntry();
         return get_RecID();
     }
     return MoveToPage(mPageNo + 1, true) ? get_RecID() : 0;
@@ -177,6 +195,7 @@ void Index_String_Iterator::StartAppendPage() {
     mValuesCount = 0;
     mBig = false;
     mEntryNo = 0;
+    mOrdered.clear();
 }
 
 void Index_String_Iterator::WriteKey() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "index/iterators/index_iterator.h"
 #include "index/string/string_page.h"
@@ -11,7 +12,8 @@ class Index_String;
 
 // Walks a string index key by key and, within each key, its RecIDs ascending, across pages
 // and big chains; fills an empty index in key order by appending. Keys held in a storage
-// encoding are read back as UTF-16.
+// encoding are read back as UTF-16. The records of a key that may stand for longer texts come
+// in the order of their whole texts.
 class Index_String_Iterator final : public IndexIterator_Imp {
 public:
     explicit Index_String_Iterator(Index_String& index);
@@ -36,6 +38,9 @@ private:
     void Clear();
     void StartAppendPage();
     void WriteKey();
+    // Orders the RecIDs of the current key by their whole texts when the key may stand for
+    // longer texts.
+    void OrderEntry();
 
     smart_ptr<Index_String> mIndex;
     std::unique_ptr<Index_String_Page> mPage;
@@ -45,11 +50,12 @@ private:
     u32 mPageNo = 0;
     u16 mValuesCount = 0;
     bool mBig = false;
-    u32 mEntryNo = 0;            // 1-based
-    u32 mCount = 0;              // the current entry's RecIDs on this page
-    u32 mListPos = 0;            // 1-based place in the current list
-    u32 mRecIndex = 0;           // the current RecID, counted from the page end
-    std::vector<u8> mAppendKey;  // the image of the key being appended
+    u32 mEntryNo = 0;             // 1-based
+    u32 mCount = 0;               // the current entry's RecIDs on this page
+    u32 mListPos = 0;             // 1-based place in the current list
+    u32 mRecIndex = 0;            // the current RecID, counted from the page end
+    std::vector<u8> mAppendKey;   // the image of the key being appended
+    std::vector<RecID> mOrdered;  // the current key's RecIDs in text order, when it needs them
 };
 
 }  // namespace kor

@@ -55,14 +55,20 @@ protected:
         ASSERT_EQ(index.get_RecordCount(), model.size());
         ASSERT_TRUE(index.Diagnose(nullptr, 0));
 
-        // Keys ascend and together hold every record once.
+        // Keys ascend and together hold every record once; within a key, records come in the
+        // order of their whole texts.
         const auto keys = KeysOf(index);
         std::vector<RecID> all;
         for (size_t i = 0; i < keys.size(); ++i) {
             if (i > 0) {
                 ASSERT_LT(Collate(keys[i - 1].first, keys[i].first), 0) << i;
             }
-            all.insert(all.end(), keys[i].second.begin(), keys[i].second.end());
+            const std::vector<RecID>& ids = keys[i].second;
+            for (size_t j = 1; j < ids.size(); ++j) {
+                const int order = Collate(model.at(ids[j - 1]), model.at(ids[j]));
+                ASSERT_TRUE(order < 0 || (order == 0 && ids[j - 1] < ids[j])) << i << " " << j;
+            }
+            all.insert(all.end(), ids.begin(), ids.end());
         }
         std::sort(all.begin(), all.end());
         ASSERT_EQ(all, Where(model, [](const auto&) { return true; }));
