@@ -296,9 +296,65 @@ smart_ptr<BitSet> Index_String::FindByMatch(const I_Value& value, u32 size, EMat
     return set->get_IsEmpty() ? nullptr : set;
 }
 
+void Index_String::NoteBorderRecords(const ArraySet& records) {
+    for (u32 i = 1; i <= records.get_Count(); ++i) mBorder.push_back(records.get_Item(i));
+}
+
+bool Index_String::WholeTextInRange(RecID recID, const Range& range) {
+    if (!mTextSource->ReadText(recID, *mRecord) || mRecord->get_IsNull()) return false;
+    if (const I_Value* left = range.get_LeftValue().get()) {
+        const int c = mRecord->Compare(*left, kCompareCollated);
+        if (c < 0 || (c == 0 && !range.get_IsLeftInclusive())) return false;
+    }
+    if (const I_Value* right = range.get_RightValue().get()) {
+        const int c = mRecord->Compare(*right, kCompareCollated);
+        if (c > 0 || (c == 0 && !range.get_IsRightInclusive())) return false;
+    }
+    return true;
+}
+
+void Index_String::DropBorderRecords(const Range& range, Set& set) {
+    std::vector<RecID> border;
+    border.swap(mBorder);
+    std::sort(border.begin(), border.end());
+    border.erase(std::unique(border.begin(), border.end()), border.end());
+    for (RecID r : border)
+        if (set.Include(r) && !WholeTextInRange(r, range)) set.Remove(r);
+}
+
 smart_ptr<ArraySet> Index_String::FindRangeAsArraySet(const Range& range, u32 limit) {
     if (mByWords && limit == kNoLimit) limit = kNoLimit - 1;
-    return Index_Imp::FindRangeAsArraySet(range, limit);
+    mBorder.clear();
+    smart_ptr<ArraySet> set = Index_Imp::FindRangeAsArraySet(range, limit);
+    if (set) DropBorderRecords(range, *set);
+    mBorder.clear();
+    return set && !set->get_IsEmpty() ? set : nullptr;
+}
+
+smart_ptr<BitSet> Index_String::FindRange(const Range& range, u32 size) {
+    mBorder.clear();
+    smart_ptr<BitSet> set = Index_Imp::FindRange(range, size);
+    if (set) DropBorderRecords(range, *set);
+    mBorder.clear();
+    return set && !set->get_IsEmpty() ? set : nullptr;
+}
+
+smart_ptr<BitSet> Index_String::FindRanges(const RangeList& ranges, u32 size) {
+    return FindValuesAndRanges(nullptr, &ranges, size);
+}
+
+smart_ptr<BitSet> Index_String::FindValuesAndRanges(const ValueList* values, const RangeList* ranges, u32 size) {
+    if (get_LeafPageCount() == 0) return nullptr;
+    smart_ptr<BitSet> set = new BitSet(size);
+    u32 remaining = kNoLimit;
+    if (values != nullptr)
+        for (u32 i = 1; i <= values->get_Count(); ++i)
+            if (values->get_Item(i)) mWorkPage->FindRecIDs(*values->get_Item(i), *set, remaining);
+    if (ranges != nullptr)
+        for (u32 j = 1; j <= ranges->get_Count(); ++j)
+            if (ranges->get_Item(j))
+                if (smart_ptr<BitSet> part = FindRange(*ranges->get_Item(j), size)) set->Union(*part);
+    return set->get_IsEmpty() ? nullptr : set;
 }
 
 smart_ptr<BitSet> Index_String::FindStartsWith(const I_Value& value, u32 size) {

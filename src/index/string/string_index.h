@@ -38,7 +38,12 @@ public:
     void NarrowSearch(IndexSearchState& state) override;
 
     // By words a record stands under several keys, so the record count bounds no range.
+    // Records of a border key that may stand for longer texts are kept only when their whole
+    // text lies in the range.
     smart_ptr<ArraySet> FindRangeAsArraySet(const Range& range, u32 limit = kNoLimit) override;
+    smart_ptr<BitSet> FindRange(const Range& range, u32 size) override;
+    smart_ptr<BitSet> FindRanges(const RangeList& ranges, u32 size) override;
+    smart_ptr<BitSet> FindValuesAndRanges(const ValueList* values, const RangeList* ranges, u32 size) override;
     smart_ptr<BitSet> FindStartsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindEndsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindContains(const I_Value& value, u32 size) override;
@@ -59,6 +64,8 @@ public:
     // Puts the RecIDs of one key that may stand for longer texts in the order of their
     // whole texts (equal texts by RecID); false, and no change, without a text source.
     bool SortByWholeText(std::vector<RecID>& recIDs);
+    // The records of a border key of the range being resolved, whose whole texts decide.
+    void NoteBorderRecords(const ArraySet& records);
     // Keeps in `set` only those of `candidates` whose whole text equals `value`.
     void FilterWholeText(const I_Value& value, const std::vector<RecID>& candidates, Set& set, u32& remaining);
 
@@ -83,6 +90,9 @@ private:
     // Whether the record's whole text (by words: one of its words) passes the test.
     bool RecordMatches(RecID recID, std::u16string_view pattern, EMatch match);
     smart_ptr<BitSet> FindByMatch(const I_Value& value, u32 size, EMatch match);
+    bool WholeTextInRange(RecID recID, const Range& range);
+    // Takes out of `set` the noted border records whose whole text lies outside the range.
+    void DropBorderRecords(const Range& range, Set& set);
 
     const Value_string* mPrototype;  // the key value the base keeps
     I_Converter* mConverter;
@@ -97,6 +107,7 @@ private:
     smart_ptr<Value_string> mWord;
     const I_Value* mWhole = nullptr;  // the value being inserted, while a page decides on uniqueness
     smart_ptr<Value_string> mRecord;  // a record's whole text
+    std::vector<RecID> mBorder;       // noted while a range is resolved
 };
 
 // A string index of `kind` 4 (not unique) or 5 (unique) over the store, neither created nor

@@ -545,14 +545,31 @@ void Index_String_Page::CollectChain(u32 page, Set& set, u32& remaining) {
     }
 }
 
+bool Index_String_Page::NoteBorder(bool boundCut) {
+    if (!mFound || mStringIndex.get_IsByWords() || mStringIndex.get_TextSource() == nullptr) return false;
+    const u8* entry = get_Entry(get_IsBigPage() ? 0 : mCurrent);
+    if (!boundCut && !StringKeyMaker::MayBeCut(entry[0])) return false;
+    // The key stands for texts on both sides of the bound: the range takes all its records,
+    // and their whole texts decide.
+    const u32 page = get_LogicalIndex();
+    const u32 current = mCurrent;
+    ArraySet records(0);
+    u32 all = Index_Imp::kNoLimit;
+    CollectLocated(records, all);
+    mStringIndex.NoteBorderRecords(records);
+    if (get_LogicalIndex() != page) LoadByLogicalIndex(page);
+    mCurrent = current;
+    mFound = true;
+    return true;
+}
+
 BookMark Index_String_Page::get_LowBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) {
     bool cut = false;
     IndexSearchState state(&SearchKey(value, cut), 0, false);
     state.compareParam = range.compareParam;
     if (range.firstPage != 0) state.lowPage = range.firstPage;
     LocateKey(state);
-    // The key of a cut bound stands for longer texts too: an exclusive bound keeps it.
-    if (cut) inclusive = true;
+    if (NoteBorder(cut)) inclusive = true;
     const u32 n = get_LogicalIndex();
     u32 page = n;
     u32 entry = 0;
@@ -578,7 +595,7 @@ BookMark Index_String_Page::get_HighBookMark(const I_Value& value, bool inclusiv
     state.findLast = true;
     state.compareParam = range.compareParam;
     LocateKey(state);
-    if (cut) inclusive = true;
+    if (NoteBorder(cut)) inclusive = true;
     const u32 n = get_LogicalIndex();
     u32 page = n;
     u32 entry = 0;

@@ -97,6 +97,9 @@ private:
     void LocateKey(IndexSearchState& state);
     // The RecIDs of the located key, all of them across a chain.
     void CollectLocated(Set& set, u32& remaining);
+    // When the located key may stand for texts on both sides of a range bound, notes its
+    // records with the index and answers true: the bound then takes the whole key.
+    bool NoteBorder(bool boundCut);
     // A search from outside: the value in stored form, and whether it was cut.
     const I_Value& SearchKey(const I_Value& value, bool& cut);
 

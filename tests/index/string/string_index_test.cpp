@@ -180,6 +180,36 @@ TEST(StringIndex, CutsLongTextsAtWholeCharactersAndDecidesOnTheWholeText) {
     EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(head + u"one"), 10).get()), std::vector<RecID>{3});
 }
 
+// A range bound inside texts that share one key takes only the records whose whole text
+// lies in the range, in the order of their texts.
+TEST(StringIndex, DecidesRangeBordersWithinACutKeyOnTheWholeTexts) {
+    const std::u16string base(200, u'k'), key(127, u'k');
+    StringIndexPlace ix("en_US", false);
+    ix.Insert(base + u"alpha", 1);
+    ix.Insert(base + u"beta", 2);
+    ix.Insert(base + u"zeta", 3);
+    ix.Insert(base, 4);
+    ix.Insert(u"b", 5);
+    auto text = [&](const std::u16string& t) { return ix.Text(t).Clone(true); };
+    struct Case {
+        const char* name;
+        Range range;
+        std::vector<RecID> expected;
+    } cases[] = {
+        {"both bounds cut", Range(true, text(base + u"b"), text(base + u"y"), true), {2}},
+        {"exclusive cut low", Range(false, text(base + u"alpha"), nullptr, false), {2, 3}},
+        {"inclusive cut high", Range(false, nullptr, text(base + u"beta"), true), {5, 4, 1, 2}},
+        {"exclusive bound equal to the key", Range(false, text(key), nullptr, false), {4, 1, 2, 3}},
+        {"inclusive high bound equal to the key", Range(false, nullptr, text(key), true), {5}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Items(ix.index->FindRangeAsArraySet(c.range).get()), c.expected) << c.name;
+        std::vector<RecID> sorted = c.expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Bits(ix.index->FindRange(c.range, 10).get()), sorted) << c.name;
+    }
+}
+
 TEST(StringIndex, RefusesASecondEqualTextWhenUnique) {
     StringIndexPlace ix("en_US", true, true);
     ix.Insert(u"kestrel", 1);
