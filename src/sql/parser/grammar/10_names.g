@@ -1,7 +1,9 @@
 // ---------------------------------------------------------------- names
 // Every kind of name is one `name`; the walker tells them apart by their place in the tree.
 
-actual_identifier : IDENTIFIER | DELIMITED ;
+regular_identifier : IDENTIFIER ;
+delimited_identifier : DELIMITED ;
+actual_identifier : regular_identifier | delimited_identifier ;
 name : actual_identifier ;
 
 table_name : name ;

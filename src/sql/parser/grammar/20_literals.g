@@ -17,10 +17,22 @@ hex_string_literal
     ;
 
 temporal_literal
-    : "date"! d:STRING_LITERAL! { #temporal_literal = Leaf(CONST_DATE, d->getText()); }
-    | "time"! t:STRING_LITERAL! { #temporal_literal = Leaf(CONST_TIME, t->getText()); }
-    | "datetime"! dt:STRING_LITERAL! { #temporal_literal = Leaf(CONST_DATETIME, dt->getText()); }
+    : date_literal
+    | time_literal
+    | datetime_literal
     | timestamp_literal
+    ;
+
+date_literal
+    : "date"! d:STRING_LITERAL! { #date_literal = Leaf(CONST_DATE, d->getText()); }
+    ;
+
+time_literal
+    : "time"! t:STRING_LITERAL! { #time_literal = Leaf(CONST_TIME, t->getText()); }
+    ;
+
+datetime_literal
+    : "datetime"! dt:STRING_LITERAL! { #datetime_literal = Leaf(CONST_DATETIME, dt->getText()); }
     ;
 
 timestamp_literal

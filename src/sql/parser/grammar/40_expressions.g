@@ -25,7 +25,7 @@ factor
 numeric_primary
 options { generateAmbigWarnings = false; }
     : numeric_value_function
-    | string_value_function
+    | string_value_function_call
     | xml_value_function
     | { Guess(GuessKind::kRoutine, &KSQL_Parser::guess_routine) }? routine_invocation
     | value_expression_primary
@@ -102,12 +102,16 @@ searched_when_clause
     ;
 
 simple_case
-    : value_expression ( simple_when_clause )+ ( else_clause )?
+    : case_operand ( simple_when_clause )+ ( else_clause )?
     ;
 
 simple_when_clause
-    : "when"^ value_expression "then"! result_expression
+    : "when"^ when_operand "then"! result_expression
     ;
+
+// Also the operands of the procedural CASE statement.
+case_operand : value_expression ;
+when_operand : value_expression ;
 
 else_clause
     : "else"! result_expression
@@ -124,7 +128,12 @@ if_function
     ;
 
 cast_specification
-    : "cast"^ LPAREN! result_expression "as"! cast_target RPAREN!
+    : "cast"^ LPAREN! cast_operand "as"! cast_target RPAREN!
+    ;
+
+cast_operand
+    : "null"
+    | value_expression
     ;
 
 // ---------------------------------------------------------------- set functions
@@ -138,9 +147,13 @@ options { generateAmbigWarnings = false; }
     | xml_aggregate
     ;
 
+// The aggregate's name becomes the root over the quantifier and the value.
 general_set_function
-    : ( "count"^ | "avg"^ | "max"^ | "min"^ | "sum"^ ) LPAREN! ( set_quantifier )? value_expression RPAREN!
+    : n:aggregate_function_name! LPAREN! ( set_quantifier )? value_expression RPAREN!
+      { #general_set_function = Tree({#n, #general_set_function}); }
     ;
+
+aggregate_function_name : "count" | "avg" | "max" | "min" | "sum" ;
 
 set_quantifier : "distinct" | "all" ;
 
@@ -156,14 +169,54 @@ statistical_function
 // ---------------------------------------------------------------- numeric and string functions
 
 numeric_value_function
-    : "position"^ LPAREN! value_expression "in"! value_expression RPAREN!
-    | ( "char_length"^ | "chararacter_length"^ | "octet_length"^ | "bit_length"^ ) LPAREN! value_expression RPAREN!
+    : position_expression
+    | length_expression
     ;
 
+position_expression
+    : "position"^ LPAREN! value_expression "in"! value_expression RPAREN!
+    ;
+
+length_expression
+    : char_length_expression
+    | octet_length_expression
+    | bit_length_expression
+    ;
+
+char_length_expression
+    : ( "char_length"^ | "chararacter_length"^ ) LPAREN! value_expression RPAREN!
+    ;
+
+octet_length_expression
+    : "octet_length"^ LPAREN! value_expression RPAREN!
+    ;
+
+bit_length_expression
+    : "bit_length"^ LPAREN! value_expression RPAREN!
+    ;
+
+string_value_function_call : string_value_function ;
+
 string_value_function
-    : "substring"^ LPAREN! value_expression "from"! value_expression ( "for"! value_expression )? RPAREN!
-    | ( "upper"^ | "lower"^ ) LPAREN! value_expression RPAREN!
-    | "trim"^ LPAREN! ( trim_specification )? trim_operands RPAREN!
+    : substring_function
+    | fold_function
+    | trim_function
+    ;
+
+// No comma form: the start follows FROM and the length FOR.
+substring_function
+    : "substring"^ LPAREN! value_expression "from"! substring_start_position ( "for"! substring_length )? RPAREN!
+    ;
+
+substring_start_position : value_expression ;
+substring_length : value_expression ;
+
+fold_function
+    : ( "upper"^ | "lower"^ ) LPAREN! value_expression RPAREN!
+    ;
+
+trim_function
+    : "trim"^ LPAREN! ( trim_specification )? trim_operands RPAREN!
     ;
 
 trim_specification : "leading" | "trailing" | "both" ;
@@ -206,15 +259,19 @@ xml_element
 xml_element_content : numeric_primary ;
 
 xml_attributes
-    : "xmlattributes"^ LPAREN! xml_attribute ( COMMA! xml_attribute )* RPAREN!
+    : "xmlattributes"^ LPAREN! xml_attribute_list RPAREN!
     ;
+
+xml_attribute_list : xml_attribute ( COMMA! xml_attribute )* ;
 
 xml_attribute : xml_attribute_value ( "as"! name )? ;
 xml_attribute_value : numeric_primary ;
 
 xml_forest
-    : "xmlforest"^ LPAREN! xml_forest_element ( COMMA! xml_forest_element )* RPAREN!
+    : "xmlforest"^ LPAREN! xml_forest_element_list RPAREN!
     ;
+
+xml_forest_element_list : xml_forest_element ( COMMA! xml_forest_element )* ;
 
 xml_forest_element : xml_forest_value ( "as"! name )? ;
 xml_forest_value : numeric_primary ;

@@ -52,9 +52,17 @@ alias
     ;
 
 with_statement
-    : "with"^ query_name LPAREN! column_name_list RPAREN! "as"!
-      LPAREN! query_expression RPAREN! ordered_query_expression
+    : "with"^ with_query_body
     ;
+
+// One named query, then the query that uses it.
+with_query_body
+    : query_name LPAREN! column_name_list RPAREN! "as"! LPAREN! with_query_expression RPAREN!
+      ordered_query_expression
+    ;
+
+// The named query takes neither ORDER BY nor LIMIT.
+with_query_expression : query_expression ;
 
 // ---------------------------------------------------------------- FROM and joins
 
@@ -111,8 +119,14 @@ pivot_clause
 // Grouping and sort keys are columns (or positions for sorting), never expressions.
 
 group_by_clause
-    : "group"^ "by"! column_reference ( COMMA! column_reference )*
+    : "group"^ "by"! grouping_column_list
     ;
+
+grouping_column_list
+    : grouping_column_reference ( COMMA! grouping_column_reference )*
+    ;
+
+grouping_column_reference : column_reference ;
 
 order_by_clause
     : "order"^ "by"! sort_specification_list
@@ -123,8 +137,11 @@ sort_specification_list
     ;
 
 sort_specification
-    : ( column_reference | UINT ) ( ordering_specification )? ( null_ordering )?
+    : sort_key ( ordering_specification )? ( null_ordering )?
     ;
+
+// A column or a position in the select list.
+sort_key : column_reference | UINT ;
 
 ordering_specification : "asc" | "desc" ;
 

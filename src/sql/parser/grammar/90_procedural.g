@@ -154,9 +154,6 @@ searched_case_statement
       { #searched_case_statement = Wrap(CASE_SEARCHED, #searched_case_statement); }
     ;
 
-case_operand : value_expression ;
-when_operand : value_expression ;
-
 while_statement
     : "while"^ search_condition "do"! procedure_statement_list "end"! "while"!
     ;
