@@ -25,7 +25,7 @@ long DecodeUtf8(const unsigned char* bytes, int length) {
 }
 
 // The byte that a backslash and `byte` stand for in a string literal.
-char DecodeEscape(char byte) {
+char DecodeEscapeChar(char byte) {
     switch (byte) {
         case 'b':
             return '\b';
@@ -54,7 +54,7 @@ void SqlScanner::Reset(std::string_view text) {
     mText.append(text);
     mText.append(2, '\0');
     StartText();
-    mQuoted.clear();
+    ClearText();
     // A huge literal of the last text need not stay allocated for the next one.
     if (mQuoted.capacity() > 1 << 20) mQuoted.shrink_to_fit();
     mLine = 1;
@@ -90,7 +90,7 @@ int SqlScanner::Keep(const char* match, int length, int type) {
     return type;
 }
 
-void SqlScanner::NewLine(const char* after) {
+void SqlScanner::CountNewLine(const char* after) {
     ++mLine;
     mLineStart = OffsetOf(after);
 }
@@ -107,12 +107,12 @@ void SqlScanner::OpenQuote(const char* at, Quote kind) {
     mOpenStart = OffsetOf(at);
     mOpenLine = mLine;
     mInside = kind == Quote::kString ? Inside::kString : Inside::kName;
-    mQuoted.clear();
+    ClearText();
 }
 
-void SqlScanner::Append(const char* bytes, int length) { mQuoted.append(bytes, static_cast<std::size_t>(length)); }
+void SqlScanner::AppendText(const char* bytes, int length) { mQuoted.append(bytes, static_cast<std::size_t>(length)); }
 
-void SqlScanner::AppendByte(char byte, const char* at) {
+void SqlScanner::AppendChar(char byte, const char* at) {
     if (byte == '\0') FailZeroByte(at);
     mQuoted.push_back(byte);
 }
@@ -122,22 +122,26 @@ void SqlScanner::AppendOctal(const char* match) {
     for (const char* digit = match + 1; *digit >= '0' && *digit <= '7'; ++digit) {
         value = value * 8 + static_cast<unsigned>(*digit - '0');
     }
-    AppendByte(static_cast<char>(value & 0xFF), match);
+    AppendChar(static_cast<char>(value & 0xFF), match);
 }
 
-void SqlScanner::AppendEscape(const char* match) { AppendByte(DecodeEscape(match[1]), match); }
+void SqlScanner::AppendEscape(const char* match) { AppendChar(DecodeEscapeChar(match[1]), match); }
 
 int SqlScanner::CloseQuote(const char* after, int type) {
     ScannedToken& token = *mOut;
     token.type = type;
-    token.text.swap(mQuoted);
-    mQuoted.clear();
+    TakeText(token.text);
     mInside = Inside::kText;
     token.start = mOpenStart;
     token.end = OffsetOf(after);
     token.line = mOpenLine;
     token.column = ColumnOf(mOpenStart);
     return type;
+}
+
+void SqlScanner::TakeText(std::string& text) {
+    text.swap(mQuoted);
+    mQuoted.clear();
 }
 
 int SqlScanner::EndOfInput() {
@@ -181,7 +185,7 @@ void SqlScanner::Fail(u32 offset, i32 line, const std::string& what) {
     throw xKSQLException(err::kSyntaxError, message.c_str());
 }
 
-void SqlScanner::Fatal(const char* message) {
+void SqlScanner::LexerError(const char* message) {
     throw xKSQLException(err::kSyntaxError, (std::string("SQL scanner failure: ") + message).c_str());
 }
 

@@ -47,14 +47,14 @@ public:
     // A token made of the matched bytes.
     int Keep(const char* match, int length, int type);
     // A line break ends just before `after`.
-    void NewLine(const char* after);
+    void CountNewLine(const char* after);
 
     void OpenComment(const char* at);
     void CloseComment();
     void OpenQuote(const char* at, Quote kind);
-    void Append(const char* bytes, int length);
+    void AppendText(const char* bytes, int length);
     // One byte for the quoted text, written at `at`.
-    void AppendByte(char byte, const char* at);
+    void AppendChar(char byte, const char* at);
     // A backslash, then one to three octal digits: one byte of that value modulo 256.
     void AppendOctal(const char* match);
     // A backslash and the byte after it.
@@ -68,13 +68,16 @@ public:
     // The text ends inside the quote or comment that was opened last.
     [[noreturn]] void FailUnterminated();
     // A failure of the scanner's own machinery, such as memory.
-    [[noreturn]] static void Fatal(const char* message);
+    [[noreturn]] static void LexerError(const char* message);
 
 private:
     enum class Inside { kText, kComment, kString, kName };
 
     void StartText();
     int RunRules();
+    void ClearText() { mQuoted.clear(); }
+    // Hands the collected text to `text` and empties the buffer.
+    void TakeText(std::string& text);
     u32 OffsetOf(const char* at) const { return static_cast<u32>(at - mText.data()); }
     i32 ColumnOf(u32 offset) const { return static_cast<i32>(offset - mLineStart) + 1; }
     [[noreturn]] void Fail(u32 offset, i32 line, const std::string& what);
