@@ -57,6 +57,40 @@ TEST(StatementList, CarriesTheByteSpanOfEachStatement) {
     EXPECT_EQ(span(second), "DELETE FROM t WHERE a = 1");
 }
 
+// One parser meets each kind of bad text and takes the next text from line 1, silently.
+TEST(StatementList, FailsOnBadTextsAndTakesTheNextOneFromLineOne) {
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"PRINT 1;\nDELETE FROM t 'abc", "line 2:15: unterminated string literal"},
+        {"PRINT 1;\nDROP TABLE t\xc3\xa9", "line 2:13: unexpected character U+00E9"},
+        {"PRINT 1;\nPRINT a ^= 1", "line 2:9: unexpected character '^'"},
+        {"PRINT 1;\nPRINT 2 /* open", "line 2:9: unterminated comment"},
+        {"PRINT 1;\nPRINT ;", "line 2:7: unexpected token: ;"},
+    };
+    const std::string zero = "PRINT 1;\nPRINT 'a\0b'"s;
+    SqlParser parser;
+    auto failure = [&](std::string_view text) -> std::string {
+        try {
+            parser.ParseStatements(text);
+        } catch (const xKSQLException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError);
+            return Utf16ToUtf8(failure.get_Text(1));
+        }
+        return "no failure";
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        EXPECT_EQ(failure(c.text), c.expected) << c.text;
+        EXPECT_EQ(failure("PRINT 1 PRINT 2"), "line 1:7: unexpected token: 1") << c.text;
+        EXPECT_TRUE(parser.ParseStatements("PRINT 1")) << c.text;
+    }
+    EXPECT_EQ(failure(zero), "line 2:9: zero byte in a string literal");
+    EXPECT_EQ(failure("PRINT 1 PRINT 2"), "line 1:7: unexpected token: 1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(StatementList, ParsesLongScriptsAndLongListsWithoutRecursion) {
     std::string script;
     for (int i = 0; i < 100000; ++i) script += "PRINT 1;";
@@ -100,6 +134,47 @@ TEST(StatementList, RefusesNestingBeyondTheLimitButParsesDeepTextAtOnce) {
         ADD_FAILURE();
     } catch (const xKSQLException& failure) {
         EXPECT_EQ(failure.get_ErrorCode(), err::kSyntaxError);
+    }
+}
+
+// Every form that holds a value holds its own kind again: thirty levels parse, and a deep nest
+// is refused before it can exhaust the stack.
+TEST(StatementList, NestsEveryFunctionFormThirtyDeepAndRefusesAHundredThousand) {
+    struct Form {
+        const char* open;
+        const char* close;
+    };
+    const Form forms[] = {
+        {"UPPER(", ")"},
+        {"SUBSTRING(", " FROM 1 FOR 2)"},
+        {"TRIM(LEADING ", ")"},
+        {"POSITION('a' IN ", ")"},
+        {"CHAR_LENGTH(", ")"},
+        {"OCTET_LENGTH(", ")"},
+        {"CAST(", " AS INT)"},
+        {"CASE ", " WHEN 1 THEN 2 END"},
+        {"COALESCE(", ")"},
+        {"SUM(DISTINCT ", ")"},
+        {"STDDEV(", ")"},
+        {"IF(a = 1, 2, ", ")"},
+        {"f(", ")"},
+        {"(SELECT ", ")"},
+        {"XMLFOREST(", " AS n)"},
+        {"XMLAGG(", ")"},
+        {"XMLELEMENT(name e, ", ")"},
+        {"XMLELEMENT(name e, XMLATTRIBUTES(", "))"},
+    };
+    SqlParser parser;
+    for (const Form& form : forms) {
+        auto nested = [&](int depth) {
+            std::string text = "PRINT ";
+            for (int i = 0; i < depth; ++i) text += form.open;
+            text += "1";
+            for (int i = 0; i < depth; ++i) text += form.close;
+            return text;
+        };
+        EXPECT_NO_THROW(parser.ParseStatements(nested(30))) << form.open;
+        EXPECT_NE(Parse(nested(100000)).find("nests too deeply"), std::string::npos) << form.open;
     }
 }
 

@@ -242,8 +242,11 @@ current_timestamp_function : "current_timestamp" ( LPAREN! timestamp_precision! 
 
 // ---------------------------------------------------------------- XML functions
 // An item's alias is the identifier node right after its value; no value begins with one.
+// Their values are primaries, which nest without passing through value_expression, so each
+// function counts a level of its own.
 
 xml_value_function
+{ NestingGuard nesting(mState, LT(1)); }
     : xml_element
     | xml_forest
     ;
@@ -278,6 +281,7 @@ xml_forest_value : numeric_primary ;
 
 // The argument is one operand without operators; ORDER BY keeps its two words as nodes.
 xml_aggregate
+{ NestingGuard nesting(mState, LT(1)); }
     : "xmlagg"^ LPAREN! xml_aggregate_argument ( "order" "by" sort_specification_list )? RPAREN!
     ;
 
