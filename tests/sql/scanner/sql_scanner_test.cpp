@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kshared/base/utf8.h"
+#include "kshared/text/sql_escape.h"
 #include "sql/parser/sql_token_types.h"
 
 namespace kor::ksql {
@@ -308,6 +309,39 @@ TEST(SqlScanner, ScansHugeLiteralsAndCommentsWhole) {
     scanner.Next(token);
     EXPECT_EQ(token.text, "x");
     EXPECT_EQ(token.start, text.size() - 1);
+}
+
+// What the escaper writes between apostrophes, the scanner reads back as the text it was given.
+TEST(SqlScanner, ReadsEscapedTextsBackUnchanged) {
+    const std::u16string texts[] = {
+        u"",
+        u"it's",
+        u"''",
+        u"back\\slash\\ and \\' and \\n and \\101",
+        u"line\nbreaks\r\nof\revery kind\n",
+        u"\b\f\ttabs and controls\x01",
+        u"-- no comment /* nor this */ // nor this",
+        u"Gr\u00fc\u00dfe, \u65e5\u672c, \U0001F600 and \u00a0",
+        u"\"quoted\" [name] `name`",
+    };
+    for (const std::u16string& text : texts) {
+        for (bool escapeControls : {false, true}) {
+            UChar* escaped = EscapeStringU(text.c_str(), escapeControls);
+            const std::string literal = "'" + Utf16ToUtf8(escaped) + "' x";
+            FreeStringU(escaped);
+            SqlScanner scanner;
+            scanner.Reset(literal);
+            ScannedToken token;
+            scanner.Next(token);
+            EXPECT_EQ(token.type, SqlTokenType::STRING_LITERAL) << literal;
+            EXPECT_EQ(token.text, Utf16ToUtf8(text)) << literal;
+            EXPECT_EQ(token.end, literal.size() - 2) << literal;
+            // Line breaks inside the literal do not count.
+            scanner.Next(token);
+            EXPECT_EQ(token.type, SqlTokenType::LITERAL_x) << literal;
+            EXPECT_EQ(token.line, 1) << literal;
+        }
+    }
 }
 
 TEST(SqlScanner, PrintsNothing) {
