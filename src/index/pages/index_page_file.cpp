@@ -1,5 +1,6 @@
 #include "index/pages/index_page_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/error_codes.h"
@@ -101,6 +102,8 @@ public:
         const smart_ptr<Page> work = get_Page();
         const bool followsPage = work && work->get_IsLocked() && work->get_PageIndex() == from;
         if (!mPageBuffer) mPageBuffer = std::make_unique<u8[]>(get_PageSize());
+        NoteChange(from);
+        NoteChange(to);
         Read(mPageBuffer.get(), get_PageOffset(from), get_PageSize());
         if (clearSource) Fill(get_PageOffset(from), get_PageSize(), false);
         Write(mPageBuffer.get(), get_PageOffset(to), get_PageSize());
@@ -163,8 +166,42 @@ public:
     }
 
     void ForgetEntries() {
+        NoteLayoutChange();
         mEntriesValid = false;
         mEntries.clear();
+    }
+
+    u32 AddPage() override {
+        const u32 p = PageFile::AddPage();
+        NoteChange(p);
+        return p;
+    }
+
+    void CutLastPage() override {
+        NoteChange(get_PageCount());
+        PageFile::CutLastPage();
+    }
+
+    // Page stamps: every change takes the next number of one clock. A change of the bytes of
+    // one physical page stamps that page; opening, creating or letting go of the file stamps
+    // every page at once.
+    u64 PageStamp(u32 physical) const {
+        const u64 own = physical != 0 && physical <= mPageStamps.size() ? mPageStamps[physical - 1] : 0;
+        return std::max(mLayoutStamp, own);
+    }
+
+    void NoteChange(u32 physical) {
+        if (physical == 0) {
+            NoteLayoutChange();
+            return;
+        }
+        if (mPageStamps.size() < physical) mPageStamps.resize(std::max(physical, get_PageCount()), 0);
+        mPageStamps[physical - 1] = ++mClock;
+    }
+
+    void NoteLayoutChange() {
+        mLayoutStamp = ++mClock;
+        mPageStamps.clear();
     }
 
     void FreePage(u32 i) override {
@@ -209,6 +246,9 @@ private:
     u32 mReserved;
     std::vector<u32> mEntries;
     bool mEntriesValid = false;
+    u64 mClock = 0;
+    u64 mLayoutStamp = 0;
+    std::vector<u64> mPageStamps;       // by physical page; missing ones are older than the layout
     std::unique_ptr<u8[]> mPageBuffer;  // one page, made by the first move
 };
 
@@ -238,7 +278,10 @@ public:
     u8* get_Data() const override { return mPage->get_Data(); }
     u32 get_LogicalIndex() const override { return mPage->get_Data() != nullptr ? mPage->get_LogicalIndex() : 0; }
     u32 get_PhysicalIndex() const override { return mPage->get_PageIndex(); }
-    void MarkDirty() override { mPage->MarkDirty(); }
+    void MarkDirty() override {
+        mPage->MarkDirty();
+        mFile.NoteChange(mPage->get_PageIndex());
+    }
 
 private:
     IndexPageFile& mFile;
@@ -322,6 +365,8 @@ u32 PageFileIndexStore::get_Marks(u32 logical) const {
 void PageFileIndexStore::put_Marks(u32 logical, u32 marks) {
     mFile->PutEntry(logical, (mFile->Entry(logical) & kPhysicalMask) | marks);
 }
+
+u64 PageFileIndexStore::get_PageStamp(u32 physical) const { return mFile->PageStamp(physical); }
 
 u32 PageFileIndexStore::get_InventoryCapacity() const { return mFile->get_InventoryPageCount() * (kPageSize / 4); }
 
