@@ -1,6 +1,8 @@
 #include "index/index_kinds.h"
 
 #include <algorithm>
+#include <cstring>
+#include <typeinfo>
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -33,9 +35,17 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
     }
     while (state.lowPage < state.highPage) {
         const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
-        page.LoadByLogicalIndex(mid);
-        page.FindPosition(state);
-        if (state.position == kPosOnPage) return;
+        if (PositionFromBounds(mid, state)) {
+            if (state.position == kPosOnPage) {
+                page.LoadByLogicalIndex(mid);
+                return;
+            }
+        } else {
+            page.LoadByLogicalIndex(mid);
+            page.FindPosition(state);
+            RememberBounds(mid, state);
+            if (state.position == kPosOnPage) return;
+        }
         if (state.recID == 0 && IsBig(mid)) {
             const u32 first = FindFirstOfChain(mid);
             if (first == 0) throw xIndexError(err::kIndexCorrupted, get_Name());
@@ -51,6 +61,51 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
     }
     if (state.insert) static_cast<Index_NotUnique_Page&>(page).AdjustInsertTarget(state);
     page.LoadByLogicalIndex(state.lowPage);
+}
+
+bool Index_NotUnique::get_BoundsUsable() {
+    // Only the positions of this kind's own pages are known to follow from their bounds.
+    if (mBoundsUsable < 0)
+        mBoundsUsable = mWorkPage && typeid(*mWorkPage) == typeid(Index_NotUnique_Page) &&
+                        get_ValueSize() <= PageBounds::kMaxValueSize;
+    return mBoundsUsable > 0;
+}
+
+bool Index_NotUnique::PositionFromBounds(u32 page, IndexSearchState& state) const {
+    if (state.compareParam != 0 || mBounds.empty()) return false;
+    const u32 physical = mStore->get_PhysicalIndex(page);
+    if (physical > mBounds.size()) return false;
+    const PageBounds& bounds = mBounds[physical - 1];
+    if (bounds.stamp == 0 || bounds.stamp != mStore->get_PageStamp(physical) || IsBig(page)) return false;
+    state.lastTestedPage = page;
+    if (bounds.empty)
+        state.position = kPosOnPage;
+    else if (state.key->CompareToIndexValue(bounds.first, 0, get_IsSwapped()) < 0)
+        state.position = kPosBefore;
+    else if (state.key->CompareToIndexValue(bounds.last, 0, get_IsSwapped()) > 0)
+        state.position = kPosAfter;
+    else
+        state.position = kPosOnPage;
+    return true;
+}
+
+void Index_NotUnique::RememberBounds(u32 page, const IndexSearchState& state) {
+    if (state.compareParam != 0 || !get_BoundsUsable() || !mWorkPage->get_IsBound() ||
+        mWorkPage->get_LogicalIndex() != page || IsBig(page))
+        return;
+    const u32 physical = mWorkPage->get_PhysicalIndex();
+    const u64 stamp = mStore->get_PageStamp(physical);
+    if (stamp == 0 || physical == 0) return;
+    if (mBounds.size() < physical) mBounds.resize(std::max<size_t>(physical, size_t{get_DataPageCount()} * 2));
+    PageBounds& bounds = mBounds[physical - 1];
+    const u8* first = nullptr;
+    const u8* last = nullptr;
+    bounds.empty = !mWorkPage->get_ValueBounds(first, last);
+    if (!bounds.empty) {
+        std::memcpy(bounds.first, first, get_ValueSize());
+        std::memcpy(bounds.last, last, get_ValueSize());
+    }
+    bounds.stamp = stamp;
 }
 
 void Index_NotUnique::NarrowSearch(IndexSearchState& state) {

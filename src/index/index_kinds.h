@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "index/index.h"
 #include "index/pages/byte_page.h"
 #include "index/pages/not_unique_page.h"
@@ -29,6 +31,27 @@ public:
     // Steps over whole big chains in value searches.
     void SearchPages(IndexSearchState& state) override;
     void NarrowSearch(IndexSearchState& state) override;
+
+private:
+    // The first and the last value of a leaf page outside big chains, as its physical page
+    // held them at `stamp`, so that a search can step past the page without loading it.
+    // Short values only.
+    struct PageBounds {
+        static constexpr u32 kMaxValueSize = 8;
+        u64 stamp = 0;
+        bool empty = false;
+        u8 first[kMaxValueSize];
+        u8 last[kMaxValueSize];
+    };
+
+    // Answers the position of the search against page `page` from its remembered bounds;
+    // false when they are missing or out of date.
+    bool PositionFromBounds(u32 page, IndexSearchState& state) const;
+    void RememberBounds(u32 page, const IndexSearchState& state);
+    bool get_BoundsUsable();
+
+    std::vector<PageBounds> mBounds;  // by physical page
+    i8 mBoundsUsable = -1;            // not yet known
 };
 
 // Sorted (value, RecID) entries, one per value.

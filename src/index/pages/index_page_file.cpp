@@ -1,5 +1,6 @@
 #include "index/pages/index_page_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/error_codes.h"
@@ -61,31 +62,52 @@ public:
         WriteULong(mFields.reserved2);
     }
 
-    u32 Entry(u32 logical) const { return get_InventoryPage()->get_Item(logical); }
+    // The inventory entry of logical page `logical`, marks included.
+    u32 Entry(u32 logical) {
+        if (logical != 0 && logical <= get_DataPageCount()) {
+            const std::vector<u32>& entries = Entries();
+            if (logical <= entries.size()) return entries[logical - 1];
+        }
+        return get_InventoryPage()->get_Item(logical);
+    }
 
-    u32 PhysicalOf(u32 logical) const {
+    u32 PhysicalOf(u32 logical) {
         const u32 physical = Entry(logical) & kPhysicalMask;
         if (physical <= get_InventoryPageCount() || physical > get_PageCount())
             throw xIndexError(err::kIndexPageOutOfFile);
         return physical;
     }
 
+    void PutEntry(u32 logical, u32 entry) {
+        get_InventoryPage()->put_Item(logical, entry);
+        if (mEntriesValid && logical != 0 && logical <= mEntries.size()) mEntries[logical - 1] = entry;
+    }
+
     // The page moves with the marks of its entry.
     void MovePage(u32 from, u32 to, bool clearSource) override {
         const smart_ptr<InventoryPage> inventory = get_InventoryPage();
-        const u32 n = get_DataPageCount();
         u32 logical = 0;
-        for (u32 i = 1; i <= n && logical == 0; ++i)
-            if ((inventory->get_Item(i) & kPhysicalMask) == from) logical = i;
+        if (mEntriesValid) {
+            // While an inventory page comes or goes the page count already differs from the
+            // entries; they still name the pages as the inventory does.
+            for (u32 i = 0; i < mEntries.size() && logical == 0; ++i)
+                if ((mEntries[i] & kPhysicalMask) == from) logical = i + 1;
+        } else {
+            const u32 n = get_DataPageCount();
+            for (u32 i = 1; i <= n && logical == 0; ++i)
+                if ((inventory->get_Item(i) & kPhysicalMask) == from) logical = i;
+        }
         if (logical == 0 || to == 0 || to > get_PageCount())
             throw xInternalError(err::kPageNotFound, get_File()->get_Name(), "A moved page is not in the inventory");
         const smart_ptr<Page> work = get_Page();
         const bool followsPage = work && work->get_IsLocked() && work->get_PageIndex() == from;
-        std::vector<u8> buffer(get_PageSize());
-        Read(buffer.data(), get_PageOffset(from), get_PageSize());
+        if (!mPageBuffer) mPageBuffer = std::make_unique<u8[]>(get_PageSize());
+        NoteChange(from);
+        NoteChange(to);
+        Read(mPageBuffer.get(), get_PageOffset(from), get_PageSize());
         if (clearSource) Fill(get_PageOffset(from), get_PageSize(), false);
-        Write(buffer.data(), get_PageOffset(to), get_PageSize());
-        inventory->put_Item(logical, (inventory->get_Item(logical) & kMarksMask) | to);
+        Write(mPageBuffer.get(), get_PageOffset(to), get_PageSize());
+        PutEntry(logical, (inventory->get_Item(logical) & kMarksMask) | to);
         if (logical == 1) mFirstPagePlace = to;
         if (followsPage) {
             const u32 logicalOfPage = work->get_LogicalIndex();
@@ -100,9 +122,86 @@ public:
         return p;
     }
 
+    // The entries in memory follow every change of the inventory: they are changed after the
+    // inventory when an entry comes, and before it when one goes, so that the moves of pages
+    // the inventory makes meanwhile find the pages at the numbers it has then.
+    void InsertInventoryItem(u32 i, u32 physical) override {
+        KeepEntriesOnFailure([&] {
+            PageFile::InsertInventoryItem(i, physical);
+            if (mEntriesValid) {
+                if (i == 0 || i > mEntries.size() + 1 || mEntries.size() + 1 != get_DataPageCount())
+                    ForgetEntries();
+                else
+                    mEntries.insert(mEntries.begin() + (i - 1), physical);
+            }
+        });
+    }
+
+    void RemoveInventoryItem(u32 i, u32 physical) override {
+        KeepEntriesOnFailure([&] {
+            if (mEntriesValid) {
+                if (i == 0 || i > mEntries.size())
+                    ForgetEntries();
+                else
+                    mEntries.erase(mEntries.begin() + (i - 1));
+            }
+            PageFile::RemoveInventoryItem(i, physical);
+        });
+    }
+
     void RefreshPageCount() override {
+        ForgetEntries();
         PageFile::RefreshPageCount();
         mFirstPagePlace = get_DataPageCount() != 0 ? Entry(1) & kPhysicalMask : 0;
+    }
+
+    void Create() override {
+        ForgetEntries();
+        PageFile::Create();
+    }
+
+    void ReleasePages() override {
+        ForgetEntries();
+        PageFile::ReleasePages();
+    }
+
+    void ForgetEntries() {
+        NoteLayoutChange();
+        mEntriesValid = false;
+        mEntries.clear();
+    }
+
+    u32 AddPage() override {
+        const u32 p = PageFile::AddPage();
+        NoteChange(p);
+        return p;
+    }
+
+    void CutLastPage() override {
+        NoteChange(get_PageCount());
+        PageFile::CutLastPage();
+    }
+
+    // Page stamps: every change takes the next number of one clock. A change of the bytes of
+    // one physical page stamps that page; opening, creating or letting go of the file stamps
+    // every page at once.
+    u64 PageStamp(u32 physical) const {
+        const u64 own = physical != 0 && physical <= mPageStamps.size() ? mPageStamps[physical - 1] : 0;
+        return std::max(mLayoutStamp, own);
+    }
+
+    void NoteChange(u32 physical) {
+        if (physical == 0) {
+            NoteLayoutChange();
+            return;
+        }
+        if (mPageStamps.size() < physical) mPageStamps.resize(std::max(physical, get_PageCount()), 0);
+        mPageStamps[physical - 1] = ++mClock;
+    }
+
+    void NoteLayoutChange() {
+        mLayoutStamp = ++mClock;
+        mPageStamps.clear();
     }
 
     void FreePage(u32 i) override {
@@ -121,7 +220,36 @@ public:
     u32 mFirstPagePlace = 0;
 
 private:
+    // The inventory entries of the data pages, read in one go when first needed.
+    const std::vector<u32>& Entries() {
+        if (mEntriesValid && mEntries.size() == get_DataPageCount()) return mEntries;
+        const u32 n = get_DataPageCount();
+        mEntries.resize(n);
+        if (n != 0) Read(mEntries.data(), PageFile::kHeaderSize, n * 4);
+        if (get_IsSwapped())
+            for (u32& entry : mEntries) entry = ReversedBytes(entry);
+        mEntriesValid = true;
+        return mEntries;
+    }
+
+    template <class Change>
+    void KeepEntriesOnFailure(Change change) {
+        try {
+            change();
+        } catch (...) {
+            // The inventory may have changed in part; it is read again when next needed.
+            ForgetEntries();
+            throw;
+        }
+    }
+
     u32 mReserved;
+    std::vector<u32> mEntries;
+    bool mEntriesValid = false;
+    u64 mClock = 0;
+    u64 mLayoutStamp = 0;
+    std::vector<u64> mPageStamps;       // by physical page; missing ones are older than the layout
+    std::unique_ptr<u8[]> mPageBuffer;  // one page, made by the first move
 };
 
 namespace {
@@ -133,9 +261,16 @@ public:
     ~PageFileView() override { mPage->Unload(); }
 
     bool Load(u32 logical) override {
+        if (logical == 0 || logical > mFile.get_DataPageCount()) {
+            mPage->Unload();
+            return false;
+        }
+        const u32 physical = mFile.PhysicalOf(logical);
+        // The page still held in the cache for this view is taken as it is.
+        if (mPage->get_IsLocked() && mPage->get_PageIndex() == physical && mPage->get_LogicalIndex() == logical)
+            return true;
         mPage->Unload();
-        if (logical == 0 || logical > mFile.get_DataPageCount()) return false;
-        if (!mPage->LoadByPhysicalIndex(mFile.PhysicalOf(logical))) return false;
+        if (!mPage->LoadByPhysicalIndex(physical)) return false;
         mPage->put_LogicalIndex(logical);
         return true;
     }
@@ -143,7 +278,10 @@ public:
     u8* get_Data() const override { return mPage->get_Data(); }
     u32 get_LogicalIndex() const override { return mPage->get_Data() != nullptr ? mPage->get_LogicalIndex() : 0; }
     u32 get_PhysicalIndex() const override { return mPage->get_PageIndex(); }
-    void MarkDirty() override { mPage->MarkDirty(); }
+    void MarkDirty() override {
+        mPage->MarkDirty();
+        mFile.NoteChange(mPage->get_PageIndex());
+    }
 
 private:
     IndexPageFile& mFile;
@@ -225,9 +363,10 @@ u32 PageFileIndexStore::get_Marks(u32 logical) const {
 }
 
 void PageFileIndexStore::put_Marks(u32 logical, u32 marks) {
-    const smart_ptr<InventoryPage> inventory = mFile->get_InventoryPage();
-    inventory->put_Item(logical, (inventory->get_Item(logical) & kPhysicalMask) | marks);
+    mFile->PutEntry(logical, (mFile->Entry(logical) & kPhysicalMask) | marks);
 }
+
+u64 PageFileIndexStore::get_PageStamp(u32 physical) const { return mFile->PageStamp(physical); }
 
 u32 PageFileIndexStore::get_InventoryCapacity() const { return mFile->get_InventoryPageCount() * (kPageSize / 4); }
 

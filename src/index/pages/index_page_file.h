@@ -49,6 +49,7 @@ public:
     u32 get_InventoryCapacity() const override;
 
     std::unique_ptr<IndexPageView> CreateView() override;
+    u64 get_PageStamp(u32 physical) const override;
     bool DiagnoseInventory(I_OStream* stream, u32 verbosity) override;
     void* QueryFile(InterfaceID iid) noexcept override;
     void put_Listener(IndexPageListener* listener) override;

@@ -107,6 +107,9 @@ public:
     virtual u32 get_InventoryCapacity() const = 0;
 
     virtual std::unique_ptr<IndexPageView> CreateView() = 0;
+    // A number that changes whenever the bytes of physical page `physical` may have changed,
+    // also by a page moving into its place. 0 when the store keeps no such numbers.
+    virtual u64 get_PageStamp(u32) const { return 0; }
 
     // Checks that the inventory names every data page once; reports to the stream.
     virtual bool DiagnoseInventory(I_OStream* stream, u32 verbosity) = 0;

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "index/pages/index_page_file.h"
+#include "index/support/index_fixture.h"
+
+namespace kor::test {
+namespace {
+
+// Each data page carries a tag in its first word, so that a page read through its logical
+// number shows whether the store took it from the right physical page.
+void PutTag(IndexPageView& view, u32 logical, u32 tag) {
+    ASSERT_TRUE(view.Load(logical));
+    StoreU32(view.get_Data(), tag);
+    view.MarkDirty();
+    view.Unload();
+}
+
+void ExpectTags(IndexPageStore& store, const std::vector<u32>& tags, const std::vector<u32>& marks) {
+    ASSERT_EQ(store.get_DataPageCount(), tags.size());
+    std::unique_ptr<IndexPageView> view = store.CreateView();
+    for (u32 i = 1; i <= tags.size(); ++i) {
+        ASSERT_TRUE(view->Load(i)) << "page " << i;
+        EXPECT_EQ(LoadU32(view->get_Data()), tags[i - 1]) << "page " << i;
+        EXPECT_EQ(store.get_Marks(i), marks[i - 1]) << "page " << i;
+    }
+}
+
+// Pages come and go at random places until a second inventory page is needed and given up
+// again; every page keeps its bytes and marks, before and after the file is opened anew.
+TEST(PageFileIndexStore, FindsEveryPageAfterPagesComeMoveAndGoAcrossInventoryPages) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "other byte order" : "native byte order");
+        CachedFile file(swapped, 6);
+        std::vector<u32> tags;
+        std::vector<u32> marks;
+        u32 nextTag = 1;
+        std::mt19937 rng(7);
+        {
+            PageFileIndexStore store(file.file.get(), 1);
+            store.Create();
+            std::unique_ptr<IndexPageView> view = store.CreateView();
+            const auto step = [&](bool grow) {
+                const u32 n = u32(tags.size());
+                if (grow || n == 0) {
+                    const u32 at = 1 + rng() % (n + 1);
+                    store.AddLogicalPage(at);
+                    tags.insert(tags.begin() + (at - 1), nextTag);
+                    marks.insert(marks.begin() + (at - 1), kMarkNone);
+                    PutTag(*view, at, nextTag++);
+                } else {
+                    const u32 at = 1 + rng() % n;
+                    store.FreePage(at);
+                    tags.erase(tags.begin() + (at - 1));
+                    marks.erase(marks.begin() + (at - 1));
+                }
+                if (!tags.empty() && rng() % 4 == 0) {
+                    const u32 at = 1 + rng() % u32(tags.size());
+                    const u32 mark = (rng() % 2 == 0) ? kMarkBig : kMarkNone;
+                    store.put_Marks(at, mark);
+                    marks[at - 1] = mark;
+                }
+            };
+            for (u32 k = 0; k < 1700; ++k) step(rng() % 8 != 0);
+            ASSERT_GT(store.get_InventoryCapacity(), IndexPageStore::kPageSize / 4);
+            ExpectTags(store, tags, marks);
+            while (tags.size() > 200) step(rng() % 8 == 0);
+            EXPECT_EQ(store.get_InventoryCapacity(), IndexPageStore::kPageSize / 4);
+            ExpectTags(store, tags, marks);
+            EXPECT_TRUE(store.DiagnoseInventory(nullptr, 0));
+            store.Close();
+        }
+        file.DropCache();
+        PageFileIndexStore reopened(file.file.get(), 1);
+        reopened.Open();
+        IndexHeaderFields fields;
+        reopened.LoadHeader(fields);
+        ExpectTags(reopened, tags, marks);
+        reopened.Close();
+    }
+}
+
+// Searches step past pages by the values they last saw there; those pages then change, split,
+// merge and move into the places of freed pages, and every search still agrees with a model.
+TEST(NotUniqueIndex, AnswersSearchesAfterThePagesItSteppedPastChangedOrMoved) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "other byte order" : "native byte order");
+        IndexPlace ix(EIndexKind::kNotUnique, kTypeULong, swapped, Place::kPageFile, 8);
+        std::map<i64, RecID> model;
+        RecID next = 1;
+        std::mt19937 rng(11);
+        // In random order, so that searches go through many pages instead of staying on one.
+        const auto lookAll = [&](i64 from, i64 to) {
+            std::vector<i64> order;
+            for (i64 k = from; k < to; ++k) order.push_back(k);
+            std::shuffle(order.begin(), order.end(), rng);
+            for (const i64 k : order) {
+                u32 count = 0;
+                const bool held = ix.index->Contains(ix.Value(k), &count);
+                ASSERT_EQ(held, model.count(k) == 1) << "key " << k;
+                if (held) {
+                    ASSERT_EQ(count, 1u) << "key " << k;
+                }
+            }
+        };
+        for (i64 k = 0; k < 12000; k += 2) {
+            ix.index->Insert(&ix.Value(k), next);
+            model[k] = next++;
+        }
+        lookAll(0, 12000);
+        // Emptied pages in the middle are freed, and the last pages move into their places.
+        for (i64 k = 4000; k < 8000; k += 2) {
+            ix.index->Remove(&ix.Value(k), model[k]);
+            model.erase(k);
+        }
+        lookAll(0, 12000);
+        // Values land between the remembered bounds of pages and past their ends.
+        std::vector<i64> added;
+        for (i64 k = 1; k < 12000; k += 6) added.push_back(k);
+        std::shuffle(added.begin(), added.end(), rng);
+        for (const i64 k : added) {
+            ix.index->Insert(&ix.Value(k), next);
+            model[k] = next++;
+        }
+        lookAll(0, 12001);
+        ASSERT_TRUE(ix.index->Diagnose(nullptr, 0));
+        ix.Reopen();
+        lookAll(0, 12001);
+    }
+}
+
+}  // namespace
+}  // namespace kor::test
