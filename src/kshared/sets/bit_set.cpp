@@ -194,7 +194,7 @@ void BitSet::SymmetricDifference(const BitSet& other) {
 
 void BitSet::put_Bytes(const u8* bytes, u32 count) {
     count = std::min(count, get_ByteCount());
-    if (count != 0) std::memcpy(get_Bytes(), bytes, count);
+    if (count != 0 && bytes != nullptr) std::memcpy(get_Bytes(), bytes, count);
     ClearTail();
 }
 
