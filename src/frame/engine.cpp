@@ -1,6 +1,7 @@
 #include <unicode/putil.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "frame/message_files.h"
@@ -60,9 +61,13 @@ u32 KestrolanInit(u32 cacheSize) {
         cacheSize = std::max(cacheSize, kMinMainCacheSize);
         internal::RegisterStandardValues();
         LoadErrorMessages();
-        gMainCache = new Cache(cacheSize, kPageSize, kMainCacheID);
-        gFilesTableCache = new Cache(kFilesTableCacheSize, kPageSize, kFilesTableCacheID);
-        gSegmentMapCache = new Cache(kSegmentMapCacheSize, kPageSize, kSegmentMapCacheID);
+        // The three come together or not at all: volumes take all of them from the main one on.
+        auto mainCache = std::make_unique<Cache>(cacheSize, kPageSize, kMainCacheID);
+        auto filesTableCache = std::make_unique<Cache>(kFilesTableCacheSize, kPageSize, kFilesTableCacheID);
+        auto segmentMapCache = std::make_unique<Cache>(kSegmentMapCacheSize, kPageSize, kSegmentMapCacheID);
+        gSegmentMapCache = segmentMapCache.release();
+        gFilesTableCache = filesTableCache.release();
+        gMainCache = mainCache.release();
         SetDefaultExtentions();
     }
     return gMainCache != nullptr ? gMainCache->get_TotalSize() : 0;

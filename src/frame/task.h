@@ -36,6 +36,8 @@ private:
     i32 mValue = 0;
 };
 
+// The process's task registry: it holds a reference to each task from its making until
+// `Unregister`, in the order they were made.
 class Task_Manager final : public Unknown_Imp<I_TaskManager> {
 public:
     Task_Manager();

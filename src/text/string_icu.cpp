@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 
+#include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/base/utf8.h"
 #include "kshared/text/conversion.h"
@@ -20,7 +21,6 @@ namespace kor {
 
 namespace {
 
-constexpr u32 kErrNoMemory = 0x53502;
 constexpr i32 kToTheEnd = 0x7FFFFFFF;
 constexpr UChar kBackslash = u'\\';
 
@@ -61,7 +61,7 @@ i32 Measure(const UChar* text, i32 length) noexcept {
 }
 
 std::unique_ptr<UChar[]> NewUnits(i64 count) {
-    if (count > std::numeric_limits<i32>::max()) throw xException(kErrNoMemory);
+    if (count > std::numeric_limits<i32>::max()) throw xException(err::kOutOfResources);
     return std::unique_ptr<UChar[]>(new UChar[static_cast<size_t>(count)]);
 }
 
@@ -129,12 +129,12 @@ String_ICU::String_ICU(const String_ICU& other) : Unknown_Imp(other) {
 }
 
 String_ICU::String_ICU(u32 capacity, UChar fill, i32 count) {
-    if (capacity >= static_cast<u32>(std::numeric_limits<i32>::max())) throw xException(kErrNoMemory);
+    if (capacity >= static_cast<u32>(std::numeric_limits<i32>::max())) throw xException(err::kOutOfResources);
     const i32 room = static_cast<i32>(capacity);
     try {
         Allocate(room + 1);
     } catch (const std::bad_alloc&) {
-        throw xException(kErrNoMemory);
+        throw xException(err::kOutOfResources);
     }
     count = std::clamp(count, 0, room);
     ku_memset(mBuffer.get(), fill, count);
@@ -357,7 +357,7 @@ void String_ICU::Replace(i32 start, i32 count, const UChar* source, i32 sourceLe
     start = std::clamp(start, 0, mLength);
     count = std::clamp(count, 0, mLength - start);
     const i64 wanted = i64{mLength} - count + sourceLength;
-    if (wanted >= std::numeric_limits<i32>::max()) throw xException(kErrNoMemory);
+    if (wanted >= std::numeric_limits<i32>::max()) throw xException(err::kOutOfResources);
     const i32 n = static_cast<i32>(wanted);
     const i32 tail = mLength - start - count;
     if (n + 1 > mCapacity) {

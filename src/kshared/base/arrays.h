@@ -101,7 +101,7 @@ public:
 
     void RemoveItemByIndex(u32 position, u32 count = 1) {
         if (get_OwnsItems()) {
-            const u32 last = std::min(position + count - 1, this->get_Count());
+            const u32 last = position - 1 + std::min(count, this->get_Count() - position + 1);
             for (u32 i = position; i <= last; ++i) delete this->get_Item(i);
         }
         Array<T*>::RemoveItemByIndex(position, count);

@@ -76,34 +76,25 @@ bool BitSet::Include(RecID item) const {
     return (mWords[i / kWordBits] >> (i % kWordBits)) & 1;
 }
 
-void BitSet::SetBits(u32 first, u32 last) {
+template <class Apply>
+void BitSet::ForEachWordOfRange(u32 first, u32 last, Apply apply) {
     first = std::max(first, 1u);
     last = std::min(last, mMaxValue);
     if (first > last) return;
     const u32 fi = first - 1, li = last - 1;
     const u32 fw = fi / kWordBits, lw = li / kWordBits;
-    if (fw == lw) {
-        mWords[fw] |= RangeMask(fi % kWordBits, li % kWordBits);
-        return;
-    }
-    mWords[fw] |= RangeMask(fi % kWordBits, kWordBits - 1);
-    std::fill(mWords.begin() + fw + 1, mWords.begin() + lw, kAllOnes);
-    mWords[lw] |= RangeMask(0, li % kWordBits);
+    if (fw == lw) return apply(mWords[fw], RangeMask(fi % kWordBits, li % kWordBits));
+    apply(mWords[fw], RangeMask(fi % kWordBits, kWordBits - 1));
+    for (u32 w = fw + 1; w < lw; ++w) apply(mWords[w], kAllOnes);
+    apply(mWords[lw], RangeMask(0, li % kWordBits));
+}
+
+void BitSet::SetBits(u32 first, u32 last) {
+    ForEachWordOfRange(first, last, [](u64& word, u64 mask) { word |= mask; });
 }
 
 void BitSet::ClearBits(u32 first, u32 last) {
-    first = std::max(first, 1u);
-    last = std::min(last, mMaxValue);
-    if (first > last) return;
-    const u32 fi = first - 1, li = last - 1;
-    const u32 fw = fi / kWordBits, lw = li / kWordBits;
-    if (fw == lw) {
-        mWords[fw] &= ~RangeMask(fi % kWordBits, li % kWordBits);
-        return;
-    }
-    mWords[fw] &= ~RangeMask(fi % kWordBits, kWordBits - 1);
-    std::fill(mWords.begin() + fw + 1, mWords.begin() + lw, 0);
-    mWords[lw] &= ~RangeMask(0, li % kWordBits);
+    ForEachWordOfRange(first, last, [](u64& word, u64 mask) { word &= ~mask; });
 }
 
 void BitSet::ClearAll() { std::fill(mWords.begin(), mWords.end(), 0); }
@@ -203,7 +194,7 @@ void BitSet::SymmetricDifference(const BitSet& other) {
 
 void BitSet::put_Bytes(const u8* bytes, u32 count) {
     count = std::min(count, get_ByteCount());
-    if (count != 0) std::memcpy(get_Bytes(), bytes, count);
+    if (count != 0 && bytes != nullptr) std::memcpy(get_Bytes(), bytes, count);
     ClearTail();
 }
 

@@ -100,6 +100,10 @@ private:
     void ClearTail() noexcept;
     // The bits of one word from `firstIndex` to `lastIndex` (0 to 63), both included.
     static u64 RangeMask(u32 firstIndex, u32 lastIndex) noexcept;
+    // Calls `apply(word, mask)` for each word that holds bits `first` to `last` (clipped to the
+    // set), with the mask of those bits in it.
+    template <class Apply>
+    void ForEachWordOfRange(u32 first, u32 last, Apply apply);
 
     u32 mMaxValue;
     std::vector<u64> mWords;

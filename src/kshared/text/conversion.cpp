@@ -55,6 +55,21 @@ i32 CheckedRoom(i64 units) {
     return static_cast<i32>(units);
 }
 
+// Runs `convert` into `buffer`; when the result does not fit, grows the buffer through
+// `reserve` to the size the converter asked for and runs it once more. Gives the length of
+// the result, 0 when the converter failed; `capacity` always keeps room for the terminator.
+template <class Unit, class Reserve, class Convert>
+i32 ConvertWithRetry(const std::unique_ptr<Unit[]>& buffer, const i32& capacity, Reserve reserve, Convert convert) {
+    TextStatus status = kTextOK;
+    i32 written = convert(buffer.get(), capacity, status);
+    if (status == kTextBufferOverflow || written >= capacity) {
+        reserve(CheckedRoom(i64{written} + 1));
+        status = kTextOK;
+        written = convert(buffer.get(), capacity, status);
+    }
+    return TextFailed(status) || written < 0 ? 0 : std::min(written, capacity - 1);
+}
+
 }  // namespace
 
 void internal::ForgetConverters() noexcept { Utf8Converter().reset(); }
@@ -122,14 +137,11 @@ const UChar* StToUTF16::Convert(const char* text, i32 length) {
     if (mConverter == nullptr) {
         mLength = Utf8ToUtf16(text, length, mBuffer.get());
     } else {
-        TextStatus status = kTextOK;
-        i32 written = mConverter->ToUnicode(mBuffer.get(), mCapacity, text, length, status);
-        if (status == kTextBufferOverflow || written >= mCapacity) {
-            Reserve(CheckedRoom(i64{written} + 1));
-            status = kTextOK;
-            written = mConverter->ToUnicode(mBuffer.get(), mCapacity, text, length, status);
-        }
-        mLength = TextFailed(status) || written < 0 ? 0 : std::min(written, mCapacity - 1);
+        mLength = ConvertWithRetry(
+            mBuffer, mCapacity, [this](i32 units) { Reserve(units); },
+            [&](UChar* out, i32 room, TextStatus& status) {
+                return mConverter->ToUnicode(out, room, text, length, status);
+            });
     }
     mBuffer[mLength] = 0;
     return mBuffer.get();
@@ -182,14 +194,11 @@ const char* StFromUTF16::Convert(const UChar* text, i32 length) {
         // The most bytes one unit can give, plus room for a stateful encoding's closing shift.
         const i64 perUnit = std::max(mConverter->get_MaxCharSize(), 1);
         Reserve(CheckedRoom(i64{length} * perUnit + 16));
-        TextStatus status = kTextOK;
-        i32 written = mConverter->FromUnicode(mBuffer.get(), mCapacity, text, length, status);
-        if (status == kTextBufferOverflow || written >= mCapacity) {
-            Reserve(CheckedRoom(i64{written} + 1));
-            status = kTextOK;
-            written = mConverter->FromUnicode(mBuffer.get(), mCapacity, text, length, status);
-        }
-        mLength = TextFailed(status) || written < 0 ? 0 : std::min(written, mCapacity - 1);
+        mLength = ConvertWithRetry(
+            mBuffer, mCapacity, [this](i32 bytes) { Reserve(bytes); },
+            [&](char* out, i32 room, TextStatus& status) {
+                return mConverter->FromUnicode(out, room, text, length, status);
+            });
     }
     mBuffer[mLength] = 0;
     return mBuffer.get();

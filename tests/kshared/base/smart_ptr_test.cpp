@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kshared/base/arrays.h"
 
 namespace kor {
@@ -68,6 +70,16 @@ TEST(Arrays, CountFromOneAndOwnTheirPointersWhenAsked) {
         owned.AddItem(new Square(&alive));
         owned.AddItem(new Square(&alive));
         owned.RemoveItemByIndex(1);
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0);
+
+    {
+        // A count up to the end of the numbers still deletes exactly the items it removes.
+        ArrayOfPtrs<Square> owned;
+        for (int i = 0; i < 3; ++i) owned.AddItem(new Square(&alive));
+        owned.RemoveItemByIndex(2, std::numeric_limits<u32>::max());
+        EXPECT_EQ(owned.get_Count(), 1u);
         EXPECT_EQ(alive, 1);
     }
     EXPECT_EQ(alive, 0);
