@@ -2,6 +2,7 @@
 
 #include "kshared/base/types.h"
 #include "kshared/io/file_errors.h"
+#include "kshared/values/value_errors.h"
 
 // The error codes of the engine, named once. A code is five hexadecimal digits shaped like an
 // SQLSTATE: the first two give the class, the area whose exception class throws it (70 tables:
@@ -45,7 +46,6 @@ inline constexpr u32 kKeyNotExpected = 0x61501;
 inline constexpr u32 kWrongKey = 0x61502;
 inline constexpr u32 kEncryptionStateForbids = 0x61503;
 inline constexpr u32 kObjectNotEncrypted = 0x61504;
-inline constexpr u32 kBadErrorCodeText = 0x62507;
 inline constexpr u32 kInvalidTableName = 0x70502;
 inline constexpr u32 kTableNotFound = 0x70503;
 inline constexpr u32 kRecordNotFound = 0x70504;

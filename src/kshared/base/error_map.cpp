@@ -73,7 +73,7 @@ ErrorEntry gErrorMap[] = {
     {0x61502, "WrongKey", nullptr},
     {0x61503, "EncryptionStateForbids", nullptr},
     {0x61504, "ObjectNotEncrypted", nullptr},
-    {0x62507, "BadErrorCodeText", nullptr},
+    {0x62507, "UnreadableText", nullptr},
     {0x70502, "InvalidTableName", nullptr},
     {0x70503, "TableNotFound", nullptr},
     {0x70504, "RecordNotFound", nullptr},

@@ -5,8 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "kshared/base/exception.h"
 #include "kshared/base/utf8.h"
 #include "kshared/values/type_names.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_support.h"
 
 namespace kor {
@@ -81,6 +83,7 @@ std::u16string Value_string::Decoded() const {
 }
 
 void Value_string::put_String(const char* begin, const char* end, I_Converter* converter) {
+    if (end < begin) throw xValueError(err::kValueError, "a text whose end lies before its start", "String");
     if (mSingleByte) {
         u32 n = static_cast<u32>(end - begin);
         if (n > mMaxChars) {
@@ -201,6 +204,7 @@ UChar* Value_string::get_String(UChar* buffer, i32 capacity) const {
 }
 
 void Value_string::put_String(const UChar* begin, const UChar* end) {
+    if (end < begin) throw xValueError(err::kValueError, "a text whose end lies before its start", "String");
     if (mSingleByte) {
         const std::string bytes = EncodeUnits(begin, static_cast<i32>(end - begin), StorageConverter());
         return put_String(bytes.data(), bytes.data() + bytes.size(), nullptr);
