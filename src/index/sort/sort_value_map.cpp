@@ -1,0 +1,132 @@
+#include "index/sort/sort_value_map.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "index/maps/value_map_factory.h"
+#include "kor/storages.h"
+#include "kor/table.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
+#include "kshared/values/value.h"
+
+namespace kor {
+
+namespace {
+
+void CheckField(const I_FieldEx* field) {
+    if (field == nullptr) throw xInternalError(err::kInvalidParameter, "Sort value map without a field");
+}
+
+smart_ptr<I_Table> TableOf(const I_FieldEx& field) {
+    smart_ptr<I_Table> table = field.get_Table();
+    if (!table) throw xInternalError(err::kInvalidParameter, "Sort value map over a field without a table");
+    return table;
+}
+
+smart_ptr<I_Index> IndexOf(const I_FieldEx& field) {
+    smart_ptr<I_FldStorage> storage = field.get_Storage();
+    return storage ? storage->get_Index(true) : nullptr;
+}
+
+smart_ptr<I_SM> AsValueMap(const smart_ptr<I_Unknown>& object) {
+    if (!object) return nullptr;
+    return static_cast<I_SM*>(object->QueryInterface(I_SM::kIID));
+}
+
+// `fresh`, when given, is a map the factory made for the field's index and that was never
+// created; it is filled instead of a second one.
+smart_ptr<I_SM> Build(I_FieldEx* field, smart_ptr<I_SM> fresh) {
+    CheckField(field);
+    // Ranks are read from the index, so the field keeps one from now on.
+    if (!field->get_Indexed()) field->put_Indexed(true);
+    smart_ptr<I_SM> map = fresh ? std::move(fresh) : CreateValueMap(field);
+    if (!map || !map->get_IsWritable()) return map;
+    smart_ptr<I_Index> index = IndexOf(*field);
+    if (!index) return nullptr;
+    map->Create();
+    if (index->get_IsByWords())
+        FillValueMapFromValues(map.get(), field);
+    else
+        FillValueMapFromIndex(map.get(), index.get());
+    map->Flush();
+    return map;
+}
+
+}  // namespace
+
+smart_ptr<I_FieldEx> SortFieldOf(I_Field* field) {
+    if (field == nullptr) throw xInternalError(err::kInvalidParameter, "Sort item without a field");
+    auto* fieldEx = static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID));
+    if (fieldEx == nullptr)
+        throw xFieldError(err::kFieldNotFound, String("Sort by a field that is not the engine's"), field->get_Name());
+    smart_ptr<I_FieldEx> owner = fieldEx->get_StorageField();
+    return owner ? owner : smart_ptr<I_FieldEx>(fieldEx);
+}
+
+smart_ptr<I_SM> GetSortValueMap(I_FieldEx* field, bool build) {
+    CheckField(field);
+    smart_ptr<I_Index> index = IndexOf(*field);
+    smart_ptr<I_SM> candidate = index ? AsValueMap(index->get_ValueMap()) : nullptr;
+    const bool attached = candidate != nullptr;
+    if (!candidate) candidate = CreateValueMap(field);
+    if (candidate && candidate->get_Exists()) {
+        if (!candidate->get_IsOpen()) candidate->Open();
+        // A map made before records were added or the table was compacted covers the wrong slots.
+        if (candidate->get_Count() == TableOf(*field)->get_PhysicalRecordCount()) return candidate;
+        candidate->Close();
+        candidate->ThrowOut();
+        if (attached) index->put_ValueMap(nullptr);
+        candidate = nullptr;
+    }
+    if (!build) return nullptr;
+    // A new map that the factory attached to the existing index is the one to fill.
+    return Build(field, index && !attached ? candidate : nullptr);
+}
+
+smart_ptr<I_SM> BuildSortValueMap(I_FieldEx* field) { return Build(field, nullptr); }
+
+void FillValueMapFromIndex(I_SM* map, I_Index* index) {
+    if (map == nullptr || index == nullptr)
+        throw xInternalError(err::kInvalidParameter, "Ranks without a value map or an index");
+    smart_ptr<I_IndexIterator> it = index->CreateIterator();
+    u32 rank = 1;
+    bool keyEnded = false;
+    for (RecID rec = it->First(); rec != 0; rec = it->NextRecID(&keyEnded)) {
+        if (keyEnded) ++rank;
+        map->put_Value(rec, rank);
+    }
+}
+
+void FillValueMapFromValues(I_SM* map, I_FieldEx* field) {
+    CheckField(field);
+    if (map == nullptr) throw xInternalError(err::kInvalidParameter, "Ranks without a value map");
+    smart_ptr<I_Table> table = TableOf(*field);
+    smart_ptr<BitSet> records = table->SelectAllRecords();
+    smart_ptr<I_Value> model = field->get_Value();
+    if (!records || !model) return;
+    struct Entry {
+        smart_ptr<I_Value> value;
+        RecID rec;
+    };
+    // One value object per record: this path serves only fields whose index keys are not
+    // whole values.
+    std::vector<Entry> entries;
+    entries.reserve(records->get_Count());
+    records->ForEach_1_Bit([&](RecID rec) {
+        smart_ptr<I_Value> value = model->Clone(false);
+        field->ReadRecValue(rec, value);
+        if (!value->get_IsNull()) entries.push_back({std::move(value), rec});
+    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.value->Compare(*b.value) < 0; });
+    u32 rank = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == 0 || entries[i - 1].value->Compare(*entries[i].value) != 0) ++rank;
+        map->put_Value(entries[i].rec, rank);
+    }
+}
+
+}  // namespace kor

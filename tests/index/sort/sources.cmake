@@ -1,0 +1,3 @@
+list(APPEND index_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/table_sorter_test.cpp
+)
