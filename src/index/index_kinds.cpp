@@ -10,6 +10,7 @@
 #include "index/iterators/not_unique_iterator.h"
 #include "index/iterators/unique_iterator.h"
 #include "index/pages/index_page_file.h"
+#include "index/string/string_index.h"
 
 namespace kor {
 
@@ -237,6 +238,10 @@ smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, std::un
             return new Index_Unique(keyValue, std::move(store), name);
         case EIndexKind::kNotUnique:
             return new Index_NotUnique(keyValue, std::move(store), name, converter);
+        case EIndexKind::kString:
+        case EIndexKind::kStringUnique:
+            // Without a style; a field whose index follows a style makes it with CreateStringIndex.
+            return CreateStringIndex(static_cast<u32>(kind), keyValue, std::move(store), name, nullptr, converter);
         default:
             return nullptr;
     }
@@ -244,7 +249,9 @@ smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, std::un
 
 smart_ptr<I_Index> CreateIndex(EIndexKind kind, const I_Value& keyValue, I_File* file, const String& name,
                                I_Converter* converter) {
-    if (file == nullptr || kind < EIndexKind::kByte || kind > EIndexKind::kNotUnique) return nullptr;
+    if (file == nullptr || kind < EIndexKind::kByte || kind > EIndexKind::kStringUnique) return nullptr;
+    if (kind >= EIndexKind::kString)
+        return CreateStringIndex(static_cast<u32>(kind), keyValue, file, name, nullptr, converter);
     // The inventory page and the catalog pages stay when the file is cut.
     const u32 reserved = kind == EIndexKind::kByte ? 3 : 2;
     return CreateIndex(kind, keyValue, std::make_unique<PageFileIndexStore>(file, reserved), name, converter);

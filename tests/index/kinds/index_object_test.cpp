@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "index/string/string_index.h"
 #include "index/support/index_fixture.h"
 #include "storage/logical_file.h"
 
@@ -11,6 +12,16 @@ TEST(IndexFactory, MakesNoIndexForAKindWithoutAClass) {
     CachedFile file(false);
     for (u32 kind : {0u, 4u, 5u, 6u})
         EXPECT_FALSE(CreateIndex(static_cast<EIndexKind>(kind), *key, file.file.get(), String("i"))) << kind;
+}
+
+TEST(IndexFactory, MakesStringIndexesForStringKeys) {
+    smart_ptr<I_Value> key = CreateValue_String(0, 40);
+    CachedFile file(false);
+    for (EIndexKind kind : {EIndexKind::kString, EIndexKind::kStringUnique}) {
+        smart_ptr<I_Index> index = CreateIndex(kind, *key, file.file.get(), String("words"));
+        ASSERT_TRUE(index) << static_cast<u32>(kind);
+        EXPECT_NE(dynamic_cast<Index_String*>(index.get()), nullptr);
+    }
 }
 
 TEST(Index, AnswersItsInterfacesAndThoseOfItsPageFile) {
