@@ -255,79 +255,54 @@ void SegmentMap_RBTree::AppendSegment(I_File_Embedded* file, u32 segment) {
 
 // ---- deletion of a file's last segments
 
-void SegmentMap_RBTree::PushRedLeft(Link& link, bool isRoot) {
-    SegmentNode* h = link.get();
-    SegmentNode* left = GetLeft(h, true);
-    SegmentNode* right = GetRight(h, true);
-    const bool leftRed = IsRed(left);
-    const bool rightRed = IsRed(right);
-    if (!h->red && leftRed && rightRed) return;
-    if (Is2Node(left) && Is2Node(right) && (h->red || isRoot)) {
-        h->red = false;
-        left->red = right->red = true;
-        return;
-    }
-    if (!h->red && leftRed != rightRed && left != nullptr && right != nullptr) {
-        if (rightRed && Is2Node(left)) {
-            RotateLeft(link);
-            link->red = false;
-            GetLeft(link.get(), true)->red = true;
-        }
-        return;
-    }
-    if (Is2Node(left) && right != nullptr && !Is2Node(right)) {
-        const bool colour = h->red;
-        if (!Is4Node(right) && IsRed(GetLeft(right, false))) {
-            RotateRight(h->right);
-            SegmentNode* newRight = GetRight(h, true);
-            newRight->red = false;
-            GetRight(newRight, true)->red = true;
-        }
-        RotateLeft(link);
-        SegmentNode* top = link.get();
-        top->red = colour;
-        GetLeft(top, true)->red = false;
-        GetRight(top, true)->red = false;
-        SegmentNode* leftLeft = GetLeft(GetLeft(top, true), true);
-        if (leftLeft != nullptr) leftLeft->red = true;
-    }
+void SegmentMap_RBTree::PushRedLeft(Link& link, bool isRoot) { PushRed(link, isRoot, Side::kLeft); }
+
+void SegmentMap_RBTree::PushRedRight(Link& link, bool isRoot) { PushRed(link, isRoot, Side::kRight); }
+
+SegmentNode* SegmentMap_RBTree::Child(SegmentNode* node, Side side, bool mark) {
+    return side == Side::kLeft ? GetLeft(node, mark) : GetRight(node, mark);
 }
 
-void SegmentMap_RBTree::PushRedRight(Link& link, bool isRoot) {
+void SegmentMap_RBTree::Rotate(Link& link, Side side) { side == Side::kLeft ? RotateLeft(link) : RotateRight(link); }
+
+// Makes room for a deletion on the `near` side of the node at `link`, borrowing from the far
+// side; the two directions are mirror images of each other.
+void SegmentMap_RBTree::PushRed(Link& link, bool isRoot, Side nearSide) {
+    const Side farSide = nearSide == Side::kLeft ? Side::kRight : Side::kLeft;
     SegmentNode* h = link.get();
-    SegmentNode* left = GetLeft(h, true);
-    SegmentNode* right = GetRight(h, true);
-    const bool leftRed = IsRed(left);
-    const bool rightRed = IsRed(right);
-    if (!h->red && leftRed && rightRed) return;
-    if (Is2Node(left) && Is2Node(right) && (h->red || isRoot)) {
+    SegmentNode* near = Child(h, nearSide, true);
+    SegmentNode* far = Child(h, farSide, true);
+    const bool nearRed = IsRed(near);
+    const bool farRed = IsRed(far);
+    if (!h->red && nearRed && farRed) return;
+    if (Is2Node(near) && Is2Node(far) && (h->red || isRoot)) {
         h->red = false;
-        left->red = right->red = true;
+        near->red = far->red = true;
         return;
     }
-    if (!h->red && leftRed != rightRed && left != nullptr && right != nullptr) {
-        if (leftRed && Is2Node(right)) {
-            RotateRight(link);
+    if (!h->red && nearRed != farRed && near != nullptr && far != nullptr) {
+        if (farRed && Is2Node(near)) {
+            Rotate(link, nearSide);
             link->red = false;
-            GetRight(link.get(), true)->red = true;
+            Child(link.get(), nearSide, true)->red = true;
         }
         return;
     }
-    if (Is2Node(right) && left != nullptr && !Is2Node(left)) {
+    if (Is2Node(near) && far != nullptr && !Is2Node(far)) {
         const bool colour = h->red;
-        if (!Is4Node(left) && IsRed(GetRight(left, false))) {
-            RotateLeft(h->left);
-            SegmentNode* newLeft = GetLeft(h, true);
-            newLeft->red = false;
-            GetLeft(newLeft, true)->red = true;
+        if (!Is4Node(far) && IsRed(Child(far, nearSide, false))) {
+            Rotate(farSide == Side::kLeft ? h->left : h->right, farSide);
+            SegmentNode* newFar = Child(h, farSide, true);
+            newFar->red = false;
+            Child(newFar, farSide, true)->red = true;
         }
-        RotateRight(link);
+        Rotate(link, nearSide);
         SegmentNode* top = link.get();
         top->red = colour;
-        GetLeft(top, true)->red = false;
-        GetRight(top, true)->red = false;
-        SegmentNode* rightRight = GetRight(GetRight(top, true), true);
-        if (rightRight != nullptr) rightRight->red = true;
+        Child(top, Side::kLeft, true)->red = false;
+        Child(top, Side::kRight, true)->red = false;
+        SegmentNode* outer = Child(Child(top, nearSide, true), nearSide, true);
+        if (outer != nullptr) outer->red = true;
     }
 }
 

@@ -104,6 +104,10 @@ private:
     void RotateRight(Link& link);
     void PushRedLeft(Link& link, bool isRoot);
     void PushRedRight(Link& link, bool isRoot);
+    enum class Side { kLeft, kRight };
+    SegmentNode* Child(SegmentNode* node, Side side, bool mark);
+    void Rotate(Link& link, Side side);
+    void PushRed(Link& link, bool isRoot, Side nearSide);
     // Makes room top-down for deleting `key`; the key's segment, or 0.
     u32 Descend(Link& root, u32 key);
     void Remove(Link& root, u32 key);
