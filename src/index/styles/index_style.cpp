@@ -3,7 +3,7 @@
 namespace kor {
 
 IndexStyle::IndexStyle(I_SchemaStorable* owner, const String& name, bool temporary, u32 id)
-    : mOwner(owner), mID(id), mName(name), mTemporary(temporary) {}
+    : I_SchemaStorable_Impl(owner, schema_kind::kIndexStyle), mID(id), mName(name), mTemporary(temporary) {}
 
 void* IndexStyle::QueryInterface(InterfaceID iid) noexcept {
     switch (iid) {
@@ -17,10 +17,6 @@ void* IndexStyle::QueryInterface(InterfaceID iid) noexcept {
             return PropertyContainer::QueryInterface(iid);
     }
 }
-
-smart_ptr<I_Schema> IndexStyle::get_Schema() const { return mOwner != nullptr ? mOwner->get_Schema() : nullptr; }
-
-bool IndexStyle::get_IsLoading() const { return mLoading || (mOwner != nullptr && mOwner->get_IsLoading()); }
 
 void IndexStyle::put_Name(const String& name) {
     mName = name;
@@ -64,11 +60,13 @@ void IndexStyle::SaveToSchema() {
 void IndexStyle::LoadFromSchema() {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
-    struct LoadingFlag {
-        bool& flag;
-        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
-        ~LoadingFlag() { flag = false; }
-    } loading(mLoading);
+    const bool wasLoading = get_IsLoading();
+    put_IsLoading(true);
+    struct Restore {
+        IndexStyle& style;
+        bool value;
+        ~Restore() { style.put_IsLoading(value); }
+    } restore{*this, wasLoading};
     mID = static_cast<u32>(schema->get_LongProperty(this, schema_kind::kIndexStyleID, nullptr));
     const i32 length = schema->get_LongProperty(this, schema_kind::kIndexStyleIgnoreLength, nullptr);
     const String words = schema->get_Property(this, schema_kind::kIndexStyleIgnoreWords, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/schema/schema_storable.h"
 #include "kor/schema.h"
 #include "kshared/base/foreign_plugin.h"
 #include "kshared/props/named_properties.h"
@@ -34,7 +35,7 @@ public:
 // others, such as the "bywords" flag of a field's own temporary style, live only in memory.
 // A temporary style writes nothing.
 class IndexStyle final : public I_IndexStyle,
-                         public I_SchemaStorable,
+                         public I_SchemaStorable_Impl,
                          public PropertyContainer,
                          public ForeignPlugin_imp {
 public:
@@ -48,10 +49,6 @@ public:
     const String& get_Name() const override { return mName; }
     bool get_IsTemporary() const override { return mTemporary; }
     void put_Name(const String& name) override;
-
-    // I_SchemaStorable
-    smart_ptr<I_Schema> get_Schema() const override;
-    bool get_IsLoading() const override;
 
     // I_PropertyContainer
     void Add(smart_ptr<I_Property> property) override;
@@ -70,11 +67,9 @@ private:
     void WriteOptions();
     bool get_IsStored() const { return !mTemporary && get_Schema(); }
 
-    I_SchemaStorable* mOwner;
     u32 mID;
     String mName;
     bool mTemporary;
-    bool mLoading = false;
 };
 
 }  // namespace kor

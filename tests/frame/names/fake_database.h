@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame/names/schema_stubs.h"
+#include "support/doubles/schema_stubs.h"
 
 namespace kor::test {
 

@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "index/styles/index_style.h"
-#include "text/locale/fake_schema.h"
+#include "support/doubles/fake_schema.h"
 
 namespace kor::test {
 namespace {
 
 // The database's schema part, which the styles are stored under.
-class Owner final : public Unknown_Imp<I_SchemaStorable> {
+class Owner final : public Unknown_Over<I_SchemaStorable_Impl, I_SchemaStorable> {
 public:
-    explicit Owner(FakeSchema* schema) : mSchema(schema) {}
-    smart_ptr<I_Schema> get_Schema() const override { return mSchema; }
-    bool get_IsLoading() const override { return loading; }
-    bool loading = false;
-
-private:
-    smart_ptr<FakeSchema> mSchema;
+    explicit Owner(FakeSchema* schema) : Unknown_Over(nullptr, schema_kind::kDatabase) { put_Schema(schema); }
 };
 
 struct StoredStyle {

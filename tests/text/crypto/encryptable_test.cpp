@@ -7,8 +7,8 @@
 
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "support/doubles/fake_schema.h"
 #include "text/crypto/encryptable_imp.h"
-#include "text/locale/fake_schema.h"
 
 namespace kor {
 namespace {
@@ -16,16 +16,16 @@ namespace {
 using test::FakeSchema;
 
 // A stored object with some data that it keeps in its pair's form, as a field keeps its pages.
-class Node final : public Unknown_Imp<I_SchemaStorable>, public Encryptable_Imp {
+class Node final : public Unknown_Over<I_SchemaStorable_Impl, I_SchemaStorable>, public Encryptable_Imp {
 public:
     Node(FakeSchema* schema, SchemaKind isEncryptedKind, std::string data = {})
-        : mSchema(schema), mKind(isEncryptedKind), mData(std::move(data)) {}
+        : Unknown_Over(nullptr, schema_kind::kField), mSchema(schema), mKind(isEncryptedKind), mData(std::move(data)) {
+        put_Schema(schema);
+    }
 
     void* QueryInterface(InterfaceID iid) noexcept override {
         return InterfaceTableQueryInterface<Node, I_SchemaStorable, I_Encryptable, I_EncryptableEx>(this, iid);
     }
-    smart_ptr<I_Schema> get_Schema() const override { return mSchema; }
-    bool get_IsLoading() const override { return false; }
     SchemaKind ItemKindFromCode(EncryptionProperty code) const override { return mKind + code; }
 
     // Read under the old decryptor, written under the new encryptor.

@@ -9,8 +9,8 @@
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/text/conversion.h"
+#include "support/doubles/fake_schema.h"
 #include "text/like/like_match.h"
-#include "text/locale/fake_schema.h"
 #include "text/locale/localizable_imp.h"
 
 namespace kor {
@@ -19,24 +19,27 @@ namespace {
 using test::FakeSchema;
 
 // A stored object with locale settings that counts the changes it is told of.
-class Settings final : public Unknown_Imp<I_SchemaStorable>, public Localizable_Imp {
+class Settings final : public Unknown_Over<I_SchemaStorable_Impl, I_SchemaStorable>, public Localizable_Imp {
 public:
     explicit Settings(FakeSchema* schema, bool byteSwapped = false)
-        : Localizable_Imp(DefaultLocale::kNone), mSchema(schema), mByteSwapped(byteSwapped) {}
+        : Unknown_Over(nullptr, schema_kind::kTable),
+          Localizable_Imp(DefaultLocale::kNone),
+          mSchema(schema),
+          mByteSwapped(byteSwapped) {
+        put_Schema(schema);
+    }
     ~Settings() override = default;
 
     void* QueryInterface(InterfaceID iid) noexcept override {
         return InterfaceTableQueryInterface<Settings, I_SchemaStorable, I_Localizable>(this, iid);
     }
-    smart_ptr<I_Schema> get_Schema() const override { return mSchema; }
-    bool get_IsLoading() const override { return mLoading; }
     bool get_IsByteSwapped() const override { return mByteSwapped; }
 
     // Reads the settings back from the schema as a reopened object does.
-    void Load() {
-        mLoading = true;
+    void Load() override {
+        put_IsLoading(true);
         LoadSettings();
-        mLoading = false;
+        put_IsLoading(false);
     }
     String Stored(SchemaKind kind) { return mSchema->get_Property(this, kind, nullptr); }
 
@@ -51,7 +54,6 @@ private:
 
     smart_ptr<FakeSchema> mSchema;
     bool mByteSwapped;
-    bool mLoading = false;
 };
 
 i32 Order(const I_Localizable& settings, std::u16string_view a, std::u16string_view b) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "index/maps/support/interface_stubs.h"
+#include "support/doubles/interface_stubs.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/values/value_factory.h"
 

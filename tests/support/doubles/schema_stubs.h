@@ -4,12 +4,12 @@
 // manner of the field and table stubs: every operation throws `NotInDouble`. Counting and
 // `QueryInterface` are the double's own.
 
-#include "index/maps/support/interface_stubs.h"
 #include "kor/database.h"
 #include "kor/link.h"
 #include "kor/stored_procedure.h"
 #include "kor/trigger.h"
 #include "kor/view.h"
+#include "support/doubles/interface_stubs.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"

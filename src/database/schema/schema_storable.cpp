@@ -1,0 +1,91 @@
+#include "database/schema/schema_storable.h"
+
+#include "kor/engine.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
+
+namespace kor {
+
+namespace {
+
+// Puts a flag back when a scope ends, also by an exception.
+class FlagRestorer {
+public:
+    FlagRestorer(I_SchemaStorable& object, bool value) : mObject(object), mValue(value) {}
+    ~FlagRestorer() { mObject.put_IsLoading(mValue); }
+    FlagRestorer(const FlagRestorer&) = delete;
+    FlagRestorer& operator=(const FlagRestorer&) = delete;
+
+private:
+    I_SchemaStorable& mObject;
+    bool mValue;
+};
+
+}  // namespace
+
+I_SchemaStorable_Impl::I_SchemaStorable_Impl(I_SchemaStorable* owner, SchemaKind kind)
+    : mSchema(owner ? owner->get_Schema() : nullptr),
+      mOwner(owner),
+      mStatic(owner ? owner->get_IsStatic() : true),
+      mKind(kind) {}
+
+void I_SchemaStorable_Impl::put_Owner(I_SchemaStorable* owner) {
+    mOwner = owner;
+    if (owner) mSchema = owner->get_Schema();
+}
+
+bool I_SchemaStorable_Impl::get_IsLoading() const { return mOwner ? mOwner->get_IsLoading() : mLoading; }
+
+void I_SchemaStorable_Impl::put_IsLoading(bool loading) {
+    if (mOwner)
+        mOwner->put_IsLoading(loading);
+    else
+        mLoading = loading;
+}
+
+smart_ptr<I_SchemaStorable> I_SchemaStorable_Impl::CreateChild(SchemaKind, u32) { return nullptr; }
+
+void I_SchemaStorable_Impl::Save(bool flush) {
+    if (!mSchema || mUnstored || mSchema->get_IsReadOnly()) return;
+    if (mItemRecID == 0) mSchema->AddItem(this);
+    StoreProperties();
+    StoreChildren();
+    if (flush) mSchema->Flush();
+}
+
+void I_SchemaStorable_Impl::Load() {
+    if (!mSchema || mUnstored) return;
+    // The object's own flag, which an object with an owner does not otherwise report.
+    struct OwnFlag {
+        bool& flag;
+        bool saved;
+        explicit OwnFlag(bool& f) : flag(f), saved(f) { flag = true; }
+        ~OwnFlag() { flag = saved; }
+        OwnFlag(const OwnFlag&) = delete;
+        OwnFlag& operator=(const OwnFlag&) = delete;
+    } loading(mLoading);
+    LoadProperties();
+    LoadChildren();
+    FinishLoad();
+}
+
+u32 I_SchemaStorable_Impl::LoadChildrenOfKind(SchemaKind kind) {
+    if (!mSchema) return 0;
+    const smart_ptr<BitSet> rows = mSchema->FindItems(mItemRecID, kind);
+    if (!rows) return 0;
+    rows->ForEach_1_Bit([&](RecID rec) {
+        try {
+            if (smart_ptr<I_SchemaStorable> child = CreateChild(kind, rec)) {
+                child->put_Owner(this);
+                child->put_ItemRecID(rec);
+                child->Load();
+            }
+        } catch (const xException& e) {
+            LogWarning("Exception catched during read of system tables. It is recommended to Clone the database.\n",
+                       e.get_ErrorString().c_str(), true);
+        }
+    });
+    return rows->get_Count();
+}
+
+}  // namespace kor

@@ -1,0 +1,1 @@
+list(APPEND database_test_sources ${CMAKE_CURRENT_LIST_DIR}/schema_storable_test.cpp)

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "database/schema/schema_storable.h"
+#include "kor/schema.h"
+#include "kshared/sets/bit_set.h"
+
+namespace kor::test {
+
+// The stored properties of objects, kept in memory by object as a schema keeps them in its
+// rows. Rows are handed out as objects ask for them; `FindItems` answers the rows made under
+// a parent for a kind.
+class FakeSchema final : public Unknown_Imp<I_Schema> {
+public:
+    u32 get_SystemTableCount() const override { return 0; }
+    u32 get_SystemLinkCount() const override { return 0; }
+    u32 get_SystemIndexCount() const override { return 0; }
+    bool get_IsReadOnly() const override { return mReadOnly; }
+    u64 get_Size() const override { return 0; }
+    bool get_IsOpen() const override { return true; }
+    void Close() override {}
+    void Create() override {}
+    void Flush() override { ++mFlushes; }
+    void Open() override {}
+
+    u32 AddItem(I_SchemaStorable* object) override {
+        const u32 rec = ++mLastRow;
+        I_SchemaStorable* owner = object->get_Owner();
+        mRows[rec] = {owner ? owner->get_ItemRecID() : 0, object->get_SchemaKind()};
+        object->put_ItemRecID(rec);
+        return rec;
+    }
+    void RemoveItem(I_SchemaStorable* object) override {
+        mRows.erase(object->get_ItemRecID());
+        object->put_ItemRecID(0);
+    }
+
+    i32 get_LongPropertyOfItem(u32 item, SchemaKind kind, bool* found) override {
+        return get_PropertyOfItem(item, kind, found).parseInt();
+    }
+    i32 get_LongProperty(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
+        return get_Property(object, kind, found).parseInt();
+    }
+    String get_PropertyOfItem(u32 item, SchemaKind kind, bool* found) override {
+        for (auto& [key, text] : mTexts)
+            if (key.first->get_ItemRecID() == item && key.second == kind) {
+                if (found) *found = true;
+                return text;
+            }
+        if (found) *found = false;
+        return String();
+    }
+    String get_Property(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
+        auto it = mTexts.find({object, kind});
+        if (found) *found = it != mTexts.end();
+        return it == mTexts.end() ? String() : it->second;
+    }
+    String get_TextProperty(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
+        return get_Property(object, kind, found);
+    }
+    void put_Property(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
+        mTexts[{object, kind}] = text;
+        ++mWrites;
+    }
+    void put_Property(I_SchemaStorable* object, SchemaKind kind, const UChar* text) override {
+        if (text) put_Property(object, kind, String(text));
+    }
+    void put_LongProperty(I_SchemaStorable* object, SchemaKind kind, i32 value) override {
+        put_Property(object, kind, String().setInt(value));
+    }
+    void put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
+        put_Property(object, kind, text);
+    }
+    void put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const UChar* text) override {
+        put_Property(object, kind, text);
+    }
+
+    smart_ptr<BitSet> FindItems(u32 parent, SchemaKind kind) override {
+        smart_ptr<BitSet> rows;
+        for (auto& [rec, row] : mRows)
+            if (row.first == parent && row.second == kind) {
+                if (!rows) rows = make_counted<BitSet>(mLastRow);
+                rows->Append(rec);
+            }
+        return rows;
+    }
+
+    void put_Encryptors(const smart_ptr<I_Encryptor>&, const smart_ptr<I_Encryptor>&) override {}
+    void Reencrypt(const smart_ptr<I_Encryptor>&, const smart_ptr<I_Encryptor>&) override {}
+
+    // Gives the row of `from` to `to`, as a reopened object finds the row of its earlier self.
+    void MoveRow(I_SchemaStorable* from, I_SchemaStorable* to) {
+        std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> moved;
+        for (auto& [key, text] : mTexts) moved[{key.first == from ? to : key.first, key.second}] = text;
+        mTexts = std::move(moved);
+    }
+
+    std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> mTexts;
+    // RecID -> {parent row, kind}.
+    std::map<u32, std::pair<u32, SchemaKind>> mRows;
+    u32 mLastRow = 0;
+    int mWrites = 0;
+    int mFlushes = 0;
+    bool mReadOnly = false;
+};
+
+}  // namespace kor::test
