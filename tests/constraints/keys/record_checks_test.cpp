@@ -4,6 +4,7 @@
 #include "constraints/key_constraints.h"
 #include "constraints/support/key_table.h"
 #include "frame/error_codes.h"
+#include "kor/method.h"
 #include "kshared/sets/array_set.h"
 
 namespace kor {
@@ -80,6 +81,46 @@ TEST_F(RecordChecks, RefuseOneValueForSeveralRecordsUnlessAUniqueFieldTakesNull)
     id.SetCurrent(NullLong());
     EXPECT_EQ(CodeOf([&] { Make(true)->CheckUpdateOfSet(two); }), err::kPrimaryKeyViolated);
     EXPECT_EQ(CodeOf([&] { Make(false)->CheckUpdateOfSet(two); }), kPasses);
+}
+
+// A formula whose result is fixed; it notes whether the record's values stood ready.
+class FixedFormula final : public Unknown_Imp<I_Method> {
+public:
+    explicit FixedFormula(i32 result) : mResult(result) {}
+
+    const String& get_Text() const override { return mText; }
+    void put_Text(const String&) override {}
+    void put_Text(const UChar*) override {}
+    bool get_IsValid() override { return true; }
+    EMethodKind get_Kind() const override { return kMethodSql; }
+    void put_Kind(EMethodKind) override {}
+    bool Compile() override { return true; }
+    void CalculateValue(RecID, const smart_ptr<I_Value>& value) override {
+        mPresentWhileCalculating = mPresent;
+        value->put_Long(mResult);
+    }
+    bool get_IsChanged() const override { return false; }
+    bool RefersToField(const smart_ptr<I_Field>&) const override { return false; }
+    void put_Field(const smart_ptr<I_Field>&) override {}
+    void put_ValuesPresent(bool present) override { mPresent = present; }
+
+    i32 mResult;
+    bool mPresent = false;
+    bool mPresentWhileCalculating = false;
+    String mText;
+};
+
+TEST_F(RecordChecks, WorkOutTheValueOfACalculatedKeyFromTheRecordBeingWritten) {
+    smart_ptr<FixedFormula> formula = make_counted<FixedFormula>(10);
+    id.mStorage->mFlags |= kFieldMethod;
+    id.mMethod = formula;
+    id.SetCurrent(Long(99));  // what the buffer held before the record's fields changed
+    EXPECT_EQ(CodeOf([&] { Make(false)->CheckInsert(); }), err::kUniqueViolated);
+    EXPECT_TRUE(formula->mPresentWhileCalculating);
+    EXPECT_FALSE(formula->mPresent);
+    formula->mResult = 20;
+    EXPECT_EQ(CodeOf([&] { Make(false)->CheckUpdate(2); }), kPasses) << "record 2 keeps its own value";
+    EXPECT_EQ(id.get_Value()->get_Long(), 99) << "the buffer is left alone";
 }
 
 TEST_F(RecordChecks, NameTheTableAndTheConstraint) {

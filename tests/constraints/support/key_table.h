@@ -100,7 +100,7 @@ public:
     bool get_Nullable() const override { return (mStorage->mFlags & kFieldNullable) != 0; }
     bool get_Indexed() const override { return (mStorage->mFlags & kFieldIndexed) != 0; }
     bool get_Unique() const override { return (mStorage->mFlags & kFieldUnique) != 0; }
-    smart_ptr<I_Method> get_Method() const override { return nullptr; }
+    smart_ptr<I_Method> get_Method() const override { return mMethod; }
     smart_ptr<I_Value> get_Value() const override { return mCurrent; }
     bool get_IsNull() const override { return mCurrent->get_IsNull(); }
 
@@ -161,6 +161,7 @@ public:
     smart_ptr<I_Value> mCurrent;
     smart_ptr<FakeFldStorage> mStorage = make_counted<FakeFldStorage>();
     std::map<RecID, smart_ptr<I_Value>> mValues;
+    smart_ptr<I_Method> mMethod;
     // The schema properties the field would write.
     std::map<std::string, bool> mStored;
     int mIndexedCalls = 0;
