@@ -46,6 +46,10 @@ TEST_F(KeyDependents, StopAtTheFirstLinkThatRefusesAndNameIt) {
         EXPECT_EQ(String(e.get_Text(2)), String("one"));
     }
     EXPECT_TRUE(second->mCalls.empty());
+
+    id.SetCurrent(test::Long(1));
+    EXPECT_EQ(test::CodeOf([&] { key->CheckUpdate(5); }), err::kForeignKeyViolated)
+        << "a key record's change is put to the links too";
 }
 
 TEST_F(KeyDependents, KeepTheKeyUntilTheLastLinkHasLeft) {
