@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kor/schema.h"
 #include "kshared/base/api.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/base/string.h"
@@ -46,6 +47,24 @@ enum ELinkDirection : u32 {
     kRecursive = 4,  // the link joins one table to itself, and the second table is that one
     kNotBetween = 5,
 };
+
+// The rows of the item-kind table that a link's schema item keeps. Numbers are stored as
+// unsigned 32-bit values; tables are named by their IDs.
+namespace schema_kind {
+inline constexpr SchemaKind kLinkName = 85;
+inline constexpr SchemaKind kLinkID = 86;
+inline constexpr SchemaKind kLinkType = 87;
+inline constexpr SchemaKind kLinkLeftField = 88;
+inline constexpr SchemaKind kLinkRightField = 89;
+inline constexpr SchemaKind kLinkLeftTable = 90;
+inline constexpr SchemaKind kLinkRightTable = 91;
+inline constexpr SchemaKind kLinkLeftType = 92;
+inline constexpr SchemaKind kLinkRightType = 93;
+inline constexpr SchemaKind kLinkStorageType = 94;
+inline constexpr SchemaKind kLinkOwner = 95;  // a table ID, 0 for none
+inline constexpr SchemaKind kLinkDeletionControl = 96;
+inline constexpr SchemaKind kLinkUpdateControl = 97;
+}  // namespace schema_kind
 
 // The two records of one linked pair: the left table's first.
 using RecIDPair = std::array<RecID, 2>;

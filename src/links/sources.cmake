@@ -1,0 +1,5 @@
+target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/cascade_deletion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_imp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_lookup.cpp
+)
