@@ -79,7 +79,8 @@ public:
     static constexpr InterfaceID kIID = 1001;
 
     virtual u16 get_TableCount() const = 0;
-    virtual u32 get_ID() const = 0;
+    // Named apart from a field's ID, which is narrower, since the ObjectPtr field is both.
+    virtual u32 get_LinkID() const = 0;
     // True when the link joins these two tables, in either order.
     virtual bool IsBetween(const smart_ptr<I_Table>& a, const smart_ptr<I_Table>& b) const = 0;
     // Null once the link has left its database.
@@ -97,9 +98,10 @@ public:
     virtual void put_OnUpdate(EOnUpdate rule) = 0;
     // Null for a side the link does not have.
     virtual smart_ptr<I_Table> get_Table(ELinkSide side) const = 0;
-    // The table whose side the deletion and update rules protect.
-    virtual smart_ptr<I_Table> get_Owner() const = 0;
-    virtual void put_Owner(const smart_ptr<I_Table>& owner) = 0;
+    // The table whose side the deletion and update rules protect. Named apart from the owner
+    // of a schema object, since the ObjectPtr field is a link and a schema object at once.
+    virtual smart_ptr<I_Table> get_LinkOwner() const = 0;
+    virtual void put_LinkOwner(const smart_ptr<I_Table>& owner) = 0;
 
     // The records of `second` linked to record `rec` of `first`.
     virtual u32 CountLinked(RecID rec, const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& second,

@@ -91,7 +91,7 @@ void Link_Imp::StoreProperties() {
     const smart_ptr<I_Schema> schema = mSchemaPart.get_Schema();
     if (!schema || mTemporary) return;
     I_SchemaStorable* item = &mSchemaPart;
-    schema->put_LongProperty(item, schema_kind::kLinkID, static_cast<i32>(get_ID()));
+    schema->put_LongProperty(item, schema_kind::kLinkID, static_cast<i32>(get_LinkID()));
     schema->put_Property(item, schema_kind::kLinkName, mName);
     schema->put_LongProperty(item, schema_kind::kLinkType, static_cast<i32>(get_LinkType()));
     schema->put_LongProperty(item, schema_kind::kLinkDeletionControl, static_cast<i32>(mOnDelete));
@@ -125,7 +125,7 @@ void Link_Imp::VerifyStoredLink() {
     const smart_ptr<I_Table> storedLeft = tableByID(leftID);
 
     if (ownerID != 0) {
-        const smart_ptr<I_Table> owner = get_Owner();
+        const smart_ptr<I_Table> owner = get_LinkOwner();
         if (!(tableByID(ownerID) == owner)) throw xLinkError(err::kLinkOwnerMismatch, NameOf(owner), mName);
     }
     const smart_ptr<I_Table> left = get_Table(kLeftSide);

@@ -7,10 +7,10 @@ namespace kor {
 
 class Link_Imp;
 
-// The schema part of a link. It is a member of the link rather than a base, because the
-// schema part's owner (`get_Owner`, an object of the schema) and the link's owner (a table)
-// share a name; callers reach it through `QueryInterface(I_SchemaStorable::kIID)`. Counting
-// and `QueryInterface` are the link's, and its property hooks are the link's.
+// The schema part of a link. It is a member of the link rather than a base, so that the
+// ObjectPtr field, which is a field and a link at once, carries one schema base only: its
+// field's. Callers reach it through `QueryInterface(I_SchemaStorable::kIID)`; counting and
+// `QueryInterface` are the link's, and so are its property hooks.
 //
 // It starts without an owner, so its storable flag starts set; two-table links lower it to
 // that of their tables when they are made.
@@ -58,7 +58,7 @@ public:
     void Flush() override {}
     void ThrowOut() override {}
 
-    u32 get_ID() const override { return mID; }
+    u32 get_LinkID() const override { return mID; }
     smart_ptr<I_DatabaseEx> get_Database() const override;
     bool get_StorableFlag() const override { return mSchemaPart.get_IsStatic(); }
     bool get_IsTemporary() const override { return mTemporary; }

@@ -222,7 +222,7 @@ TEST_F(StoredLink, ReadsItsIDBackAndRefusesAnotherKindWhileStorable) {
     link->StoreProperties();
     schema->put_LongProperty(&link->get_SchemaPart(), schema_kind::kLinkID, 42);
     link->LoadProperties();
-    EXPECT_EQ(link->get_ID(), 42u);
+    EXPECT_EQ(link->get_LinkID(), 42u);
 
     schema->put_LongProperty(&link->get_SchemaPart(), schema_kind::kLinkType, kLinkOnValues);
     ASSERT_TRUE(link->get_StorableFlag());
@@ -258,7 +258,7 @@ TEST_F(StoredLink, ChecksTheStoredOwnerTablesAndRulesOfATwoTableLink) {
         {"another deletion rule", 1, 1, 2, 2, 3, err::kStoredDeletionRuleMismatch},
         {"another update rule", 1, 1, 2, 3, 1, err::kStoredUpdateRuleMismatch},
     };
-    link->put_Owner(persons);
+    link->put_LinkOwner(persons);
     I_SchemaStorable* item = &link->get_SchemaPart();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

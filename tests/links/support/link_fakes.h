@@ -91,8 +91,8 @@ public:
     smart_ptr<I_Table> get_Table(ELinkSide side) const override {
         return side == kLeftSide ? left : side == kRightSide ? right : nullptr;
     }
-    smart_ptr<I_Table> get_Owner() const override { return owner; }
-    void put_Owner(const smart_ptr<I_Table>& table) override { owner = table.get(); }
+    smart_ptr<I_Table> get_LinkOwner() const override { return owner; }
+    void put_LinkOwner(const smart_ptr<I_Table>& table) override { owner = table.get(); }
     I_ForeignPlugin* get_ForeignPlugin() override { return nullptr; }
 
     ELinkCardinality get_LeftType() const override { return kManyRecords; }
