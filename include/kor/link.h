@@ -127,7 +127,9 @@ public:
 
     // The rule hooks the tables call around their record writes; a refusal is false, which
     // the table turns into an error naming the link. `whileDeleting` is true when the table
-    // is deleting `rec` at the moment.
+    // is deleting `rec` at the moment. A rule that cascades keeps `rec` marked as a record
+    // being deleted while it runs, so that a cascade that comes round to it again, through a
+    // cycle of links or a record linked to itself, leaves it alone.
     virtual void DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>& table, bool whileDeleting) = 0;
     // Every record of `table` goes; `keepPointers` leaves pointer values as they are.
     virtual void DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool keepPointers) = 0;
