@@ -13,9 +13,9 @@ namespace {
 // The arguments are checked before the task base registers the task: a task's constructor
 // must not throw once it is registered.
 template <class T>
-T* Required(T* p, const char* task, const char* what) {
-    if (p == nullptr) throw xInternalError(err::kInvalidParameter, task, what);
-    return p;
+smart_ptr<T> Required(smart_ptr<T> formula, const char* task) {
+    if (!formula) throw xInternalError(err::kInvalidParameter, task, "needs a formula");
+    return formula;
 }
 
 smart_ptr<BitSet> BitsOf(const I_FieldEx& field, const Set& set) {
@@ -57,15 +57,16 @@ FormulaWalk::FormulaWalk(const smart_ptr<I_Field>& fieldGiven, const smart_ptr<S
     if (set) selection = BitsOf(*field, *set);
 }
 
-UseFormula::UseFormula(const smart_ptr<I_Field>& field, ConstFormula* formula, const smart_ptr<Set>& selection,
-                       u32 limit, smart_ptr<I_Value> value, const String& name)
-    : UseFormula(FormulaWalk(field, selection, "UseFormula"), Required(formula, "UseFormula", "needs a formula"), limit,
+UseFormula::UseFormula(const smart_ptr<I_Field>& field, smart_ptr<ConstFormula> formula,
+                       const smart_ptr<Set>& selection, u32 limit, smart_ptr<I_Value> value, const String& name)
+    : UseFormula(FormulaWalk(field, selection, "UseFormula"), Required(std::move(formula), "UseFormula"), limit,
                  std::move(value), name) {}
 
-UseFormula::UseFormula(FormulaWalk walk, ConstFormula* formula, u32 limit, smart_ptr<I_Value> value, const String& name)
+UseFormula::UseFormula(FormulaWalk walk, smart_ptr<ConstFormula> formula, u32 limit, smart_ptr<I_Value> value,
+                       const String& name)
     : Task(name),
       mField(std::move(walk.field)),
-      mFormula(formula),
+      mFormula(std::move(formula)),
       mSelection(std::move(walk.selection)),
       mLimit(limit),
       mTotal(limit != 0 && mSelection ? mSelection->get_Count() : 0),
@@ -107,8 +108,7 @@ void UseFormula::Walk() {
 
 ApplyFormula::ApplyFormula(const smart_ptr<I_Field>& field, smart_ptr<ModifyFormula> formula,
                            const smart_ptr<Set>& selection, const String& name)
-    : ApplyFormula(FormulaWalk(field, selection, kDefaultName),
-                   smart_ptr<ModifyFormula>(Required(formula.get(), kDefaultName, "needs a formula")),
+    : ApplyFormula(FormulaWalk(field, selection, kDefaultName), Required(std::move(formula), kDefaultName),
                    name.isEmpty() ? String(kDefaultName) : name) {}
 
 ApplyFormula::ApplyFormula(FormulaWalk walk, smart_ptr<ModifyFormula> formula, const String& name)

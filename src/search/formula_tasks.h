@@ -25,8 +25,8 @@ struct FormulaWalk {
 // An error of the field or the formula passes to the caller and leaves the task running.
 class UseFormula final : public Task {
 public:
-    UseFormula(const smart_ptr<I_Field>& field, ConstFormula* formula, const smart_ptr<Set>& selection, u32 limit,
-               smart_ptr<I_Value> value, const String& name);
+    UseFormula(const smart_ptr<I_Field>& field, smart_ptr<ConstFormula> formula, const smart_ptr<Set>& selection,
+               u32 limit, smart_ptr<I_Value> value, const String& name);
 
     // Visited records over the records to visit; 1 once a run over nothing has finished.
     double get_Progress() const override;
@@ -36,7 +36,8 @@ protected:
     ~UseFormula() override;
 
 private:
-    UseFormula(FormulaWalk walk, ConstFormula* formula, u32 limit, smart_ptr<I_Value> value, const String& name);
+    UseFormula(FormulaWalk walk, smart_ptr<ConstFormula> formula, u32 limit, smart_ptr<I_Value> value,
+               const String& name);
     void Walk();
 
     smart_ptr<I_FieldEx> mField;

@@ -17,7 +17,9 @@ std::u16string_view ValueText::Of(const I_Value& value) {
 }
 
 PatternText::PatternText(const smart_ptr<I_Value>& pattern) : mPresent(pattern && !pattern->get_IsNull()) {
-    if (mPresent) mText = pattern->get_String(-1);
+    if (!mPresent) return;
+    ValueText text;
+    mText = String(text.Of(*pattern));
 }
 
 namespace {

@@ -43,7 +43,7 @@ TEST(TextMatchPredicates, CompareThroughThePatternsCollator) {
         const char* text;
         bool starts, ends, contains;
     } cases[] = {
-        {"Ré", false, "Résumé", true, false, true},  {"re", false, "Résumé", false, false, false},
+        {"Ré", false, "Résumé", true, false, true},   {"re", false, "Résumé", false, false, false},
         {"re", true, "Résumé", true, false, true},    {"SUME", true, "Résumé", false, true, true},
         {"sum", false, "Résumé", false, false, true}, {"", false, "abc", true, true, true},
         {"abcd", true, "abc", false, false, false},   {"abc", false, "abc", true, true, true},
