@@ -182,20 +182,25 @@ void TableStorage_Separate::OpenOwnFiles() {
     mBitmap->Open();
     LoadHeader();
     mLowestHole = 1;
+    mHeaderDirty = false;
 }
 
 void TableStorage_Separate::CloseOwnFiles() {
     if (!mBitmap) return;
+    if (mHeaderDirty && mBitmap->get_IsOpen()) SaveHeader();
     mBitmap->Close();
     mBitmap = nullptr;
 }
 
 void TableStorage_Separate::FlushOwnFiles() {
-    if (mBitmap) mBitmap->Flush();
+    if (!mBitmap) return;
+    if (mHeaderDirty) SaveHeader();
+    mBitmap->Flush();
 }
 
 void TableStorage_Separate::ThrowOutOwnFiles() {
     if (!mBitmap) return;
+    mHeaderDirty = false;
     if (mBitmap->get_IsOpen()) mBitmap->Close();
     mBitmap->ThrowOut();
 }
@@ -229,6 +234,7 @@ void TableStorage_Separate::SaveHeader() {
         header.reserved = ReversedBytes(header.reserved);
     }
     mBitmap->Write(&header, 0, kHeaderSize);
+    mHeaderDirty = false;
 }
 
 RecID TableStorage_Separate::GetFreeRecID() {
@@ -246,7 +252,7 @@ void TableStorage_Separate::AddRecord(RecID rec) {
     ++mRecordCount;
     mPhysicalCount = std::max(mPhysicalCount, rec);
     if (rec == mLowestHole) mLowestHole = rec + 1;
-    SaveHeader();
+    mHeaderDirty = true;
 }
 
 RecID TableStorage_Separate::RemoveRecord(RecID rec) {
@@ -270,7 +276,7 @@ RecID TableStorage_Separate::RemoveRecord(RecID rec) {
         mBitmap->SeekBit(rec);
         answer = mBitmap->NextSetBit();
     }
-    SaveHeader();
+    mHeaderDirty = true;
     return answer;
 }
 
@@ -293,7 +299,7 @@ void TableStorage_Separate::Truncate(RecID last) {
         mRecordCount = 0;
     }
     mLowestHole = 1;
-    SaveHeader();
+    mHeaderDirty = true;
     ResizeFieldStorages(mPhysicalCount);
 }
 

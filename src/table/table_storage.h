@@ -84,7 +84,9 @@ protected:
 //         16        bit n for RecID n: byte 16 + (n - 1) / 8, mask 1 << (n - 1) % 8;
 //                   1 live, 0 free
 //
-// The header values follow the byte order of the volume that holds the file.
+// The header values follow the byte order of the volume that holds the file. They reach the
+// file at create, flush and close; in between the counts live here, so that an add writes one
+// bit and nothing else.
 //
 // The live count equals the number of set bits and the highest RecID is the highest set bit,
 // so deleting the last record cuts the bitmap and every field's files back to the record
@@ -146,6 +148,7 @@ private:
     smart_ptr<Lock_File> mLockFile;
     // Every bit below it is set, so the search for a free slot starts here.
     RecID mLowestHole = 1;
+    bool mHeaderDirty = false;  // the counts differ from the file's header
 };
 
 // A storage kind that keeps no records: its file slots are never filled, its tests answer

@@ -272,7 +272,12 @@ TEST_F(RecordStorage, RunsEachLifeCycleStepOverItsOwnFileAndEveryField) {
     EXPECT_TRUE(storage->get_Exists());
     EXPECT_TRUE(storage->get_IsOpen());
     storage->AddRecord(1);
+    storage->AddRecord(2);
     storage->Flush();
+    u32 header[2] = {};
+    dynamic_cast<TableStorage_Separate*>(storage.get())->get_Bitmap()->Read(header, 0, 8);
+    EXPECT_EQ(header[0], 2u);  // the counts reach the file with every flush
+    EXPECT_EQ(header[1], 2u);
     a->storageSize = 100;
     b->storageSize = 20;
     EXPECT_EQ(storage->get_Size(), 120 + dynamic_cast<TableStorage_Separate*>(storage.get())->get_Bitmap()->get_Size());
