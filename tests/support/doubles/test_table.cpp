@@ -1,5 +1,5 @@
-#include "storage/volume/volume.h"
 #include "support/doubles/test_table.h"
+#include "storage/volume/volume.h"
 
 #include "fields/fld_storage.h"
 
