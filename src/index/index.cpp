@@ -19,7 +19,7 @@ Index_Imp::Index_Imp(const I_Value& keyValue, std::unique_ptr<IndexPageStore> st
 Index_Imp::~Index_Imp() {
     mWorkPage.reset();
     mStore->put_Listener(nullptr);
-    mStore->put_Swapper(nullptr);
+    mStore->AttachByteSwapAspect(nullptr);
 }
 
 u32 Index_Imp::Release() const noexcept {
@@ -42,9 +42,18 @@ void* Index_Imp::QueryInterface(InterfaceID iid) noexcept {
     }
 }
 
-void Index_Imp::put_Swapper(std::unique_ptr<IndexPageSwapper> swapper) {
-    mSwapper = std::move(swapper);
-    mStore->put_Swapper(mSwapper.get());
+bool Index_Imp::AttachByteSwapAspect() {
+    if (!mStore->get_IsSwapped()) return false;
+    mStore->AttachByteSwapAspect(this);
+    return true;
+}
+
+void Index_Imp::SwapPageOnSave(u8* image, u32 physical) const {
+    if (mSwapper) mSwapper->SwapForWrite(image, physical);
+}
+
+void Index_Imp::SwapPageOnLoad(u8* image, u32 physical) const {
+    if (mSwapper) mSwapper->SwapAfterRead(image, physical);
 }
 
 // Life cycle.

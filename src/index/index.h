@@ -204,6 +204,11 @@ public:
     // The inventory's chain marks are sound.
     bool DiagnoseMarks(I_OStream* stream, u32 verbosity);
 
+    // A data page of a file of the other byte order on its way to the file, and after it was
+    // read from it: the kind's page swapper converts the numbers of the image in place.
+    void SwapPageOnSave(u8* image, u32 physical) const;
+    void SwapPageOnLoad(u8* image, u32 physical) const;
+
 protected:
     virtual void ReserveCatalogPages();
     virtual bool InsertIntoPages(const I_Value* value, RecID recID);
@@ -211,7 +216,10 @@ protected:
     virtual bool DiagnosePages(I_OStream* stream, u32 verbosity);
     virtual void InitPages();
     virtual void ReleasePages();
-    void put_Swapper(std::unique_ptr<IndexPageSwapper> swapper);
+    // For a file of the other byte order, lets its data pages pass through the page swap
+    // hooks and answers true; the kind then gives its page swapper. False for other files.
+    bool AttachByteSwapAspect();
+    void put_Swapper(std::unique_ptr<IndexPageSwapper> swapper) { mSwapper = std::move(swapper); }
     bool AddRangeToSet(const Range& range, Set& set);
     smart_ptr<BitSet> FindByTest(I_ValueTest& test, u32 size);
 

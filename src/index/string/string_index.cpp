@@ -33,7 +33,7 @@ Index_String::Index_String(const I_Value& keyValue, std::unique_ptr<IndexPageSto
     mWord = CreateValue_Text(0, mPrototype->get_Localizable());
     mRecord = CreateValue_Text(0, mPrototype->get_Localizable());
     ReadOptions(style);
-    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_String_Page_ByteSwapper>());
+    if (AttachByteSwapAspect()) put_Swapper(std::make_unique<Index_String_Page_ByteSwapper>());
 }
 
 Index_String::~Index_String() = default;
