@@ -215,7 +215,7 @@ public:
         RemoveInventoryItem(i, p);
     }
 
-    IndexHeaderFields mFields;
+    IndexFileHeader mFields;
     IndexPageListener* mListener = nullptr;
     u32 mFirstPagePlace = 0;
 
@@ -308,12 +308,12 @@ bool PageFileIndexStore::get_IsOpen() const { return mFile->get_IsOpen(); }
 bool PageFileIndexStore::get_IsReadOnly() const { return mFile->get_IsReadOnly(); }
 u64 PageFileIndexStore::get_Size() const { return mFile->get_Size(); }
 
-void PageFileIndexStore::LoadHeader(IndexHeaderFields& fields) {
+void PageFileIndexStore::LoadHeader(IndexFileHeader& fields) {
     mFile->RefreshPageCount();
     fields = mFile->mFields;
 }
 
-void PageFileIndexStore::SaveHeader(const IndexHeaderFields& fields) {
+void PageFileIndexStore::SaveHeader(const IndexFileHeader& fields) {
     mFile->mFields = fields;
     mFile->SaveHeader();
 }

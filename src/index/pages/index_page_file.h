@@ -36,8 +36,8 @@ public:
     u64 get_Size() const override;
 
     bool get_IsSwapped() const override { return mSwapped; }
-    void LoadHeader(IndexHeaderFields& fields) override;
-    void SaveHeader(const IndexHeaderFields& fields) override;
+    void LoadHeader(IndexFileHeader& fields) override;
+    void SaveHeader(const IndexFileHeader& fields) override;
 
     u32 get_DataPageCount() const override;
     void AddLogicalPage(u32 logical) override;

@@ -85,22 +85,19 @@ const I_Value& Index_NotUnique_Page::SearchKey(const I_Value& value, bool& cut) 
     return value;
 }
 
-bool Index_NotUnique_Page::Locate(IndexSearchState& state) {
+bool Index_NotUnique_Page::LocateOnBigPage(const IndexSearchState& state) {
     mCurrent = 0;
+    mFound = mEntryCount != 0 && Compare(state, 0, 0) == 0;
+    return mFound;
+}
+
+bool Index_NotUnique_Page::SearchEntries(const IndexSearchState& state, bool behindEqual) {
     const u32 n = mEntryCount;
-    if (get_IsBigPage()) {
-        mFound = n != 0 && Compare(state, 0, 0) == 0;
-        return mFound;
-    }
-    if (n == 0) return mFound = false;
-    // With a prefix length and the last match asked for, the search ends behind the equal
-    // keys; otherwise on the first key not below the value.
-    const bool upper = state.compareParam != 0 && state.findLast;
     u32 lo = 0, hi = n;
     while (lo < hi) {
         const u32 mid = (lo + hi) / 2;
         const int c = Compare(state, mid, state.compareParam);
-        if (upper ? c >= 0 : c > 0)
+        if (behindEqual ? c >= 0 : c > 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -108,6 +105,11 @@ bool Index_NotUnique_Page::Locate(IndexSearchState& state) {
     mCurrent = lo;
     mFound = lo < n && Compare(state, lo, state.compareParam) == 0;
     return mFound;
+}
+
+bool Index_NotUnique_Page::Locate(IndexSearchState& state) {
+    if (get_IsBigPage()) return LocateOnBigPage(state);
+    return SearchEntries(state, false);
 }
 
 void Index_NotUnique_Page::FindPosition(IndexSearchState& state) {

@@ -68,7 +68,9 @@ public:
     u32 get_EntryCount() const { return mEntryCount; }
     u8* get_Entry(u32 i) const { return mData + mHeaderSize + get_EntryOffset(i); }
     u32 get_EntrySize(const u8* entry) const { return get_KeySize(entry) + 4; }
-    u32 get_Counter(const u8* entry) const { return LoadU32(entry + get_KeySize(entry)); }
+    // The entry's counter of its RecIDs on this page, behind its key.
+    const u8* get_CounterPtr(const u8* entry) const { return entry + get_KeySize(entry); }
+    u32 get_Counter(const u8* entry) const { return LoadU32(get_CounterPtr(entry)); }
     void put_Counter(u8* entry, u32 n) const { StoreU32(entry + get_KeySize(entry), n); }
     // The RecIDs of the entries before entry `i`.
     u32 get_RecIDsBefore(u32 i) const;
@@ -105,6 +107,11 @@ protected:
     void MergeInto(const u8* image, u32 target) override;
     bool get_IsUnderfull(IndexSearchState& state) override;
 
+    // The page's one value against the key; sets and answers the found flag.
+    bool LocateOnBigPage(const IndexSearchState& state);
+    // The binary search over the entries: the first entry not below the key, or with
+    // `behindEqual` the first one above it.
+    bool SearchEntries(const IndexSearchState& state, bool behindEqual);
     int Compare(const IndexSearchState& state, u32 entry, u32 param) const {
         return state.key->CompareToIndexValue(get_Entry(entry), param, mSwap);
     }

@@ -18,7 +18,7 @@ class Index_Imp;
 //          16  u32  key count: distinct values held in the pages
 //          20  u64  reserved, carried unchanged
 //          28  u32  reserved, carried unchanged
-struct IndexHeaderFields {
+struct IndexFileHeader {
     u32 catalogPageCount = 0;
     u32 recordCount = 0;
     u32 keyCount = 0;
@@ -89,8 +89,8 @@ public:
 
     // Numbers of the file are stored in the other byte order.
     virtual bool get_IsSwapped() const = 0;
-    virtual void LoadHeader(IndexHeaderFields& fields) = 0;
-    virtual void SaveHeader(const IndexHeaderFields& fields) = 0;
+    virtual void LoadHeader(IndexFileHeader& fields) = 0;
+    virtual void SaveHeader(const IndexFileHeader& fields) = 0;
 
     virtual u32 get_DataPageCount() const = 0;
     // A zeroed page becomes logical page `i`; the pages from `i` on move up one number.

@@ -70,6 +70,16 @@ bool Index_String_Page::AllowsEqualKey(const u8* list, u32 count, const u8* entr
 
 // Searches.
 
+bool Index_String_Page::Locate(IndexSearchState& state) {
+    if (state.compareParam != 0 && state.findLast) return LocateUpperBound(state);
+    return Index_NotUnique_Page::Locate(state);
+}
+
+bool Index_String_Page::LocateUpperBound(const IndexSearchState& state) {
+    if (get_IsBigPage()) return LocateOnBigPage(state);
+    return SearchEntries(state, true);
+}
+
 const I_Value& Index_String_Page::SearchKey(const I_Value& value, bool& cut) {
     if (!mKeys)
         mKeys = std::make_unique<StringKeyMaker>(mStringIndex.get_Prototype(), mStringIndex.get_StorageConverter());

@@ -37,6 +37,9 @@ public:
     // A page whose entries run out of it is refused as it is bound.
     bool get_IsHeaderSane() const override { return true; }
 
+    // With a prefix length and the last match asked for, the search ends behind the keys that
+    // match; otherwise as on a not-unique page.
+    bool Locate(IndexSearchState& state) override;
     bool FindCount(const I_Value& value, u32& count) override;
     void FindRecIDs(const I_Value& value, Set& set, u32& remaining) override;
     void EstimateCount(BookMarkRange& range) override;
@@ -61,6 +64,7 @@ protected:
     void DiagnoseHeader(const char** failures, u32& count) const override;
 
 private:
+    bool LocateUpperBound(const IndexSearchState& state);
     // Whether the located key's records must be read for their whole texts.
     bool get_LocatedMayBeCut() const;
     // The located key's RecIDs whose whole texts equal `value`.

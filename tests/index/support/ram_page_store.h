@@ -78,7 +78,7 @@ public:
     u64 get_Size() const override { return mDisk->bytes.size(); }
     bool get_IsSwapped() const override { return mDisk->swapped; }
 
-    void LoadHeader(IndexHeaderFields& f) override {
+    void LoadHeader(IndexFileHeader& f) override {
         f.catalogPageCount = ReadNumber(8);
         f.recordCount = ReadNumber(12);
         f.keyCount = ReadNumber(16);
@@ -86,7 +86,7 @@ public:
         f.reserved2 = ReadNumber(28);
         ++mHeaderReads;
     }
-    void SaveHeader(const IndexHeaderFields& f) override {
+    void SaveHeader(const IndexFileHeader& f) override {
         WriteNumber(8, f.catalogPageCount);
         WriteNumber(12, f.recordCount);
         WriteNumber(16, f.keyCount);
