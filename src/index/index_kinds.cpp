@@ -90,6 +90,25 @@ bool Index_NotUnique::PositionFromBounds(u32 page, IndexSearchState& state) cons
     return true;
 }
 
+bool Index_NotUnique::InsertIntoPages(const I_Value* value, RecID recID) {
+    const bool done = Index_Imp::InsertIntoPages(value, recID);
+    RememberWorkPage();
+    return done;
+}
+
+bool Index_NotUnique::RemoveFromPages(const I_Value* value, RecID recID) {
+    const bool done = Index_Imp::RemoveFromPages(value, recID);
+    RememberWorkPage();
+    return done;
+}
+
+void Index_NotUnique::RememberWorkPage() {
+    if (mWorkPage && mWorkPage->get_IsBound()) {
+        const IndexSearchState whole(nullptr, 0, false);
+        RememberBounds(mWorkPage->get_LogicalIndex(), whole);
+    }
+}
+
 void Index_NotUnique::RememberBounds(u32 page, const IndexSearchState& state) {
     if (state.compareParam != 0 || !get_BoundsUsable() || !mWorkPage->get_IsBound() ||
         mWorkPage->get_LogicalIndex() != page || IsBig(page))

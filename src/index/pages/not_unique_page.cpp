@@ -25,6 +25,9 @@ u32 DescendingPlace(const u8* list, u32 n, u32 key) {
     return lo;
 }
 
+// The bytes the processor fetches from memory at once.
+constexpr u32 kMemoryLine = 64;
+
 // The longest value text a dump shows.
 constexpr i32 kDumpTextRoom = 256;
 
@@ -54,7 +57,12 @@ void Index_NotUnique_Page::put_Data(u8* data) {
 }
 
 u32 Index_NotUnique_Page::BindEntries() {
-    return std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
+    const u32 n = std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
+    // The search over the entries would wait for each of their memory lines in turn; asked
+    // for at once, they arrive together.
+    const u8* entries = mData + mHeaderSize;
+    for (u32 at = 0; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
+    return n;
 }
 
 bool Index_NotUnique_Page::get_IsHeaderSane() const {
