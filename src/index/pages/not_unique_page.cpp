@@ -82,7 +82,8 @@ bool Index_NotUnique_Page::get_IsBigPage() const { return mIndex.IsBig(get_Logic
 
 u32 Index_NotUnique_Page::get_RecIDsBefore(u32 i) const {
     u32 sum = 0;
-    for (u32 k = 0; k < i && k < mEntryCount; ++k) sum += get_Counter(get_Entry(k));
+    const u8* counter = mData + mHeaderSize + mValueSize;
+    for (u32 k = std::min(i, mEntryCount); k != 0; --k, counter += mEntrySize) sum += LoadU32(counter);
     return sum;
 }
 

@@ -73,7 +73,7 @@ public:
     u32 get_Counter(const u8* entry) const { return LoadU32(get_CounterPtr(entry)); }
     void put_Counter(u8* entry, u32 n) const { StoreU32(entry + get_KeySize(entry), n); }
     // The RecIDs of the entries before entry `i`.
-    u32 get_RecIDsBefore(u32 i) const;
+    virtual u32 get_RecIDsBefore(u32 i) const;
     // The place of RecID `k` counted from the page end: 0 is the first value's smallest.
     u8* get_RecIDPlace(u32 k) const { return mData + kPageSize - 4 * (k + 1); }
     // The bytes the entries take.

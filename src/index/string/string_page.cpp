@@ -64,6 +64,16 @@ u32 Index_String_Page::get_KeySizeOf(const I_Value& key) const {
     return std::min(key.get_ByteLengthForIndex(), kMaxKeyImageBytes) + 1;
 }
 
+u32 Index_String_Page::get_RecIDsBefore(u32 i) const {
+    u32 sum = 0;
+    const u8* entries = mData + kHeaderSize;
+    for (u32 k = 0; k < i && k < mOffsets.size(); ++k) {
+        const u8* entry = entries + mOffsets[k];
+        sum += LoadU32(entry + 1 + entry[0]);
+    }
+    return sum;
+}
+
 bool Index_String_Page::AllowsEqualKey(const u8* list, u32 count, const u8* entry) {
     return !mIndex.get_IsUnique() || mStringIndex.AllowsEqualKey(list, count, entry[0]);
 }

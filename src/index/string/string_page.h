@@ -51,6 +51,7 @@ public:
     u32 get_MaxRecIDs() const override { return kMaxRecIDs; }
     u32 get_KeySize(const u8* entry) const override { return entry[0] + 1u; }
     u32 get_KeySizeOf(const I_Value& key) const override;
+    u32 get_RecIDsBefore(u32 i) const override;
 
 protected:
     u32 get_EntryOffset(u32 i) const override { return i < mOffsets.size() ? mOffsets[i] : mEnd; }
