@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -303,6 +304,29 @@ TEST(DbStorage, RefusesToWorkWithoutADiskLocationOrOnAnOpenStorage) {
     storage->Close();
     storage->Close();
     storage->Flush();
+}
+
+TEST(DbStorage, OpenRefusesAFileWithoutADatabaseHeaderAndStaysClosed) {
+    StoragePlace place;
+    {
+        auto storage = NewStorage();
+        storage->put_Location(place.Location("shop"));
+        storage->Create();
+        storage->Close();
+    }
+    {
+        std::fstream file(place / "shop.kdb", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(1024);
+        file.write("KESt", 4);
+    }
+    auto storage = NewStorage();
+    storage->put_Location(place.Location("shop"));
+    std::string text;
+    EXPECT_EQ(ErrorCodeOf([&] { storage->Open(); }, &text), err::kNotADatabaseFile);
+    EXPECT_EQ(text, place / "shop.kdb");
+    EXPECT_FALSE(storage->get_IsOpen());
+    EXPECT_EQ(storage->get_Header().get_FormatVersion(), 0);
+    EXPECT_FALSE(storage->get_Volume(kVolumeData, false));
 }
 
 TEST(DbStorage, AModeThatNamesNoLayoutIsTakenAsEachVolumeApart) {
