@@ -164,7 +164,6 @@ void DbStorage::NameDescriptionFile() {
 }
 
 void DbStorage::PlaceVolumeFiles() {
-    NameDescriptionFile();
     const auto names = MakeDbFileNames(mLocation->get_Name());
     for (u32 slot = kVolumeData; slot <= kVolumeIndexes; ++slot) {
         if (!IsOwn(slot) || mVolumes[slot]->get_IsOpen()) continue;

@@ -124,8 +124,8 @@ private:
     // Gives each slot the volume object that the mode asks for.
     void ArrangeVolumes(DbMode mode);
     void MakeOwnVolume(u32 slot);
-    // Names the description file, then the files of the other own slots of 1 to 3; open
-    // volumes keep theirs. Without a location: 0x51501.
+    // Name the description file, and the files of the own slots of 1 to 3, from the location;
+    // open volumes keep their names. Without a location: 0x51501.
     void NameDescriptionFile();
     void PlaceVolumeFiles();
     // Gives the temporary volume a fresh file, except in RAM.
