@@ -1,5 +1,6 @@
 #include "fields/field_factory.h"
 
+#include "fields/boolean_field.h"
 #include "fields/numeric_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -55,6 +56,7 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeULong:
             return new FieldObject<KULong>(name);
         case kTypeBoolean:
+            return new FieldObject<KBoolean>(name);
         case kTypeFloat:
         case kTypeDouble:
         case kTypeDate:
