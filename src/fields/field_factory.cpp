@@ -1,5 +1,7 @@
 #include "fields/field_factory.h"
 
+#include "fields/boolean_field.h"
+#include "fields/fixed_binary_field.h"
 #include "fields/numeric_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -55,6 +57,9 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeULong:
             return new FieldObject<KULong>(name);
         case kTypeBoolean:
+            return new FieldObject<KBoolean>(name);
+        case kTypeFixedBinary:
+            return new FieldObject<KFixedBinary>(name);
         case kTypeFloat:
         case kTypeDouble:
         case kTypeDate:
@@ -62,7 +67,6 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeDateTime:
         case kTypeString:
         case kTypeVarChar:
-        case kTypeFixedBinary:
         case kTypeVarBinary:
         case kTypeBLOB:
         case kTypeText:
