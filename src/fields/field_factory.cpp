@@ -1,5 +1,6 @@
 #include "fields/field_factory.h"
 
+#include "fields/approximate_fields.h"
 #include "fields/numeric_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -54,9 +55,11 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KField_Numeric_imp>(name);
         case kTypeULong:
             return new FieldObject<KULong>(name);
-        case kTypeBoolean:
         case kTypeFloat:
+            return new FieldObject<KFloat, I_FldApproximate>(name);
         case kTypeDouble:
+            return new FieldObject<KDouble, I_FldApproximate>(name);
+        case kTypeBoolean:
         case kTypeDate:
         case kTypeTime:
         case kTypeDateTime:

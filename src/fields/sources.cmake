@@ -1,4 +1,5 @@
 target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/approximate_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_imp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_values.cpp
