@@ -1,6 +1,7 @@
 #include "fields/field_factory.h"
 
 #include "fields/approximate_fields.h"
+#include "fields/date_time_fields.h"
 #include "fields/numeric_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -59,10 +60,13 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KFloat, I_FldApproximate>(name);
         case kTypeDouble:
             return new FieldObject<KDouble, I_FldApproximate>(name);
-        case kTypeBoolean:
         case kTypeDate:
+            return new FieldObject<KDate>(name);
         case kTypeTime:
+            return new FieldObject<KTime>(name);
         case kTypeDateTime:
+            return new FieldObject<KDateTime>(name);
+        case kTypeBoolean:
         case kTypeString:
         case kTypeVarChar:
         case kTypeFixedBinary:

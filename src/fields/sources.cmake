@@ -1,5 +1,6 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/approximate_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/date_time_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_imp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_values.cpp
