@@ -3,6 +3,7 @@
 #include "fields/approximate_fields.h"
 #include "fields/date_time_fields.h"
 #include "fields/numeric_fields.h"
+#include "fields/pseudo_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
@@ -66,6 +67,10 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KTime>(name);
         case kTypeDateTime:
             return new FieldObject<KDateTime>(name);
+        case kTypeRecID:
+            return new FieldObject<KRecID>(name);
+        case kTypeOID:
+            return new FieldObject<KOID>(name);
         case kTypeBoolean:
         case kTypeString:
         case kTypeVarChar:
@@ -74,8 +79,6 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeBLOB:
         case kTypeText:
         case kTypePicture:
-        case kTypeRecID:
-        case kTypeOID:
         case kTypeObjectPtr:
             throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
         default:
