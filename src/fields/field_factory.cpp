@@ -2,7 +2,10 @@
 
 #include "fields/boolean_field.h"
 #include "fields/fixed_binary_field.h"
+#include "fields/approximate_fields.h"
+#include "fields/date_time_fields.h"
 #include "fields/numeric_fields.h"
+#include "fields/pseudo_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
@@ -61,18 +64,25 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeFixedBinary:
             return new FieldObject<KFixedBinary>(name);
         case kTypeFloat:
+            return new FieldObject<KFloat, I_FldApproximate>(name);
         case kTypeDouble:
+            return new FieldObject<KDouble, I_FldApproximate>(name);
         case kTypeDate:
+            return new FieldObject<KDate>(name);
         case kTypeTime:
+            return new FieldObject<KTime>(name);
         case kTypeDateTime:
+            return new FieldObject<KDateTime>(name);
+        case kTypeRecID:
+            return new FieldObject<KRecID>(name);
+        case kTypeOID:
+            return new FieldObject<KOID>(name);
         case kTypeString:
         case kTypeVarChar:
         case kTypeVarBinary:
         case kTypeBLOB:
         case kTypeText:
         case kTypePicture:
-        case kTypeRecID:
-        case kTypeOID:
         case kTypeObjectPtr:
             throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
         default:
