@@ -1,9 +1,9 @@
 #include "fields/field_factory.h"
 
-#include "fields/boolean_field.h"
-#include "fields/fixed_binary_field.h"
 #include "fields/approximate_fields.h"
+#include "fields/boolean_field.h"
 #include "fields/date_time_fields.h"
+#include "fields/fixed_binary_field.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
 #include "frame/error_codes.h"
