@@ -12,6 +12,7 @@ namespace kor {
 
 class ArraySet;
 class BitSet;
+class I_File;
 class I_FldStorage;
 class I_Field;
 class I_IndexStyle;
@@ -233,6 +234,13 @@ public:
     virtual void ReadOldValue(RecID rec) = 0;
     // The record's value before the current change.
     virtual smart_ptr<I_Value> get_OldValueFor(RecID rec) = 0;
+
+    // A value, or a range, in the field's type: the same object when it has the type already.
+    virtual smart_ptr<I_Value> ConvertValue(const smart_ptr<I_Value>& value) const = 0;
+    virtual smart_ptr<Range> ConvertRange(const smart_ptr<Range>& range) const = 0;
+    // Hands the field's ciphers to a file of a volume, whose pages are then taken to be in
+    // their form; other files are left alone. Every storage calls it on the files it makes.
+    virtual void AttachEncryption(I_File* file) = 0;
 };
 
 // An ObjectPtr field: each value names a record of the target table. The field is also the

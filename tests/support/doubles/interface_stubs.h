@@ -163,6 +163,9 @@ public:
     void OnDeleteRecordFailed(RecID rec) override { throw NotInDouble(); }
     void ReadOldValue(RecID rec) override { throw NotInDouble(); }
     smart_ptr<I_Value> get_OldValueFor(RecID rec) override { throw NotInDouble(); }
+    smart_ptr<I_Value> ConvertValue(const smart_ptr<I_Value>& value) const override { throw NotInDouble(); }
+    smart_ptr<Range> ConvertRange(const smart_ptr<Range>& range) const override { throw NotInDouble(); }
+    void AttachEncryption(I_File* file) override { throw NotInDouble(); }
 };
 
 class Stub_TableEx : public I_TableEx {

@@ -1,0 +1,114 @@
+#include "fields/field_factory.h"
+
+#include "fields/numeric_fields.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "frame/hash_map.h"
+#include "frame/identifier.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+
+namespace kor {
+
+namespace {
+
+String TypeCodeText(VALUE_TYPE type) {
+    String text;
+    text.addUInt(type);
+    return text;
+}
+
+[[noreturn]] void RefuseType(const String& name, VALUE_TYPE type) {
+    throw xFieldError(err::kFieldTypeRefused, name, TypeCodeText(type));
+}
+
+void CheckFieldNameIsUnique(const I_Table& table, const String& name) {
+    if (table.get_Field(name)) throw xFieldError(err::kFieldNameNotUnique, name);
+}
+
+// Takes a field that failed its set-up out of the table's record buffer again.
+void RemoveFromTable(const smart_ptr<I_Table>& table, const smart_ptr<I_FieldEx>& field) {
+    auto* tableEx = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kIID));
+    smart_ptr<I_Record> record = tableEx != nullptr ? tableEx->get_Record() : nullptr;
+    if (!record || record->IndexOf(field) == 0) return;
+    record->RemoveField(field);
+    HashMap& names = record->get_NameMap();
+    if (names.Find(field->get_Name()) == static_cast<I_FieldEx*>(field.get()))
+        names.Remove(field->get_Name(), field.get());
+}
+
+}  // namespace
+
+smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
+    if (!IsValidIdentifier(name)) throw xFieldError(err::kInvalidFieldName, name);
+    switch (type) {
+        case kTypeByte:
+            return new FieldObject<KByte>(name);
+        case kTypeShort:
+        case kTypeUShort:
+        case kTypeMedium:
+        case kTypeUMedium:
+        case kTypeLong:
+        case kTypeLLong:
+        case kTypeULLong:
+            return new FieldObject<KField_Numeric_imp>(name);
+        case kTypeULong:
+            return new FieldObject<KULong>(name);
+        case kTypeBoolean:
+        case kTypeFloat:
+        case kTypeDouble:
+        case kTypeDate:
+        case kTypeTime:
+        case kTypeDateTime:
+        case kTypeString:
+        case kTypeVarChar:
+        case kTypeFixedBinary:
+        case kTypeVarBinary:
+        case kTypeBLOB:
+        case kTypeText:
+        case kTypePicture:
+        case kTypeRecID:
+        case kTypeOID:
+        case kTypeObjectPtr:
+            throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
+        default:
+            RefuseType(name, type);
+    }
+}
+
+smart_ptr<I_FieldEx> CreateTableField(const smart_ptr<I_Table>& table, const String& name, VALUE_TYPE type, u16 flags,
+                                      const smart_ptr<I_PropertyContainer>& properties) {
+    if (!table) throw xInternalError(err::kInvalidParameter, "CreateTableField() without a table");
+    CheckFieldNameIsUnique(*table, name);
+    smart_ptr<I_PropertyContainer> setUp = properties;
+    if (flags & kFieldAutoInc) {
+        if (type != kTypeULong) RefuseType(name, type);
+        if (properties && !properties->get_IsEmpty()) throw xFieldError(err::kIdentityFieldRefused, name);
+        setUp = new PropertyContainer;
+        setUp->Add(new Prop_MethodSql(String("RecID")));
+    }
+    smart_ptr<I_FieldEx> field = CreateField(name, type);
+    auto* tableEx = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kIID));
+    if (tableEx != nullptr) tableEx->AttachField(field);
+    try {
+        field->InitNew(table, type, flags, setUp);
+    } catch (...) {
+        RemoveFromTable(table, field);
+        throw;
+    }
+    return field;
+}
+
+smart_ptr<I_FieldEx> CreateFieldLike(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) {
+    if (!source) throw xInternalError(err::kInvalidParameter, "CreateFieldLike() without a source");
+    VALUE_TYPE type = source->get_Type();
+    if (type == kTypeRecID || type == kTypeObjectPtr)
+        type = kTypeULong;
+    else if (type == kTypeOID)
+        type = kTypeLLong;
+    smart_ptr<I_FieldEx> field = CreateField(source->get_Name(), type);
+    field->InitFromField(source, table);
+    return field;
+}
+
+}  // namespace kor

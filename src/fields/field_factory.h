@@ -1,0 +1,21 @@
+#pragma once
+
+#include "kor/field.h"
+
+namespace kor {
+
+// A new field of the class of `type`, not yet set up (count 0). An invalid name throws
+// 0x80502; a type without a field class 0x8050A.
+smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type);
+
+// A new column of `table`, set up. The name must be free in the table. An identity field
+// (kFieldAutoInc) must be a ULong without other properties; it becomes a calculated field
+// whose formula is the record's RecID. A set-up that fails leaves the table as it was.
+smart_ptr<I_FieldEx> CreateTableField(const smart_ptr<I_Table>& table, const String& name, VALUE_TYPE type, u16 flags,
+                                      const smart_ptr<I_PropertyContainer>& properties);
+
+// A calculated mirror of `source` with its name, RecID and ObjectPtr widened to ULong and OID
+// to LLong; not added to `table`.
+smart_ptr<I_FieldEx> CreateFieldLike(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table);
+
+}  // namespace kor

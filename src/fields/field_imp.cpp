@@ -1,0 +1,389 @@
+#include "fields/field_imp.h"
+
+#include "fields/fld_storage.h"
+#include "fields/storage_master.h"
+#include "frame/diagnose_reporter.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "frame/hash_map.h"
+#include "index/index.h"
+#include "kor/method.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+#include "kshared/sets/bit_set.h"
+#include "storage/volume/file_embedded.h"
+
+namespace kor {
+
+namespace {
+
+constexpr const char* kJoinColumnIndexProperty = "JOIN_COLUMN_INDEX";
+constexpr const char* kMethodTreeProperty = "METHOD_TREE";
+
+template <class Interface>
+Interface* As(I_Unknown* object) {
+    return object != nullptr ? static_cast<Interface*>(object->QueryInterface(Interface::kIID)) : nullptr;
+}
+
+// The searches, the switches that go through table constraints and the set-up of mirrors come
+// with the search layer, the constraints and the calculated fields.
+[[noreturn]] void NotAvailable(const char* operation) {
+    throw xFieldError(err::kFeatureNotSupported, operation, "is not available for this field yet");
+}
+
+}  // namespace
+
+Field_Imp::Field_Imp(const String& name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(name) {}
+
+Field_Imp::~Field_Imp() {
+    mDefaultValue = nullptr;
+    mOldValue = nullptr;
+    mValue = nullptr;
+    mStorageMaster = nullptr;
+    mStorage = nullptr;
+}
+
+// Set-up.
+
+void Field_Imp::InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
+                        const smart_ptr<I_PropertyContainer>& properties) {
+    const u16 effective = MakeFlags(flags, properties);
+    put_Table(table);
+    CreateValue(type, effective, properties);
+    CreateStorage(effective);
+    if (properties) ApplyProperties(properties);
+    CreateStorageMaster();
+    PrepareStorage(false);
+}
+
+void Field_Imp::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
+                             const smart_ptr<I_PropertyContainer>& properties) {
+    const u16 effective = MakeFlags(flags, properties);
+    auto* tableEx = As<I_TableEx>(table.get());
+    if (tableEx == nullptr) throw xInternalError(err::kInvalidParameter, "Field_Imp::InitDetached() without a table");
+    mRecord = tableEx->get_Record().get();
+    CreateValue(type, effective, properties);
+    CreateStorage(effective);
+    if (properties) ApplyProperties(properties);
+    CreateStorageMaster();
+    mID = kDetachedFieldID;
+    if (FldStorage* storage = get_FldStorage()) {
+        storage->InitDataFile();
+        storage->InitNullFile();
+    }
+}
+
+void Field_Imp::InitFromField(const smart_ptr<I_FieldEx>&, const smart_ptr<I_Table>&) { NotAvailable("InitFromField"); }
+
+void Field_Imp::put_Table(const smart_ptr<I_Table>& table) {
+    if (!table) return;
+    auto* tableEx = As<I_TableEx>(table.get());
+    if (tableEx == nullptr) throw xInternalError(err::kInvalidParameter, "Field_Imp::put_Table() without I_TableEx");
+    smart_ptr<I_Record> record = tableEx->get_Record();
+    if (!record) throw xInternalError(err::kInvalidParameter, "Field_Imp::put_Table() without a record buffer");
+    // The table keeps its record buffer alive as long as it holds the field.
+    mRecord = record.get();
+    put_IsStatic(tableEx->get_IsStatic());
+    mRecord->AddField(this);
+    if (mID == 0) {
+        mID = tableEx->get_NextFieldID();
+        mPosition = mRecord->get_FieldCount();
+    }
+    put_Owner(As<I_SchemaStorable>(table.get()));
+}
+
+void Field_Imp::CreateStorage(u16 flags) {
+    if (mStorage) return;
+    smart_ptr<I_TableEx> table = get_TableEx();
+    smart_ptr<I_TableStorage> tableStorage = table ? table->get_Storage() : nullptr;
+    mStorage = new FldStorage(this, tableStorage.get(), flags);
+}
+
+void Field_Imp::CreateStorageMaster() {
+    mStorageMaster = CreateFldStorageMaster(get_Type(), get_Nullable(), get_IsMethod(), mStorage);
+}
+
+void Field_Imp::ApplyProperties(const smart_ptr<I_PropertyContainer>& properties) {
+    if (!properties) return;
+    if (smart_ptr<I_Property> column = properties->get_Property(String(kJoinColumnIndexProperty)))
+        mJoinColumnIndex = u32(column->get_Long());
+    if (properties->get_Property(String(kMethodTreeProperty)) ||
+        properties->get_Property(String(Prop_MethodSql::kPropertyName)))
+        NotAvailable("A calculated field");
+}
+
+u16 Field_Imp::MakeFlags(u16 requested, const smart_ptr<I_PropertyContainer>& properties) const {
+    u16 flags = get_FixedOnFlags() | requested;
+    if (flags & kFieldUnique) flags |= kFieldIndexed;
+    if (properties && (properties->get_Property(String(Prop_MethodSql::kPropertyName)) ||
+                       properties->get_Property(String(kMethodTreeProperty))))
+        flags |= kFieldMethod;
+    flags &= u16(~get_FixedOffFlags());
+    if (!(flags & kFieldIndexed)) flags &= u16(~kFieldUnique);
+    return flags;
+}
+
+void Field_Imp::PrepareStorage(bool create) {
+    FldStorage* storage = get_FldStorage();
+    if (storage == nullptr) return;
+    storage->InitDataFile();
+    storage->InitNullFile();
+    storage->InitIndex(create);
+}
+
+// Identity.
+
+VALUE_TYPE Field_Imp::get_Type() const { return mValue ? mValue->get_Type() : kTypeEmpty; }
+
+String Field_Imp::get_TypeString(const char* localeName) const {
+    return mValue ? String(mValue->get_TypeString(localeName)) : String();
+}
+
+smart_ptr<I_Table> Field_Imp::get_Table() const { return mRecord != nullptr ? mRecord->get_Table() : nullptr; }
+
+smart_ptr<I_TableEx> Field_Imp::get_TableEx() const {
+    smart_ptr<I_Table> table = get_Table();
+    return As<I_TableEx>(table.get());
+}
+
+bool Field_Imp::get_CanWriteSchema() const {
+    if (!get_CanWriteProperty()) return false;
+    smart_ptr<I_Table> table = get_Table();
+    return table && !table->get_IsTemporary();
+}
+
+void Field_Imp::WriteSchemaLong(SchemaKind kind, i32 value) {
+    if (get_CanWriteSchema()) get_Schema()->put_LongProperty(this, kind, value);
+}
+
+void Field_Imp::WriteSchemaText(SchemaKind kind, const String& text) {
+    if (get_CanWriteSchema()) get_Schema()->put_Property(this, kind, text);
+}
+
+void Field_Imp::put_Name(const String& name) {
+    if (name.caseCompare(mName) == 0) return;
+    smart_ptr<I_Table> table = get_Table();
+    if (table) {
+        smart_ptr<I_Field> other = table->get_Field(name);
+        if (other && other.get() != static_cast<I_Field*>(this)) throw xFieldError(err::kFieldNameNotUnique, name);
+    }
+    if (!mIsMirror) WriteSchemaText(field_property::kName, name);
+    const String old = mName;
+    mName = name;
+    if (mRecord != nullptr) mRecord->get_NameMap().Rename(old, name, static_cast<I_FieldEx*>(this));
+}
+
+void Field_Imp::put_ID(u16 id) {
+    mID = id;
+    if (FldStorage* storage = get_FldStorage()) {
+        storage->RenameDataFile();
+        storage->RenameNullFile();
+        storage->RenameIndex();
+    }
+    WriteSchemaLong(field_property::kFieldID, id);
+}
+
+void Field_Imp::put_Position(u16 position) {
+    mPosition = position;
+    WriteSchemaLong(field_property::kFieldIndex, position);
+}
+
+smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
+    smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+    smart_ptr<I_Method> method = get_Method();
+    if (method && method->get_Kind() == kMethodSql) properties->Add(new Prop_MethodSql(method->get_Text()));
+    return properties;
+}
+
+// Flags.
+
+u16 Field_Imp::Flags() const { return mStorage ? *mStorage->get_Flags() : 0; }
+
+FldStorage* Field_Imp::get_FldStorage() const { return dynamic_cast<FldStorage*>(mStorage.get()); }
+
+bool Field_Imp::get_IsCalculated() const {
+    return get_IsMethod() && get_Type() != kTypeRecID && get_Type() != kTypeOID;
+}
+
+void Field_Imp::put_Nullable(bool nullable) {
+    if (get_Nullable() == nullable || !mStorage) return;
+    if (nullable && (get_FixedOffFlags() & kFieldNullable)) return;
+    if (!nullable && (get_FixedOnFlags() & kFieldNullable)) return;
+    if (nullable)
+        mStorage->SetNullable();
+    else
+        mStorage->ClearNullable();
+    RebuildValues();
+    WriteSchemaLong(field_property::kNullable, nullable ? 1 : 0);
+}
+
+// Index upkeep.
+
+void Field_Imp::put_Indexed(bool) { NotAvailable("put_Indexed"); }
+void Field_Imp::put_Unique(bool) { NotAvailable("put_Unique"); }
+void Field_Imp::AddIndexConstraint(const smart_ptr<I_TableEx>&) { NotAvailable("AddIndexConstraint"); }
+
+smart_ptr<I_Constraint> Field_Imp::AddTableConstraint(const String& name, EConstraintKind kind, bool temporary,
+                                                      const smart_ptr<I_PropertyContainer>& properties) {
+    smart_ptr<I_TableEx> table = get_TableEx();
+    if (!table) throw xInternalError(err::kInvalidParameter, "Field_Imp::AddTableConstraint() without a table");
+    return table->CreateConstraint(name, kind, temporary, properties);
+}
+
+void Field_Imp::put_IndexedFlag(bool indexed) {
+    if (!mStorage) return;
+    if (indexed)
+        mStorage->SetIndexed();
+    else
+        mStorage->ClearIndexed();
+    WriteSchemaLong(field_property::kIndexed, get_Indexed() ? 1 : 0);
+}
+
+void Field_Imp::put_UniqueFlag(bool unique) {
+    if (!mStorage) return;
+    if (unique)
+        mStorage->SetUnique();
+    else
+        mStorage->ClearUnique();
+    // The stored flags follow the storage's, so that a reopened field has the same index.
+    WriteSchemaLong(field_property::kIndexed, get_Indexed() ? 1 : 0);
+    WriteSchemaLong(field_property::kUnique, get_Unique() ? 1 : 0);
+}
+
+void Field_Imp::OpenIndex() {
+    if (get_Indexed() && mStorage) mStorage->get_Index(true);
+}
+
+void Field_Imp::Reindex() {
+    if (mStorage) mStorage->Reindex();
+}
+
+void Field_Imp::AddToIndex(RecID rec) {
+    smart_ptr<I_Index> index = mStorage ? mStorage->get_Index(true) : nullptr;
+    if (!index) return;
+    if (get_IsMethod()) {
+        if (smart_ptr<I_Method> method = get_Method()) method->CalculateValue(rec, mValue);
+    }
+    index->Insert(mValue.get(), rec);
+}
+
+void Field_Imp::RemoveFromIndex(RecID rec, bool useOldValue) {
+    smart_ptr<I_Index> index = mStorage ? mStorage->get_Index(true) : nullptr;
+    const smart_ptr<I_Value>& value = useOldValue ? mOldValue : mValue;
+    if (get_IsMethod()) {
+        if (smart_ptr<I_Method> method = get_Method()) method->CalculateValue(rec, value);
+    }
+    if (index) index->Remove(value.get(), rec);
+}
+
+EIndexKind Field_Imp::get_IndexKind() const { return get_Unique() ? EIndexKind::kUnique : EIndexKind::kNotUnique; }
+
+// Searches.
+
+smart_ptr<BitSet> Field_Imp::FindLike(const smart_ptr<I_Value>&, UChar, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindLike");
+}
+smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindRegEx");
+}
+bool Field_Imp::ValueExists(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, u32*, bool) {
+    NotAvailable("ValueExists");
+}
+smart_ptr<BitSet> Field_Imp::FindValue(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindValue");
+}
+smart_ptr<BitSet> Field_Imp::FindNotValue(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindNotValue");
+}
+smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, u32, bool) {
+    NotAvailable("FindValueAsArraySet");
+}
+RecID Field_Imp::FindFirstValue(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindFirstValue");
+}
+smart_ptr<BitSet> Field_Imp::FindRange(const smart_ptr<Range>&, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindRange");
+}
+smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(const smart_ptr<Range>&, const smart_ptr<BitSet>&, u32, bool) {
+    NotAvailable("FindRangeAsArraySet");
+}
+smart_ptr<BitSet> Field_Imp::FindValues(const smart_ptr<ValueList>&, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindValues");
+}
+smart_ptr<BitSet> Field_Imp::FindRanges(const smart_ptr<RangeList>&, const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindRanges");
+}
+smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(const smart_ptr<ValueList>&, const smart_ptr<RangeList>&,
+                                                 const smart_ptr<BitSet>&, bool) {
+    NotAvailable("FindValuesAndRanges");
+}
+smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>&) { NotAvailable("FindNulls"); }
+smart_ptr<BitSet> Field_Imp::FindNotNulls(const smart_ptr<BitSet>&) { NotAvailable("FindNotNulls"); }
+smart_ptr<BitSet> Field_Imp::FindDistinct(const smart_ptr<BitSet>&) { NotAvailable("FindDistinct"); }
+
+smart_ptr<BitSet> Field_Imp::FindNotNullsInTable(const smart_ptr<BitSet>& selection) {
+    smart_ptr<I_Table> table = get_Table();
+    if (!table) return nullptr;
+    return FindNotNulls(table->SelectAllRecordsExcept(selection));
+}
+
+// Storage and formula.
+
+smart_ptr<I_Method> Field_Imp::get_Method() const {
+    FldStorage* storage = get_FldStorage();
+    return storage != nullptr ? storage->get_Method() : nullptr;
+}
+
+String Field_Imp::get_MethodText() const {
+    smart_ptr<I_Method> method = get_Method();
+    return method ? method->get_Text() : String();
+}
+
+void Field_Imp::put_MethodText(const String& text) {
+    if (smart_ptr<I_Method> method = get_Method()) method->put_Text(text);
+}
+
+smart_ptr<I_FieldEx> Field_Imp::get_StorageField() const { return mStorage ? mStorage->get_Field() : nullptr; }
+
+bool Field_Imp::Diagnose(I_OStream* stream, u32 verbosity) {
+    String title("Field: ");
+    title += mName;
+    title += String(" , type ");
+    title += get_TypeString("en_US");
+    DiagnoseReporter section(stream, verbosity, 3, title);
+    bool allRight = true;
+    if (get_Indexed() && mStorage) {
+        if (smart_ptr<I_Index> index = mStorage->get_Index(true)) allRight = index->Diagnose(stream, verbosity);
+    }
+    section.put_Result(allRight);
+    return allRight;
+}
+
+void Field_Imp::AttachEncryptionToFile(I_File* file, bool mark) {
+    auto* embedded = As<I_File_Embedded>(file);
+    if (embedded == nullptr) return;
+    embedded->SetEncryptor(get_Encryptor().get(), I_Encryptor::kEncrypt);
+    embedded->SetEncryptor(get_Decryptor().get(), I_Encryptor::kDecrypt);
+    if (mark) embedded->put_IsEncrypted(true);
+}
+
+SchemaKind Field_Imp::ItemKindFromCode(EncryptionProperty code) const {
+    switch (code) {
+        case kIsEncryptedProperty:
+            return schema_kind::kFieldIsEncrypted;
+        case kEncryptedExampleProperty:
+            return schema_kind::kFieldEncryptedExample;
+    }
+    throw xInternalError(err::kInvalidParameter, "Invalid enum value specified in Field_Imp::ItemKindFromCode()");
+}
+
+bool FieldsShareStorage(const I_FieldEx* a, const I_FieldEx* b) {
+    if (a == nullptr || b == nullptr) return false;
+    return a->get_Storage().get() == b->get_Storage().get();
+}
+
+bool IsCalculatedField(smart_ptr<I_FieldEx> field) {
+    return field && field->get_IsMethod() && field->get_Type() != kTypeRecID && field->get_Type() != kTypeOID;
+}
+
+}  // namespace kor

@@ -1,0 +1,261 @@
+#pragma once
+
+#include "database/schema/schema_storable.h"
+#include "index/index_kinds.h"
+#include "index/styles/index_style.h"
+#include "kor/field.h"
+#include "kor/storages.h"
+#include "kor/table.h"
+#include "kshared/base/foreign_plugin.h"
+#include "kshared/values/value.h"
+#include "text/crypto/encryptable_imp.h"
+
+namespace kor {
+
+class FldStorage;
+
+// The rows of the schema's item-kind table where a field keeps its properties.
+namespace field_property {
+inline constexpr SchemaKind kName = 58;
+inline constexpr SchemaKind kType = 59;
+inline constexpr SchemaKind kFieldID = 60;
+inline constexpr SchemaKind kFieldIndex = 61;
+inline constexpr SchemaKind kIndexStyleID = 62;
+inline constexpr SchemaKind kNullable = 63;
+inline constexpr SchemaKind kIndexed = 64;
+inline constexpr SchemaKind kUnique = 65;
+inline constexpr SchemaKind kByWords = 67;
+inline constexpr SchemaKind kCompressed = 68;
+inline constexpr SchemaKind kAutoInc = 69;
+inline constexpr SchemaKind kIsMethod = 70;
+inline constexpr SchemaKind kMaxLength = 71;
+inline constexpr SchemaKind kSegment = 72;
+inline constexpr SchemaKind kMethodText = 74;
+inline constexpr SchemaKind kDefaultValue = 79;
+}  // namespace field_property
+
+// The ID of a field that works over a table's files without being one of its columns.
+inline constexpr u16 kDetachedFieldID = 0xFFFF;
+
+// The base of every column: its name, ID and position, the record buffer of its table, the
+// current value with the old value and the default beside it, and the storage that keeps the
+// values with its flags word and the master that moves one record's value.
+//
+// A field borrows its table's record buffer: the table holds the field, never the reverse.
+// The flags word lives in the storage; before the storage exists every flag reads as clear.
+// Counting and `QueryInterface` belong to the final class (`FieldObject`).
+class Field_Imp : public I_FieldEx, public Encryptable_Imp, public I_SchemaStorable_Impl, public ForeignPlugin_imp {
+public:
+    explicit Field_Imp(const String& name);
+    Field_Imp(const Field_Imp&) = delete;
+    Field_Imp& operator=(const Field_Imp&) = delete;
+
+    // Set-up.
+    void InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
+                 const smart_ptr<I_PropertyContainer>& properties) override;
+    void InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
+                      const smart_ptr<I_PropertyContainer>& properties) override;
+    void InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) override;
+
+    // Identity.
+    u16 get_ID() const override { return mID; }
+    void put_ID(u16 id) override;
+    const String& get_Name() const override { return mName; }
+    void put_Name(const String& name) override;
+    u16 get_Position() const override { return mPosition; }
+    void put_Position(u16 position) override;
+    u32 get_JoinColumnIndex() const override { return mJoinColumnIndex; }
+    void put_JoinColumnIndex(u32 index) override { mJoinColumnIndex = index; }
+    VALUE_TYPE get_Type() const override;
+    String get_TypeString(const char* localeName) const override;
+    smart_ptr<I_Table> get_Table() const override;
+    smart_ptr<I_TableEx> get_TableEx() const override;
+    smart_ptr<I_Record> get_Record() const override { return mRecord; }
+    smart_ptr<I_PropertyContainer> get_Properties() const override;
+
+    // Flags.
+    bool get_IsMethod() const override { return CheckFlags(kFieldMethod); }
+    bool get_TempVolume() const override { return CheckFlags(kFieldTempVolume); }
+    bool get_Nullable() const override { return CheckFlags(kFieldNullable); }
+    void put_Nullable(bool nullable) override;
+    bool get_Indexed() const override { return CheckFlags(kFieldIndexed); }
+    bool get_Unique() const override { return CheckFlags(kFieldUnique); }
+    bool get_AutoInc() const override { return CheckFlags(kFieldAutoInc); }
+    u16 get_FixedOnFlags() const override { return 0; }
+    u16 get_FixedOffFlags() const override { return kFieldAutoInc; }
+
+    // Index upkeep.
+    void put_Indexed(bool indexed) override;
+    void put_Unique(bool unique) override;
+    void put_IndexedFlag(bool indexed) override;
+    void put_UniqueFlag(bool unique) override;
+    void AddIndexConstraint(const smart_ptr<I_TableEx>& table) override;
+    smart_ptr<I_Constraint> AddTableConstraint(const String& name, EConstraintKind kind, bool temporary,
+                                               const smart_ptr<I_PropertyContainer>& properties) override;
+    void OpenIndex() override;
+    void LoadIndex() override { OpenIndex(); }
+    void Reindex() override;
+    void AddToIndex(RecID rec) override;
+    void RemoveFromIndex(RecID rec, bool useOldValue) override;
+    EIndexKind get_IndexKind() const override;
+    smart_ptr<I_IndexStyle> get_IndexStyle() const override { return nullptr; }
+    void put_IndexStyle(const smart_ptr<I_IndexStyle>&) override {}
+
+    // The value.
+    smart_ptr<I_Value> get_DefaultValue() const override { return mDefaultValue; }
+    void put_DefaultValue(const smart_ptr<I_Value>& value) override;
+    u32 get_MaxLength() const override;
+    bool put_MaxLength(u32 length) override;
+    u64 get_StorageSize() const override;
+    RecID get_CurrentRecID() const override;
+    bool get_IsNull() const override { return mValue->get_IsNull(); }
+    void put_IsNull(bool isNull, EChangeKind kind) override;
+    smart_ptr<I_Value> get_Value() const override { return mValue; }
+    void put_Value(const smart_ptr<I_Value>& value) override;
+    smart_ptr<I_Value> get_ValueForChange(EChangeKind kind) override;
+    bool get_IsChanged() const override;
+    bool put_IsChanged(bool changed) override;
+    void CopyValueFrom(const smart_ptr<I_Field>& field) override;
+    void AssignDefault() override;
+    void ResetValue(EChangeKind kind) override;
+    bool get_IsValueChanged() const override;
+    EChangeState get_ChangeState() const override { return mChangeState; }
+    smart_ptr<I_Value> ConvertValue(const smart_ptr<I_Value>& value) const override;
+    smart_ptr<Range> ConvertRange(const smart_ptr<Range>& range) const override;
+
+    // Per record.
+    u32 ReadRecValue(RecID rec, const smart_ptr<I_Value>& value) override;
+    void ReadRecord(RecID rec) override;
+    u32 WriteRecValue(RecID rec, const smart_ptr<I_Value>& value) override;
+    void WriteRecord(RecID rec) override;
+    void DeleteRecordValue(RecID rec) override;
+    void AddRecordSpace(RecID rec) override;
+    void RestoreOldValue(RecID rec) override;
+    void OnDeleteRecordFailed(RecID) override {}
+    void ReadOldValue(RecID rec) override;
+    smart_ptr<I_Value> get_OldValueFor(RecID rec) override;
+
+    // Searches.
+    smart_ptr<BitSet> FindLike(const smart_ptr<I_Value>& pattern, UChar escape, const smart_ptr<BitSet>& selection,
+                               bool noIndex) override;
+    smart_ptr<BitSet> FindRegEx(const smart_ptr<I_Value>& pattern, const smart_ptr<BitSet>& selection,
+                                bool noIndex) override;
+    bool ValueExists(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, u32* count,
+                     bool noIndex) override;
+    smart_ptr<BitSet> FindValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
+                                bool noIndex) override;
+    smart_ptr<BitSet> FindNotValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
+                                   bool noIndex) override;
+    smart_ptr<ArraySet> FindValueAsArraySet(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
+                                            u32 limit, bool noIndex) override;
+    RecID FindFirstValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, bool noIndex) override;
+    smart_ptr<BitSet> FindRange(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
+                                bool noIndex) override;
+    smart_ptr<ArraySet> FindRangeAsArraySet(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
+                                            u32 limit, bool noIndex) override;
+    smart_ptr<BitSet> FindValues(const smart_ptr<ValueList>& values, const smart_ptr<BitSet>& selection,
+                                 bool noIndex) override;
+    smart_ptr<BitSet> FindRanges(const smart_ptr<RangeList>& ranges, const smart_ptr<BitSet>& selection,
+                                 bool noIndex) override;
+    smart_ptr<BitSet> FindValuesAndRanges(const smart_ptr<ValueList>& values, const smart_ptr<RangeList>& ranges,
+                                          const smart_ptr<BitSet>& selection, bool noIndex) override;
+    smart_ptr<BitSet> FindNulls(const smart_ptr<BitSet>& selection) override;
+    smart_ptr<BitSet> FindNotNulls(const smart_ptr<BitSet>& selection) override;
+    // The records outside `selection` whose value is not NULL.
+    smart_ptr<BitSet> FindNotNullsInTable(const smart_ptr<BitSet>& selection) override;
+    smart_ptr<BitSet> FindDistinct(const smart_ptr<BitSet>& selection) override;
+
+    // Storage and formula.
+    String get_MethodText() const override;
+    void put_MethodText(const String& text) override;
+    smart_ptr<I_Method> get_Method() const override;
+    smart_ptr<I_FldStorage> get_Storage() const override { return mStorage; }
+    smart_ptr<I_FieldEx> get_StorageField() const override;
+    void PrepareStorage(bool create) override;
+    void ReleaseStorage() override { mStorage = nullptr; }
+    // The section "Field: <name> , type <type>": the index's own check, when there is one.
+    bool Diagnose(I_OStream* stream, u32 verbosity) override;
+    void OnTableEvent() override {}
+    void AttachEncryption(I_File* file) override { AttachEncryptionToFile(file, true); }
+
+    // Encryptable_Imp
+    SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
+
+    // The steps of the set-up, for the typed classes to extend.
+
+    // Binds the field to the table's record buffer, taking the next field ID and the last
+    // position when it has no ID yet.
+    virtual void put_Table(const smart_ptr<I_Table>& table);
+    // `Value` and an empty `OldValue` of the type; the Nullable bit picks the nullable class.
+    virtual void CreateValue(VALUE_TYPE type, u16 flags, const smart_ptr<I_PropertyContainer>& properties);
+    // Value objects like the source's, RecID and ObjectPtr widened to ULong and OID to LLong.
+    virtual void CreateValueLike(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table);
+    virtual void CreateStorage(u16 flags);
+    virtual void CreateStorageMaster();
+    virtual void ApplyProperties(const smart_ptr<I_PropertyContainer>& properties);
+    // New value objects and master for the present flags; a default that does not fit the new
+    // value is dropped.
+    virtual void RebuildValues();
+    // The class's fixed bits on; Indexed with Unique; Method when the properties carry a
+    // formula; then the fixed-off bits go, and Unique with a forbidden Indexed.
+    virtual u16 MakeFlags(u16 requested, const smart_ptr<I_PropertyContainer>& properties) const;
+    bool CheckFlags(u16 mask) const { return (Flags() & mask) == mask; }
+    // Rewrites every stored value through a helper field of the new length, whose files carry
+    // the field's ciphers and settings, then takes its files over. Nothing happens while the
+    // files are closed, or for a calculated field.
+    virtual void ChangeMaxLength(u32 length);
+    // Hands the settings that its files depend on (beyond the ciphers) to the helper field of
+    // `ChangeMaxLength`; string fields add their storage encoding.
+    virtual void CopySettingsTo(Field_Imp& copy) const;
+    // With `mark`, the file's pages are taken to be in the ciphers' form already; without, the
+    // caller rewrites them.
+    void AttachEncryptionToFile(I_File* file, bool mark);
+
+protected:
+    ~Field_Imp() override;
+
+    u16 Flags() const;
+    FldStorage* get_FldStorage() const;
+    // Whether single-property writes go to the schema: the field has one and its table is not
+    // temporary.
+    bool get_CanWriteSchema() const;
+    void WriteSchemaLong(SchemaKind kind, i32 value);
+    void WriteSchemaText(SchemaKind kind, const String& text);
+    // Remembers a change of the current value: kKeepOldValue keeps the value read from disk
+    // in `OldValue`, unless a change before this one has done so.
+    void NoteChange(EChangeKind kind);
+    I_FldStorageMaster& Master() const;
+    // A method field that is not a RecID or OID pseudo-field.
+    bool get_IsCalculated() const;
+
+    I_Record* mRecord = nullptr;
+    smart_ptr<I_FldStorage> mStorage;
+    smart_ptr<I_FldStorageMaster> mStorageMaster;
+    smart_ptr<I_Value> mValue;
+    smart_ptr<I_Value> mOldValue;
+    smart_ptr<I_Value> mDefaultValue;
+    EChangeState mChangeState = kValueUnchanged;
+    bool mChanged = false;
+    u32 mJoinColumnIndex = 0;
+    bool mIsMirror = false;
+    u16 mID = 0;
+    u16 mPosition = 0;
+    String mName;
+};
+
+// The final class of a field class: counting, and `QueryInterface` over the interfaces every
+// field answers followed by those the class adds.
+template <class FieldClass, class... Extra>
+class FieldObject final : public Unknown_Over<FieldClass, I_Field, I_FieldEx, I_Encryptable, I_EncryptableEx,
+                                              I_SchemaStorable, I_ForeignPlugin, Extra...> {
+public:
+    using Unknown_Over<FieldClass, I_Field, I_FieldEx, I_Encryptable, I_EncryptableEx, I_SchemaStorable,
+                       I_ForeignPlugin, Extra...>::Unknown_Over;
+};
+
+// Both fields keep their values in the same storage object.
+bool FieldsShareStorage(const I_FieldEx* a, const I_FieldEx* b);
+// A method field other than the RecID and OID pseudo-fields.
+bool IsCalculatedField(smart_ptr<I_FieldEx> field);
+
+}  // namespace kor

@@ -1,0 +1,380 @@
+#include "fields/fld_storage.h"
+
+#include <algorithm>
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "index/index.h"
+#include "index/index_kinds.h"
+#include "index/string/string_index.h"
+#include "index/styles/index_style.h"
+#include "kor/database.h"
+#include "kor/engine.h"
+#include "kor/table.h"
+#include "kshared/sets/bit_set.h"
+#include "kshared/text/text_services.h"
+#include "kshared/values/value.h"
+#include "storage/volume/file_embedded.h"
+
+namespace kor {
+
+namespace {
+
+void CloseIfOpen(I_Storage* storage) {
+    if (storage != nullptr && storage->get_IsOpen()) storage->Close();
+}
+
+u64 SizeOf(const I_Storage* storage) { return storage != nullptr ? storage->get_Size() : 0; }
+
+}  // namespace
+
+FldStorage::FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, u16 flags)
+    : mTableStorage(tableStorage), mField(field), mFlags(flags) {}
+
+FldStorage::~FldStorage() {
+    mMethod = nullptr;
+    mIndex = nullptr;
+    mNullFile = nullptr;
+    mAuxFile = nullptr;
+    mDataFile = nullptr;
+}
+
+void* FldStorage::QueryInterface(InterfaceID iid) noexcept {
+    if (iid == I_Storage::kIID) return static_cast<I_Storage*>(this);
+    return Unknown_Imp<I_FldStorage>::QueryInterface(iid);
+}
+
+bool FldStorage::get_Exists() const { return mDataFile && mDataFile->get_IsOpen(); }
+
+u64 FldStorage::get_Size() const {
+    return SizeOf(mDataFile.get()) + SizeOf(mAuxFile.get()) + SizeOf(mNullFile.get()) + SizeOf(mIndex.get());
+}
+
+u16 FldStorage::get_FieldPosition() const {
+    smart_ptr<I_Record> record = mField->get_Record();
+    return record ? record->IndexOf(mField) : 0;
+}
+
+// Making the file objects.
+
+smart_ptr<I_File> FldStorage::MakeFile(EFileKind kind, bool create) const {
+    if (mTableStorage == nullptr) return nullptr;
+    return mTableStorage->MakeFile(kind, mField->get_ID(), kStorageDefault, create, HasFlag(kFieldTempVolume));
+}
+
+void FldStorage::InitDataFile() {
+    if (mDataFile || HasFlag(kFieldMethod)) return;
+    smart_ptr<I_File> file = MakeFile(kFileData, false);
+    if (!file) return;
+    mField->AttachEncryption(file.get());
+    mDataFile = CreateLogicalFile(file.get());
+}
+
+void FldStorage::InitNullFile() {
+    if (mNullFile || !HasFlag(kFieldNullable)) return;
+    smart_ptr<I_File> file = MakeFile(kFileNullBits, false);
+    if (file) mNullFile = new FileOfBits(file.get(), kIterReadWrite, 0);
+}
+
+void FldStorage::InitIndex(bool create) {
+    if (mIndex || !HasFlag(kFieldIndexed) || mTableStorage == nullptr) return;
+    smart_ptr<I_IndexStyle> style = mField->get_IndexStyle();
+    smart_ptr<I_File> file = MakeFile(kFileIndex, create);
+    if (!file) return;
+    mField->AttachEncryption(file.get());
+    auto* localizable = static_cast<I_Localizable*>(mField->QueryInterface(I_Localizable::kIID));
+    I_Converter* converter = localizable != nullptr ? localizable->get_StorageConverter() : nullptr;
+    String name("index_");
+    name.addUInt(mField->get_ID());
+    const EIndexKind kind = mField->get_IndexKind();
+    smart_ptr<I_Value> key = mField->get_Value();
+    mIndex = style && kind >= EIndexKind::kString
+                 ? CreateStringIndex(u32(kind), *key, file.get(), name, style.get(), converter)
+                 : CreateIndex(kind, *key, file.get(), name, converter);
+    if (!mIndex)
+        throw xInternalError(err::kInvalidParameter, "No index of the field's kind in FldStorage::InitIndex()");
+    RegisterIndex();
+}
+
+void FldStorage::RegisterIndex() {
+    smart_ptr<I_TableEx> table = mField->get_TableEx();
+    smart_ptr<I_DatabaseEx> database = table ? table->get_DatabaseEx() : nullptr;
+    if (database) database->RegisterIndex(mIndex);
+}
+
+void FldStorage::UnregisterIndex(const smart_ptr<I_Index>& index) {
+    smart_ptr<I_TableEx> table = mField->get_TableEx();
+    smart_ptr<I_DatabaseEx> database = table ? table->get_DatabaseEx() : nullptr;
+    if (database) database->UnregisterIndex(index);
+}
+
+// The life cycle.
+
+void FldStorage::Create() {
+    mField->PrepareStorage(true);
+    if (mDataFile) mDataFile->Create();
+    if (mAuxFile) mAuxFile->Create();
+    if (mNullFile) mNullFile->Create();
+    if (mIndex) mIndex->Create();
+    const u32 slots = mTableStorage != nullptr ? mTableStorage->get_PhysicalRecordCount() : 0;
+    if (slots == 0) return;
+    if (mDataFile) {
+        put_RecordCount(slots);
+        if (mIndex) FillFromTableRecords();
+    } else if (mMethod && mIndex) {
+        FillIndex();
+    }
+}
+
+void FldStorage::FillFromTableRecords() {
+    smart_ptr<I_Table> table = mField->get_Table();
+    if (!table || table->get_RecordCount() == 0) return;
+    smart_ptr<BitSet> records = table->SelectAllRecords();
+    if (!records) return;
+    const RecID first = records->FindNext_1_Bit(1);
+    if (first == 0) return;
+    smart_ptr<I_Value> value = mField->get_Value()->Clone(true);
+    mField->ReadRecValue(first, value);
+    records->ForEach_1_Bit([&](RecID rec) { mIndex->Insert(value.get(), rec); });
+}
+
+void FldStorage::Open() {
+    mField->PrepareStorage(false);
+    if (mDataFile) mDataFile->Open();
+    if (mAuxFile) mAuxFile->Open();
+    if (mNullFile) mNullFile->Open();
+    if (!mIndex) return;
+    if (!mIndex->get_Exists()) {
+        Reindex();
+        return;
+    }
+    try {
+        if (!mIndex->get_IsOpen()) {
+            mIndex->Open();
+            mIndex->OpenValueMap();
+        }
+    } catch (...) {
+        // An index that does not open is only a loss of speed: it is built again on demand.
+        try {
+            ThrowOutIndex();
+        } catch (...) {
+            // The index file is beyond use either way; dropping the object is all that is left.
+            mIndex = nullptr;
+        }
+    }
+}
+
+void FldStorage::Close() {
+    for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
+                            static_cast<I_Storage*>(mNullFile.get())})
+        CloseIfOpen(file);
+    mDataFile = nullptr;
+    mAuxFile = nullptr;
+    mNullFile = nullptr;
+    if (mIndex) {
+        smart_ptr<I_Index> index = std::move(mIndex);
+        CloseIfOpen(index.get());
+        UnregisterIndex(index);
+    }
+}
+
+void FldStorage::Flush() {
+    if (mDataFile) mDataFile->Flush();
+    if (mAuxFile) mAuxFile->Flush();
+    if (mNullFile) mNullFile->Flush();
+    if (mIndex) mIndex->Flush();
+}
+
+void FldStorage::ThrowOut() {
+    ThrowOutIndex();
+    for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
+                            static_cast<I_Storage*>(mNullFile.get())}) {
+        if (file == nullptr) continue;
+        CloseIfOpen(file);
+        file->ThrowOut();
+    }
+}
+
+// Sizes.
+
+void FldStorage::put_RecordCount(u32 slots) {
+    if (mDataFile) {
+        const u64 current = mDataFile->get_Length();
+        const u64 wanted = u64(mField->get_Value()->get_StorageSize()) * slots;
+        if (wanted == current) return;
+        if (wanted > current) {
+            // Fill takes at most 4 GiB - 1 at a time.
+            constexpr u64 kStep = u64(1) << 30;
+            for (u64 at = current; at < wanted; at += kStep)
+                mDataFile->Fill(at, u32(std::min(kStep, wanted - at)), false);
+        } else {
+            mDataFile->put_Length(wanted, true);
+        }
+    }
+    if (mNullFile) mNullFile->Resize(slots, true);
+}
+
+// NULL bits.
+
+void FldStorage::SetNullable() {
+    SetFlags(kFieldNullable);
+    InitNullFile();
+    if (!mNullFile) return;
+    if (mTableStorage->get_Exists()) mNullFile->Create();
+    const u32 slots = mTableStorage->get_PhysicalRecordCount();
+    if (slots > 0) mNullFile->Resize(slots, false);
+}
+
+void FldStorage::ClearNullable() {
+    ClearFlags(kFieldNullable);
+    if (!mNullFile) return;
+    CloseIfOpen(mNullFile.get());
+    mNullFile->ThrowOut();
+    mNullFile = nullptr;
+    ThrowOutIndex();
+}
+
+// The index.
+
+void FldStorage::FillIndex() {
+    try {
+        mIndex->Create();
+        smart_ptr<I_Table> table = mField->get_Table();
+        if (table && table->get_RecordCount() != 0) {
+            smart_ptr<BitSet> records = table->SelectAllRecords();
+            if (records) {
+                smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
+                records->ForEach_1_Bit([&](RecID rec) {
+                    mField->ReadRecValue(rec, value);
+                    mIndex->Insert(value.get(), rec);
+                });
+            }
+        }
+        mIndex->Flush();
+    } catch (...) {
+        ThrowOutIndex();
+        throw;
+    }
+}
+
+smart_ptr<I_Index> FldStorage::get_Index(bool create) {
+    if (!mIndex && create && HasFlag(kFieldIndexed)) {
+        smart_ptr<I_Table> table = mField->get_Table();
+        if (table && table->get_IndexMaintenance()) {
+            InitIndex(false);
+            if (mIndex) FillIndex();
+        }
+    }
+    return mIndex;
+}
+
+void FldStorage::SetIndexed() {
+    if (mIndex) return;
+    SetFlags(kFieldIndexed);
+    try {
+        InitIndex(true);
+        if (mIndex) FillIndex();
+    } catch (...) {
+        ClearIndexed();
+        throw;
+    }
+}
+
+void FldStorage::ClearIndexed() {
+    ClearFlags(kFieldIndexed);
+    ThrowOutIndex();
+}
+
+void FldStorage::Reindex() {
+    if (!HasFlag(kFieldIndexed)) return;
+    try {
+        LogWarning("Reindex of", mField->get_Name().c_str(), true);
+        RebuildIndex();
+    } catch (...) {
+        // Reindex runs on the way to other work (opening, switching indexing on); without an
+        // index the field still answers every search by its values.
+        LogWarning("Unexpected Exception on Reindex of", mField->get_Name().c_str(), true);
+    }
+}
+
+void FldStorage::RebuildIndex() {
+    ThrowOutIndex();
+    InitIndex(false);
+    if (mIndex) FillIndex();
+}
+
+void FldStorage::SetUnique() {
+    SetFlags(kFieldIndexed | kFieldUnique);
+    if (mIndex && mIndex->get_IsUnique()) return;
+    RebuildIndex();
+}
+
+void FldStorage::ClearUnique() {
+    ClearFlags(kFieldUnique);
+    if (mIndex && mIndex->get_IsUnique()) RebuildIndex();
+}
+
+void FldStorage::ThrowOutIndex() {
+    if (!mIndex) return;
+    // The member goes first: whatever fails below, no search finds the index again.
+    smart_ptr<I_Index> index = std::move(mIndex);
+    UnregisterIndex(index);
+    index->ThrowOutValueMap();
+    CloseIfOpen(index.get());
+    index->ThrowOut();
+}
+
+void FldStorage::ReopenIndex() {
+    if (!mIndex) return;
+    const bool wasOpen = mIndex->get_IsOpen();
+    if (wasOpen) mIndex->Close();
+    UnregisterIndex(std::move(mIndex));
+    InitIndex(false);
+    if (wasOpen && mIndex) mIndex->Open();
+}
+
+// Identity.
+
+bool FldStorage::RenameFile(const smart_ptr<I_LogicalFile>& file, EFileKind kind) {
+    smart_ptr<I_File> under = file->get_File();
+    auto* embedded = static_cast<I_File_Embedded*>(under->QueryInterface(I_File_Embedded::kIID));
+    // A file of a table kept in memory has no identity to change.
+    if (embedded == nullptr) return true;
+    // A file not made yet is found again under the new identity when it is made.
+    if (!file->get_Exists()) return false;
+    const u64 key = FieldFileKey(mTableStorage->get_Table()->get_ID(), mField->get_ID(), kind);
+    if (embedded->get_Key() == key) return true;
+    const bool wasOpen = file->get_IsOpen();
+    if (wasOpen) file->Close();
+    if (!embedded->ChangeKey(key))
+        throw xInternalError(err::kInvalidParameter, "A field file could not take its new identity");
+    if (wasOpen) file->Open();
+    return true;
+}
+
+void FldStorage::RenameDataFile() {
+    if (HasFlag(kFieldMethod) || !mDataFile || mTableStorage == nullptr) return;
+    if (RenameFile(mDataFile, kFileData)) return;
+    mDataFile = nullptr;
+    InitDataFile();
+}
+
+void FldStorage::RenameNullFile() {
+    if (!HasFlag(kFieldNullable) || !mNullFile || mTableStorage == nullptr) return;
+    if (RenameFile(mNullFile, kFileNullBits)) return;
+    mNullFile = nullptr;
+    InitNullFile();
+}
+
+void FldStorage::AssignFiles(const smart_ptr<I_FldStorage>& other) {
+    auto* source = dynamic_cast<FldStorage*>(other.get());
+    if (source == nullptr) throw xInternalError(err::kInvalidParameter, "FldStorage::AssignFiles()");
+    mDataFile = source->mDataFile;
+    mAuxFile = source->mAuxFile;
+    mNullFile = source->mNullFile;
+    mIndex = source->get_Index(true);
+    RenameDataFile();
+    RenameNullFile();
+}
+
+}  // namespace kor
