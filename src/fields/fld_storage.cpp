@@ -133,9 +133,14 @@ void FldStorage::FillFromTableRecords() {
     if (!records) return;
     const RecID first = records->FindNext_1_Bit(1);
     if (first == 0) return;
-    smart_ptr<I_Value> value = mField->get_Value()->Clone(true);
-    mField->ReadRecValue(first, value);
-    records->ForEach_1_Bit([&](RecID rec) { mIndex->Insert(value.get(), rec); });
+    try {
+        smart_ptr<I_Value> value = mField->get_Value()->Clone(true);
+        mField->ReadRecValue(first, value);
+        records->ForEach_1_Bit([&](RecID rec) { mIndex->Insert(value.get(), rec); });
+    } catch (...) {
+        ThrowOutIndex();
+        throw;
+    }
 }
 
 void FldStorage::Open() {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <vector>
+
+#include "fields/field_factory.h"
+#include "kshared/base/exception.h"
+#include "kshared/props/property_container.h"
+#include "kshared/values/value.h"
+#include "storage/bit_file.h"
+#include "support/doubles/test_table.h"
+
+namespace kor::test {
+
+// A column of `table` with its files made, as a table makes them for a new field.
+inline smart_ptr<I_FieldEx> AddColumn(const smart_ptr<TestTable>& table, const char* name, VALUE_TYPE type,
+                                      u16 flags = kFieldNoFlags) {
+    smart_ptr<I_FieldEx> field = CreateTableField(table, String(name), type, flags, nullptr);
+    field->get_Storage()->Create();
+    return field;
+}
+
+// The same column of a reopened table, its files opened.
+inline smart_ptr<I_FieldEx> ReopenColumn(const smart_ptr<TestTable>& table, const char* name, VALUE_TYPE type,
+                                         u16 flags = kFieldNoFlags) {
+    smart_ptr<I_FieldEx> field = CreateTableField(table, String(name), type, flags, nullptr);
+    field->get_Storage()->Open();
+    return field;
+}
+
+inline void WriteNumber(I_FieldEx& field, RecID rec, i64 number) {
+    field.get_ValueForChange(kChangeWithoutOldValue)->put_LLong(number);
+    field.WriteRecord(rec);
+}
+
+inline void WriteNull(I_FieldEx& field, RecID rec) {
+    field.put_IsNull(true, kChangeWithoutOldValue);
+    field.WriteRecord(rec);
+}
+
+inline std::vector<u8> BytesOf(const smart_ptr<I_LogicalFile>& file) {
+    std::vector<u8> bytes(file ? file->get_Length() : 0);
+    if (!bytes.empty()) file->Read(bytes.data(), u64(0), u32(bytes.size()));
+    return bytes;
+}
+
+}  // namespace kor::test
+
+namespace kor::test {
+
+// The error code `f` throws, or 0 when it throws nothing.
+template <class F>
+u32 ErrorCodeOf(F&& f) {
+    try {
+        f();
+    } catch (const xException& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+}  // namespace kor::test
