@@ -99,6 +99,9 @@ public:
     virtual void RenameIndex() { Reindex(); }
 
     void put_DataFile(const smart_ptr<I_LogicalFile>& file) { mDataFile = file; }
+    // The file objects without a counted copy, for the per-record moves of the masters.
+    I_LogicalFile* get_DataFileObject() const noexcept { return mDataFile.get(); }
+    FileOfBits* get_NullFileObject() const noexcept { return mNullFile.get(); }
     smart_ptr<I_Method> get_Method() const { return mMethod; }
     void put_Method(const smart_ptr<I_Method>& method) { mMethod = method; }
     I_TableStorage* get_TableStorage() const { return mTableStorage; }

@@ -13,9 +13,8 @@ namespace kor {
 
 namespace {
 
-I_LogicalFile& DataFileOf(I_FldStorage& storage) {
-    // The storage keeps the file object for as long as it is open; the master borrows it.
-    I_LogicalFile* file = storage.get_DataFile().get();
+I_LogicalFile& DataFileOf(const MasterStorage& storage) {
+    I_LogicalFile* file = storage.get_DataFile();
     if (file == nullptr) throw xInternalError(err::kInvalidParameter, "A field's data file is not open");
     return *file;
 }
@@ -45,14 +44,16 @@ private:
 
 }  // namespace
 
-void policyFileYes::Read(I_FldStorage& storage, RecID rec, u32 size, I_Value& value) {
+MasterStorage::MasterStorage(I_FldStorage* storage) : storage(storage), own(dynamic_cast<FldStorage*>(storage)) {}
+
+void policyFileYes::Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {
     CheckRecID(rec);
     I_LogicalFile& file = DataFileOf(storage);
     file.Read(value.begin(), SlotOf(rec, size), size);
     if (file.get_IsSwapped()) value.SwapBytes();
 }
 
-void policyFileYes::Write(I_FldStorage& storage, RecID rec, u32 size, I_Value& value) {
+void policyFileYes::Write(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {
     if (size == 0) return;
     CheckRecID(rec);
     I_LogicalFile& file = DataFileOf(storage);
@@ -60,7 +61,7 @@ void policyFileYes::Write(I_FldStorage& storage, RecID rec, u32 size, I_Value& v
     file.Write(value.begin(), SlotOf(rec, size), size);
 }
 
-void policyFileYes_Len2::Read(I_FldStorage& storage, RecID rec, u32 size, I_Value& value) {
+void policyFileYes_Len2::Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {
     CheckRecID(rec);
     I_LogicalFile& file = DataFileOf(storage);
     const u64 slot = SlotOf(rec, size);
@@ -71,13 +72,13 @@ void policyFileYes_Len2::Read(I_FldStorage& storage, RecID rec, u32 size, I_Valu
         String recText, lengthText;
         recText.addUInt(rec);
         lengthText.addUInt(length);
-        throw xInternalError(err::kStoredLengthTooLarge, storage.get_Field()->get_Name(), recText, lengthText);
+        throw xInternalError(err::kStoredLengthTooLarge, storage.storage->get_Field()->get_Name(), recText, lengthText);
     }
     value.put_ByteLength(length);
     if (length > 0) file.Read(value.begin(), slot + 2, length);
 }
 
-void policyFileYes_Len2::Write(I_FldStorage& storage, RecID rec, u32 size, I_Value& value) {
+void policyFileYes_Len2::Write(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {
     if (size == 0) return;
     CheckRecID(rec);
     I_LogicalFile& file = DataFileOf(storage);
@@ -88,7 +89,7 @@ void policyFileYes_Len2::Write(I_FldStorage& storage, RecID rec, u32 size, I_Val
     if (size > 2) file.Write(value.begin(), slot + 2, size - 2);
 }
 
-void policyFileYes_Str::Read(I_FldStorage& storage, RecID rec, u32 size, I_Value& value) {
+void policyFileYes_Str::Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {
     CheckRecID(rec);
     DataFileOf(storage).Read(value.begin(), SlotOf(rec, size), size);
     // Every String field's value is a string value; the master is chosen by that type.
@@ -96,44 +97,38 @@ void policyFileYes_Str::Read(I_FldStorage& storage, RecID rec, u32 size, I_Value
     static_cast<Value_string&>(value).LocateEnd();
 }
 
-void policyFileYes_Str::Write(I_FldStorage& storage, RecID rec, u32 size, I_Value& value) {
+void policyFileYes_Str::Write(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {
     if (size == 0) return;
     CheckRecID(rec);
     DataFileOf(storage).Write(value.begin(), SlotOf(rec, size), size);
 }
 
-bool policyNullYes::IsNull(I_FldStorage& storage, RecID rec) {
-    FileOfBits* bits = storage.get_NullFile().get();
+bool policyNullYes::IsNull(const MasterStorage& storage, RecID rec) {
+    FileOfBits* bits = storage.get_NullFile();
     return bits != nullptr && bits->TestBit(rec);
 }
 
-void policyNullYes::SetNull(I_FldStorage& storage, RecID rec, bool isNull) {
-    FileOfBits* bits = storage.get_NullFile().get();
+void policyNullYes::SetNull(const MasterStorage& storage, RecID rec, bool isNull) {
+    FileOfBits* bits = storage.get_NullFile();
     if (bits == nullptr) throw xInternalError(err::kInvalidParameter, "A field's NULL-bit file is not open");
     CheckRecID(rec);
     bits->put_Bit(rec, isNull);
 }
 
-smart_ptr<BitSet> policyNullYes::GetNullRecords(I_FldStorage& storage) {
-    smart_ptr<FileOfBits> bits = storage.get_NullFile();
-    if (!bits) return nullptr;
+smart_ptr<BitSet> policyNullYes::GetNullRecords(const MasterStorage& storage) {
+    FileOfBits* bits = storage.get_NullFile();
+    if (bits == nullptr) return nullptr;
     smart_ptr<BitSet> set = bits->ToBitSet();
     if (!set) return nullptr;
-    smart_ptr<I_Table> table = storage.get_Field()->get_Table();
+    smart_ptr<I_Table> table = storage.storage->get_Field()->get_Table();
     if (table) set->put_MaxValue(table->get_PhysicalRecordCount());
     return set;
 }
 
-void policyMethodYes::Read(FldStorage* storage, RecID rec, const smart_ptr<I_Value>& value) {
-    if (storage == nullptr) return;
-    smart_ptr<I_Method> method = storage->get_Method();
+void policyMethodYes::Read(const MasterStorage& storage, RecID rec, const smart_ptr<I_Value>& value) {
+    if (storage.own == nullptr) return;
+    smart_ptr<I_Method> method = storage.own->get_Method();
     if (method) method->CalculateValue(rec, value);
-}
-
-template <class FilePolicy, class NullPolicy, class MethodPolicy>
-FldStorageMaster_T<FilePolicy, NullPolicy, MethodPolicy>::FldStorageMaster_T(I_FldStorage* storage)
-    : mStorage(storage) {
-    if constexpr (MethodPolicy::kComputes) mMethodStorage = dynamic_cast<FldStorage*>(storage);
 }
 
 template class FldStorageMaster_T<policyFileYes, policyNullNo, policyMethodNo>;

@@ -1,11 +1,28 @@
 #pragma once
 
+#include "fields/fld_storage.h"
 #include "kor/storages.h"
 #include "kshared/values/value.h"
 
 namespace kor {
 
-class FldStorage;
+// The storage a master works on. The engine's own storages are reached through their members,
+// without a counted copy for every record; any other `I_FldStorage` through its getters. Both
+// fetch the file objects anew on each use, as closing or reshaping a field replaces them; the
+// storage keeps them while they are open and the master borrows them.
+struct MasterStorage {
+    explicit MasterStorage(I_FldStorage* storage);
+
+    I_LogicalFile* get_DataFile() const {
+        return own != nullptr ? own->get_DataFileObject() : storage->get_DataFile().get();
+    }
+    FileOfBits* get_NullFile() const {
+        return own != nullptr ? own->get_NullFileObject() : storage->get_NullFile().get();
+    }
+
+    I_FldStorage* storage;
+    FldStorage* own;  // null for a storage of another kind
+};
 
 // The slot policies of the data file. The slot of RecID r is the S bytes from (r - 1) × S,
 // S being the storage size of the value moved:
@@ -15,43 +32,43 @@ class FldStorage;
 //   policyFileYes_Str   the text's S bytes, ended by its first zero; never swapped
 //   policyFileNo        nothing stored
 struct policyFileYes {
-    static void Read(I_FldStorage& storage, RecID rec, u32 size, I_Value& value);
-    static void Write(I_FldStorage& storage, RecID rec, u32 size, I_Value& value);
+    static void Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value);
+    static void Write(const MasterStorage& storage, RecID rec, u32 size, I_Value& value);
 };
 struct policyFileYes_Len2 {
-    static void Read(I_FldStorage& storage, RecID rec, u32 size, I_Value& value);
-    static void Write(I_FldStorage& storage, RecID rec, u32 size, I_Value& value);
+    static void Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value);
+    static void Write(const MasterStorage& storage, RecID rec, u32 size, I_Value& value);
 };
 struct policyFileYes_Str {
-    static void Read(I_FldStorage& storage, RecID rec, u32 size, I_Value& value);
-    static void Write(I_FldStorage& storage, RecID rec, u32 size, I_Value& value);
+    static void Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value);
+    static void Write(const MasterStorage& storage, RecID rec, u32 size, I_Value& value);
 };
 struct policyFileNo {
-    static void Read(I_FldStorage&, RecID, u32, I_Value&) {}
-    static void Write(I_FldStorage&, RecID, u32, I_Value&) {}
+    static void Read(const MasterStorage&, RecID, u32, I_Value&) {}
+    static void Write(const MasterStorage&, RecID, u32, I_Value&) {}
 };
 
 // NULL in the NULL-bit file, or not kept at all.
 struct policyNullYes {
-    static bool IsNull(I_FldStorage& storage, RecID rec);
-    static void SetNull(I_FldStorage& storage, RecID rec, bool isNull);
-    static smart_ptr<BitSet> GetNullRecords(I_FldStorage& storage);
+    static bool IsNull(const MasterStorage& storage, RecID rec);
+    static void SetNull(const MasterStorage& storage, RecID rec, bool isNull);
+    static smart_ptr<BitSet> GetNullRecords(const MasterStorage& storage);
 };
 struct policyNullNo {
-    static bool IsNull(I_FldStorage&, RecID) { return false; }
-    static void SetNull(I_FldStorage&, RecID, bool) {}
-    static smart_ptr<BitSet> GetNullRecords(I_FldStorage&) { return nullptr; }
+    static bool IsNull(const MasterStorage&, RecID) { return false; }
+    static void SetNull(const MasterStorage&, RecID, bool) {}
+    static smart_ptr<BitSet> GetNullRecords(const MasterStorage&) { return nullptr; }
 };
 
 // Whether the values come from the files or from the field's formula.
 struct policyMethodNo {
     static constexpr bool kComputes = false;
-    static void Read(FldStorage*, RecID, const smart_ptr<I_Value>&) {}
+    static void Read(const MasterStorage&, RecID, const smart_ptr<I_Value>&) {}
 };
 struct policyMethodYes {
     static constexpr bool kComputes = true;
     // Leaves the value as it is when the storage holds no formula.
-    static void Read(FldStorage* storage, RecID rec, const smart_ptr<I_Value>& value);
+    static void Read(const MasterStorage& storage, RecID rec, const smart_ptr<I_Value>& value);
 };
 
 // Moves one record's value between a value object and the files of a field storage, by three
@@ -59,21 +76,21 @@ struct policyMethodYes {
 template <class FilePolicy, class NullPolicy, class MethodPolicy>
 class FldStorageMaster_T final : public Unknown_Imp<I_FldStorageMaster> {
 public:
-    explicit FldStorageMaster_T(I_FldStorage* storage);
+    explicit FldStorageMaster_T(I_FldStorage* storage) : mStorage(storage) {}
 
     u32 ReadValue(RecID rec, const smart_ptr<I_Value>& value) override {
         I_Value& into = *value;
         if constexpr (MethodPolicy::kComputes) {
-            MethodPolicy::Read(mMethodStorage, rec, value);
+            MethodPolicy::Read(mStorage, rec, value);
             return into.get_Length();
         } else {
             const u32 size = into.get_StorageSize();
-            if (NullPolicy::IsNull(*mStorage, rec)) {
+            if (NullPolicy::IsNull(mStorage, rec)) {
                 into.put_IsNull(true);
                 return size;
             }
             into.put_IsNull(false);
-            FilePolicy::Read(*mStorage, rec, size, into);
+            FilePolicy::Read(mStorage, rec, size, into);
             return size;
         }
     }
@@ -82,17 +99,16 @@ public:
         I_Value& from = *value;
         const u32 size = from.get_StorageSize();
         if constexpr (!MethodPolicy::kComputes) {
-            NullPolicy::SetNull(*mStorage, rec, from.get_IsNull());
-            FilePolicy::Write(*mStorage, rec, size, from);
+            NullPolicy::SetNull(mStorage, rec, from.get_IsNull());
+            FilePolicy::Write(mStorage, rec, size, from);
         }
         return size;
     }
 
-    smart_ptr<BitSet> get_NullRecords() override { return NullPolicy::GetNullRecords(*mStorage); }
+    smart_ptr<BitSet> get_NullRecords() override { return NullPolicy::GetNullRecords(mStorage); }
 
 private:
-    I_FldStorage* mStorage;
-    FldStorage* mMethodStorage = nullptr;
+    MasterStorage mStorage;
 };
 
 // The master for a field of `type`, or null when such a field keeps its values itself (BLOB,
