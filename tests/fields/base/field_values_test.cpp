@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "fields/field_imp.h"
 #include "fields/support/columns.h"
+#include "kshared/values/range.h"
 #include "kshared/values/value_factory.h"
 #include "storage/volume/file_embedded.h"
 
@@ -102,11 +105,37 @@ TEST_F(FieldValue, ReadsNoOldValueForRecordZeroOrAfterAChange) {
 TEST_F(FieldValue, ConvertsOnlyWhatHasAnotherType) {
     smart_ptr<I_Value> same = Long(3);
     EXPECT_EQ(field->ConvertValue(same).get(), same.get());
-    smart_ptr<I_Value> real = internal::CreateValue(kTypeDouble);
-    real->put_Double(41.0);
-    smart_ptr<I_Value> converted = field->ConvertValue(real);
+
+    struct Case {
+        VALUE_TYPE from;
+        const char* text;  // empty: NULL
+        bool isNull;
+        i32 number;
+    };
+    const Case cases[] = {
+        {kTypeDouble, "41", false, 41},        {kTypeString, "-17", false, -17}, {kTypeULLong, "7", false, 7},
+        {kTypeShort, "-32768", false, -32768}, {kTypeByte, "", true, 0},
+    };
+    for (const Case& c : cases) {
+        smart_ptr<I_Value> source = internal::CreateValue(c.from, kValueNullable, 20);
+        if (c.isNull)
+            source->put_IsNull(true);
+        else
+            source->put_String(c.text, c.text + std::strlen(c.text));
+        smart_ptr<I_Value> converted = field->ConvertValue(source);
+        EXPECT_EQ(converted->get_Type(), kTypeLong) << c.from;
+        EXPECT_EQ(converted->get_IsNull(), c.isNull) << c.from;
+        EXPECT_EQ(converted->get_Long(), c.number) << c.from;
+    }
+
+    smart_ptr<I_Value> low = internal::CreateValue(kTypeDouble);
+    low->put_Double(2.0);
+    smart_ptr<Range> range = new Range(true, low, nullptr, false);
+    smart_ptr<Range> converted = field->ConvertRange(range);
     EXPECT_EQ(converted->get_Type(), kTypeLong);
-    EXPECT_EQ(converted->get_Long(), 41);
+    EXPECT_EQ(converted->get_LeftValue()->get_Long(), 2);
+    EXPECT_FALSE(converted->get_RightValue());
+    EXPECT_EQ(field->ConvertRange(converted).get(), converted.get());
 }
 
 TEST_F(FieldValue, KeepsValuesAndCiphersWhenTheFilesAreRewrittenForANewLength) {

@@ -116,6 +116,24 @@ TEST(FldStorage, FillsAnIndexForTheLiveRecordsAndFindsItAfterReopening) {
     EXPECT_EQ(count, 3u);
 }
 
+TEST(FldStorage, BuildsAMissingIndexWhenItOpens) {
+    smart_ptr<TestTable> table = TestTable::Make(9);
+    table->AddSlots(3);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "n", kTypeLong);
+    for (RecID rec = 1; rec <= 3; ++rec) WriteNumber(*field, rec, 4);
+    table->CloseFields();
+
+    smart_ptr<TestTable> again = TestTable::Reopened(*table);
+    smart_ptr<I_FieldEx> column = ReopenColumn(again, "n", kTypeLong, kFieldIndexed);
+    smart_ptr<I_Index> index = column->get_Storage()->get_Index(false);
+    ASSERT_TRUE(index);
+    u32 count = 0;
+    smart_ptr<I_Value> four = column->get_Value()->Clone(false);
+    four->put_Long(4);
+    EXPECT_TRUE(index->Contains(*four, &count));
+    EXPECT_EQ(count, 3u);
+}
+
 // Records 4 and 5 are live but lie past the end of the data file: reading them fails.
 smart_ptr<I_FieldEx> ColumnWithUnreadableRecords(const smart_ptr<TestTable>& table, u16 flags) {
     table->AddSlots(3);
