@@ -4,7 +4,9 @@
 #include "fields/fld_storage.h"
 #include "fields/support/columns.h"
 #include "frame/error_codes.h"
+#include "kshared/values/value_factory.h"
 #include "storage/volume/file_embedded.h"
+#include "support/doubles/fake_schema.h"
 
 namespace kor::test {
 namespace {
@@ -91,6 +93,49 @@ TEST(Field, MapsTheEncryptionPropertiesToItsSchemaRows) {
               schema_kind::kFieldEncryptedExample);
     EXPECT_EQ(ErrorCodeOf([&] { Imp(field).ItemKindFromCode(Encryptable_Imp::EncryptionProperty(2)); }),
               err::kInvalidParameter);
+}
+
+String Stored(FakeSchema& schema, I_FieldEx& field, SchemaKind kind) {
+    return schema.get_Property(dynamic_cast<I_SchemaStorable*>(&field), kind, nullptr);
+}
+
+TEST(Field, WritesEachChangedPropertyIntoItsSchemaRow) {
+    smart_ptr<TestTable> table = TestTable::Make(2);
+    table->AddSlots(2);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "a", kTypeLong, kFieldIndexed);
+    WriteNumber(*field, 1, 1);
+    WriteNumber(*field, 2, 2);
+    smart_ptr<FakeSchema> schema = new FakeSchema;
+    dynamic_cast<I_SchemaStorable&>(*field).put_Schema(schema);
+
+    field->put_Name(String("b"));
+    field->put_ID(3);
+    field->put_Position(2);
+    field->put_Nullable(true);
+    field->put_UniqueFlag(true);
+    field->put_UniqueFlag(false);
+    smart_ptr<I_Value> fallback = internal::CreateValue(kTypeLong);
+    fallback->put_Long(-8);
+    field->put_DefaultValue(fallback);
+    const std::pair<SchemaKind, const char*> expected[] = {
+        {field_property::kName, "b"},          {field_property::kFieldID, "3"}, {field_property::kFieldIndex, "2"},
+        {field_property::kNullable, "1"},      {field_property::kIndexed, "1"}, {field_property::kUnique, "0"},
+        {field_property::kDefaultValue, "-8"},
+    };
+    for (const auto& [kind, text] : expected) EXPECT_EQ(Stored(*schema, *field, kind), String(text)) << kind;
+}
+
+TEST(Field, OfATemporaryTableWritesNothingToTheSchema) {
+    smart_ptr<TestTable> table = TestTable::Make(-2);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "a", kTypeLong);
+    smart_ptr<FakeSchema> schema = new FakeSchema;
+    dynamic_cast<I_SchemaStorable&>(*field).put_Schema(schema);
+    field->put_Name(String("b"));
+    field->put_ID(3);
+    field->put_Position(2);
+    field->put_Nullable(true);
+    field->put_DefaultValue(nullptr);
+    EXPECT_EQ(schema->mWrites, 0);
 }
 
 TEST(Field, SharesStorageWithItselfOnly) {
