@@ -40,6 +40,24 @@ TEST(FldStorage, GrowsAndCutsTheNullBitsWithTheRecordSlots) {
     }
 }
 
+TEST(FldStorage, GrowsItsFilesWhenARecordIsWrittenPastTheirEnd) {
+    smart_ptr<TestTable> table = TestTable::Make(9);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "n", kTypeShort, kFieldNullable);
+    table->AddSlots(10);
+    WriteNumber(*field, 2, 300);
+    WriteNull(*field, 11);
+    EXPECT_EQ(field->get_Storage()->get_DataFile()->get_Length(), 22u);
+    EXPECT_EQ(NullBytes(field), (std::vector<u8>{0x01, 0x04}));
+    field->ReadRecord(2);
+    EXPECT_EQ(field->get_Value()->get_Short(), 300);
+    // Undoing a failed add cuts the files back to the table's slots.
+    table->get_TestStorage()->get_Alive().put_MaxValue(2);
+    field->AddRecordSpace(3);
+    EXPECT_EQ(field->get_Storage()->get_DataFile()->get_Length(), 4u);
+    EXPECT_EQ(NullBytes(field), std::vector<u8>{0x01});
+}
+
 TEST(FldStorage, LeavesTheNullBitsAloneWhenTheDataFileHasTheSizeAlready) {
     smart_ptr<TestTable> table = TestTable::Make(9);
     table->AddSlots(8);
