@@ -1,6 +1,8 @@
 #include "fields/field_factory.h"
 
 #include "fields/numeric_fields.h"
+#include "fields/string_fields.h"
+#include "fields/varbinary_field.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
@@ -54,16 +56,19 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KField_Numeric_imp>(name);
         case kTypeULong:
             return new FieldObject<KULong>(name);
+        case kTypeString:
+            return new FieldObject<KString, I_FldString, I_Localizable>(name);
+        case kTypeVarChar:
+            return new FieldObject<KVarChar, I_FldString, I_Localizable>(name);
+        case kTypeVarBinary:
+            return new FieldObject<KVarBinary>(name);
         case kTypeBoolean:
         case kTypeFloat:
         case kTypeDouble:
         case kTypeDate:
         case kTypeTime:
         case kTypeDateTime:
-        case kTypeString:
-        case kTypeVarChar:
         case kTypeFixedBinary:
-        case kTypeVarBinary:
         case kTypeBLOB:
         case kTypeText:
         case kTypePicture:
