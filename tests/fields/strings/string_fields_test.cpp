@@ -257,5 +257,39 @@ TEST(IndexByWords, SwitchesTheFieldsOwnTemporaryStyleAndItsIndex) {
     EXPECT_FALSE(field->get_Storage()->get_Index(false)->get_IsByWords());
 }
 
+TEST(StorageEncoding, KeepsUtf16BigEndianInAVolumeOfTheOtherByteOrder) {
+    for (const bool bigEndian : {false, true}) {
+        smart_ptr<TestTable> table = TestTable::Make(13, bigEndian);
+        table->AddSlots(1);
+        smart_ptr<I_FieldEx> field = AddText(table, kTypeString, 4, kFieldNoFlags);
+        Settings(field).put_StorageEncoding("UTF-16");
+        EXPECT_EQ(Settings(field).get_StorageConverter() != nullptr, bigEndian);
+        WriteText(*field, 1, u"A\u00E9");
+        EXPECT_EQ(ReadText(*field, 1), u"A\u00E9");
+        const std::vector<u8> bytes = BytesOf(field->get_Storage()->get_DataFile());
+        ASSERT_GE(bytes.size(), 4u);
+        const std::vector<u8> expected =
+            bigEndian ? std::vector<u8>{0x00, 0x41, 0x00, 0xE9} : std::vector<u8>{0x41, 0x00, 0xE9, 0x00};
+        EXPECT_EQ(std::vector<u8>(bytes.begin(), bytes.begin() + 4), expected);
+    }
+}
+
+// A unique index keeps cut keys of long texts; whether two records hold the same text is
+// decided on the stored texts.
+TEST(StringIndex, TellsLongTextsApartBeyondTheirCutKeys) {
+    for (const VALUE_TYPE type : {kTypeString, kTypeVarChar}) {
+        smart_ptr<TestTable> table = TestTable::Make(14);
+        smart_ptr<I_FieldEx> field = AddText(table, type, 400, kFieldIndexed | kFieldUnique);
+        table->AddSlots(3);
+        const std::u16string prefix(300, u'p');
+        WriteText(*field, 1, prefix + u"one");
+        field->AddToIndex(1);
+        WriteText(*field, 2, prefix + u"two");
+        EXPECT_EQ(ErrorCodeOf([&] { field->AddToIndex(2); }), 0u) << type;
+        WriteText(*field, 3, prefix + u"one");
+        EXPECT_NE(ErrorCodeOf([&] { field->AddToIndex(3); }), 0u) << type;
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
