@@ -68,6 +68,13 @@ smart_ptr<I_PropertyContainer> KVarBinary::get_Properties() const {
 u32 KVarBinary::ReadRecValue(RecID rec, const smart_ptr<I_Value>& value) {
     if (get_IsMethod()) return Master().ReadValue(rec, value);
     VarCharStorage& storage = Storage();
+    if (dynamic_cast<Value_Raw*>(value.get()) == nullptr) {
+        // Another kind of value takes the bytes as a binary value gives them.
+        smart_ptr<I_Value> bytes = mValue->Clone(false);
+        const u32 count = ReadRecValue(rec, bytes);
+        value->Assign(*bytes);
+        return count;
+    }
     I_Value& target = *value;
     if (get_Nullable() && policyNullYes::IsNull(MasterStorage(&storage), rec)) {
         target.put_IsNull(true);
@@ -89,6 +96,14 @@ void KVarBinary::ReadRecord(RecID rec) {
 u32 KVarBinary::WriteRecValue(RecID rec, const smart_ptr<I_Value>& value) {
     if (get_IsMethod()) return 0;
     VarCharStorage& storage = Storage();
+    if (dynamic_cast<Value_Raw*>(value.get()) == nullptr) {
+        smart_ptr<I_Value> bytes = mValue->Clone(false);
+        if (value->get_IsNull())
+            bytes->put_IsNull(true);
+        else
+            bytes->Assign(*value);
+        return WriteRecValue(rec, bytes);
+    }
     const I_Value& from = *value;
     if (get_Nullable()) policyNullYes::SetNull(MasterStorage(&storage), rec, from.get_IsNull());
     const u32 length = from.get_IsNull() ? 0 : std::min(from.get_ByteLength(), mMaxLength);
