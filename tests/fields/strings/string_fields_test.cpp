@@ -221,6 +221,7 @@ TEST(VarCharField, StoresOnlyTheBytesOfEachValueAndANullForADeletedRecord) {
     EXPECT_EQ(storage->ReadValue(5, bytes, 16), 4u);
     EXPECT_EQ(storage->get_VarCharFile()->get_RecordCount(), 5u);
     EXPECT_EQ(ReadText(*field, 4), u"");
+    EXPECT_TRUE(field->Diagnose(nullptr, 0));
 
     field->DeleteRecordValue(1);
     EXPECT_TRUE(field->get_IsNull());
