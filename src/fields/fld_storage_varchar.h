@@ -39,4 +39,22 @@ private:
     VarCharFile* mVarCharFile = nullptr;  // the data file's object, borrowed from mDataFile
 };
 
+// The VarChar storage behind a field's storage, cast once for each storage object the field
+// holds, so that a move of one record compares a pointer. It keeps the storage it cast, so no
+// other object can take its address.
+class VarCharStorageRef {
+public:
+    VarCharStorage* get(const smart_ptr<I_FldStorage>& storage) {
+        if (storage.get() != mKey.get()) {
+            mKey = storage;
+            mStorage = dynamic_cast<VarCharStorage*>(storage.get());
+        }
+        return mStorage;
+    }
+
+private:
+    smart_ptr<I_FldStorage> mKey;
+    VarCharStorage* mStorage = nullptr;
+};
+
 }  // namespace kor

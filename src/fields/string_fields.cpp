@@ -248,8 +248,14 @@ void KString::RecodeStoredValues(EncodedText& from) {
 
 // VarChar.
 
-VarCharFile* KVarChar::get_VarCharFile() const {
-    auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
+VarCharStorage& KVarChar::Storage() {
+    VarCharStorage* storage = mVarStorage.get(mStorage);
+    if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "KVarChar without its storage", mName);
+    return *storage;
+}
+
+VarCharFile* KVarChar::get_VarCharFile() {
+    VarCharStorage* storage = mVarStorage.get(mStorage);
     return storage != nullptr ? storage->get_VarCharFile() : nullptr;
 }
 
@@ -266,8 +272,7 @@ bool KVarChar::put_MaxLength(u32 length) {
 }
 
 u32 KVarChar::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
-    auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
-    if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "KVarChar without its storage", mName);
+    VarCharStorage* storage = &Storage();
     if (get_Nullable() && policyNullYes::IsNull(MasterStorage(storage), rec)) {
         target.put_IsNull(true);
         return 0;
@@ -295,8 +300,7 @@ u32 KVarChar::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
 }
 
 u32 KVarChar::WriteThrough(RecID rec, I_Value& value, EncodedText& encoded) {
-    auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
-    if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "KVarChar without its storage", mName);
+    VarCharStorage* storage = &Storage();
     const I_Value* stored = &value;
     smart_ptr<Value_string> units;
     if (encoded.get_IsPresent()) {

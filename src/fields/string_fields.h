@@ -1,12 +1,11 @@
 #pragma once
 
 #include "fields/field_imp.h"
+#include "fields/fld_storage_varchar.h"
 #include "fields/fld_string.h"
 #include "text/locale/localizable_imp.h"
 
 namespace kor {
-
-class VarCharFile;
 
 // A column of texts of at most a fixed number of UTF-16 code units, each record in a slot of
 // the data file. Without a storage converter the slot holds the code units as they are in
@@ -116,7 +115,10 @@ protected:
     u32 WriteThrough(RecID rec, I_Value& value, EncodedText& encoded) override;
 
 private:
-    VarCharFile* get_VarCharFile() const;
+    VarCharStorage& Storage();
+    VarCharFile* get_VarCharFile();
+
+    VarCharStorageRef mVarStorage;
 };
 
 }  // namespace kor

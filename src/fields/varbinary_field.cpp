@@ -18,8 +18,8 @@
 
 namespace kor {
 
-VarCharStorage& KVarBinary::Storage() const {
-    auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
+VarCharStorage& KVarBinary::Storage() {
+    VarCharStorage* storage = mVarStorage.get(mStorage);
     if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "KVarBinary without its storage", mName);
     return *storage;
 }
@@ -144,7 +144,7 @@ bool KVarBinary::Diagnose(I_OStream* stream, u32 verbosity) {
     if (get_Indexed() && mStorage) {
         if (smart_ptr<I_Index> index = mStorage->get_Index(true)) allRight = index->Diagnose(stream, verbosity);
     }
-    auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
+    VarCharStorage* storage = mVarStorage.get(mStorage);
     if (VarCharFile* file = storage != nullptr ? storage->get_VarCharFile() : nullptr) {
         smart_ptr<I_Table> table = get_Table();
         allRight =

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "fields/field_imp.h"
+#include "fields/fld_storage_varchar.h"
 
 namespace kor {
-
-class VarCharStorage;
 
 // A column of byte strings of at most a fixed length (default 40, at most 2044), each
 // record's bytes one record of a VarChar page file. A creation "maxLen" above 2044 is cut to
@@ -35,10 +34,11 @@ protected:
     ~KVarBinary() override = default;
 
 private:
-    VarCharStorage& Storage() const;
+    VarCharStorage& Storage();
     void MakeValues(u16 flags);
 
     u32 mMaxLength = kMaxLength;
+    VarCharStorageRef mVarStorage;
 };
 
 }  // namespace kor
