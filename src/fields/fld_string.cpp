@@ -33,6 +33,11 @@ constexpr const char* kByWordsLookup = "byWords";
 
 }  // namespace
 
+const String& FieldLocaleView::Unnamed() {
+    static const String name(u"UTF-16");
+    return name;
+}
+
 // Text source.
 
 bool FieldTextSource::ReadText(RecID rec, I_Value& value) {
@@ -139,6 +144,8 @@ void EncodedText::DecodeInto(I_Value& target) const {
 // The mix-in.
 
 FldString_Imp::~FldString_Imp() {
+    if (mLocaleView) mLocaleView->Detach();
+    mLocaleView = nullptr;
     mIndexStyle = nullptr;
     mTextSource = nullptr;
 }
@@ -247,7 +254,7 @@ smart_ptr<BitSet> FldString_Imp::FindMatch(EMatch match, const smart_ptr<I_Value
         return nullptr;
     // The searches work on a copy of the text under the field's settings: the caller's value
     // is left as it was.
-    smart_ptr<Value_string> pattern = new Value_string(value->get_StringLength(), &StringSettings());
+    smart_ptr<Value_string> pattern = new Value_string(value->get_StringLength(), mLocaleView.get());
     pattern->Assign(*value);
 
     // The records are read one by one on both roads: the string index's pattern search does

@@ -25,6 +25,79 @@ private:
     smart_ptr<I_Value> mText;
 };
 
+// The locale settings of a text field as its value objects see them: a counted view that
+// borrows the field, so that the values the field keeps hold no reference to it. Once the
+// field is gone the view answers as settings of nothing: no locale, collator or converter.
+class FieldLocaleView final : public Unknown_Imp<I_Localizable> {
+public:
+    explicit FieldLocaleView(I_Localizable* field) : mField(field) {}
+    void Detach() noexcept { mField = nullptr; }
+
+    smart_ptr<I_Localizable> get_Parent() const override { return mField ? mField->get_Parent() : nullptr; }
+    void put_Parent(I_Localizable* parent, bool drop) override {
+        if (mField) mField->put_Parent(parent, drop);
+    }
+    const char* get_LocaleName() const override { return mField ? mField->get_LocaleName() : ""; }
+    void put_LocaleName(const String& name) override {
+        if (mField) mField->put_LocaleName(name);
+    }
+    void put_LocaleName(const char* name) override {
+        if (mField) mField->put_LocaleName(name);
+    }
+    i32 get_CollationAttribute(i32 attribute) const override {
+        return mField ? mField->get_CollationAttribute(attribute) : -1;
+    }
+    void put_CollationAttribute(i32 attribute, i32 value) override {
+        if (mField) mField->put_CollationAttribute(attribute, value);
+    }
+    const String& get_IOEncoding() const override { return mField ? mField->get_IOEncoding() : Unnamed(); }
+    void put_IOEncoding(const String& name) override {
+        if (mField) mField->put_IOEncoding(name);
+    }
+    void put_IOEncoding(const char* name) override {
+        if (mField) mField->put_IOEncoding(name);
+    }
+    const String& get_StorageEncoding() const override { return mField ? mField->get_StorageEncoding() : Unnamed(); }
+    void put_StorageEncoding(const String& name) override {
+        if (mField) mField->put_StorageEncoding(name);
+    }
+    void put_StorageEncoding(const char* name) override {
+        if (mField) mField->put_StorageEncoding(name);
+    }
+    bool get_HasOwnSettings() const override { return mField && mField->get_HasOwnSettings(); }
+    bool get_HasOwnLocale() const override { return mField && mField->get_HasOwnLocale(); }
+    bool get_HasOwnCollationAttributes() const override { return mField && mField->get_HasOwnCollationAttributes(); }
+    bool get_IsCollationAttributeOwn(i32 attribute) const override {
+        return mField && mField->get_IsCollationAttributeOwn(attribute);
+    }
+    bool get_HasOwnStorageEncoding() const override { return mField && mField->get_HasOwnStorageEncoding(); }
+    bool get_HasOwnIOEncoding() const override { return mField && mField->get_HasOwnIOEncoding(); }
+    bool get_IsByteSwapped() const override { return mField && mField->get_IsByteSwapped(); }
+    I_Locale* get_Locale() const override { return mField ? mField->get_Locale() : nullptr; }
+    I_Collator* get_Collator() const override { return mField ? mField->get_Collator() : nullptr; }
+    I_Converter* get_StorageConverter() const override { return mField ? mField->get_StorageConverter() : nullptr; }
+    I_Converter* get_IOConverter() const override { return mField ? mField->get_IOConverter() : nullptr; }
+    UChar* ConvertToUnicode(const char* source, i32 length, UChar* destination, i32 capacity,
+                            I_Converter* converter) const override {
+        return mField ? mField->ConvertToUnicode(source, length, destination, capacity, converter) : destination;
+    }
+    char* ConvertFromUnicode(const UChar* source, i32 length, char* destination, i32 capacity,
+                             I_Converter* converter) const override {
+        return mField ? mField->ConvertFromUnicode(source, length, destination, capacity, converter) : destination;
+    }
+    void AddChild(I_Localizable* child) override {
+        if (mField) mField->AddChild(child);
+    }
+    void RemoveChild(I_Localizable* child) override {
+        if (mField) mField->RemoveChild(child);
+    }
+
+private:
+    static const String& Unnamed();
+
+    I_Localizable* mField;  // borrowed; null once the field is gone
+};
+
 // Gives a string index of `field` the field's text source; other indexes and fields that
 // hold no text are left alone.
 void AttachTextSource(I_Index* index, I_FieldEx* field);
@@ -75,8 +148,9 @@ private:
 // the field's index style, the substring searches, the text source for its index, and the
 // copy of its value in the storage encoding.
 //
-// The host is a `Field_Imp` and an `I_Localizable`; it gives both through `StringHost` and
-// `StringSettings`, and writes the schema items this part changes through `WriteStringItem`.
+// The host is a `Field_Imp` and an `I_Localizable`: it gives the first through `StringHost`,
+// makes the view of its settings that its values hold (`mLocaleView`), and writes the schema
+// items this part changes through `WriteStringItem`.
 class FldString_Imp : public I_FldString {
 public:
     FldString_Imp() = default;
@@ -110,7 +184,6 @@ protected:
 
     virtual Field_Imp& StringHost() = 0;
     virtual const Field_Imp& StringHost() const = 0;
-    virtual I_Localizable& StringSettings() = 0;
     virtual void WriteStringItem(SchemaKind kind, i32 value) = 0;
 
     // The host's `get_IndexStyle` and `put_IndexStyle`.
@@ -120,6 +193,8 @@ protected:
     // is not being read back.
     bool get_MayReindex() const;
 
+    // What the field's value objects hold as their settings; made by the host.
+    smart_ptr<FieldLocaleView> mLocaleView;
     EncodedText mEncoded;
     smart_ptr<I_IndexStyle> mIndexStyle;
 

@@ -35,7 +35,9 @@ std::string NameOf(const I_Converter* converter) { return converter ? converter-
 
 // String.
 
-KString::KString(const String& name) : Field_Imp(name), Localizable_Imp(DefaultLocale::kOwn, ChildList::kWithout) {}
+KString::KString(const String& name) : Field_Imp(name), Localizable_Imp(DefaultLocale::kOwn, ChildList::kWithout) {
+    mLocaleView = new FieldLocaleView(this);
+}
 
 KString::~KString() = default;
 
@@ -83,7 +85,8 @@ void KString::CreateValue(VALUE_TYPE type, u16 flags, const smart_ptr<I_Property
 }
 
 void KString::MakeValues(u16 flags) {
-    mValue = CreateValue_String((flags & kFieldNullable) ? kValueNullable : kValueFlagsNone, mMaxLength, this, false);
+    mValue = CreateValue_String((flags & kFieldNullable) ? kValueNullable : kValueFlagsNone, mMaxLength,
+                                mLocaleView.get(), false);
     mOldValue = mValue->Clone(false);
     UpdateEncodedValue();
 }
@@ -92,7 +95,7 @@ u32 KString::EncodedRoom(const I_Converter*) const { return 2 * mMaxLength + 1; 
 
 void KString::UpdateEncodedValue() {
     I_Converter* converter = get_StorageConverter();
-    mEncoded.Reset(converter, EncodedRoom(converter), this, get_IsNullableField());
+    mEncoded.Reset(converter, EncodedRoom(converter), mLocaleView.get(), get_IsNullableField());
     mStoredEncoding = NameOf(converter);
     mStoredEncodingOwned = get_HasOwnStorageEncoding();
 }
@@ -199,7 +202,7 @@ void KString::StorageEncodingChanged() {
     // The stored values are still in the encoding they were written in.
     std::unique_ptr<I_Converter> before = mStoredEncoding.empty() ? nullptr : CreateConverter(mStoredEncoding.c_str());
     EncodedText from;
-    from.Reset(before.get(), EncodedRoom(before.get()), this, get_IsNullableField());
+    from.Reset(before.get(), EncodedRoom(before.get()), mLocaleView.get(), get_IsNullableField());
     const std::string beforeName = mStoredEncoding;
     const bool beforeOwned = mStoredEncodingOwned;
     try {
@@ -238,7 +241,7 @@ void KString::RecodeStoredValues(EncodedText& from) {
     // Every text must fit the new encoding before the first is written.
     I_Converter* converter = get_StorageConverter();
     EncodedText to;
-    to.Reset(converter, EncodedRoom(converter), this, get_IsNullableField());
+    to.Reset(converter, EncodedRoom(converter), mLocaleView.get(), get_IsNullableField());
     if (to.get_IsPresent())
         for (const smart_ptr<I_Value>& text : texts) to.Encode(*text, mName);
     UpdateEncodedValue();
@@ -292,7 +295,7 @@ u32 KVarChar::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
         text->put_ByteLength(count);
         return count;
     }
-    Value_string units(mMaxLength, this);
+    Value_string units(mMaxLength, mLocaleView.get());
     const u32 count = storage->ReadValue(rec, units.begin(), 2 * mMaxLength);
     units.put_ByteLength(count);
     target.Assign(units);
@@ -307,7 +310,7 @@ u32 KVarChar::WriteThrough(RecID rec, I_Value& value, EncodedText& encoded) {
         encoded.Encode(value, mName);
         stored = encoded.get_Value();
     } else if (auto* text = dynamic_cast<Value_string*>(&value); text == nullptr || text->get_IsSingleByte()) {
-        units = new Value_string(mMaxLength, this);
+        units = new Value_string(mMaxLength, mLocaleView.get());
         if (value.get_IsNull())
             units->put_IsNull(true);
         else

@@ -59,7 +59,6 @@ protected:
     // FldString_Imp
     Field_Imp& StringHost() override { return *this; }
     const Field_Imp& StringHost() const override { return *this; }
-    I_Localizable& StringSettings() override { return *this; }
     void WriteStringItem(SchemaKind kind, i32 value) override { WriteSchemaLong(kind, value); }
 
     // Localizable_Imp
