@@ -76,9 +76,28 @@ UseFormula::UseFormula(FormulaWalk walk, smart_ptr<ConstFormula> formula, u32 li
 
 UseFormula::~UseFormula() { mFormula->put_Task(nullptr); }
 
+namespace {
+
+// Takes a task off the task list when its run ends, by an error too: nobody can stop a task
+// that no longer runs, and the list must not keep the task's field, and with it the field's
+// files and pages, alive. The task is held until then, for a caller that keeps no reference.
+class EndOfRun {
+public:
+    explicit EndOfRun(Task* task) : mTask(task) {}
+    ~EndOfRun() { mTask->Unregister(); }
+    EndOfRun(const EndOfRun&) = delete;
+    EndOfRun& operator=(const EndOfRun&) = delete;
+
+private:
+    smart_ptr<Task> mTask;
+};
+
+}  // namespace
+
 double UseFormula::get_Progress() const { return Share(mProcessed, mTotal, get_State()); }
 
 void UseFormula::Run() {
+    const EndOfRun end(this);
     put_State(kTaskStateRunning);
     mProcessed = 0;
     mFormula->Reset();
@@ -125,6 +144,7 @@ ApplyFormula::~ApplyFormula() { mFormula->put_Task(nullptr); }
 double ApplyFormula::get_Progress() const { return Share(mProcessed, mTotal, get_State()); }
 
 void ApplyFormula::Run() {
+    const EndOfRun end(this);
     put_State(kTaskStateRunning);
     // Every way out of the run, an error included, finishes the task.
     struct Finish {

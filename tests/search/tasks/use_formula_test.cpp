@@ -199,5 +199,20 @@ TEST(UseFormula, PassesTheFieldsErrorsOnAndRefusesWhatItCannotRun) {
     EXPECT_EQ(get_TaskManager()->get_Count(), registered) << "a refused task never registers";
 }
 
+TEST(UseFormula, LeavesTheTaskListWhenItsRunEndsAlsoByAnError) {
+    smart_ptr<ModelField> field = Numbers({1, 2, 3});
+    smart_ptr<ValueExistsCount> count = new ValueExistsCount(new Predicate_Field_Equal_Value(Long(2)), true);
+    const u32 registered = get_TaskManager()->get_Count();
+    smart_ptr<UseFormula> task = new UseFormula(field, count.get(), Records(3, {1, 2, 3}), kAll, nullptr, String());
+    EXPECT_EQ(get_TaskManager()->get_Count(), registered + 1);
+    task->Run();
+    EXPECT_EQ(get_TaskManager()->get_Count(), registered);
+
+    field->failReadAt = 2;
+    smart_ptr<UseFormula> failing = new UseFormula(field, count.get(), Records(3, {1, 2, 3}), kAll, nullptr, String());
+    EXPECT_THROW(failing->Run(), ModelField::Failure);
+    EXPECT_EQ(get_TaskManager()->get_Count(), registered);
+}
+
 }  // namespace
 }  // namespace kor
