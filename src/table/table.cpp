@@ -340,9 +340,5 @@ smart_ptr<I_Constraint> Table::CreateConstraint(const String&, EConstraintKind, 
 void Table::CheckTriggerSlot(const smart_ptr<I_Trigger>&) { NotAvailable("CheckTriggerSlot"); }
 void Table::AddTrigger(const smart_ptr<I_Trigger>&) { NotAvailable("AddTrigger"); }
 void Table::RemoveTrigger(const smart_ptr<I_Trigger>&) { NotAvailable("RemoveTrigger"); }
-smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>&, VALUE_TYPE, u16,
-                                          const smart_ptr<I_PropertyContainer>&) {
-    NotAvailable("ChangeFieldType");
-}
 
 }  // namespace kor

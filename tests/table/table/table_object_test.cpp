@@ -2,6 +2,8 @@
 #include <string>
 
 #include "frame/error_codes.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
 #include "table/table/table_fixture.h"
 
 namespace kor::test {
@@ -156,6 +158,61 @@ TEST_F(TableTest, CountsBusyHoldersDownToZeroAndAnswersNoLinkOutsideItsList) {
     EXPECT_FALSE(table->get_PrimaryKey());
     EXPECT_EQ(table->QueryInterface(I_Table::kIID), static_cast<I_Table*>(table.get()));
     EXPECT_EQ(table->QueryInterface(I_TableEx::kIID), static_cast<I_TableEx*>(table.get()));
+}
+
+TEST_F(TableTest, ChangesAFieldsTypeInItsPlaceKeepingNameIDValuesAndIndex) {
+    smart_ptr<I_FieldEx> a = Add("a"), b = Add("b", kFieldNullable | kFieldIndexed), c = Add("c");
+    for (i32 v = 1; v <= 6; ++v) {
+        Set(*a, v);
+        Set(*b, -v * 1000);
+        table->AddRecord();
+    }
+    table->DeleteRecord(2);
+    table->DeleteRecord(5);
+    const u16 id = b->get_ID();
+
+    smart_ptr<I_Field> changed = table->ChangeFieldType(b, kTypeLLong, 0, nullptr);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed.get(), static_cast<I_Field*>(b.get()));
+    EXPECT_EQ(changed->get_Type(), kTypeLLong);
+    EXPECT_EQ(changed->get_ID(), id);
+    EXPECT_TRUE(changed->get_Indexed() && changed->get_Nullable());
+    EXPECT_EQ(table->get_Field(String("b")).get(), changed.get());
+    EXPECT_EQ(table->get_Field(u16(2)).get(), changed.get());
+    EXPECT_EQ(table->get_Field(u16(3)).get(), static_cast<I_Field*>(c.get()));
+    EXPECT_EQ(table->get_FieldCount(), 3u);
+
+    auto fresh = table->get_FieldEx(u16(2));
+    table->get_Storage()->Close();
+    table->get_Storage()->Open();
+    for (RecID rec : {1u, 3u, 4u, 6u}) {
+        table->put_RecID(rec);
+        EXPECT_EQ(fresh->get_Value()->get_LLong(), -i64(rec) * 1000) << rec;
+        EXPECT_EQ(Get(*a), i32(rec));
+    }
+    EXPECT_EQ(Indexed(*fresh, -4000, 6), std::vector<RecID>{4});
+    EXPECT_EQ(IndexSize(*fresh), 4u);
+
+    // Pseudo-field types change nothing.
+    EXPECT_EQ(table->ChangeFieldType(fresh, kTypeRecID, 0, nullptr).get(), static_cast<I_Field*>(fresh.get()));
+}
+
+TEST_F(TableTest, LeavesAFieldAsItWasWhenItsTypeCannotChange) {
+    smart_ptr<I_FieldEx> a = Add("a");
+    Set(*a, 42);
+    table->AddRecord();
+    const u16 nextID = table->get_NextFieldID();
+    EXPECT_NE(CodeOf([&] { table->ChangeFieldType(a, VALUE_TYPE(999), 0, nullptr); }), 0u);
+    smart_ptr<I_PropertyContainer> formula(new PropertyContainer);
+    formula->Add(new Prop_MethodSql(String("a + 1")));
+    EXPECT_EQ(CodeOf([&] { table->ChangeFieldType(a, kTypeLLong, 0, formula); }), err::kIdentityFieldRefused);
+    EXPECT_FALSE(table->ChangeFieldType(nullptr, kTypeLLong, 0, nullptr));
+
+    EXPECT_EQ(table->get_Field(String("a")).get(), static_cast<I_Field*>(a.get()));
+    EXPECT_EQ(table->get_FieldCount(), 1u);
+    EXPECT_GT(table->get_NextFieldID(), nextID);
+    table->put_RecID(1);
+    EXPECT_EQ(Get(*a), 42);
 }
 
 TEST(DerivedTable, HasNoPseudoFields) {
