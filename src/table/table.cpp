@@ -49,17 +49,10 @@ Table::~Table() = default;
 
 void Table::AddPseudoField(const char* name, VALUE_TYPE type) {
     // The count stands before the field comes, so that the field is never a user field.
-    const u16 before = mPseudoFieldCount;
     ++mPseudoFieldCount;
-    try {
-        smart_ptr<I_FieldEx> field = CreateTableField(this, String(name), type, 0, nullptr);
-        if (auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID)))
-            storable->put_IsUnstored(true);
-    } catch (const xException& e) {
-        // An engine built without the pseudo-field classes keeps tables without them.
-        if (e.get_ErrorCode() != err::kFeatureNotSupported) throw;
-        mPseudoFieldCount = before;
-    }
+    smart_ptr<I_FieldEx> field = CreateTableField(this, String(name), type, 0, nullptr);
+    if (auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID)))
+        storable->put_IsUnstored(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,12 +19,9 @@ u32 CodeOf(const std::function<void()>& action) {
 }
 
 TEST_F(TableTest, CountsOnlyUserFieldsAndReachesThemByPositionAndName) {
-    const u16 pseudo = table->get_PseudoFieldCount();
-    if (pseudo != 0) {
-        EXPECT_EQ(pseudo, 2u);
-        EXPECT_EQ(table->get_Field(String("recid"))->get_Type(), kTypeRecID);
-        EXPECT_EQ(table->get_Field(String("OID"))->get_Type(), kTypeOID);
-    }
+    EXPECT_EQ(table->get_PseudoFieldCount(), 2u);
+    EXPECT_EQ(table->get_Field(String("recid"))->get_Type(), kTypeRecID);
+    EXPECT_EQ(table->get_Field(String("OID"))->get_Type(), kTypeOID);
     EXPECT_EQ(table->get_FieldCount(), 0u);
     EXPECT_FALSE(table->get_Field(u16(1)));
 
@@ -124,6 +121,7 @@ TEST_F(TableTest, MovesOverLiveRecordsOnlyAndKeepsTheCurrentOneAtTheEnds) {
     table->put_RecID(3);
     EXPECT_EQ(Get(*a), 30);
     EXPECT_EQ(table->get_OID(), (u64(3) << 32) | 3u);
+    EXPECT_EQ(table->get_FieldEx(String("RecID"))->get_Value()->get_ULong(), 3u);
     table->put_RecID(0);
     EXPECT_EQ(table->get_RecID(), 0u);
     EXPECT_EQ(table->get_OID(), u64(3) << 32);
