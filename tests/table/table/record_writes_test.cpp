@@ -105,6 +105,23 @@ TEST_F(RecordWrites, FollowAModelOfTheLiveRecordsThroughRandomWritesAndReopening
     }
 }
 
+// A storage whose files cannot be written; nothing else of it may be asked.
+class ReadOnlyStorage final : public Unknown_Over<Stub_TableStorage, I_TableStorage, I_Storage> {
+public:
+    bool get_IsReadOnly() const override { return true; }
+};
+
+TEST_F(RecordWrites, AreRefusedOnAStorageThatCannotBeWritten) {
+    AddRow(1, 1);
+    const smart_ptr<I_TableStorage> writable = table->get_Storage();
+    table->put_Storage(new ReadOnlyStorage);
+    EXPECT_EQ(Code([&] { table->AddRecord(); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(Code([&] { table->UpdateRecord(1); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(Code([&] { table->DeleteRecord(1); }), err::kStorageIsReadOnly);
+    table->put_Storage(writable);
+    EXPECT_EQ(table->get_RecordCount(), 1u);
+}
+
 TEST_F(RecordWrites, RefuseToUpdateARecordThatIsNotLiveAndIgnoreItsDeletion) {
     AddRow(1, 1);
     AddRow(2, 2);
