@@ -1,0 +1,110 @@
+#include "table/index_upkeep.h"
+
+#include "frame/error_codes.h"
+#include "index/index.h"
+#include "kor/engine.h"
+#include "kor/storages.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/set.h"
+
+namespace kor {
+
+namespace {
+
+bool TakesPart(const I_Field& field, bool maintenance) {
+    return maintenance ? field.get_Indexed() : field.get_Unique();
+}
+
+// The field's index, built from the stored values when it was missing; `built` tells which.
+smart_ptr<I_Index> IndexOf(I_FieldEx& field, bool& built) {
+    smart_ptr<I_FldStorage> storage = field.get_Storage();
+    if (!storage) return nullptr;
+    smart_ptr<I_Index> index = storage->get_Index(false);
+    built = !index;
+    if (!index) index = storage->get_Index(true);
+    return index;
+}
+
+void ThrowOutIndex(I_FieldEx& field) {
+    if (smart_ptr<I_FldStorage> storage = field.get_Storage()) storage->ThrowOutIndex();
+}
+
+template <class Step>
+void ForEachPosition(I_TableEx& table, const smart_ptr<Set>& fields, Step step) {
+    if (!fields) {
+        const u16 count = table.get_FieldCount();
+        for (u16 p = 1; p <= count; ++p)
+            if (smart_ptr<I_FieldEx> field = table.get_FieldEx(p)) step(*field);
+        return;
+    }
+    smart_ptr<SetIterator> it = fields->get_Iterator();
+    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem()))
+        if (smart_ptr<I_FieldEx> field = table.get_FieldEx(p)) step(*field);
+}
+
+}  // namespace
+
+void LogIndexError(const char* place, const I_Field& field, RecID rec, const xException* error) {
+    String text(".");
+    text += field.get_Name();
+    text += String(". RecID: ");
+    text.addUInt(rec);
+    if (error != nullptr) {
+        text += String(". Msg: ");
+        text += error->get_ErrorString();
+    }
+    LogWarning(place, text.c_str(), true);
+}
+
+void AddRecordToIndex(I_FieldEx& field, RecID rec, bool maintenance) {
+    if (!TakesPart(field, maintenance)) return;
+    try {
+        bool built = false;
+        smart_ptr<I_Index> index = IndexOf(field, built);
+        // A fresh index was filled from the stored values, this record's included.
+        if (!index || built) return;
+        field.AddToIndex(rec);
+    } catch (const xException& e) {
+        if (gWarningsMode == kWarningsOn) LogIndexError("Eat throw from AddRecordToIndex()", field, rec, &e);
+        if (e.get_ErrorCode() != err::kDuplicateKey) ThrowOutIndex(field);
+    } catch (...) {
+        // An index failure never fails the write; the index goes, to be rebuilt.
+        if (gWarningsMode == kWarningsOn)
+            LogIndexError("Eat unknown throw from AddRecordToIndex()", field, rec, nullptr);
+        ThrowOutIndex(field);
+    }
+}
+
+void DeleteRecordFromIndex(I_FieldEx& field, RecID rec, bool updating, bool maintenance) {
+    if (!TakesPart(field, maintenance)) return;
+    try {
+        bool built = false;
+        if (!IndexOf(field, built)) return;
+        field.RemoveFromIndex(rec, updating);
+    } catch (const xException& e) {
+        if (e.get_ErrorCode() == err::kIndexCorrupted) {
+            ThrowOutIndex(field);
+            LogIndexError("Catched ERR_INDEX_CORRUPTED. Throwing the index file for future rebuild.", field, rec, &e);
+            return;
+        }
+        if (gWarningsMode == kWarningsOn) LogIndexError("Eat throw from DeleteRecordFromIndex()", field, rec, &e);
+        ThrowOutIndex(field);
+    } catch (...) {
+        // As above: the write goes on and the index is rebuilt later.
+        if (gWarningsMode == kWarningsOn)
+            LogIndexError("Eat unknown throw from DeleteRecordFromIndex()", field, rec, nullptr);
+        ThrowOutIndex(field);
+    }
+}
+
+void AddRecordToIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields) {
+    const bool maintenance = table.get_IndexMaintenance();
+    ForEachPosition(table, fields, [&](I_FieldEx& field) { AddRecordToIndex(field, rec, maintenance); });
+}
+
+void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields, bool updating) {
+    const bool maintenance = table.get_IndexMaintenance();
+    ForEachPosition(table, fields, [&](I_FieldEx& field) { DeleteRecordFromIndex(field, rec, updating, maintenance); });
+}
+
+}  // namespace kor

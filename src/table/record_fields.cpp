@@ -1,0 +1,110 @@
+#include "table/record_fields.h"
+
+#include "frame/error_codes.h"
+#include "kor/storages.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/array_set.h"
+#include "kshared/sets/bit_set.h"
+#include "kshared/values/value.h"
+
+namespace kor {
+
+namespace {
+
+template <class Step>
+void ForEachPosition(const Set& fields, Step step) {
+    smart_ptr<SetIterator> it = fields.get_Iterator();
+    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem())) step(p);
+}
+
+smart_ptr<I_FieldEx> FieldAt(I_Table& table, u16 position) {
+    smart_ptr<I_Field> field = table.get_Field(position);
+    auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
+    return smart_ptr<I_FieldEx>(ex);
+}
+
+u32 SlotsOf(const I_Field& field) {
+    smart_ptr<I_Table> table = field.get_Table();
+    return table ? table->get_PhysicalRecordCount() : 0;
+}
+
+}  // namespace
+
+void LoadRecordFields(RecID rec, const Set& fields, I_Table& table) {
+    ForEachPosition(fields, [&](u16 p) {
+        if (smart_ptr<I_FieldEx> field = FieldAt(table, p)) field->ReadRecord(rec);
+    });
+}
+
+void StoreRecordFields(RecID rec, I_Table& table, const Set& fields) {
+    ForEachPosition(fields, [&](u16 p) {
+        if (smart_ptr<I_FieldEx> field = FieldAt(table, p)) {
+            field->WriteRecord(rec);
+            field->put_IsChanged(false);
+        }
+    });
+}
+
+smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force) {
+    smart_ptr<BitSet> changed;
+    const u16 count = table.get_FieldCount();
+    for (u16 p = 1; p <= count; ++p) {
+        smart_ptr<I_FieldEx> field = table.get_FieldEx(p);
+        if (!field || !field->get_IsChanged()) continue;
+        if (!force && !field->get_IsMethod()) {
+            if (field->get_ChangeState() != kValueChangedWithOld)
+                throw xFieldError(err::kFieldValueNotKept, field->get_Name());
+            if (!field->get_IsValueChanged()) {
+                field->put_IsChanged(false);
+                continue;
+            }
+        }
+        if (!changed) changed = new BitSet(count);
+        changed->Append(p);
+    }
+    return changed;
+}
+
+void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source) {
+    const u32 slots = SlotsOf(source);
+    smart_ptr<I_Value> from = source.get_Value()->Clone(false);
+    smart_ptr<I_Value> to = destination.get_Value()->Clone(false);
+    for (RecID rec = 1; rec <= slots; ++rec) {
+        destination.ResetValue(kChangeWithoutOldValue);
+        source.ReadRecValue(rec, from);
+        to->Assign(*from);
+        destination.WriteRecValue(rec, to);
+        destination.put_IsChanged(false);
+    }
+}
+
+void ZeroFieldValues(I_FieldEx& destination, I_FieldEx& source) {
+    // Every slot: a record behind a deleted one is still a record.
+    const u32 slots = SlotsOf(source);
+    smart_ptr<I_Value> zero = destination.get_Value()->Clone(false);
+    zero->put_ULong(0);
+    for (RecID rec = 1; rec <= slots; ++rec) {
+        destination.ResetValue(kChangeWithoutOldValue);
+        destination.WriteRecValue(rec, zero);
+        destination.put_IsChanged(false);
+    }
+}
+
+smart_ptr<BitSet> ToBitSet(I_TableEx& table, const smart_ptr<Set>& selection) {
+    if (auto* bits = dynamic_cast<BitSet*>(selection.get())) return smart_ptr<BitSet>(bits);
+    if (auto* array = dynamic_cast<ArraySet*>(selection.get()))
+        return new BitSet(table.get_PhysicalRecordCount(), *array);
+    smart_ptr<I_TableStorage> storage = table.get_Storage();
+    return storage ? storage->SelectAllRecords() : nullptr;
+}
+
+bool IsPrimaryKey(const smart_ptr<I_Field>& field) {
+    if (!field) return false;
+    smart_ptr<I_Table> table = field->get_Table();
+    auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kIID)) : nullptr;
+    if (tableEx == nullptr) return false;
+    smart_ptr<I_Constraint> key = tableEx->get_PrimaryKey();
+    return key && key->get_FieldCount() == 1 && key->get_Field(1).get() == field.get();
+}
+
+}  // namespace kor

@@ -1,0 +1,337 @@
+#include "table/table.h"
+
+#include "database/storage/db_storage.h"
+#include "fields/field_factory.h"
+#include "fields/field_imp.h"
+#include "frame/error_codes.h"
+#include "frame/hash_map.h"
+#include "frame/identifier.h"
+#include "frame/names/name_checks.h"
+#include "kor/database.h"
+#include "kor/link.h"
+#include "kor/storages.h"
+#include "kor/trigger.h"
+#include "kshared/base/exception.h"
+#include "storage/pages/lock_file.h"
+#include "table/index_upkeep.h"
+#include "table/record_buffer.h"
+#include "table/table_storage.h"
+
+namespace kor {
+
+namespace {
+
+[[noreturn]] void NotAvailable(const char* what) { throw xFeatureError(err::kFeatureNotSupported, String(what)); }
+
+}  // namespace
+
+Table::Table(I_DatabaseEx* database, const String& name, i32 id) : mDatabase(database), mName(name), mID(id) {}
+
+smart_ptr<Table> Table::Make(I_DatabaseEx* database, const String& name, i32 id, ETableKind kind,
+                             EStorageType storageType, ETableStorageKind storageKind) {
+    // Counted before its set-up, which hands the table to its storage, buffer and fields.
+    smart_ptr<Table> table(new Table(database, name, id));
+    table->Init(kind, storageType, storageKind);
+    return table;
+}
+
+void Table::Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind) {
+    mIsStatic = mDatabase != nullptr && !mDatabase->get_IsOpen();
+    mStorage = CreateTableStorage(this, kind, storageType, storageKind);
+    mRecord = CreateRecord(storageKind, this);
+    if (kind != kTableDerived && mRecord) {
+        AddPseudoField("RecID", kTypeRecID);
+        AddPseudoField("OID", kTypeOID);
+    }
+}
+
+Table::~Table() = default;
+
+void Table::AddPseudoField(const char* name, VALUE_TYPE type) {
+    // The count stands before the field comes, so that the field is never a user field.
+    ++mPseudoFieldCount;
+    smart_ptr<I_FieldEx> field = CreateTableField(this, String(name), type, 0, nullptr);
+    if (auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID)))
+        storable->put_IsUnstored(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+void Table::put_Name(const String& name) {
+    if (name.caseCompare(mName) == 0) return;  // a change of letter case alone is not applied
+    if (mDatabase != nullptr) CheckTableNameIsUnique(*mDatabase, name);
+    const String old = mName;
+    mName = name;
+    if (mDatabase != nullptr)
+        if (HashMap* names = mDatabase->get_TableNames()) names->Rename(old, mName, static_cast<I_Table*>(this));
+}
+
+smart_ptr<I_Database> Table::get_Database() const { return smart_ptr<I_Database>(mDatabase); }
+smart_ptr<I_DatabaseEx> Table::get_DatabaseEx() const { return smart_ptr<I_DatabaseEx>(mDatabase); }
+bool Table::get_IsSystem() const { return mStorage && mStorage->get_IsSystem(); }
+u64 Table::get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
+
+void Table::DetachFromDatabase() {
+    mStorage = nullptr;
+    mDatabase = nullptr;
+}
+
+void Table::put_IsBusy(bool busy) {
+    if (busy)
+        ++mBusy;
+    else if (mBusy != 0)
+        --mBusy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+u16 Table::get_FieldCount() const { return mRecord ? u16(mRecord->get_FieldCount() - mPseudoFieldCount) : 0; }
+
+smart_ptr<I_Field> Table::get_Field(const String& name) const { return get_FieldEx(name); }
+smart_ptr<I_Field> Table::get_Field(u16 position) const { return get_FieldEx(position); }
+
+smart_ptr<I_FieldEx> Table::get_FieldEx(const String& name) const {
+    return mRecord ? mRecord->get_Field(name) : nullptr;
+}
+
+smart_ptr<I_FieldEx> Table::get_FieldEx(u16 position) const {
+    const u16 at = u16(position + mPseudoFieldCount);
+    if (!mRecord || at <= mPseudoFieldCount) return nullptr;
+    return mRecord->get_Field(at);
+}
+
+smart_ptr<I_Field> Table::get_FieldByID(u16 id) const {
+    const u16 count = get_FieldCount();
+    for (u16 p = 1; p <= count; ++p)
+        if (smart_ptr<I_FieldEx> field = get_FieldEx(p); field && field->get_ID() == id) return field;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records and the current record
+
+u32 Table::get_RecordCount() const { return mStorage ? mStorage->get_RecordCount() : 0; }
+u32 Table::get_PhysicalRecordCount() const { return mStorage ? mStorage->get_PhysicalRecordCount() : 0; }
+bool Table::IsRecordExists(RecID rec) const { return mStorage && mStorage->IsRecordExists(rec); }
+RecID Table::get_RecID() const { return mRecord ? mRecord->get_RecID() : 0; }
+
+bool Table::IsFirstRecord() const {
+    if (get_RecordCount() == 0) return true;
+    return get_RecID() == mStorage->FirstRecord();
+}
+
+bool Table::IsLastRecord() const {
+    if (get_RecordCount() == 0) return true;
+    return get_RecID() == mStorage->LastRecord();
+}
+
+u64 Table::get_OID() const { return (u64(u32(mID)) << 32) | get_RecID(); }
+
+void Table::put_OID(u64) {
+    if (mRecord) mRecord->put_RecID(0);
+}
+
+void Table::ReadRecord(const smart_ptr<BitSet>& fields) {
+    if (!fields) {
+        mRecord->ReadRecord(nullptr);
+        return;
+    }
+    smart_ptr<FieldExList> list(new FieldExList);
+    smart_ptr<SetIterator> it = fields->get_Iterator();
+    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem()))
+        if (smart_ptr<I_FieldEx> field = get_FieldEx(p)) list->AddItem(field);
+    mRecord->ReadRecord(list);
+}
+
+void Table::put_RecID(RecID rec, const smart_ptr<BitSet>& fields) {
+    if (rec == 0) {
+        mRecord->put_RecID(0);
+        return;
+    }
+    if (!mStorage->GoToRecord(rec)) return;
+    mRecord->put_RecID(rec);
+    ReadRecord(fields);
+}
+
+void Table::GoToRecord(RecID rec) { put_RecID(rec, nullptr); }
+
+bool Table::MoveTo(RecID rec, const smart_ptr<BitSet>& fields) {
+    if (rec == 0) return false;
+    mRecord->put_RecID(rec);
+    ReadRecord(fields);
+    return true;
+}
+
+bool Table::FirstRecord(const smart_ptr<BitSet>& fields) {
+    if (get_RecordCount() == 0) {
+        mRecord->put_RecID(0);
+        return false;
+    }
+    return MoveTo(mStorage->FirstRecord(), fields);
+}
+
+bool Table::LastRecord(const smart_ptr<BitSet>& fields) {
+    if (get_RecordCount() == 0) {
+        mRecord->put_RecID(0);
+        return false;
+    }
+    return MoveTo(mStorage->LastRecord(), fields);
+}
+
+bool Table::NextRecord(const smart_ptr<BitSet>& fields) {
+    const RecID current = get_RecID();
+    if (current == 0 || current >= get_PhysicalRecordCount()) return false;
+    // The storage's cursor follows the buffer: a write may have moved it elsewhere.
+    mStorage->GoToRecord(current);
+    return MoveTo(mStorage->NextRecord(), fields);
+}
+
+bool Table::PrevRecord(const smart_ptr<BitSet>& fields) {
+    const RecID current = get_RecID();
+    if (current <= 1) return false;
+    mStorage->GoToRecord(current);
+    return MoveTo(mStorage->PrevRecord(), fields);
+}
+
+void Table::SetBlank(EChangeKind kind) {
+    if (mRecord) mRecord->SetBlank(kind);
+}
+
+void Table::Flush() {
+    if (mStorage) mStorage->Flush();
+    if (mDatabase == nullptr) return;
+    if (auto* storage = dynamic_cast<DbStorage*>(mDatabase->get_Storage().get())) storage->FlushVolumes();
+}
+
+smart_ptr<BitSet> Table::SelectAllRecords() { return mStorage ? mStorage->SelectAllRecords() : nullptr; }
+
+smart_ptr<BitSet> Table::MakeEmptySelection() { return new BitSet(get_PhysicalRecordCount()); }
+
+smart_ptr<BitSet> Table::SelectAllRecordsExcept(const smart_ptr<BitSet>& records) {
+    smart_ptr<BitSet> all = SelectAllRecords();
+    if (all && records) all->Difference(*records);
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index maintenance
+
+void Table::put_IndexMaintenance(bool maintain) {
+    if (maintain == mIndexMaintenance) return;
+    mIndexMaintenance = maintain;
+    const u16 count = get_FieldCount();
+    for (u16 p = 1; p <= count; ++p) {
+        smart_ptr<I_FieldEx> field = get_FieldEx(p);
+        if (!field || !field->get_Indexed() || field->get_Unique()) continue;
+        smart_ptr<I_FldStorage> storage = field->get_Storage();
+        if (!storage) continue;
+        if (maintain)
+            field->Reindex();
+        else
+            storage->ThrowOutIndex();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links, constraints and triggers
+
+void Table::AddLink(const smart_ptr<I_Link>& link) {
+    if (!link) return;
+    for (const smart_ptr<I_Link>& item : mLinks)
+        if (item.get() == link.get()) return;
+    mLinks.AddItem(link);
+}
+
+smart_ptr<I_Link> Table::get_Link(const String& name) const {
+    for (const smart_ptr<I_Link>& link : mLinks)
+        if (link->get_Name().caseCompare(name) == 0) return link;
+    return nullptr;
+}
+
+smart_ptr<I_Link> Table::get_Link(u16 position) const {
+    if (position == 0 || position > mLinks.get_Count()) return nullptr;
+    return mLinks.get_Item(position);
+}
+
+smart_ptr<I_Constraint> Table::get_PrimaryKey() const {
+    if (mConstraints.get_Count() == 0) return nullptr;
+    const smart_ptr<I_Constraint>& first = mConstraints.get_Item(1);
+    return first && first->get_Kind() == kConstraintPrimaryKey ? first : nullptr;
+}
+
+bool Table::IsConstraintNameFree(const String& name) const {
+    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+        if (constraint && constraint->get_Name() == name) return false;
+    return true;
+}
+
+namespace {
+
+// Insert, update, delete; before, after; row, statement.
+u32 TriggerSlot(ETriggerEvent event, ETriggerTime time, bool forEachRow) {
+    const u32 e = event == kTriggerOnInsert ? 0 : event == kTriggerOnUpdate ? 1 : 2;
+    return e * 4 + (time == kTriggerAfter ? 2 : 0) + (forEachRow ? 0 : 1);
+}
+
+}  // namespace
+
+smart_ptr<I_Trigger> Table::get_Trigger(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
+    if (time != kTriggerBefore && time != kTriggerAfter) return nullptr;
+    return smart_ptr<I_Trigger>(mTriggers[TriggerSlot(event, time, forEachRow)]);
+}
+
+void Table::Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
+    if (I_Trigger* trigger = mTriggers[TriggerSlot(event, time, forEachRow)]) trigger->Fire();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upkeep of every field
+
+void Table::Compact() {
+    for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->OpenIndex();
+}
+
+void Table::Reindex() {
+    for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->Reindex();
+}
+
+void Table::Defragment() {}
+
+// ---------------------------------------------------------------------------------------------
+// What this table does not do yet: each refuses with the unsupported-feature error.
+
+void Table::UpdateRecords(const smart_ptr<Set>&) { NotAvailable("UpdateRecords"); }
+void Table::DeleteRecords(const smart_ptr<Set>&) { NotAvailable("DeleteRecords"); }
+smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>&, const SortOrder&) { NotAvailable("Sort"); }
+smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>&, const smart_ptr<I_Field>&, bool) { NotAvailable("Sort"); }
+LockResult Table::LockRecord(RecID, LockMode, u16) { NotAvailable("LockRecord"); }
+bool Table::UnlockRecord(RecID, u16) { NotAvailable("UnlockRecord"); }
+LockMode Table::get_LockMode(RecID) { NotAvailable("get_LockMode"); }
+bool Table::IsRecordWritable(RecID) { NotAvailable("IsRecordWritable"); }
+smart_ptr<Set> Table::FindLockedRecords(const smart_ptr<Set>&, LockMode, u16) { NotAvailable("FindLockedRecords"); }
+LockResult Table::LockRecords(const smart_ptr<Set>&, LockMode, u16, bool) { NotAvailable("LockRecords"); }
+bool Table::UnlockRecords(const smart_ptr<Set>&, u16, bool) { NotAvailable("UnlockRecords"); }
+bool Table::Diagnose(I_OStream*, u32) { NotAvailable("Diagnose"); }
+void Table::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
+    NotAvailable("Dump");
+}
+void Table::LoadDump(const smart_ptr<I_Location>&, EDumpKind, const char*) { NotAvailable("LoadDump"); }
+void Table::Export(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&) {
+    NotAvailable("Export");
+}
+u32 Table::Import(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&, u32) {
+    NotAvailable("Import");
+}
+void Table::RemoveLink(const smart_ptr<I_Link>&) { NotAvailable("RemoveLink"); }
+void Table::RemoveAllLinks() { NotAvailable("RemoveAllLinks"); }
+smart_ptr<I_Constraint> Table::CreateConstraint(const String&, EConstraintKind, bool,
+                                                const smart_ptr<I_PropertyContainer>&) {
+    NotAvailable("CreateConstraint");
+}
+void Table::CheckTriggerSlot(const smart_ptr<I_Trigger>&) { NotAvailable("CheckTriggerSlot"); }
+void Table::AddTrigger(const smart_ptr<I_Trigger>&) { NotAvailable("AddTrigger"); }
+void Table::RemoveTrigger(const smart_ptr<I_Trigger>&) { NotAvailable("RemoveTrigger"); }
+
+}  // namespace kor

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "kor/table.h"
+#include "kshared/base/arrays.h"
+#include "kshared/base/unknown.h"
+#include "kshared/sets/bit_set.h"
+
+namespace kor {
+
+// The engine's base table: named fields over a record storage, a record buffer that holds the
+// current record, the registered links and the trigger slots.
+//
+// Ownership: the table owns its storage and its record buffer, which borrow it back; it
+// borrows its database. Trigger slots borrow their triggers, which the database keeps.
+//
+// The record buffer holds the pseudo-fields "RecID" and "OID" first (except for derived
+// tables); every position that the table's operations take is a user position behind them.
+//
+// The record writes come in three layers so that derived tables can replace one: the public
+// write fires the statement triggers, the row step the row triggers, the core none.
+class Table final : public Unknown_Over<I_TableEx, I_Table, I_TableEx> {
+public:
+    // A table with its storage, record buffer and pseudo-fields. `storageType` kDefault takes
+    // the database's type. Without a database the table lives on its own in RAM volumes that
+    // its storage cannot reach: tests hand it a storage of their own through `put_Storage`.
+    static smart_ptr<Table> Make(I_DatabaseEx* database, const String& name, i32 id, ETableKind kind,
+                                 EStorageType storageType, ETableStorageKind storageKind);
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // I_Table
+    i32 get_ID() const override { return mID; }
+    const String& get_Name() const override { return mName; }
+    // A change of letter case alone changes nothing; a name in use in the database is refused.
+    void put_Name(const String& name) override;
+    smart_ptr<I_Database> get_Database() const override;
+    bool get_IsSystem() const override;
+    bool get_IsTemporary() const override { return mID < 0; }
+    u64 get_Size() const override;
+
+    u16 get_FieldCount() const override;
+    smart_ptr<I_Field> get_Field(const String& name) const override;
+    smart_ptr<I_Field> get_Field(u16 position) const override;
+    smart_ptr<I_Field> AddField(const String& name, VALUE_TYPE type, u16 attributes,
+                                const smart_ptr<I_PropertyContainer>& properties) override;
+    void DropField(const smart_ptr<I_Field>& field) override;
+    smart_ptr<I_Field> ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
+                                       const smart_ptr<I_PropertyContainer>& properties) override;
+
+    u32 get_RecordCount() const override;
+    u32 get_PhysicalRecordCount() const override;
+    bool IsRecordExists(RecID rec) const override;
+    bool IsFirstRecord() const override;
+    bool IsLastRecord() const override;
+    RecID get_RecID() const override;
+    void put_RecID(RecID rec) override { put_RecID(rec, nullptr); }
+    u64 get_OID() const override;
+    // A base table does not move to an OID: the current record is cleared.
+    void put_OID(u64 oid) override;
+    bool FirstRecord() override { return FirstRecord(nullptr); }
+    bool LastRecord() override { return LastRecord(nullptr); }
+    bool NextRecord() override { return NextRecord(nullptr); }
+    bool PrevRecord() override { return PrevRecord(nullptr); }
+
+    void SetBlank(EChangeKind kind) override;
+    RecID AddRecord() override;
+    void UpdateRecord(RecID rec) override;
+    void DeleteRecord(RecID rec) override;
+    void UpdateRecords(const smart_ptr<Set>& selection) override;
+    void DeleteRecords(const smart_ptr<Set>& selection) override;
+    void Flush() override;
+    bool get_IndexMaintenance() const override { return mIndexMaintenance; }
+    // Off throws away the indexes of the indexed fields that allow duplicates; on builds them
+    // again from the stored values. Unique indexes are kept in both states.
+    void put_IndexMaintenance(bool maintain) override;
+
+    smart_ptr<BitSet> SelectAllRecords() override;
+    smart_ptr<BitSet> MakeEmptySelection() override;
+    smart_ptr<BitSet> SelectAllRecordsExcept(const smart_ptr<BitSet>& records) override;
+    smart_ptr<ArraySet> Sort(const smart_ptr<Set>& selection, const SortOrder& order) override;
+    smart_ptr<ArraySet> Sort(const smart_ptr<Set>& selection, const smart_ptr<I_Field>& field, bool ascending) override;
+
+    u16 get_LinkCount() const override { return u16(mLinks.get_Count()); }
+    smart_ptr<I_Link> get_Link(const String& name) const override;
+    smart_ptr<I_Link> get_Link(u16 position) const override;
+
+    LockResult LockRecord(RecID rec, LockMode mode, u16 owner) override;
+    bool UnlockRecord(RecID rec, u16 owner) override;
+    LockMode get_LockMode(RecID rec) override;
+    bool IsRecordWritable(RecID rec) override;
+    smart_ptr<Set> FindLockedRecords(const smart_ptr<Set>& selection, LockMode mode, u16 owner) override;
+    LockResult LockRecords(const smart_ptr<Set>& selection, LockMode mode, u16 owner, bool withSources) override;
+    bool UnlockRecords(const smart_ptr<Set>& selection, u16 owner, bool withSources) override;
+
+    void Compact() override;
+    void Defragment() override;
+    void Reindex() override;
+    bool Diagnose(I_OStream* stream, u32 verbosity) override;
+    void Dump(const smart_ptr<I_Location>& location, EDumpKind kind, EDumpData data, bool formatted, ELineEnd lineEnd,
+              const char* encoding) override;
+    void LoadDump(const smart_ptr<I_Location>& location, EDumpKind kind, const char* encoding) override;
+    void Export(u32 kind, const smart_ptr<I_Location>& location,
+                const smart_ptr<const I_PropertyContainer>& options) override;
+    u32 Import(u32 kind, const smart_ptr<I_Location>& location, const smart_ptr<const I_PropertyContainer>& options,
+               u32 maxRecords) override;
+
+    // I_TableEx
+    smart_ptr<I_DatabaseEx> get_DatabaseEx() const override;
+    void DetachFromDatabase() override;
+    u16 get_PseudoFieldCount() const override { return mPseudoFieldCount; }
+    smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
+    void put_Storage(const smart_ptr<I_TableStorage>& storage) override { mStorage = storage; }
+    smart_ptr<I_Record> get_Record() const override { return mRecord; }
+    bool get_IsStatic() const override { return mIsStatic; }
+    bool get_IsBusy() const override { return mBusy != 0; }
+    // Raises and lowers a count; lowering stops at 0.
+    void put_IsBusy(bool busy) override;
+    bool get_Mark() const override { return mMark; }
+    void put_Mark(bool mark) override { mMark = mark; }
+    void TouchStorage() override {}
+
+    smart_ptr<I_FieldEx> get_FieldEx(const String& name) const override;
+    smart_ptr<I_FieldEx> get_FieldEx(u16 position) const override;
+    smart_ptr<I_Field> get_FieldByID(u16 id) const override;
+    u16 get_NextFieldID() override { return mNextFieldID++; }
+    smart_ptr<I_FieldEx> AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
+                                    const smart_ptr<I_PropertyContainer>& properties) override;
+    // A table without ciphers has nothing to hand over.
+    void AttachField(const smart_ptr<I_Field>&) override {}
+
+    // Enters a link once; the link's rules take part in every later write.
+    void AddLink(const smart_ptr<I_Link>& link) override;
+    void RemoveLink(const smart_ptr<I_Link>& link) override;
+    void RemoveAllLinks() override;
+
+    smart_ptr<I_Constraint> get_PrimaryKey() const override;
+    smart_ptr<I_Constraint> CreateConstraint(const String& name, EConstraintKind kind, bool temporary,
+                                             const smart_ptr<I_PropertyContainer>& properties) override;
+    bool IsConstraintNameFree(const String& name) const override;
+
+    bool FirstRecord(const smart_ptr<BitSet>& fields) override;
+    bool LastRecord(const smart_ptr<BitSet>& fields) override;
+    bool NextRecord(const smart_ptr<BitSet>& fields) override;
+    bool PrevRecord(const smart_ptr<BitSet>& fields) override;
+    void put_RecID(RecID rec, const smart_ptr<BitSet>& fields) override;
+
+    RecID AddRecordCore() override;
+    RecID AddRecordRow() override;
+    void UpdateRecordRow(RecID rec) override;
+
+    smart_ptr<I_Trigger> get_Trigger(ETriggerEvent event, ETriggerTime time, bool forEachRow) const override;
+    void CheckTriggerSlot(const smart_ptr<I_Trigger>& trigger) override;
+    void AddTrigger(const smart_ptr<I_Trigger>& trigger) override;
+    void RemoveTrigger(const smart_ptr<I_Trigger>& trigger) override;
+
+    // The row step of a delete, and its core, which answers the record that becomes current.
+    void DeleteRecordRow(RecID rec);
+    RecID DeleteRecordCore(RecID rec);
+    // The current record's values, of the given user positions only or (null) of all fields.
+    void ReadRecord(const smart_ptr<BitSet>& fields);
+
+private:
+    Table(I_DatabaseEx* database, const String& name, i32 id);
+    ~Table() override;
+
+    void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
+    // Throws when the storage cannot be written.
+    void CheckWritable() const;
+    void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
+    // Makes `rec` current and reads all its values.
+    void GoToRecord(RecID rec);
+    // Moves the buffer to `rec` as a move answered by the storage; false for 0.
+    bool MoveTo(RecID rec, const smart_ptr<BitSet>& fields);
+    void AddPseudoField(const char* name, VALUE_TYPE type);
+    bool IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const;
+    // The changed fields, compared with the stored values of `rec` when it is not the
+    // current record; null when nothing changed.
+    smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
+    void CheckLinksAllowUpdate(RecID rec) const;
+    void RefreshCalculatedFields(RecID rec) const;
+    void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
+
+    I_DatabaseEx* mDatabase;  // borrowed; null once detached
+    smart_ptr<I_TableStorage> mStorage;
+    smart_ptr<I_Record> mRecord;
+    ArrayOfSmartPtrs<I_Constraint> mConstraints;  // by kind: a primary key is first
+    ArrayOfSmartPtrs<I_Link> mLinks;
+    ArrayOfSmartPtrs<I_FieldEx> mCalculatedFields;  // in the order they were added
+    String mName;
+    i32 mID;
+    u32 mBusy = 0;
+    u16 mPseudoFieldCount = 0;
+    u16 mNextFieldID = 1;
+    bool mIsStatic = false;
+    bool mMark = false;
+    bool mIndexMaintenance = true;
+    // Insert, update, delete × before, after × row, statement; borrowed.
+    I_Trigger* mTriggers[12] = {};
+};
+
+}  // namespace kor

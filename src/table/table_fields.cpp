@@ -1,0 +1,179 @@
+#include "fields/field_factory.h"
+#include "fields/field_imp.h"
+#include "frame/error_codes.h"
+#include "frame/hash_map.h"
+#include "frame/identifier.h"
+#include "kor/database.h"
+#include "kor/engine.h"
+#include "kor/link.h"
+#include "kor/method.h"
+#include "kor/storages.h"
+#include "kshared/base/exception.h"
+#include "kshared/props/property_container.h"
+#include "table/record_fields.h"
+#include "table/table.h"
+
+namespace kor {
+
+smart_ptr<I_Field> Table::AddField(const String& name, VALUE_TYPE type, u16 attributes,
+                                   const smart_ptr<I_PropertyContainer>& properties) {
+    return AddFieldEx(name, type, attributes, properties);
+}
+
+smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
+                                       const smart_ptr<I_PropertyContainer>& properties) {
+    if (!IsValidIdentifier(name)) throw xFieldError(err::kInvalidFieldName, name);
+    smart_ptr<I_FieldEx> field = CreateTableField(this, name, type, attributes, properties);
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID)))
+        pointer->AttachLink();
+    auto* storable = static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID));
+    if (storable != nullptr && (type == kTypeRecID || type == kTypeOID)) storable->put_IsUnstored(true);
+    if (IsCalculatedField(field)) mCalculatedFields.AddItem(field);
+    if (mDatabase != nullptr && mDatabase->get_IsOpen()) {
+        if (smart_ptr<I_FldStorage> storage = field->get_Storage()) storage->Create();
+        if (storable != nullptr && !get_IsTemporary() && !(attributes & kFieldTempVolume)) storable->Save(false);
+    }
+    // New records get the field's values; the records there already read it as its files
+    // start: empty, that is NULL or zero.
+    return field;
+}
+
+bool Table::IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const {
+    for (const smart_ptr<I_FieldEx>& calculated : mCalculatedFields) {
+        if (calculated.get() == field.get()) continue;
+        smart_ptr<I_Method> method = calculated->get_Method();
+        if (method && method->RefersToField(field)) return true;
+    }
+    return false;
+}
+
+void Table::DropField(const smart_ptr<I_Field>& field) {
+    auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
+    smart_ptr<I_FieldEx> dropped(ex);
+    if (!dropped || mRecord->IndexOf(dropped) <= mPseudoFieldCount) return;
+    if (IsFieldUsedByMethod(dropped)) throw xFieldError(err::kFieldUsedByMethod, dropped->get_Name());
+    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+        if (constraint && constraint->get_Kind() == kConstraintPrimaryKey && constraint->RefersToField(dropped))
+            throw xConstraintError(err::kPrimaryKeyViolated, dropped->get_Name(), constraint->get_Name());
+
+    if (smart_ptr<I_FldStorage> storage = dropped->get_Storage()) storage->ThrowOut();
+    if (dropped->QueryInterface(I_FldObjectPtr::kIID) != nullptr && mDatabase != nullptr) {
+        if (auto* link = static_cast<I_Link*>(dropped->QueryInterface(I_Link::kIID)))
+            mDatabase->DropLink(smart_ptr<I_Link>(link));
+    }
+    mRecord->RemoveField(dropped);
+    for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
+        if (mCalculatedFields.get_Item(i).get() == dropped.get()) {
+            mCalculatedFields.RemoveItemByIndex(i);
+            break;
+        }
+    }
+    // A table without user fields keeps no records.
+    if (get_FieldCount() == 0 && mStorage) mStorage->Truncate(0);
+    if (!get_IsTemporary() && !(dropped->get_TempVolume())) {
+        auto* storable = static_cast<I_SchemaStorable*>(dropped->QueryInterface(I_SchemaStorable::kIID));
+        if (storable != nullptr)
+            if (smart_ptr<I_Schema> schema = storable->get_Schema()) schema->RemoveItem(storable);
+    }
+}
+
+namespace {
+
+// The attribute word a field was made with, as far as its flags tell it.
+u16 AttributesOf(const I_Field& field) {
+    u16 flags = 0;
+    if (field.get_Nullable()) flags |= kFieldNullable;
+    if (field.get_Indexed()) flags |= kFieldIndexed;
+    if (field.get_Unique()) flags |= kFieldUnique;
+    if (field.get_IsMethod()) flags |= kFieldMethod;
+    if (field.get_AutoInc()) flags |= kFieldAutoInc;
+    if (field.get_TempVolume()) flags |= kFieldTempVolume;
+    return flags;
+}
+
+bool CarriesFormula(const smart_ptr<I_PropertyContainer>& properties) {
+    return properties &&
+           (properties->get_Property(String("METHOD_TREE")) || properties->get_Property(String("METHOD_TEXT")));
+}
+
+}  // namespace
+
+// The new field is made and filled beside the old one under an ID of its own; only when its
+// values are all in place does it take the old one's place, files and ID. A refused change
+// leaves the old field, its values and its constraints as they were.
+smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
+                                          const smart_ptr<I_PropertyContainer>& properties) {
+    auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
+    smart_ptr<I_FieldEx> old(ex);
+    if (!old) return nullptr;
+    if (type == kTypeRecID || type == kTypeOID) return field;
+    if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());
+    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+        if (constraint && constraint->get_Kind() == kConstraintForeignKey && constraint->RefersToField(old))
+            throw xConstraintError(err::kDropRestricted);
+
+    const u16 flags = attributes != 0 ? attributes : AttributesOf(*old);
+    smart_ptr<I_PropertyContainer> settings =
+        properties && !properties->get_IsEmpty() ? properties : old->get_Properties();
+    const u16 position = mRecord->IndexOf(old);
+    const String name = old->get_Name();
+
+    smart_ptr<I_FieldEx> fresh = CreateField(name, type);
+    if (!fresh) return nullptr;
+    AttachField(fresh);
+    HashMap& names = mRecord->get_NameMap();
+    try {
+        fresh->InitNew(this, type, flags, settings);
+        // The set-up entered it behind the last field; it stays out until it is filled.
+        mRecord->RemoveField(fresh);
+        if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->Create();
+        const bool zero = gOnChangeTypeZeroedObjectPtr && (old->get_Type() == kTypeObjectPtr || type == kTypeObjectPtr);
+        if (zero)
+            ZeroFieldValues(*fresh, *old);
+        else
+            CopyFieldValues(*fresh, *old);
+        if (fresh->get_Indexed()) fresh->Reindex();
+    } catch (...) {
+        if (mRecord->IndexOf(fresh) != 0) mRecord->RemoveField(fresh);
+        if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->ThrowOut();
+        throw;
+    }
+
+    if (old->get_Type() == kTypeObjectPtr && mDatabase != nullptr)
+        if (auto* link = static_cast<I_Link*>(old->QueryInterface(I_Link::kIID)))
+            mDatabase->DropLink(smart_ptr<I_Link>(link));
+    names.Remove(old->get_Name(), static_cast<I_FieldEx*>(old.get()));
+    fresh->put_Position(position);
+    mRecord->put_Field(fresh, position);
+    // The map keeps a pointer to the field's own name.
+    names.Add(fresh->get_Name(), static_cast<I_FieldEx*>(fresh.get()));
+    if (smart_ptr<I_FldStorage> storage = old->get_Storage()) storage->ThrowOut();
+    fresh->put_ID(old->get_ID());
+
+    auto* oldStorable = static_cast<I_SchemaStorable*>(old->QueryInterface(I_SchemaStorable::kIID));
+    auto* newStorable = static_cast<I_SchemaStorable*>(fresh->QueryInterface(I_SchemaStorable::kIID));
+    if (!get_IsTemporary() && oldStorable != nullptr && newStorable != nullptr) {
+        newStorable->put_Owner(oldStorable->get_Owner());
+        if (smart_ptr<I_Schema> schema = oldStorable->get_Schema()) {
+            schema->RemoveItem(oldStorable);
+            newStorable->Save(false);
+        }
+    }
+
+    for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
+        if (mCalculatedFields.get_Item(i).get() == old.get()) {
+            mCalculatedFields.RemoveItemByIndex(i);
+            break;
+        }
+    }
+    if (IsCalculatedField(fresh)) mCalculatedFields.AddItem(fresh);
+    for (const smart_ptr<I_FieldEx>& calculated : mCalculatedFields) {
+        smart_ptr<I_Method> method = calculated->get_Method();
+        if (method && method->RefersToField(old)) {
+            method->Compile();
+        }
+    }
+    return fresh;
+}
+
+}  // namespace kor

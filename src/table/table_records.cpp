@@ -1,0 +1,210 @@
+#include "frame/error_codes.h"
+#include "kor/database.h"
+#include "kor/link.h"
+#include "kor/storages.h"
+#include "kshared/base/exception.h"
+#include "links/cascade_deletion.h"
+#include "storage/pages/lock_file.h"
+#include "table/index_upkeep.h"
+#include "table/record_fields.h"
+#include "table/table.h"
+
+namespace kor {
+
+namespace {
+
+String RecIDText(RecID rec) {
+    String text;
+    text.addUInt(rec);
+    return text;
+}
+
+}  // namespace
+
+void Table::CheckWritable() const {
+    if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
+}
+
+void Table::CheckLinksAllowUpdate(RecID rec) const {
+    // Links are asked last registered first.
+    for (u32 i = mLinks.get_Count(); i >= 1; --i) {
+        const smart_ptr<I_Link>& link = mLinks.get_Item(i);
+        if (!link->IsUpdateAllowedFor(const_cast<Table*>(this), rec, false))
+            throw xLinkError(err::kDeletionRestricted, link->get_Name());
+    }
+}
+
+void Table::RefreshCalculatedFields(RecID rec) const {
+    for (const smart_ptr<I_FieldEx>& field : mCalculatedFields) field->ReadRecord(rec);
+}
+
+void Table::RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const {
+    if (mCalculatedFields.get_Count() == 0) return;
+    if (changed.get_Count() >= mCalculatedFields.get_Count()) {
+        RefreshCalculatedFields(rec);
+        return;
+    }
+    smart_ptr<SetIterator> it = changed.get_Iterator();
+    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem()))
+        if (smart_ptr<I_FieldEx> field = get_FieldEx(p); field && field->get_IsMethod()) field->ReadRecord(rec);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding
+
+RecID Table::AddRecord() {
+    CheckWritable();
+    Fire(kTriggerOnInsert, kTriggerBefore, false);
+    const RecID rec = AddRecordRow();
+    Fire(kTriggerOnInsert, kTriggerAfter, false);
+    return rec;
+}
+
+RecID Table::AddRecordRow() {
+    CheckWritable();
+    Fire(kTriggerOnInsert, kTriggerBefore, true);
+    const RecID rec = AddRecordCore();
+    Fire(kTriggerOnInsert, kTriggerAfter, true);
+    return rec;
+}
+
+RecID Table::AddRecordCore() {
+    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+        if (constraint) constraint->CheckInsert();
+    CheckLinksAllowUpdate(0);
+
+    const RecID rec = mStorage->GetFreeRecID();
+    mRecord->put_RecID(rec);
+    try {
+        mRecord->StoreRecord();
+    } catch (...) {
+        mRecord->UndoStore();
+        throw;
+    }
+    if (mCalculatedFields.get_Count() != 0) RefreshCalculatedFields(rec);
+    mStorage->AddRecord(rec);
+    if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false)) locks->WriteWord(rec, 0);
+    AddRecordToIndexes(*this, rec, nullptr);
+    if (mDatabase != nullptr) mDatabase->put_LastRecID(rec);
+    return rec;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updating
+
+void Table::UpdateRecord(RecID rec) {
+    CheckWritable();
+    const RecID target = rec != 0 ? rec : get_RecID();
+    if (target == 0 || !IsRecordExists(target)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
+    Fire(kTriggerOnUpdate, kTriggerBefore, false);
+    UpdateRecordRow(rec);
+    Fire(kTriggerOnUpdate, kTriggerAfter, false);
+}
+
+smart_ptr<BitSet> Table::ChangedFieldsOf(RecID rec) {
+    if (rec != get_RecID()) {
+        // The fields remember the current record's values; the update compares with, and
+        // unindexes by, the values stored in the record being written.
+        const u16 count = get_FieldCount();
+        for (u16 p = 1; p <= count; ++p) {
+            smart_ptr<I_FieldEx> field = get_FieldEx(p);
+            if (field->get_IsMethod() || !field->get_IsChanged()) continue;
+            if (field->get_ChangeState() == kValueChangedWithOld) field->ReadOldValue(rec);
+        }
+    }
+    return CheckTableFields(*this, false);
+}
+
+void Table::UpdateRecordRow(RecID rec) {
+    CheckWritable();
+    const RecID target = rec != 0 ? rec : get_RecID();
+    if (target == 0 || !IsRecordExists(target)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
+    Fire(kTriggerOnUpdate, kTriggerBefore, true);
+    smart_ptr<BitSet> changed = ChangedFieldsOf(target);
+    if (!changed) return;
+
+    if (mConstraints.get_Count() != 0) {
+        for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+            if (constraint) constraint->CheckUpdate(target);
+        CheckLinksAllowUpdate(target);
+        for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+            if (constraint) constraint->UpdateDependents(target);
+    }
+    for (u32 i = mLinks.get_Count(); i >= 1; --i) mLinks.get_Item(i)->UpdateLinkedRecords(target, this, true);
+
+    DeleteRecordFromIndexes(*this, target, changed, true);
+    StoreRecordFields(target, *this, *changed);
+    RefreshCalculatedFieldsAfterUpdate(target, *changed);
+    AddRecordToIndexes(*this, target, changed);
+    Fire(kTriggerOnUpdate, kTriggerAfter, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting
+
+void Table::DeleteRecord(RecID rec) {
+    CheckWritable();
+    if (rec != 0 && !IsRecordExists(rec)) return;
+    const RecID target = rec != 0 ? rec : get_RecID();
+    if (target != 0 && (mTriggers[8] || mTriggers[10])) {
+        // Row triggers see every value of the record being deleted as its OLD values.
+        mRecord->put_RecID(target);
+        mRecord->ReadOldValues(nullptr);
+    }
+    Fire(kTriggerOnDelete, kTriggerBefore, false);
+    DeleteRecordRow(rec);
+    Fire(kTriggerOnDelete, kTriggerAfter, false);
+}
+
+void Table::DeleteRecordRow(RecID rec) {
+    Fire(kTriggerOnDelete, kTriggerBefore, true);
+    const RecID target = rec != 0 ? rec : get_RecID();
+    if (target == 0) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
+    if (!IsRecordExists(target)) return;
+
+    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+        if (constraint) constraint->CheckDeletion(target);
+    for (u32 i = mLinks.get_Count(); i >= 1; --i) {
+        const smart_ptr<I_Link>& link = mLinks.get_Item(i);
+        if (!link->IsDeletionAllowedFor(this, target, false))
+            throw xLinkError(err::kDeletionRestricted, link->get_Name());
+    }
+    const RecID next = DeleteRecordCore(target);
+    Fire(kTriggerOnDelete, kTriggerAfter, true);
+    mRecord->put_RecID(next);
+    if (next != 0) mRecord->ReadRecord(nullptr);
+}
+
+RecID Table::DeleteRecordCore(RecID rec) {
+    GoToRecord(rec);
+    {
+        RecordDeletionScope deleting(*this, rec);
+        for (u32 i = mLinks.get_Count(); i >= 1; --i) {
+            mLinks.get_Item(i)->DeleteLinkedRecords(rec, this, true);
+            if (get_RecID() != rec) GoToRecord(rec);
+        }
+    }
+    DeleteRecordFromIndexes(*this, rec, nullptr, false);
+    RecID next = 0;
+    try {
+        if (mStorage->IsRecordExists(rec)) next = mStorage->RemoveRecord(rec);
+    } catch (...) {
+        const u16 count = get_FieldCount();
+        for (u16 p = 1; p <= count; ++p) {
+            try {
+                get_FieldEx(p)->OnDeleteRecordFailed(rec);
+            } catch (...) {
+                // Each field recovers what it can; the first failure is the one reported.
+            }
+        }
+        AddRecordToIndexes(*this, rec, nullptr);
+        throw;
+    }
+    if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false)) {
+        const u64 size = u64(mStorage->get_PhysicalRecordCount()) * 4;
+        if (locks->get_Length() > size) locks->put_Length(size);
+    }
+    return next;
+}
+
+}  // namespace kor

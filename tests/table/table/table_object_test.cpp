@@ -1,0 +1,226 @@
+#include <functional>
+#include <string>
+
+#include "frame/error_codes.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+#include "table/table/table_fixture.h"
+
+namespace kor::test {
+namespace {
+
+u32 CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const xException& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
+TEST_F(TableTest, CountsOnlyUserFieldsAndReachesThemByPositionAndName) {
+    EXPECT_EQ(table->get_PseudoFieldCount(), 2u);
+    EXPECT_EQ(table->get_Field(String("recid"))->get_Type(), kTypeRecID);
+    EXPECT_EQ(table->get_Field(String("OID"))->get_Type(), kTypeOID);
+    EXPECT_EQ(table->get_FieldCount(), 0u);
+    EXPECT_FALSE(table->get_Field(u16(1)));
+
+    smart_ptr<I_FieldEx> a = Add("a"), b = Add("b");
+    EXPECT_EQ(table->get_FieldCount(), 2u);
+    EXPECT_EQ(table->get_Field(u16(1)).get(), static_cast<I_Field*>(a.get()));
+    EXPECT_EQ(table->get_Field(u16(2)).get(), static_cast<I_Field*>(b.get()));
+    for (u16 outside : {u16(0), u16(3), u16(0xFFFF)}) EXPECT_FALSE(table->get_Field(outside)) << outside;
+    EXPECT_EQ(table->get_Field(String("B")).get(), static_cast<I_Field*>(b.get()));
+    EXPECT_EQ(table->get_FieldByID(b->get_ID()).get(), static_cast<I_Field*>(b.get()));
+    EXPECT_FALSE(table->get_FieldByID(u16(b->get_ID() + 1)));
+    EXPECT_NE(a->get_ID(), b->get_ID());
+}
+
+TEST_F(TableTest, RefusesFieldNamesThatAreNoIdentifiersOrInUse) {
+    const struct {
+        std::string name;
+        u32 code;
+    } cases[] = {
+        {"", err::kInvalidFieldName},
+        {"1a", err::kInvalidFieldName},
+        {std::string(129, 'x'), err::kInvalidFieldName},
+        {std::string(128, 'x'), 0},
+        {"_a", 0},
+        {"_A", err::kFieldNameNotUnique},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CodeOf([&] { Add(c.name.c_str()); }), c.code) << c.name;
+    }
+    EXPECT_EQ(table->get_FieldCount(), 2u);
+}
+
+TEST_F(TableTest, DropsAFieldMovingThoseBehindUpAndKeepingTheirIDs) {
+    smart_ptr<I_FieldEx> a = Add("a"), b = Add("b"), c = Add("c");
+    const u16 idC = c->get_ID();
+    for (i32 v : {1, 2, 3}) {
+        Set(*a, v);
+        table->AddRecord();
+    }
+    table->DropField(b);
+    EXPECT_EQ(table->get_FieldCount(), 2u);
+    EXPECT_EQ(table->get_Field(u16(2)).get(), static_cast<I_Field*>(c.get()));
+    EXPECT_EQ(c->get_ID(), idC);
+    EXPECT_FALSE(table->get_Field(String("b")));
+    EXPECT_EQ(table->get_RecordCount(), 3u);
+
+    // The field after a drop takes a new ID, never the dropped one's.
+    smart_ptr<I_FieldEx> d = Add("d");
+    EXPECT_GT(d->get_ID(), idC);
+
+    table->DropField(a);
+    table->DropField(c);
+    table->DropField(d);
+    EXPECT_EQ(table->get_FieldCount(), 0u);
+    EXPECT_EQ(table->get_RecordCount(), 0u);
+    EXPECT_EQ(table->get_PhysicalRecordCount(), 0u);
+}
+
+TEST_F(TableTest, RenamesUnlessOnlyTheLetterCaseDiffers) {
+    database->names.Add(table->get_Name(), static_cast<I_Table*>(table.get()));
+    table->put_Name(String("T"));
+    EXPECT_EQ(table->get_Name(), String("t"));
+    table->put_Name(String("people"));
+    EXPECT_EQ(table->get_Name(), String("people"));
+    EXPECT_EQ(database->names.Find(String("PEOPLE")), static_cast<I_Table*>(table.get()));
+    EXPECT_EQ(database->names.Find(String("t")), nullptr);
+
+    smart_ptr<Table> other =
+        Table::Make(database.get(), String("other"), 4, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    EXPECT_EQ(CodeOf([&] { other->put_Name(String("People")); }), err::kTableNameNotUnique);
+    EXPECT_EQ(other->get_Name(), String("other"));
+}
+
+TEST_F(TableTest, MovesOverLiveRecordsOnlyAndKeepsTheCurrentOneAtTheEnds) {
+    smart_ptr<I_FieldEx> a = Add("a");
+    EXPECT_FALSE(table->FirstRecord());
+    EXPECT_TRUE(table->IsFirstRecord());
+    for (i32 v = 1; v <= 5; ++v) {
+        Set(*a, v * 10);
+        table->AddRecord();
+    }
+    table->DeleteRecord(2);
+    table->DeleteRecord(4);
+
+    std::vector<RecID> forward, backward;
+    for (bool more = table->FirstRecord(); more; more = table->NextRecord()) forward.push_back(table->get_RecID());
+    EXPECT_EQ(forward, (std::vector<RecID>{1, 3, 5}));
+    EXPECT_EQ(Get(*a), 50);
+    EXPECT_TRUE(table->IsLastRecord());
+    for (bool more = table->LastRecord(); more; more = table->PrevRecord()) backward.push_back(table->get_RecID());
+    EXPECT_EQ(backward, (std::vector<RecID>{5, 3, 1}));
+    EXPECT_TRUE(table->IsFirstRecord());
+    EXPECT_EQ(Get(*a), 10);
+
+    table->put_RecID(4);  // a hole: nothing moves
+    EXPECT_EQ(table->get_RecID(), 1u);
+    table->put_RecID(3);
+    EXPECT_EQ(Get(*a), 30);
+    EXPECT_EQ(table->get_OID(), (u64(3) << 32) | 3u);
+    EXPECT_EQ(table->get_FieldEx(String("RecID"))->get_Value()->get_ULong(), 3u);
+    table->put_RecID(0);
+    EXPECT_EQ(table->get_RecID(), 0u);
+    EXPECT_EQ(table->get_OID(), u64(3) << 32);
+    EXPECT_FALSE(table->NextRecord());
+}
+
+TEST_F(TableTest, ReadsOnlyTheGivenFieldsOnAMove) {
+    smart_ptr<I_FieldEx> a = Add("a"), b = Add("b");
+    Set(*a, 1);
+    Set(*b, 2);
+    table->AddRecord();
+    Set(*a, 7);
+    Set(*b, 8);
+    smart_ptr<BitSet> onlyB(new BitSet(2));
+    onlyB->Append(2);
+    EXPECT_TRUE(table->FirstRecord(onlyB));
+    EXPECT_EQ(Get(*a), 7);
+    EXPECT_EQ(Get(*b), 2);
+}
+
+TEST_F(TableTest, CountsBusyHoldersDownToZeroAndAnswersNoLinkOutsideItsList) {
+    table->put_IsBusy(false);
+    EXPECT_FALSE(table->get_IsBusy());
+    table->put_IsBusy(true);
+    table->put_IsBusy(true);
+    table->put_IsBusy(false);
+    EXPECT_TRUE(table->get_IsBusy());
+    table->put_IsBusy(false);
+    EXPECT_FALSE(table->get_IsBusy());
+    EXPECT_FALSE(table->get_Link(u16(0)));
+    EXPECT_FALSE(table->get_Link(u16(1)));
+    EXPECT_FALSE(table->get_PrimaryKey());
+    EXPECT_EQ(table->QueryInterface(I_Table::kIID), static_cast<I_Table*>(table.get()));
+    EXPECT_EQ(table->QueryInterface(I_TableEx::kIID), static_cast<I_TableEx*>(table.get()));
+}
+
+TEST_F(TableTest, ChangesAFieldsTypeInItsPlaceKeepingNameIDValuesAndIndex) {
+    smart_ptr<I_FieldEx> a = Add("a"), b = Add("b", kFieldNullable | kFieldIndexed), c = Add("c");
+    for (i32 v = 1; v <= 6; ++v) {
+        Set(*a, v);
+        Set(*b, -v * 1000);
+        table->AddRecord();
+    }
+    table->DeleteRecord(2);
+    table->DeleteRecord(5);
+    const u16 id = b->get_ID();
+
+    smart_ptr<I_Field> changed = table->ChangeFieldType(b, kTypeLLong, 0, nullptr);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed.get(), static_cast<I_Field*>(b.get()));
+    EXPECT_EQ(changed->get_Type(), kTypeLLong);
+    EXPECT_EQ(changed->get_ID(), id);
+    EXPECT_TRUE(changed->get_Indexed() && changed->get_Nullable());
+    EXPECT_EQ(table->get_Field(String("b")).get(), changed.get());
+    EXPECT_EQ(table->get_Field(u16(2)).get(), changed.get());
+    EXPECT_EQ(table->get_Field(u16(3)).get(), static_cast<I_Field*>(c.get()));
+    EXPECT_EQ(table->get_FieldCount(), 3u);
+
+    auto fresh = table->get_FieldEx(u16(2));
+    table->get_Storage()->Close();
+    table->get_Storage()->Open();
+    for (RecID rec : {1u, 3u, 4u, 6u}) {
+        table->put_RecID(rec);
+        EXPECT_EQ(fresh->get_Value()->get_LLong(), -i64(rec) * 1000) << rec;
+        EXPECT_EQ(Get(*a), i32(rec));
+    }
+    EXPECT_EQ(Indexed(*fresh, -4000, 6), std::vector<RecID>{4});
+    EXPECT_EQ(IndexSize(*fresh), 4u);
+
+    // Pseudo-field types change nothing.
+    EXPECT_EQ(table->ChangeFieldType(fresh, kTypeRecID, 0, nullptr).get(), static_cast<I_Field*>(fresh.get()));
+}
+
+TEST_F(TableTest, LeavesAFieldAsItWasWhenItsTypeCannotChange) {
+    smart_ptr<I_FieldEx> a = Add("a");
+    Set(*a, 42);
+    table->AddRecord();
+    const u16 nextID = table->get_NextFieldID();
+    EXPECT_NE(CodeOf([&] { table->ChangeFieldType(a, VALUE_TYPE(999), 0, nullptr); }), 0u);
+    smart_ptr<I_PropertyContainer> formula(new PropertyContainer);
+    formula->Add(new Prop_MethodSql(String("a + 1")));
+    EXPECT_EQ(CodeOf([&] { table->ChangeFieldType(a, kTypeLLong, 0, formula); }), err::kIdentityFieldRefused);
+    EXPECT_FALSE(table->ChangeFieldType(nullptr, kTypeLLong, 0, nullptr));
+
+    EXPECT_EQ(table->get_Field(String("a")).get(), static_cast<I_Field*>(a.get()));
+    EXPECT_EQ(table->get_FieldCount(), 1u);
+    EXPECT_GT(table->get_NextFieldID(), nextID);
+    table->put_RecID(1);
+    EXPECT_EQ(Get(*a), 42);
+}
+
+TEST(DerivedTable, HasNoPseudoFields) {
+    smart_ptr<OpenDatabase> database(new OpenDatabase(smart_ptr<I_DatabaseStorage>(new RamDatabaseStorage)));
+    smart_ptr<Table> table =
+        Table::Make(database.get(), String("d"), -1, kTableDerived, kStorageRAM, kTableStorageSeparate);
+    EXPECT_EQ(table->get_PseudoFieldCount(), 0u);
+    EXPECT_TRUE(table->get_IsTemporary());
+    EXPECT_FALSE(table->get_Field(String("RecID")));
+}
+
+}  // namespace
+}  // namespace kor::test
