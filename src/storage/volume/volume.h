@@ -6,6 +6,7 @@
 #include "kshared/io/file.h"
 #include "kshared/io/storage.h"
 #include "kshared/io/stream.h"
+#include "kshared/props/link_rules.h"
 
 namespace kor {
 
@@ -64,10 +65,8 @@ public:
     virtual void ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) = 0;
 };
 
-// Where a database lives.
-enum class EStorageType : i32 { kDefault = 0, kDisk = 1, kRAM = 2 };
-
-// A closed volume on disk (types 0 and 1) or in RAM (type 2); null for any other type.
+// A closed volume on disk (types 0 and 1) or in RAM (type 2, `kStorageRAM`); null for any
+// other type.
 KOR_API smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number);
 
 }  // namespace kor
