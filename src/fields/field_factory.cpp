@@ -1,6 +1,7 @@
 #include "fields/field_factory.h"
 
 #include "fields/numeric_fields.h"
+#include "fields/object_ptr_field.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
@@ -69,8 +70,9 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypePicture:
         case kTypeRecID:
         case kTypeOID:
-        case kTypeObjectPtr:
             throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
+        case kTypeObjectPtr:
+            return new FieldObject<KObjectPtr, I_FldObjectPtr, I_Link, I_Link2>(name);
         default:
             RefuseType(name, type);
     }

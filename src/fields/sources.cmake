@@ -4,5 +4,7 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/field_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/numeric_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object_ptr_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object_ptr_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage_master.cpp
 )
