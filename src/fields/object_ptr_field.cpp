@@ -173,11 +173,14 @@ void KObjectPtr::put_Target(const smart_ptr<I_Table>& table) {
 
 void KObjectPtr::ReplaceTarget(const smart_ptr<I_Table>& table) {
     const smart_ptr<I_TableEx> owner = get_TableEx();
-    if (mTarget != nullptr && !Link_Imp::get_SchemaPart().get_IsLoading()) {
-        if (owner && owner->get_RecordCount() != 0) FillValues(owner->SelectAllRecords(), PointerValue(0));
+    if (mTarget != nullptr) {
+        if (!Link_Imp::get_SchemaPart().get_IsLoading() && owner && owner->get_RecordCount() != 0)
+            FillValues(owner->SelectAllRecords(), PointerValue(0));
         I_TableEx* old = mTarget;
         mTarget = nullptr;
-        // A link of a table to itself stays in that table's list as the owner's.
+        // The old table leaves the link even while the schema is read, or it would go on
+        // asking the link about its deletions. A link of a table to itself stays in that
+        // table's list as the owner's.
         if (old != owner.get()) old->RemoveLink(this);
     }
     mTarget = As<I_TableEx>(table.get());

@@ -12,6 +12,8 @@
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
+#include "links/link_lookup.h"
+#include "links/support/stub_database_ex.h"
 #include "support/doubles/fake_schema.h"
 
 namespace kor {
@@ -548,6 +550,131 @@ TEST(ObjectPtrLink, StoresTheOwnerAsLeftTableAndTheTargetAsRightTable) {
     static_cast<I_SchemaStorable*>(t.field->QueryInterface(I_SchemaStorable::kIID))->put_IsStatic(false);
     EXPECT_FALSE(part.get_IsStatic());
     part.put_Schema(nullptr);
+}
+
+// Registration with a database.
+
+// Tables and links by name and ID; link IDs from two counters, as a database keeps them.
+class LinkDatabase final : public Unknown_Over<test::Stub_DatabaseEx, I_Database, I_DatabaseEx> {
+public:
+    bool get_IsOpen() const override { return open; }
+    smart_ptr<I_Table> get_Table(const String& wanted) const override {
+        for (const auto& table : tables)
+            if (table->get_Name().caseCompare(wanted) == 0) return table;
+        return nullptr;
+    }
+    smart_ptr<I_Link> get_Link(const String& wanted) const override { return FindLinkByName(links, wanted); }
+    smart_ptr<I_Table> get_TableByID(i32 wanted) const override {
+        for (const auto& table : tables)
+            if (table->get_ID() == wanted) return table;
+        return nullptr;
+    }
+    i32 NextLinkID(bool temporary) override { return temporary ? --lastTemporary : ++last; }
+    void RegisterLink(const smart_ptr<I_Link>& link) override {
+        if (links->FindIndex(link.get()) == 0) links->AddItem(link);
+    }
+    void RegisterIndex(const smart_ptr<I_Index>&) override {}
+    void UnregisterIndex(const smart_ptr<I_Index>&) override {}
+
+    bool open = true;
+    i32 last = 0;
+    i32 lastTemporary = 0;
+    std::vector<smart_ptr<I_Table>> tables;
+    smart_ptr<ArrayOfSmartPtrs<I_Link>> links = new ArrayOfSmartPtrs<I_Link>(1);
+};
+
+struct InDatabase {
+    InDatabase() : database(new LinkDatabase), target(TestTable::Make(1)), owner(TestTable::Make(2)) {
+        target->put_Name(String("Target"));
+        owner->put_Name(String("Owner"));
+        for (auto& t : {target, owner}) {
+            t->put_Database(database.get());
+            database->tables.push_back(AsTable(t));
+        }
+        target->AddSlots(3);
+        owner->AddSlots(2);
+    }
+    ~InDatabase() {
+        for (auto& t : {target, owner}) t->RemoveAllLinks();
+        database->links = nullptr;
+        database->tables.clear();
+    }
+    smart_ptr<LinkDatabase> database;
+    smart_ptr<TestTable> target, owner;
+};
+
+TEST(ObjectPtrLink, TakesItsIdentityFromTheDatabaseWhenAttachedAndKeepsIt) {
+    InDatabase db;
+    smart_ptr<I_FieldEx> field = AddPointer(db.owner, db.target, kOnDeletionSetNull);
+    I_Link& link = Link(field);
+    // The test tables keep their records in memory, so the link is a temporary one.
+    EXPECT_TRUE(link.get_IsTemporary());
+    EXPECT_EQ(i32(link.get_LinkID()), -1);
+    EXPECT_EQ(link.get_Name(), String("Link_-1"));
+    EXPECT_EQ(db.database->links->get_Count(), 1u);
+    EXPECT_FALSE(static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID))->get_IsStatic());
+
+    Ptr(field).AttachLink();
+    EXPECT_EQ(i32(link.get_LinkID()), -1);
+    EXPECT_EQ(link.get_Name(), String("Link_-1"));
+    EXPECT_EQ(db.database->links->get_Count(), 1u);
+    EXPECT_EQ(db.owner->get_LinkCount(), 1);
+    EXPECT_EQ(db.target->get_LinkCount(), 1);
+}
+
+TEST(ObjectPtrLink, RefusesALinkNameThatATableOrLinkHas) {
+    InDatabase db;
+    AddPointer(db.owner, db.target, kOnDeletionSetNull);  // "Link_-1"
+    for (const char* taken : {"target", "LINK_-1"}) {
+        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+        properties->Add(new Prop_LinkName(String(taken)));
+        EXPECT_EQ(CodeOf([&] {
+                      CreateTableField(AsTable(db.owner), String("second"), kTypeObjectPtr, kFieldNoFlags, properties);
+                  }),
+                  0x81501u)
+            << taken;
+        EXPECT_FALSE(db.owner->get_Field(String("second"))) << taken;
+    }
+    smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+    properties->Add(new Prop_LinkName(String("Parent")));
+    smart_ptr<I_FieldEx> named =
+        CreateTableField(AsTable(db.owner), String("second"), kTypeObjectPtr, kFieldNoFlags, properties);
+    EXPECT_EQ(Link(named).get_Name(), String("Parent"));
+}
+
+TEST(ObjectPtrLink, ReadsItsTargetAndRuleBackKeepingTheStoredPointers) {
+    InDatabase db;
+    smart_ptr<TestTable> other = TestTable::Make(3);
+    other->AddSlots(2);
+    db.database->tables.push_back(AsTable(other));
+    smart_ptr<I_FieldEx> field = AddPointer(db.owner, db.target, kOnDeletionSetNull);
+    StorePointers(*field, {2, 3});
+    LinkSchemaPart& part = dynamic_cast<KObjectPtr*>(field.get())->Link_Imp::get_SchemaPart();
+    smart_ptr<test::FakeSchema> schema = new test::FakeSchema;
+    part.put_Schema(smart_ptr<I_Schema>(schema.get()));
+    schema->AddItem(&part);
+    auto store = [&](SchemaKind kind, i32 value) { schema->put_LongProperty(&part, kind, value); };
+    store(schema_kind::kLinkRightTable, 3);
+    store(schema_kind::kLinkDeletionControl, i32(kOnDeletionCascade));
+
+    // Checked against the link defined in code: the stored target and rule must be its own.
+    part.put_IsStatic(true);
+    EXPECT_EQ(CodeOf([&] { Link(field).LoadProperties(); }), 0x81505u);
+    store(schema_kind::kLinkRightTable, 1);
+    EXPECT_EQ(CodeOf([&] { Link(field).LoadProperties(); }), 0x81522u);
+
+    part.put_IsStatic(false);
+    store(schema_kind::kLinkRightTable, 3);
+    part.put_IsLoading(true);
+    Link(field).LoadProperties();
+    part.put_IsLoading(false);
+    EXPECT_TRUE(Ptr(field).get_Target() == AsTable(other));
+    EXPECT_EQ(Ptr(field).get_OnDeletion(), kOnDeletionCascade);
+    EXPECT_EQ(Pointers(*field), (std::vector<u32>{2, 3}));
+    EXPECT_EQ(db.target->get_LinkCount(), 0);
+    EXPECT_EQ(other->get_LinkCount(), 1);
+    part.put_Schema(nullptr);
+    other->RemoveAllLinks();
 }
 
 }  // namespace
