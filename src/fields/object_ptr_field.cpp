@@ -63,7 +63,15 @@ void KObjectPtr::InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 f
         if (mDatabase) CheckLinkNameIsUnique(*mDatabase, name);
         Link_Imp::mName = name;
     }
-    Field_Imp::InitNew(table, type, flags, properties);
+    try {
+        Field_Imp::InitNew(table, type, flags, properties);
+    } catch (...) {
+        // The target took the link in while the properties were applied; the field that
+        // failed its set-up must not stay in its list.
+        if (mTarget != nullptr && !IsOwner(mTarget)) mTarget->RemoveLink(this);
+        mTarget = nullptr;
+        throw;
+    }
 }
 
 void KObjectPtr::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
