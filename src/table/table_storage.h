@@ -11,14 +11,6 @@ namespace kor {
 
 class FileOfBits;
 
-// Where a table's file lies inside its volume: the owning table's ID in the high word, the
-// file's kind and index in the low one.
-//
-//   key = u32(tableID) << 32 | index << 16 | kind
-inline u64 EmbeddedFileKey(i32 tableID, u16 kind, u16 index) {
-    return u64(u32(tableID)) << 32 | u64(index) << 16 | kind;
-}
-
 // The common base of the storages that keep a table's records in files. It knows the record
 // counts, places every file of the table in the volume its kind belongs to, and runs each
 // step of the life cycle over its own files and then over every user field's storage.

@@ -1,4 +1,5 @@
 #include "support/doubles/test_table.h"
+#include "storage/volume/volume.h"
 
 #include "fields/fld_storage.h"
 #include "frame/error_codes.h"
@@ -63,7 +64,7 @@ void TestRecord::StoreRecord() {
 smart_ptr<I_File> TestTableStorage::MakeFile(EFileKind kind, u16 index, EStorageType, bool forIndexes,
                                              bool onExtraVolume) {
     mMade.push_back({kind, index, forIndexes, onExtraVolume});
-    return MakeTestVolumeFile(mVolume.get(), FieldFileKey(mTable->get_ID(), index, kind));
+    return MakeTestVolumeFile(mVolume.get(), EmbeddedFileKey(mTable->get_ID(), kind, index));
 }
 
 // The table.

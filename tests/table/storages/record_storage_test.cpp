@@ -343,7 +343,7 @@ TEST_F(RecordStorage, PlacesEachFileInTheVolumeOfItsKind) {
         EXPECT_EQ(dbStorage->asked[0].forIndexes, c.flag);
         auto* embedded = dynamic_cast<I_File_Embedded*>(file.get());
         ASSERT_NE(embedded, nullptr);
-        EXPECT_EQ(embedded->get_Key(), u64(u32(c.id)) << 32 | 7u << 16 | c.kind);
+        EXPECT_EQ(embedded->get_Key(), u64(u32(c.id)) | u64(c.kind) << 32 | u64(7) << 48);
     }
 }
 
