@@ -588,14 +588,18 @@ struct InDatabase {
         target->put_Name(String("Target"));
         owner->put_Name(String("Owner"));
         for (auto& t : {target, owner}) {
-            t->put_Database(database.get());
+            t->put_Database(smart_ptr<I_Database>(database.get()));
             database->tables.push_back(AsTable(t));
         }
         target->AddSlots(3);
         owner->AddSlots(2);
     }
     ~InDatabase() {
-        for (auto& t : {target, owner}) t->RemoveAllLinks();
+        // The tables hold the database, which holds them.
+        for (auto& t : {target, owner}) {
+            t->RemoveAllLinks();
+            t->put_Database(nullptr);
+        }
         database->links = nullptr;
         database->tables.clear();
     }

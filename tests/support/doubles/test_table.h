@@ -121,9 +121,10 @@ public:
     i32 get_ID() const override { return mID; }
     const String& get_Name() const override { return mName; }
     void put_Name(const String& name) override { mName = name; }
-    smart_ptr<I_Database> get_Database() const override { return smart_ptr<I_Database>(mDatabase); }
-    // Borrowed; none at first.
-    void put_Database(I_Database* database) { mDatabase = database; }
+    smart_ptr<I_Database> get_Database() const override { return mDatabase; }
+    // The database the table belongs to: none unless a test gives one; a reopened table
+    // keeps it.
+    void put_Database(smart_ptr<I_Database> database) { mDatabase = std::move(database); }
     bool get_IsTemporary() const override { return mID < 0; }
     u16 get_FieldCount() const override { return mRecord->get_FieldCount(); }
     smart_ptr<I_Field> get_Field(const String& name) const override { return mRecord->get_Field(name); }
@@ -157,11 +158,7 @@ public:
     // The links hold the fields of other tables; a test drops them before those tables go.
     void RemoveAllLinks() override { mLinks.clear(); }
 
-    smart_ptr<I_DatabaseEx> get_DatabaseEx() const override {
-        return mDatabase
-                   ? smart_ptr<I_DatabaseEx>(static_cast<I_DatabaseEx*>(mDatabase->QueryInterface(I_DatabaseEx::kIID)))
-                   : nullptr;
-    }
+    smart_ptr<I_DatabaseEx> get_DatabaseEx() const override { return nullptr; }
     u16 get_PseudoFieldCount() const override { return 0; }
     smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
     smart_ptr<I_Record> get_Record() const override { return mRecord; }
@@ -181,10 +178,10 @@ private:
     String mName;
     smart_ptr<TestRecord> mRecord;
     smart_ptr<TestTableStorage> mStorage;
+    smart_ptr<I_Database> mDatabase;
     u16 mNextFieldID = 1;
     bool mIndexing = true;
     u32 mAttached = 0;
-    I_Database* mDatabase = nullptr;
     std::vector<smart_ptr<I_Link>> mLinks;
 };
 
