@@ -7,6 +7,8 @@
 #include "fields/numeric_fields.h"
 #include "fields/object_ptr_field.h"
 #include "fields/pseudo_fields.h"
+#include "fields/string_fields.h"
+#include "fields/varbinary_field.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
@@ -60,6 +62,12 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KField_Numeric_imp>(name);
         case kTypeULong:
             return new FieldObject<KULong>(name);
+        case kTypeString:
+            return new FieldObject<KString, I_FldString, I_Localizable>(name);
+        case kTypeVarChar:
+            return new FieldObject<KVarChar, I_FldString, I_Localizable>(name);
+        case kTypeVarBinary:
+            return new FieldObject<KVarBinary>(name);
         case kTypeBoolean:
             return new FieldObject<KBoolean>(name);
         case kTypeFixedBinary:
@@ -78,9 +86,6 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KRecID>(name);
         case kTypeOID:
             return new FieldObject<KOID>(name);
-        case kTypeString:
-        case kTypeVarChar:
-        case kTypeVarBinary:
         case kTypeBLOB:
         case kTypeText:
         case kTypePicture:
