@@ -5,6 +5,7 @@
 #include "fields/date_time_fields.h"
 #include "fields/fixed_binary_field.h"
 #include "fields/numeric_fields.h"
+#include "fields/object_ptr_field.h"
 #include "fields/pseudo_fields.h"
 #include "fields/string_fields.h"
 #include "fields/varbinary_field.h"
@@ -88,8 +89,9 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeBLOB:
         case kTypeText:
         case kTypePicture:
-        case kTypeObjectPtr:
             throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
+        case kTypeObjectPtr:
+            return new FieldObject<KObjectPtr, I_FldObjectPtr, I_Link, I_Link2>(name);
         default:
             RefuseType(name, type);
     }

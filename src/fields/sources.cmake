@@ -11,6 +11,8 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage_varchar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/numeric_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object_ptr_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/object_ptr_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pseudo_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage_master.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_fields.cpp

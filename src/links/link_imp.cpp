@@ -33,6 +33,7 @@ u32 LinkSchemaPart::Release() const noexcept { return mLink.Release(); }
 void* LinkSchemaPart::QueryInterface(InterfaceID iid) noexcept { return mLink.QueryInterface(iid); }
 void LinkSchemaPart::StoreProperties() { mLink.StoreProperties(); }
 void LinkSchemaPart::LoadProperties() { mLink.LoadProperties(); }
+void LinkSchemaPart::put_IsStatic(bool isStatic) { mLink.put_VerifyOnLoad(isStatic); }
 
 // ---- Link_Imp ----
 

@@ -27,6 +27,10 @@ public:
 
     void StoreProperties() override;
     void LoadProperties() override;
+    // Goes through the link, whose kind may carry the flag on another schema part as well.
+    void put_IsStatic(bool isStatic) override;
+    // The flag of this part alone.
+    void SetOwnStatic(bool isStatic) { I_SchemaStorable_Impl::put_IsStatic(isStatic); }
 
     using I_SchemaStorable_Impl::get_CanWriteProperty;
 
@@ -77,6 +81,10 @@ public:
     u64 get_StorageSize() const override { return 0; }
     void StoreProperties() override;
     void LoadProperties() override;
+
+    // The verify-on-load flag of the link's schema part: a stored link read back while it is
+    // set must match what was defined in code.
+    virtual void put_VerifyOnLoad(bool verify) { mSchemaPart.SetOwnStatic(verify); }
 
     LinkSchemaPart& get_SchemaPart() noexcept { return mSchemaPart; }
     const LinkSchemaPart& get_SchemaPart() const noexcept { return mSchemaPart; }

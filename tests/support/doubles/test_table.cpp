@@ -2,6 +2,9 @@
 #include "storage/volume/volume.h"
 
 #include "fields/fld_storage.h"
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/set.h"
 
 namespace kor::test {
 
@@ -80,6 +83,7 @@ TestTable::TestTable(i32 id, smart_ptr<I_Unknown> volume)
     : mID(id), mName("T"), mRecord(new TestRecord(this)), mStorage(new TestTableStorage(this, std::move(volume))) {}
 
 TestTable::~TestTable() {
+    mLinks.clear();
     // The fields borrow the record buffer; they go with it.
     while (mRecord->get_FieldCount() > 0) mRecord->RemoveFieldAt(mRecord->get_FieldCount());
 }
@@ -97,6 +101,67 @@ void TestTable::CloseFields() {
 
 void TestTable::OpenFields() {
     for (u16 i = 1; i <= mRecord->get_FieldCount(); ++i) mRecord->get_Field(i)->get_Storage()->Open();
+}
+
+void TestTable::DeleteRecord(RecID rec) {
+    if (!IsRecordExists(rec)) throw xTableError(err::kRecordNotFound);
+    const smart_ptr<I_Table> self(static_cast<I_Table*>(this));
+    // A rule may change the list while it runs.
+    const std::vector<smart_ptr<I_Link>> links = mLinks;
+    for (const auto& link : links)
+        if (!link->IsDeletionAllowedFor(self, rec, false)) throw xLinkError(err::kDeletionRestricted, link->get_Name());
+    for (u16 i = 1; i <= mRecord->get_FieldCount(); ++i) {
+        smart_ptr<I_FieldEx> field = mRecord->get_Field(i);
+        field->ReadRecord(rec);
+        field->RemoveFromIndex(rec, false);
+        field->DeleteRecordValue(rec);
+    }
+    KillRecord(rec);
+    for (const auto& link : links) link->DeleteLinkedRecords(rec, self, true);
+}
+
+void TestTable::DeleteRecords(const smart_ptr<Set>& records) {
+    if (!records) return;
+    const smart_ptr<SetIterator> it = records->get_Iterator();
+    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem())
+        if (IsRecordExists(rec)) DeleteRecord(rec);
+}
+
+void TestTable::DeleteAllRecords() {
+    const smart_ptr<BitSet> all = SelectAllRecords();
+    const u32 last = all->get_MaxValue();
+    for (RecID rec = last != 0 ? all->FindNext_1_Bit(1) : 0; rec != 0;
+         rec = rec < last ? all->FindNext_1_Bit(rec + 1) : 0) {
+        for (u16 i = 1; i <= mRecord->get_FieldCount(); ++i) {
+            smart_ptr<I_FieldEx> field = mRecord->get_Field(i);
+            field->ReadRecord(rec);
+            field->RemoveFromIndex(rec, false);
+            field->DeleteRecordValue(rec);
+        }
+        KillRecord(rec);
+    }
+    const smart_ptr<I_Table> self(static_cast<I_Table*>(this));
+    const std::vector<smart_ptr<I_Link>> links = mLinks;
+    for (const auto& link : links) link->DeleteAllLinkedRecords(self, false);
+}
+
+smart_ptr<I_Link> TestTable::get_Link(u16 position) const {
+    return position >= 1 && position <= mLinks.size() ? mLinks[position - 1] : nullptr;
+}
+
+void TestTable::AddLink(const smart_ptr<I_Link>& link) {
+    if (!link) return;
+    for (const auto& held : mLinks)
+        if (held.get() == link.get()) return;
+    mLinks.push_back(link);
+}
+
+void TestTable::RemoveLink(const smart_ptr<I_Link>& link) {
+    for (auto it = mLinks.begin(); it != mLinks.end(); ++it)
+        if (it->get() == link.get()) {
+            mLinks.erase(it);
+            return;
+        }
 }
 
 smart_ptr<BitSet> TestTable::SelectAllRecordsExcept(const smart_ptr<BitSet>& records) {

@@ -20,6 +20,7 @@
 
 #include "frame/hash_map.h"
 #include "kor/database.h"
+#include "kor/link.h"
 #include "kshared/sets/bit_set.h"
 #include "support/doubles/interface_stubs.h"
 
@@ -139,6 +140,24 @@ public:
     void put_IndexMaintenance(bool maintain) override { mIndexing = maintain; }
     void Flush() override {}
 
+    // Deleting a record asks each link of the table whether the record may go, frees the
+    // record's value in every field and takes it out of the field's index, and then lets each
+    // link apply its rule to the record's partners. A refusal throws `xLinkError` 0x81521
+    // with the link's name.
+    void DeleteRecord(RecID rec) override;
+    // Each record of the set that still exists, in the set's order.
+    void DeleteRecords(const smart_ptr<Set>& records) override;
+    // Every record goes, then each link hears that the table was emptied.
+    void DeleteAllRecords();
+    u16 get_LinkCount() const override { return u16(mLinks.size()); }
+    smart_ptr<I_Link> get_Link(u16 position) const override;
+    smart_ptr<I_Link> get_Link(const String&) const override { throw NotInDouble(); }
+    // A link already in the list is not added again.
+    void AddLink(const smart_ptr<I_Link>& link) override;
+    void RemoveLink(const smart_ptr<I_Link>& link) override;
+    // The links hold the fields of other tables; a test drops them before those tables go.
+    void RemoveAllLinks() override { mLinks.clear(); }
+
     smart_ptr<I_DatabaseEx> get_DatabaseEx() const override { return nullptr; }
     u16 get_PseudoFieldCount() const override { return 0; }
     smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
@@ -163,6 +182,7 @@ private:
     u16 mNextFieldID = 1;
     bool mIndexing = true;
     u32 mAttached = 0;
+    std::vector<smart_ptr<I_Link>> mLinks;
 };
 
 }  // namespace kor::test
