@@ -8,6 +8,8 @@ namespace kor {
 
 class I_Field;
 class I_Link;
+class I_PropertyContainer;
+class I_Table;
 class Set;
 
 // The kinds of constraints, in the order a table keeps them: a primary key is always first.
@@ -79,7 +81,10 @@ public:
     virtual smart_ptr<I_Constraint> get_Constraint(const String& name) const = 0;
     // 1-based; null outside 1 to the count.
     virtual smart_ptr<I_Constraint> get_Constraint(u16 position) const = 0;
-    // While true, the record writes run no constraint checks.
+    // While true, `AddConstraint` still names a constraint and refuses a second primary key
+    // or a name in use, but enters nothing into the list. The constraint factory sets it
+    // while it builds a primary key or a foreign key, so that the constraints those make
+    // on the side (the index of a foreign key's pointer field) stay out of the list.
     virtual void put_IgnoreConstraints(bool ignore) = 0;
     // Puts a constraint that is already in the list in force and stores it.
     virtual void ActivateConstraint(const smart_ptr<I_Constraint>& constraint) = 0;
@@ -91,5 +96,17 @@ public:
     // Rebuilds which constraints hold which fields, after a change of either.
     virtual void RebuildConstraintSets() = 0;
 };
+
+// Makes a constraint of `kind` on `table` over the fields its properties name and adds it to
+// the table; it takes effect through `ActivateConstraint`. The properties by kind:
+//   primary key "PrimaryKey", unique "Unique", index "Index": an I_FieldEx of the table, or a
+//     list of exactly one field;
+//   foreign key "Key" (the referenced field) and "Ptr" (the pointer field of `table`), with
+//     the link rules of `Create_ForeignKey_Properties`.
+// An empty name is generated from the kind, the table and the field. A kind outside the
+// enumeration answers null.
+KOR_API smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const String& name,
+                                                 EConstraintKind kind, EConstraintLevel level, bool temporary,
+                                                 const smart_ptr<const I_PropertyContainer>& properties);
 
 }  // namespace kor

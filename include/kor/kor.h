@@ -12,6 +12,7 @@
 #include "kor/goods.h"
 #include "kor/link.h"
 #include "kor/method.h"
+#include "kor/picture.h"
 #include "kor/storages.h"
 #include "kor/stored_procedure.h"
 #include "kor/table.h"

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kor/schema.h"
 #include "kshared/base/api.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/base/string.h"
@@ -47,6 +48,24 @@ enum ELinkDirection : u32 {
     kNotBetween = 5,
 };
 
+// The rows of the item-kind table that a link's schema item keeps. Numbers are stored as
+// unsigned 32-bit values; tables are named by their IDs.
+namespace schema_kind {
+inline constexpr SchemaKind kLinkName = 85;
+inline constexpr SchemaKind kLinkID = 86;
+inline constexpr SchemaKind kLinkType = 87;
+inline constexpr SchemaKind kLinkLeftField = 88;
+inline constexpr SchemaKind kLinkRightField = 89;
+inline constexpr SchemaKind kLinkLeftTable = 90;
+inline constexpr SchemaKind kLinkRightTable = 91;
+inline constexpr SchemaKind kLinkLeftType = 92;
+inline constexpr SchemaKind kLinkRightType = 93;
+inline constexpr SchemaKind kLinkStorageType = 94;
+inline constexpr SchemaKind kLinkOwner = 95;  // a table ID, 0 for none
+inline constexpr SchemaKind kLinkDeletionControl = 96;
+inline constexpr SchemaKind kLinkUpdateControl = 97;
+}  // namespace schema_kind
+
 // The two records of one linked pair: the left table's first.
 using RecIDPair = std::array<RecID, 2>;
 
@@ -60,7 +79,8 @@ public:
     static constexpr InterfaceID kIID = 1001;
 
     virtual u16 get_TableCount() const = 0;
-    virtual u32 get_ID() const = 0;
+    // Named apart from a field's ID, which is narrower, since the ObjectPtr field is both.
+    virtual u32 get_LinkID() const = 0;
     // True when the link joins these two tables, in either order.
     virtual bool IsBetween(const smart_ptr<I_Table>& a, const smart_ptr<I_Table>& b) const = 0;
     // Null once the link has left its database.
@@ -78,9 +98,10 @@ public:
     virtual void put_OnUpdate(EOnUpdate rule) = 0;
     // Null for a side the link does not have.
     virtual smart_ptr<I_Table> get_Table(ELinkSide side) const = 0;
-    // The table whose side the deletion and update rules protect.
-    virtual smart_ptr<I_Table> get_Owner() const = 0;
-    virtual void put_Owner(const smart_ptr<I_Table>& owner) = 0;
+    // The table whose side the deletion and update rules protect. Named apart from the owner
+    // of a schema object, since the ObjectPtr field is a link and a schema object at once.
+    virtual smart_ptr<I_Table> get_LinkOwner() const = 0;
+    virtual void put_LinkOwner(const smart_ptr<I_Table>& owner) = 0;
 
     // The records of `second` linked to record `rec` of `first`.
     virtual u32 CountLinked(RecID rec, const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& second,
@@ -106,7 +127,9 @@ public:
 
     // The rule hooks the tables call around their record writes; a refusal is false, which
     // the table turns into an error naming the link. `whileDeleting` is true when the table
-    // is deleting `rec` at the moment.
+    // is deleting `rec` at the moment. A rule that cascades keeps `rec` marked as a record
+    // being deleted while it runs, so that a cascade that comes round to it again, through a
+    // cycle of links or a record linked to itself, leaves it alone.
     virtual void DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>& table, bool whileDeleting) = 0;
     // Every record of `table` goes; `keepPointers` leaves pointer values as they are.
     virtual void DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool keepPointers) = 0;

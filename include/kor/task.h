@@ -9,7 +9,9 @@ namespace kor {
 // The states of a task that the engine itself reads. Others are its owner's own.
 enum TaskState : i32 {
     kTaskStateNew = 0,
+    kTaskStateRunning = 1,
     kTaskStateStopRequested = 2,  // set by whoever wants the task to stop
+    kTaskStateFinished = 2,       // a task leaves its run in this state
     kTaskStateStopped = 3,
 };
 

@@ -122,7 +122,7 @@ public:
     void Flush() override { throw NotInDouble(); }
     void ThrowOut() override { throw NotInDouble(); }
     u16 get_TableCount() const override { throw NotInDouble(); }
-    u32 get_ID() const override { throw NotInDouble(); }
+    u32 get_LinkID() const override { throw NotInDouble(); }
     bool IsBetween(const smart_ptr<I_Table>& a, const smart_ptr<I_Table>& b) const override { throw NotInDouble(); }
     smart_ptr<I_DatabaseEx> get_Database() const override { throw NotInDouble(); }
     bool get_StorableFlag() const override { throw NotInDouble(); }
@@ -135,8 +135,8 @@ public:
     EOnUpdate get_OnUpdate() const override { throw NotInDouble(); }
     void put_OnUpdate(EOnUpdate rule) override { throw NotInDouble(); }
     smart_ptr<I_Table> get_Table(ELinkSide side) const override { throw NotInDouble(); }
-    smart_ptr<I_Table> get_Owner() const override { throw NotInDouble(); }
-    void put_Owner(const smart_ptr<I_Table>& owner) override { throw NotInDouble(); }
+    smart_ptr<I_Table> get_LinkOwner() const override { throw NotInDouble(); }
+    void put_LinkOwner(const smart_ptr<I_Table>& owner) override { throw NotInDouble(); }
     u32 CountLinked(RecID rec, const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& second,
                     bool fromRight) override {
         throw NotInDouble();

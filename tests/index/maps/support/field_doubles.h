@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "support/doubles/interface_stubs.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/values/value_factory.h"
+#include "support/doubles/interface_stubs.h"
 
 namespace kor::test {
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "constraints/constraint_imp.h"
+#include "constraints/dependable_from_link.h"
+
+namespace kor {
+
+// A pointer field of one table whose values must name a key of another table, carried by a
+// link on values that the foreign key owns. The foreign key asks the link whether a record
+// being written may hold its pointer value; deletions and changes of key records reach the
+// link through the key constraint, whose dependents the link joins while the foreign key is in
+// the table. The foreign key has no schema row of its own: saving it saves its link under the
+// database.
+class Constraint_ForeignKey final : public Constraint_Imp_1 {
+public:
+    // `keyConstraint` is the referenced table's primary key or unique constraint, borrowed: it
+    // refuses to go while the link depends on it.
+    Constraint_ForeignKey(const String& name, EConstraintLevel level, I_FieldEx* pointerField,
+                          const smart_ptr<I_Link>& link, I_Constraint* keyConstraint, bool temporary);
+
+    EConstraintKind get_Kind() const override { return kConstraintForeignKey; }
+    void CheckInsert() override { CheckReference(); }
+    void CheckUpdate(RecID) override { CheckReference(); }
+    void CheckUpdateOfSet(const smart_ptr<Set>&) override {}
+    void CheckDeletion(RecID) override {}
+    bool UsesLink(const smart_ptr<I_Link>& link) const override { return link && link.get() == mLink.get(); }
+    smart_ptr<I_Link> get_Link() const override { return mLink; }
+
+    // The records already in the table are not checked.
+    void Enforce() override {}
+    void OnAdd() override { mKey->AddLink(mLink); }
+    void OnRemove() override { mKey->RemoveLink(mLink); }
+
+    void StoreProperties() override {}
+    void Save(bool flush) override;
+
+private:
+    ~Constraint_ForeignKey() override = default;
+
+    // The link decides whether the values being written may stand; 0x23502 when not.
+    void CheckReference();
+
+    smart_ptr<I_Link> mLink;
+    I_Table* mOwnTable;
+    DependableFromLink* mKey;
+};
+
+}  // namespace kor

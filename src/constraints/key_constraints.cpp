@@ -1,0 +1,114 @@
+#include "constraints/key_constraints.h"
+
+#include "frame/error_codes.h"
+#include "kor/table.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
+
+namespace kor {
+
+namespace {
+
+I_Table* TableOf(I_FieldEx* field) {
+    I_Table* table = field ? field->get_Table().get() : nullptr;
+    if (!table) throw xMethodError(err::kWrongArgumentKind, "KeyConstraint", "inField");
+    return table;
+}
+
+}  // namespace
+
+KeyConstraint::KeyConstraint(const String& name, EConstraintLevel level, I_FieldEx* field, bool temporary, bool primary)
+    : Constraint_Imp_1(name, level, field, temporary), DependableFromLink(TableOf(field)), mPrimary(primary) {}
+
+u32 KeyConstraint::ViolationCode() const { return mPrimary ? err::kPrimaryKeyViolated : err::kUniqueViolated; }
+
+void KeyConstraint::ThrowViolation() const {
+    throw xConstraintError(ViolationCode(), keyTable().get_Name(), get_Name());
+}
+
+void KeyConstraint::CheckInsert() {
+    if (field().get_AutoInc()) return;
+    const smart_ptr<I_Value> value = ValueBeingWritten(field(), 0);
+    if (value->get_IsNull()) {
+        if (mPrimary) ThrowViolation();
+        return;
+    }
+    if (field().ValueExists(value, nullptr, nullptr, false)) ThrowViolation();
+}
+
+void KeyConstraint::CheckUpdate(RecID rec) {
+    if (rec == 0) rec = keyTable().get_RecID();
+    const smart_ptr<I_Value> value = ValueBeingWritten(field(), rec);
+    if (value->get_IsNull()) {
+        if (mPrimary) ThrowViolation();
+    } else {
+        // Under the key at most one record holds the value: the record keeping its own passes.
+        const RecID holder = field().FindFirstValue(value, nullptr, false);
+        if (holder != 0 && holder != rec) ThrowViolation();
+    }
+    CheckUpdateAllowed(rec);
+}
+
+void KeyConstraint::CheckUpdateOfSet(const smart_ptr<Set>& records) {
+    if (!records || records->get_Count() <= 1) return;
+    // A unique field takes one NULL, or one computed value, in any number of records.
+    if (!mPrimary && (field().get_IsMethod() || field().get_Value()->get_IsNull())) return;
+    ThrowViolation();
+}
+
+void KeyConstraint::Enforce() {
+    const smart_ptr<I_FldStorage> storage = field().get_Storage();
+    const KeyFlags before = mFlagsBeforeAdd.value_or(KeyFlags(*storage));
+    mFlagsBeforeAdd.reset();
+
+    KeyValues found = KeyValues::kDistinct;
+    try {
+        found = ScanKeyValues(field(), !mPrimary);
+    } catch (const xException&) {
+        before.RestoreBits(*storage);
+        throw xConstraintError(err::kUniqueViolated, keyTable().get_Name(), get_Name());
+    }
+    if (found != KeyValues::kDistinct) {
+        before.RestoreBits(*storage);
+        ThrowViolation();
+    }
+    MakeUniqueIndex(before);
+}
+
+void KeyConstraint::MakeUniqueIndex(const KeyFlags& before) {
+    const smart_ptr<I_FldStorage> storage = field().get_Storage();
+    try {
+        if (mPrimary) {
+            // The field sees the change from its own Nullable state, so that it drops its NULL
+            // bits and stores the property.
+            if (before.get_Has(kFieldNullable)) storage->SetFlags(kFieldNullable);
+            field().put_Nullable(false);
+        }
+        storage->SetUnique();
+        // Stores the Indexed and Unique properties; the index is unique already.
+        if (!mPrimary) field().put_UniqueFlag(true);
+    } catch (const xException&) {
+        try {
+            if (mPrimary && before.get_Has(kFieldNullable)) field().put_Nullable(true);
+            before.Restore(*storage);
+        } catch (const xException&) {
+            // The failure to report is the first one; the field has come back as far as it could.
+        }
+        throw xConstraintError(err::kUniqueViolated, keyTable().get_Name(), get_Name());
+    }
+}
+
+void KeyConstraint::OnRemove() {
+    CheckNoDependents(get_Name());
+    field().put_UniqueFlag(false);
+}
+
+void KeyConstraint::OnAdd() {
+    if (field().get_AutoInc()) return;
+    const smart_ptr<I_FldStorage> storage = field().get_Storage();
+    mFlagsBeforeAdd.emplace(*storage);
+    storage->SetFlags(kFieldIndexed | kFieldUnique);
+    if (mPrimary) storage->ClearFlags(kFieldNullable);
+}
+
+}  // namespace kor
