@@ -1,5 +1,7 @@
 #include "fields/field_factory.h"
 
+#include "fields/blob/blob_field.h"
+
 #include "fields/numeric_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -54,6 +56,8 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KField_Numeric_imp>(name);
         case kTypeULong:
             return new FieldObject<KULong>(name);
+        case kTypeBLOB:
+            return new FieldObject<KBlob, I_FldBlob>(name, KBlob::kDefaultSegmentSize);
         case kTypeBoolean:
         case kTypeFloat:
         case kTypeDouble:
@@ -64,7 +68,6 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeVarChar:
         case kTypeFixedBinary:
         case kTypeVarBinary:
-        case kTypeBLOB:
         case kTypeText:
         case kTypePicture:
         case kTypeRecID:
