@@ -1,6 +1,6 @@
 #include "fields/field_factory.h"
 
-#include "fields/blob/blob_field.h"
+#include "fields/blob/picture_field.h"
 
 #include "fields/numeric_fields.h"
 #include "frame/error_codes.h"
@@ -58,6 +58,8 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KULong>(name);
         case kTypeBLOB:
             return new FieldObject<KBlob, I_FldBlob>(name, KBlob::kDefaultSegmentSize);
+        case kTypePicture:
+            return new FieldObject<KPicture, I_FldBlob, I_FldPicture>(name, KBlob::kDefaultSegmentSize);
         case kTypeBoolean:
         case kTypeFloat:
         case kTypeDouble:
@@ -69,7 +71,6 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeFixedBinary:
         case kTypeVarBinary:
         case kTypeText:
-        case kTypePicture:
         case kTypeRecID:
         case kTypeOID:
         case kTypeObjectPtr:
