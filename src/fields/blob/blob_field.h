@@ -105,7 +105,8 @@ public:
     void RecodeData() override;
 
     // Files of the older format kept the references encrypted and the segments plain:
-    // rewrites them into the present form.
+    // rewrites them into the present form and opens them. The field has its ciphers and its
+    // file objects, which need not be open yet.
     void ConvertOnOpen();
 
 protected:

@@ -230,11 +230,14 @@ void KBlob::ConvertOnOpen() {
     BLOBStorage& storage = Blobs();
     I_LogicalFile* data = storage.get_DataFileObject();
     if (data == nullptr) return;
+    if (!data->get_IsOpen()) data->Open();
     RecodeEmbeddedFile(FileUnder(data), true);
     SegmentFile* segments = storage.get_SegmentFile();
     if (segments == nullptr) return;
+    // The file under the segment file: its header cannot be read before it is recoded.
     I_File* file = FileUnder(segments);
-    // The segment pages still in the cache were read under the old ciphers.
+    if (!file->get_IsOpen()) file->Open();
+    // Pages still in the cache were read under the ciphers of the present form.
     if (File_Aspect_Cached* cached = GetCachedAspect(file)) cached->get_Cache()->ReleasePages(cached, true);
     RecodeEmbeddedFile(file, false);
     segments->Close();
