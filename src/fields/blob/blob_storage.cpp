@@ -63,7 +63,9 @@ void BLOBStorage::put_RecordCount(u32 slots) {
     const u64 wanted = u64(slots) * kReferenceSize;
     if (wanted == current) return;
     if (wanted > current) {
-        mDataFile->Fill(current, u32(wanted - current), false);
+        // Fill takes at most 4 GiB - 1 at a time.
+        constexpr u64 kStep = u64(1) << 30;
+        for (u64 at = current; at < wanted; at += kStep) mDataFile->Fill(at, u32(std::min(kStep, wanted - at)), false);
         return;
     }
     if (slots == 0) {

@@ -6,6 +6,8 @@
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
+#include "storage/volume/file_embedded.h"
+#include "support/doubles/fake_schema.h"
 
 namespace kor::test {
 namespace {
@@ -60,6 +62,47 @@ TEST(BlobField, RaisesASmallSegmentSizeTo128AndFixesItOnceTheFilesExist) {
         Blob(field).put_SegmentSize(2048);
         EXPECT_EQ(Blob(field).get_SegmentSize(), expected);
     }
+}
+
+I_SchemaStorable& Storable(const smart_ptr<I_FieldEx>& field) { return dynamic_cast<I_SchemaStorable&>(*field); }
+
+TEST(BlobField, KeepsItsSegmentSizeAndCompressionInItsSchemaRow) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(1);
+    smart_ptr<FakeSchema> schema = new FakeSchema;
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    Storable(field).put_Schema(schema);
+    Blob(field).put_Compressed(true);
+    EXPECT_EQ(schema->get_Property(&Storable(field), field_property::kCompressed, nullptr), String("1"));
+    Storable(field).StoreProperties();
+    EXPECT_EQ(schema->get_Property(&Storable(field), field_property::kSegment, nullptr), String("1024"));
+
+    // Loading: a size below the minimum is not taken; the segment file's header decides then.
+    const std::pair<i32, u32> sizes[] = {{4096, 4096}, {100, 1024}};
+    for (const auto& [stored, expected] : sizes) {
+        SCOPED_TRACE(stored);
+        smart_ptr<TestTable> other = TestTable::Make(8);
+        smart_ptr<I_FieldEx> loaded = CreateField(String("b"), kTypeBLOB);
+        Storable(loaded).put_Schema(schema);
+        schema->put_LongProperty(&Storable(loaded), field_property::kSegment, stored);
+        schema->put_LongProperty(&Storable(loaded), field_property::kCompressed, 1);
+        Storable(loaded).LoadProperties();
+        loaded->InitNew(other, kTypeBLOB, kFieldNoFlags, nullptr);
+        EXPECT_EQ(Blob(loaded).get_SegmentSize(), expected);
+        EXPECT_TRUE(Blob(loaded).get_Compressed());
+    }
+}
+
+TEST(BlobField, MovesBothItsFilesToANewID) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    Store(table, field, 1, Bytes(3000));
+    field->put_ID(5);
+    auto keyOf = [](const smart_ptr<I_File>& file) { return dynamic_cast<I_File_Embedded&>(*file).get_Key(); };
+    EXPECT_EQ(keyOf(field->get_Storage()->get_DataFile()->get_File()), FieldFileKey(7, 5, kFileData));
+    EXPECT_EQ(keyOf(SegmentsOf(field).get_File()), FieldFileKey(7, 5, kFileSegments));
+    EXPECT_EQ(Load(table, field, 1), Bytes(3000));
 }
 
 TEST(BlobField, IsAlwaysNullableAndNeverIndexedOrCalculated) {
