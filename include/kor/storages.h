@@ -95,7 +95,8 @@ public:
     virtual bool get_IsSystem() const = 0;
     // An ETableKind.
     virtual u32 get_TableKind() const = 0;
-    // Never kStorageDefault: a table that was given it answers its database's type.
+    // A table that was given kStorageDefault answers its database's type; a selection of a
+    // derived table, which keeps no files, answers kStorageDefault.
     virtual EStorageType get_StorageType() const = 0;
     virtual smart_ptr<I_Table> get_Table() const = 0;
     // The lock file, made on demand when `create`; null otherwise.
@@ -105,8 +106,11 @@ public:
     virtual smart_ptr<I_File> MakeFile(EFileKind kind, u16 index, EStorageType storageType, bool forIndexes,
                                        bool onExtraVolume) = 0;
 
+    // Registers the RecID that `GetFreeRecID` answered as live; the highest RecID in use
+    // becomes the larger of its old value and `rec`.
     virtual void AddRecord(RecID rec) = 0;
-    // Frees a slot; answers the record to show next.
+    // Frees a slot; answers the record to show next: the next live one, or the one before
+    // when the last record went.
     virtual RecID RemoveRecord(RecID rec) = 0;
     // The moves answer the live RecID they reach, 0 when there is none, and keep it as the
     // storage's cursor.
@@ -117,7 +121,8 @@ public:
     // `rec` when it is live, else 0.
     virtual RecID GoToRecord(RecID rec) = 0;
     virtual bool IsRecordExists(RecID rec) const = 0;
-    // The RecID the next added record takes: the lowest free slot.
+    // The RecID the next added record takes: the lowest free slot, or one past the highest
+    // RecID when there is no hole. Asking again without an add answers the same.
     virtual RecID GetFreeRecID() = 0;
     // A new set of every live record; may be null for an empty table.
     virtual smart_ptr<BitSet> SelectAllRecords() = 0;

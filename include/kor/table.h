@@ -219,6 +219,8 @@ public:
     virtual void RemoveTrigger(const smart_ptr<I_Trigger>& trigger) = 0;
 };
 
+using FieldExList = ArrayOfSmartPtrs<I_FieldEx>;
+
 // The record buffer of a table: its fields, pseudo-fields first, and the record whose values
 // they hold. A field is found by name through the buffer's name map.
 class I_Record : public virtual I_Unknown {
@@ -244,14 +246,20 @@ public:
     virtual void SortFields() = 0;
     virtual HashMap& get_NameMap() = 0;
 
+    // Every user field's current value becomes its default, or NULL; pseudo-fields keep theirs.
     virtual void SetBlank(EChangeKind kind) = 0;
-    // The fields (null: all) read their values of the current record.
-    virtual void ReadRecord(const smart_ptr<FieldList>& fields) = 0;
-    // The fields remember the stored values of the current record as their old values.
-    virtual void ReadOldValues(const smart_ptr<FieldList>& fields) = 0;
-    // Every user field writes its value into the current record.
+    // The fields (null: all of the buffer's) read their values of the current record. While
+    // the table's mark is set, a field whose read fails is blanked and the others still read.
+    virtual void ReadRecord(const smart_ptr<FieldExList>& fields) = 0;
+    // The fields that carry no change mark remember the stored values of the current record
+    // as their old values; a marked field keeps the old value it has.
+    virtual void ReadOldValues(const smart_ptr<FieldExList>& fields) = 0;
+    // Every user field writes its value into the current record. A failure stops the walk:
+    // the fields before it are stored and unmarked, the rest keep their marks.
     virtual void StoreRecord() = 0;
-    // Undoes a `StoreRecord` that threw.
+    // Undoes a `StoreRecord` that threw while a record was added: the fields already stored
+    // give back the slot they grew by and are marked changed again, so that the add can be
+    // tried again with the same values.
     virtual void UndoStore() = 0;
 };
 

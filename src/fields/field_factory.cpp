@@ -1,7 +1,6 @@
 #include "fields/field_factory.h"
 
 #include "fields/blob/picture_field.h"
-
 #include "fields/numeric_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"

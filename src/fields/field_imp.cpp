@@ -170,7 +170,8 @@ void Field_Imp::put_Name(const String& name) {
     if (!mIsMirror) WriteSchemaText(field_property::kName, name);
     const String old = mName;
     mName = name;
-    if (mRecord != nullptr) mRecord->get_NameMap().Rename(old, name, static_cast<I_FieldEx*>(this));
+    // The map keeps a pointer to the name it finds the field by: the field's own.
+    if (mRecord != nullptr) mRecord->get_NameMap().Rename(old, mName, static_cast<I_FieldEx*>(this));
 }
 
 void Field_Imp::put_ID(u16 id) {

@@ -15,6 +15,7 @@
 #include "kshared/text/text_services.h"
 #include "kshared/values/value.h"
 #include "storage/volume/file_embedded.h"
+#include "storage/volume/volume.h"
 
 namespace kor {
 
@@ -347,7 +348,7 @@ bool FldStorage::RenameFile(const smart_ptr<I_LogicalFile>& file, EFileKind kind
     if (embedded == nullptr) return true;
     // A file not made yet is found again under the new identity when it is made.
     if (!file->get_Exists()) return false;
-    const u64 key = FieldFileKey(mTableStorage->get_Table()->get_ID(), mField->get_ID(), kind);
+    const u64 key = EmbeddedFileKey(mTableStorage->get_Table()->get_ID(), kind, mField->get_ID());
     if (embedded->get_Key() == key) return true;
     const bool wasOpen = file->get_IsOpen();
     if (wasOpen) file->Close();

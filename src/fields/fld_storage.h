@@ -10,14 +10,6 @@ namespace kor {
 
 class I_Index;
 
-// The key of a field's file in its volume: the table's ID in the low 32 bits, then the kind
-// and the field ID as two 16-bit halves.
-//
-//   bits 0-31 table ID, bits 32-47 kind, bits 48-63 field ID
-inline u64 FieldFileKey(i32 tableID, u16 fieldID, EFileKind kind) {
-    return u64(u32(tableID)) | u64(kind) << 32 | u64(fieldID) << 48;
-}
-
 // The files behind one field and its flags word.
 //
 // The data file has no header: the slot of RecID r is the S bytes from (r - 1) × S, where S is

@@ -1,5 +1,6 @@
 #include "fields/storage_master.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "fields/fld_storage.h"
@@ -83,10 +84,13 @@ void policyFileYes_Len2::Write(const MasterStorage& storage, RecID rec, u32 size
     CheckRecID(rec);
     I_LogicalFile& file = DataFileOf(storage);
     const u64 slot = SlotOf(rec, size);
-    const u32 length = value.get_Length();
+    const u32 room = size > 2 ? size - 2 : 0;
+    // A binary value holds only the bytes in use; the rest of the slot is zeros.
+    const u32 length = std::min({value.get_Length(), value.get_ByteLength(), room, u32(0xFFFF)});
     const u8 prefix[2] = {u8(length), u8(length >> 8)};
     file.Write(prefix, slot, 2);
-    if (size > 2) file.Write(value.begin(), slot + 2, size - 2);
+    if (length > 0) file.Write(value.begin(), slot + 2, length);
+    if (room > length) file.Fill(slot + 2 + length, room - length, false);
 }
 
 void policyFileYes_Str::Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {

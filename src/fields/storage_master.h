@@ -28,7 +28,7 @@ struct MasterStorage {
 // S being the storage size of the value moved:
 //
 //   policyFileYes       the value's S bytes, numbers in the file's byte order
-//   policyFileYes_Len2  [u16 length, low byte first][S - 2 bytes of which `length` are the value]
+//   policyFileYes_Len2  [u16 length, low byte first][`length` bytes of the value][zeros to S]
 //   policyFileYes_Str   the text's S bytes, ended by its first zero; never swapped
 //   policyFileNo        nothing stored
 struct policyFileYes {

@@ -208,6 +208,12 @@ u32 FileOfBits::FirstClearBit() {
     return found;
 }
 
+u32 FileOfBits::NextClearBit(u32 from) {
+    const u32 found = FindForward(from, false);
+    if (found != 0) mCursor = found;
+    return found;
+}
+
 // The set keeps bit n at the same byte and mask as the file, so the data bytes go in as they are.
 smart_ptr<BitSet> FileOfBits::ToBitSet() {
     const u32 bytes = DataBytes();

@@ -43,6 +43,9 @@ public:
     u32 LastSetBit();
     // The first clear bit among the data, 0 when all are set; bit 1 when the file holds none.
     u32 FirstClearBit();
+    // The first clear bit at or after `from` among the data, 0 when there is none; it becomes
+    // the cursor when found. Lets a caller that knows where the clear bits start skip the rest.
+    u32 NextClearBit(u32 from);
 
     // A set of all the bits the file holds, read in one go; null when it holds none.
     smart_ptr<BitSet> ToBitSet();

@@ -6,6 +6,7 @@
 #include "kshared/io/file.h"
 #include "kshared/io/storage.h"
 #include "kshared/io/stream.h"
+#include "kshared/props/link_rules.h"
 
 namespace kor {
 
@@ -51,7 +52,7 @@ public:
     // first fault.
     virtual bool Diagnose(I_OStream* out, u32 level) = 0;
 
-    // A new embedded file object for the key, neither created nor opened.
+    // A new embedded file object for the key (see EmbeddedFileKey), neither created nor opened.
     virtual smart_ptr<I_File> CreateEmbeddedFile(u64 key) = 0;
     virtual void RegisterEmbeddedFile(I_File_Embedded* file) = 0;
     virtual void DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode zeroMode) = 0;
@@ -64,10 +65,15 @@ public:
     virtual void ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) = 0;
 };
 
-// Where a database lives.
-enum class EStorageType : i32 { kDefault = 0, kDisk = 1, kRAM = 2 };
-
-// A closed volume on disk (types 0 and 1) or in RAM (type 2); null for any other type.
+// A closed volume on disk (types 0 and 1) or in RAM (type 2, `kStorageRAM`); null for any
+// other type.
 KOR_API smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number);
+
+// The key of an embedded file: the owning table's ID in the low 32 bits, then the file's kind
+// and its index as two 16-bit halves, as the files table stores them. A field's files take its
+// field ID as the index; a table's own files take 0.
+inline u64 EmbeddedFileKey(i32 owner, u16 kind, u16 index) {
+    return u64(u32(owner)) | u64(kind) << 32 | u64(index) << 48;
+}
 
 }  // namespace kor

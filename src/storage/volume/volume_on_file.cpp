@@ -37,11 +37,11 @@ const u8* ZeroBlock() {
 
 smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number) {
     switch (storageType) {
-        case i32(EStorageType::kDefault):
-        case i32(EStorageType::kDisk):
+        case i32(kStorageDefault):
+        case i32(kStorageDisk):
             return smart_ptr<I_Volume>(
                 new VolumeOnFile(number, new FileWin(), VolumeCaches{gMainCache, gFilesTableCache, gSegmentMapCache}));
-        case i32(EStorageType::kRAM):
+        case i32(kStorageRAM):
             return smart_ptr<I_Volume>(new VolumeOnFile(number, new File_RAM(), VolumeCaches{}));
         default:
             return nullptr;

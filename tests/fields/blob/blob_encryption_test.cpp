@@ -10,6 +10,7 @@
 #include "kshared/crypto/encryption_key.h"
 #include "storage/file_iterator.h"
 #include "storage/volume/file_embedded.h"
+#include "storage/volume/volume.h"
 #include "text/crypto/encryptable_imp.h"
 
 namespace kor::test {
@@ -43,7 +44,7 @@ struct CachedTable {
         CloseTestVolume(volume.get());
     }
     smart_ptr<I_File> FieldFile(EFileKind kind) const {
-        return MakeTestVolumeFile(volume.get(), FieldFileKey(7, 1, kind));
+        return MakeTestVolumeFile(volume.get(), EmbeddedFileKey(7, kind, 1));
     }
     bool RawHoldsSecret() const {
         const std::vector<u8> raw = TestVolumeBytes(volume.get());

@@ -7,6 +7,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
 #include "storage/volume/file_embedded.h"
+#include "storage/volume/volume.h"
 #include "support/doubles/fake_schema.h"
 
 namespace kor::test {
@@ -100,8 +101,8 @@ TEST(BlobField, MovesBothItsFilesToANewID) {
     Store(table, field, 1, Bytes(3000));
     field->put_ID(5);
     auto keyOf = [](const smart_ptr<I_File>& file) { return dynamic_cast<I_File_Embedded&>(*file).get_Key(); };
-    EXPECT_EQ(keyOf(field->get_Storage()->get_DataFile()->get_File()), FieldFileKey(7, 5, kFileData));
-    EXPECT_EQ(keyOf(SegmentsOf(field).get_File()), FieldFileKey(7, 5, kFileSegments));
+    EXPECT_EQ(keyOf(field->get_Storage()->get_DataFile()->get_File()), EmbeddedFileKey(7, kFileData, 5));
+    EXPECT_EQ(keyOf(SegmentsOf(field).get_File()), EmbeddedFileKey(7, kFileSegments, 5));
     EXPECT_EQ(Load(table, field, 1), Bytes(3000));
 }
 

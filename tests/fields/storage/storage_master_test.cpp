@@ -81,11 +81,14 @@ protected:
 };
 
 TEST_F(LengthPrefixedSlot, KeepsTheLengthBeforeTheBytes) {
+    const u8 longer[] = {1, 2, 3, 4, 5, 6};
+    dynamic_cast<I_ValueBinary&>(*value).put_Data(longer, 6);
+    master->WriteValue(1, value);
     const u8 bytes[] = {0xA1, 0xB2, 0xC3};
     dynamic_cast<I_ValueBinary&>(*value).put_Data(bytes, 3);
     master->WriteValue(1, value);
     const std::vector<u8> slot = BytesOf(field->get_Storage()->get_DataFile());
-    EXPECT_EQ(std::vector<u8>(slot.begin(), slot.begin() + 5), (std::vector<u8>{3, 0, 0xA1, 0xB2, 0xC3}));
+    EXPECT_EQ(std::vector<u8>(slot.begin(), slot.begin() + 8), (std::vector<u8>{3, 0, 0xA1, 0xB2, 0xC3, 0, 0, 0}));
 
     smart_ptr<I_Value> back = value->Clone(false);
     master->ReadValue(1, back);

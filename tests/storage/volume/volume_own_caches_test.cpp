@@ -154,11 +154,11 @@ TEST(VolumeFile, DiskVolumeKeepsItsFilesTableAndMapInTheirOwnCachesAndARamVolume
     EngineCaches caches;
     const std::string path = testing::TempDir() + "own_caches_" + std::to_string(::getpid());
     {
-        smart_ptr<I_Volume> disk = CreateVolume(i32(EStorageType::kDisk), 0);
+        smart_ptr<I_Volume> disk = CreateVolume(i32(kStorageDisk), 0);
         disk->put_Location(CreateDiskLocation(path).get());
         disk->put_SegmentSize(64);
         disk->Create();
-        smart_ptr<I_Volume> ram = CreateVolume(i32(EStorageType::kRAM), 0);
+        smart_ptr<I_Volume> ram = CreateVolume(i32(kStorageRAM), 0);
         ram->put_SegmentSize(64);
         ram->Create();
         EXPECT_EQ(CacheOf(&test::Imp(disk).get_FilesTable()), &caches.mFilesTable);

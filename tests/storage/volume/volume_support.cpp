@@ -3,7 +3,7 @@
 namespace kor::test {
 
 smart_ptr<I_Volume> MakeRamVolume(u32 segmentSize, bool bigEndian) {
-    smart_ptr<I_Volume> volume = CreateVolume(i32(EStorageType::kRAM), 0);
+    smart_ptr<I_Volume> volume = CreateVolume(i32(kStorageRAM), 0);
     volume->put_SegmentSize(segmentSize);
     volume->put_NeedSwap(bigEndian);
     volume->Create();
@@ -23,7 +23,7 @@ std::vector<u8> RawBytes(const smart_ptr<I_Volume>& volume) {
 }
 
 smart_ptr<I_Volume> RamVolumeFrom(const std::vector<u8>& bytes) {
-    smart_ptr<I_Volume> volume = CreateVolume(i32(EStorageType::kRAM), 0);
+    smart_ptr<I_Volume> volume = CreateVolume(i32(kStorageRAM), 0);
     I_File* file = Imp(volume).get_OSFile();
     file->Create();
     if (!bytes.empty()) file->Write(bytes.data(), 0, u32(bytes.size()));

@@ -1,4 +1,5 @@
 #include "support/doubles/test_table.h"
+#include "storage/volume/volume.h"
 
 #include "fields/fld_storage.h"
 
@@ -43,7 +44,7 @@ void TestRecord::SetBlank(EChangeKind kind) {
     for (auto& field : mFields) field->ResetValue(kind);
 }
 
-void TestRecord::ReadRecord(const smart_ptr<FieldList>& fields) {
+void TestRecord::ReadRecord(const smart_ptr<FieldExList>& fields) {
     if (fields) throw NotInDouble();
     for (auto& field : mFields) field->ReadRecord(mRecID);
 }
@@ -60,7 +61,7 @@ void TestRecord::StoreRecord() {
 smart_ptr<I_File> TestTableStorage::MakeFile(EFileKind kind, u16 index, EStorageType, bool forIndexes,
                                              bool onExtraVolume) {
     mMade.push_back({kind, index, forIndexes, onExtraVolume});
-    return MakeTestVolumeFile(mVolume.get(), FieldFileKey(mTable->get_ID(), index, kind));
+    return MakeTestVolumeFile(mVolume.get(), EmbeddedFileKey(mTable->get_ID(), kind, index));
 }
 
 // The table.

@@ -51,8 +51,8 @@ public:
     void SortFields() override { throw NotInDouble(); }
     HashMap& get_NameMap() override { return mNames; }
     void SetBlank(EChangeKind kind) override;
-    void ReadRecord(const smart_ptr<FieldList>& fields) override;
-    void ReadOldValues(const smart_ptr<FieldList>&) override { throw NotInDouble(); }
+    void ReadRecord(const smart_ptr<FieldExList>& fields) override;
+    void ReadOldValues(const smart_ptr<FieldExList>&) override { throw NotInDouble(); }
     // Every field writes its current value into the current record.
     void StoreRecord() override;
     void UndoStore() override { throw NotInDouble(); }

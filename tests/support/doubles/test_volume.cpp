@@ -3,7 +3,7 @@
 namespace kor::test {
 
 smart_ptr<I_Unknown> MakeTestRamVolume(bool bigEndian) {
-    smart_ptr<I_Volume> volume = CreateVolume(i32(EStorageType::kRAM), 0);
+    smart_ptr<I_Volume> volume = CreateVolume(i32(kStorageRAM), 0);
     volume->put_NeedSwap(bigEndian);
     volume->Create();
     return smart_ptr<I_Unknown>(volume.get());

@@ -1,0 +1,156 @@
+#include "table/record_buffer.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "kshared/base/exception.h"
+
+namespace kor {
+
+// ---------------------------------------------------------------------------------------------
+// Record_Imp
+
+smart_ptr<I_Table> Record_Imp::get_Table() const { return smart_ptr<I_Table>(mTable); }
+
+u16 Record_Imp::get_FirstUserPosition() const {
+    return u16((mTable != nullptr ? mTable->get_PseudoFieldCount() : 0) + 1);
+}
+
+smart_ptr<I_FieldEx> Record_Imp::get_Field(const String& name) const {
+    return smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(mNames.Find(name)));
+}
+
+smart_ptr<I_FieldEx> Record_Imp::get_Field(u16 position) const {
+    if (position == 0 || position > mFields.get_Count()) return nullptr;
+    return mFields.get_Item(position);
+}
+
+void Record_Imp::AddField(const smart_ptr<I_FieldEx>& field) {
+    if (!field) return;
+    mFields.AddItem(field);
+    mNames.Add(field->get_Name(), static_cast<void*>(field.get()));
+}
+
+void Record_Imp::put_Field(const smart_ptr<I_FieldEx>& field, u16 position) {
+    assert(position >= 1 && position <= mFields.get_Count());
+    if (position == 0 || position > mFields.get_Count()) return;
+    mFields.put_Item(position, field);
+}
+
+u16 Record_Imp::RemoveFieldAt(u16 position) {
+    if (position == 0 || position > mFields.get_Count()) return 0;
+    const smart_ptr<I_FieldEx> field = mFields.get_Item(position);  // alive while its name leaves the map
+    if (field) mNames.Remove(field->get_Name(), static_cast<void*>(field.get()));
+    mFields.RemoveItemByIndex(position);
+    const u16 count = u16(mFields.get_Count());
+    for (u16 p = position; p <= count; ++p)
+        if (const smart_ptr<I_FieldEx>& moved = mFields.get_Item(p)) moved->put_Position(p);
+    return position;
+}
+
+u16 Record_Imp::RemoveField(const smart_ptr<I_FieldEx>& field) { return RemoveFieldAt(IndexOf(field)); }
+
+u16 Record_Imp::IndexOf(const smart_ptr<I_FieldEx>& field) const {
+    if (!field) return 0;
+    u16 position = 1;
+    for (const smart_ptr<I_FieldEx>& item : mFields) {
+        if (item.get() == field.get()) return position;
+        ++position;
+    }
+    return 0;
+}
+
+void Record_Imp::SortFields() {
+    std::stable_sort(mFields.begin(), mFields.end(), [](const smart_ptr<I_FieldEx>& a, const smart_ptr<I_FieldEx>& b) {
+        return a->get_Position() < b->get_Position();
+    });
+}
+
+void Record_Imp::SetBlank(EChangeKind kind) {
+    const u32 count = mFields.get_Count();
+    for (u32 p = get_FirstUserPosition(); p <= count; ++p) mFields.get_Item(p)->ResetValue(kind);
+}
+
+template <class Read>
+void Record_Imp::ReadGuarded(I_FieldEx& field, bool guarded, Read read) {
+    if (!guarded) {
+        read(field);
+        return;
+    }
+    try {
+        read(field);
+    } catch (const xException&) {
+        // While the table is marked, a value that cannot be read leaves its field blank and
+        // the rest of the record is still read.
+        field.ResetValue(kKeepOldValue);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record_Separate
+
+void Record_Separate::ReadRecord(const smart_ptr<FieldExList>& fields) {
+    const bool guarded = mTable != nullptr && mTable->get_Mark();
+    const RecID rec = mRecID;
+    for (const smart_ptr<I_FieldEx>& field : FieldsOrAll(fields)) {
+        ReadGuarded(*field, guarded, [rec](I_FieldEx& f) { f.ReadRecord(rec); });
+        field->put_IsChanged(false);
+    }
+}
+
+void Record_Separate::ReadOldValues(const smart_ptr<FieldExList>& fields) {
+    const bool guarded = mTable != nullptr && mTable->get_Mark();
+    const RecID rec = mRecID;
+    for (const smart_ptr<I_FieldEx>& field : FieldsOrAll(fields))
+        if (!field->get_IsChanged()) ReadGuarded(*field, guarded, [rec](I_FieldEx& f) { f.ReadOldValue(rec); });
+}
+
+void Record_Separate::StoreRecord() {
+    const u32 count = mFields.get_Count();
+    for (u32 p = get_FirstUserPosition(); p <= count; ++p) {
+        I_FieldEx& field = *mFields.get_Item(p);
+        field.WriteRecord(mRecID);
+        field.put_IsChanged(false);
+    }
+}
+
+void Record_Separate::UndoStore() {
+    const u32 count = mFields.get_Count();
+    for (u32 p = get_FirstUserPosition(); p <= count; ++p) {
+        I_FieldEx& field = *mFields.get_Item(p);
+        if (field.get_IsChanged()) continue;
+        field.AddRecordSpace(mRecID);
+        field.put_IsChanged(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record_Solid
+
+void Record_Solid::ReadRecord(const smart_ptr<FieldExList>&) {
+    const bool guarded = mTable != nullptr && mTable->get_Mark();
+    const RecID rec = mRecID;
+    for (const smart_ptr<I_FieldEx>& field : mFields)
+        ReadGuarded(*field, guarded, [rec](I_FieldEx& f) { f.ReadRecord(rec); });
+}
+
+void Record_Solid::StoreRecord() {
+    for (const smart_ptr<I_FieldEx>& field : mFields) field->WriteRecord(mRecID);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+smart_ptr<I_Record> CreateRecord(ETableStorageKind storageKind, I_TableEx* table) {
+    switch (storageKind) {
+        case kTableStorageSeparate:
+        case kTableStorageBitSet:
+        case kTableStorageArraySet:
+            return smart_ptr<I_Record>(new Record_Separate(table));
+        case kTableStorageSolid:
+            return smart_ptr<I_Record>(new Record_Solid(table));
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace kor

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "frame/hash_map.h"
+#include "kor/field.h"
+#include "kor/table.h"
+#include "kshared/base/arrays.h"
+#include "kshared/base/unknown.h"
+
+namespace kor {
+
+// What every record buffer keeps: the table's fields in their order, pseudo-fields first, a
+// map from each field's name to the field, and the current RecID. The fields hold the current
+// record's values; the kinds below move them between the fields and the records.
+//
+// The table owns the buffer; the buffer borrows the table.
+class Record_Imp : public Unknown_Imp<I_Record> {
+public:
+    Record_Imp(const Record_Imp&) = delete;
+    Record_Imp& operator=(const Record_Imp&) = delete;
+
+    smart_ptr<I_Table> get_Table() const override;
+    u16 get_FieldCount() const override { return u16(mFields.get_Count()); }
+    RecID get_RecID() const override { return mRecID; }
+    void put_RecID(RecID rec) override { mRecID = rec; }
+    smart_ptr<I_FieldEx> get_Field(const String& name) const override;
+    smart_ptr<I_FieldEx> get_Field(u16 position) const override;
+    void AddField(const smart_ptr<I_FieldEx>& field) override;
+    void put_Field(const smart_ptr<I_FieldEx>& field, u16 position) override;
+    // The fields behind it move up one place and are told their new positions.
+    u16 RemoveFieldAt(u16 position) override;
+    u16 RemoveField(const smart_ptr<I_FieldEx>& field) override;
+    u16 IndexOf(const smart_ptr<I_FieldEx>& field) const override;
+    // Keeps the order of fields that report the same position.
+    void SortFields() override;
+    HashMap& get_NameMap() override { return mNames; }
+    void SetBlank(EChangeKind kind) override;
+
+protected:
+    explicit Record_Imp(I_TableEx* table) : mTable(table) {}
+    ~Record_Imp() override = default;
+
+    // The position of the first user field.
+    u16 get_FirstUserPosition() const;
+    const Array<smart_ptr<I_FieldEx>>& FieldsOrAll(const smart_ptr<FieldExList>& fields) const {
+        return fields ? *fields : mFields;
+    }
+    // Runs `read` on `field`. While the table's mark is set, a failure blanks the field
+    // instead of passing on.
+    template <class Read>
+    static void ReadGuarded(I_FieldEx& field, bool guarded, Read read);
+
+    I_TableEx* mTable;  // borrowed
+    RecID mRecID = 0;   // 0: no current record
+    Array<smart_ptr<I_FieldEx>> mFields;
+    HashMap mNames;  // points at the fields and their names; holds no reference
+};
+
+// The buffer of tables whose fields each keep their own files, and of derived tables, whose
+// fields read the original table's.
+class Record_Separate final : public Record_Imp {
+public:
+    explicit Record_Separate(I_TableEx* table) : Record_Imp(table) {}
+
+    void ReadRecord(const smart_ptr<FieldExList>& fields) override;
+    void ReadOldValues(const smart_ptr<FieldExList>& fields) override;
+    void StoreRecord() override;
+    void UndoStore() override;
+
+private:
+    ~Record_Separate() override = default;
+};
+
+// The buffer of the solid storage kind. No layout of a solid table's record file is settled,
+// so there is no record block to move: every field, pseudo-fields included, reads and stores
+// its own value.
+class Record_Solid final : public Record_Imp {
+public:
+    explicit Record_Solid(I_TableEx* table) : Record_Imp(table) {}
+
+    void ReadRecord(const smart_ptr<FieldExList>& fields) override;
+    void ReadOldValues(const smart_ptr<FieldExList>&) override {}
+    void StoreRecord() override;
+    void UndoStore() override {}
+
+private:
+    ~Record_Solid() override = default;
+};
+
+// The record buffer for a table of a storage kind, or null for a kind without one.
+smart_ptr<I_Record> CreateRecord(ETableStorageKind storageKind, I_TableEx* table);
+
+}  // namespace kor
