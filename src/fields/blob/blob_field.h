@@ -126,11 +126,12 @@ protected:
     BLOBStorage& Blobs() const;
     SegmentFile& Segments() const;
 
+    // Before the first change of the current value, `OldValue` takes the value as read.
+    void KeepOldValue();
+
 private:
     Value_BlobRef& Ref() const noexcept;
     Value_BlobRef& OldRef() const noexcept;
-    // Before the first change of the current value, `OldValue` takes the value as read.
-    void KeepOldValue();
     // Frees the pending chain of the current value and makes it NULL.
     void DropPending();
     // Writes `segment` as the record's reference.

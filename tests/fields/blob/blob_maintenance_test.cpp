@@ -44,13 +44,6 @@ void WriteFileBytes(const fs::path& path, const std::vector<u8>& data) {
     out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
-// Frees the record's value and the record, as a table's deletion does.
-void Delete(const smart_ptr<TestTable>& table, const smart_ptr<I_FieldEx>& field, RecID rec) {
-    table->get_TestRecord()->put_RecID(rec);
-    field->DeleteRecordValue(rec);
-    table->KillRecord(rec);
-}
-
 TEST(BlobFile, ExportsTheDataAndImportsItBackPlainOrCompressed) {
     TempFolder folder;
     for (const u16 flags : {u16(kFieldNoFlags), u16(kFieldCompressed)}) {
@@ -116,16 +109,26 @@ TEST(BlobCompact, MovesTailSegmentsIntoFreeOnesAndRepointsRecordsAndTheBuffer) {
     for (RecID rec = 1; rec <= 10; ++rec) Store(table, field, rec, Bytes(2500, rec));
     ASSERT_EQ(SegmentsOf(field).get_SegmentCount(), 30u);
     EXPECT_TRUE(Blob(field).Compact(5)) << "nothing to move";
-    for (const RecID rec : {2u, 4u, 6u, 8u}) Delete(table, field, rec);
+    // The buffer shows record 9 with an unstored value, whose chain ends the file.
     Load(table, field, 9);
+    const std::vector<u8> pending = Bytes(2500, 99);
+    Blob(field).WriteData(pending.data(), u32(pending.size()));
+    for (const RecID rec : {2u, 4u, 6u, 8u}) {
+        field->DeleteRecordValue(rec);
+        table->KillRecord(rec);
+    }
     const u32 before = SegmentsOf(field).get_SegmentCount();
 
     EXPECT_FALSE(Blob(field).Compact(0));
     EXPECT_LT(SegmentsOf(field).get_SegmentCount(), before) << "steps 0 still moves one";
     EXPECT_TRUE(Blob(field).Compact(1000));
-    EXPECT_EQ(SegmentsOf(field).get_SegmentCount(), 18u);
-    EXPECT_EQ(CurrentData(field), Bytes(2500, 9)) << "the buffer follows its moved chain";
-    for (const RecID rec : {1u, 3u, 5u, 7u, 9u, 10u}) EXPECT_EQ(Load(table, field, rec), Bytes(2500, rec)) << rec;
+    EXPECT_EQ(SegmentsOf(field).get_SegmentCount(), 21u);
+    EXPECT_EQ(CurrentData(field), pending) << "the buffer follows its moved chain";
+    field->WriteRecord(9);
+    for (const RecID rec : {1u, 3u, 5u, 7u, 10u}) EXPECT_EQ(Load(table, field, rec), Bytes(2500, rec)) << rec;
+    EXPECT_EQ(Load(table, field, 9), pending);
+    EXPECT_TRUE(Blob(field).Compact(1000));
+    EXPECT_EQ(SegmentsOf(field).get_SegmentCount(), 18u) << "storing freed the chain record 9 had";
     EXPECT_TRUE(DiagnosePasses(field));
 }
 
