@@ -7,6 +7,8 @@
 #include "fields/fixed_binary_field.h"
 #include "fields/numeric_fields.h"
 #include "fields/pseudo_fields.h"
+#include "fields/string_fields.h"
+#include "fields/varbinary_field.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
@@ -64,6 +66,12 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KBlob, I_FldBlob>(name, KBlob::kDefaultSegmentSize);
         case kTypePicture:
             return new FieldObject<KPicture, I_FldBlob, I_FldPicture>(name, KBlob::kDefaultSegmentSize);
+        case kTypeString:
+            return new FieldObject<KString, I_FldString, I_Localizable>(name);
+        case kTypeVarChar:
+            return new FieldObject<KVarChar, I_FldString, I_Localizable>(name);
+        case kTypeVarBinary:
+            return new FieldObject<KVarBinary>(name);
         case kTypeBoolean:
             return new FieldObject<KBoolean>(name);
         case kTypeFixedBinary:
@@ -82,9 +90,6 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KRecID>(name);
         case kTypeOID:
             return new FieldObject<KOID>(name);
-        case kTypeString:
-        case kTypeVarChar:
-        case kTypeVarBinary:
         case kTypeText:
         case kTypeObjectPtr:
             throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));

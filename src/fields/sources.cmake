@@ -8,7 +8,11 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fixed_binary_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage_bool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fld_storage_varchar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fld_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/numeric_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pseudo_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage_master.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/string_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/varbinary_field.cpp
 )

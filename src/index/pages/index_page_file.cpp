@@ -7,8 +7,10 @@
 #include "frame/exceptions.h"
 #include "index/pages/index_file_aspect_byte_swapped.h"
 #include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/pages/inventory_page.h"
 #include "storage/pages/page_file.h"
+#include "storage/volume/file_embedded.h"
 #include "storage/volume_file.h"
 
 namespace kor {
@@ -290,8 +292,22 @@ private:
 
 }  // namespace
 
+namespace {
+
+// An index reads one page through several views at once: its work page, its iterators, the
+// page of a search. Without a cache each view would keep its own copy of the page, so a volume
+// file that has none (the files of a RAM volume) reads and writes through the main cache.
+I_File* ThroughCache(I_File* file) {
+    if (file != nullptr && gMainCache != nullptr && GetCachedAspect(file) == nullptr &&
+        file->QueryInterface(I_File_Embedded::kIID) != nullptr)
+        new File_Aspect_Cached(file, gMainCache);
+    return file;
+}
+
+}  // namespace
+
 PageFileIndexStore::PageFileIndexStore(I_File* file, u32 reservedPages)
-    : mRawFile(file), mFile(new IndexPageFile(file, reservedPages)) {
+    : mRawFile(file), mFile(new IndexPageFile(ThroughCache(file), reservedPages)) {
     const auto* volumeFile = dynamic_cast<const I_VolumeFile*>(file);
     mSwapped = volumeFile != nullptr && volumeFile->get_IsByteSwapped();
 }
