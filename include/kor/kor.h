@@ -2,6 +2,7 @@
 
 // Everything a host program sees of the engine.
 
+#include "kor/blob.h"
 #include "kor/constraint.h"
 #include "kor/database.h"
 #include "kor/dump.h"

@@ -1,6 +1,7 @@
 #include "fields/field_factory.h"
 
 #include "fields/approximate_fields.h"
+#include "fields/blob/picture_field.h"
 #include "fields/boolean_field.h"
 #include "fields/date_time_fields.h"
 #include "fields/fixed_binary_field.h"
@@ -62,6 +63,10 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KField_Numeric_imp>(name);
         case kTypeULong:
             return new FieldObject<KULong>(name);
+        case kTypeBLOB:
+            return new FieldObject<KBlob, I_FldBlob>(name, KBlob::kDefaultSegmentSize);
+        case kTypePicture:
+            return new FieldObject<KPicture, I_FldBlob, I_FldPicture>(name, KBlob::kDefaultSegmentSize);
         case kTypeString:
             return new FieldObject<KString, I_FldString, I_Localizable>(name);
         case kTypeVarChar:
@@ -86,9 +91,7 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
             return new FieldObject<KRecID>(name);
         case kTypeOID:
             return new FieldObject<KOID>(name);
-        case kTypeBLOB:
         case kTypeText:
-        case kTypePicture:
             throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
         case kTypeObjectPtr:
             return new FieldObject<KObjectPtr, I_FldObjectPtr, I_Link, I_Link2>(name);

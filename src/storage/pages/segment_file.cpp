@@ -30,7 +30,7 @@ void SegmentFile::Create() {
     const u32 size = mHeader.segmentSize;
     mHeader = FileHeader{};
     mHeader.segmentSize = size;
-    mCursor = Cursor();
+    ForgetCursors();
     SaveFileHeader();
     put_Length(kFileHeaderSize);
     Flush();
@@ -39,7 +39,7 @@ void SegmentFile::Create() {
 void SegmentFile::Open() {
     LogicalFile_Imp::Open();
     LoadFileHeader();
-    mCursor = Cursor();
+    ForgetCursors();
     if (mHeader.segmentSize <= kSegmentHeaderSize || get_Length() < kFileHeaderSize ||
         mHeader.firstFree > get_SegmentCount()) {
         throw xOSFileError(err::kNotADatabaseFile, get_File()->get_Name(), "The header of a segment file is damaged");
@@ -98,14 +98,32 @@ u32 SegmentFile::StepInChain(u32 first, SegmentHeader& header) {
 
 u32 SegmentFile::SegmentAt(u32 first, u32 index, SegmentHeader& header) {
     u32 n = first;
-    if (mCursor.first == first && mCursor.index > 1 && mCursor.index <= index) {
-        n = mCursor.segment;
+    for (const Cursor& cursor : mCursors) {
+        if (cursor.first != first || cursor.index <= 1 || cursor.index > index) continue;
+        n = cursor.segment;
         LoadSegmentHeader(n, header);
-        if (header.index != mCursor.index || header.first != first) ThrowBrokenChain();
+        if (header.index != cursor.index || header.first != first) ThrowBrokenChain();
+        break;
     }
     while (header.index < index) n = StepInChain(first, header);
-    mCursor = Cursor{first, index, n};
+    Remember(Cursor{first, index, n});
     return n;
+}
+
+void SegmentFile::Remember(const Cursor& cursor) {
+    u32 slot = kCursorCount - 1;
+    for (u32 i = 0; i < kCursorCount; ++i) {
+        if (mCursors[i].first == cursor.first) {
+            slot = i;
+            break;
+        }
+    }
+    for (; slot > 0; --slot) mCursors[slot] = mCursors[slot - 1];
+    mCursors[0] = cursor;
+}
+
+void SegmentFile::ForgetCursors() {
+    for (Cursor& cursor : mCursors) cursor = Cursor();
 }
 
 void SegmentFile::WriteSegment(u32 n, const SegmentHeader& header, const void* payload, u32 count) {
@@ -151,7 +169,7 @@ u32 SegmentFile::WriteValue(const void* buffer, u32 length, u32 first) {
     const u8* bytes = static_cast<const u8*>(buffer);
     const u32 payload = get_PayloadSize();
     const u32 needed = SegmentsNeeded(length);
-    mCursor = Cursor();
+    ForgetCursors();
     SegmentHeader header{};
     u32 oldCount = 0;
     if (first == 0) {
@@ -217,7 +235,7 @@ u32 SegmentFile::WriteValuePart(const void* buffer, u32 length, u32 first, u32 o
         inner = 0;
         n = StepInChain(first, header);
     }
-    mCursor = Cursor{first, header.index, n};
+    Remember(Cursor{first, header.index, n});
     return first;
 }
 
@@ -254,7 +272,7 @@ void SegmentFile::ReadValuePart(void* buffer, u32 length, u32 first, u32 offset)
         inner = 0;
         n = StepInChain(first, header);
     }
-    mCursor = Cursor{first, header.index, n};
+    Remember(Cursor{first, header.index, n});
 }
 
 u32 SegmentFile::get_ValueLength(u32 first) {
@@ -333,7 +351,7 @@ void SegmentFile::DeleteValue(u32 first) {
 }
 
 void SegmentFile::FreeChain(u32 start, u32 count) {
-    mCursor = Cursor();
+    ForgetCursors();
     const u32 oldHead = mHeader.firstFree;
     u32 n = start;
     u32 freedBefore = 0;
@@ -391,13 +409,13 @@ void SegmentFile::TrimFreeTail() {
         lowest = n;
     }
     if (lowest != 0) {
-        mCursor = Cursor();
+        ForgetCursors();
         put_Length(get_SegmentOffset(lowest));
     }
 }
 
 void SegmentFile::ResetHeader() {
-    mCursor = Cursor();
+    ForgetCursors();
     if (mHeader.firstFree != 0) {
         mHeader.firstFree = 0;
         SaveFileHeader();
@@ -446,7 +464,7 @@ u32 SegmentFile::ReleaseTailSegments(u32 steps, u32& movedFrom) {
     movedFrom = 0;
     u32 movedTo = 0;
     bool headChanged = false;
-    mCursor = Cursor();
+    ForgetCursors();
     for (; steps != 0 && mHeader.firstFree != 0; --steps) {
         const u32 last = get_SegmentCount();
         const u32 head = mHeader.firstFree;

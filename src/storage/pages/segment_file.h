@@ -95,12 +95,13 @@ private:
     };
     static_assert(sizeof(SegmentHeader) == kSegmentHeaderSize);
     // The segment of a value that a walk reached last, where the next walk of that value may
-    // go on from.
+    // go on from. Two are kept, for the two values of a copy from one chain into another.
     struct Cursor {
         u32 first = 0;
         u32 index = 0;
         u32 segment = 0;
     };
+    static constexpr u32 kCursorCount = 2;
 
     void LoadFileHeader();
     void SaveFileHeader();
@@ -113,6 +114,9 @@ private:
     // The segment at `index` of value `first`, whose header `header` is on entry; walks from
     // the cursor when it stands on the value before that place.
     u32 SegmentAt(u32 first, u32 index, SegmentHeader& header);
+    // Keeps `cursor` in place of the one of its value, or of the one used longest ago.
+    void Remember(const Cursor& cursor);
+    void ForgetCursors();
     u64 PayloadOffset(u32 n) const { return get_SegmentOffset(n) + kSegmentHeaderSize; }
     // Writes a header, `count` payload bytes and zeros to the end of the payload.
     void WriteSegment(u32 n, const SegmentHeader& header, const void* payload, u32 count);
@@ -130,7 +134,7 @@ private:
     bool CheckFreeList(I_OStream* stream, BitSet& seen);
 
     FileHeader mHeader{};
-    Cursor mCursor;
+    Cursor mCursors[kCursorCount];      // the most recent first
     std::unique_ptr<u8[]> mMoveBuffer;  // one payload, made by the first compaction step
 };
 

@@ -1,0 +1,107 @@
+#include "fields/blob/blob_reference.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "kshared/base/exception.h"
+#include "kshared/values/type_names.h"
+#include "kshared/values/value_errors.h"
+
+namespace kor {
+
+namespace {
+
+u32 Swapped(u32 n) noexcept { return (n >> 24) | ((n >> 8) & 0xFF00) | ((n << 8) & 0xFF0000) | (n << 24); }
+
+u32 LoadImage(const void* image, bool swap) noexcept {
+    u32 n;
+    std::memcpy(&n, image, sizeof n);
+    return swap ? Swapped(n) : n;
+}
+
+int Order(u32 a, u32 b) noexcept { return a < b ? -1 : a > b ? 1 : 0; }
+
+std::u16string Decimal(u32 n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+void ThrowNotABlobReference(const I_Value& target, const I_Value& source) {
+    throw xValueError(err::kValueError, source.get_TypeString(), target.get_TypeString());
+}
+
+smart_ptr<I_Value> Value_BlobRef::Clone(bool withData) const {
+    smart_ptr<Value_BlobRef> copy(new Value_BlobRef(mType));
+    if (withData) copy->mSegment = mSegment;
+    return copy;
+}
+
+void Value_BlobRef::Assign(const I_Value& other) {
+    if (&other == this) return;
+    if (other.get_IsNull()) {
+        mSegment = 0;
+        return;
+    }
+    const auto* reference = dynamic_cast<const Value_BlobRef*>(&other);
+    if (reference == nullptr) ThrowNotABlobReference(*this, other);
+    mSegment = reference->mSegment;
+}
+
+u32 Value_BlobRef::get_StringLength() const { return mSegment == 0 ? 0 : u32(Decimal(mSegment).size()); }
+
+UChar* Value_BlobRef::get_String(UChar* buffer, i32 capacity) const {
+    if (buffer == nullptr || capacity <= 0) return buffer;
+    const std::u16string text = mSegment == 0 ? std::u16string() : Decimal(mSegment);
+    const size_t count = std::min(text.size(), size_t(capacity - 1));
+    std::copy_n(text.data(), count, buffer);
+    buffer[count] = 0;
+    return buffer + count;
+}
+
+void Value_BlobRef::put_String(const UChar* begin, const UChar* end) {
+    u64 n = 0;
+    for (const UChar* p = begin; p != end; ++p) {
+        if (*p < u'0' || *p > u'9' || (n = n * 10 + (*p - u'0')) > 0xFFFFFFFFu) {
+            const std::u16string text(begin, end);
+            const std::string_view name(get_TypeString());
+            const std::u16string type(name.begin(), name.end());
+            throw xValueError(err::kValueError, text.c_str(), type.c_str());
+        }
+    }
+    mSegment = u32(n);
+}
+
+int Value_BlobRef::Compare(const I_Value& other, COMPARE_TYPE) const {
+    const u32 theirs = SegmentOf(other);
+    if (get_IsNull() || other.get_IsNull()) return int(other.get_IsNull()) - int(get_IsNull());
+    return Order(mSegment, theirs);
+}
+
+void Value_BlobRef::CopyToIndex(void* image, bool swap) const {
+    const u32 n = swap ? Swapped(mSegment) : mSegment;
+    std::memcpy(image, &n, sizeof n);
+}
+
+void Value_BlobRef::CopyFromIndex(const void* image, bool swap) { mSegment = LoadImage(image, swap); }
+
+int Value_BlobRef::CompareToIndexValue(const void* image, u32, bool swap) const {
+    return Order(mSegment, LoadImage(image, swap));
+}
+
+int Value_BlobRef::CompareIndexValues(const void* image1, const void* image2, bool swap) const {
+    return Order(LoadImage(image1, swap), LoadImage(image2, swap));
+}
+
+void Value_BlobRef::SwapBytes() noexcept { mSegment = Swapped(mSegment); }
+
+const char* Value_BlobRef::get_TypeString(const char*) const noexcept { return TypeCodeName(mType); }
+
+u32 SegmentOf(const I_Value& value) noexcept {
+    const auto* reference = dynamic_cast<const Value_BlobRef*>(&value);
+    return reference != nullptr ? reference->get_Segment() : 0;
+}
+
+}  // namespace kor

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include "fields/blob/blob_support.h"
+#include "frame/error_codes.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+#include "kshared/sets/bit_set.h"
+#include "kshared/values/value_factory.h"
+#include "storage/volume/file_embedded.h"
+#include "storage/volume/volume.h"
+#include "support/doubles/fake_schema.h"
+
+namespace kor::test {
+namespace {
+
+// With 1024-byte segments a segment carries 988 bytes.
+constexpr u32 kPayload = 1024 - SegmentFile::kSegmentHeaderSize;
+
+TEST(BlobField, KeepsNullEmptyAndLongValuesAcrossReopeningPlainAndCompressed) {
+    const std::vector<std::vector<u8>> values = {
+        {}, {0x5A}, Bytes(kPayload), Bytes(kPayload + 1, 2), Bytes(70000, 3),
+    };
+    for (const u16 flags : {u16(kFieldNoFlags), u16(kFieldCompressed)}) {
+        SCOPED_TRACE(flags);
+        smart_ptr<TestTable> table = TestTable::Make(7);
+        table->AddSlots(u32(values.size()) + 1);
+        smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB, flags);
+        for (size_t i = 0; i < values.size(); ++i) Store(table, field, RecID(i + 1), values[i]);
+        const RecID nullRec = RecID(values.size() + 1);
+        StoreNull(table, field, nullRec);
+        table->CloseFields();
+
+        smart_ptr<TestTable> again = TestTable::Reopened(*table);
+        smart_ptr<I_FieldEx> reopened = ReopenColumn(again, "b", kTypeBLOB, flags);
+        EXPECT_EQ(Blob(reopened).get_Compressed(), flags == kFieldCompressed);
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(Load(again, reopened, RecID(i + 1)), values[i]) << i;
+            EXPECT_FALSE(reopened->get_IsNull()) << "an empty value is not NULL";
+        }
+        Load(again, reopened, nullRec);
+        EXPECT_TRUE(reopened->get_IsNull());
+        EXPECT_EQ(Blob(reopened).get_DataSize(), 0u);
+        smart_ptr<BitSet> nulls = reopened->FindNulls(nullptr);
+        ASSERT_TRUE(nulls);
+        EXPECT_EQ(nulls->get_Count(), 1u);
+        EXPECT_TRUE(nulls->Include(nullRec));
+        EXPECT_EQ(reopened->FindNotNulls(nullptr)->get_Count(), values.size());
+        EXPECT_TRUE(DiagnosePasses(reopened));
+    }
+}
+
+TEST(BlobField, RaisesASmallSegmentSizeTo128AndFixesItOnceTheFilesExist) {
+    const std::pair<u32, u32> cases[] = {{0, 128}, {100, 128}, {127, 128}, {128, 128}, {4096, 4096}};
+    for (const auto& [given, expected] : cases) {
+        SCOPED_TRACE(given);
+        smart_ptr<TestTable> table = TestTable::Make(7);
+        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+        properties->Add(new Prop_SegmentSize(given));
+        smart_ptr<I_FieldEx> field = CreateTableField(table, String("b"), kTypeBLOB, kFieldNoFlags, properties);
+        field->get_Storage()->Create();
+        EXPECT_EQ(Blob(field).get_SegmentSize(), expected);
+        EXPECT_EQ(SegmentsOf(field).get_SegmentSize(), expected);
+        Blob(field).put_SegmentSize(2048);
+        EXPECT_EQ(Blob(field).get_SegmentSize(), expected);
+    }
+}
+
+I_SchemaStorable& Storable(const smart_ptr<I_FieldEx>& field) { return dynamic_cast<I_SchemaStorable&>(*field); }
+
+TEST(BlobField, KeepsItsSegmentSizeAndCompressionInItsSchemaRow) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(1);
+    smart_ptr<FakeSchema> schema = new FakeSchema;
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    Storable(field).put_Schema(schema);
+    Blob(field).put_Compressed(true);
+    EXPECT_EQ(schema->get_Property(&Storable(field), field_property::kCompressed, nullptr), String("1"));
+    Storable(field).StoreProperties();
+    EXPECT_EQ(schema->get_Property(&Storable(field), field_property::kSegment, nullptr), String("1024"));
+
+    // Loading: a size below the minimum is not taken; the segment file's header decides then.
+    const std::pair<i32, u32> sizes[] = {{4096, 4096}, {100, 1024}};
+    for (const auto& [stored, expected] : sizes) {
+        SCOPED_TRACE(stored);
+        smart_ptr<TestTable> other = TestTable::Make(8);
+        smart_ptr<I_FieldEx> loaded = CreateField(String("b"), kTypeBLOB);
+        Storable(loaded).put_Schema(schema);
+        schema->put_LongProperty(&Storable(loaded), field_property::kSegment, stored);
+        schema->put_LongProperty(&Storable(loaded), field_property::kCompressed, 1);
+        Storable(loaded).LoadProperties();
+        loaded->InitNew(other, kTypeBLOB, kFieldNoFlags, nullptr);
+        EXPECT_EQ(Blob(loaded).get_SegmentSize(), expected);
+        EXPECT_TRUE(Blob(loaded).get_Compressed());
+    }
+}
+
+TEST(BlobField, MovesBothItsFilesToANewID) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    Store(table, field, 1, Bytes(3000));
+    field->put_ID(5);
+    auto keyOf = [](const smart_ptr<I_File>& file) { return dynamic_cast<I_File_Embedded&>(*file).get_Key(); };
+    EXPECT_EQ(keyOf(field->get_Storage()->get_DataFile()->get_File()), EmbeddedFileKey(7, kFileData, 5));
+    EXPECT_EQ(keyOf(SegmentsOf(field).get_File()), EmbeddedFileKey(7, kFileSegments, 5));
+    EXPECT_EQ(Load(table, field, 1), Bytes(3000));
+}
+
+TEST(BlobField, IsAlwaysNullableAndNeverIndexedOrCalculated) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB, kFieldIndexed | kFieldUnique | kFieldByWords);
+    EXPECT_TRUE(field->get_Nullable());
+    EXPECT_FALSE(field->get_Indexed());
+    EXPECT_FALSE(field->get_Unique());
+    EXPECT_EQ(field->get_Type(), kTypeBLOB);
+    EXPECT_EQ(field->get_TypeString("en_US"), String("BLOB"));
+    EXPECT_FALSE(field->get_Storage()->get_NullFile()) << "NULL is a reference of 0";
+}
+
+TEST(BlobField, RewritingARecordFreesTheChainItReplacedAndTouchesNoOtherRecord) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(2);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    const std::vector<u8> other = Bytes(3000, 9);
+    Store(table, field, 2, other);
+    Store(table, field, 1, Bytes(5000, 1));
+    const u32 segments = SegmentsOf(field).get_SegmentCount();
+    for (u32 round = 2; round < 22; ++round) {
+        Store(table, field, 1, Bytes(5000, round));
+        ASSERT_LE(SegmentsOf(field).get_SegmentCount(), segments + 6) << "the replaced chains are free again";
+    }
+    EXPECT_EQ(Load(table, field, 1), Bytes(5000, 21));
+    EXPECT_EQ(Load(table, field, 2), other);
+    EXPECT_TRUE(DiagnosePasses(field));
+}
+
+TEST(BlobField, DropsAnUnstoredChainWhenItIsWrittenAgainClearedOrAnotherRecordIsRead) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(2);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    Store(table, field, 1, Bytes(2000));
+    Store(table, field, 2, Bytes(2000, 2));
+    const u32 segments = SegmentsOf(field).get_SegmentCount();
+    const std::vector<u8> big = Bytes(8000, 5);
+    table->get_TestRecord()->put_RecID(1);
+    Blob(field).WriteData(big.data(), u32(big.size()));
+    Blob(field).WriteData(big.data(), u32(big.size()));
+    Blob(field).ClearData();
+    Blob(field).WriteData(big.data(), u32(big.size()));
+    field->ReadRecord(2);
+    EXPECT_EQ(CurrentData(field), Bytes(2000, 2));
+    EXPECT_EQ(SegmentsOf(field).get_SegmentCount(), segments) << "every unstored chain is free again";
+    EXPECT_TRUE(SegmentsOf(field).IsEmptyBuffer());
+    EXPECT_TRUE(DiagnosePasses(field));
+}
+
+TEST(BlobField, StoringAValueReadFromAnotherRecordGivesTheRecordItsOwnChain) {
+    for (const u32 size : {0u, 2500u}) {
+        SCOPED_TRACE(size);
+        smart_ptr<TestTable> table = TestTable::Make(7);
+        table->AddSlots(2);
+        smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+        const std::vector<u8> data = Bytes(size);
+        Store(table, field, 1, data);
+        Load(table, field, 1);
+        field->WriteRecord(2);
+        EXPECT_NE(ReferenceOf(field, 2), ReferenceOf(field, 1));
+        table->get_TestRecord()->put_RecID(1);
+        field->DeleteRecordValue(1);
+        EXPECT_EQ(Load(table, field, 2), data);
+        EXPECT_FALSE(field->get_IsNull()) << "an empty value stays empty when copied";
+        EXPECT_TRUE(DiagnosePasses(field));
+    }
+}
+
+TEST(BlobField, CopiesTheDataOfAnotherFieldOrValueNotItsSegmentNumber) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(3);
+    smart_ptr<I_FieldEx> source = AddColumn(table, "a", kTypeBLOB);
+    smart_ptr<I_FieldEx> target = AddColumn(table, "b", kTypeBLOB, kFieldCompressed);
+    const std::vector<u8> data = Bytes(3000);
+    Store(table, source, 1, data);
+    Load(table, source, 1);
+    target->CopyValueFrom(source);
+    target->WriteRecord(1);
+    EXPECT_EQ(Load(table, target, 1), data);
+
+    source->put_IsNull(true, kKeepOldValue);
+    target->CopyValueFrom(source);
+    EXPECT_TRUE(target->get_IsNull());
+
+    // A value of another type gives its bytes, through either route.
+    smart_ptr<I_Value> bytes = internal::CreateValue(kTypeVarBinary, kValueNullable);
+    bytes->put_Allocated(102);
+    const u8 raw[] = {1, 2, 3, 0, 5};
+    static_cast<I_ValueBinary*>(bytes->QueryInterface(I_ValueBinary::kIID))->put_Data(raw, 5);
+    EXPECT_EQ(target->WriteRecValue(2, bytes), 5u);
+    EXPECT_EQ(Load(table, target, 2), std::vector<u8>(raw, raw + 5));
+    bytes->put_IsNull(true);
+    target->WriteRecValue(2, bytes);
+    EXPECT_EQ(ReferenceOf(target, 2), 0u);
+    smart_ptr<I_Value> back = internal::CreateValue(kTypeVarBinary, kValueNullable);
+    back->put_Allocated(4002);
+    target->ReadRecValue(1, back);
+    EXPECT_EQ(back->get_ByteLength(), data.size());
+    EXPECT_TRUE(DiagnosePasses(target));
+}
+
+TEST(BlobField, ReadingPastTheDataThrowsAndResizingWorksOnThePlainData) {
+    for (const u16 flags : {u16(kFieldNoFlags), u16(kFieldCompressed)}) {
+        SCOPED_TRACE(flags);
+        smart_ptr<TestTable> table = TestTable::Make(7);
+        table->AddSlots(1);
+        smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB, flags);
+        std::vector<u8> data = Bytes(4000);
+        Store(table, field, 1, data);
+        Load(table, field, 1);
+        std::vector<u8> buffer(4001);
+        EXPECT_EQ(ErrorCodeOf([&] { Blob(field).ReadData(buffer.data(), 4001); }), err::kSegmentChainTooShort);
+        EXPECT_EQ(Blob(field).ReadData(buffer.data(), 10), 10u);
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + 10, buffer.begin()));
+
+        Blob(field).put_DataSize(4100);
+        data.resize(4100, 0);
+        EXPECT_EQ(CurrentData(field), data);
+        Blob(field).put_DataSize(1500);
+        data.resize(1500);
+        field->WriteRecord(1);
+        EXPECT_EQ(Load(table, field, 1), data);
+        Blob(field).put_DataSize(0);
+        EXPECT_FALSE(field->get_IsNull()) << "a length of 0 keeps the chain";
+        EXPECT_EQ(Blob(field).get_DataSize(), 0u);
+        field->WriteRecord(1);
+        EXPECT_TRUE(DiagnosePasses(field));
+    }
+}
+
+TEST(BlobField, SwitchingCompressionKeepsEveryValueAndGivesEachRecordItsRealChain) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(5);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    const std::vector<std::vector<u8>> values = {Bytes(10000, 1), {}, Bytes(1, 3), Bytes(40000, 4)};
+    for (size_t i = 0; i < values.size(); ++i) Store(table, field, RecID(i + 1), values[i]);
+    StoreNull(table, field, 5);
+    // A pending value is rewritten too.
+    table->get_TestRecord()->put_RecID(1);
+    const std::vector<u8> pending = Bytes(3000, 8);
+    Blob(field).WriteData(pending.data(), u32(pending.size()));
+
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        Blob(field).put_Compressed(on);
+        EXPECT_EQ(Blob(field).get_Compressed(), on);
+        EXPECT_EQ(CurrentData(field), pending);
+        EXPECT_TRUE(DiagnosePasses(field));
+    }
+    field->WriteRecord(1);
+    // The new chains came before the old ones went; compaction gives the room back.
+    const u64 spread = SegmentsOf(field).get_Length();
+    EXPECT_TRUE(Blob(field).Compact(1000));
+    EXPECT_LT(SegmentsOf(field).get_Length(), spread / 2) << "compressed values take fewer segments";
+    for (size_t i = 1; i < values.size(); ++i) {
+        EXPECT_EQ(Load(table, field, RecID(i + 1)), values[i]) << i;
+        EXPECT_FALSE(field->get_IsNull());
+    }
+    EXPECT_EQ(Load(table, field, 1), pending);
+    Load(table, field, 5);
+    EXPECT_TRUE(field->get_IsNull());
+}
+
+TEST(BlobField, AFailedSwitchOfCompressionLeavesEveryOtherValueReadableAsBefore) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(3);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB, kFieldCompressed);
+    for (RecID rec = 1; rec <= 3; ++rec) Store(table, field, rec, Bytes(6000, rec));
+    // Damage the compressed stream of record 2.
+    const u32 damaged = ReferenceOf(field, 2);
+    const std::vector<u8> junk(200, 0xEE);
+    SegmentsOf(field).WriteValuePart(junk.data(), u32(junk.size()), damaged, 0);
+    const u32 segments = SegmentsOf(field).get_SegmentCount();
+
+    EXPECT_NE(ErrorCodeOf([&] { Blob(field).put_Compressed(false); }), 0u);
+    EXPECT_TRUE(Blob(field).get_Compressed());
+    EXPECT_EQ(SegmentsOf(field).get_SegmentCount() <= segments + 12, true);
+    EXPECT_EQ(Load(table, field, 1), Bytes(6000, 1));
+    EXPECT_EQ(Load(table, field, 3), Bytes(6000, 3));
+    EXPECT_EQ(ReferenceOf(field, 2), damaged);
+}
+
+TEST(BlobField, AFailedDeletionClearsOnlyTheRecordWhoseChainWasFreed) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(2);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    Store(table, field, 1, Bytes(100));
+    Store(table, field, 2, Bytes(100, 2));
+    ASSERT_EQ(ReferenceOf(field, 1), 1u) << "segment number and RecID agree here";
+
+    table->get_TestRecord()->put_RecID(1);
+    field->ReadRecord(1);
+    field->DeleteRecordValue(1);
+    field->OnDeleteRecordFailed(1);
+    EXPECT_EQ(ReferenceOf(field, 1), 0u);
+    EXPECT_TRUE(field->get_IsNull()) << "the buffer does not keep the freed chain";
+
+    // Another field failed before this one freed anything: record 2 keeps its value.
+    field->OnDeleteRecordFailed(2);
+    EXPECT_EQ(Load(table, field, 2), Bytes(100, 2));
+    EXPECT_TRUE(DiagnosePasses(field));
+}
+
+TEST(BlobField, CuttingTheRecordSlotsFreesTheChainsOfTheRecordsCutOff) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(8);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB);
+    for (RecID rec = 1; rec <= 8; ++rec) Store(table, field, rec, Bytes(1500, rec));
+    const u32 segments = SegmentsOf(field).get_SegmentCount();
+    field->get_Storage()->put_RecordCount(5);
+    EXPECT_EQ(field->get_Storage()->get_DataFile()->get_Length(), 20u);
+    EXPECT_EQ(SegmentsOf(field).get_SegmentCount(), segments - 6) << "records 6 to 8 had the last chains";
+    for (RecID rec = 1; rec <= 5; ++rec) EXPECT_EQ(Load(table, field, rec), Bytes(1500, rec));
+    field->get_Storage()->put_RecordCount(7);
+    EXPECT_EQ(ReferenceOf(field, 7), 0u);
+    field->get_Storage()->put_RecordCount(0);
+    EXPECT_EQ(SegmentsOf(field).get_Length(), SegmentFile::kFileHeaderSize);
+}
+
+}  // namespace
+}  // namespace kor::test
