@@ -136,7 +136,7 @@ void ENode_Double::DumpValue(I_OStream& stream) {
 ENode_Str::ENode_Str(const String& text) : ENode_Const(kNodeStringConst) { TakeText(text); }
 
 ENode_Str::ENode_Str(const UChar* text, i32 length) : ENode_Const(kNodeStringConst) {
-    TakeText(length > 0 ? String(text, length) : String());
+    TakeText(text != nullptr && length != 0 ? String(text, length) : String());
 }
 
 ENode_Str::ENode_Str(const std::string& utf8) : ENode_Const(kNodeStringConst) {

@@ -12,6 +12,8 @@ namespace {
 // The first buffer a text is read into when the node knows no useful maximum. A text that
 // fills it is read again into one twice as large, so a low estimate never cuts a result.
 constexpr u32 kFirstTextGuess = 64;
+// An unbounded or huge maximum is no reason to take that much room before the text is seen.
+constexpr u32 kLargestFirstGuess = 0x10000;
 constexpr u32 kLargestText = 0x7FFFFFFE;
 
 }  // namespace
@@ -46,7 +48,7 @@ std::optional<String> ENode::get_String(RecID recID, i32 limit) {
         if (IsNull()) return std::nullopt;
         return String();
     }
-    u32 room = std::min(std::max(get_MaxLength(recID), kFirstTextGuess), cap);
+    u32 room = std::min(std::clamp(get_MaxLength(recID), kFirstTextGuess, kLargestFirstGuess), cap);
     for (;;) {
         String text;
         UChar* buffer = text.getBuffer(static_cast<i32>(room));

@@ -99,6 +99,8 @@ TEST(StringConstant, ReadsItsNumbersFromItsText) {
     EXPECT_EQ(ENode_Str(std::string("grüße")).get_MaxLength(0), 5u);
     const UChar units[] = u"abcdef";
     EXPECT_EQ(TextOf(*smart_ptr<I_ENode>(new ENode_Str(units, 3))), "abc");
+    EXPECT_EQ(TextOf(*smart_ptr<I_ENode>(new ENode_Str(units, -1))), "abcdef");
+    EXPECT_EQ(TextOf(*smart_ptr<I_ENode>(new ENode_Str(nullptr, 4))), "");
 }
 
 TEST(Constants, CutTextsToTheLimitAndTheCapacity) {

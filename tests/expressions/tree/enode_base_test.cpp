@@ -54,6 +54,8 @@ TEST(ENode, TextIsCutOnlyByTheCallersLimitNotByALowMaximum) {
     EXPECT_EQ(leaf->get_String(0, 3)->toU16(), u"aaa");
     EXPECT_EQ(leaf->get_String(0, 302)->length(), 302);
     EXPECT_EQ(leaf->get_String(0, 5000)->length(), 304);
+    leaf->maxLength = 0xFFFFFFFF;  // unbounded: no room is taken on its word
+    EXPECT_EQ(leaf->get_String(0, kNoLengthLimit)->length(), 304);
     leaf->text.clear();
     ASSERT_TRUE(leaf->get_String(0, kNoLengthLimit).has_value());
     EXPECT_TRUE(leaf->get_String(0, 0)->isEmpty());
