@@ -68,9 +68,10 @@ inline constexpr i32 kNoLengthLimit = -1;
 // Evaluation. Every value getter takes the record to evaluate on: a RecID of the table the
 // expression reads, 0 meaning the record already loaded in the fields' buffers. Each getter
 // answers at the width asked for and sets the node's NULL flag; read `IsNull` after it to tell
-// a NULL from a zero. A NULL result is 0, 0.0 or an empty text. Since a node keeps the NULL
-// flag and, in field leaves, its current record, a tree is evaluated by one caller at a time
-// and none of the operations is const.
+// a NULL from a zero. A NULL number is 0 or 0.0, and a NULL text is no text at all. Since a
+// node keeps the NULL flag and, in field leaves, its current record, a tree is evaluated by
+// one caller at a time and none of the operations is const. Evaluation changes no part of
+// the tree, so one prepared tree serves any number of runs.
 //
 // Smart pointers passed as arguments are passed by value: the node holds its own reference for
 // as long as it needs it.
@@ -111,15 +112,17 @@ public:
     virtual i32 get_Long(RecID recID) = 0;
     virtual i64 get_LLong(RecID recID) = 0;
     virtual double get_Double(RecID recID) = 0;
-    // The result as a new text of at most `limit` units (`kNoLengthLimit`: up to the maximum
-    // length). No text comes back when that length is 0: an empty result. A NULL result may
-    // come back as an empty text; tell it by `IsNull`.
+    // The result as a new text, whole or cut to `limit` units (`kNoLengthLimit`: whole). No
+    // text comes back exactly when the result is NULL; an empty result is an empty text. Only
+    // the limit cuts: a maximum length that is too low does not.
     virtual std::optional<String> get_String(RecID recID, i32 limit) = 0;
     // Writes at most `capacity - 1` units of the text into `buffer`, whose size in units is
     // `capacity` (the terminating zero included), then a zero, and returns the zero's place.
-    // A NULL result writes nothing and returns `buffer`.
+    // A NULL result writes only the zero (when there is room) and returns `buffer`.
     virtual UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) = 0;
-    // Takes the current result of `source`: constants, fields and parameters store it.
+    // Evaluates `source` once on the record in the buffers and keeps a private copy of its
+    // result, NULL included, converted to this node's own kind: constants, fields and
+    // parameters store it. Nothing stays bound to the source.
     virtual void AssignValue(smart_ptr<I_ENode> source) = 0;
 
     // Text lengths, in UTF-16 units. A fixed maximum is computed once and cached.
@@ -147,9 +150,10 @@ public:
     virtual u32 LockLinkedRecords(smart_ptr<Set> records, u32 first, u32 second) = 0;
     virtual bool UnlockLinkedRecords(smart_ptr<Set> records, u32 argument) = 0;
 
-    // Called once, when the statement holding the expression is checked, with the statement's
+    // Called when the statement holding the expression is checked, with the statement's
     // environment (borrowed). Binds names and checks arguments, and may answer a node to put
-    // in this one's place.
+    // in this one's place. A tree may be prepared again in a fresh environment; what was
+    // inferred from the arguments (data kind, collation, length) is inferred anew.
     virtual smart_ptr<I_ENode> Prepare(Environment* environment) = 0;
     // Folds constant parts; may answer a node to put in this one's place.
     virtual smart_ptr<I_ENode> Simplify() = 0;

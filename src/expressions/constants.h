@@ -1,0 +1,114 @@
+#pragma once
+
+#include <string>
+
+#include "expressions/enode_base.h"
+
+namespace kor {
+
+// A leaf that holds a value of its own: a literal, a folded part of a tree, or the storage
+// of a variable. Assignment stores a private copy of the source's current result, NULL
+// included; the getters read that copy and leave the NULL flag as the copy has it.
+class ENode_Const : public ENode {
+public:
+    using ENode::ENode;
+
+    bool IsConstant() override { return true; }
+    void Dump(I_OStream& stream) override { DumpValue(stream); }
+    virtual void DumpValue(I_OStream&) {}
+
+    // Makes the constant a NULL of its kind, as assigning a NULL does.
+    void SetNull() noexcept { mIsNull = true; }
+};
+
+// The NULL literal.
+class ENode_Null final : public ENode_Const {
+public:
+    ENode_Null() noexcept : ENode_Const(kNodeOther) { mIsNull = true; }
+
+    ENodeSpecialTag get_SpecialTag() override { return kTagNullLiteral; }
+    void DumpValue(I_OStream& stream) override;
+};
+
+// A 64-bit integer; its decimal text is made when a text is first asked for.
+class ENode_Int final : public ENode_Const {
+public:
+    explicit ENode_Int(i64 value) noexcept : ENode_Const(kNodeIntConst), mValue(value) {
+        mDataType = kDataInteger;
+        mLengthState = kLengthFixed;
+    }
+
+    i64 get_Value() const noexcept { return mValue; }
+
+    i32 get_Long(RecID) override { return static_cast<i32>(mValue); }
+    i64 get_LLong(RecID) override { return mValue; }
+    double get_Double(RecID) override { return static_cast<double>(mValue); }
+    std::optional<String> get_String(RecID recID, i32 limit) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    void AssignValue(smart_ptr<I_ENode> source) override;
+    u32 ComputeMaxLength(RecID) override;
+    smart_ptr<I_Value> MakeValue() override;
+    void DumpValue(I_OStream& stream) override;
+
+private:
+    const String& Text();
+
+    i64 mValue;
+    String mText;
+    bool mHasText = false;
+};
+
+// A double; its text is made when a text is first asked for.
+class ENode_Double final : public ENode_Const {
+public:
+    explicit ENode_Double(double value) noexcept : ENode_Const(kNodeDoubleConst), mValue(value) {
+        mDataType = kDataDouble;
+        mLengthState = kLengthFixed;
+    }
+
+    double get_Value() const noexcept { return mValue; }
+
+    i32 get_Long(RecID) override { return TruncateDouble<i32>(mValue); }
+    i64 get_LLong(RecID) override { return TruncateDouble<i64>(mValue); }
+    double get_Double(RecID) override { return mValue; }
+    std::optional<String> get_String(RecID recID, i32 limit) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    void AssignValue(smart_ptr<I_ENode> source) override;
+    u32 ComputeMaxLength(RecID) override;
+    smart_ptr<I_Value> MakeValue() override;
+    void DumpValue(I_OStream& stream) override;
+
+private:
+    const String& Text();
+
+    double mValue;
+    String mText;
+    bool mHasText = false;
+};
+
+// A text. Its numbers are read from the text as the string parsers read them.
+class ENode_Str final : public ENode_Const {
+public:
+    explicit ENode_Str(const String& text);
+    ENode_Str(const UChar* text, i32 length);
+    // UTF-8 text, as the parser hands over literals.
+    explicit ENode_Str(const std::string& utf8);
+
+    const String& get_Text() const noexcept { return mText; }
+
+    i32 get_Long(RecID) override { return mText.parseInt(); }
+    i64 get_LLong(RecID) override { return mText.parseLLong(); }
+    double get_Double(RecID) override { return mText.parseDouble(); }
+    std::optional<String> get_String(RecID recID, i32 limit) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    void AssignValue(smart_ptr<I_ENode> source) override;
+    smart_ptr<I_Value> MakeValue() override;
+    void DumpValue(I_OStream& stream) override;
+
+private:
+    void TakeText(String text);
+
+    String mText;
+};
+
+}  // namespace kor

@@ -1,0 +1,5 @@
+list(APPEND expressions_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/function_node_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/result_kinds_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/allocation_test.cpp
+)

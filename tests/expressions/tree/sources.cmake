@@ -1,0 +1,4 @@
+list(APPEND expressions_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/dump_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/enode_base_test.cpp
+)
