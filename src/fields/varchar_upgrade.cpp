@@ -1,5 +1,6 @@
 #include "fields/varchar_upgrade.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -160,7 +161,8 @@ void ConvertOldVarBinaryFile(Field_Imp& field, VarCharStorage& storage, u32 maxL
         const bool swapped = old.get_IsSwapped();
         const u64 length = old.get_Length();
         const u64 slot = u64(maxLength) + kLengthWordSize;
-        std::vector<u8> value(maxLength);
+        // Never empty, so that even a column of length 0 hands the file a real address.
+        std::vector<u8> value(std::max<u32>(maxLength, 1));
         // A last slot of nothing but its length word is not read: the new file gets that
         // record empty from its slot count.
         RecID rec = 1;
