@@ -21,9 +21,9 @@ void CloseAndThrowOut(const smart_ptr<I_LogicalFile>& file) {
     file->ThrowOut();
 }
 
-// The pages of a file of the other byte order go through the VarChar swapper, which turns
-// their counts and offsets and leaves the values' bytes alone.
-void AttachByteSwapper(I_File* file, VarCharFile* varChar) {
+}  // namespace
+
+void AttachVarCharByteSwapper(I_File* file, VarCharFile* varChar) {
     const auto* volumeFile = dynamic_cast<const I_VolumeFile*>(file);
     if (volumeFile == nullptr || !volumeFile->get_IsByteSwapped()) return;
     auto* host = static_cast<I_AspectHost*>(file->QueryInterface(I_AspectHost::kIID));
@@ -32,8 +32,6 @@ void AttachByteSwapper(I_File* file, VarCharFile* varChar) {
     // The aspect adds itself to the file, which holds it from now on.
     new File_Aspect_ByteSwapped(file, new VarChar_ByteSwapper(varChar));
 }
-
-}  // namespace
 
 VarCharStorage::~VarCharStorage() { mVarCharFile = nullptr; }
 
@@ -51,7 +49,7 @@ void VarCharStorage::InitDataFile() {
     smart_ptr<VarCharFile> varChar = new VarCharFile(file.get());
     mVarCharFile = varChar.get();
     mDataFile = varChar;
-    AttachByteSwapper(file.get(), mVarCharFile);
+    AttachVarCharByteSwapper(file.get(), mVarCharFile);
     if (smart_ptr<I_File> refs = MakeFile(kFileVarChar, false)) {
         mAuxFile = CreateLogicalFile(refs.get());
         mVarCharFile->put_RefFile(mAuxFile.get());

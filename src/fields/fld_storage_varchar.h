@@ -6,6 +6,11 @@ namespace kor {
 
 class VarCharFile;
 
+// The pages of a VarChar file of the other byte order go through the VarChar swapper, which
+// turns their counts and offsets and leaves the values' bytes alone. A file of the host's
+// byte order gets nothing.
+void AttachVarCharByteSwapper(I_File* file, VarCharFile* varChar);
+
 // The storage of VarChar and VarBinary fields: the data file is a VarChar page file, which
 // keeps each record's bytes and no more, beside its reference file (kind 12, never
 // encrypted). The NULL-bit file and the index are those of every field storage.

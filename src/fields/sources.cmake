@@ -17,4 +17,5 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/storage_master.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/varbinary_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/varchar_upgrade.cpp
 )

@@ -5,6 +5,7 @@
 
 #include "fields/fld_storage_varchar.h"
 #include "fields/storage_master.h"
+#include "fields/varchar_upgrade.h"
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -376,5 +377,9 @@ bool KVarChar::Diagnose(I_OStream* stream, u32 verbosity) {
     section.put_Result(allRight);
     return allRight;
 }
+
+// Upgrade.
+
+void KVarChar::ConvertOnOpen() { ConvertOldVarCharFile(*this, Storage()); }
 
 }  // namespace kor

@@ -108,6 +108,10 @@ public:
     void AddRecordSpace(RecID rec) override;
     void CreateStorage(u16 flags) override;
 
+    // Moves the values of a paged VarChar file of an older database into a new VarChar file,
+    // which replaces the column's files; run once while such a database is upgraded.
+    void ConvertOnOpen();
+
 protected:
     u32 EncodedRoom(const I_Converter* converter) const override;
     u32 ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) override;

@@ -4,6 +4,7 @@
 
 #include "fields/fld_storage_varchar.h"
 #include "fields/storage_master.h"
+#include "fields/varchar_upgrade.h"
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -153,5 +154,9 @@ bool KVarBinary::Diagnose(I_OStream* stream, u32 verbosity) {
     section.put_Result(allRight);
     return allRight;
 }
+
+// Upgrade.
+
+void KVarBinary::ConvertOnOpen() { ConvertOldVarBinaryFile(*this, Storage(), mMaxLength); }
 
 }  // namespace kor

@@ -30,6 +30,11 @@ public:
     void CreateValue(VALUE_TYPE type, u16 flags, const smart_ptr<I_PropertyContainer>& properties) override;
     void CreateStorage(u16 flags) override;
 
+    // Moves the values of a data file of fixed slots, as older databases kept them, into a
+    // new VarChar file, which replaces the column's files; run once while such a database is
+    // upgraded.
+    void ConvertOnOpen();
+
 protected:
     ~KVarBinary() override = default;
 
