@@ -19,9 +19,9 @@ u32 InPlaceKeySize(VALUE_TYPE type) noexcept {
         case kTypeShort:
         case kTypeUShort:
             return 2;
+        // Medium and UMedium keep all 32 bits.
         case kTypeMedium:
         case kTypeUMedium:
-            return 3;
         case kTypeLong:
         case kTypeULong:
         case kTypeDate:
@@ -118,7 +118,6 @@ u32 ValueSizeOf(VALUE_TYPE type, const I_Value* value) noexcept {
             return 2;
         case kTypeMedium:
         case kTypeUMedium:
-            return 3;
         case kTypeLong:
         case kTypeULong:
         case kTypeFloat:
