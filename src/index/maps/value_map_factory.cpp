@@ -156,9 +156,9 @@ smart_ptr<I_SM> CreateValueMap(I_FieldEx* field) {
     const ValueMapFacts facts = GetValueMapFacts(*field);
     const ValueMapChoice choice = ChooseValueMap(facts);
     if (choice.kind != ValueMapKind::kFieldFile) return MakeRankMap(field, choice.kind);
-    smart_ptr<I_SM> map = new SM_OnFieldFile(field, facts.count, choice.nulls);
-    Attach(*field, map.get());
-    return map;
+    // Keys read in place are never out of date, so the index need not keep the map; it must
+    // not either, since the map holds the field that owns the index.
+    return new SM_OnFieldFile(field, facts.count, choice.nulls);
 }
 
 smart_ptr<SM_OnFieldFile> CreateFieldFileValueMap(I_FieldEx* field) {
