@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "index/index_kinds.h"
+#include "index/maps/map_set.h"
 #include "kshared/base/types.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_win.h"
@@ -77,13 +78,9 @@ public:
         std::vector<u64> pairs(keys.size());
         for (u32 n = 1; n <= keys.size(); ++n) pairs[n - 1] = u64(u32(keys[n - 1]) ^ 0x80000000u) << 32 | n;
         std::sort(pairs.begin(), pairs.end());
-        std::vector<u32> sortedKeys(pairs.size());
-        std::vector<RecID> records(pairs.size());
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            sortedKeys[i] = u32(pairs[i] >> 32);
-            records[i] = RecID(pairs[i]);
-        }
-        static_cast<Index_Imp&>(*mIndex).BuildFromSortedPairs(sortedKeys.data(), records.data(), u32(pairs.size()));
+        smart_ptr<MapSet> sorted = new MapSet(u32(pairs.size()));
+        for (size_t i = 0; i < pairs.size(); ++i) sorted->get_Pairs()[i] = {u32(pairs[i] >> 32), RecID(pairs[i])};
+        static_cast<Index_Imp&>(*mIndex).BuildFromMapSet(*sorted);
         mIndex->Flush();
     }
 

@@ -75,7 +75,7 @@ public:
     virtual void Compact() = 0;
     virtual void Defragment() = 0;
     virtual bool Diagnose(I_OStream* stream, u32 verbosity) = 0;
-    // Four words the header keeps for the host.
+    // Four words kept for the host; the storage itself reads none of them.
     virtual void put_ExtraWords(u32 a, u32 b, u32 c, u32 d) = 0;
     // Closes what the last open made, leaving the tables and links defined in code.
     virtual void CloseOpened() = 0;

@@ -6,6 +6,7 @@
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "index/maps/map_set.h"
 #include "index/pages/index_page.h"
 
 namespace kor {
@@ -19,7 +20,7 @@ Index_Imp::Index_Imp(const I_Value& keyValue, std::unique_ptr<IndexPageStore> st
 Index_Imp::~Index_Imp() {
     mWorkPage.reset();
     mStore->put_Listener(nullptr);
-    mStore->put_Swapper(nullptr);
+    mStore->AttachByteSwapAspect(nullptr);
 }
 
 u32 Index_Imp::Release() const noexcept {
@@ -42,9 +43,18 @@ void* Index_Imp::QueryInterface(InterfaceID iid) noexcept {
     }
 }
 
-void Index_Imp::put_Swapper(std::unique_ptr<IndexPageSwapper> swapper) {
-    mSwapper = std::move(swapper);
-    mStore->put_Swapper(mSwapper.get());
+bool Index_Imp::AttachByteSwapAspect() {
+    if (!mStore->get_IsSwapped()) return false;
+    mStore->AttachByteSwapAspect(this);
+    return true;
+}
+
+void Index_Imp::SwapPageOnSave(u8* image, u32 physical) const {
+    if (mSwapper) mSwapper->SwapForWrite(image, physical);
+}
+
+void Index_Imp::SwapPageOnLoad(u8* image, u32 physical) const {
+    if (mSwapper) mSwapper->SwapAfterRead(image, physical);
 }
 
 // Life cycle.
@@ -60,7 +70,7 @@ void Index_Imp::Create() {
         if (auto* storage = static_cast<I_Storage*>(mValueMap->QueryInterface(I_Storage::kIID))) storage->Create();
     }
     mStore->Create();
-    mHeader = IndexHeaderFields{};
+    mHeader = IndexFileHeader{};
     mHeaderLoaded = true;
     InitPages();
     ReserveCatalogPages();
@@ -413,28 +423,29 @@ void Index_Imp::ThrowOutValueMap() {
 
 // Bulk load.
 
-void Index_Imp::BuildFromSortedPairs(const u32* keys, const RecID* recIDs, u32 n) {
+void Index_Imp::BuildFromMapSet(const MapSet& set) {
     if (get_RecordCount() != 0 || get_LeafPageCount() != 0)
         throw xInternalError(err::kIndexCorrupted, mName, "Only an empty index is filled in bulk");
+    const MapSet::Pair* pairs = set.get_Pairs();
+    const u32 n = set.get_Count();
     for (u32 i = 1; i < n; ++i) {
-        if (keys[i] < keys[i - 1]) throw xInternalError(err::kIndexCorrupted, mName, "Bulk keys out of order");
-        if (keys[i] == keys[i - 1] && get_IsUnique()) throw xIndexError(err::kDuplicateKey);
+        if (pairs[i].key < pairs[i - 1].key)
+            throw xInternalError(err::kIndexCorrupted, mName, "Bulk keys out of order");
+        if (pairs[i].key == pairs[i - 1].key && get_IsUnique()) throw xIndexError(err::kDuplicateKey);
     }
-    const VALUE_TYPE type = mKey->get_Type();
-    const bool isUnsigned = type == kTypeByte || type == kTypeUShort || type == kTypeUMedium || type == kTypeULong ||
-                            type == kTypeULLong || type == kTypeTime;
+    const bool isUnsigned = IsUnsignedKeyType(*mKey);
     smart_ptr<I_IndexIterator> it = CreateIterator();
     smart_ptr<I_Value> key = mKey->Clone(true);
     for (u32 start = 0; start < n;) {
         u32 end = start + 1;
-        while (end < n && keys[end] == keys[start]) ++end;
+        while (end < n && pairs[end].key == pairs[start].key) ++end;
         if (isUnsigned)
-            key->put_ULong(keys[start]);
+            key->put_ULong(pairs[start].key);
         else
-            key->put_Long(static_cast<i32>(keys[start] ^ 0x80000000u));
+            key->put_Long(static_cast<i32>(pairs[start].key ^ 0x80000000u));
         it->AppendKey(*key, end - start);
         ++mHeader.keyCount;
-        for (u32 k = start; k < end; ++k) it->AppendRecID(recIDs[k]);
+        for (u32 k = start; k < end; ++k) it->AppendRecID(pairs[k].recID);
         start = end;
     }
     mHeader.recordCount = n;

@@ -18,6 +18,7 @@ namespace kor {
 
 class I_Converter;
 class Index_Page_imp;
+class MapSet;
 
 // A test of one value, asked once per distinct key by the pattern searches.
 class I_ValueTest : public virtual I_Unknown {
@@ -154,11 +155,10 @@ public:
     void OpenValueMap() override;
     void ThrowOutValueMap() override;
 
-    // Fills an empty index from `n` pairs sorted by key, as a map of sort values keeps them:
-    // u32 keys, those of signed types biased by 0x80000000 so that they sort as unsigned.
-    // Keys out of order, or equal keys for a unique index, are refused before anything is
-    // written.
-    void BuildFromSortedPairs(const u32* keys, const RecID* recIDs, u32 n);
+    // Fills an empty index from the pairs of a map set sorted by key: u32 keys, those of signed
+    // types biased by 0x80000000 so that they sort as unsigned. Keys out of order, or equal
+    // keys for a unique index, are refused before anything is written.
+    void BuildFromMapSet(const MapSet& set);
 
     // What the page kinds and iterators use.
     IndexPageStore& get_Store() const { return *mStore; }
@@ -172,7 +172,7 @@ public:
     // Reads the header once after `Open`.
     void RefreshHeader();
     void MarkHeaderDirty() { mHeaderDirty = true; }
-    IndexHeaderFields& get_Header() { return mHeader; }
+    IndexFileHeader& get_Header() { return mHeader; }
     Index_Page_imp& get_WorkPage() const { return *mWorkPage; }
 
     bool IsBig(u32 page) const { return (mStore->get_Marks(page) & kMarkBig) != 0; }
@@ -204,6 +204,11 @@ public:
     // The inventory's chain marks are sound.
     bool DiagnoseMarks(I_OStream* stream, u32 verbosity);
 
+    // A data page of a file of the other byte order on its way to the file, and after it was
+    // read from it: the kind's page swapper converts the numbers of the image in place.
+    void SwapPageOnSave(u8* image, u32 physical) const;
+    void SwapPageOnLoad(u8* image, u32 physical) const;
+
 protected:
     virtual void ReserveCatalogPages();
     virtual bool InsertIntoPages(const I_Value* value, RecID recID);
@@ -211,7 +216,10 @@ protected:
     virtual bool DiagnosePages(I_OStream* stream, u32 verbosity);
     virtual void InitPages();
     virtual void ReleasePages();
-    void put_Swapper(std::unique_ptr<IndexPageSwapper> swapper);
+    // For a file of the other byte order, lets its data pages pass through the page swap
+    // hooks and answers true; the kind then gives its page swapper. False for other files.
+    bool AttachByteSwapAspect();
+    void put_Swapper(std::unique_ptr<IndexPageSwapper> swapper) { mSwapper = std::move(swapper); }
     bool AddRangeToSet(const Range& range, Set& set);
     smart_ptr<BitSet> FindByTest(I_ValueTest& test, u32 size);
 
@@ -224,7 +232,7 @@ private:
     smart_ptr<I_Value> mKey;
     I_Converter* mConverter;
     smart_ptr<I_Unknown> mValueMap;
-    IndexHeaderFields mHeader;
+    IndexFileHeader mHeader;
     bool mHeaderLoaded = false;
     bool mHeaderDirty = false;
     std::mutex mLock;

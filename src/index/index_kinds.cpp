@@ -19,7 +19,7 @@ namespace kor {
 Index_NotUnique::Index_NotUnique(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name,
                                  I_Converter* converter)
     : Index_Imp(keyValue, std::move(store), name, converter) {
-    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_NotUnique_Page_ByteSwapper>(get_ValueSize()));
+    if (AttachByteSwapAspect()) put_Swapper(std::make_unique<Index_NotUnique_Page_ByteSwapper>(get_ValueSize()));
 }
 
 smart_ptr<I_IndexIterator> Index_NotUnique::CreateIterator() { return new Index_NotUnique_Iterator(*this); }
@@ -90,6 +90,25 @@ bool Index_NotUnique::PositionFromBounds(u32 page, IndexSearchState& state) cons
     return true;
 }
 
+bool Index_NotUnique::InsertIntoPages(const I_Value* value, RecID recID) {
+    const bool done = Index_Imp::InsertIntoPages(value, recID);
+    RememberWorkPage();
+    return done;
+}
+
+bool Index_NotUnique::RemoveFromPages(const I_Value* value, RecID recID) {
+    const bool done = Index_Imp::RemoveFromPages(value, recID);
+    RememberWorkPage();
+    return done;
+}
+
+void Index_NotUnique::RememberWorkPage() {
+    if (mWorkPage && mWorkPage->get_IsBound()) {
+        const IndexSearchState whole(nullptr, 0, false);
+        RememberBounds(mWorkPage->get_LogicalIndex(), whole);
+    }
+}
+
 void Index_NotUnique::RememberBounds(u32 page, const IndexSearchState& state) {
     if (state.compareParam != 0 || !get_BoundsUsable() || !mWorkPage->get_IsBound() ||
         mWorkPage->get_LogicalIndex() != page || IsBig(page))
@@ -130,7 +149,7 @@ void Index_NotUnique::NarrowSearch(IndexSearchState& state) {
 
 Index_Unique::Index_Unique(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name)
     : Index_Imp(keyValue, std::move(store), name, nullptr) {
-    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_Unique_Page_ByteSwapper>(get_ValueSize()));
+    if (AttachByteSwapAspect()) put_Swapper(std::make_unique<Index_Unique_Page_ByteSwapper>(get_ValueSize()));
 }
 
 smart_ptr<I_IndexIterator> Index_Unique::CreateIterator() { return new Index_Unique_Iterator(*this); }
@@ -141,7 +160,7 @@ std::unique_ptr<Index_Page_imp> Index_Unique::CreatePageObject() { return std::m
 
 Index_Byte::Index_Byte(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name)
     : Index_Imp(keyValue, std::move(store), name, nullptr) {
-    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_Byte_Page_ByteSwapper>(*mStore));
+    if (AttachByteSwapAspect()) put_Swapper(std::make_unique<Index_Byte_Page_ByteSwapper>(*mStore));
 }
 
 smart_ptr<I_IndexIterator> Index_Byte::CreateIterator() { return new Index_Byte_Iterator(*this); }

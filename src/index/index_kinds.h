@@ -32,6 +32,12 @@ public:
     void SearchPages(IndexSearchState& state) override;
     void NarrowSearch(IndexSearchState& state) override;
 
+protected:
+    // The page an insert or remove changed is the work page: its bounds are taken again at
+    // once, so that the next searches step past it without loading it.
+    bool InsertIntoPages(const I_Value* value, RecID recID) override;
+    bool RemoveFromPages(const I_Value* value, RecID recID) override;
+
 private:
     // The first and the last value of a leaf page outside big chains, as its physical page
     // held them at `stamp`, so that a search can step past the page without loading it.
@@ -48,6 +54,8 @@ private:
     // false when they are missing or out of date.
     bool PositionFromBounds(u32 page, IndexSearchState& state) const;
     void RememberBounds(u32 page, const IndexSearchState& state);
+    // The bounds of the page the work page holds.
+    void RememberWorkPage();
     bool get_BoundsUsable();
 
     std::vector<PageBounds> mBounds;  // by physical page

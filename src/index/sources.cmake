@@ -6,6 +6,7 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/iterators/not_unique_iterator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/iterators/unique_iterator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages/byte_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pages/index_file_aspect_byte_swapped.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages/index_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages/index_page_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pages/not_unique_page.cpp

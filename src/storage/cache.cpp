@@ -156,7 +156,7 @@ PageDescriptor* Cache::GetPage(File_Aspect_Cached* aspect, u64 position, bool fo
 }
 
 PageDescriptor* Cache::GetMissingPage(File_Aspect_Cached* aspect, u64 position, bool forRead) {
-    if (mFreeCount == 0) EvictOne();
+    if (mFreeCount == 0) EvictPages(1);
     PageDescriptor* page = TakeFreePage(aspect, position);
     Load(page);
     aspect->mRecent = page;
@@ -181,13 +181,32 @@ PageDescriptor* Cache::TakeFreePage(File_Aspect_Cached* aspect, u64 position) {
     page->encryptor = aspect->get_Encryptor(I_Encryptor::kEncrypt);
     page->decryptor = aspect->get_Encryptor(I_Encryptor::kDecrypt);
     LruPushHead(page);
+    AddPage(page);
+    return page;
+}
+
+void Cache::AddPage(PageDescriptor* page) {
+    File_Aspect_Cached* aspect = page->aspect;
     HashInsert(page);
     page->filePrev = nullptr;
     page->fileNext = aspect->mFirstPage;
     if (aspect->mFirstPage != nullptr) aspect->mFirstPage->filePrev = page;
     aspect->mFirstPage = page;
     ++aspect->mPageCount;
-    return page;
+}
+
+void Cache::RemovePage(PageDescriptor* page) {
+    File_Aspect_Cached* aspect = page->aspect;
+    HashErase(page);
+    if (page->filePrev != nullptr)
+        page->filePrev->fileNext = page->fileNext;
+    else
+        aspect->mFirstPage = page->fileNext;
+    if (page->fileNext != nullptr) page->fileNext->filePrev = page->filePrev;
+    page->filePrev = page->fileNext = nullptr;
+    --aspect->mPageCount;
+    if (page->dirty) --aspect->mDirtyCount;
+    if (aspect->mRecent == page) aspect->mRecent = nullptr;
 }
 
 void Cache::Load(PageDescriptor* page) {
@@ -217,15 +236,17 @@ void Cache::ConvertToNative(PageDescriptor* page) {
     page->native = true;
 }
 
-void Cache::EvictOne() {
-    for (u32 n = mLruTail; n != 0; n = Page(n).lruPrev) {
+void Cache::EvictPages(u32 count) {
+    count = std::min(count, mPageCount);
+    for (u32 n = mLruTail; n != 0 && count != 0;) {
         PageDescriptor* page = &Page(n);
+        n = page->lruPrev;
         if (page->pins == 0) {
             ThrowOutPage(page, true);
-            return;
+            --count;
         }
     }
-    throw xInsufficientError(err::kOutOfResources, "Every page of the page cache is locked");
+    if (count != 0) throw xInsufficientError(err::kOutOfResources, "Every page of the page cache is locked");
 }
 
 bool Cache::ThrowOutPage(PageDescriptor* page, bool writeBack) {
@@ -242,16 +263,7 @@ bool Cache::ThrowOutPage(PageDescriptor* page, bool writeBack) {
 }
 
 void Cache::FreePage(PageDescriptor* page) {
-    File_Aspect_Cached* aspect = page->aspect;
-    HashErase(page);
-    if (page->filePrev != nullptr)
-        page->filePrev->fileNext = page->fileNext;
-    else
-        aspect->mFirstPage = page->fileNext;
-    if (page->fileNext != nullptr) page->fileNext->filePrev = page->filePrev;
-    --aspect->mPageCount;
-    if (page->dirty) --aspect->mDirtyCount;
-    if (aspect->mRecent == page) aspect->mRecent = nullptr;
+    RemovePage(page);
     LruUnlink(page);
     page->aspect = nullptr;
     page->position = 0;

@@ -141,7 +141,11 @@ private:
     PageDescriptor* TakeFreePage(File_Aspect_Cached* aspect, u64 position);
     void Load(PageDescriptor* page);
     void ConvertToNative(PageDescriptor* page);
-    void EvictOne();
+    // Throws out the `count` least recently used unpinned pages, writing them back.
+    void EvictPages(u32 count);
+    // The page joins, or leaves, the pages of its file that the cache can find.
+    void AddPage(PageDescriptor* page);
+    void RemovePage(PageDescriptor* page);
     bool ThrowOutPage(PageDescriptor* page, bool writeBack);
     void FreePage(PageDescriptor* page);
     void WriteBack(PageDescriptor* page, bool inPlace);

@@ -6,6 +6,7 @@
 #include "kor/db_mode.h"
 #include "kshared/base/types.h"
 #include "kshared/io/file.h"
+#include "storage/volume/volume_header.h"
 
 namespace kor {
 
@@ -31,7 +32,7 @@ namespace kor {
 // file's position at 1024 and asks it to `Load` or `Save`. Setters change the memory image
 // only; the file sees them when the volume next writes its own header. The database storage
 // holds the header by value, and the volume borrows it.
-class DatabaseHeader final {
+class DatabaseHeader final : public I_VolumeHeaderCustom {
 public:
     static constexpr u64 kFileOffset = 1024;
     static constexpr u32 kSize = 80;
@@ -46,10 +47,10 @@ public:
     // Reads the 80 bytes at the file's position. Fewer bytes, or a magic that is not "KEST",
     // throw xOSFileError 0x59509 with the file's path; the format version then reads 0 and
     // nothing else of the image is promised. An example length of 0 clears the encrypted flag.
-    void Load(I_File* file, bool swapped);
+    void Load(I_File* file, bool swapped) override;
     // Writes the 80 bytes at the file's position, the numbers in the order `swapped` asks for;
     // a write the file cuts short throws xOSFileError 0x59506 with the file's path.
-    void Save(I_File* file, bool swapped);
+    void Save(I_File* file, bool swapped) override;
 
     u16 get_FormatVersion() const noexcept { return mImage.formatVersion; }
     void put_FormatVersion(u16 version) noexcept { mImage.formatVersion = version; }

@@ -5,7 +5,10 @@
 namespace kor {
 
 Index_NotUnique_Iterator::Index_NotUnique_Iterator(Index_Imp& index)
-    : mIndex(&index), mPage(std::make_unique<Index_NotUnique_Page>(index)) {
+    : Index_NotUnique_Iterator(index, std::make_unique<Index_NotUnique_Page>(index)) {}
+
+Index_NotUnique_Iterator::Index_NotUnique_Iterator(Index_Imp& index, std::unique_ptr<Index_NotUnique_Page> page)
+    : mIndex(&index), mPage(std::move(page)) {
     index.RefreshHeader();
 }
 
@@ -23,6 +26,7 @@ void Index_NotUnique_Iterator::Clear() {
     mValuesCount = 0;
     mBig = false;
     mEntryNo = mCount = mListPos = mRecIndex = 0;
+    OnEntryChanged();
 }
 
 bool Index_NotUnique_Iterator::CopyPosition(const I_IndexIterator& other) {
@@ -40,6 +44,7 @@ bool Index_NotUnique_Iterator::CopyPosition(const I_IndexIterator& other) {
     mCount = same->mCount;
     mListPos = same->mListPos;
     mRecIndex = same->mRecIndex;
+    OnEntryChanged();
     return true;
 }
 
@@ -66,6 +71,7 @@ bool Index_NotUnique_Iterator::MoveToPage(u32 logical, bool atStart) {
     mBig = mIndex->IsBig(logical);
     if (mValuesCount == 0) {
         mEntryNo = mCount = mListPos = mRecIndex = 0;
+        OnEntryChanged();
         return true;
     }
     if (atStart) {
@@ -79,6 +85,7 @@ bool Index_NotUnique_Iterator::MoveToPage(u32 logical, bool atStart) {
         mListPos = mCount;
         mRecIndex = mPage->get_RecIDsCount() - 1;
     }
+    OnEntryChanged();
     return true;
 }
 
@@ -104,6 +111,7 @@ RecID Index_NotUnique_Iterator::NextRecID(bool* keyEnded) {
         mCount = mPage->get_Counter(mPage->get_Entry(mEntryNo - 1));
         ++mRecIndex;
         mListPos = 1;
+        OnEntryChanged();
         ended = true;
         r = get_RecID();
     } else if (mPageNo >= mIndex->get_DataPageCount()) {
@@ -133,6 +141,7 @@ RecID Index_NotUnique_Iterator::PreviousRecID(bool* keyEnded) {
             mCount = mPage->get_Counter(mPage->get_Entry(mEntryNo - 1));
             mListPos = mCount;
             --mRecIndex;
+            OnEntryChanged();
             r = get_RecID();
         } else if (mPageNo > mIndex->get_FirstLeafPage()) {
             r = MoveToPage(mPageNo - 1, false) ? get_RecID() : 0;
@@ -147,10 +156,10 @@ RecID Index_NotUnique_Iterator::NextKey() {
     if (mBig) return MoveToPage(mIndex->FindLastOfChain(mPageNo) + 1, true) ? get_RecID() : 0;
     if (mEntryNo < mValuesCount) {
         ++mEntryNo;
-        const u8* entry = mPage->get_Entry(mEntryNo - 1);
-        mRecIndex = mPage->get_RecIDsBefore(entry);
-        mCount = mPage->get_Counter(entry);
+        mRecIndex = mPage->get_RecIDsBefore(mEntryNo - 1);
+        mCount = mPage->get_Counter(mPage->get_Entry(mEntryNo - 1));
         mListPos = 1;
+        OnEntryChanged();
         return get_RecID();
     }
     return MoveToPage(mPageNo + 1, true) ? get_RecID() : 0;
@@ -166,6 +175,7 @@ void Index_NotUnique_Iterator::StartAppendPage() {
     mValuesCount = 0;
     mBig = false;
     mEntryNo = 0;
+    OnEntryChanged();
 }
 
 void Index_NotUnique_Iterator::SetValuesCount(u16 n) {
@@ -174,10 +184,20 @@ void Index_NotUnique_Iterator::SetValuesCount(u16 n) {
     mPage->put_Data(mPage->get_Data());
 }
 
+void Index_NotUnique_Iterator::WriteAppendedKey() {
+    u8* entry = mPage->get_Data() + mPage->get_HeaderSize() + mPage->get_ValuesBytes();
+    mAppendValue->CopyToIndex(entry, mIndex->get_IsSwapped());
+    mPage->put_Counter(entry, 0);
+    mEntryNo = mValuesCount + 1u;
+    SetValuesCount(static_cast<u16>(mValuesCount + 1));
+    mCount = 0;
+}
+
 void Index_NotUnique_Iterator::AppendKey(const I_Value& value, u32 count) {
-    const u32 entrySize = mPage->get_EntrySize();
-    const bool fits = mPageNo != 0 && mPage->get_IsBound() && !mBig &&
-                      u64{mPage->get_FreeSpace()} >= u64{entrySize} + 4 * u64{count} + 4;
+    const I_Value& key = AppendedKey(value);
+    const u64 entrySize = mPage->get_KeySizeOf(key) + 4;
+    const bool fits =
+        mPageNo != 0 && mPage->get_IsBound() && !mBig && u64{mPage->get_FreeSpace()} >= entrySize + 4 * u64{count} + 4;
     if (!fits) {
         StartAppendPage();
         if (count > (IndexPageStore::kPageSize - 4 - entrySize) / 4) {
@@ -185,12 +205,9 @@ void Index_NotUnique_Iterator::AppendKey(const I_Value& value, u32 count) {
             mBig = true;
         }
     }
-    mAppendValue = value.Clone(true);
+    mAppendValue = key.Clone(true);
     mPage->MarkDirty();
-    value.CopyToIndex(mPage->get_Entry(mValuesCount), mIndex->get_IsSwapped());
-    mEntryNo = mValuesCount + 1u;
-    SetValuesCount(static_cast<u16>(mValuesCount + 1));
-    mCount = 0;
+    WriteAppendedKey();
 }
 
 void Index_NotUnique_Iterator::AppendRecID(RecID recID) {
@@ -199,17 +216,15 @@ void Index_NotUnique_Iterator::AppendRecID(RecID recID) {
         StartAppendPage();
         mIndex->MarkBig(mPageNo);
         mBig = true;
-        mAppendValue->CopyToIndex(mPage->get_Entry(0), mIndex->get_IsSwapped());
-        mEntryNo = 1;
-        SetValuesCount(1);
-        mCount = 0;
+        mPage->MarkDirty();
+        WriteAppendedKey();
     }
     u8* data = mPage->get_Data();
     const u32 rc = mPage->get_RecIDsCount();
     mPage->MarkDirty();
     StoreU32(mPage->get_RecIDPlace(rc), recID);
     u8* entry = mPage->get_Entry(mEntryNo - 1);
-    StoreU32(entry + mPage->get_ValueSize(), mPage->get_Counter(entry) + 1);
+    mPage->put_Counter(entry, mPage->get_Counter(entry) + 1);
     StoreU16(data + 2, static_cast<u16>(rc + 1));
     ++mCount;
 }

@@ -10,8 +10,9 @@ namespace kor {
 class Index_NotUnique;
 
 // Walks a not-unique index value by value and, within each value, its RecIDs ascending,
-// across pages and big chains; fills an empty index in key order by appending.
-class Index_NotUnique_Iterator final : public IndexIterator_Imp {
+// across pages and big chains; fills an empty index in key order by appending. A kind with
+// pages of the same layout walks its pages through this, with a page object of its own.
+class Index_NotUnique_Iterator : public IndexIterator_Imp {
 public:
     explicit Index_NotUnique_Iterator(Index_Imp& index);
 
@@ -29,10 +30,13 @@ public:
     void AppendKey(const I_Value& value, u32 count) override;
     void AppendRecID(RecID recID) override;
 
-private:
-    void Clear();
-    void StartAppendPage();
-    void SetValuesCount(u16 n);
+protected:
+    Index_NotUnique_Iterator(Index_Imp& index, std::unique_ptr<Index_NotUnique_Page> page);
+
+    // The iterator stands on another entry, or on none.
+    virtual void OnEntryChanged() {}
+    // The key that is stored for an appended value.
+    virtual const I_Value& AppendedKey(const I_Value& value) { return value; }
 
     smart_ptr<Index_Imp> mIndex;
     std::unique_ptr<Index_NotUnique_Page> mPage;
@@ -43,6 +47,13 @@ private:
     u32 mCount = 0;     // the current entry's RecIDs on this page
     u32 mListPos = 0;   // 1-based place in the current list
     u32 mRecIndex = 0;  // the current RecID, counted from the page end
+
+private:
+    void Clear();
+    void StartAppendPage();
+    void SetValuesCount(u16 n);
+    void WriteAppendedKey();
+
     smart_ptr<I_Value> mAppendValue;
 };
 

@@ -5,10 +5,12 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "index/pages/index_file_aspect_byte_swapped.h"
 #include "storage/cache.h"
-#include "storage/pages/file_aspect_byte_swapped.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/pages/inventory_page.h"
 #include "storage/pages/page_file.h"
+#include "storage/volume/file_embedded.h"
 #include "storage/volume_file.h"
 
 namespace kor {
@@ -215,7 +217,7 @@ public:
         RemoveInventoryItem(i, p);
     }
 
-    IndexHeaderFields mFields;
+    IndexFileHeader mFields;
     IndexPageListener* mListener = nullptr;
     u32 mFirstPagePlace = 0;
 
@@ -288,44 +290,29 @@ private:
     smart_ptr<Page> mPage;
 };
 
-// Hands the data pages that the cache reads and writes to the index's page swapper; the
-// header and the inventory pages are plain numbers, which the logical file converts.
-class IndexSwapperOnCache final : public Unknown_Imp<I_Page_ByteSwapper> {
-public:
-    IndexSwapperOnCache(const IndexPageSwapper& swapper, const IndexPageFile& file) : mSwapper(swapper), mFile(file) {}
+}  // namespace
 
-    void Bind(Page*) override {}
-    void SwapForWrite(PageHandle& page) override {
-        if (const u32 physical = DataPage(page)) mSwapper.SwapForWrite(page.get_Start(), physical);
-    }
-    void SwapAfterRead(PageHandle& page) override {
-        if (const u32 physical = DataPage(page)) mSwapper.SwapAfterRead(page.get_Start(), physical);
-    }
+namespace {
 
-private:
-    u32 DataPage(const PageHandle& page) const {
-        const PageDescriptor* descriptor = page.get_Descriptor();
-        if (descriptor == nullptr) return 0;
-        const u64 offset = descriptor->position;
-        if (offset <= PageFile::kHeaderSize ||
-            offset < u64{mFile.get_InventoryPageCount() + 1} * IndexPageStore::kPageSize)
-            return 0;
-        return static_cast<u32>(offset / IndexPageStore::kPageSize);
-    }
-
-    const IndexPageSwapper& mSwapper;
-    const IndexPageFile& mFile;
-};
+// An index reads one page through several views at once: its work page, its iterators, the
+// page of a search. Without a cache each view would keep its own copy of the page, so a volume
+// file that has none (the files of a RAM volume) reads and writes through the main cache.
+I_File* ThroughCache(I_File* file) {
+    if (file != nullptr && gMainCache != nullptr && GetCachedAspect(file) == nullptr &&
+        file->QueryInterface(I_File_Embedded::kIID) != nullptr)
+        new File_Aspect_Cached(file, gMainCache);
+    return file;
+}
 
 }  // namespace
 
 PageFileIndexStore::PageFileIndexStore(I_File* file, u32 reservedPages)
-    : mRawFile(file), mFile(new IndexPageFile(file, reservedPages)) {
+    : mRawFile(file), mFile(new IndexPageFile(ThroughCache(file), reservedPages)) {
     const auto* volumeFile = dynamic_cast<const I_VolumeFile*>(file);
     mSwapped = volumeFile != nullptr && volumeFile->get_IsByteSwapped();
 }
 
-PageFileIndexStore::~PageFileIndexStore() { put_Swapper(nullptr); }
+PageFileIndexStore::~PageFileIndexStore() { AttachByteSwapAspect(nullptr); }
 
 void PageFileIndexStore::Create() { mFile->Create(); }
 void PageFileIndexStore::Open() { mFile->Open(); }
@@ -337,12 +324,12 @@ bool PageFileIndexStore::get_IsOpen() const { return mFile->get_IsOpen(); }
 bool PageFileIndexStore::get_IsReadOnly() const { return mFile->get_IsReadOnly(); }
 u64 PageFileIndexStore::get_Size() const { return mFile->get_Size(); }
 
-void PageFileIndexStore::LoadHeader(IndexHeaderFields& fields) {
+void PageFileIndexStore::LoadHeader(IndexFileHeader& fields) {
     mFile->RefreshPageCount();
     fields = mFile->mFields;
 }
 
-void PageFileIndexStore::SaveHeader(const IndexHeaderFields& fields) {
+void PageFileIndexStore::SaveHeader(const IndexFileHeader& fields) {
     mFile->mFields = fields;
     mFile->SaveHeader();
 }
@@ -370,6 +357,8 @@ u64 PageFileIndexStore::get_PageStamp(u32 physical) const { return mFile->PageSt
 
 u32 PageFileIndexStore::get_InventoryCapacity() const { return mFile->get_InventoryPageCount() * (kPageSize / 4); }
 
+u32 PageFileIndexStore::get_InventoryPageCount() const { return mFile->get_InventoryPageCount(); }
+
 bool PageFileIndexStore::DiagnoseInventory(I_OStream* stream, u32 verbosity) {
     return mFile->DumpPage(stream, verbosity);
 }
@@ -380,7 +369,7 @@ std::unique_ptr<IndexPageView> PageFileIndexStore::CreateView() { return std::ma
 
 void PageFileIndexStore::put_Listener(IndexPageListener* listener) { mFile->mListener = listener; }
 
-void PageFileIndexStore::put_Swapper(const IndexPageSwapper* swapper) {
+void PageFileIndexStore::AttachByteSwapAspect(Index_Imp* index) {
     auto host = query_interface<I_AspectHost>(mRawFile);
     if (mAspect != nullptr) {
         // Pages still in the cache are written while they can still be converted.
@@ -388,9 +377,9 @@ void PageFileIndexStore::put_Swapper(const IndexPageSwapper* swapper) {
         if (host) host->RemoveAspect(mAspect);
         mAspect = nullptr;
     }
-    if (swapper == nullptr || !host) return;
+    if (index == nullptr || !mSwapped || !host) return;
     if (I_Aspect* old = host->get_Aspect(I_Aspect_ByteSwap::kKind)) host->RemoveAspect(old);
-    mAspect = new File_Aspect_ByteSwapped(mRawFile.get(), new IndexSwapperOnCache(*swapper, *mFile));
+    mAspect = new Index_File_Aspect_ByteSwapped(mRawFile.get(), index);
 }
 
 }  // namespace kor

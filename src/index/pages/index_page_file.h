@@ -8,7 +8,7 @@
 namespace kor {
 
 class IndexPageFile;
-class File_Aspect_ByteSwapped;
+class Index_File_Aspect_ByteSwapped;
 
 // The page store of an index over a page file in the page cache. The inventory entries of
 // an index file carry the chain marks in their two top bits:
@@ -36,8 +36,8 @@ public:
     u64 get_Size() const override;
 
     bool get_IsSwapped() const override { return mSwapped; }
-    void LoadHeader(IndexHeaderFields& fields) override;
-    void SaveHeader(const IndexHeaderFields& fields) override;
+    void LoadHeader(IndexFileHeader& fields) override;
+    void SaveHeader(const IndexFileHeader& fields) override;
 
     u32 get_DataPageCount() const override;
     void AddLogicalPage(u32 logical) override;
@@ -47,13 +47,14 @@ public:
     u32 get_Marks(u32 logical) const override;
     void put_Marks(u32 logical, u32 marks) override;
     u32 get_InventoryCapacity() const override;
+    u32 get_InventoryPageCount() const override;
 
     std::unique_ptr<IndexPageView> CreateView() override;
     u64 get_PageStamp(u32 physical) const override;
     bool DiagnoseInventory(I_OStream* stream, u32 verbosity) override;
     void* QueryFile(InterfaceID iid) noexcept override;
     void put_Listener(IndexPageListener* listener) override;
-    void put_Swapper(const IndexPageSwapper* swapper) override;
+    void AttachByteSwapAspect(Index_Imp* index) override;
 
     IndexPageFile& get_PageFile() const { return *mFile; }
 
@@ -61,7 +62,7 @@ private:
     smart_ptr<I_File> mRawFile;
     smart_ptr<IndexPageFile> mFile;
     bool mSwapped;
-    File_Aspect_ByteSwapped* mAspect = nullptr;
+    Index_File_Aspect_ByteSwapped* mAspect = nullptr;
 };
 
 }  // namespace kor

@@ -6,6 +6,7 @@
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/index.h"
+#include "kor/engine.h"
 
 namespace kor {
 
@@ -24,6 +25,9 @@ u32 DescendingPlace(const u8* list, u32 n, u32 key) {
     }
     return lo;
 }
+
+// The bytes the processor fetches from memory at once.
+constexpr u32 kMemoryLine = 64;
 
 // The longest value text a dump shows.
 constexpr i32 kDumpTextRoom = 256;
@@ -47,10 +51,19 @@ Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp& index, u16 headerSize)
 
 void Index_NotUnique_Page::put_Data(u8* data) {
     mData = data;
-    mEndOfValues =
-        data == nullptr ? nullptr : get_Entry(std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize));
-    mCurrent = data == nullptr ? nullptr : get_Entry(0);
     mFound = false;
+    mCurrent = 0;
+    mEntryCount = 0;
+    if (data != nullptr) mEntryCount = BindEntries();
+}
+
+u32 Index_NotUnique_Page::BindEntries() {
+    const u32 n = std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
+    // The search over the entries would wait for each of their memory lines in turn; asked
+    // for at once, they arrive together.
+    const u8* entries = mData + mHeaderSize;
+    for (u32 at = 0; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
+    return n;
 }
 
 bool Index_NotUnique_Page::get_IsHeaderSane() const {
@@ -59,69 +72,69 @@ bool Index_NotUnique_Page::get_IsHeaderSane() const {
     return vc <= rc && (vc != 0 || rc == 0) && mHeaderSize + u64{vc} * mEntrySize + 4 * u64{rc} <= kPageSize;
 }
 
+u32 Index_NotUnique_Page::get_ValuesBytes() const { return mEntryCount == 0 ? 0 : get_EntryOffset(mEntryCount); }
+
 u16 Index_NotUnique_Page::get_FreeSpace() const {
-    const i64 used = 4 * i64{get_RecIDsCount()} + mHeaderSize + i64{get_ValuesCount()} * mEntrySize;
+    const i64 used = 4 * i64{get_RecIDsCount()} + mHeaderSize + get_ValuesBytes();
     return used >= kPageSize ? 0 : static_cast<u16>(kPageSize - used);
 }
 
 bool Index_NotUnique_Page::get_IsBigPage() const { return mIndex.IsBig(get_LogicalIndex()); }
 
-u32 Index_NotUnique_Page::get_RecIDsBefore(const u8* entry) const {
+u32 Index_NotUnique_Page::get_RecIDsBefore(u32 i) const {
     u32 sum = 0;
-    for (const u8* e = get_Entry(0); e < entry; e += mEntrySize) sum += get_Counter(e);
+    const u8* counter = mData + mHeaderSize + mValueSize;
+    for (u32 k = std::min(i, mEntryCount); k != 0; --k, counter += mEntrySize) sum += LoadU32(counter);
     return sum;
 }
 
-int Index_NotUnique_Page::Compare(const IndexSearchState& state, const u8* entry, u32 param) const {
-    return state.key->CompareToIndexValue(entry, param, mSwap);
+bool Index_NotUnique_Page::AllowsEqualKey(const u8*, u32, const u8*) { return !mIndex.get_IsUnique(); }
+
+const I_Value& Index_NotUnique_Page::SearchKey(const I_Value& value, bool& cut) {
+    cut = false;
+    return value;
 }
 
-void Index_NotUnique_Page::WriteEntry(u8* entry, const I_Value& value, u32 counter) {
-    value.CopyToIndex(entry, mSwap);
-    StoreU32(entry + mValueSize, counter);
+bool Index_NotUnique_Page::LocateOnBigPage(const IndexSearchState& state) {
+    mCurrent = 0;
+    mFound = mEntryCount != 0 && Compare(state, 0, 0) == 0;
+    return mFound;
 }
 
-bool Index_NotUnique_Page::Locate(IndexSearchState& state) {
-    mCurrent = get_Entry(0);
-    if (get_IsBigPage()) {
-        mFound = get_ValuesCount() != 0 && Compare(state, mCurrent, 0) == 0;
-        return mFound;
-    }
-    const u32 n = get_ValuesCount();
-    if (n == 0) return mFound = false;
+bool Index_NotUnique_Page::SearchEntries(const IndexSearchState& state, bool behindEqual) {
+    const u32 n = mEntryCount;
     u32 lo = 0, hi = n;
     while (lo < hi) {
         const u32 mid = (lo + hi) / 2;
-        if (Compare(state, get_Entry(mid), state.compareParam) > 0)
+        const int c = Compare(state, mid, state.compareParam);
+        if (behindEqual ? c >= 0 : c > 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo < n) {
-        mCurrent = get_Entry(lo);
-        mFound = Compare(state, mCurrent, state.compareParam) == 0;
-    } else {
-        mCurrent = mEndOfValues;
-        mFound = false;
-    }
+    mCurrent = lo;
+    mFound = lo < n && Compare(state, lo, state.compareParam) == 0;
     return mFound;
+}
+
+bool Index_NotUnique_Page::Locate(IndexSearchState& state) {
+    if (get_IsBigPage()) return LocateOnBigPage(state);
+    return SearchEntries(state, false);
 }
 
 void Index_NotUnique_Page::FindPosition(IndexSearchState& state) {
     const u32 page = get_LogicalIndex();
     state.lastTestedPage = page;
-    const u32 n = get_ValuesCount();
+    const u32 n = mEntryCount;
     if (n == 0) {
         state.position = kPosOnPage;
         return;
     }
     const bool big = get_IsBigPage();
-    const u8* first = get_Entry(0);
-    const u8* last = get_Entry(n - 1);
     if (state.recID != 0) {
-        const int c1 = Compare(state, first, 0);
+        const int c1 = Compare(state, 0, 0);
         if (!big) {
-            state.position = c1 < 0 ? kPosBefore : (Compare(state, last, 0) > 0 ? kPosAfter : kPosOnPage);
+            state.position = c1 < 0 ? kPosBefore : (Compare(state, n - 1, 0) > 0 ? kPosAfter : kPosOnPage);
         } else if (c1 != 0) {
             state.position = c1 < 0 ? kPosBeforeChain : kPosAfterChain;
         } else {
@@ -137,7 +150,7 @@ void Index_NotUnique_Page::FindPosition(IndexSearchState& state) {
         return;
     }
     const u32 param = state.compareParam;
-    const int c1 = Compare(state, first, param);
+    const int c1 = Compare(state, 0, param);
     if (big) {
         if (c1 != 0)
             state.position = c1 > 0 ? kPosAfterChain : kPosBeforeChain;
@@ -149,7 +162,7 @@ void Index_NotUnique_Page::FindPosition(IndexSearchState& state) {
         state.position = kPosBefore;
         return;
     }
-    const int c2 = Compare(state, last, param);
+    const int c2 = Compare(state, n - 1, param);
     if (c2 < 0)
         state.position = kPosOnPage;
     else if (c2 == 0 && param != 0 && state.findLast)
@@ -158,19 +171,34 @@ void Index_NotUnique_Page::FindPosition(IndexSearchState& state) {
         state.position = c2 != 0 ? kPosAfter : kPosOnPage;
 }
 
-u16 Index_NotUnique_Page::get_NeededSpace(IndexSearchState&) {
-    return (get_IsBigPage() || mFound) ? 4 : static_cast<u16>(mEntrySize + 4);
+u16 Index_NotUnique_Page::get_NeededSpace(IndexSearchState& state) {
+    if (get_IsBigPage() || mFound) return 4;
+    const I_Value& written = state.altKey != nullptr ? *state.altKey : *state.key;
+    return static_cast<u16>(get_KeySizeOf(written) + 8);
 }
 
-void Index_NotUnique_Page::OpenEntry() {
-    std::memmove(mCurrent + mEntrySize, mCurrent, static_cast<size_t>(mEndOfValues - mCurrent));
-    mEndOfValues += mEntrySize;
+void Index_NotUnique_Page::OpenEntry(const I_Value& value) {
+    const u32 room = get_KeySizeOf(value) + 4;
+    const u32 end = get_ValuesBytes();
+    const u32 at = mCurrent < mEntryCount ? get_EntryOffset(mCurrent) : end;
+    u8* place = mData + mHeaderSize + at;
+    std::memmove(place + room, place, end - at);
+    value.CopyToIndex(place, mSwap);
+    put_Counter(place, 0);
+    ++mEntryCount;
+    OnEntryOpened(mCurrent, room);
 }
 
 void Index_NotUnique_Page::RemoveEntry() {
-    std::memmove(mCurrent, mCurrent + mEntrySize, static_cast<size_t>(mEndOfValues - mCurrent - mEntrySize));
-    mEndOfValues -= mEntrySize;
-    std::memset(mEndOfValues, 0, mEntrySize);
+    const u32 at = get_EntryOffset(mCurrent);
+    const u32 size = get_EntrySize(get_Entry(mCurrent));
+    const u32 end = get_ValuesBytes();
+    u8* place = mData + mHeaderSize + at;
+    std::memmove(place, place + size, end - at - size);
+    std::memset(mData + mHeaderSize + end - size, 0, size);
+    --mEntryCount;
+    OnEntryRemoved(mCurrent, size);
+    if (mCurrent >= mEntryCount && mCurrent > 0) --mCurrent;
 }
 
 void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
@@ -180,11 +208,14 @@ void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
     MarkDirty();
     if (state.positioned) {
         const bool big = get_IsBigPage();
-        WriteEntry(get_Entry(0), written, 1);
+        put_ValuesCount(0);
+        put_RecIDsCount(0);
+        put_Data(mData);
+        OpenEntry(written);
+        put_Counter(get_Entry(0), 1);
         StoreU32(get_RecIDPlace(0), state.recID);
         put_ValuesCount(1);
         put_RecIDsCount(1);
-        mEndOfValues = get_Entry(1);
         state.keyChanged = !big;
         state.positioned = false;
         return;
@@ -193,22 +224,24 @@ void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
     if (get_IsBigPage()) {
         const u32 p = DescendingPlace(listStart, rc, state.recID);
         if (p < rc && LoadU32(listStart + 4 * p) == state.recID) return;
-        u8* entry = get_Entry(0);
-        StoreU32(entry + mValueSize, get_Counter(entry) + 1);
+        put_Counter(get_Entry(0), get_Counter(get_Entry(0)) + 1);
         i = p;
     } else {
-        const u32 before = get_ValuesCount() == 0 ? 0 : get_RecIDsBefore(mCurrent);
+        const u32 before = get_RecIDsBefore(mCurrent);
         if (mFound) {
-            if (mIndex.get_IsUnique()) throw xIndexError(err::kDuplicateKey);
-            const u32 count = get_Counter(mCurrent);
+            u8* entry = get_Entry(mCurrent);
+            const u32 count = get_Counter(entry);
             if (before + count > rc) throw xIndexError(err::kRecIDNotInValueList, mIndex.get_Name());
-            const u32 p = DescendingPlace(listStart + 4 * (rc - before - count), count, state.recID);
+            const u8* list = listStart + 4 * (rc - before - count);
+            if (!AllowsEqualKey(list, count, entry)) throw xIndexError(err::kDuplicateKey);
+            const u32 p = DescendingPlace(list, count, state.recID);
+            if (p < count && LoadU32(list + 4 * p) == state.recID) return;
             i = rc - before - count + p;
-            StoreU32(mCurrent + mValueSize, count + 1);
+            put_Counter(entry, count + 1);
         } else {
             if (before > rc) throw xIndexError(err::kRecIDNotInValueList, mIndex.get_Name());
-            OpenEntry();
-            WriteEntry(mCurrent, written, 1);
+            OpenEntry(written);
+            put_Counter(get_Entry(mCurrent), 1);
             state.keyChanged = true;
             put_ValuesCount(static_cast<u16>(get_ValuesCount() + 1));
             i = rc - before;
@@ -221,11 +254,11 @@ void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
 void Index_NotUnique_Page::RemoveAtPosition(IndexSearchState& state) {
     u8* listStart = get_ListStart();
     const u32 rc = get_RecIDsCount();
+    if (!Locate(state)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
     u32 i;
     if (!get_IsBigPage()) {
-        if (!Locate(state)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
         const u32 before = get_RecIDsBefore(mCurrent);
-        const u32 count = get_Counter(mCurrent);
+        const u32 count = get_Counter(get_Entry(mCurrent));
         if (before + count > rc) throw xIndexError(err::kRecIDNotInValueList, mIndex.get_Name());
         const u8* list = listStart + 4 * (rc - before - count);
         const u32 k = DescendingPlace(list, count, state.recID);
@@ -238,24 +271,22 @@ void Index_NotUnique_Page::RemoveAtPosition(IndexSearchState& state) {
             put_ValuesCount(static_cast<u16>(get_ValuesCount() - 1));
             state.keyChanged = true;
         } else {
-            StoreU32(mCurrent + mValueSize, count - 1);
+            put_Counter(get_Entry(mCurrent), count - 1);
         }
     } else {
         // A chain holds one value: a RecID of another value is never taken from it.
-        if (!Locate(state)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
         const u32 k = DescendingPlace(listStart, rc, state.recID);
         if (k >= rc || LoadU32(listStart + 4 * k) != state.recID) throw xIndexError(err::kRecIDNotInValueList);
         i = k;
         MarkDirty();
-        u8* entry = get_Entry(0);
-        StoreU32(entry + mValueSize, get_Counter(entry) - 1);
+        put_Counter(get_Entry(0), get_Counter(get_Entry(0)) - 1);
     }
     RemoveRecID(listStart, i);
     put_RecIDsCount(rc - 1);
     if (rc - 1 == 0) {
-        if (get_ValuesCount() != 0) std::memset(get_Entry(0), 0, mEntrySize);
+        std::memset(mData + mHeaderSize, 0, get_ValuesBytes());
         put_ValuesCount(0);
-        mEndOfValues = get_Entry(0);
+        put_Data(mData);
     }
 }
 
@@ -306,7 +337,7 @@ void Index_NotUnique_Page::Split(IndexSearchState& state) {
         const u32 n = get_LogicalIndex();
         const bool big = get_IsBigPage();
         u32 target;
-        if (Compare(state, get_Entry(0), 0) < 0)
+        if (Compare(state, 0, 0) < 0)
             target = big ? mIndex.FindFirstOfChain(n) : n;
         else
             target = (big ? mIndex.FindLastOfChain(n) : n) + 1;
@@ -327,10 +358,11 @@ void Index_NotUnique_Page::TakeUpperPart(u8* image) {
     u8* imageList = get_ListStart();
     if (vc == 1) {
         const u32 m = rc / 2;
-        StoreU32(get_Entry(0) + mValueSize, rc - m);
+        u8* entry = get_Entry(0);
+        put_Counter(entry, rc - m);
         put_RecIDsCount(rc - m);
-        std::memcpy(page + mHeaderSize, get_Entry(0), mValueSize);
-        StoreU32(page + mHeaderSize + mValueSize, m);
+        std::memcpy(page + mHeaderSize, entry, get_EntrySize(entry));
+        put_Counter(page + mHeaderSize, m);
         StoreU16(page, 1);
         StoreU16(page + 2, static_cast<u16>(m));
         std::memcpy(page + kPageSize - 4 * m, imageList, 4 * static_cast<size_t>(m));
@@ -340,15 +372,18 @@ void Index_NotUnique_Page::TakeUpperPart(u8* image) {
     } else {
         u32 k = 0, bytes = 0, keptRecIDs = 0;
         do {
-            const u32 counter = get_Counter(get_Entry(k));
-            bytes += mEntrySize + 4 * counter;
+            const u8* entry = get_Entry(k);
+            const u32 counter = get_Counter(entry);
+            bytes += get_EntrySize(entry) + 4 * counter;
             keptRecIDs += counter;
             ++k;
         } while (bytes < kPageSize / 2 && k < vc - 1);
         const u32 movedValues = vc - k;
         const u32 movedRecIDs = rc - keptRecIDs;
-        std::memcpy(page + mHeaderSize, get_Entry(k), static_cast<size_t>(movedValues) * mEntrySize);
-        std::memset(get_Entry(k), 0, static_cast<size_t>(movedValues) * mEntrySize);
+        const u32 from = get_EntryOffset(k);
+        const u32 movedBytes = get_ValuesBytes() - from;
+        std::memcpy(page + mHeaderSize, image + mHeaderSize + from, movedBytes);
+        std::memset(image + mHeaderSize + from, 0, movedBytes);
         std::memcpy(page + kPageSize - 4 * movedRecIDs, imageList, 4 * static_cast<size_t>(movedRecIDs));
         std::memset(imageList, 0, 4 * static_cast<size_t>(movedRecIDs));
         StoreU16(page, static_cast<u16>(movedValues));
@@ -360,19 +395,20 @@ void Index_NotUnique_Page::TakeUpperPart(u8* image) {
 }
 
 void Index_NotUnique_Page::MergeInto(const u8* image, u32 target) {
-    const u32 vc = LoadU16(image);
+    // The image is that of the bound page, whose entries are known.
     const u32 rc = LoadU16(image + 2);
+    const u32 vc = get_EntryCount();
+    const u32 bytes = get_ValuesBytes();
     StoreU32(mData, 0);
     MarkDirty();
     LoadByLogicalIndex(target);
     MarkDirty();
     u8* listStart = get_ListStart();
     if (!get_IsBigPage()) {
-        std::memcpy(mEndOfValues, image + mHeaderSize, static_cast<size_t>(vc) * mEntrySize);
+        std::memcpy(mData + mHeaderSize + get_ValuesBytes(), image + mHeaderSize, bytes);
         put_ValuesCount(static_cast<u16>(get_ValuesCount() + vc));
     } else {
-        u8* entry = get_Entry(0);
-        StoreU32(entry + mValueSize, get_Counter(entry) + rc);
+        put_Counter(get_Entry(0), get_Counter(get_Entry(0)) + rc);
     }
     std::memcpy(listStart - 4 * rc, image + kPageSize - 4 * rc, 4 * static_cast<size_t>(rc));
     put_RecIDsCount(get_RecIDsCount() + rc);
@@ -388,20 +424,22 @@ bool Index_NotUnique_Page::get_IsUnderfull(IndexSearchState&) {
 
 // Searches.
 
-void Index_NotUnique_Page::LocateValue(const I_Value& value, IndexSearchState& state) {
+void Index_NotUnique_Page::LocateKey(IndexSearchState& state) {
     mIndex.LocatePage(state);
-    (void)value;
-    Locate(state);
+    if (get_IsBound()) Locate(state);
 }
 
-void Index_NotUnique_Page::CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const {
-    const u32 start = get_RecIDsBefore(get_Entry(a));
-    const u32 end =
-        std::min(b >= get_ValuesCount() ? get_RecIDsCount() : get_RecIDsBefore(get_Entry(b)), get_RecIDsCount());
+void Index_NotUnique_Page::CollectPlaces(u32 start, u32 end, Set& set, u32& remaining) const {
+    end = std::min(end, get_RecIDsCount());
     if (end <= start) return;
     const u32 take = std::min(end - start, remaining);
     for (u32 k = 0; k < take; ++k) set.Append(LoadU32(get_RecIDPlace(start + k)));
     remaining -= take;
+}
+
+void Index_NotUnique_Page::CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const {
+    const u32 start = get_RecIDsBefore(a);
+    CollectPlaces(start, b >= get_ValuesCount() ? get_RecIDsCount() : get_RecIDsBefore(b), set, remaining);
 }
 
 void Index_NotUnique_Page::CollectChain(u32 page, Set& set, u32& remaining) {
@@ -409,54 +447,61 @@ void Index_NotUnique_Page::CollectChain(u32 page, Set& set, u32& remaining) {
     const u32 last = mIndex.FindLastOfChain(first);
     for (u32 p = first; p <= last && remaining != 0; ++p) {
         if (!LoadByLogicalIndex(p)) break;
-        CollectEntries(0, get_ValuesCount(), set, remaining);
+        CollectEntries(0, get_EntryCount(), set, remaining);
     }
+}
+
+void Index_NotUnique_Page::CollectLocated(Set& set, u32& remaining) {
+    if (get_IsBigPage())
+        CollectChain(get_LogicalIndex(), set, remaining);
+    else
+        CollectEntries(mCurrent, mCurrent + 1, set, remaining);
+}
+
+u32 Index_NotUnique_Page::CountLocated() {
+    if (!get_IsBigPage()) return get_Counter(get_Entry(mCurrent));
+    u32 count = 0;
+    const u32 first = mIndex.FindFirstOfChain(get_LogicalIndex());
+    const u32 last = mIndex.FindLastOfChain(first);
+    for (u32 p = first; p <= last; ++p)
+        if (LoadByLogicalIndex(p)) count += get_RecIDsCount();
+    return count;
 }
 
 bool Index_NotUnique_Page::FindCount(const I_Value& value, u32& count) {
     count = 0;
     if (mIndex.get_KeyCount() == 0) return false;
     IndexSearchState state(&value, 0, false);
-    LocateValue(value, state);
+    LocateKey(state);
     if (!mFound) return false;
-    if (!get_IsBigPage()) {
-        count = get_Counter(mCurrent);
-        return true;
-    }
-    const u32 first = mIndex.FindFirstOfChain(get_LogicalIndex());
-    const u32 last = mIndex.FindLastOfChain(first);
-    for (u32 p = first; p <= last; ++p)
-        if (LoadByLogicalIndex(p)) count += get_RecIDsCount();
+    count = CountLocated();
     return true;
 }
 
 void Index_NotUnique_Page::FindRecIDs(const I_Value& value, Set& set, u32& remaining) {
     IndexSearchState state(&value, 0, false);
-    LocateValue(value, state);
+    LocateKey(state);
     if (!mFound || remaining == 0) return;
-    if (get_IsBigPage()) {
-        CollectChain(get_LogicalIndex(), set, remaining);
-    } else {
-        const u32 i = get_EntryIndex(mCurrent);
-        CollectEntries(i, i + 1, set, remaining);
-    }
+    CollectLocated(set, remaining);
 }
 
 BookMark Index_NotUnique_Page::get_LowBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) {
-    IndexSearchState state(&value, 0, false);
+    bool cut = false;
+    IndexSearchState state(&SearchKey(value, cut), 0, false);
     state.compareParam = range.compareParam;
     if (range.firstPage != 0) state.lowPage = range.firstPage;
-    LocateValue(value, state);
+    LocateKey(state);
+    if (NoteBorder(cut)) inclusive = true;
     const u32 n = get_LogicalIndex();
     u32 page = n;
     u32 entry = 0;
     if (get_IsBigPage()) {
-        const bool after = mFound ? !inclusive : Compare(state, get_Entry(0), 0) > 0;
+        const bool after = mFound ? !inclusive : Compare(state, 0, 0) > 0;
         page = after ? mIndex.FindLastOfChain(n) + 1 : mIndex.FindFirstOfChain(n);
     } else {
-        entry = get_EntryIndex(mCurrent);
+        entry = mCurrent;
         if (mFound && !inclusive) ++entry;
-        if (entry >= get_ValuesCount()) {
+        if (entry >= get_EntryCount()) {
             page = n + 1;
             entry = 0;
         }
@@ -467,15 +512,28 @@ BookMark Index_NotUnique_Page::get_LowBookMark(const I_Value& value, bool inclus
 }
 
 BookMark Index_NotUnique_Page::get_HighBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) {
-    IndexSearchState state(&value, 0, false);
+    bool cut = false;
+    IndexSearchState state(&SearchKey(value, cut), 0, false);
     state.findLast = true;
     state.compareParam = range.compareParam;
-    LocateValue(value, state);
+    LocateKey(state);
+    if (NoteBorder(cut)) inclusive = true;
     const u32 n = get_LogicalIndex();
     u32 page = n;
     u32 entry = 0;
+    if (state.compareParam != 0 && !get_IsBigPage()) {
+        // The upper-bound search stands behind the last matching key.
+        if (mCurrent == 0) {
+            page = n - 1;
+            entry = BookMark::kPastLastEntry;
+        } else {
+            entry = mCurrent - 1;
+        }
+        if (page < mIndex.get_FirstLeafPage()) return BookMark::Before();
+        return BookMark::Place(page, static_cast<u16>(entry));
+    }
     if (get_IsBigPage()) {
-        const bool whole = mFound ? inclusive : Compare(state, get_Entry(0), 0) > 0;
+        const bool whole = mFound ? inclusive : Compare(state, 0, 0) > 0;
         if (whole) {
             page = mIndex.FindLastOfChain(n);
         } else {
@@ -483,7 +541,7 @@ BookMark Index_NotUnique_Page::get_HighBookMark(const I_Value& value, bool inclu
             entry = BookMark::kPastLastEntry;
         }
     } else {
-        entry = get_EntryIndex(mCurrent);
+        entry = mCurrent;
         if (!inclusive || !mFound) {
             if (entry == 0) {
                 page = n - 1;
@@ -514,7 +572,7 @@ bool Index_NotUnique_Page::CollectRange(Set& set, BookMarkRange& range, u32& rem
     const u32 before = remaining;
     for (u32 p = range.firstPage; p <= range.lastPage && remaining != 0; ++p) {
         if (!LoadByLogicalIndex(p)) break;
-        const u32 vc = get_ValuesCount();
+        const u32 vc = get_EntryCount();
         const u32 a = (p == range.firstPage && range.start.kind == BookMark::kPlace) ? range.start.entry : 0;
         u32 b = vc;
         if (p == range.lastPage && range.end.kind == BookMark::kPlace && range.end.entry != BookMark::kPastLastEntry)
@@ -561,9 +619,7 @@ void Index_NotUnique_Page::DumpValues(I_OStream& stream, I_IndexIterator& iterat
     }
 }
 
-bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
-    const char* failures[8] = {};
-    u32 count = 0;
+void Index_NotUnique_Page::DiagnoseHeader(const char** failures, u32& count) const {
     const u32 vc = get_ValuesCount();
     const u32 rc = get_RecIDsCount();
     const u32 maxRecIDs = get_MaxRecIDs();
@@ -571,10 +627,37 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
     if (maxRecIDs < rc) failures[count++] = "Corrupted Header (RecIDs Count). ";
     if (rc < vc) failures[count++] = "Corrupted Header (Values count < RecID count). ";
     if (get_IsBigPage() && vc != 1) failures[count++] = "Big page has > 1 values. ";
+}
+
+bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
+    const char* failures[8] = {};
+    u32 count = 0;
+    // A check that throws counts as a failure; the exception goes to the warnings log.
+    bool threw = false;
+    try {
+        DiagnoseSelfChecks(failures, count);
+    } catch (const xException& e) {
+        threw = true;
+        LogWarning("Index_NotUnique_Page::DiagnoseSelf() have catch exception:", e.get_ErrorString().c_str(), true);
+    } catch (...) {
+        threw = true;
+        LogWarning("Index_NotUnique_Page::DiagnoseSelf() have catch unkonwn exception", u"", true);
+    }
+    if (stream != nullptr && verbosity >= 3) {
+        if (count == 0 && !threw) stream->WriteText("OK.");
+        for (u32 i = 0; i < count; ++i) stream->WriteText(failures[i]);
+    }
+    return count == 0 && !threw;
+}
+
+void Index_NotUnique_Page::DiagnoseSelfChecks(const char** failures, u32& count) {
+    const u32 vc = get_ValuesCount();
+    const u32 rc = get_RecIDsCount();
+    DiagnoseHeader(failures, count);
     if (count == 0) {
         const I_Value& key = mIndex.get_Key();
         u32 sum = 0;
-        const u32 listLimit = kPageSize - mHeaderSize - vc * mEntrySize;
+        const u32 listLimit = kPageSize - mHeaderSize - get_ValuesBytes();
         for (u32 i = 0; i < vc && count == 0; ++i) {
             const u8* e = get_Entry(i);
             sum += get_Counter(e);
@@ -582,9 +665,9 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
             const u8* next = get_Entry(i + 1);
             if (key.CompareIndexValues(e, next, mSwap) >= 0)
                 failures[count++] = "Values have wrong order. ";
-            else if (get_RecIDsBefore(e) > listLimit || get_RecIDsBefore(next) > listLimit)
+            else if (get_RecIDsBefore(i) > listLimit || get_RecIDsBefore(i + 1) > listLimit)
                 failures[count++] = "List offset is too big. ";
-            else if (get_RecIDsBefore(e) >= get_RecIDsBefore(next))
+            else if (get_RecIDsBefore(i) >= get_RecIDsBefore(i + 1))
                 failures[count++] = "Lists have wrong order. ";
         }
         if (count == 0 && sum != rc) failures[count++] = "At least one value counter is wrong. ";
@@ -601,11 +684,6 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
             }
         }
     }
-    if (stream != nullptr && verbosity >= 3) {
-        if (count == 0) stream->WriteText("OK.");
-        for (u32 i = 0; i < count; ++i) stream->WriteText(failures[i]);
-    }
-    return count == 0;
 }
 
 bool Index_NotUnique_Page::get_ValueBounds(const u8*& first, const u8*& last) const {

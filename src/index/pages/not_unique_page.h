@@ -19,6 +19,9 @@ namespace kor {
 // A value whose list outgrows a page lives on a big chain: consecutive pages that hold only
 // that value, their RecIDs ascending from page to page, marked in the inventory (the first
 // page as first of its chain, every later one as big). A single page is never marked.
+//
+// The entries are reached by their number through the kind's hooks, so that a kind whose
+// keys differ in length keeps this layout and all that works on it.
 class Index_NotUnique_Page : public Index_Page_imp {
 public:
     static constexpr u16 kHeaderSize = 4;
@@ -55,17 +58,50 @@ public:
     void AdjustInsertTarget(IndexSearchState& state);
 
     // The most RecIDs of one value a page can hold, as the checks and estimates take it.
-    u32 get_MaxRecIDs() const { return (kPageSize - mValueSize - 4) / 4; }
-    u16 get_EntrySize() const { return mEntrySize; }
-    u8* get_Entry(u32 i) const { return mData + mHeaderSize + i * mEntrySize; }
-    u32 get_EntryIndex(const u8* entry) const { return static_cast<u32>(entry - mData - mHeaderSize) / mEntrySize; }
-    u32 get_Counter(const u8* entry) const { return LoadU32(entry + mValueSize); }
-    u32 get_RecIDsBefore(const u8* entry) const;
+    virtual u32 get_MaxRecIDs() const { return (kPageSize - mValueSize - 4) / 4; }
+    // The bytes of the key image at `entry`; its counter follows them.
+    virtual u32 get_KeySize(const u8*) const { return mValueSize; }
+    // The bytes of the image `CopyToIndex` writes for `key`.
+    virtual u32 get_KeySizeOf(const I_Value&) const { return mValueSize; }
+
+    // The entries that were found on the bound page, in order.
+    u32 get_EntryCount() const { return mEntryCount; }
+    u8* get_Entry(u32 i) const { return mData + mHeaderSize + get_EntryOffset(i); }
+    u32 get_EntrySize(const u8* entry) const { return get_KeySize(entry) + 4; }
+    // The entry's counter of its RecIDs on this page, behind its key.
+    const u8* get_CounterPtr(const u8* entry) const { return entry + get_KeySize(entry); }
+    u32 get_Counter(const u8* entry) const { return LoadU32(get_CounterPtr(entry)); }
+    void put_Counter(u8* entry, u32 n) const { StoreU32(entry + get_KeySize(entry), n); }
+    // The RecIDs of the entries before entry `i`.
+    virtual u32 get_RecIDsBefore(u32 i) const;
     // The place of RecID `k` counted from the page end: 0 is the first value's smallest.
     u8* get_RecIDPlace(u32 k) const { return mData + kPageSize - 4 * (k + 1); }
+    // The bytes the entries take.
+    u32 get_ValuesBytes() const;
     bool get_IsBigPage() const;
 
 protected:
+    // Where entry `i` starts, counted from the end of the page header; `i` may be the count.
+    virtual u32 get_EntryOffset(u32 i) const { return i * mEntrySize; }
+    // Finds the entries of the newly bound image and answers their count.
+    virtual u32 BindEntries();
+    // Entry `i`, of `size` bytes, was opened or closed; the entries behind it moved.
+    virtual void OnEntryOpened(u32, u32) {}
+    virtual void OnEntryRemoved(u32, u32) {}
+    // For a unique kind: whether a record may join an equal key that holds `count` RecIDs
+    // from `list` on.
+    virtual bool AllowsEqualKey(const u8* list, u32 count, const u8* entry);
+    // A search from outside: the value as the pages hold it, and whether it was cut so.
+    virtual const I_Value& SearchKey(const I_Value& value, bool& cut);
+    // Run on a located range bound: true when its key must be taken whole.
+    virtual bool NoteBorder(bool) { return false; }
+    // Appends the RecIDs of entries [a, b) to the set.
+    virtual void CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const;
+    // Adds the failures of the page header's counts, at most four.
+    virtual void DiagnoseHeader(const char** failures, u32& count) const;
+    // The checks of DiagnoseSelf, noting each failure found.
+    void DiagnoseSelfChecks(const char** failures, u32& count);
+
     void AddPageAfter() override;
     bool get_AppendInsteadOfSplit(IndexSearchState& state) override;
     void TakeUpperPart(u8* image) override;
@@ -73,23 +109,36 @@ protected:
     void MergeInto(const u8* image, u32 target) override;
     bool get_IsUnderfull(IndexSearchState& state) override;
 
+    // The page's one value against the key; sets and answers the found flag.
+    bool LocateOnBigPage(const IndexSearchState& state);
+    // The binary search over the entries: the first entry not below the key, or with
+    // `behindEqual` the first one above it.
+    bool SearchEntries(const IndexSearchState& state, bool behindEqual);
+    int Compare(const IndexSearchState& state, u32 entry, u32 param) const {
+        return state.key->CompareToIndexValue(get_Entry(entry), param, mSwap);
+    }
+    void CollectChain(u32 page, Set& set, u32& remaining);
+    // Finds the key on its page, or where it would stand.
+    void LocateKey(IndexSearchState& state);
+    // The RecIDs of the located key, all of them across a chain.
+    void CollectLocated(Set& set, u32& remaining);
+    // The RecIDs of a key that may stand on a chain: those of its page, or of the chain.
+    u32 CountLocated();
+
+    bool mFound = false;
+    u32 mCurrent = 0;  // the located entry's number; the count when past the last
+
 private:
     void put_ValuesCount(u16 n) { StoreU16(mData, n); }
     void put_RecIDsCount(u32 n) { StoreU16(mData + 2, static_cast<u16>(n)); }
     u8* get_ListStart() const { return mData + kPageSize - 4 * get_RecIDsCount(); }
-    int Compare(const IndexSearchState& state, const u8* entry, u32 param) const;
-    void WriteEntry(u8* entry, const I_Value& value, u32 counter);
-    void OpenEntry();
+    void OpenEntry(const I_Value& value);
     void RemoveEntry();
-    // Appends the RecIDs of entries [a, b) to the set.
-    void CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const;
-    void CollectChain(u32 page, Set& set, u32& remaining);
-    void LocateValue(const I_Value& value, IndexSearchState& state);
+    // Appends the RecIDs of the entries of the RecID places [start, end).
+    void CollectPlaces(u32 start, u32 end, Set& set, u32& remaining) const;
 
     u16 mEntrySize;
-    bool mFound = false;
-    u8* mCurrent = nullptr;
-    u8* mEndOfValues = nullptr;
+    u32 mEntryCount = 0;
 };
 
 // Converts not-unique pages between byte orders; the value bytes stay as they are.

@@ -8,6 +8,8 @@
 
 namespace kor {
 
+class Index_Imp;
+
 // The counts an index keeps in the header page of its file, behind the two numbers of the
 // page file itself:
 //
@@ -16,7 +18,7 @@ namespace kor {
 //          16  u32  key count: distinct values held in the pages
 //          20  u64  reserved, carried unchanged
 //          28  u32  reserved, carried unchanged
-struct IndexHeaderFields {
+struct IndexFileHeader {
     u32 catalogPageCount = 0;
     u32 recordCount = 0;
     u32 keyCount = 0;
@@ -87,8 +89,8 @@ public:
 
     // Numbers of the file are stored in the other byte order.
     virtual bool get_IsSwapped() const = 0;
-    virtual void LoadHeader(IndexHeaderFields& fields) = 0;
-    virtual void SaveHeader(const IndexHeaderFields& fields) = 0;
+    virtual void LoadHeader(IndexFileHeader& fields) = 0;
+    virtual void SaveHeader(const IndexFileHeader& fields) = 0;
 
     virtual u32 get_DataPageCount() const = 0;
     // A zeroed page becomes logical page `i`; the pages from `i` on move up one number.
@@ -105,6 +107,8 @@ public:
     virtual void put_Marks(u32 logical, u32 marks) = 0;
     // The number of entries the inventory pages hold.
     virtual u32 get_InventoryCapacity() const = 0;
+    // The inventory pages, which follow the header page.
+    virtual u32 get_InventoryPageCount() const = 0;
 
     virtual std::unique_ptr<IndexPageView> CreateView() = 0;
     // A number that changes whenever the bytes of physical page `physical` may have changed,
@@ -117,8 +121,10 @@ public:
     virtual void* QueryFile(InterfaceID iid) noexcept = 0;
 
     virtual void put_Listener(IndexPageListener* listener) = 0;
-    // Attached only to a file of the other byte order.
-    virtual void put_Swapper(const IndexPageSwapper* swapper) = 0;
+    // For a file of the other byte order: its data pages pass through the index's page swap
+    // hooks on their way from and to the file. Null takes the hooks away, after writing back
+    // what pages are still to be converted.
+    virtual void AttachByteSwapAspect(Index_Imp* index) = 0;
 };
 
 }  // namespace kor

@@ -23,7 +23,7 @@ constexpr u32 kTextKeyChars = IndexPageStore::kPageSize / 2;
 
 Index_String::Index_String(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name,
                            I_IndexStyle* style, bool unique, I_Converter* converter)
-    : Index_Imp(keyValue, std::move(store), name, converter),
+    : Index_NotUnique(keyValue, std::move(store), name, converter),
       mPrototype(dynamic_cast<const Value_string*>(&get_Key())),
       mConverter(converter),
       mUnique(unique) {
@@ -33,7 +33,7 @@ Index_String::Index_String(const I_Value& keyValue, std::unique_ptr<IndexPageSto
     mWord = CreateValue_Text(0, mPrototype->get_Localizable());
     mRecord = CreateValue_Text(0, mPrototype->get_Localizable());
     ReadOptions(style);
-    if (mStore->get_IsSwapped()) put_Swapper(std::make_unique<Index_String_Page_ByteSwapper>());
+    if (get_IsSwapped()) put_Swapper(std::make_unique<Index_String_Page_ByteSwapper>());
 }
 
 Index_String::~Index_String() = default;
@@ -58,49 +58,6 @@ void Index_String::ReadOptions(I_IndexStyle* style) {
 smart_ptr<I_IndexIterator> Index_String::CreateIterator() { return new Index_String_Iterator(*this); }
 
 std::unique_ptr<Index_Page_imp> Index_String::CreatePageObject() { return std::make_unique<Index_String_Page>(*this); }
-
-void Index_String::SearchPages(IndexSearchState& state) {
-    auto& page = static_cast<Index_String_Page&>(*mWorkPage);
-    if (state.lowPage == state.highPage && state.position == kPosNotTested) {
-        page.LoadByLogicalIndex(state.lowPage);
-        page.FindPosition(state);
-    }
-    while (state.lowPage < state.highPage) {
-        const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
-        page.LoadByLogicalIndex(mid);
-        page.FindPosition(state);
-        if (state.position == kPosOnPage) return;
-        if (state.recID == 0 && IsBig(mid)) {
-            if (state.position < 0)
-                state.highPage = std::max(state.lowPage, FindFirstOfChain(mid) - 1);
-            else
-                state.lowPage = std::min(state.highPage, FindLastOfChain(mid) + 1);
-        } else if (state.position < 0) {
-            state.highPage = mid - 1;
-        } else {
-            state.lowPage = mid;
-        }
-    }
-    if (state.insert) page.AdjustInsertTarget(state);
-    page.LoadByLogicalIndex(state.lowPage);
-}
-
-void Index_String::NarrowSearch(IndexSearchState& state) {
-    const u32 c = mWorkPage->get_LogicalIndex();
-    if (state.lowPage >= state.highPage || c < state.lowPage || c > state.highPage) return;
-    switch (state.position) {
-        case kPosBefore:
-        case kPosBeforeChain:
-            state.highPage = std::max(state.lowPage, c - 1);
-            break;
-        case kPosAfter:
-        case kPosAfterChain:
-            state.lowPage = std::min(state.highPage, c + 1);
-            break;
-        default:
-            break;
-    }
-}
 
 // Words.
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "index/index.h"
+#include "index/index_kinds.h"
 #include "index/string/string_key.h"
 #include "index/string/word_array.h"
 #include "kshared/io/file.h"
@@ -20,7 +21,9 @@ class Index_String_Page;
 // A key holds the longest prefix of whole characters that fits a page entry. Where a key may
 // stand for longer texts, equality and uniqueness are decided on the records' whole texts,
 // read through the text source when the owner gave one.
-class Index_String : public Index_Imp {
+//
+// The pages and their search are those of the not-unique index, with keys of many lengths.
+class Index_String : public Index_NotUnique {
 public:
     // `keyValue` must be a string value; `style` (may be null) gives the options; `unique`
     // refuses a second record of an equal text.
@@ -34,8 +37,6 @@ public:
 
     smart_ptr<I_IndexIterator> CreateIterator() override;
     std::unique_ptr<Index_Page_imp> CreatePageObject() override;
-    void SearchPages(IndexSearchState& state) override;
-    void NarrowSearch(IndexSearchState& state) override;
 
     // By words a record stands under several keys, so the record count bounds no range.
     // Records of a border key that may stand for longer texts are kept only when their whole

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "index/pages/index_page.h"
+#include "index/pages/not_unique_page.h"
 #include "index/string/string_key.h"
 
 namespace kor {
@@ -24,90 +24,57 @@ class Index_String;
 //
 // Entries are reached through a table of their offsets from byte 4, built from the image
 // whenever the page object is bound to a page, and kept in step by every change it makes.
-class Index_String_Page : public Index_Page_imp {
+// All else is the not-unique page's.
+class Index_String_Page : public Index_NotUnique_Page {
 public:
-    static constexpr u16 kHeaderSize = 4;
     // Room for the offsets of a page full of empty keys.
     static constexpr u32 kMaxEntries = kPageSize / 5;
+    // The most RecIDs a page can hold.
+    static constexpr u32 kMaxRecIDs = (kPageSize - 4 - kHeaderSize) / 4;
 
     explicit Index_String_Page(Index_String& index);
 
-    void put_Data(u8* data) override;
+    // A page whose entries run out of it is refused as it is bound.
+    bool get_IsHeaderSane() const override { return true; }
 
-    u16 get_FreeSpace() const override;
-    u16 get_ValuesCount() const override { return LoadU16(mData); }
-    u32 get_RecIDsCount() const override { return LoadU16(mData + 2); }
-
-    void FindPosition(IndexSearchState& state) override;
-    u16 get_NeededSpace(IndexSearchState& state) override;
+    // With a prefix length and the last match asked for, the search ends behind the keys that
+    // match; otherwise as on a not-unique page.
     bool Locate(IndexSearchState& state) override;
-    void InsertAtPosition(IndexSearchState& state) override;
-    void RemoveAtPosition(IndexSearchState& state) override;
-
     bool FindCount(const I_Value& value, u32& count) override;
     void FindRecIDs(const I_Value& value, Set& set, u32& remaining) override;
     void EstimateCount(BookMarkRange& range) override;
-    bool CollectRange(Set& set, BookMarkRange& range, u32& remaining) override;
-    BookMark get_LowBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) override;
-    BookMark get_HighBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) override;
-    void DumpValues(I_OStream& stream, I_IndexIterator& iterator, I_Value& value) override;
-    bool DiagnoseSelf(I_OStream* stream, u32 verbosity) override;
 
-    // After the page search for an insert: a value never joins a big chain or a full
-    // one-value page it does not belong to; it gets a page of its own.
-    void AdjustInsertTarget(IndexSearchState& state);
+    // Keys of many lengths are not compared across pages by their images.
+    bool get_ValueBounds(const u8*&, const u8*&) const override { return false; }
+    u32 get_KeysStartingHere() const override { return 0; }
 
-    // The most RecIDs a page can hold.
-    static constexpr u32 get_MaxRecIDs() { return (kPageSize - 4 - kHeaderSize) / 4; }
-    u8* get_Entry(u32 i) const { return mData + kHeaderSize + mOffsets[i]; }
-    // The size of the entry at `entry`: its key image and counter.
-    static u32 get_EntrySize(const u8* entry) { return entry[0] + 5u; }
-    static u32 get_Counter(const u8* entry) { return LoadU32(entry + 1 + entry[0]); }
-    static void put_Counter(u8* entry, u32 n) { StoreU32(entry + 1 + entry[0], n); }
-    u32 get_RecIDsBefore(u32 entryIndex) const;
-    u8* get_RecIDPlace(u32 k) const { return mData + kPageSize - 4 * (k + 1); }
-    // The bytes the entries take.
-    u32 get_ValuesBytes() const;
-    u32 get_EntryCount() const { return static_cast<u32>(mOffsets.size()); }
-    bool get_IsBigPage() const;
-
-    // The entry-offset table is built again from the bound image.
-    void RebuildOffsets();
+    u32 get_MaxRecIDs() const override { return kMaxRecIDs; }
+    u32 get_KeySize(const u8* entry) const override { return entry[0] + 1u; }
+    u32 get_KeySizeOf(const I_Value& key) const override;
+    u32 get_RecIDsBefore(u32 i) const override;
 
 protected:
-    void AddPageAfter() override;
-    bool get_AppendInsteadOfSplit(IndexSearchState& state) override;
-    void TakeUpperPart(u8* image) override;
-    void Split(IndexSearchState& state) override;
-    void MergeInto(const u8* image, u32 target) override;
-    bool get_IsUnderfull(IndexSearchState& state) override;
+    u32 get_EntryOffset(u32 i) const override { return i < mOffsets.size() ? mOffsets[i] : mEnd; }
+    u32 BindEntries() override;
+    void OnEntryOpened(u32 i, u32 size) override;
+    void OnEntryRemoved(u32 i, u32 size) override;
+    bool AllowsEqualKey(const u8* list, u32 count, const u8* entry) override;
+    const I_Value& SearchKey(const I_Value& value, bool& cut) override;
+    bool NoteBorder(bool boundCut) override;
+    void CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const override;
+    void DiagnoseHeader(const char** failures, u32& count) const override;
 
 private:
-    void put_ValuesCount(u16 n) { StoreU16(mData, n); }
-    void put_RecIDsCount(u32 n) { StoreU16(mData + 2, static_cast<u16>(n)); }
-    u8* get_ListStart() const { return mData + kPageSize - 4 * get_RecIDsCount(); }
-    int Compare(const IndexSearchState& state, u32 entryIndex, u32 param) const;
-    // The key image bytes of the state's key.
-    u32 get_KeyImageSize(const IndexSearchState& state) const;
-    void OpenEntry(const I_Value& value);
-    void RemoveEntry();
-    void CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const;
-    void CollectChain(u32 page, Set& set, u32& remaining);
-    // Finds the key on its page; the state holds the key in stored form.
-    void LocateKey(IndexSearchState& state);
-    // The RecIDs of the located key, all of them across a chain.
-    void CollectLocated(Set& set, u32& remaining);
-    // When the located key may stand for texts on both sides of a range bound, notes its
-    // records with the index and answers true: the bound then takes the whole key.
-    bool NoteBorder(bool boundCut);
-    // A search from outside: the value in stored form, and whether it was cut.
-    const I_Value& SearchKey(const I_Value& value, bool& cut);
+    bool LocateUpperBound(const IndexSearchState& state);
+    // Whether the located key's records must be read for their whole texts.
+    bool get_LocatedMayBeCut() const;
+    // The located key's RecIDs whose whole texts equal `value`.
+    void CollectWholeTextMatches(const I_Value& value, Set& set, u32& remaining);
 
     Index_String& mStringIndex;
     std::vector<u32> mOffsets;
+    u32 mEnd = 0;  // where the entries end
     std::unique_ptr<StringKeyMaker> mKeys;
-    bool mFound = false;
-    u32 mCurrent = 0;  // the located entry's index; the count when past the last
 };
 
 // Converts string pages between byte orders: the page header, the counters behind the keys

@@ -1,5 +1,6 @@
 #include "kshared/io/disk_location.h"
 
+#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -137,6 +138,22 @@ smart_ptr<I_Disk_Location> CreateDiskLocation(const String& path) {
     // A zero unit inside the text would cut the path short, so it is refused here.
     if (path.view().find(u'\0') != std::u16string_view::npos) return nullptr;
     return CreateDiskLocation(path.toUTF8());
+}
+
+smart_ptr<I_Disk_Location> GetTempFolder() { return CreateDiskLocation(os::TempFolder()); }
+
+smart_ptr<I_Disk_Location> CreateTempFile(const I_Disk_Location& near, const String& prefix) {
+    // Another process may take a free name between the look and the making: then try again.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        smart_ptr<I_Disk_Location> location = near.GetTempFile(prefix);
+        const std::string path = location->get_Path().toUTF8();
+        os::OpenResult made = os::OpenFile(path, os::OpenMode::kCreateNewPrivate);
+        if (made.error == EEXIST) continue;
+        if (made.error != 0)
+            throw xOSFileError(err::kFileIoFailed, ToString(path), ToString(os::ErrorText(made.error)));
+        return location;
+    }
+    throw xOSFileError(err::kFileIoFailed, near.get_Path(), String("no free name for a temporary file"));
 }
 
 smart_ptr<I_Disk_Location> CreateFolder(I_Location* parent, const String& name) {

@@ -42,6 +42,15 @@ private:
 KSHARED_API smart_ptr<I_Disk_Location> CreateDiskLocation(const String& path);
 KSHARED_API smart_ptr<I_Disk_Location> CreateDiskLocation(const std::string& utf8Path);
 
+// The system's folder for temporary files.
+KSHARED_API smart_ptr<I_Disk_Location> GetTempFolder();
+
+// Makes an empty file whose name begins with `prefix`, in the folder of `near` (or in `near`
+// when it is a folder), that only this user may read or write, and answers its location.
+// The name is taken by making the file, so two callers, in this process or another, never
+// get the same one.
+KSHARED_API smart_ptr<I_Disk_Location> CreateTempFile(const I_Disk_Location& near, const String& prefix);
+
 // The folder `name` (with or without a trailing "/") inside `parent`, made when missing.
 // Throws when it cannot be made.
 KSHARED_API smart_ptr<I_Disk_Location> CreateFolder(I_Location* parent, const String& name);

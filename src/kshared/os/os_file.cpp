@@ -34,11 +34,15 @@ OpenResult OpenFile(const std::string& path, OpenMode mode) {
         case OpenMode::kReadWriteCreate:
             flags |= O_RDWR | O_CREAT;
             break;
+        case OpenMode::kCreateNewPrivate:
+            flags |= O_RDWR | O_CREAT | O_EXCL;
+            break;
     }
+    const mode_t permissions = mode == OpenMode::kCreateNewPrivate ? 0600 : 0666;
     OpenResult result;
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags, permissions);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         result.error = errno;

@@ -30,8 +30,9 @@ private:
 
 enum class OpenMode {
     kReadOnly,
-    kReadWrite,        // the file must exist
-    kReadWriteCreate,  // made when missing; never cut here, so that a lock can be taken first
+    kReadWrite,         // the file must exist
+    kReadWriteCreate,   // made when missing; never cut here, so that a lock can be taken first
+    kCreateNewPrivate,  // made here and now, for this user alone; EEXIST when the path is taken
 };
 
 // How another process holds the file, seen through an advisory lock on the whole file.

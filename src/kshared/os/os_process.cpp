@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -43,6 +44,13 @@ std::string CurrentFolder() {
         buffer.resize(buffer.size() * 2);
     }
     return std::string(buffer.data());
+}
+
+std::string TempFolder() {
+    const char* variable = std::getenv("TMPDIR");
+    std::string folder = variable != nullptr && variable[0] == '/' ? variable : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return folder;
 }
 
 u32 ProcessId() { return static_cast<u32>(::getpid()); }

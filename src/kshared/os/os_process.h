@@ -16,6 +16,9 @@ KSHARED_API std::string ExecutablePath();
 KSHARED_API std::string ThisModulePath();
 // The process's current folder; empty when it cannot be read.
 KSHARED_API std::string CurrentFolder();
+// The system's folder for temporary files, ending in "/": $TMPDIR when it is set to a
+// path, else /tmp/.
+KSHARED_API std::string TempFolder();
 KSHARED_API u32 ProcessId();
 
 // A calendar moment in the local time zone.

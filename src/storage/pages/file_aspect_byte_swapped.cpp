@@ -7,9 +7,15 @@ namespace kor {
 
 File_Aspect_ByteSwapped::File_Aspect_ByteSwapped(I_File* file, I_Page_ByteSwapper* swapper)
     : mFile(file), mSwapper(swapper) {
-    I_AspectHost* host = get_Host().get();
-    if (host == nullptr || swapper == nullptr)
-        throw xInternalError(err::kNullArgument, "A byte-swap aspect needs a file with aspects and a swapper");
+    if (swapper == nullptr) throw xInternalError(err::kNullArgument, "A byte-swap aspect needs a swapper");
+    AddToHost();
+}
+
+File_Aspect_ByteSwapped::File_Aspect_ByteSwapped(I_File* file) : mFile(file) { AddToHost(); }
+
+void File_Aspect_ByteSwapped::AddToHost() {
+    I_AspectHost* host = mFile != nullptr ? get_Host().get() : nullptr;
+    if (host == nullptr) throw xInternalError(err::kNullArgument, "A byte-swap aspect needs a file with aspects");
     host->AddAspect(this);
 }
 

@@ -68,12 +68,12 @@ u64 SegmentFile::get_SegmentOffset(u32 n) const {
     return kFileHeaderSize + u64(n - 1) * mHeader.segmentSize;
 }
 
-void SegmentFile::LoadHeader(u32 n, SegmentHeader& header) {
+void SegmentFile::LoadSegmentHeader(u32 n, SegmentHeader& header) {
     Read(&header, get_SegmentOffset(n), sizeof header);
     if (get_IsSwapped()) SwapULongArray(&header, sizeof header / 4);
 }
 
-void SegmentFile::SaveHeader(u32 n, const SegmentHeader& header) {
+void SegmentFile::SaveSegmentHeader(u32 n, const SegmentHeader& header) {
     SegmentHeader stored = header;
     if (get_IsSwapped()) SwapULongArray(&stored, sizeof stored / 4);
     Write(&stored, get_SegmentOffset(n), sizeof stored);
@@ -82,7 +82,7 @@ void SegmentFile::SaveHeader(u32 n, const SegmentHeader& header) {
 void SegmentFile::ThrowBrokenChain() const { throw xInternalError(err::kSegmentChainTooShort); }
 
 void SegmentFile::LoadFirst(u32 first, SegmentHeader& header) {
-    LoadHeader(first, header);
+    LoadSegmentHeader(first, header);
     if (header.index != 1 || header.first != first || header.bytes > get_PayloadSize()) ThrowBrokenChain();
 }
 
@@ -90,7 +90,7 @@ u32 SegmentFile::StepInChain(u32 first, SegmentHeader& header) {
     const u32 index = header.index;
     const u32 next = header.next;
     if (next == 0 || next > get_SegmentCount()) ThrowBrokenChain();
-    LoadHeader(next, header);
+    LoadSegmentHeader(next, header);
     // A chain that runs into another value, a free segment or back into itself is broken.
     if (header.index != index + 1 || header.first != first || header.bytes > get_PayloadSize()) ThrowBrokenChain();
     return next;
@@ -100,7 +100,7 @@ u32 SegmentFile::SegmentAt(u32 first, u32 index, SegmentHeader& header) {
     u32 n = first;
     if (mCursor.first == first && mCursor.index > 1 && mCursor.index <= index) {
         n = mCursor.segment;
-        LoadHeader(n, header);
+        LoadSegmentHeader(n, header);
         if (header.index != mCursor.index || header.first != first) ThrowBrokenChain();
     }
     while (header.index < index) n = StepInChain(first, header);
@@ -109,7 +109,7 @@ u32 SegmentFile::SegmentAt(u32 first, u32 index, SegmentHeader& header) {
 }
 
 void SegmentFile::WriteSegment(u32 n, const SegmentHeader& header, const void* payload, u32 count) {
-    SaveHeader(n, header);
+    SaveSegmentHeader(n, header);
     const u64 at = PayloadOffset(n);
     if (count != 0) Write(payload, at, count);
     if (count < get_PayloadSize()) Fill(at + count, get_PayloadSize() - count, false);
@@ -123,15 +123,15 @@ u32 SegmentFile::AllocateSegment() {
         return n;
     }
     SegmentHeader header;
-    LoadHeader(head, header);
+    LoadSegmentHeader(head, header);
     if (header.index != 0) ThrowBrokenChain();
     mHeader.firstFree = header.next;
     if (header.next != 0) {
         SegmentHeader next;
-        LoadHeader(header.next, next);
+        LoadSegmentHeader(header.next, next);
         if (next.index != 0) ThrowBrokenChain();
         next.first = 0;
-        SaveHeader(header.next, next);
+        SaveSegmentHeader(header.next, next);
     }
     SaveFileHeader();
     return head;
@@ -273,7 +273,7 @@ void SegmentFile::put_ValueTag(u32 first, u32 tag) {
     SegmentHeader header;
     LoadFirst(first, header);
     header.tag = tag;
-    SaveHeader(first, header);
+    SaveSegmentHeader(first, header);
 }
 
 void SegmentFile::put_ValueLength(u32 first, u32 length) {
@@ -294,17 +294,17 @@ void SegmentFile::put_ValueLength(u32 first, u32 length) {
         header.bytes = keep;
         header.next = 0;
         if (n == first) header.valueLength = length;
-        SaveHeader(n, header);
+        SaveSegmentHeader(n, header);
         if (oldBytes > keep) Fill(PayloadOffset(n) + keep, oldBytes - keep, false);
         if (n != first) {
             head.valueLength = length;
-            SaveHeader(first, head);
+            SaveSegmentHeader(first, head);
         }
         if (oldCount > newCount) FreeChain(next, oldCount - newCount);
         return;
     }
     head.valueLength = length;
-    SaveHeader(first, head);
+    SaveSegmentHeader(first, head);
     SegmentHeader header = head;
     u32 n = SegmentAt(first, oldCount, header);
     const u32 newBytes = newCount > oldCount ? payload : length - (oldCount - 1) * payload;
@@ -313,7 +313,7 @@ void SegmentFile::put_ValueLength(u32 first, u32 length) {
     for (u32 k = oldCount + 1; k <= newCount; ++k) {
         const u32 added = AllocateSegment();
         header.next = added;
-        SaveHeader(n, header);
+        SaveSegmentHeader(n, header);
         header = SegmentHeader{};
         header.first = first;
         header.prev = n;
@@ -322,7 +322,7 @@ void SegmentFile::put_ValueLength(u32 first, u32 length) {
         n = added;
         WriteSegment(n, header, nullptr, 0);
     }
-    SaveHeader(n, header);
+    SaveSegmentHeader(n, header);
 }
 
 void SegmentFile::DeleteValue(u32 first) {
@@ -339,7 +339,7 @@ void SegmentFile::FreeChain(u32 start, u32 count) {
     u32 freedBefore = 0;
     SegmentHeader header;
     for (u32 i = 0; i < count && n != 0 && n <= get_SegmentCount(); ++i) {
-        LoadHeader(n, header);
+        LoadSegmentHeader(n, header);
         // A chain that runs into a free segment is not followed further: the free list stays
         // whole, and the diagnosis reports the value.
         if (header.index == 0) break;
@@ -347,19 +347,19 @@ void SegmentFile::FreeChain(u32 start, u32 count) {
         header = SegmentHeader{};
         header.next = next;
         header.first = freedBefore;
-        SaveHeader(n, header);
+        SaveSegmentHeader(n, header);
         freedBefore = n;
         n = next;
     }
     if (freedBefore == 0) return;
-    LoadHeader(freedBefore, header);
+    LoadSegmentHeader(freedBefore, header);
     header.next = oldHead;
-    SaveHeader(freedBefore, header);
+    SaveSegmentHeader(freedBefore, header);
     if (oldHead != 0) {
-        LoadHeader(oldHead, header);
+        LoadSegmentHeader(oldHead, header);
         header.first = freedBefore;
         header.prev = 0;
-        SaveHeader(oldHead, header);
+        SaveSegmentHeader(oldHead, header);
     }
     mHeader.firstFree = start;
     TrimFreeTail();
@@ -371,19 +371,19 @@ void SegmentFile::TrimFreeTail() {
     SegmentHeader header;
     SegmentHeader neighbour;
     for (u32 n = get_SegmentCount(); n >= 1; --n) {
-        LoadHeader(n, header);
+        LoadSegmentHeader(n, header);
         if (header.index != 0) break;
         if (header.next != 0) {
-            LoadHeader(header.next, neighbour);
+            LoadSegmentHeader(header.next, neighbour);
             if (neighbour.index != 0) ThrowBrokenChain();
             neighbour.first = header.first;
-            SaveHeader(header.next, neighbour);
+            SaveSegmentHeader(header.next, neighbour);
         }
         if (header.first != 0) {
-            LoadHeader(header.first, neighbour);
+            LoadSegmentHeader(header.first, neighbour);
             if (neighbour.index != 0) ThrowBrokenChain();
             neighbour.next = header.next;
-            SaveHeader(header.first, neighbour);
+            SaveSegmentHeader(header.first, neighbour);
         } else {
             if (mHeader.firstFree != n) ThrowBrokenChain();
             mHeader.firstFree = header.next;
@@ -408,23 +408,23 @@ void SegmentFile::ResetHeader() {
 void SegmentFile::MoveUsedSegment(u32 to, SegmentHeader& header, const u8* payload) {
     SegmentHeader neighbour;
     if (header.prev != 0) {
-        LoadHeader(header.prev, neighbour);
+        LoadSegmentHeader(header.prev, neighbour);
         neighbour.next = to;
-        SaveHeader(header.prev, neighbour);
+        SaveSegmentHeader(header.prev, neighbour);
     }
     if (header.next != 0) {
-        LoadHeader(header.next, neighbour);
+        LoadSegmentHeader(header.next, neighbour);
         neighbour.prev = to;
-        SaveHeader(header.next, neighbour);
+        SaveSegmentHeader(header.next, neighbour);
     }
     if (header.index == 1) {
         header.first = to;
         u32 steps = 0;
         for (u32 n = header.next; n != 0; n = neighbour.next) {
             if (++steps > get_SegmentCount()) ThrowBrokenChain();
-            LoadHeader(n, neighbour);
+            LoadSegmentHeader(n, neighbour);
             neighbour.first = to;
-            SaveHeader(n, neighbour);
+            SaveSegmentHeader(n, neighbour);
         }
     }
     WriteSegment(to, header, payload, get_PayloadSize());
@@ -432,14 +432,14 @@ void SegmentFile::MoveUsedSegment(u32 to, SegmentHeader& header, const u8* paylo
 
 void SegmentFile::ExchangeSegments(u32 used, u32 free, bool& movedFirst, SegmentHeader& freeHeader) {
     SegmentHeader usedHeader;
-    LoadHeader(used, usedHeader);
-    LoadHeader(free, freeHeader);
+    LoadSegmentHeader(used, usedHeader);
+    LoadSegmentHeader(free, freeHeader);
     if (usedHeader.index == 0 || freeHeader.index != 0) ThrowBrokenChain();
     if (!mMoveBuffer) mMoveBuffer = std::make_unique<u8[]>(get_PayloadSize());
     Read(mMoveBuffer.get(), PayloadOffset(used), get_PayloadSize());
     movedFirst = usedHeader.index == 1;
     MoveUsedSegment(free, usedHeader, mMoveBuffer.get());
-    SaveHeader(used, freeHeader);
+    SaveSegmentHeader(used, freeHeader);
 }
 
 u32 SegmentFile::ReleaseTailSegments(u32 steps, u32& movedFrom) {
@@ -457,10 +457,10 @@ u32 SegmentFile::ReleaseTailSegments(u32 steps, u32& movedFrom) {
         headChanged = true;
         if (freeHeader.next != 0) {
             SegmentHeader next;
-            LoadHeader(freeHeader.next, next);
+            LoadSegmentHeader(freeHeader.next, next);
             next.first = 0;
             next.prev = 0;
-            SaveHeader(freeHeader.next, next);
+            SaveSegmentHeader(freeHeader.next, next);
         }
         put_Length(get_SegmentOffset(last));
         TrimFreeTail();
@@ -547,7 +547,7 @@ bool SegmentFile::CheckValueChain(I_OStream* out, u32 first, BitSet& seen) {
         for (u32 n = first; n != 0;) {
             if (!CheckSegmentBounds(out, n)) return false;
             SegmentHeader header;
-            LoadHeader(n, header);
+            LoadSegmentHeader(n, header);
             if (seen.Include(n)) {
                 if (out != nullptr) {
                     out->WriteText("\t\t\t\t\tSegment ");
@@ -599,7 +599,7 @@ bool SegmentFile::CheckFreeList(I_OStream* out, BitSet& seen) {
             }
             seen.Append(n);
             SegmentHeader header;
-            LoadHeader(n, header);
+            LoadSegmentHeader(n, header);
             n = header.next;
         }
         return true;

@@ -104,8 +104,8 @@ private:
 
     void LoadFileHeader();
     void SaveFileHeader();
-    void LoadHeader(u32 n, SegmentHeader& header);
-    void SaveHeader(u32 n, const SegmentHeader& header);
+    void LoadSegmentHeader(u32 n, SegmentHeader& header);
+    void SaveSegmentHeader(u32 n, const SegmentHeader& header);
     // Loads the first segment of a value; anything else throws 0x99518.
     void LoadFirst(u32 first, SegmentHeader& header);
     // Steps from `header`, segment `index` of value `first`, to the next one of the chain.

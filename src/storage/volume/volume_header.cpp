@@ -6,8 +6,10 @@
 
 namespace kor {
 
+// A volume object may serve one file after another, so the order is taken from each file's
+// marker afresh.
 bool VolumeOnFileHeader::get_NeedSwap() {
-    if (mMarker == kSwappedMarker) mSwapped = true;
+    mSwapped = mMarker == kSwappedMarker;
     return mSwapped;
 }
 

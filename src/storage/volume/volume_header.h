@@ -85,7 +85,7 @@ public:
 private:
     I_File* mFile;
     I_VolumeHeaderCustom* mCustom = nullptr;
-    bool mSwapped = false;  // never cleared once set
+    bool mSwapped = false;  // the marker's verdict at the last load or create
     u16 mMarker = 0;
     u16 mOpenFlag = 0;
     u32 mSegmentSize = kDefaultSegmentSize;

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "index/maps/map_set.h"
 #include "index/string/string_index.h"
 #include "index/support/index_fixture.h"
 #include "storage/logical_file.h"
 
 namespace kor::test {
 namespace {
+
+// A map set that holds the pairs as given.
+smart_ptr<MapSet> SortedPairs(const u32* keys, const RecID* recIDs, u32 n) {
+    smart_ptr<MapSet> set = new MapSet(n);
+    for (u32 i = 0; i < n; ++i) set->get_Pairs()[i] = {keys[i], recIDs[i]};
+    return set;
+}
 
 TEST(IndexFactory, MakesNoIndexForAKindWithoutAClass) {
     smart_ptr<I_Value> key = internal::CreateValue(kTypeLong);
@@ -182,7 +190,7 @@ TEST(IndexBulkLoad, FillsEveryKindInKeyOrder) {
             // Within a key the RecIDs ascend, as a sorted map keeps them.
             for (u32 i = 1; i < c.keys.size(); ++i)
                 if (c.keys[i] == c.keys[i - 1]) std::swap(recIDs[i], recIDs[i - 1]);
-            ix.Imp().BuildFromSortedPairs(c.keys.data(), recIDs.data(), static_cast<u32>(c.keys.size()));
+            ix.Imp().BuildFromMapSet(*SortedPairs(c.keys.data(), recIDs.data(), static_cast<u32>(c.keys.size())));
             ix.Reopen();
             EXPECT_EQ(ix.index->get_RecordCount(), c.keys.size());
             EXPECT_EQ(ix.index->get_KeyCount(), c.values.size());
@@ -198,7 +206,7 @@ TEST(IndexBulkLoad, RefusesEqualKeysForAUniqueIndex) {
     const u32 keys[] = {5, 5};
     const RecID recIDs[] = {1, 2};
     try {
-        ix.Imp().BuildFromSortedPairs(keys, recIDs, 2);
+        ix.Imp().BuildFromMapSet(*SortedPairs(keys, recIDs, 2));
         FAIL();
     } catch (const xIndexError& e) {
         EXPECT_EQ(e.get_ErrorCode(), err::kDuplicateKey);

@@ -77,7 +77,7 @@ TEST(PageFileIndexStore, FindsEveryPageAfterPagesComeMoveAndGoAcrossInventoryPag
         file.DropCache();
         PageFileIndexStore reopened(file.file.get(), 1);
         reopened.Open();
-        IndexHeaderFields fields;
+        IndexFileHeader fields;
         reopened.LoadHeader(fields);
         ExpectTags(reopened, tags, marks);
         reopened.Close();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "index/index.h"
 #include "index/pages/page_store.h"
 
 namespace kor::test {
@@ -45,7 +46,7 @@ public:
         for (size_t p = 0; p < pages; ++p) {
             auto page = std::make_unique<Page>();
             std::memcpy(page->bytes, &mDisk->bytes[(p + 2) * kPageSize], kPageSize);
-            if (mSwapper != nullptr) mSwapper->SwapAfterRead(page->bytes, static_cast<u32>(p + 2));
+            if (mIndex != nullptr) mIndex->SwapPageOnLoad(page->bytes, static_cast<u32>(p + 2));
             mPages.push_back(std::move(page));
         }
         mOpen = true;
@@ -56,7 +57,7 @@ public:
             if (!mPages[p]->dirty) continue;
             u8 image[kPageSize];
             std::memcpy(image, mPages[p]->bytes, kPageSize);
-            if (mSwapper != nullptr) mSwapper->SwapForWrite(image, static_cast<u32>(p + 2));
+            if (mIndex != nullptr) mIndex->SwapPageOnSave(image, static_cast<u32>(p + 2));
             std::memcpy(&mDisk->bytes[(p + 2) * kPageSize], image, kPageSize);
             mPages[p]->dirty = false;
         }
@@ -77,7 +78,7 @@ public:
     u64 get_Size() const override { return mDisk->bytes.size(); }
     bool get_IsSwapped() const override { return mDisk->swapped; }
 
-    void LoadHeader(IndexHeaderFields& f) override {
+    void LoadHeader(IndexFileHeader& f) override {
         f.catalogPageCount = ReadNumber(8);
         f.recordCount = ReadNumber(12);
         f.keyCount = ReadNumber(16);
@@ -85,7 +86,7 @@ public:
         f.reserved2 = ReadNumber(28);
         ++mHeaderReads;
     }
-    void SaveHeader(const IndexHeaderFields& f) override {
+    void SaveHeader(const IndexFileHeader& f) override {
         WriteNumber(8, f.catalogPageCount);
         WriteNumber(12, f.recordCount);
         WriteNumber(16, f.keyCount);
@@ -129,6 +130,7 @@ public:
         mInventory[logical - 1] = (mInventory[logical - 1] & ~kMarksMask) | marks;
     }
     u32 get_InventoryCapacity() const override { return kEntries; }
+    u32 get_InventoryPageCount() const override { return 1; }
 
     std::unique_ptr<IndexPageView> CreateView() override { return std::make_unique<View>(*this); }
     bool DiagnoseInventory(I_OStream*, u32) override {
@@ -142,7 +144,7 @@ public:
     }
     void* QueryFile(InterfaceID) noexcept override { return nullptr; }
     void put_Listener(IndexPageListener* listener) override { mListener = listener; }
-    void put_Swapper(const IndexPageSwapper* swapper) override { mSwapper = swapper; }
+    void AttachByteSwapAspect(Index_Imp* index) override { mIndex = index; }
 
     u64 get_PageLoads() const { return mLoads; }
     u32 get_HeaderReads() const { return mHeaderReads; }
@@ -200,7 +202,7 @@ private:
     std::vector<u32> mInventory;
     bool mOpen = false;
     IndexPageListener* mListener = nullptr;
-    const IndexPageSwapper* mSwapper = nullptr;
+    Index_Imp* mIndex = nullptr;
     u64 mLoads = 0;
     u32 mHeaderReads = 0;
 };

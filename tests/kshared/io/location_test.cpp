@@ -97,6 +97,24 @@ TEST(DiskLocation, GivesTemporaryNamesThatNoFileHas) {
     EXPECT_NE(first->get_Path(), second->get_Path());
 }
 
+TEST(DiskLocation, MakesTemporaryFilesForThisUserAloneUnderNamesOfTheirOwn) {
+    test::TempFolder temp;
+    auto near = CreateDiskLocation(temp / "db.kdb");
+    auto first = CreateTempFile(*near, String("kes"));
+    auto second = CreateTempFile(*near, String("kes"));
+    EXPECT_NE(first->get_Path(), second->get_Path());
+    for (const auto& t : {first, second}) {
+        const std::string path = t->get_Path().toUTF8();
+        EXPECT_EQ(PathOf(t->get_Parent()), temp.path().string() + "/");
+        EXPECT_EQ(t->get_Name().toUTF8().rfind("kes", 0), 0u);
+        ASSERT_TRUE(std::filesystem::is_regular_file(path));
+        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    EXPECT_ANY_THROW(CreateTempFile(*CreateDiskLocation(temp / "missing/"), String("kes")));
+}
+
 TEST(DiskLocation, TheAppLocationIsTheFolderOfTheRunningProgram) {
     auto app = I_Disk_Location::GetAppLocation();
     ASSERT_TRUE(app);

@@ -1,0 +1,300 @@
+#include "fields/fld_string.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "index/index.h"
+#include "index/string/string_index.h"
+#include "index/styles/index_style.h"
+#include "kor/database.h"
+#include "kor/table.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+#include "kshared/sets/bit_set.h"
+#include "search/formula_tasks.h"
+#include "search/formulas.h"
+#include "search/pattern_predicates.h"
+
+namespace kor {
+
+namespace {
+
+// ICU's converter types of the fixed-width Unicode forms.
+constexpr i32 kIcuUTF16BigEndian = 5;
+constexpr i32 kIcuUTF16LittleEndian = 6;
+constexpr i32 kIcuUTF32BigEndian = 7;
+constexpr i32 kIcuUTF32LittleEndian = 8;
+constexpr i32 kIcuUTF16 = 29;
+constexpr i32 kIcuUTF32 = 30;
+
+constexpr const char* kByWordsLookup = "byWords";
+
+}  // namespace
+
+const String& FieldLocaleView::Unnamed() {
+    static const String name(u"UTF-16");
+    return name;
+}
+
+// Text source.
+
+bool FieldTextSource::ReadText(RecID rec, I_Value& value) {
+    // The field reads into a value of its own size, which fixes where its slots lie.
+    const smart_ptr<I_Value> current = mField->get_Value();
+    if (!mText || mText->get_MaxChars() != current->get_MaxChars()) mText = current->Clone(false);
+    mField->ReadRecValue(rec, mText);
+    if (mText->get_IsNull()) return false;
+    value.Assign(*mText);
+    return true;
+}
+
+void AttachTextSource(I_Index* index, I_FieldEx* field) {
+    auto* strings = dynamic_cast<Index_String*>(index);
+    auto* host = dynamic_cast<FldString_Imp*>(field);
+    if (strings != nullptr && host != nullptr) strings->put_TextSource(host->get_TextSource());
+}
+
+void StringFldStorage::InitIndex(bool create) {
+    FldStorage::InitIndex(create);
+    AttachTextSource(mIndex.get(), mField);
+}
+
+// Encoded text.
+
+u32 EncodedText::UnitWidth(const I_Converter* converter) {
+    if (converter == nullptr) return 2;
+    switch (converter->get_Type()) {
+        case kIcuUTF16BigEndian:
+        case kIcuUTF16LittleEndian:
+        case kIcuUTF16:
+            return 2;
+        case kIcuUTF32BigEndian:
+        case kIcuUTF32LittleEndian:
+        case kIcuUTF32:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+void EncodedText::Reset(I_Converter* converter, u32 roomBytes, I_Localizable* settings, bool nullable) {
+    mConverter = converter;
+    mRoom = roomBytes;
+    mUnit = UnitWidth(converter);
+    if (converter == nullptr) {
+        mValue = nullptr;
+        mRef = nullptr;
+        return;
+    }
+    mValue = new Value_string(roomBytes, settings, nullable, true);
+    mRef = mValue;
+}
+
+void EncodedText::Encode(const I_Value& source, const String& fieldName) {
+    if (source.get_IsNull()) {
+        mValue->put_IsNull(true);
+        return;
+    }
+    const u32 length = source.get_StringLength();
+    mUnits.resize(length + 1);
+    const UChar* end = source.get_String(mUnits.data(), i32(mUnits.size()));
+    const i32 units = i32(end - mUnits.data());
+    TextStatus status = 0;
+    // The room plus one byte tells a text that fits from one that does not.
+    const i32 written = units == 0 ? 0
+                                   : mConverter->FromUnicode(reinterpret_cast<char*>(mValue->begin()), i32(mRoom) + 1,
+                                                             mUnits.data(), units, status);
+    if (written < 0 || u32(written) > mRoom || status > 0)
+        throw xFieldError(err::kMaxLengthOutOfRange, fieldName, "the text does not fit the field in its encoding");
+    std::memset(mValue->begin() + written, 0, mRoom + 1 - u32(written));
+    mValue->put_ByteLength(u32(written));
+}
+
+void EncodedText::LocateEnd(u32 available) {
+    const u8* bytes = mValue->begin();
+    const u32 limit = std::min(available, mRoom);
+    u32 n = 0;
+    while (n + mUnit <= limit) {
+        bool zero = true;
+        for (u32 i = 0; i < mUnit; ++i) zero = zero && bytes[n + i] == 0;
+        if (zero) break;
+        n += mUnit;
+    }
+    if (n + mUnit > limit) n = limit;
+    mValue->put_ByteLength(n);
+}
+
+void EncodedText::DecodeInto(I_Value& target) const {
+    if (mValue->get_IsNull()) {
+        target.put_IsNull(true);
+        return;
+    }
+    const char* begin = reinterpret_cast<const char*>(mValue->begin());
+    if (auto* text = dynamic_cast<Value_string*>(&target); text != nullptr && !text->get_IsSingleByte()) {
+        text->put_String(begin, begin + mValue->get_ByteLength(), mConverter);
+        return;
+    }
+    Value_string decoded(mRoom, nullptr, false, false);
+    decoded.put_String(begin, begin + mValue->get_ByteLength(), mConverter);
+    target.Assign(decoded);
+}
+
+// The mix-in.
+
+FldString_Imp::~FldString_Imp() {
+    if (mLocaleView) mLocaleView->Detach();
+    mLocaleView = nullptr;
+    mIndexStyle = nullptr;
+    mTextSource = nullptr;
+}
+
+I_IndexTextSource* FldString_Imp::get_TextSource() {
+    if (!mTextSource) mTextSource = new FieldTextSource(&StringHost());
+    return mTextSource.get();
+}
+
+namespace {
+
+u16 FlagsOf(const Field_Imp& field) {
+    smart_ptr<I_FldStorage> storage = field.get_Storage();
+    return storage ? *storage->get_Flags() : 0;
+}
+
+}  // namespace
+
+bool FldString_Imp::get_IndexByWords() const { return (FlagsOf(StringHost()) & kFieldByWords) != 0; }
+
+bool FldString_Imp::get_MayReindex() const {
+    const Field_Imp& host = StringHost();
+    smart_ptr<I_FldStorage> storage = host.get_Storage();
+    return storage && storage->get_Exists() && !host.get_IsLoading();
+}
+
+void FldString_Imp::put_IndexByWords(bool byWords) {
+    Field_Imp& host = StringHost();
+    smart_ptr<I_FldStorage> storage = host.get_Storage();
+    if (!storage || get_IndexByWords() == byWords) return;
+    EnsureIndexStyle(byWords);
+    if (byWords)
+        storage->SetFlags(kFieldByWords);
+    else
+        storage->ClearFlags(kFieldByWords);
+    WriteStringItem(field_property::kByWords, byWords ? 1 : 0);
+    storage->Reindex();
+}
+
+void FldString_Imp::EnsureIndexStyle(bool byWords) {
+    if (!mIndexStyle) {
+        Field_Imp& host = StringHost();
+        smart_ptr<I_TableEx> table = host.get_TableEx();
+        String name("_tmp_");
+        if (table) name.addInt(table->get_ID());
+        name += String("_");
+        name.addUInt(host.get_ID());
+        smart_ptr<I_Database> database = table ? table->get_Database() : nullptr;
+        // A field of a table without database (a table of a cursor in memory) makes its
+        // style itself; it is temporary either way and never registered.
+        mIndexStyle = database ? database->CreateIndexStyle(name, true)
+                               : smart_ptr<I_IndexStyle>(new IndexStyle(nullptr, name, true, 0));
+    }
+    auto* options = static_cast<I_PropertyContainer*>(mIndexStyle->QueryInterface(I_PropertyContainer::kIID));
+    if (options == nullptr) return;
+    smart_ptr<I_Property> present = options->get_Property(String(kByWordsLookup));
+    if (byWords && !present) options->Add(new Prop_ByWords(true));
+    if (!byWords && present) options->Remove(present->get_Name());
+}
+
+smart_ptr<I_IndexStyle> FldString_Imp::GetStyle() {
+    EnsureIndexStyle(get_IndexByWords());
+    return mIndexStyle;
+}
+
+void FldString_Imp::PutStyle(const smart_ptr<I_IndexStyle>& style) {
+    mIndexStyle = style;
+    Field_Imp& host = StringHost();
+    if (get_MayReindex()) host.Reindex();
+    WriteStringItem(field_property::kIndexStyleID, style && !style->get_IsTemporary() ? i32(style->get_ID()) : 0);
+}
+
+bool FldString_Imp::get_IsSingleByte() const {
+    auto* text = dynamic_cast<const Value_string*>(StringHost().get_Value().get());
+    return text != nullptr && text->get_IsSingleByte();
+}
+
+I_Value* FldString_Imp::ConvertToStorage(I_Value* value) {
+    if (!mEncoded.get_IsPresent()) return value;
+    mEncoded.Encode(*value, StringHost().get_Name());
+    return mEncoded.get_Value();
+}
+
+smart_ptr<BitSet> FldString_Imp::FindStartsWith(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
+                                                u32 noIndex) {
+    return FindMatch(EMatch::kStartsWith, value, selection, noIndex);
+}
+
+smart_ptr<BitSet> FldString_Imp::FindEndsWith(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
+                                              u32 noIndex) {
+    return FindMatch(EMatch::kEndsWith, value, selection, noIndex);
+}
+
+smart_ptr<BitSet> FldString_Imp::FindContains(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
+                                              u32 noIndex) {
+    return FindMatch(EMatch::kContains, value, selection, noIndex);
+}
+
+smart_ptr<BitSet> FldString_Imp::FindMatch(EMatch match, const smart_ptr<I_Value>& value,
+                                           const smart_ptr<BitSet>& selection, u32 noIndex) {
+    if (!value || value->get_IsNull()) return nullptr;
+    Field_Imp& host = StringHost();
+    // Only the text itself is held against the field, never the room of the value holding it.
+    if (host.get_Type() != kTypeText && value->get_Category() == kCategoryString &&
+        value->get_StringLength() > host.get_Value()->get_MaxChars())
+        return nullptr;
+    // The searches work on a copy of the text under the field's settings: the caller's value
+    // is left as it was.
+    smart_ptr<Value_string> pattern = new Value_string(value->get_StringLength(), mLocaleView.get());
+    pattern->Assign(*value);
+
+    // The records are read one by one on both roads: the string index's pattern search does
+    // not yet find the keys of an index kept in a field's file, and its "contains" compares
+    // code units where the field's collation decides.
+    (void)noIndex;
+    return ScanTexts(match, pattern, selection);
+}
+
+smart_ptr<BitSet> FldString_Imp::ScanTexts(EMatch match, const smart_ptr<I_Value>& pattern,
+                                           const smart_ptr<BitSet>& selection) {
+    Field_Imp& host = StringHost();
+    smart_ptr<I_Table> table = host.get_Table();
+    if (!table) return nullptr;
+    smart_ptr<BitSet> records = selection ? selection : table->SelectAllRecords();
+    if (!records || records->get_IsEmpty()) return nullptr;
+    smart_ptr<Predicate_Field> predicate;
+    switch (match) {
+        case EMatch::kStartsWith:
+            predicate = new Predicate_Field_StartsWith_Value(pattern);
+            break;
+        case EMatch::kEndsWith:
+            predicate = new Predicate_Field_EndsWith_Value(pattern);
+            break;
+        case EMatch::kContains:
+            predicate = new Predicate_Field_Contains_Value(pattern);
+            break;
+    }
+    smart_ptr<SearchByFormula> formula =
+        new SearchByFormula(new BitSet(table->get_PhysicalRecordCount()), predicate, true);
+    smart_ptr<UseFormula> task =
+        new UseFormula(smart_ptr<I_Field>(&host), formula, records, ~u32(0), nullptr, String("FindText"));
+    task->Run();
+    return formula->get_Result();
+}
+
+String FldString_Imp::GetIndexedWords(const String& text) {
+    smart_ptr<I_FldStorage> storage = StringHost().get_Storage();
+    smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
+    return index ? index->get_Options(String(text)) : String();
+}
+
+}  // namespace kor

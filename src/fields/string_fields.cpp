@@ -1,0 +1,380 @@
+#include "fields/string_fields.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "fields/fld_storage_varchar.h"
+#include "fields/storage_master.h"
+#include "frame/diagnose_reporter.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "index/index.h"
+#include "kor/method.h"
+#include "kor/record_table.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+#include "kshared/sets/bit_set.h"
+#include "kshared/text/conversion.h"
+#include "storage/pages/varchar_file.h"
+
+namespace kor {
+
+namespace {
+
+constexpr const char* kMaxLenProperty = "maxlen";
+constexpr const char* kEncodingProperty = "Encoding";
+constexpr const char* kLocaleNameProperty = "LocaleName";
+
+I_Localizable* LocalizableOf(I_Unknown* object) {
+    return object != nullptr ? static_cast<I_Localizable*>(object->QueryInterface(I_Localizable::kIID)) : nullptr;
+}
+
+std::string NameOf(const I_Converter* converter) { return converter ? converter->get_Name().toUTF8() : std::string(); }
+
+}  // namespace
+
+// String.
+
+KString::KString(const String& name) : Field_Imp(name), Localizable_Imp(DefaultLocale::kOwn, ChildList::kWithout) {
+    mLocaleView = new FieldLocaleView(this);
+}
+
+KString::~KString() = default;
+
+void KString::InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
+                      const smart_ptr<I_PropertyContainer>& properties) {
+    Field_Imp::InitNew(table, type, flags, properties);
+    if (!properties) return;
+    if (smart_ptr<I_Property> locale = properties->get_Property(String(kLocaleNameProperty)))
+        put_LocaleName(locale->get_String());
+}
+
+void KString::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
+                           const smart_ptr<I_PropertyContainer>& properties) {
+    if (get_Locale() == nullptr) {
+        if (I_Localizable* parent = LocalizableOf(table.get())) put_Parent(parent, true);
+    }
+    Field_Imp::InitDetached(table, type, flags, properties);
+    if (!properties) return;
+    if (smart_ptr<I_Property> locale = properties->get_Property(String(kLocaleNameProperty)))
+        put_LocaleName(locale->get_String());
+}
+
+void KString::put_Table(const smart_ptr<I_Table>& table) {
+    if (!table) return;
+    if (!get_HasOwnLocale()) {
+        if (I_Localizable* parent = LocalizableOf(table.get())) put_Parent(parent, true);
+    }
+    Field_Imp::put_Table(table);
+}
+
+void KString::ApplyStringProperties(VALUE_TYPE type, const smart_ptr<I_PropertyContainer>& properties) {
+    if (!properties) return;
+    if (smart_ptr<I_Property> length = properties->get_Property(String(kMaxLenProperty))) {
+        const i64 wanted = length->get_Long();
+        mMaxLength = wanted < 0 ? 0 : u32(wanted);
+    }
+    if (type == kTypeVarChar && mMaxLength > KVarChar::kMaxChars) mMaxLength = KVarChar::kMaxChars;
+    if (smart_ptr<I_Property> encoding = properties->get_Property(String(kEncodingProperty)))
+        put_IOEncoding(encoding->get_String());
+}
+
+void KString::CreateValue(VALUE_TYPE type, u16 flags, const smart_ptr<I_PropertyContainer>& properties) {
+    ApplyStringProperties(type, properties);
+    MakeValues(flags);
+}
+
+void KString::MakeValues(u16 flags) {
+    mValue = CreateValue_String((flags & kFieldNullable) ? kValueNullable : kValueFlagsNone, mMaxLength,
+                                mLocaleView.get(), false);
+    mOldValue = mValue->Clone(false);
+    UpdateEncodedValue();
+}
+
+u32 KString::EncodedRoom(const I_Converter*) const { return 2 * mMaxLength + 1; }
+
+void KString::UpdateEncodedValue() {
+    I_Converter* converter = get_StorageConverter();
+    mEncoded.Reset(converter, EncodedRoom(converter), mLocaleView.get(), get_IsNullableField());
+    mStoredEncoding = NameOf(converter);
+    mStoredEncodingOwned = get_HasOwnStorageEncoding();
+}
+
+void KString::CreateStorage(u16 flags) {
+    if (mStorage) return;
+    smart_ptr<I_TableEx> table = get_TableEx();
+    smart_ptr<I_TableStorage> tableStorage = table ? table->get_Storage() : nullptr;
+    mStorage = new StringFldStorage(this, tableStorage.get(), flags);
+}
+
+void KString::CopySettingsTo(Field_Imp& copy) const {
+    auto* text = dynamic_cast<KString*>(&copy);
+    if (text == nullptr || !get_StorageConverter()) return;
+    text->put_StorageEncoding(get_StorageEncoding());
+}
+
+bool KString::get_IsByteSwapped() const {
+    smart_ptr<I_LogicalFile> data = mStorage ? mStorage->get_DataFile() : nullptr;
+    return data && data->get_IsSwapped();
+}
+
+smart_ptr<I_IndexStyle> KString::get_IndexStyle() const { return const_cast<KString*>(this)->GetStyle(); }
+
+void KString::put_IndexStyle(const smart_ptr<I_IndexStyle>& style) { PutStyle(style); }
+
+u32 KString::get_MaxLength() const { return mValue ? mValue->get_MaxChars() : mMaxLength; }
+
+bool KString::put_MaxLength(u32 length) {
+    ChangeMaxLength(length);
+    mMaxLength = length;
+    MakeValues(Flags());
+    Reindex();
+    WriteSchemaLong(field_property::kMaxLength, i32(get_MaxLength()));
+    return true;
+}
+
+smart_ptr<I_PropertyContainer> KString::get_Properties() const {
+    smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
+    properties->Add(new Prop_MaxLen(get_MaxLength()));
+    return properties;
+}
+
+EIndexKind KString::get_IndexKind() const { return get_Unique() ? EIndexKind::kStringUnique : EIndexKind::kString; }
+
+// Per record.
+
+u32 KString::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
+    smart_ptr<I_Value> into(&target);
+    if (!encoded.get_IsPresent()) return Master().ReadValue(rec, into);
+    const u32 result = Master().ReadValue(rec, encoded.get_ValueRef());
+    if (!encoded.get_Value()->get_IsNull()) encoded.LocateEnd(encoded.get_Room());
+    encoded.DecodeInto(target);
+    return result;
+}
+
+u32 KString::WriteThrough(RecID rec, I_Value& value, EncodedText& encoded) {
+    if (!encoded.get_IsPresent()) return Master().WriteValue(rec, smart_ptr<I_Value>(&value));
+    encoded.Encode(value, mName);
+    return Master().WriteValue(rec, encoded.get_ValueRef());
+}
+
+u32 KString::ReadRecValue(RecID rec, const smart_ptr<I_Value>& value) {
+    if (get_IsMethod()) return Master().ReadValue(rec, value);
+    return ReadThrough(rec, *value, mEncoded);
+}
+
+void KString::ReadRecord(RecID rec) {
+    ReadRecValue(rec, mValue);
+    mChangeState = kValueUnchanged;
+}
+
+u32 KString::WriteRecValue(RecID rec, const smart_ptr<I_Value>& value) {
+    if (get_IsMethod()) return Master().WriteValue(rec, value);
+    return WriteThrough(rec, *value, mEncoded);
+}
+
+void KString::WriteRecord(RecID rec) {
+    WriteRecValue(rec, mValue);
+    mChangeState = kValueUnchanged;
+}
+
+// Locale settings.
+
+void KString::LocaleChanged() {
+    if (smart_ptr<I_Method> method = get_Method()) method->Compile();
+    if (get_MayReindex()) Reindex();
+}
+
+void KString::CollationChanged() {
+    if (get_MayReindex()) Reindex();
+}
+
+void KString::StorageEncodingChanged() {
+    if (mReverting || !mValue) {
+        if (mValue) UpdateEncodedValue();
+        return;
+    }
+    const bool recode = get_MayReindex() && !get_IsMethod() && get_Table();
+    if (!recode) {
+        UpdateEncodedValue();
+        return;
+    }
+    // The stored values are still in the encoding they were written in.
+    std::unique_ptr<I_Converter> before = mStoredEncoding.empty() ? nullptr : CreateConverter(mStoredEncoding.c_str());
+    EncodedText from;
+    from.Reset(before.get(), EncodedRoom(before.get()), mLocaleView.get(), get_IsNullableField());
+    const std::string beforeName = mStoredEncoding;
+    const bool beforeOwned = mStoredEncodingOwned;
+    try {
+        RecodeStoredValues(from);
+    } catch (...) {
+        // Back to the encoding the values are in; nothing was written.
+        mReverting = true;
+        try {
+            if (beforeOwned)
+                put_StorageEncoding(beforeName.empty() ? "UTF-16" : beforeName.c_str());
+            else
+                put_StorageEncoding("");
+        } catch (...) {
+        }
+        mReverting = false;
+        UpdateEncodedValue();
+        throw;
+    }
+    if (get_MayReindex()) Reindex();
+}
+
+void KString::RecodeStoredValues(EncodedText& from) {
+    smart_ptr<I_Table> table = get_Table();
+    smart_ptr<BitSet> records = table->SelectAllRecords();
+    std::vector<RecID> recs;
+    std::vector<smart_ptr<I_Value>> texts;
+    if (records) {
+        recs.reserve(records->get_Count());
+        records->ForEach_1_Bit([&](RecID rec) {
+            smart_ptr<I_Value> text = mValue->Clone(false);
+            ReadThrough(rec, *text, from);
+            recs.push_back(rec);
+            texts.push_back(text);
+        });
+    }
+    // Every text must fit the new encoding before the first is written.
+    I_Converter* converter = get_StorageConverter();
+    EncodedText to;
+    to.Reset(converter, EncodedRoom(converter), mLocaleView.get(), get_IsNullableField());
+    if (to.get_IsPresent())
+        for (const smart_ptr<I_Value>& text : texts) to.Encode(*text, mName);
+    UpdateEncodedValue();
+    for (size_t i = 0; i < recs.size(); ++i) WriteThrough(recs[i], *texts[i], mEncoded);
+    if (smart_ptr<I_FldStorage> storage = mStorage) storage->Flush();
+}
+
+// VarChar.
+
+VarCharStorage& KVarChar::Storage() {
+    VarCharStorage* storage = mVarStorage.get(mStorage);
+    if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "KVarChar without its storage", mName);
+    return *storage;
+}
+
+VarCharFile* KVarChar::get_VarCharFile() {
+    VarCharStorage* storage = mVarStorage.get(mStorage);
+    return storage != nullptr ? storage->get_VarCharFile() : nullptr;
+}
+
+u32 KVarChar::EncodedRoom(const I_Converter* converter) const {
+    if (converter == nullptr) return 2 * mMaxLength;
+    const u32 perChar = u32(std::max(converter->get_MaxCharSize(), 1));
+    return std::min<u64>(u64(mMaxLength) * perChar, kMaxEncodedBytes);
+}
+
+bool KVarChar::put_MaxLength(u32 length) {
+    if (length == get_MaxLength()) return true;
+    if (length > kMaxChars) throw xFieldError(err::kMaxLengthOutOfRange, mName);
+    return KString::put_MaxLength(length);
+}
+
+u32 KVarChar::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
+    VarCharStorage* storage = &Storage();
+    if (get_Nullable() && policyNullYes::IsNull(MasterStorage(storage), rec)) {
+        target.put_IsNull(true);
+        return 0;
+    }
+    if (encoded.get_IsPresent()) {
+        Value_string& bytes = *encoded.get_Value();
+        bytes.put_IsNull(false);
+        const u32 count = storage->ReadValue(rec, bytes.begin(), encoded.get_Room());
+        bytes.put_ByteLength(count);
+        encoded.DecodeInto(target);
+        return count;
+    }
+    auto* text = dynamic_cast<Value_string*>(&target);
+    if (text != nullptr && !text->get_IsSingleByte()) {
+        text->put_IsNull(false);
+        const u32 count = storage->ReadValue(rec, text->begin(), 2 * text->get_MaxChars());
+        text->put_ByteLength(count);
+        return count;
+    }
+    Value_string units(mMaxLength, mLocaleView.get());
+    const u32 count = storage->ReadValue(rec, units.begin(), 2 * mMaxLength);
+    units.put_ByteLength(count);
+    target.Assign(units);
+    return count;
+}
+
+u32 KVarChar::WriteThrough(RecID rec, I_Value& value, EncodedText& encoded) {
+    VarCharStorage* storage = &Storage();
+    const I_Value* stored = &value;
+    smart_ptr<Value_string> units;
+    if (encoded.get_IsPresent()) {
+        encoded.Encode(value, mName);
+        stored = encoded.get_Value();
+    } else if (auto* text = dynamic_cast<Value_string*>(&value); text == nullptr || text->get_IsSingleByte()) {
+        units = new Value_string(mMaxLength, mLocaleView.get());
+        if (value.get_IsNull())
+            units->put_IsNull(true);
+        else
+            units->Assign(value);
+        stored = units.get();
+    }
+    if (get_Nullable()) policyNullYes::SetNull(MasterStorage(storage), rec, value.get_IsNull());
+    return storage->WriteValue(rec, stored->begin(), stored->get_ByteLength());
+}
+
+void KVarChar::ReadRecord(RecID rec) {
+    mChangeState = kValueUnchanged;
+    ReadRecValue(rec, mValue);
+}
+
+void KVarChar::WriteRecord(RecID rec) {
+    mChangeState = kValueUnchanged;
+    WriteRecValue(rec, mValue);
+}
+
+void KVarChar::DeleteRecordValue(RecID rec) {
+    mValue->put_IsNull(true);
+    if (!get_IsMethod()) WriteThrough(rec, *mValue, mEncoded);
+}
+
+void KVarChar::AddRecordSpace(RecID rec) {
+    if (get_IsMethod()) return;
+    smart_ptr<I_Table> table = get_Table();
+    const u32 slots = table ? table->get_PhysicalRecordCount() : 0;
+    if (rec > slots) {
+        if (mStorage) mStorage->put_RecordCount(slots);
+    } else {
+        smart_ptr<I_Value> empty = mOldValue->Clone(false);
+        empty->put_IsNull(true);
+        WriteThrough(rec, *empty, mEncoded);
+    }
+    mChangeState = kValueChangedWithoutOld;
+}
+
+void KVarChar::CreateStorage(u16 flags) {
+    if (mStorage) return;
+    smart_ptr<I_TableEx> table = get_TableEx();
+    smart_ptr<I_TableStorage> tableStorage = table ? table->get_Storage() : nullptr;
+    mStorage = new VarCharStorage(this, tableStorage.get(), flags);
+}
+
+bool KVarChar::Diagnose(I_OStream* stream, u32 verbosity) {
+    String title("Field: ");
+    title += mName;
+    title += String(" , type ");
+    title += get_TypeString("en_US");
+    DiagnoseReporter section(stream, verbosity, 3, title);
+    bool allRight = true;
+    if (get_Indexed() && mStorage) {
+        if (smart_ptr<I_Index> index = mStorage->get_Index(true)) allRight = index->Diagnose(stream, verbosity);
+    }
+    if (VarCharFile* file = get_VarCharFile()) {
+        smart_ptr<I_Table> table = get_Table();
+        const auto* records = dynamic_cast<const I_RecordTable*>(table.get());
+        const u32 maxBytes = mEncoded.get_IsPresent() ? mEncoded.get_Room() : 2 * mMaxLength;
+        allRight = file->Diagnose(stream, verbosity, records, maxBytes) && allRight;
+    }
+    section.put_Result(allRight);
+    return allRight;
+}
+
+}  // namespace kor
