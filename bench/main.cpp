@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         RegisterCacheWorkloads();
         RegisterSetWorkloads();
         RegisterIndexWorkloads();
+        RegisterFieldScanWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

@@ -23,6 +23,7 @@ inline void SetOperationsPerIteration(benchmark::State& state, std::int64_t coun
 void RegisterCacheWorkloads();
 void RegisterSetWorkloads();
 void RegisterIndexWorkloads();
+void RegisterFieldScanWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.

@@ -133,7 +133,7 @@ public:
                                         bool noIndex) = 0;
     virtual smart_ptr<BitSet> FindNotValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                            bool noIndex) = 0;
-    // In RecID order, at most `limit` records (0: no limit).
+    // In RecID order, the first `limit` records (all bits set: no limit; 0: none).
     virtual smart_ptr<ArraySet> FindValueAsArraySet(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                                     u32 limit, bool noIndex) = 0;
     // The lowest record holding `value`, or 0.

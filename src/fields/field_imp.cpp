@@ -7,6 +7,7 @@
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
 #include "index/index.h"
+#include "kor/database.h"
 #include "kor/method.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
@@ -31,7 +32,28 @@ Interface* As(I_Unknown* object) {
     throw xFieldError(err::kFeatureNotSupported, operation, "is not available for this field yet");
 }
 
+// The constraint list of a table; a table without one cannot keep its fields indexed.
+smart_ptr<I_Constrainable> ConstraintsOf(const smart_ptr<I_Table>& table) {
+    smart_ptr<I_Constrainable> constraints = table ? query_interface<I_Constrainable>(table) : nullptr;
+    if (!constraints) throw xInternalError(err::kInvalidParameter, "A field's table keeps no constraints");
+    return constraints;
+}
+
 }  // namespace
+
+smart_ptr<I_Constraint> FindFieldConstraint(const smart_ptr<I_Table>& table, EConstraintKind kind,
+                                            const smart_ptr<I_FieldEx>& field) {
+    const smart_ptr<I_Constrainable> constraints = table ? query_interface<I_Constrainable>(table) : nullptr;
+    if (!constraints || !field) return nullptr;
+    const I_Field* wanted = static_cast<const I_Field*>(field.get());
+    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
+        smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
+        if (constraint && constraint->get_Kind() == kind && constraint->get_FieldCount() == 1 &&
+            constraint->get_Field(1).get() == wanted)
+            return constraint;
+    }
+    return nullptr;
+}
 
 Field_Imp::Field_Imp(const String& name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(name) {}
 
@@ -220,15 +242,96 @@ void Field_Imp::put_Nullable(bool nullable) {
 
 // Index upkeep.
 
-void Field_Imp::put_Indexed(bool) { NotAvailable("put_Indexed"); }
-void Field_Imp::put_Unique(bool) { NotAvailable("put_Unique"); }
-void Field_Imp::AddIndexConstraint(const smart_ptr<I_TableEx>&) { NotAvailable("AddIndexConstraint"); }
+// A field is indexed or unique because its table keeps an index or unique constraint over
+// it; the constraint, when the table puts it in force or takes it out, switches the flags
+// through `put_IndexedFlag` and `put_UniqueFlag`.
+
+void Field_Imp::put_Indexed(bool indexed) {
+    if (get_Indexed() == indexed) return;
+    if (indexed) {
+        if (get_FixedOffFlags() & kFieldIndexed) return;
+        MakeKeyConstraint(kConstraintIndex, nullptr);
+    } else {
+        if (get_FixedOnFlags() & kFieldIndexed) return;
+        // A unique field keeps its index: only its own index constraint goes.
+        if (smart_ptr<I_Constraint> constraint = FindOwnConstraint(kConstraintIndex))
+            ConstraintsOf(get_Table())->DropConstraint(constraint);
+    }
+    if (!get_IsLoading()) WriteIndexFlags();
+}
+
+void Field_Imp::put_Unique(bool unique) {
+    if (get_Unique() == unique) return;
+    if (unique) {
+        if (get_FixedOffFlags() & (kFieldUnique | kFieldIndexed)) return;
+        MakeKeyConstraint(kConstraintUnique, nullptr);
+    } else {
+        if (get_FixedOnFlags() & kFieldUnique) return;
+        if (smart_ptr<I_Constraint> constraint = FindOwnConstraint(kConstraintUnique))
+            ConstraintsOf(get_Table())->DropConstraint(constraint);
+    }
+    if (!get_IsLoading()) WriteIndexFlags();
+}
+
+void Field_Imp::AddIndexConstraint(const smart_ptr<I_TableEx>& table) {
+    const EConstraintKind kind = get_Unique() ? kConstraintUnique : kConstraintIndex;
+    if (!get_Indexed()) return;
+    const smart_ptr<I_TableEx> target = table ? table : get_TableEx();
+    // A table that puts its constraints together again already holds those it kept.
+    if (FindFieldConstraint(target, kind, smart_ptr<I_FieldEx>(this))) return;
+    MakeKeyConstraint(kind, target);
+}
 
 smart_ptr<I_Constraint> Field_Imp::AddTableConstraint(const String& name, EConstraintKind kind, bool temporary,
                                                       const smart_ptr<I_PropertyContainer>& properties) {
-    smart_ptr<I_TableEx> table = get_TableEx();
+    const smart_ptr<I_Table> table = get_Table();
     if (!table) throw xInternalError(err::kInvalidParameter, "Field_Imp::AddTableConstraint() without a table");
-    return table->CreateConstraint(name, kind, temporary, properties);
+    // The factory enters the constraint into the table's list.
+    return CreateConstraint(table, name, kind, kConstraintOfField, temporary, properties);
+}
+
+smart_ptr<I_Constraint> Field_Imp::FindOwnConstraint(EConstraintKind kind) const {
+    return FindFieldConstraint(get_Table(), kind, smart_ptr<I_FieldEx>(const_cast<Field_Imp*>(this)));
+}
+
+smart_ptr<I_Constraint> Field_Imp::MakeKeyConstraint(EConstraintKind kind, const smart_ptr<I_TableEx>& target) {
+    const smart_ptr<I_Table> table = get_Table();
+    const smart_ptr<I_Constrainable> own = ConstraintsOf(table);
+    const smart_ptr<I_Unknown> self(static_cast<I_FieldEx*>(this));
+    const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
+    if (kind == kConstraintUnique)
+        properties->Add(make_counted<Prop_Unique>(self));
+    else
+        properties->Add(make_counted<Prop_Indexed>(self));
+
+    const bool elsewhere = target && static_cast<I_Table*>(target.get()) != table.get();
+    if (!elsewhere) {
+        const smart_ptr<I_Constraint> made =
+            CreateConstraint(table, String(), kind, kConstraintOfField, table->get_IsTemporary(), properties);
+        // Putting it in force builds the index; a refusal takes it out of the list again.
+        if (!target) own->ActivateConstraint(made);
+        return made;
+    }
+    // Made over the field's own table without entering its list, then entered into the other.
+    smart_ptr<I_Constraint> made;
+    own->put_IgnoreConstraints(true);
+    try {
+        made = CreateConstraint(table, String(), kind, kConstraintOfField, table->get_IsTemporary(), properties);
+    } catch (...) {
+        own->put_IgnoreConstraints(false);
+        throw;
+    }
+    own->put_IgnoreConstraints(false);
+    ConstraintsOf(target)->AddConstraint(made);
+    return made;
+}
+
+void Field_Imp::WriteIndexFlags() {
+    smart_ptr<I_Table> table = get_Table();
+    const smart_ptr<I_Database> database = table ? table->get_Database() : nullptr;
+    if (database && !database->get_IsOpen()) return;
+    WriteSchemaLong(field_property::kIndexed, get_Indexed() ? 1 : 0);
+    WriteSchemaLong(field_property::kUnique, get_Unique() ? 1 : 0);
 }
 
 void Field_Imp::put_IndexedFlag(bool indexed) {
@@ -280,47 +383,6 @@ void Field_Imp::RemoveFromIndex(RecID rec, bool useOldValue) {
 EIndexKind Field_Imp::get_IndexKind() const { return get_Unique() ? EIndexKind::kUnique : EIndexKind::kNotUnique; }
 
 // Searches.
-
-smart_ptr<BitSet> Field_Imp::FindLike(const smart_ptr<I_Value>&, UChar, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindLike");
-}
-smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindRegEx");
-}
-bool Field_Imp::ValueExists(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, u32*, bool) {
-    NotAvailable("ValueExists");
-}
-smart_ptr<BitSet> Field_Imp::FindValue(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindValue");
-}
-smart_ptr<BitSet> Field_Imp::FindNotValue(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindNotValue");
-}
-smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, u32, bool) {
-    NotAvailable("FindValueAsArraySet");
-}
-RecID Field_Imp::FindFirstValue(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindFirstValue");
-}
-smart_ptr<BitSet> Field_Imp::FindRange(const smart_ptr<Range>&, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindRange");
-}
-smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(const smart_ptr<Range>&, const smart_ptr<BitSet>&, u32, bool) {
-    NotAvailable("FindRangeAsArraySet");
-}
-smart_ptr<BitSet> Field_Imp::FindValues(const smart_ptr<ValueList>&, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindValues");
-}
-smart_ptr<BitSet> Field_Imp::FindRanges(const smart_ptr<RangeList>&, const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindRanges");
-}
-smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(const smart_ptr<ValueList>&, const smart_ptr<RangeList>&,
-                                                 const smart_ptr<BitSet>&, bool) {
-    NotAvailable("FindValuesAndRanges");
-}
-smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>&) { NotAvailable("FindNulls"); }
-smart_ptr<BitSet> Field_Imp::FindNotNulls(const smart_ptr<BitSet>&) { NotAvailable("FindNotNulls"); }
-smart_ptr<BitSet> Field_Imp::FindDistinct(const smart_ptr<BitSet>&) { NotAvailable("FindDistinct"); }
 
 smart_ptr<BitSet> Field_Imp::FindNotNullsInTable(const smart_ptr<BitSet>& selection) {
     smart_ptr<I_Table> table = get_Table();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "database/schema/schema_storable.h"
 #include "index/index_kinds.h"
 #include "index/styles/index_style.h"
@@ -13,6 +15,7 @@
 namespace kor {
 
 class FldStorage;
+class Predicate_Field;
 
 // The rows of the schema's item-kind table where a field keeps its properties.
 namespace field_property {
@@ -211,6 +214,17 @@ public:
     // caller rewrites them.
     void AttachEncryptionToFile(I_File* file, bool mark);
 
+    // The record-by-record road of every search: the records of the selection (null: every
+    // existing record) whose value passes `predicate`, read in ascending order into one value
+    // object; with `skipNulls` a NULL value never passes. Null when none does.
+    virtual smart_ptr<BitSet> ScanWithPredicate(const smart_ptr<BitSet>& selection,
+                                                const smart_ptr<Predicate_Field>& predicate, bool skipNulls);
+    // The quick road of a LIKE pattern that is a plain prefix ("abc%"): the records whose text
+    // begins with `prefix`, into `found`. Only fields that keep texts have it; the others
+    // answer false, and the pattern is then tested as it stands.
+    virtual bool FindByPrefix(const smart_ptr<I_Value>& prefix, const smart_ptr<BitSet>& selection, bool noIndex,
+                              smart_ptr<BitSet>& found);
+
 protected:
     ~Field_Imp() override;
 
@@ -227,6 +241,21 @@ protected:
     I_FldStorageMaster& Master() const;
     // A method field that is not a RecID or OID pseudo-field.
     bool get_IsCalculated() const;
+    // The records whose value equals one of `keys` or lies in one of `ranges` (both of the
+    // field's type), or with `outside` differs from the single key; NULLs never match.
+    smart_ptr<BitSet> ScanFor(const smart_ptr<BitSet>& selection, const std::vector<smart_ptr<I_Value>>& keys,
+                              const std::vector<smart_ptr<Range>>& ranges, bool outside);
+    // The records a search without a selection visits: every existing record.
+    smart_ptr<BitSet> RecordsToSearch(const smart_ptr<BitSet>& selection) const;
+    // The first `limit` records of the selection, in ascending order, whose value passes.
+    smart_ptr<ArraySet> ScanAsArraySet(const smart_ptr<BitSet>& selection, const smart_ptr<Predicate_Field>& predicate,
+                                       u32 limit);
+    // The index or unique constraint of the table that keeps the field indexed, or null.
+    smart_ptr<I_Constraint> FindOwnConstraint(EConstraintKind kind) const;
+    // Makes an index or unique constraint over the field and enters it into `table`'s list.
+    smart_ptr<I_Constraint> MakeKeyConstraint(EConstraintKind kind, const smart_ptr<I_TableEx>& table);
+    // The stored Indexed and Unique properties follow the storage's flags.
+    void WriteIndexFlags();
 
     I_Record* mRecord = nullptr;
     smart_ptr<I_FldStorage> mStorage;
@@ -257,5 +286,8 @@ public:
 bool FieldsShareStorage(const I_FieldEx* a, const I_FieldEx* b);
 // A method field other than the RecID and OID pseudo-fields.
 bool IsCalculatedField(smart_ptr<I_FieldEx> field);
+// The first constraint of `table` of `kind` that concerns exactly `field`, or null.
+smart_ptr<I_Constraint> FindFieldConstraint(const smart_ptr<I_Table>& table, EConstraintKind kind,
+                                            const smart_ptr<I_FieldEx>& field);
 
 }  // namespace kor

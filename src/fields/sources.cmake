@@ -4,16 +4,19 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/date_time_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_factory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_imp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/field_searches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fixed_binary_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage_bool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage_varchar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_string.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/integer_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/numeric_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_ptr_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_ptr_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pseudo_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/search_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage_master.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/varbinary_field.cpp

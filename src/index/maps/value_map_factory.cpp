@@ -19,9 +19,9 @@ u32 InPlaceKeySize(VALUE_TYPE type) noexcept {
         case kTypeShort:
         case kTypeUShort:
             return 2;
+        // Medium and UMedium keep all 32 bits.
         case kTypeMedium:
         case kTypeUMedium:
-            return 3;
         case kTypeLong:
         case kTypeULong:
         case kTypeDate:
@@ -118,7 +118,6 @@ u32 ValueSizeOf(VALUE_TYPE type, const I_Value* value) noexcept {
             return 2;
         case kTypeMedium:
         case kTypeUMedium:
-            return 3;
         case kTypeLong:
         case kTypeULong:
         case kTypeFloat:
@@ -157,9 +156,9 @@ smart_ptr<I_SM> CreateValueMap(I_FieldEx* field) {
     const ValueMapFacts facts = GetValueMapFacts(*field);
     const ValueMapChoice choice = ChooseValueMap(facts);
     if (choice.kind != ValueMapKind::kFieldFile) return MakeRankMap(field, choice.kind);
-    smart_ptr<I_SM> map = new SM_OnFieldFile(field, facts.count, choice.nulls);
-    Attach(*field, map.get());
-    return map;
+    // Keys read in place are never out of date, so the index need not keep the map; it must
+    // not either, since the map holds the field that owns the index.
+    return new SM_OnFieldFile(field, facts.count, choice.nulls);
 }
 
 smart_ptr<SM_OnFieldFile> CreateFieldFileValueMap(I_FieldEx* field) {

@@ -41,8 +41,9 @@ ValueMapChoice ChooseValueMap(const ValueMapFacts& facts) noexcept;
 // The facts of a field, from the field and its table.
 ValueMapFacts GetValueMapFacts(I_FieldEx& field);
 
-// The map the sorters and indexes use for `field`, attached to the field's index when it has
-// one (the index drops it at its next change).
+// The map the sorters and indexes use for `field`. A map of ranks is attached to the field's
+// index when it has one (the index drops it at its next change); a map of keys read in place
+// is not.
 smart_ptr<I_SM> CreateValueMap(I_FieldEx* field);
 // A map of the field's stored keys, NULL as 0, for an index loaded in bulk; not attached.
 smart_ptr<SM_OnFieldFile> CreateFieldFileValueMap(I_FieldEx* field);

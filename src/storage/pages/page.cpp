@@ -1,5 +1,7 @@
 #include "storage/pages/page.h"
 
+#include "kshared/base/exception.h"
+
 #include "frame/diagnose_reporter.h"
 #include "storage/pages/page_file.h"
 
@@ -47,7 +49,17 @@ void Page::Unload() {
 }
 
 void Page::ReleaseView() {
+    // Without a cache the bytes sit in the iterator's own buffer: changed ones go to the file
+    // as the page is let go, so that the other views of the page read them.
+    const bool ownBuffer = mView.get_Descriptor() == nullptr;
     mIterator->UnlockPage();
+    if (ownBuffer) {
+        try {
+            mIterator->Flush();
+        } catch (const xException&) {
+            // A page let go after its file closed has nothing left to write to.
+        }
+    }
     mView = PageHandle();
     OnUnloading();
     mPhysical = 0;

@@ -1,6 +1,9 @@
 #include "support/doubles/test_table.h"
 #include "storage/volume/volume.h"
 
+#include <algorithm>
+
+#include "constraints/constraint_names.h"
 #include "fields/fld_storage.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
@@ -67,6 +70,49 @@ smart_ptr<I_File> TestTableStorage::MakeFile(EFileKind kind, u16 index, EStorage
     return MakeTestVolumeFile(mVolume.get(), EmbeddedFileKey(mTable->get_ID(), kind, index));
 }
 
+// The constraint list.
+
+smart_ptr<I_Constraint> TestConstraints::get_Constraint(const String& name) const {
+    for (const smart_ptr<I_Constraint>& c : mConstraints)
+        if (c->get_Name() == name) return c;
+    return nullptr;
+}
+
+smart_ptr<I_Constraint> TestConstraints::get_Constraint(u16 position) const {
+    return position >= 1 && position <= mConstraints.size() ? mConstraints[position - 1] : nullptr;
+}
+
+void TestConstraints::AddConstraint(const smart_ptr<I_Constraint>& constraint) {
+    if (constraint->get_Name().isEmpty())
+        constraint->put_Name(MakeUniqueConstraintName(static_cast<I_TableEx*>(this), constraint.get()));
+    if (get_Constraint(constraint->get_Name()))
+        throw xConstraintError(err::kConstraintNameNotUnique, constraint->get_Name());
+    if (mIgnoring) return;
+    auto at = std::find_if(mConstraints.begin(), mConstraints.end(),
+                           [&](const smart_ptr<I_Constraint>& c) { return c->get_Kind() > constraint->get_Kind(); });
+    mConstraints.insert(at, constraint);
+    constraint->OnAdd();
+}
+
+void TestConstraints::ActivateConstraint(const smart_ptr<I_Constraint>& constraint) {
+    try {
+        constraint->Enforce();
+    } catch (...) {
+        std::erase(mConstraints, constraint);
+        throw;
+    }
+}
+
+void TestConstraints::DropConstraint(const smart_ptr<I_Constraint>& constraint) {
+    if (std::find(mConstraints.begin(), mConstraints.end(), constraint) == mConstraints.end()) return;
+    constraint->OnRemove();
+    std::erase(mConstraints, constraint);
+}
+
+void TestConstraints::DropConstraint(const String& name) {
+    if (smart_ptr<I_Constraint> c = get_Constraint(name)) DropConstraint(c);
+}
+
 // The table.
 
 smart_ptr<TestTable> TestTable::Make(i32 id, bool bigEndian) { return new TestTable(id, MakeTestRamVolume(bigEndian)); }
@@ -84,6 +130,7 @@ TestTable::TestTable(i32 id, smart_ptr<I_Unknown> volume)
 
 TestTable::~TestTable() {
     mLinks.clear();
+    ClearConstraints();
     // The fields borrow the record buffer; they go with it.
     while (mRecord->get_FieldCount() > 0) mRecord->RemoveFieldAt(mRecord->get_FieldCount());
 }

@@ -4,7 +4,7 @@
 // buffer, a record storage whose slots and live records the test sets, and the field files of
 // a RAM volume that outlives the table. Fields are added the way the engine adds them
 // (`CreateTableField`, or a field's `InitNew`); every operation a test double does not answer
-// throws `NotInDouble`.
+// throws `NotInDouble`. It keeps a constraint list (`I_Constrainable`), as a table does.
 //
 //   auto table = TestTable::Make(7);
 //   table->AddSlots(3);                       // records 1 to 3, all live
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frame/hash_map.h"
+#include "kor/constraint.h"
 #include "kor/database.h"
 #include "kor/link.h"
 #include "kshared/sets/bit_set.h"
@@ -99,7 +100,31 @@ private:
     std::vector<MadeFile> mMade;
 };
 
-class TestTable final : public Unknown_Over<Stub_TableEx, I_Table, I_TableEx> {
+// The constraint list a table keeps, in kind order: adding names and enters a constraint,
+// putting it in force enforces it and takes it out again when it is refused, dropping it
+// takes it out.
+class TestConstraints : public Stub_TableEx, public I_Constrainable {
+public:
+    u16 get_ConstraintCount() const override { return u16(mConstraints.size()); }
+    smart_ptr<I_Constraint> get_Constraint(const String& name) const override;
+    smart_ptr<I_Constraint> get_Constraint(u16 position) const override;
+    void put_IgnoreConstraints(bool ignore) override { mIgnoring = ignore; }
+    void ActivateConstraint(const smart_ptr<I_Constraint>& constraint) override;
+    void AddConstraint(const smart_ptr<I_Constraint>& constraint) override;
+    void DropConstraint(const smart_ptr<I_Constraint>& constraint) override;
+    void DropConstraint(const String& name) override;
+    void RebuildConstraintSets() override {}
+
+protected:
+    // The constraints borrow the fields: they go first.
+    void ClearConstraints() { mConstraints.clear(); }
+
+private:
+    std::vector<smart_ptr<I_Constraint>> mConstraints;
+    bool mIgnoring = false;
+};
+
+class TestTable final : public Unknown_Over<TestConstraints, I_Table, I_TableEx, I_Constrainable> {
 public:
     // A table with its own new RAM volume; `bigEndian` makes the volume's numbers big-endian.
     static smart_ptr<TestTable> Make(i32 id, bool bigEndian = false);
