@@ -362,6 +362,11 @@ smart_ptr<BitSet> FldString_Imp::ScanTexts(EMatch match, const smart_ptr<I_Value
         new SearchByFormula(new BitSet(table->get_PhysicalRecordCount()), predicate, true);
     smart_ptr<UseFormula> task =
         new UseFormula(smart_ptr<I_Field>(&host), formula, records, ~u32(0), nullptr, String("FindText"));
+    // The registry holds the task, and through it the field, until it is let go: on every way out.
+    struct Registered {
+        I_Task* task;
+        ~Registered() { task->Unregister(); }
+    } registered{task.get()};
     task->Run();
     return formula->get_Result();
 }

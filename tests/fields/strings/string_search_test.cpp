@@ -6,6 +6,7 @@
 
 #include "fields/support/columns.h"
 #include "kor/fld_string.h"
+#include "kor/task.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/text_services.h"
@@ -94,6 +95,7 @@ TEST_P(StringSearchModel, AgreesWithAndWithoutTheIndexAndWithAModel) {
     for (RecID rec = 1; rec <= kRecords; rec += 2)
         if (table->IsRecordExists(rec)) selection->Append(rec);
 
+    const u32 tasks = get_TaskManager()->get_Count();
     const std::u16string patterns[] = {u"a", u"ab", u"cab", u"", longPrefix + u"a", longPrefix.substr(0, 280), u"zz"};
     for (const Match match : {Match::kStartsWith, Match::kEndsWith, Match::kContains}) {
         for (const std::u16string& pattern : patterns) {
@@ -113,6 +115,8 @@ TEST_P(StringSearchModel, AgreesWithAndWithoutTheIndexAndWithAModel) {
             }
         }
     }
+    // The scans let their tasks go, and with them the field.
+    EXPECT_EQ(get_TaskManager()->get_Count(), tasks);
     // A text longer than the field matches nothing.
     smart_ptr<I_Value> tooLong = CreateValue_String(kValueFlagsNone, kMaxLen + 1);
     const std::u16string overLength(kMaxLen + 1, u'q');
