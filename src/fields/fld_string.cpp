@@ -7,6 +7,7 @@
 #include "frame/exceptions.h"
 #include "index/index.h"
 #include "index/string/string_index.h"
+#include "index/string/string_iterator.h"
 #include "index/styles/index_style.h"
 #include "kor/database.h"
 #include "kor/table.h"
@@ -257,11 +258,85 @@ smart_ptr<BitSet> FldString_Imp::FindMatch(EMatch match, const smart_ptr<I_Value
     smart_ptr<Value_string> pattern = new Value_string(value->get_StringLength(), mLocaleView.get());
     pattern->Assign(*value);
 
-    // The records are read one by one on both roads: the string index's pattern search does
-    // not yet find the keys of an index kept in a field's file, and its "contains" compares
-    // code units where the field's collation decides.
-    (void)noIndex;
+    if (noIndex == 0) {
+        smart_ptr<I_FldStorage> storage = host.get_Storage();
+        smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
+        if (auto* strings = dynamic_cast<Index_String*>(index.get())) {
+            smart_ptr<BitSet> found = SearchIndex(match, *strings, *pattern);
+            if (found && selection) found->Intersection(*selection);
+            return found;
+        }
+    }
     return ScanTexts(match, pattern, selection);
+}
+
+smart_ptr<BitSet> FldString_Imp::SearchIndex(EMatch match, Index_String& index, Value_string& pattern) {
+    Field_Imp& host = StringHost();
+    // A key cut to fit a page entry is decided on the record's whole text, which the index
+    // reads back from this field.
+    if (index.get_TextSource() == nullptr) index.put_TextSource(get_TextSource());
+    smart_ptr<I_Table> table = host.get_Table();
+    const u32 size = table ? table->get_PhysicalRecordCount() : 0;
+    switch (match) {
+        case EMatch::kStartsWith:
+            return index.FindStartsWith(pattern, size);
+        case EMatch::kEndsWith:
+            return index.FindEndsWith(pattern, size);
+        case EMatch::kContains:
+            break;
+    }
+    // The index compares code units when it looks for a part of a key, where the field's
+    // collation may find the part in other spellings. So the keys are walked here and each
+    // distinct key is tested once with the field's collation, as a scan tests a record.
+    if (index.get_LeafPageCount() == 0) return nullptr;
+    smart_ptr<Predicate_Field> predicate = new Predicate_Field_Contains_Value(smart_ptr<I_Value>(&pattern));
+    smart_ptr<Index_String_Iterator> it = new Index_String_Iterator(index);
+    smart_ptr<I_Value> key = index.get_Key().Clone(true);
+    smart_ptr<BitSet> found = new BitSet(size);
+    I_IndexTextSource& texts = *get_TextSource();
+    smart_ptr<I_Value> whole = host.get_Value()->Clone(false);
+    RecID rec = it->First();
+    while (rec != 0) {
+        bool ended = false;
+        if (StringKeyMaker::MayBeCut(it->get_KeyImageBytes())) {
+            // The key may stand for longer texts: each record decides on its own.
+            do {
+                if (texts.ReadText(rec, *whole) && WholeTextContains(index, *predicate, *whole)) found->Append(rec);
+                rec = it->NextRecID(&ended);
+            } while (!ended && rec != 0);
+            continue;
+        }
+        it->GetValue(*key);
+        if (key->get_IsNull() || !predicate->Test(*key)) {
+            rec = it->NextKey();
+            continue;
+        }
+        do {
+            found->Append(rec);
+            rec = it->NextRecID(&ended);
+        } while (!ended && rec != 0);
+    }
+    return found->get_IsEmpty() ? nullptr : found;
+}
+
+bool FldString_Imp::WholeTextContains(Index_String& index, Predicate_Field& predicate, I_Value& text) {
+    if (text.get_IsNull()) return false;
+    if (!index.get_IsByWords()) return predicate.Test(text);
+    // By words a record matches when one of the words the index keeps for it does.
+    std::u16string units(text.get_StringLength() + 1, u'\0');
+    const UChar* stop = text.get_String(units.data(), i32(units.size()));
+    const String words = index.get_Options(String(units.data(), i32(stop - units.data())));
+    if (words.length() == 0) return predicate.Test(text);
+    const UChar* begin = words.c_str();
+    const UChar* end = begin + words.length();
+    smart_ptr<I_Value> word = CreateValue_String(kValueFlagsNone, words.length());
+    while (begin < end) {
+        const UChar* blank = std::find(begin, end, u' ');
+        word->put_String(begin, blank);
+        if (predicate.Test(*word)) return true;
+        begin = blank + 1;
+    }
+    return false;
 }
 
 smart_ptr<BitSet> FldString_Imp::ScanTexts(EMatch match, const smart_ptr<I_Value>& pattern,
@@ -287,6 +362,11 @@ smart_ptr<BitSet> FldString_Imp::ScanTexts(EMatch match, const smart_ptr<I_Value
         new SearchByFormula(new BitSet(table->get_PhysicalRecordCount()), predicate, true);
     smart_ptr<UseFormula> task =
         new UseFormula(smart_ptr<I_Field>(&host), formula, records, ~u32(0), nullptr, String("FindText"));
+    // The registry holds the task, and through it the field, until it is let go: on every way out.
+    struct Registered {
+        I_Task* task;
+        ~Registered() { task->Unregister(); }
+    } registered{task.get()};
     task->Run();
     return formula->get_Result();
 }

@@ -11,6 +11,7 @@
 namespace kor {
 
 class Index_String;
+class Predicate_Field;
 
 // Hands a string index the whole text of a record whose key was cut, so that equality,
 // uniqueness and the pattern searches are decided on the stored text. It borrows the field,
@@ -162,8 +163,8 @@ public:
     // again; nothing happens when the flag already says so.
     void put_IndexByWords(bool byWords) override;
     bool get_IsSingleByte() const override;
-    // Each reads the records and tests their texts with the field's collation, with or
-    // without `noIndex`; NULLs never match.
+    // Each tests the texts with the field's collation, through the field's index unless
+    // `noIndex` is set; NULLs never match. An index by words matches single words.
     smart_ptr<BitSet> FindStartsWith(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                      u32 noIndex) override;
     smart_ptr<BitSet> FindEndsWith(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
@@ -202,6 +203,9 @@ private:
     enum class EMatch { kStartsWith, kEndsWith, kContains };
     smart_ptr<BitSet> FindMatch(EMatch match, const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                 u32 noIndex);
+    // The records whose text (by words: one of whose words) matches, found through the index.
+    smart_ptr<BitSet> SearchIndex(EMatch match, Index_String& index, Value_string& pattern);
+    bool WholeTextContains(Index_String& index, Predicate_Field& predicate, I_Value& text);
     // Reads the records of the selection (null: all) one by one; NULLs never match.
     smart_ptr<BitSet> ScanTexts(EMatch match, const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection);
 

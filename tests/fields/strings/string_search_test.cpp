@@ -6,10 +6,12 @@
 
 #include "fields/support/columns.h"
 #include "kor/fld_string.h"
+#include "kor/task.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/text_services.h"
 #include "kshared/values/value_string.h"
+#include "storage/logical_file.h"
 
 namespace kor::test {
 namespace {
@@ -93,6 +95,7 @@ TEST_P(StringSearchModel, AgreesWithAndWithoutTheIndexAndWithAModel) {
     for (RecID rec = 1; rec <= kRecords; rec += 2)
         if (table->IsRecordExists(rec)) selection->Append(rec);
 
+    const u32 tasks = get_TaskManager()->get_Count();
     const std::u16string patterns[] = {u"a", u"ab", u"cab", u"", longPrefix + u"a", longPrefix.substr(0, 280), u"zz"};
     for (const Match match : {Match::kStartsWith, Match::kEndsWith, Match::kContains}) {
         for (const std::u16string& pattern : patterns) {
@@ -112,6 +115,8 @@ TEST_P(StringSearchModel, AgreesWithAndWithoutTheIndexAndWithAModel) {
             }
         }
     }
+    // The scans let their tasks go, and with them the field.
+    EXPECT_EQ(get_TaskManager()->get_Count(), tasks);
     // A text longer than the field matches nothing.
     smart_ptr<I_Value> tooLong = CreateValue_String(kValueFlagsNone, kMaxLen + 1);
     const std::u16string overLength(kMaxLen + 1, u'q');
@@ -148,6 +153,83 @@ TEST(StringSearch, ContainsFollowsTheFieldsCollationWithAnIndex) {
     EXPECT_EQ(Members(strings->FindContains(value, nullptr, 1)), (std::vector<RecID>{1, 2}));
     // The caller's value is left as it was.
     EXPECT_EQ(value->get_String(), String("B"));
+}
+
+// An indexed String field of up to 300 characters holding `texts` in records 1 on, its index
+// by words or by whole values.
+smart_ptr<I_FieldEx> WordsField(const smart_ptr<TestTable>& table, const std::vector<std::u16string>& texts,
+                                bool byWords) {
+    table->AddSlots(u32(texts.size()));
+    smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+    properties->Add(new Prop_MaxLen(300));
+    smart_ptr<I_FieldEx> field = CreateTableField(table, String("s"), kTypeString, kFieldIndexed, properties);
+    field->get_Storage()->Create();
+    if (byWords) static_cast<I_FldString*>(field->QueryInterface(I_FldString::kIID))->put_IndexByWords(true);
+    for (RecID rec = 1; rec <= texts.size(); ++rec) {
+        const std::u16string& text = texts[rec - 1];
+        field->get_ValueForChange(kChangeWithoutOldValue)->put_String(text.data(), text.data() + text.size());
+        field->WriteRecord(rec);
+        field->AddToIndex(rec);
+    }
+    return field;
+}
+
+// By words each word is matched on its own: a part that crosses a blank is found only by the
+// scan, and a word inside the text is a prefix or suffix only by words. A word too long for
+// one key is decided on the record's text.
+TEST(StringSearch, AnIndexByWordsMatchesSingleWords) {
+    const std::u16string longWord = std::u16string(200, u'k') + u"xyz";
+    const std::vector<std::u16string> texts = {u"red fox", u"fox", u"blue sky", u"foxed red", u"sky " + longWord};
+    smart_ptr<TestTable> table = TestTable::Make(23);
+    smart_ptr<I_FieldEx> field = WordsField(table, texts, true);
+    auto* strings = static_cast<I_FldString*>(field->QueryInterface(I_FldString::kIID));
+    struct Case {
+        Match match;
+        const char16_t* pattern;
+        std::vector<RecID> byWords, scanned;
+    };
+    const Case cases[] = {
+        {Match::kStartsWith, u"fox", {1, 2, 4}, {2, 4}}, {Match::kStartsWith, u"red f", {}, {1}},
+        {Match::kEndsWith, u"red", {1, 4}, {4}},         {Match::kEndsWith, u"xyz", {5}, {5}},
+        {Match::kContains, u"ox", {1, 2, 4}, {1, 2, 4}}, {Match::kContains, u"d f", {}, {1}},
+        {Match::kContains, u"kkxy", {5}, {5}},           {Match::kContains, u"sky", {3, 5}, {3, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        smart_ptr<I_Value> value = CreateValue_String(kValueFlagsNone, 20);
+        value->put_String(String(c.pattern));
+        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 0)), c.byWords);
+        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 1)), c.scanned);
+    }
+}
+
+// The indexed search reads the index's few pages and not the records: with the data file
+// wiped behind the index's back, the index still answers from its keys while the scan sees
+// empty texts.
+TEST(StringSearch, TheIndexedSearchReadsTheIndexInsteadOfTheRecords) {
+    constexpr u32 kRecords = 2000;
+    const std::u16string words[] = {u"alpha", u"beta", u"gamma", u"delta"};
+    std::vector<std::u16string> texts;
+    for (u32 i = 0; i < kRecords; ++i) texts.push_back(words[i % 4]);
+    smart_ptr<TestTable> table = TestTable::Make(24);
+    smart_ptr<I_FieldEx> field = WordsField(table, texts, false);
+    auto* strings = static_cast<I_FldString*>(field->QueryInterface(I_FldString::kIID));
+    smart_ptr<I_Index> index = field->get_Storage()->get_Index(false);
+    smart_ptr<I_LogicalFile> data = field->get_Storage()->get_DataFile();
+    const u64 dataPages = (data->get_Length() + 4095) / 4096;
+    const u64 indexPages = index->get_CatalogPageCount() + index->get_LeafPageCount();
+    EXPECT_LT(indexPages * 10, dataPages);
+
+    data->Fill(0, u32(data->get_Length()), false);
+    for (const Match match : {Match::kStartsWith, Match::kEndsWith, Match::kContains}) {
+        smart_ptr<I_Value> value = CreateValue_String(kValueFlagsNone, 5);
+        value->put_String(String(match == Match::kStartsWith ? u"gam" : match == Match::kEndsWith ? u"mma" : u"amm"));
+        smart_ptr<BitSet> indexed = Search(*strings, match, value, nullptr, 0);
+        ASSERT_TRUE(indexed);
+        EXPECT_EQ(indexed->get_Count(), kRecords / 4);
+        EXPECT_TRUE(indexed->Include(3) && indexed->Include(kRecords - 1));
+        EXPECT_EQ(Members(Search(*strings, match, value, nullptr, 1)), std::vector<RecID>{});
+    }
 }
 
 }  // namespace
