@@ -45,6 +45,12 @@ public:
     void CreateValue(VALUE_TYPE type, u16 flags, const smart_ptr<I_PropertyContainer>& properties) override;
     void CreateStorage(u16 flags) override;
     void CopySettingsTo(Field_Imp& copy) const override;
+    // A LIKE pattern that is a plain prefix is a starts-with search, on the index when there is one.
+    bool FindByPrefix(const smart_ptr<I_Value>& prefix, const smart_ptr<BitSet>& selection, bool noIndex,
+                      smart_ptr<BitSet>& found) override {
+        found = FindStartsWith(prefix, selection, noIndex ? 1u : 0u);
+        return true;
+    }
 
     // I_Localizable
     bool get_IsByteSwapped() const override;

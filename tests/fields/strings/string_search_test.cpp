@@ -232,5 +232,25 @@ TEST(StringSearch, TheIndexedSearchReadsTheIndexInsteadOfTheRecords) {
     }
 }
 
+// A LIKE pattern that is a plain prefix takes the index's starts-with road, as the wiped data
+// file shows, leaves the caller's pattern as it was, and scans under `noIndex`.
+TEST(StringSearch, APlainPrefixPatternIsAStartsWithSearchOnTheIndex) {
+    const std::u16string words[] = {u"alpha", u"beta", u"gamma", u"delta"};
+    std::vector<std::u16string> texts;
+    for (u32 i = 0; i < 40; ++i) texts.push_back(words[i % 4]);
+    smart_ptr<TestTable> table = TestTable::Make(24);
+    smart_ptr<I_FieldEx> field = WordsField(table, texts, false);
+    smart_ptr<I_Value> pattern = CreateValue_String(kValueFlagsNone, 5);
+    pattern->put_String(String(u"ga%"));
+    EXPECT_EQ(field->FindLike(pattern, u'\\', nullptr, false)->get_Count(), 10u);
+    EXPECT_EQ(field->FindLike(pattern, u'\\', nullptr, true)->get_Count(), 10u);
+
+    smart_ptr<I_LogicalFile> data = field->get_Storage()->get_DataFile();
+    data->Fill(0, u32(data->get_Length()), false);
+    EXPECT_EQ(field->FindLike(pattern, u'\\', nullptr, false)->get_Count(), 10u);
+    EXPECT_EQ(pattern->get_String(), String(u"ga%"));
+    EXPECT_EQ(Members(field->FindLike(pattern, u'\\', nullptr, true)), std::vector<RecID>{});
+}
+
 }  // namespace
 }  // namespace kor::test
