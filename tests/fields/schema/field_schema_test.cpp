@@ -271,11 +271,12 @@ TEST(FieldSchemaRecord, KeepsADateOrTimeDefaultAcrossAChangeOfTheDateFormat) {
     struct Case {
         VALUE_TYPE type;
         i64 moment;
+        const char* stored;
     };
     const Case cases[] = {
-        {kTypeDate, DateEncoded(2024, 3, 5)},
-        {kTypeTime, i64(TimeEncoded(13, 45, 30, 250))},
-        {kTypeDateTime, DateTimeEncoded(DateParts{1999, 12, 31}, TimeParts{23, 59, 58, 0})},
+        {kTypeDate, DateEncoded(2024, 3, 5), "2024-03-05"},
+        {kTypeTime, i64(TimeEncoded(13, 45, 30, 250)), "13:45:30.250"},
+        {kTypeDateTime, DateTimeEncoded(DateParts{1999, 12, 31}, TimeParts{23, 59, 58, 0}), "1999-12-31 23:59:58.000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -290,6 +291,7 @@ TEST(FieldSchemaRecord, KeepsADateOrTimeDefaultAcrossAChangeOfTheDateFormat) {
         fallback->put_LLong(c.moment);
         column->put_DefaultValue(fallback);
         Row(*column).Save(false);
+        EXPECT_EQ(Lookup(*schema, *column, field_property::kDefaultValue).text, String(c.stored));
 
         format.mDateFormat = kDMY;
         format.mDateSep = u'.';
