@@ -9,6 +9,7 @@
 #include "kor/engine.h"
 #include "kor/exceptions.h"
 #include "kor/field.h"
+#include "kor/fld_approximate.h"
 #include "kor/goods.h"
 #include "kor/link.h"
 #include "kor/method.h"

@@ -1,6 +1,11 @@
 #include "fields/field_factory.h"
 
+#include "fields/approximate_fields.h"
+#include "fields/boolean_field.h"
+#include "fields/date_time_fields.h"
+#include "fields/fixed_binary_field.h"
 #include "fields/numeric_fields.h"
+#include "fields/pseudo_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
@@ -55,20 +60,29 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeULong:
             return new FieldObject<KULong>(name);
         case kTypeBoolean:
+            return new FieldObject<KBoolean>(name);
+        case kTypeFixedBinary:
+            return new FieldObject<KFixedBinary>(name);
         case kTypeFloat:
+            return new FieldObject<KFloat, I_FldApproximate>(name);
         case kTypeDouble:
+            return new FieldObject<KDouble, I_FldApproximate>(name);
         case kTypeDate:
+            return new FieldObject<KDate>(name);
         case kTypeTime:
+            return new FieldObject<KTime>(name);
         case kTypeDateTime:
+            return new FieldObject<KDateTime>(name);
+        case kTypeRecID:
+            return new FieldObject<KRecID>(name);
+        case kTypeOID:
+            return new FieldObject<KOID>(name);
         case kTypeString:
         case kTypeVarChar:
-        case kTypeFixedBinary:
         case kTypeVarBinary:
         case kTypeBLOB:
         case kTypeText:
         case kTypePicture:
-        case kTypeRecID:
-        case kTypeOID:
         case kTypeObjectPtr:
             throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
         default:

@@ -6,6 +6,7 @@
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/index.h"
+#include "kor/engine.h"
 
 namespace kor {
 
@@ -631,6 +632,25 @@ void Index_NotUnique_Page::DiagnoseHeader(const char** failures, u32& count) con
 bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
     const char* failures[8] = {};
     u32 count = 0;
+    // A check that throws counts as a failure; the exception goes to the warnings log.
+    bool threw = false;
+    try {
+        DiagnoseSelfChecks(failures, count);
+    } catch (const xException& e) {
+        threw = true;
+        LogWarning("Index_NotUnique_Page::DiagnoseSelf() have catch exception:", e.get_ErrorString().c_str(), true);
+    } catch (...) {
+        threw = true;
+        LogWarning("Index_NotUnique_Page::DiagnoseSelf() have catch unkonwn exception", u"", true);
+    }
+    if (stream != nullptr && verbosity >= 3) {
+        if (count == 0 && !threw) stream->WriteText("OK.");
+        for (u32 i = 0; i < count; ++i) stream->WriteText(failures[i]);
+    }
+    return count == 0 && !threw;
+}
+
+void Index_NotUnique_Page::DiagnoseSelfChecks(const char** failures, u32& count) {
     const u32 vc = get_ValuesCount();
     const u32 rc = get_RecIDsCount();
     DiagnoseHeader(failures, count);
@@ -664,11 +684,6 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, u32 verbosity) {
             }
         }
     }
-    if (stream != nullptr && verbosity >= 3) {
-        if (count == 0) stream->WriteText("OK.");
-        for (u32 i = 0; i < count; ++i) stream->WriteText(failures[i]);
-    }
-    return count == 0;
 }
 
 bool Index_NotUnique_Page::get_ValueBounds(const u8*& first, const u8*& last) const {

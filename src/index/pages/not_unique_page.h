@@ -99,6 +99,8 @@ protected:
     virtual void CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const;
     // Adds the failures of the page header's counts, at most four.
     virtual void DiagnoseHeader(const char** failures, u32& count) const;
+    // The checks of DiagnoseSelf, noting each failure found.
+    void DiagnoseSelfChecks(const char** failures, u32& count);
 
     void AddPageAfter() override;
     bool get_AppendInsteadOfSplit(IndexSearchState& state) override;

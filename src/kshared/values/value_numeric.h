@@ -73,6 +73,17 @@ protected:
     u16 mScale = 0;
 };
 
+}  // namespace values
+
+// The precision and scale a Float or Double column has unless it is given others: the
+// decimal digits each type holds exactly, and two after the point.
+inline constexpr u16 gFloatDefaultPrecision = 7;
+inline constexpr u16 gFloatDefaultScale = 2;
+inline constexpr u16 gDoubleDefaultPrecision = 15;
+inline constexpr u16 gDoubleDefaultScale = 2;
+
+namespace values {
+
 template <>
 class NumericFace<kTypeDate> : public DateFace {};
 template <>

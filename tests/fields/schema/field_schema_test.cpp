@@ -4,6 +4,7 @@
 #include "fields/fld_storage.h"
 #include "fields/support/columns.h"
 #include "frame/error_codes.h"
+#include "kor/fld_approximate.h"
 #include "kor/method.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/values/date_time.h"
@@ -150,6 +151,34 @@ TEST(FieldSchemaRecord, SetsUpAFieldAgainWithItsStoredIDPositionFlagsAndDefault)
     EXPECT_TRUE(loaded->get_IsNull());
     loaded->ReadRecord(3);
     EXPECT_EQ(loaded->get_Value()->get_LLong(), 70000);
+}
+
+// A class that keeps settings of its own writes, reads and checks them beside the base's flags.
+TEST(FieldSchemaRecord, OfATypedColumnCarriesTheBaseFlagsBesideItsOwnSettings) {
+    smart_ptr<FakeSchema> schema = new FakeSchema;
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    smart_ptr<I_FieldEx> ratio = AddColumn(table, "ratio", kTypeDouble, kFieldNullable | kFieldIndexed);
+    dynamic_cast<I_FldApproximate&>(*ratio).put_Scale(3);
+    Row(*ratio).put_Schema(schema);
+    Row(*ratio).Save(false);
+    EXPECT_EQ(Lookup(*schema, *ratio, field_property::kNullable).text, String("1"));
+    EXPECT_EQ(Lookup(*schema, *ratio, field_property::kIndexed).text, String("1"));
+    table->CloseFields();
+
+    smart_ptr<TestTable> again = TestTable::Reopened(*table);
+    smart_ptr<I_FieldEx> loaded = CreateField(String("ratio"), kTypeDouble);
+    schema->MoveRow(&Row(*ratio), &Row(*loaded));
+    smart_ptr<TableRow> owner = new TableRow(again, schema);
+    Row(*loaded).put_Owner(owner.get());
+    Row(*loaded).Load();
+    EXPECT_TRUE(loaded->get_Nullable());
+    EXPECT_TRUE(loaded->get_Indexed());
+    EXPECT_EQ(dynamic_cast<I_FldApproximate&>(*loaded).get_Scale(), 3);
+
+    // Held against a record that says otherwise, it names the first difference.
+    Row(*loaded).put_IsStatic(true);
+    schema->put_Property(&Row(*loaded), field_property::kNullable, String("0"));
+    EXPECT_EQ(ErrorCodeOf([&] { Row(*loaded).Load(); }), err::kFieldPropertyMismatch);
 }
 
 // A field defined in code before its database opened is held against its stored record; one

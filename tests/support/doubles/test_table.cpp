@@ -72,6 +72,7 @@ smart_ptr<TestTable> TestTable::Reopened(const TestTable& table) {
     smart_ptr<TestTable> again = new TestTable(table.mID, table.mStorage->get_Volume());
     again->mName = table.mName;
     again->mStorage->get_Alive() = table.mStorage->get_Alive();
+    again->mDatabase = table.mDatabase;
     return again;
 }
 

@@ -120,7 +120,10 @@ public:
     i32 get_ID() const override { return mID; }
     const String& get_Name() const override { return mName; }
     void put_Name(const String& name) override { mName = name; }
-    smart_ptr<I_Database> get_Database() const override { return nullptr; }
+    smart_ptr<I_Database> get_Database() const override { return mDatabase; }
+    // The database the table belongs to: none unless a test gives one; a reopened table
+    // keeps it.
+    void put_Database(smart_ptr<I_Database> database) { mDatabase = std::move(database); }
     bool get_IsTemporary() const override { return mID < 0; }
     u16 get_FieldCount() const override { return mRecord->get_FieldCount(); }
     smart_ptr<I_Field> get_Field(const String& name) const override { return mRecord->get_Field(name); }
@@ -156,6 +159,7 @@ private:
     String mName;
     smart_ptr<TestRecord> mRecord;
     smart_ptr<TestTableStorage> mStorage;
+    smart_ptr<I_Database> mDatabase;
     u16 mNextFieldID = 1;
     bool mIndexing = true;
     u32 mAttached = 0;
