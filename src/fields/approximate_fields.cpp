@@ -79,12 +79,14 @@ void FldApproximate_Imp::StoreSetting(SchemaKind kind, u16 value, u16 byDefault)
 }
 
 void FldApproximate_Imp::StoreFlags() {
+    KField_Numeric_imp::StoreFlags();
     if (!get_CanWriteSchema() || !mApproximate) return;
     StoreSetting(field_property::kPrecision, mApproximate->get_Precision(), get_DefaultPrecision());
     StoreSetting(field_property::kScale, mApproximate->get_Scale(), get_DefaultScale());
 }
 
-void FldApproximate_Imp::LoadProperties(u16&, const smart_ptr<I_PropertyContainer>& properties) {
+void FldApproximate_Imp::LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) {
+    KField_Numeric_imp::LoadProperties(flags, properties);
     if (!get_Schema() || !properties) return;
     bool found = false;
     const u16 precision = StoredSetting(field_property::kPrecision, get_DefaultPrecision(), &found);
@@ -99,6 +101,7 @@ void FldApproximate_Imp::CheckSetting(SchemaKind kind, u16 value, u16 byDefault,
 }
 
 void FldApproximate_Imp::CheckProperties() {
+    KField_Numeric_imp::CheckProperties();
     if (!get_Schema()) return;
     CheckSetting(field_property::kPrecision, get_Precision(), get_DefaultPrecision(), "Precision");
     CheckSetting(field_property::kScale, get_Scale(), get_DefaultScale(), "Scale");

@@ -40,13 +40,14 @@ public:
     // The base's properties and the present precision and scale.
     smart_ptr<I_PropertyContainer> get_Properties() const override;
 
-    // The steps of the schema record. `StoreFlags` writes the precision and scale that
-    // differ from the defaults or are stored already; `LoadProperties` adds the stored ones
-    // to the properties a reopened field is made from; `CheckProperties` throws 0x8050F with
-    // the field name and "Precision" or "Scale" when the value's differs from the stored one.
-    virtual void StoreFlags();
-    virtual void LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties);
-    virtual void CheckProperties();
+    // The steps of the schema record, each after the base's. `StoreFlags` writes the precision
+    // and scale that differ from the defaults or are stored already; `LoadProperties` adds the
+    // stored ones to the properties a reopened field is made from; `CheckProperties` throws
+    // 0x8050F with the field name and "Precision" or "Scale" when the value's differs from the
+    // stored one.
+    void StoreFlags() override;
+    void LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) override;
+    void CheckProperties() override;
 
     // The class defaults, overridden by "Precision" and "Scale" when the properties hold them
     // (each cut to its low 16 bits).

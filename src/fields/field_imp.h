@@ -35,7 +35,12 @@ inline constexpr SchemaKind kMaxLength = 71;
 inline constexpr SchemaKind kSegment = 72;
 inline constexpr SchemaKind kMethodText = 74;
 inline constexpr SchemaKind kDefaultValue = 79;
+inline constexpr SchemaKind kIsEncrypted = schema_kind::kFieldIsEncrypted;
+inline constexpr SchemaKind kEncryptedExample = schema_kind::kFieldEncryptedExample;
 }  // namespace field_property
+
+// Texts of this many characters or more go to the long-text column of a schema row.
+inline constexpr i32 kLongSchemaTextLength = 504;
 
 // The ID of a field that works over a table's files without being one of its columns.
 inline constexpr u16 kDetachedFieldID = 0xFFFF;
@@ -183,6 +188,35 @@ public:
 
     // Encryptable_Imp
     SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
+    // Closes the storage, tests the key and takes the ciphers made from it, then opens the
+    // storage again; a refused key leaves the storage as open as it was before the failure
+    // passes on.
+    void Encrypt(const EncryptionKey* key) override;
+    // Rewrites the data file and an existing index under the present pair: each page is read
+    // with the decryptor and written with the encryptor. A missing index is left for
+    // `InstallEncryptors`, since the pair is not consistent while this runs.
+    void RecodeData() override;
+    // Gives the pair to the data file and the index, whose pages are in its form already, and
+    // then builds an index that is missing.
+    void InstallEncryptors() override;
+
+    // The schema row. The save and load of the schema part run the field's record.
+    void StoreProperties() override { StoreSchemaRecord(); }
+    void LoadProperties() override { LoadSchemaRecord(); }
+    // Writes the whole record, when the field has a schema and its table is not temporary.
+    virtual void StoreSchemaRecord();
+    // Reads the record back. A field defined in code is checked against it; any other is set
+    // up from it with the stored ID, position, type and flags. Then the default and the
+    // encrypted mark are taken. A failure leaves what was read before it in place.
+    virtual void LoadSchemaRecord();
+    // Nullable, Indexed, Unique and AutoInc; typed classes add the flags they keep.
+    virtual void StoreFlags();
+    // The construction flags and properties that the record holds, added to `flags` and
+    // `properties`.
+    virtual void LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties);
+    // Throws 0x8050F with the field name and the property at the first stored property that
+    // differs from the field's own. "Indexed" is not compared.
+    virtual void CheckProperties();
 
     // The steps of the set-up, for the typed classes to extend.
 
@@ -213,6 +247,9 @@ public:
     // With `mark`, the file's pages are taken to be in the ciphers' form already; without, the
     // caller rewrites them.
     void AttachEncryptionToFile(I_File* file, bool mark);
+    // Gives the file the pair and rewrites its pages into the pair's form; a file that is
+    // closed is opened for the pass, one without pages only takes the pair.
+    void RecodeFile(I_LogicalFile& file);
 
     // The record-by-record road of every search: the records of the selection (null: every
     // existing record) whose value passes `predicate`, read in ascending order into one value
@@ -235,6 +272,16 @@ protected:
     bool get_CanWriteSchema() const;
     void WriteSchemaLong(SchemaKind kind, i32 value);
     void WriteSchemaText(SchemaKind kind, const String& text);
+    // Writes to the short or the long-text column by the text's length and clears the other,
+    // so that a reader finds only the latest text.
+    void WriteSchemaTextByLength(I_Schema& schema, SchemaKind kind, const String& text);
+    // The short text, else the long one; `found` tells whether either is stored.
+    String ReadSchemaText(I_Schema& schema, SchemaKind kind, bool* found = nullptr);
+    bool ReadSchemaFlag(I_Schema& schema, SchemaKind kind);
+    // No default, or a NULL one, leaves the property without text; dates and times are written
+    // in one fixed form, so that they read back the same whatever the database's format.
+    void StoreDefaultValue(I_Schema& schema);
+    void LoadDefaultValue(I_Schema& schema);
     // Remembers a change of the current value: kKeepOldValue keeps the value read from disk
     // in `OldValue`, unless a change before this one has done so.
     void NoteChange(EChangeKind kind);

@@ -82,21 +82,6 @@ void Field_Imp::RebuildValues() {
     }
 }
 
-void Field_Imp::put_DefaultValue(const smart_ptr<I_Value>& value) {
-    mDefaultValue = value ? value->Clone(true) : nullptr;
-    if (!get_CanWriteSchema()) return;
-    if (value) {
-        // The whole text: a default has no length limit.
-        String text;
-        const i32 units = i32(value->get_StringLength());
-        value->get_String(text.getBuffer(units + 1), units + 1);
-        text.releaseBuffer(units);
-        get_Schema()->put_Property(this, field_property::kDefaultValue, text);
-    } else {
-        get_Schema()->put_Property(this, field_property::kDefaultValue, static_cast<const UChar*>(nullptr));
-    }
-}
-
 u32 Field_Imp::get_MaxLength() const { return mValue->get_Allocated(); }
 
 u64 Field_Imp::get_StorageSize() const { return mStorage ? mStorage->get_Size() : 0; }

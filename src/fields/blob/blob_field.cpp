@@ -95,16 +95,20 @@ void KBlob::StoreProperties() {
 void KBlob::LoadProperties() {
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
-    Field_Imp::LoadProperties();
+    // Read before the base part sets the field up from its row, so that the storage it makes
+    // takes the stored segment size. A missing or too small size yields to the segment file's
+    // header when the file opens.
     bool found = false;
-    // A missing or too small size yields to the segment file's header when the file opens.
     const i32 size = schema->get_LongProperty(this, field_property::kSegment, &found);
     if (found && u32(size) >= kMinSegmentSize) mSegmentSize = u32(size);
     found = false;
-    if (schema->get_LongProperty(this, field_property::kCompressed, &found) == 0 || !found) return;
-    mCompressWanted = true;
-    if (mStorage) mStorage->SetFlags(kFieldCompressed);
-    if (!mCompressor) mCompressor = new ZipCompressor(kCompressionLevel, kCompressionBuffer);
+    const bool compressed = schema->get_LongProperty(this, field_property::kCompressed, &found) != 0 && found;
+    if (compressed) {
+        mCompressWanted = true;
+        if (!mCompressor) mCompressor = new ZipCompressor(kCompressionLevel, kCompressionBuffer);
+    }
+    Field_Imp::LoadProperties();
+    if (compressed && mStorage) mStorage->SetFlags(kFieldCompressed);
 }
 
 void KBlob::ReleaseStorage() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fields/blob/blob_support.h"
+#include "fields/support/table_row.h"
 #include "frame/error_codes.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
@@ -79,18 +80,21 @@ TEST(BlobField, KeepsItsSegmentSizeAndCompressionInItsSchemaRow) {
     EXPECT_EQ(schema->get_Property(&Storable(field), field_property::kSegment, nullptr), String("1024"));
 
     // Loading: a size below the minimum is not taken; the segment file's header decides then.
+    table->CloseFields();
     const std::pair<i32, u32> sizes[] = {{4096, 4096}, {100, 1024}};
     for (const auto& [stored, expected] : sizes) {
         SCOPED_TRACE(stored);
-        smart_ptr<TestTable> other = TestTable::Make(8);
+        smart_ptr<TestTable> other = TestTable::Reopened(*table);
         smart_ptr<I_FieldEx> loaded = CreateField(String("b"), kTypeBLOB);
-        Storable(loaded).put_Schema(schema);
+        schema->MoveRow(&Storable(field), &Storable(loaded));
+        field = loaded;
         schema->put_LongProperty(&Storable(loaded), field_property::kSegment, stored);
-        schema->put_LongProperty(&Storable(loaded), field_property::kCompressed, 1);
-        Storable(loaded).LoadProperties();
-        loaded->InitNew(other, kTypeBLOB, kFieldNoFlags, nullptr);
+        smart_ptr<TableRow> owner = new TableRow(other, schema);
+        Storable(loaded).put_Owner(owner.get());
+        Storable(loaded).Load();
         EXPECT_EQ(Blob(loaded).get_SegmentSize(), expected);
         EXPECT_TRUE(Blob(loaded).get_Compressed());
+        other->CloseFields();
     }
 }
 

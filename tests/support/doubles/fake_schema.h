@@ -52,29 +52,41 @@ public:
         if (found) *found = false;
         return String();
     }
+    // The short-text column, else the long-text one.
     String get_Property(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
         auto it = mTexts.find({object, kind});
-        if (found) *found = it != mTexts.end();
-        return it == mTexts.end() ? String() : it->second;
+        if (it == mTexts.end()) return get_TextProperty(object, kind, found);
+        if (found) *found = true;
+        return it->second;
     }
     String get_TextProperty(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
-        return get_Property(object, kind, found);
+        auto it = mLongTexts.find({object, kind});
+        if (found) *found = it != mLongTexts.end();
+        return it == mLongTexts.end() ? String() : it->second;
     }
     void put_Property(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
         mTexts[{object, kind}] = text;
         ++mWrites;
     }
+    // A null text leaves the column without text.
     void put_Property(I_SchemaStorable* object, SchemaKind kind, const UChar* text) override {
-        if (text) put_Property(object, kind, String(text));
+        if (text)
+            put_Property(object, kind, String(text));
+        else
+            mTexts.erase({object, kind});
     }
     void put_LongProperty(I_SchemaStorable* object, SchemaKind kind, i32 value) override {
         put_Property(object, kind, String().setInt(value));
     }
     void put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
-        put_Property(object, kind, text);
+        mLongTexts[{object, kind}] = text;
+        ++mWrites;
     }
     void put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const UChar* text) override {
-        put_Property(object, kind, text);
+        if (text)
+            put_TextProperty(object, kind, String(text));
+        else
+            mLongTexts.erase({object, kind});
     }
 
     smart_ptr<BitSet> FindItems(u32 parent, SchemaKind kind) override {
@@ -92,12 +104,16 @@ public:
 
     // Gives the row of `from` to `to`, as a reopened object finds the row of its earlier self.
     void MoveRow(I_SchemaStorable* from, I_SchemaStorable* to) {
-        std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> moved;
-        for (auto& [key, text] : mTexts) moved[{key.first == from ? to : key.first, key.second}] = text;
-        mTexts = std::move(moved);
+        for (auto* column : {&mTexts, &mLongTexts}) {
+            std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> moved;
+            for (auto& [key, text] : *column) moved[{key.first == from ? to : key.first, key.second}] = text;
+            *column = std::move(moved);
+        }
     }
 
+    // The short-text and the long-text column of each object's row.
     std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> mTexts;
+    std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> mLongTexts;
     // RecID -> {parent row, kind}.
     std::map<u32, std::pair<u32, SchemaKind>> mRows;
     u32 mLastRow = 0;
