@@ -6,9 +6,9 @@
 #include "database/schema/schema_storable.h"
 #include "database/storage/db_storage.h"
 #include "database/storage/storage_place.h"
-#include "links/support/stub_database_ex.h"
 #include "support/doubles/interface_stubs.h"
 #include "support/doubles/schema_stubs.h"
+#include "support/doubles/stub_database_ex.h"
 
 namespace kor {
 namespace {

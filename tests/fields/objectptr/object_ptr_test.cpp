@@ -13,8 +13,8 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
 #include "links/link_lookup.h"
-#include "links/support/stub_database_ex.h"
 #include "support/doubles/fake_schema.h"
+#include "support/doubles/stub_database_ex.h"
 
 namespace kor {
 namespace {

@@ -15,7 +15,7 @@
 #include "links/cascade_deletion.h"
 #include "links/link_imp.h"
 #include "links/link_lookup.h"
-#include "links/support/stub_database_ex.h"
+#include "support/doubles/stub_database_ex.h"
 
 namespace kor::test {
 

@@ -16,7 +16,9 @@
 
 namespace kor::test {
 
-class Stub_Database : public I_Database {
+// `Face` is I_Database, or an interface derived from it whose own operations a derived stub adds.
+template <class Face>
+class Stub_DatabaseOf : public Face {
 public:
     const String& get_Name() const override { throw NotInDouble(); }
     bool get_IsOpen() const override { throw NotInDouble(); }
@@ -109,6 +111,8 @@ public:
         throw NotInDouble();
     }
 };
+
+using Stub_Database = Stub_DatabaseOf<I_Database>;
 
 class Stub_Link : public I_Link {
 public:

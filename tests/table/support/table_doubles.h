@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "kshared/base/exception.h"
-#include "links/support/stub_database_ex.h"
 #include "storage/volume/volume.h"
 #include "support/doubles/interface_stubs.h"
+#include "support/doubles/stub_database_ex.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
