@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fields/support/table_row.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,23 +24,6 @@ namespace {
 
 I_SchemaStorable& Row(I_FieldEx& field) { return dynamic_cast<I_SchemaStorable&>(field); }
 I_EncryptableEx& Cipher(I_FieldEx& field) { return dynamic_cast<I_EncryptableEx&>(field); }
-
-// The schema row of a table, through which a field that is being loaded finds its table.
-class TableRow final : public Unknown_Over<I_SchemaStorable_Impl, I_SchemaStorable> {
-public:
-    TableRow(smart_ptr<TestTable> table, const smart_ptr<I_Schema>& schema)
-        : Unknown_Over(nullptr, schema_kind::kTable), mTable(std::move(table)) {
-        put_Schema(schema);
-        put_IsStatic(false);
-    }
-    void* QueryInterface(InterfaceID iid) noexcept override {
-        if (iid == I_Table::kIID || iid == I_TableEx::kIID) return mTable->QueryInterface(iid);
-        return Unknown_Over::QueryInterface(iid);
-    }
-
-private:
-    smart_ptr<TestTable> mTable;
-};
 
 smart_ptr<EncryptionKey> Key(const char* text) { return new EncryptionKey(text, u32(std::strlen(text))); }
 

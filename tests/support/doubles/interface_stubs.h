@@ -298,7 +298,9 @@ public:
     void RemoveTrigger(const smart_ptr<I_Trigger>& trigger) override { throw NotInDouble(); }
 };
 
-class Stub_TableStorage : public I_TableStorage {
+// The storage operations, for a stub of an interface that derives from I_Storage.
+template <class Face>
+class Stub_StorageOf : public Face {
 public:
     bool get_Exists() const override { throw NotInDouble(); }
     bool get_IsOpen() const override { throw NotInDouble(); }
@@ -309,6 +311,10 @@ public:
     void Close() override { throw NotInDouble(); }
     void Flush() override { throw NotInDouble(); }
     void ThrowOut() override { throw NotInDouble(); }
+};
+
+class Stub_TableStorage : public Stub_StorageOf<I_TableStorage> {
+public:
     u32 get_RecordCount() const override { throw NotInDouble(); }
     void Truncate(RecID last) override { throw NotInDouble(); }
     u32 get_PhysicalRecordCount() const override { throw NotInDouble(); }
@@ -335,17 +341,8 @@ public:
     void KeepPositions(const smart_ptr<Set>& positions) override { throw NotInDouble(); }
 };
 
-class Stub_FldStorage : public I_FldStorage {
+class Stub_FldStorage : public Stub_StorageOf<I_FldStorage> {
 public:
-    bool get_Exists() const override { throw NotInDouble(); }
-    bool get_IsOpen() const override { throw NotInDouble(); }
-    bool get_IsReadOnly() const override { throw NotInDouble(); }
-    u64 get_Size() const override { throw NotInDouble(); }
-    void Create() override { throw NotInDouble(); }
-    void Open() override { throw NotInDouble(); }
-    void Close() override { throw NotInDouble(); }
-    void Flush() override { throw NotInDouble(); }
-    void ThrowOut() override { throw NotInDouble(); }
     smart_ptr<I_FieldEx> get_Field() const override { throw NotInDouble(); }
     u16* get_Flags() override { throw NotInDouble(); }
     void SetFlags(u16 mask) override { throw NotInDouble(); }

@@ -114,17 +114,8 @@ public:
 
 using Stub_Database = Stub_DatabaseOf<I_Database>;
 
-class Stub_Link : public I_Link {
+class Stub_Link : public Stub_StorageOf<I_Link> {
 public:
-    bool get_Exists() const override { throw NotInDouble(); }
-    bool get_IsOpen() const override { throw NotInDouble(); }
-    bool get_IsReadOnly() const override { throw NotInDouble(); }
-    u64 get_Size() const override { throw NotInDouble(); }
-    void Create() override { throw NotInDouble(); }
-    void Open() override { throw NotInDouble(); }
-    void Close() override { throw NotInDouble(); }
-    void Flush() override { throw NotInDouble(); }
-    void ThrowOut() override { throw NotInDouble(); }
     u16 get_TableCount() const override { throw NotInDouble(); }
     u32 get_LinkID() const override { throw NotInDouble(); }
     bool IsBetween(const smart_ptr<I_Table>& a, const smart_ptr<I_Table>& b) const override { throw NotInDouble(); }
