@@ -30,48 +30,83 @@ smart_ptr<I_Value> MakeNumberValue(VALUE_TYPE type, bool isNull) {
 
 void ENode_Null::DumpValue(I_OStream& stream) { DumpLine(stream, "ENode_Null"); }
 
-// --- ENode_Int
+// --- ENode_Number
 
-const String& ENode_Int::Text() {
+template <class T>
+const String& ENode_Number<T>::Text() {
     if (!mHasText) {
-        mText.setLLong(mValue);
+        if constexpr (kIsInteger)
+            mText.setLLong(mValue);
+        else
+            mText.setDouble(mValue);
         mHasText = true;
     }
     return mText;
 }
 
-u32 ENode_Int::ComputeMaxLength(RecID) {
+template <class T>
+u32 ENode_Number<T>::ComputeMaxLength(RecID) {
     if (mMaxLength != 0) return mMaxLength;
     return static_cast<u32>(Text().length());
 }
 
-std::optional<String> ENode_Int::get_String(RecID, i32 limit) {
+template <class T>
+std::optional<String> ENode_Number<T>::get_String(RecID, i32 limit) {
     get_LengthState();
     return CutText(Text(), limit, mIsNull);
 }
 
-UChar* ENode_Int::CopyString(RecID, UChar* buffer, u32 capacity) {
+template <class T>
+UChar* ENode_Number<T>::CopyString(RecID, UChar* buffer, u32 capacity) {
     get_LengthState();
     return CopyHeldText(Text(), buffer, capacity, mIsNull);
 }
 
-void ENode_Int::AssignValue(smart_ptr<I_ENode> source) {
+template <class T>
+i32 ENode_Number<T>::get_Long(RecID) {
+    if constexpr (kIsInteger)
+        return static_cast<i32>(mValue);
+    else
+        return TruncateDouble<i32>(mValue);
+}
+
+template <class T>
+i64 ENode_Number<T>::get_LLong(RecID) {
+    if constexpr (kIsInteger)
+        return mValue;
+    else
+        return TruncateDouble<i64>(mValue);
+}
+
+template <class T>
+void ENode_Number<T>::AssignValue(smart_ptr<I_ENode> source) {
     if (!source) return;
-    const i64 value = source->get_LLong(0);
+    T value;
+    if constexpr (kIsInteger)
+        value = source->get_LLong(0);
+    else
+        value = source->get_Double(0);
     const bool isNull = source->IsNull();
-    mValue = isNull ? 0 : value;
+    mValue = isNull ? T(0) : value;
     mIsNull = isNull;
     mHasText = false;
     mMaxLength = static_cast<u32>(Text().length());
 }
 
-smart_ptr<I_Value> ENode_Int::MakeValue() {
-    smart_ptr<I_Value> value = MakeNumberValue(kTypeLLong, mIsNull);
-    if (!mIsNull) value->put_LLong(mValue);
+template <class T>
+smart_ptr<I_Value> ENode_Number<T>::MakeValue() {
+    smart_ptr<I_Value> value = MakeNumberValue(kIsInteger ? kTypeLLong : kTypeDouble, mIsNull);
+    if (!mIsNull) {
+        if constexpr (kIsInteger)
+            value->put_LLong(mValue);
+        else
+            value->put_Double(mValue);
+    }
     return value;
 }
 
-void ENode_Int::DumpValue(I_OStream& stream) {
+template <>
+void ENode_Number<i64>::DumpValue(I_OStream& stream) {
     DumpIndentation(stream);
     stream.WriteText("ENode_Int( ");
     if (mIsNull) {
@@ -82,54 +117,17 @@ void ENode_Int::DumpValue(I_OStream& stream) {
     stream.WriteText(" )\n");
 }
 
-// --- ENode_Double
-
-const String& ENode_Double::Text() {
-    if (!mHasText) {
-        mText.setDouble(mValue);
-        mHasText = true;
-    }
-    return mText;
-}
-
-u32 ENode_Double::ComputeMaxLength(RecID) {
-    if (mMaxLength != 0) return mMaxLength;
-    return static_cast<u32>(Text().length());
-}
-
-std::optional<String> ENode_Double::get_String(RecID, i32 limit) {
-    get_LengthState();
-    return CutText(Text(), limit, mIsNull);
-}
-
-UChar* ENode_Double::CopyString(RecID, UChar* buffer, u32 capacity) {
-    get_LengthState();
-    return CopyHeldText(Text(), buffer, capacity, mIsNull);
-}
-
-void ENode_Double::AssignValue(smart_ptr<I_ENode> source) {
-    if (!source) return;
-    const double value = source->get_Double(0);
-    const bool isNull = source->IsNull();
-    mValue = isNull ? 0.0 : value;
-    mIsNull = isNull;
-    mHasText = false;
-    mMaxLength = static_cast<u32>(Text().length());
-}
-
-smart_ptr<I_Value> ENode_Double::MakeValue() {
-    smart_ptr<I_Value> value = MakeNumberValue(kTypeDouble, mIsNull);
-    if (!mIsNull) value->put_Double(mValue);
-    return value;
-}
-
-void ENode_Double::DumpValue(I_OStream& stream) {
+template <>
+void ENode_Number<double>::DumpValue(I_OStream& stream) {
     if (mIsNull) {
         DumpLine(stream, "NULL");
         return;
     }
     DumpDoubleLine(stream, mValue);
 }
+
+template class ENode_Number<i64>;
+template class ENode_Number<double>;
 
 // --- ENode_Str
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "expressions/enode_base.h"
 
@@ -30,18 +31,20 @@ public:
     void DumpValue(I_OStream& stream) override;
 };
 
-// A 64-bit integer; its decimal text is made when a text is first asked for.
-class ENode_Int final : public ENode_Const {
+// A number constant of C type `T` (a 64-bit integer or a double); its text is made when a
+// text is first asked for. The two kinds differ only in how they read, write and show a number.
+template <class T>
+class ENode_Number final : public ENode_Const {
 public:
-    explicit ENode_Int(i64 value) noexcept : ENode_Const(kNodeIntConst), mValue(value) {
-        mDataType = kDataInteger;
+    explicit ENode_Number(T value) noexcept : ENode_Const(kNodeKind), mValue(value) {
+        mDataType = kDataKind;
         mLengthState = kLengthFixed;
     }
 
-    i64 get_Value() const noexcept { return mValue; }
+    T get_Value() const noexcept { return mValue; }
 
-    i32 get_Long(RecID) override { return static_cast<i32>(mValue); }
-    i64 get_LLong(RecID) override { return mValue; }
+    i32 get_Long(RecID) override;
+    i64 get_LLong(RecID) override;
     double get_Double(RecID) override { return static_cast<double>(mValue); }
     std::optional<String> get_String(RecID recID, i32 limit) override;
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
@@ -51,40 +54,19 @@ public:
     void DumpValue(I_OStream& stream) override;
 
 private:
+    static constexpr bool kIsInteger = std::is_integral_v<T>;
+    static constexpr ENodeKind kNodeKind = kIsInteger ? kNodeIntConst : kNodeDoubleConst;
+    static constexpr ENodeDataType kDataKind = kIsInteger ? kDataInteger : kDataDouble;
+
     const String& Text();
 
-    i64 mValue;
+    T mValue;
     String mText;
     bool mHasText = false;
 };
 
-// A double; its text is made when a text is first asked for.
-class ENode_Double final : public ENode_Const {
-public:
-    explicit ENode_Double(double value) noexcept : ENode_Const(kNodeDoubleConst), mValue(value) {
-        mDataType = kDataDouble;
-        mLengthState = kLengthFixed;
-    }
-
-    double get_Value() const noexcept { return mValue; }
-
-    i32 get_Long(RecID) override { return TruncateDouble<i32>(mValue); }
-    i64 get_LLong(RecID) override { return TruncateDouble<i64>(mValue); }
-    double get_Double(RecID) override { return mValue; }
-    std::optional<String> get_String(RecID recID, i32 limit) override;
-    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
-    void AssignValue(smart_ptr<I_ENode> source) override;
-    u32 ComputeMaxLength(RecID) override;
-    smart_ptr<I_Value> MakeValue() override;
-    void DumpValue(I_OStream& stream) override;
-
-private:
-    const String& Text();
-
-    double mValue;
-    String mText;
-    bool mHasText = false;
-};
+using ENode_Int = ENode_Number<i64>;
+using ENode_Double = ENode_Number<double>;
 
 // A text. Its numbers are read from the text as the string parsers read them.
 class ENode_Str final : public ENode_Const {
