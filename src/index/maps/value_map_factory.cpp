@@ -11,7 +11,10 @@
 
 namespace kor {
 
-u32 InPlaceKeySize(VALUE_TYPE type) noexcept {
+namespace {
+
+// The bytes of a value of a fixed-size type; 0 for the others.
+u32 FixedSizeOf(VALUE_TYPE type) noexcept {
     switch (type) {
         case kTypeBoolean:
         case kTypeByte:
@@ -19,17 +22,31 @@ u32 InPlaceKeySize(VALUE_TYPE type) noexcept {
         case kTypeShort:
         case kTypeUShort:
             return 2;
-        // Medium and UMedium keep all 32 bits.
         case kTypeMedium:
         case kTypeUMedium:
         case kTypeLong:
         case kTypeULong:
+        case kTypeFloat:
         case kTypeDate:
         case kTypeTime:
             return 4;
+        case kTypeLLong:
+        case kTypeULLong:
+        case kTypeDouble:
+        case kTypeDateTime:
+            return 8;
         default:
             return 0;
     }
+}
+
+}  // namespace
+
+// Integers, dates and times of at most 32 bits are their own keys; Medium and UMedium keep all
+// 32 bits.
+u32 InPlaceKeySize(VALUE_TYPE type) noexcept {
+    const u32 size = FixedSizeOf(type);
+    return type == kTypeFloat || size > 4 ? 0 : size;
 }
 
 ValueMapChoice ChooseValueMap(const ValueMapFacts& facts) noexcept {
@@ -109,29 +126,8 @@ smart_ptr<I_SM> MakeRankMap(I_FieldEx* field, ValueMapKind kind) {
 }
 
 u32 ValueSizeOf(VALUE_TYPE type, const I_Value* value) noexcept {
-    switch (type) {
-        case kTypeBoolean:
-        case kTypeByte:
-            return 1;
-        case kTypeShort:
-        case kTypeUShort:
-            return 2;
-        case kTypeMedium:
-        case kTypeUMedium:
-        case kTypeLong:
-        case kTypeULong:
-        case kTypeFloat:
-        case kTypeDate:
-        case kTypeTime:
-            return 4;
-        case kTypeLLong:
-        case kTypeULLong:
-        case kTypeDouble:
-        case kTypeDateTime:
-            return 8;
-        default:
-            return value != nullptr ? value->get_Allocated() : 0;
-    }
+    const u32 size = FixedSizeOf(type);
+    return size != 0 || value == nullptr ? size : value->get_Allocated();
 }
 
 }  // namespace
