@@ -210,6 +210,22 @@ u32 SegmentFile::WriteValue(const void* buffer, u32 length, u32 first) {
     return first;
 }
 
+template <class Move>
+void SegmentFile::WalkPart(u32 first, u32 offset, u32 length, SegmentHeader& header, Move move) {
+    const u32 payload = get_PayloadSize();
+    u32 inner = offset % payload;
+    u32 n = SegmentAt(first, offset / payload + 1, header);
+    for (u32 done = 0;;) {
+        const u32 piece = std::min(payload - inner, length - done);
+        move(PayloadOffset(n) + inner, done, piece);
+        done += piece;
+        if (done == length) break;
+        inner = 0;
+        n = StepInChain(first, header);
+    }
+    Remember(Cursor{first, header.index, n});
+}
+
 u32 SegmentFile::WriteValuePart(const void* buffer, u32 length, u32 first, u32 offset) {
     if (u64(offset) + length > 0xFFFFFFFF)
         throw xInternalError(err::kInvalidParameter, "A segment-file value cannot grow past 4 GB");
@@ -224,18 +240,7 @@ u32 SegmentFile::WriteValuePart(const void* buffer, u32 length, u32 first, u32 o
     }
     if (length == 0) return first;
     const u8* bytes = static_cast<const u8*>(buffer);
-    const u32 payload = get_PayloadSize();
-    u32 inner = offset % payload;
-    u32 n = SegmentAt(first, offset / payload + 1, header);
-    for (u32 done = 0;;) {
-        const u32 piece = std::min(payload - inner, length - done);
-        Write(bytes + done, PayloadOffset(n) + inner, piece);
-        done += piece;
-        if (done == length) break;
-        inner = 0;
-        n = StepInChain(first, header);
-    }
-    Remember(Cursor{first, header.index, n});
+    WalkPart(first, offset, length, header, [&](u64 at, u32 done, u32 piece) { Write(bytes + done, at, piece); });
     return first;
 }
 
@@ -261,18 +266,7 @@ void SegmentFile::ReadValuePart(void* buffer, u32 length, u32 first, u32 offset)
     if (offset > header.valueLength || length > header.valueLength - offset) ThrowBrokenChain();
     if (length == 0) return;
     u8* bytes = static_cast<u8*>(buffer);
-    const u32 payload = get_PayloadSize();
-    u32 inner = offset % payload;
-    u32 n = SegmentAt(first, offset / payload + 1, header);
-    for (u32 done = 0;;) {
-        const u32 piece = std::min(payload - inner, length - done);
-        Read(bytes + done, PayloadOffset(n) + inner, piece);
-        done += piece;
-        if (done == length) break;
-        inner = 0;
-        n = StepInChain(first, header);
-    }
-    Remember(Cursor{first, header.index, n});
+    WalkPart(first, offset, length, header, [&](u64 at, u32 done, u32 piece) { Read(bytes + done, at, piece); });
 }
 
 u32 SegmentFile::get_ValueLength(u32 first) {

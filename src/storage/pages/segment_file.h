@@ -114,6 +114,11 @@ private:
     // The segment at `index` of value `first`, whose header `header` is on entry; walks from
     // the cursor when it stands on the value before that place.
     u32 SegmentAt(u32 first, u32 index, SegmentHeader& header);
+    // Hands `move` (segment payload offset, bytes done, piece length) each piece of the
+    // `length` bytes from `offset` of value `first`, whose first header is `header`, and keeps
+    // the cursor where the walk ended. `length` is not 0.
+    template <class Move>
+    void WalkPart(u32 first, u32 offset, u32 length, SegmentHeader& header, Move move);
     // Keeps `cursor` in place of the one of its value, or of the one used longest ago.
     void Remember(const Cursor& cursor);
     void ForgetCursors();
