@@ -156,16 +156,19 @@ smart_ptr<I_Value> Link_On_Values_Base::RuleValue(u32 rule, const smart_ptr<I_Va
 
 // ---- Searches ----
 
-smart_ptr<ArraySet> Link_On_Values_Base::ReferringTo(RecID rec, bool withSelf) const {
-    if (rec == 0 || !mKeyTable->IsRecordExists(rec)) return nullptr;
-    smart_ptr<ArraySet> found = FindEqual(*mPtrField, StoredKey(rec));
-    if (found && !withSelf && IsRecursive()) found->Remove(rec);
-    return OrNull(std::move(found));
+smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedByValue(RecID rec, I_FieldEx& from, I_FieldEx& to) const {
+    if (rec == 0) return nullptr;
+    const smart_ptr<I_Table> table = from.get_Table();
+    if (!table || !table->IsRecordExists(rec)) return nullptr;
+    const smart_ptr<I_Value> value = from.get_Value()->Clone(false);
+    from.ReadRecValue(rec, value);
+    return FindEqual(to, value);
 }
 
-smart_ptr<ArraySet> Link_On_Values_Base::ReferredBy(RecID rec) const {
-    if (rec == 0 || !mPtrTable->IsRecordExists(rec)) return nullptr;
-    return FindEqual(*mKeyField, StoredPtr(rec));
+smart_ptr<ArraySet> Link_On_Values_Base::ReferringTo(RecID rec, bool withSelf) const {
+    smart_ptr<ArraySet> found = FindLinkedByValue(rec, *mKeyField, *mPtrField);
+    if (found && !withSelf && IsRecursive()) found->Remove(rec);
+    return OrNull(std::move(found));
 }
 
 bool Link_On_Values_Base::KeyExists(const smart_ptr<I_Value>& value) const {
@@ -184,7 +187,9 @@ u32 Link_On_Values_Base::CountLinkedFromRight(RecID ptr) {
 
 smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedFromLeft(RecID key) { return ReferringTo(key, true); }
 
-smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedFromRight(RecID ptr) { return ReferredBy(ptr); }
+smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedFromRight(RecID ptr) {
+    return FindLinkedByValue(ptr, *mPtrField, *mKeyField);
+}
 
 smart_ptr<BitSet> Link_On_Values_Base::FindAllLinkedFromLeft() {
     const smart_ptr<BitSet> holders = mPtrField->FindNotNulls(nullptr);

@@ -115,11 +115,12 @@ private:
     // rule that writes nothing.
     smart_ptr<I_Value> RuleValue(u32 rule, const smart_ptr<I_Value>& newKey) const;
 
-    // The records referring to live key record `rec`, or null. `withSelf` keeps `rec` among
-    // them on a recursive link.
+    // The one search behind every question about one record: the records of `to`'s table
+    // whose `to` value equals the stored `from` value of live record `rec` of `from`'s table,
+    // in ascending order; null for none. Key to pointer is forward, pointer to key backward.
+    smart_ptr<ArraySet> FindLinkedByValue(RecID rec, I_FieldEx& from, I_FieldEx& to) const;
+    // The forward search; `withSelf` keeps `rec` among the records on a recursive link.
     smart_ptr<ArraySet> ReferringTo(RecID rec, bool withSelf) const;
-    // The key records whose key equals the stored pointer of live pointer record `rec`.
-    smart_ptr<ArraySet> ReferredBy(RecID rec) const;
     // Some key record holds `value`.
     bool KeyExists(const smart_ptr<I_Value>& value) const;
 

@@ -118,10 +118,14 @@ TEST_F(PersonsAndOrders, LinkingWritesThePointerAndItsIndexAfterEveryCheck) {
     EXPECT_EQ(IndexAndScan(*ptr, 1).first, std::vector<RecID>{});
 }
 
-TEST_F(PersonsAndOrders, APointerThatTakesNoNullCannotBeUnlinked) {
+TEST_F(PersonsAndOrders, APointerThatTakesNoNullCannotBeUnlinkedNorCleared) {
     Make(kOnDeletionCascade, kOnUpdateCascade, kFieldIndexed);
     EXPECT_EQ(CodeOf([&] { link->UnlinkRecordPair({ada, first}); }), err::kPointerFieldNotNullable);
     EXPECT_EQ(CodeOf([&] { link->UnlinkRecords(ada, keys); }), err::kPointerFieldNotNullable);
+    // Without a default either, the deletion is refused before any rule runs.
+    link->put_OnDelete(kOnDeletionSetDefault);
+    EXPECT_EQ(CodeOf([&] { keys->DeleteRecord(ada); }), err::kPointerFieldNotNullable);
+    EXPECT_TRUE(keys->IsRecordExists(ada));
     EXPECT_EQ(Pointers(), (std::vector<Value>{1, 1, 2}));
 }
 
