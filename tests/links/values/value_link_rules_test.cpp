@@ -3,6 +3,7 @@
 // constraint make twice, and the links written straight into the pointer field.
 
 #include "kshared/props/property_container.h"
+#include "links/support/link_fakes.h"
 #include "links/values/value_link_fixture.h"
 #include "support/doubles/fake_schema.h"
 
@@ -269,6 +270,24 @@ TEST_F(PersonsAndOrders, SchemaItemNamesTheTablesAndFields) {
     EXPECT_EQ(stored(schema_kind::kLinkRightField), ptr->get_ID());
     EXPECT_EQ(stored(schema_kind::kLinkDeletionControl), 2);
     EXPECT_EQ(stored(schema_kind::kLinkUpdateControl), 1);
+}
+
+TEST_F(PersonsAndOrders, ReadBackChecksTheStoredTablesWhileStorable) {
+    Make(kOnDeletionCascade, kOnUpdateSetNull);
+    const smart_ptr<FakeDatabase> named = make_counted<FakeDatabase>();
+    named->tables = {keys, ptrs};
+    const smart_ptr<I_Link> stored = CreateLinkOnValues(smart_ptr<I_DatabaseEx>(named), 6, String("Stored"), id, ptr,
+                                                        kOnDeletionCascade, kOnUpdateSetNull, false, false);
+    auto* part = static_cast<I_SchemaStorable*>(stored->QueryInterface(I_SchemaStorable::kIID));
+    const smart_ptr<FakeSchema> schema = make_counted<FakeSchema>();
+    part->put_Schema(schema);
+    stored->StoreProperties();
+    part->put_IsStatic(true);
+    EXPECT_NO_THROW(stored->LoadProperties());
+    schema->put_LongProperty(part, schema_kind::kLinkRightTable, 1);
+    EXPECT_EQ(CodeOf([&] { stored->LoadProperties(); }), err::kTableNotInLink);
+    part->put_IsStatic(false);
+    EXPECT_NO_THROW(stored->LoadProperties());
 }
 
 // ---- a recursive link ----
