@@ -22,6 +22,12 @@ class I_Value;
 // the pointer field's storage and index. Such writes run no record update of the pointer
 // table: no trigger, constraint or link of that table hears them.
 //
+// A pointer being written must be NULL or name a key; on a recursive link the record's own
+// new key counts. When a key record goes or its key changes, the referring pointers are
+// deleted with it, follow the new key, or become NULL or the pointer field's default (NULL
+// without one), by the rule; a pointer field that cannot take NULL refuses before anything
+// is written (`xConstraintError` 0x23000).
+//
 // The rules act only on real changes: an update rule only when the new key differs from the
 // stored one, and a record that refers only to itself never blocks its own deletion. A
 // cascade that comes back to a record whose deletion is under way leaves it alone, so each
