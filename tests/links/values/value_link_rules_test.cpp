@@ -71,6 +71,9 @@ TEST_F(PersonsAndOrders, SearchesBothWaysAndAnswersNothingForAMissingRecord) {
     }
     EXPECT_EQ(link2->FindLinkedFromRight(loose), nullptr);
     EXPECT_FALSE(link->IsLinked({ada, loose}));
+    const RecID nobody = Add(*keys, {{id, std::nullopt}});
+    EXPECT_FALSE(link->IsLinked({nobody, loose}));
+    EXPECT_EQ(link2->FindLinkedFromLeft(nobody), nullptr);
     EXPECT_FALSE(link->IsLinked({bob, first}));
 }
 
@@ -152,6 +155,7 @@ TEST_F(PersonsAndOrders, APointerWithoutItsKeyIsRefusedAndAnUpdateJudgesTheStore
     const smart_ptr<I_Value> stray = ptr->get_Value()->Clone(false);
     stray->put_Long(5);
     ptr->WriteRecValue(third, stray);
+    EXPECT_EQ(Items(link2->FindAllLinkedFromLeft()), (std::vector<RecID>{first, second}));
     ptrs->put_RecID(first);
     EXPECT_TRUE(link->IsUpdateAllowedFor(ptrs, first, false));
     EXPECT_FALSE(link->IsUpdateAllowedFor(ptrs, third, false));
@@ -341,6 +345,18 @@ TEST_F(Staff, ACascadeOverACycleDeletesEachRecordOnce) {
     const RecID again = Hire(5, std::nullopt);
     EXPECT_EQ(link2->CountLinkedFromLeft(again), 0u);
     EXPECT_EQ(link2->FindLinkedFromRight(again), nullptr);
+}
+
+TEST_F(Staff, ACascadeDeletesReferringRecordsWhosePointerTakesNoNull) {
+    MakeTables(true, kFieldIndexed);
+    MakeLink(kOnDeletionCascade, kOnUpdateCascade);
+    const RecID chief = Hire(1, 1);
+    Hire(2, 1);
+    Hire(3, 2);
+    const RecID other = Hire(4, 4);
+    keys->DeleteRecord(chief);
+    EXPECT_EQ(keys->get_RecordCount(), 1u);
+    EXPECT_TRUE(keys->IsRecordExists(other));
 }
 
 TEST_F(Staff, ChangingAKeyCarriesTheRecordsOwnPointerAlong) {
