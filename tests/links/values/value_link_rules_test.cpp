@@ -181,17 +181,21 @@ TEST_F(PersonsAndOrders, RestrictRefusesOnlyWhatIsReferredTo) {
     EXPECT_EQ(Stored(*ptr, first), std::nullopt);
 }
 
-TEST_F(PersonsAndOrders, SetNullAndSetDefaultClearThePointersOfADeletedKey) {
+TEST_F(PersonsAndOrders, SetNullAndSetDefaultClearThePointersOfADeletedOrChangedKey) {
     for (EOnDeletion rule : {kOnDeletionSetNull, kOnDeletionSetDefault}) {
         SCOPED_TRACE(rule);
-        Make(rule, kOnUpdateRestrict);
+        Make(rule, static_cast<EOnUpdate>(rule));
+        Add(*keys, {{id, 3}});
         const smart_ptr<I_Value> fallback = ptr->get_Value()->Clone(false);
-        fallback->put_Long(2);
+        fallback->put_Long(3);
         if (rule == kOnDeletionSetDefault) ptr->put_DefaultValue(fallback);
-        const Value after = rule == kOnDeletionSetDefault ? Value(2) : Value();
+        const Value after = rule == kOnDeletionSetDefault ? Value(3) : Value();
         keys->DeleteRecord(ada);
         EXPECT_EQ(Pointers(), (std::vector<Value>{after, after, 2}));
         EXPECT_EQ(IndexAndScan(*ptr, 1).first, std::vector<RecID>{});
+        Update(*keys, bob, {{id, 7}});
+        EXPECT_EQ(Pointers(), (std::vector<Value>{after, after, after}));
+        EXPECT_EQ(IndexAndScan(*ptr, 2).first, std::vector<RecID>{});
         link = nullptr;
         link2 = nullptr;
         ptrs = nullptr;
