@@ -99,6 +99,7 @@ TEST_F(PersonsAndOrders, LinkingWritesThePointerAndItsIndexAfterEveryCheck) {
     }
     try {
         link->LinkRecords({ada, 9});
+        FAIL() << "a missing pointer record was linked";
     } catch (const xTableError& e) {
         EXPECT_EQ(String(e.get_Text(1)), String("9"));
         EXPECT_EQ(String(e.get_Text(2)), String("Orders"));
