@@ -45,10 +45,11 @@ smart_ptr<Table_Indirect> Table_Indirect::Make(smart_ptr<I_TableEx> original, co
     if (storageKind != kTableStorageBitSet && storageKind != kTableStorageArraySet)
         throw xInternalError(err::kInvalidParameter, "An indirect table keeps a selection storage");
     smart_ptr<Table_Indirect> table(new Table_Indirect(original.get(), name, id, std::move(sortOrder)));
+    // Raised first: a set-up that fails lowers it again as the table goes.
+    original->put_IsBusy(true);
     table->Init(kTableDerived, kStorageRAM, storageKind);
     table->mSelection =
         smart_ptr<TableStorage_Indirect>(dynamic_cast<TableStorage_Indirect*>(table->get_Storage().get()));
-    original->put_IsBusy(true);
     return table;
 }
 
@@ -70,7 +71,7 @@ const String& Table_Indirect::get_Name() const {
     return mOriginal != nullptr ? mOriginal->get_Name() : kNoName;
 }
 
-bool Table_Indirect::get_IsTemporary() const { return Original().get_IsTemporary(); }
+bool Table_Indirect::get_IsTemporary() const { return mOriginal != nullptr && mOriginal->get_IsTemporary(); }
 
 u32 Table_Indirect::get_PhysicalRecordCount() const {
     return mOriginal != nullptr ? mOriginal->get_PhysicalRecordCount() : 0;

@@ -16,7 +16,8 @@ smart_ptr<ArraySet> Table_Indirect::Sort(const smart_ptr<Set>& selection, const 
     if (!records || records->get_IsEmpty()) records = SelectAllRecords();
 
     // The original knows nothing of the result's column numbers: each item names its column.
-    SortOrder effective;
+    // Counted, so that the original may hold it while it sorts.
+    const smart_ptr<SortOrder> effective(new SortOrder);
     for (const SortItem* item : order) {
         if (item == nullptr) continue;
         I_Field* field = item->field;
@@ -28,12 +29,12 @@ smart_ptr<ArraySet> Table_Indirect::Sort(const smart_ptr<Set>& selection, const 
                 throw xFieldError(err::kFieldNotFound, number);
             }
         }
-        effective.AddItem(field, 0, DirectionOf(*item));
+        effective->AddItem(field, 0, DirectionOf(*item));
     }
-    if (effective.get_Count() == 0)
-        for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) effective.AddItem(get_FieldEx(p).get(), 0, kSortAscending);
+    if (effective->get_Count() == 0)
+        for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) effective->AddItem(get_FieldEx(p).get(), 0, kSortAscending);
 
-    smart_ptr<ArraySet> result = Original().Sort(records, effective);
+    smart_ptr<ArraySet> result = Original().Sort(records, *effective);
     if (result && mSelection) mSelection->put_ArraySet(result);
     return result;
 }

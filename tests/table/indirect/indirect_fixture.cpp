@@ -13,6 +13,7 @@ std::string SetText(const Set& set) {
 }
 
 void RecordingTable::UpdateRecords(const smart_ptr<Set>& records) {
+    if (refuseUpdates) throw xConstraintError(0x23503, String("refused"));
     std::string call = "update " + SetText(*records);
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) {
         smart_ptr<I_FieldEx> field = get_FieldEx(p);

@@ -77,6 +77,7 @@ public:
     bool UnlockRecords(const smart_ptr<Set>& selection, u16 owner, bool withSources) override;
 
     bool refuseAdd = false;
+    bool refuseUpdates = false;
     std::vector<std::string> calls;
 
 private:

@@ -93,15 +93,26 @@ TEST_F(IndirectRecords, ShowsTheNewRecIDInARecIDMirrorColumn) {
     EXPECT_FALSE(column->get_IsChanged());
 }
 
-TEST_F(IndirectRecords, LeavesTheResultAsItWasWhenTheOriginalRefusesAnAdd) {
+// A refused write leaves no field of the original marked changed for the next one.
+TEST_F(IndirectRecords, LeavesTheResultAndTheOriginalsFieldsAsTheyWereWhenTheOriginalRefuses) {
     Fill({{10, 1}});
     smart_ptr<TestColumn> column = Column(a);
-    column->get_ValueForChange(kChangeWithoutOldValue)->put_Long(5);
     original->refuseAdd = true;
-    EXPECT_EQ(Code([&] { indirect->AddRecord(); }), 0x23503u);
-    EXPECT_EQ(Result(), (std::vector<RecID>{1}));
-    EXPECT_FALSE(a->get_IsChanged());
-    EXPECT_EQ(original->get_RecordCount(), 1u);
+    original->refuseUpdates = true;
+    indirect->FirstRecord();
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"add", [&] { indirect->AddRecord(); }},
+        {"set update", [&] { indirect->UpdateRecords(nullptr); }},
+    };
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        column->get_ValueForChange(kKeepOldValue)->put_Long(5);
+        EXPECT_EQ(Code(write), 0x23503u);
+        EXPECT_EQ(Result(), (std::vector<RecID>{1}));
+        EXPECT_FALSE(a->get_IsChanged());
+        EXPECT_EQ(Stored(a, 1), 10);
+        EXPECT_EQ(original->get_RecordCount(), 1u);
+    }
 }
 
 TEST_F(IndirectRecords, RefusesAWriteByAPositionThatHoldsNoRecord) {
@@ -198,6 +209,19 @@ TEST_F(IndirectRecords, StandsOnTheRowThatTakesTheDeletedOnesPlace) {
         EXPECT_EQ(column->get_Value()->get_Long(), i32(c.current * 10));
         EXPECT_EQ(original->get_RecordCount(), 2u);
     }
+}
+
+// An update by position moves the result's position but not the buffer's record.
+TEST_F(IndirectRecords, TakesOutOfTheResultTheRowItDeletes) {
+    Fill({{10, 0}, {20, 0}, {30, 0}});
+    Column(a);
+    Order({3, 2, 1});
+    indirect->FirstRecord();
+    indirect->UpdateRecord(3);
+    indirect->DeleteRecord(0);
+    EXPECT_FALSE(original->IsRecordExists(3));
+    EXPECT_EQ(Result(), (std::vector<RecID>{2, 1}));
+    EXPECT_EQ(indirect->get_RecID(), 2u);
 }
 
 TEST_F(IndirectRecords, EmptiesTheBufferWhenTheOnlyRowIsDeleted) {
