@@ -22,6 +22,26 @@ TEST_F(IndirectRecords, SelectsTheRecordsAConditionHoldsFor) {
     EXPECT_EQ(Result(), (std::vector<RecID>{1, 2, 3, 4}));
 }
 
+TEST_F(IndirectRecords, FindsNoRecordByPositionInASelectionWithoutOrder) {
+    Fill({{1, 0}, {2, 0}, {3, 0}});
+    smart_ptr<Table_Indirect> bits = Table_Indirect::Make(original, String(), 0, kTableStorageBitSet, nullptr);
+    bits->AttachSelection(make_counted<HoldsFor>(std::set<RecID>{1, 3}));
+    EXPECT_EQ(bits->get_RecordCount(), 2u);
+    EXPECT_TRUE(bits->IsRecordExists(3));
+    EXPECT_FALSE(bits->get_Selection());
+    EXPECT_FALSE(bits->FirstRecord());
+    EXPECT_FALSE(bits->GoToPosition(1));
+    EXPECT_EQ(Code([&] { bits->UpdateRecord(1); }), err::kRecordNotFound);
+    EXPECT_EQ(Code([&] { bits->DeleteRecord(1); }), err::kRecordNotFound);
+
+    smart_ptr<BitSet> three(new BitSet(3));
+    three->Append(3);
+    bits->DeleteRecords(three);
+    EXPECT_EQ(bits->get_RecordCount(), 1u);
+    EXPECT_FALSE(bits->IsRecordExists(3));
+    EXPECT_EQ(original->get_RecordCount(), 2u);
+}
+
 TEST_F(IndirectRecords, HandsOutACopyOfTheSelection) {
     Fill({{1, 0}, {2, 0}});
     indirect->get_Selection()->Append(1);
