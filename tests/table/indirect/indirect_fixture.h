@@ -67,6 +67,10 @@ public:
         if (refuseAdd) throw xConstraintError(0x23503, String("refused"));
         return Table::AddRecord();
     }
+    void UpdateRecord(RecID rec) override {
+        if (refuseUpdates) throw xConstraintError(0x23503, String("refused"));
+        Table::UpdateRecord(rec);
+    }
     void UpdateRecords(const smart_ptr<Set>& records) override;
     void DeleteRecords(const smart_ptr<Set>& records) override;
     smart_ptr<ArraySet> Sort(const smart_ptr<Set>& selection, const SortOrder& order) override;

@@ -122,6 +122,7 @@ TEST_F(IndirectRecords, LeavesTheResultAndTheOriginalsFieldsAsTheyWereWhenTheOri
     indirect->FirstRecord();
     const std::pair<const char*, std::function<void()>> writes[] = {
         {"add", [&] { indirect->AddRecord(); }},
+        {"update", [&] { indirect->UpdateRecord(0); }},
         {"set update", [&] { indirect->UpdateRecords(nullptr); }},
     };
     for (const auto& [what, write] : writes) {
