@@ -195,6 +195,14 @@ public:
     smart_ptr<BitSet> AffectedConstraints(const BitSet& changed) const;
     // The user fields that the constraints hold; null when the set is empty.
     smart_ptr<BitSet> FieldsOfConstraints(const BitSet& constraints) const;
+    // Each constraint of the set, in list order: its update check for `rec`; its passing on
+    // of the change of `rec` to the links that lean on it; its check of one set of values for
+    // every record of the selection.
+    void ConstraintsCheckUpdate(const BitSet& constraints, RecID rec);
+    void ConstraintsAfterUpdate(const BitSet& constraints, RecID rec);
+    void ConstraintsCheckSetUpdate(const BitSet& constraints, const smart_ptr<Set>& selection);
+    // The primary-key and unique constraints of the set; null when there are none.
+    smart_ptr<BitSet> KeepKeyConstraints(const BitSet& constraints) const;
     void CheckConstraintsBeforeAdd();
     void CheckConstraintsBeforeDelete(RecID rec);
     // The unchanged fields of the affected constraints are read from `rec` first when it is

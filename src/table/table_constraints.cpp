@@ -159,7 +159,9 @@ void Table::AddConstraint(const smart_ptr<I_Constraint>& constraint) {
 }
 
 void Table::ActivateConstraint(const smart_ptr<I_Constraint>& constraint) {
-    if (!constraint || mDatabase == nullptr || !mDatabase->get_IsOpen()) return;
+    // A constraint that the table does not hold takes no effect on it.
+    if (!constraint || FindConstraint(constraint.get()) == 0) return;
+    if (mDatabase == nullptr || !mDatabase->get_IsOpen()) return;
     if (!IsLoadingSchema()) {
         try {
             constraint->Enforce();
@@ -289,6 +291,26 @@ smart_ptr<BitSet> Table::FieldsOfConstraints(const BitSet& constraints) const {
 // ---------------------------------------------------------------------------------------------
 // Checks of the record writes
 
+void Table::ConstraintsCheckUpdate(const BitSet& constraints, RecID rec) {
+    constraints.ForEach_1_Bit([&](u32 j) { mConstraints.get_Item(j)->CheckUpdate(rec); });
+}
+
+void Table::ConstraintsAfterUpdate(const BitSet& constraints, RecID rec) {
+    constraints.ForEach_1_Bit([&](u32 j) { mConstraints.get_Item(j)->UpdateDependents(rec); });
+}
+
+void Table::ConstraintsCheckSetUpdate(const BitSet& constraints, const smart_ptr<Set>& selection) {
+    constraints.ForEach_1_Bit([&](u32 j) { mConstraints.get_Item(j)->CheckUpdateOfSet(selection); });
+}
+
+smart_ptr<BitSet> Table::KeepKeyConstraints(const BitSet& constraints) const {
+    smart_ptr<BitSet> keys = constraints.Clone(true);
+    constraints.ForEach_1_Bit([&](u32 j) {
+        if (!IsKey(*mConstraints.get_Item(j))) keys->Remove(j);
+    });
+    return keys->get_IsEmpty() ? nullptr : keys;
+}
+
 void Table::CheckConstraintsBeforeAdd() {
     for (const smart_ptr<I_Constraint>& constraint : mConstraints) constraint->CheckInsert();
     CheckUpdateAllowed(0);
@@ -309,7 +331,7 @@ void Table::CheckConstraintsBeforeUpdate(RecID rec, const smart_ptr<BitSet>& aff
     }
     if (unchanged) LoadRecordFields(rec, *unchanged, *this);
     try {
-        if (affected) affected->ForEach_1_Bit([&](RecID j) { mConstraints.get_Item(j)->CheckUpdate(rec); });
+        if (affected) ConstraintsCheckUpdate(*affected, rec);
         CheckUpdateAllowed(rec);
     } catch (...) {
         // The current record's own values come back into the fields that were borrowed.
@@ -324,12 +346,12 @@ smart_ptr<BitSet> Table::CheckConstraintsBeforeSetUpdate(const smart_ptr<Set>& s
     smart_ptr<BitSet> toLoad = affected ? FieldsOfConstraints(*affected) : nullptr;
     if (toLoad) toLoad->Difference(changed);
     if (toLoad && toLoad->get_IsEmpty()) toLoad = nullptr;
-    if (affected) affected->ForEach_1_Bit([&](RecID j) { mConstraints.get_Item(j)->CheckUpdateOfSet(selection); });
+    if (affected) ConstraintsCheckSetUpdate(*affected, selection);
     if (!selection) return toLoad;
     ForEachItem(selection, [&](RecID rec) {
         if (!IsRecordExists(rec)) return;
         if (toLoad) LoadRecordFields(rec, *toLoad, *this);
-        if (affected) affected->ForEach_1_Bit([&](RecID j) { mConstraints.get_Item(j)->CheckUpdate(rec); });
+        if (affected) ConstraintsCheckUpdate(*affected, rec);
         CheckUpdateAllowed(rec);
     });
     return toLoad;
@@ -338,20 +360,14 @@ smart_ptr<BitSet> Table::CheckConstraintsBeforeSetUpdate(const smart_ptr<Set>& s
 void Table::AfterSetUpdate(const smart_ptr<Set>& selection, const smart_ptr<BitSet>& affected,
                            const smart_ptr<BitSet>& fieldsToLoad) {
     if (!selection) return;
-    smart_ptr<BitSet> keys = affected ? affected->Clone(true) : nullptr;
-    if (keys) {
-        affected->ForEach_1_Bit([&](RecID j) {
-            if (!IsKey(*mConstraints.get_Item(j))) keys->Remove(j);
-        });
-        if (keys->get_IsEmpty()) keys = nullptr;
-    }
+    const smart_ptr<BitSet> keys = affected ? KeepKeyConstraints(*affected) : nullptr;
     // Lowest RecID first, whatever the order of the selection.
     const smart_ptr<BitSet> records = ToBitSet(*this, selection);
     records->ForEach_1_Bit([&](RecID rec) {
         if (!IsRecordExists(rec)) return;
         if (keys) {
             if (fieldsToLoad) LoadRecordFields(rec, *fieldsToLoad, *this);
-            keys->ForEach_1_Bit([&](RecID j) { mConstraints.get_Item(j)->UpdateDependents(rec); });
+            ConstraintsAfterUpdate(*keys, rec);
         }
         CascadeUpdate(rec);
     });

@@ -115,7 +115,7 @@ void Table::UpdateRecordRow(RecID rec) {
     // Only the constraints that hold a changed field are asked.
     if (const smart_ptr<BitSet> affected = AffectedConstraints(*changed)) {
         CheckConstraintsBeforeUpdate(target, affected, *changed);
-        affected->ForEach_1_Bit([&](u32 j) { mConstraints.get_Item(j)->UpdateDependents(target); });
+        ConstraintsAfterUpdate(*affected, target);
     }
     CascadeUpdate(target);
 

@@ -45,7 +45,10 @@ public:
         : mKind(kind), mName(name), mField(field), mCalls(calls) {}
 
     void CheckInsert() override { Check("insert", 0); }
-    void CheckUpdate(RecID rec) override { Check("update", rec); }
+    void CheckUpdate(RecID rec) override {
+        if (also) seen.push_back(also->get_Value()->get_Long());
+        Check("update", rec);
+    }
     void CheckUpdateOfSet(const smart_ptr<Set>&) override { Check("set update", 0); }
     void CheckDeletion(RecID rec) override { Check("deletion", rec); }
     void UpdateDependents(RecID) override {}
@@ -59,7 +62,7 @@ public:
     smart_ptr<I_Field> get_Field(u16 index) const override { return index == 1 ? smart_ptr<I_Field>(mField) : nullptr; }
     u16 get_FieldCount() const override { return 1; }
     bool RefersToField(const smart_ptr<I_Field>& field) const override {
-        return field.get() == static_cast<I_Field*>(mField);
+        return field.get() == static_cast<I_Field*>(mField) || (also && field.get() == static_cast<I_Field*>(also));
     }
     bool UsesLink(const smart_ptr<I_Link>& other) const override { return other && other.get() == link.get(); }
     smart_ptr<I_Link> get_Link() const override { return link; }
@@ -69,6 +72,9 @@ public:
 
     std::string refuse;
     smart_ptr<I_Link> link;
+    // A second field that the constraint holds; its value at each update check is noted.
+    I_FieldEx* also = nullptr;
+    std::vector<i32> seen;
     u32 added = 0, removed = 0;
 
 private:
@@ -221,6 +227,24 @@ TEST_F(TableConstraints, ComeWithFieldsThatAskForThemAndGoWithTheirField) {
     EXPECT_EQ(table->get_ConstraintCount(), 1u);
 }
 
+TEST_F(TableConstraints, GoWithARetypedFieldUnlessOneOfThemCannotGo) {
+    AddRow(1, 1);
+    smart_ptr<I_Constraint> unique = Key(kConstraintUnique, a);
+    smart_ptr<FakeConstraint> foreign = Fake(kConstraintForeignKey, "fk", b.get());
+    table->AddConstraint(foreign);
+
+    EXPECT_EQ(CodeOf([&] { table->ChangeFieldType(b, kTypeShort, 0, nullptr); }), err::kDropRestricted);
+    EXPECT_EQ(table->get_Field(u16(2)).get(), static_cast<I_Field*>(b.get()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"U_t_a", "fk"}));
+
+    smart_ptr<I_Field> retyped = table->ChangeFieldType(a, kTypeShort, 0, nullptr);
+    ASSERT_TRUE(retyped);
+    EXPECT_EQ(retyped->get_Type(), kTypeShort);
+    EXPECT_EQ(Names(), std::vector<std::string>{"fk"});
+    EXPECT_FALSE(table->AffectedConstraints(SetOf(2, {1})));
+    EXPECT_EQ(Items(table->AffectedConstraints(SetOf(2, {2}))), std::vector<u32>{1});
+}
+
 // After every change the sets are built from nothing: a constraint entered in front of others
 // and a dropped field move positions, and a stale membership would run the wrong checks.
 TEST_F(TableConstraints, KnowWhichConstraintsAChangeTouchesAfterPositionsMoved) {
@@ -282,6 +306,22 @@ TEST_F(TableConstraints, GuardEveryWriteAndAreAskedOnlyAboutTheirOwnFields) {
         table->put_RecID(1);
         EXPECT_EQ(Get(*b), 1) << refused;
     }
+}
+
+TEST_F(TableConstraints, SeeTheWholeRowOfAnotherRecordBeingUpdated) {
+    smart_ptr<FakeConstraint> pair = Fake(kConstraintCheck, "pair", a.get());
+    pair->also = b.get();
+    table->AddConstraint(pair);
+    AddRow(1, 10);
+    AddRow(2, 20);
+    table->put_RecID(1);
+    Set(*a, 3);
+    table->UpdateRecord(2);  // changes a only; the check sees record 2's b
+    EXPECT_EQ(pair->seen, std::vector<i32>{20});
+    EXPECT_EQ(Get(*b), 10);  // the current record's own value came back
+    table->put_RecID(2);
+    EXPECT_EQ(Get(*a), 3);
+    EXPECT_EQ(Get(*b), 20);
 }
 
 TEST_F(TableConstraints, OfALinkGoWithItWhileAKeyOfTheSameNameStays) {
