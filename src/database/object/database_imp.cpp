@@ -50,7 +50,9 @@ Database_imp::Database_imp(EStorageType type, CreateTriggerFunc triggerFactory)
     DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
 }
 
-Database_imp::~Database_imp() {
+void Database_imp::PutAway() noexcept {
+    // Nothing finds a database in the registry once it starts going.
+    DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
     try {
         if (get_IsOpen()) {
             Close();
@@ -63,7 +65,10 @@ Database_imp::~Database_imp() {
     } catch (const xException&) {
         // A destructor cannot report; a host that cares about the files closes first.
     }
-    DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
+}
+
+Database_imp::~Database_imp() {
+    PutAway();
     mIndexStyles.MakeEmpty();
     mLinks.MakeEmpty();
     mIndexes.MakeEmpty();

@@ -244,6 +244,11 @@ protected:
     Database_imp(EStorageType type, CreateTriggerFunc triggerFactory);
     ~Database_imp() override;
 
+    // Closes an open database, else forgets what the last open made. The final class calls it
+    // first in its destructor, while the whole object still answers calls, holding a
+    // reference so that the objects it reaches may take and drop theirs.
+    void PutAway() noexcept;
+
 private:
     // The three steps of `DropDynamicObjects`, also run by the destructor of a closed database.
     void ForgetDynamicLinks();
@@ -256,6 +261,8 @@ private:
     // Tests the format version in the header before anything is read or repaired.
     void CheckFormatVersion() const;
     void CheckStructureKeyOnOpen();
+    // The database's properties, then its children, read back from the schema.
+    void ReadSchema();
     void CreateStorages();
     void AdjustStorageEncoding();
     // The user tables and links of the database, as `CreateStorages` and `StoreChildren` visit them.
@@ -333,7 +340,10 @@ public:
     explicit Database(EStorageType type) : Unknown_Over(type, nullptr) {}
 
 private:
-    ~Database() override = default;
+    ~Database() override {
+        AddRef();
+        PutAway();
+    }
 };
 
 }  // namespace kor

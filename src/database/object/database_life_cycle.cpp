@@ -72,12 +72,15 @@ void Database_imp::Open() {
     CheckStructureKeyOnOpen();
     put_ItemRecID(1);
     try {
-        Load();
+        ReadSchema();
     } catch (const xEncryptionError&) {
         CloseOnError();
         throw;
     }
 }
+
+// The version was tested on the way in: this file is of the current format.
+void Database_imp::ReadSchema() { Load(); }
 
 // Before the schema opens, which repairs what an older file lacks: a refused file stays as it was.
 void Database_imp::CheckFormatVersion() const {

@@ -116,7 +116,10 @@ public:
         : Unknown_Over(kStorageDisk, factory) {}
 
 private:
-    ~DatabaseWithTriggers() override = default;
+    ~DatabaseWithTriggers() override {
+        AddRef();
+        PutAway();
+    }
 };
 
 // A view that only has a name.

@@ -6,6 +6,7 @@
 #include "database/object/database_kinds.h"
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
+#include "kshared/registry/database_manager.h"
 
 namespace kor {
 namespace {
@@ -81,6 +82,25 @@ TEST(DatabaseLifeCycle, TablesDefinedInCodeOutliveCloseAndTablesOfTheOpenDoNot) 
     EXPECT_EQ(database->get_Table(String("defined")), smart_ptr<I_Table>(defined.get()));
     EXPECT_FALSE(database->get_Table(String("made")));
     EXPECT_FALSE(made->get_DatabaseEx());
+}
+
+TEST(DatabaseLifeCycle, ReleasingAnOpenDatabaseClosesItAndLeavesTheRegistry) {
+    StoragePlace place;
+    auto schema = make_counted<FakeSchema>();
+    {
+        auto database = NewDatabase(schema);
+        database->put_Location(place.Location("shop"));
+        database->Create();
+        database->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        I_RegisteredDatabase* registered = database.get();
+        database = nullptr;
+        EXPECT_FALSE(DatabaseManager::get_DatabaseManager()->get_Databases().Include(registered));
+    }
+    EXPECT_EQ(schema->mCloses, 1);
+    auto again = NewDatabase(make_counted<FakeSchema>());
+    again->put_Location(place.Location("shop"));
+    again->Open();
+    EXPECT_TRUE(again->get_IsOpen());
 }
 
 TEST(DatabaseLifeCycle, ARamDatabaseNeverOpensFlushesOrClosesItsSchema) {
