@@ -270,10 +270,11 @@ private:
     // The lengths of the lists that reading a child may append to.
     struct ChildCounts {
         u32 tables, links, styles, views, procedures, triggers;
+        bool operator==(const ChildCounts&) const = default;
     };
     ChildCounts CountChildren() const;
     // Reads the children of `kind`, one by one; a child that fails is logged and taken out of
-    // every list and map it entered, unless its failure must stop the open. Answers the number
+    // every list and map it entered, unless it was defined in code or a key failed. Answers the number
     // of rows and raises `highest` to the highest ID that the rows store under `idKind`,
     // loaded or not.
     u32 LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highest);

@@ -28,11 +28,7 @@ I_SchemaStorable* SchemaPartOf(const smart_ptr<I_Link>& link) {
     return static_cast<I_SchemaStorable*>(link ? link->QueryInterface(I_SchemaStorable::kIID) : nullptr);
 }
 
-// The failures that the loader must not swallow: a structure defined in code that the stored
-// schema contradicts, and a key that does not fit.
-bool StopsTheOpen(const xException& e) {
-    return e.get_ErrorCode() == err::kFieldNotFound || dynamic_cast<const xEncryptionError*>(&e) != nullptr;
-}
+bool IsKeyFailure(const xException& e) { return dynamic_cast<const xEncryptionError*>(&e) != nullptr; }
 
 }  // namespace
 
@@ -84,6 +80,7 @@ void Database_imp::StoreChildren() {
             stored->SaveToSchema();
         }
     ForEachUserTable([&](const smart_ptr<I_TableEx>& table) {
+        if (table->get_IsTemporary()) return;
         if (auto storable = query_interface<I_SchemaStorable>(table)) {
             storable->put_Schema(schema);
             storable->Save(false);
@@ -147,14 +144,18 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
         const i32 id = schema->get_LongPropertyOfItem(rec, idKind, &found);
         if (found) highest = std::max<i64>(highest, id);
         const ChildCounts before = CountChildren();
+        // A child that the code defined and the schema contradicts, or a key that does not
+        // fit, fails the open; any other child that fails is skipped.
+        bool definedInCode = false;
         try {
             if (smart_ptr<I_SchemaStorable> child = CreateChild(kind, rec)) {
+                definedInCode = CountChildren() == before;
                 child->put_Owner(this);
                 child->put_ItemRecID(rec);
                 child->Load();
             }
         } catch (const xException& e) {
-            if (StopsTheOpen(e)) throw;
+            if (definedInCode || IsKeyFailure(e)) throw;
             LogWarning(kReadSchemaPlace, e.get_ErrorString().c_str(), true);
             ForgetChildrenSince(before);
         }
@@ -276,10 +277,12 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(SchemaKind kind, u32 rec) 
     }
 }
 
+// Temporary tables are never stored: one that the code defined has no row to find.
 void Database_imp::CheckStaticTablesLoaded(u32 stored) {
     if (get_TableCount() == stored) return;
     for (u32 i = 1; i <= get_TableCount(); ++i) {
         smart_ptr<I_TableEx> table = get_UserTableAt(i);
+        if (table && table->get_IsTemporary()) continue;
         auto storable = query_interface<I_SchemaStorable>(table);
         if (table && (!storable || storable->get_ItemRecID() == 0))
             throw xTableError(err::kTableNotFound, table->get_Name());

@@ -121,11 +121,19 @@ TEST(DatabaseSchemaItem, StoredIndexStylesComeBackWithTheirIDs) {
     EXPECT_EQ(database->NextIndexStyleID(false), 5u);
 }
 
-TEST(DatabaseSchemaItem, ATableDefinedInCodeWithoutARowStopsTheOpen) {
+TEST(DatabaseSchemaItem, APersistentTableDefinedInCodeWithoutARowStopsTheOpenATemporaryOneDoesNot) {
     StoredSchema stored;
     auto database = NewDatabase(stored.schema);
+    database->CreateTable(String("scratch"), kTableTemporary, kStorageDefault, kTableStorageSeparate);
+    stored.Load(*database);
     database->CreateTable(String("defined"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
-    EXPECT_EQ(CodeOf([&] { stored.Load(*database); }), err::kTableNotFound);
+    try {
+        stored.Load(*database);
+        ADD_FAILURE() << "no failure";
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kTableNotFound);
+        EXPECT_EQ(String(e.get_Text(1)), String("defined"));
+    }
 }
 
 TEST(DatabaseSchemaItem, IndexStylesAreNamedOnceOutsideLoadingAndTemporaryOnesAreNotListed) {
