@@ -279,6 +279,7 @@ private:
     // loaded or not.
     u32 LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highest);
     void ForgetChildrenSince(const ChildCounts& before);
+    void EnterLoadedTable();
     void CheckStaticTablesLoaded(u32 stored);
     void CheckLoadedLinks(u32 stored);
     void SaveLink(const smart_ptr<I_Link>& link);

@@ -153,6 +153,7 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
                 child->put_Owner(this);
                 child->put_ItemRecID(rec);
                 child->Load();
+                if (kind == schema_kind::kTable && !definedInCode) EnterLoadedTable();
             }
         } catch (const xException& e) {
             if (definedInCode || IsKeyFailure(e)) throw;
@@ -161,6 +162,13 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
         }
     });
     return rows->get_Count();
+}
+
+// A table read from the schema got its name only while it loaded.
+void Database_imp::EnterLoadedTable() {
+    const smart_ptr<I_Table> table = mTables.get_Item(mTables.get_Count());
+    if (table && mTableNames.Find(table->get_Name()) != static_cast<void*>(table.get()))
+        mTableNames.Add(table->get_Name(), table.get());
 }
 
 Database_imp::ChildCounts Database_imp::CountChildren() const {

@@ -103,6 +103,19 @@ TEST(DatabaseLifeCycle, ReleasingAnOpenDatabaseClosesItAndLeavesTheRegistry) {
     EXPECT_TRUE(again->get_IsOpen());
 }
 
+TEST(DatabaseLifeCycle, ADatabaseInTheOtherByteOrderStoresUtf16BigEndian) {
+    for (const char* encoding : {"UTF-16", "UTF-8"}) {
+        DiskDatabase disk;
+        disk.database->put_IsByteSwapped(true);
+        disk.database->put_StorageEncoding(encoding);
+        disk.database->Create();
+        EXPECT_TRUE(disk.database->get_IsByteSwapped());
+        EXPECT_EQ(disk.database->get_StorageEncoding(),
+                  String(std::string(encoding) == "UTF-16" ? "UTF-16BE" : encoding));
+        disk.database->Close();
+    }
+}
+
 TEST(DatabaseLifeCycle, ARamDatabaseNeverOpensFlushesOrClosesItsSchema) {
     StoragePlace place;
     auto schema = make_counted<FakeSchema>();
