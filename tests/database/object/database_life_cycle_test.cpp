@@ -6,6 +6,7 @@
 #include "database/object/database_kinds.h"
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
+#include "kshared/props/link_properties.h"
 #include "kshared/registry/database_manager.h"
 
 namespace kor {
@@ -114,6 +115,39 @@ TEST(DatabaseLifeCycle, ADatabaseInTheOtherByteOrderStoresUtf16BigEndian) {
                   String(std::string(encoding) == "UTF-16" ? "UTF-16BE" : encoding));
         disk.database->Close();
     }
+}
+
+// While the schema is read, a link's files and row exist already: making one saves nothing.
+TEST(DatabaseLifeCycle, ALinkMadeOnAnOpenDatabaseIsStoredUnlessTheSchemaIsBeingRead) {
+    DiskDatabase disk;
+    auto& database = disk.database;
+    database->Create();
+    auto key = database->CreateTableEx(String("k"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto pointer = database->CreateTableEx(String("p"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto keyField = key->AddField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr);
+    auto pointerField = pointer->AddField(String("ref"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+    auto rules = [&] {
+        return smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(smart_ptr<I_Unknown>(keyField.get()),
+                                                                           smart_ptr<I_Unknown>(pointerField.get()),
+                                                                           kOnDeletionCascade, kOnUpdateCascade)
+                                                  .get());
+    };
+    auto linkRows = [&] { return disk.schema->FindItems(database->get_ItemRecID(), schema_kind::kLink); };
+
+    auto link = database->CreateLink(String("fk"), kLinkOnValues, rules(), false, true);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->get_LinkID(), 1u);
+    EXPECT_EQ(database->get_LinkCount(), 1u);
+    EXPECT_EQ(database->get_Link(String("FK")), link);
+    ASSERT_TRUE(linkRows());
+    EXPECT_EQ(linkRows()->get_Count(), 1u);
+
+    database->put_IsLoading(true);
+    auto read = database->CreateLink(String("fk2"), kLinkOnValues, rules(), false, true);
+    database->put_IsLoading(false);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(linkRows()->get_Count(), 1u);
+    EXPECT_EQ(database->get_LinkCount(), 2u);
 }
 
 TEST(DatabaseLifeCycle, ARamDatabaseNeverOpensFlushesOrClosesItsSchema) {
