@@ -237,7 +237,6 @@ public:
     smart_ptr<I_Link> LoadLink(u32 rec, const String& name);
     // The tables of kind 3, which positions and counts leave out.
     u32 get_DerivedTableCount() const { return mDerivedTables.get_Count(); }
-    DbStorage& get_DbStorage() const { return *mStorage; }
 
 protected:
     // `triggerFactory` may be null: the database then makes no triggers.
