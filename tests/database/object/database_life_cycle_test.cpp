@@ -148,6 +148,23 @@ TEST(DatabaseLifeCycle, ALinkMadeOnAnOpenDatabaseIsStoredUnlessTheSchemaIsBeingR
     EXPECT_TRUE(read);
     EXPECT_EQ(linkRows()->get_Count(), 1u);
     EXPECT_EQ(database->get_LinkCount(), 2u);
+
+    // The key cannot go while the pointer table's foreign keys lean on it; nothing changes.
+    EXPECT_EQ(CodeOf([&] { database->DropTable(smart_ptr<I_Table>(key.get())); }), err::kConstraintHasDependents);
+    EXPECT_EQ(database->get_LinkCount(), 2u);
+    EXPECT_EQ(key->get_LinkCount(), 2u);
+
+    database->DropLink(read);
+    EXPECT_EQ(database->get_LinkCount(), 1u);
+    EXPECT_EQ(key->get_LinkCount(), 1u);
+    EXPECT_EQ(pointer->get_LinkCount(), 1u);
+
+    database->DropTable(smart_ptr<I_Table>(pointer.get()));
+    EXPECT_EQ(database->get_LinkCount(), 0u);
+    EXPECT_EQ(key->get_LinkCount(), 0u);
+    EXPECT_FALSE(linkRows());
+    database->DropTable(smart_ptr<I_Table>(key.get()));
+    EXPECT_EQ(database->get_TableCount(), 0u);
 }
 
 TEST(DatabaseLifeCycle, ARamDatabaseNeverOpensFlushesOrClosesItsSchema) {

@@ -3,6 +3,7 @@
 #include "database/object/database_doubles.h"
 #include "frame/error_codes.h"
 #include "kor/encryptable.h"
+#include "kor/goods.h"
 #include "kshared/registry/database_manager.h"
 #include "table/table.h"
 
@@ -150,6 +151,26 @@ TEST(Database, DropTableRefusesABusyTableAndAKeyThatAnotherTablesForeignKeyUses)
     database->DropTable(smart_ptr<I_Table>(pointer.get()));
     EXPECT_EQ(database->get_LinkCount(), 0u);
     EXPECT_EQ(database->get_TableCount(), 1u);
+}
+
+TEST(Database, DropTableRefusesATableThatAnotherObjectDependsOn) {
+    auto database = NewDatabase(nullptr);
+    auto source = database->CreateTable(String("source"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto reader = database->CreateTable(String("reader"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto consumer = query_interface<I_Consumer>(reader);
+    ASSERT_TRUE(consumer);
+    consumer->AddGoods(query_interface<I_Goods>(source).get());
+    try {
+        database->DropTable(source);
+        ADD_FAILURE() << "dropped";
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kTableInUse);
+        EXPECT_EQ(String(e.get_Text(2)), consumer->get_Description());
+    }
+    EXPECT_EQ(database->get_Table(String("source")), source);
+    consumer->RemoveAllGoods();
+    database->DropTable(source);
+    EXPECT_FALSE(database->get_Table(String("source")));
 }
 
 TEST(Database, DropTableTakesTheTablesLinksEvenOneOfTheTableToItself) {
