@@ -14,12 +14,6 @@ smart_ptr<I_Link> CreateLink(const smart_ptr<I_DatabaseEx>&, u32, const String&,
     NotYet("CreateLink");
 }
 
-smart_ptr<I_Link> CreateBinaryLink(const smart_ptr<I_DatabaseEx>&, u32, const String&, const smart_ptr<I_Table>&,
-                                   const smart_ptr<I_Table>&, ELinkCardinality, ELinkCardinality, EOnDeletion,
-                                   EStorageType, bool) {
-    NotYet("CreateBinaryLink");
-}
-
 smart_ptr<I_Link> CreateLinkOnValues(const smart_ptr<I_DatabaseEx>&, u32, const String&, const smart_ptr<I_Field>&,
                                      const smart_ptr<I_Field>&, EOnDeletion, EOnUpdate, bool, bool) {
     NotYet("CreateLinkOnValues");
