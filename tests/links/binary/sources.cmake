@@ -1,0 +1,3 @@
+list(APPEND links_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/binary_link_model_test.cpp
+)
