@@ -32,9 +32,9 @@ public:
     // Store parts, which name the stores in their volume.
     enum EPart : u16 { kLeftIndexPart = 0, kRightIndexPart = 1, kLeftFilePart = 2, kRightFilePart = 3 };
 
-    Binary_Link_Imp(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name,
-                    const smart_ptr<I_Table>& left, const smart_ptr<I_Table>& right, ELinkCardinality leftType,
-                    ELinkCardinality rightType, EOnDeletion onDelete, EStorageType storageType, bool temporary);
+    Binary_Link_Imp(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name, const smart_ptr<I_Table>& left,
+                    const smart_ptr<I_Table>& right, ELinkCardinality leftType, ELinkCardinality rightType,
+                    EOnDeletion onDelete, EStorageType storageType, bool temporary);
 
     // I_Link
     ELinkType get_LinkType() const override { return kLinkBinary; }

@@ -241,7 +241,8 @@ bool BinaryLinkKind<L, R>::Diagnose(I_OStream* stream, u32 verbosity) {
     Ready();
     bool allRight = true;
     if constexpr (!LeftSide::kSinglePartner) allRight = mLeftSide.get_Index()->Diagnose(stream, verbosity);
-    if constexpr (!RightSide::kSinglePartner) allRight = allRight && mRightSide.get_Index()->Diagnose(stream, verbosity);
+    if constexpr (!RightSide::kSinglePartner)
+        allRight = allRight && mRightSide.get_Index()->Diagnose(stream, verbosity);
     section.put_Result(allRight);
     return allRight;
 }

@@ -110,8 +110,7 @@ private:
 
 // The concrete kinds, each answering `I_Link`, `I_Link2` and `I_ForeignPlugin`.
 template <ELinkCardinality LeftType, ELinkCardinality RightType>
-class Binary_Link final
-    : public LinkObject<BinaryLinkKind<LeftType, RightType>, I_Link, I_Link2, I_ForeignPlugin> {
+class Binary_Link final : public LinkObject<BinaryLinkKind<LeftType, RightType>, I_Link, I_Link2, I_ForeignPlugin> {
 public:
     using LinkObject<BinaryLinkKind<LeftType, RightType>, I_Link, I_Link2, I_ForeignPlugin>::LinkObject;
 

@@ -91,8 +91,8 @@ protected:
     smart_ptr<I_Link> MakeLink(ELinkCardinality leftType, ELinkCardinality rightType, const smart_ptr<Table>& left,
                                const smart_ptr<Table>& right, EOnDeletion rule = kOnDeletionSetNull, u32 id = 7,
                                EStorageType storageType = kStorageDefault) {
-        smart_ptr<I_Link> made = CreateBinaryLink(db, id, String("ab"), left, right, leftType, rightType, rule,
-                                                  storageType, false);
+        smart_ptr<I_Link> made =
+            CreateBinaryLink(db, id, String("ab"), left, right, leftType, rightType, rule, storageType, false);
         made->Create();
         return made;
     }

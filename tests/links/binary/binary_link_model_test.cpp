@@ -35,7 +35,8 @@ std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (ELinkCardinality leftType : {kOneRecord, kManyRecords})
         for (ELinkCardinality rightType : {kOneRecord, kManyRecords})
-            for (EOnDeletion rule : {kOnDeletionSetNull, kOnDeletionCascade, kOnDeletionRestrict, kOnDeletionSetDefault})
+            for (EOnDeletion rule :
+                 {kOnDeletionSetNull, kOnDeletionCascade, kOnDeletionRestrict, kOnDeletionSetDefault})
                 for (Owner owner : {Owner::kNone, Owner::kLeft, Owner::kRight})
                     for (bool self : {false, true}) {
                         // CASCADE is refused on a many-to-many link; one table has one owner.
@@ -151,7 +152,7 @@ protected:
             link->Create();
         else
             link->Open();
-        link->put_LinkOwner(c.owner == Owner::kNone    ? nullptr
+        link->put_LinkOwner(c.owner == Owner::kNone   ? nullptr
                             : c.owner == Owner::kLeft ? smart_ptr<I_Table>(tables[0])
                                                       : smart_ptr<I_Table>(tables[1]));
     }
@@ -186,7 +187,8 @@ protected:
                     << "side " << side << " rec " << r;
                 std::vector<RecID> found = Items(side == 0 ? two.FindLinkedFromLeft(r) : two.FindLinkedFromRight(r));
                 std::sort(found.begin(), found.end());
-                ASSERT_EQ(found, std::vector<RecID>(expected.begin(), expected.end())) << "side " << side << " rec " << r;
+                ASSERT_EQ(found, std::vector<RecID>(expected.begin(), expected.end()))
+                    << "side " << side << " rec " << r;
                 for (RecID p : expected) anyPartner.push_back(p);
             }
             std::sort(anyPartner.begin(), anyPartner.end());
