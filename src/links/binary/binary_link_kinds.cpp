@@ -69,13 +69,12 @@ bool BinaryLinkKind<L, R>::IsLinked(const RecIDPair& pair) {
     } else if constexpr (LeftSide::kSinglePartner) {
         return mLeftSide.Partner(left) == right;
     } else {
-        // Read the partners of whichever record has fewer, so that linking many records to
-        // one costs no more for the last than for the first.
-        const u32 leftCount = mLeftSide.Count(left);
-        if (leftCount == 0) return false;
-        const u32 rightCount = mRightSide.Count(right);
-        if (rightCount == 0) return false;
-        return leftCount <= rightCount ? mLeftSide.Holds(left, right) : mRightSide.Holds(right, left);
+        // The side whose records have fewer partners on the whole (more keys for the same
+        // pairs) reads the partners of its record. Counting a record of thousands of partners
+        // walks their pages, so the other record is never counted: linking many children to
+        // one parent, either way round, costs no more for the last child than for the first.
+        if (mRightSide.get_KeyCount() >= mLeftSide.get_KeyCount()) return mRightSide.Holds(right, left);
+        return mLeftSide.Holds(left, right);
     }
 }
 

@@ -67,6 +67,8 @@ public:
     smart_ptr<ArraySet> Find(RecID rec);
     smart_ptr<BitSet> FindAll(I_Table& other);
     bool get_IsEmpty() { return mIndex->get_IsEmpty(); }
+    // The number of records of this side that have partners.
+    u32 get_KeyCount() { return mIndex->get_KeyCount(); }
     void Add(RecID rec, RecID partner) { mIndex->Insert(&Key(rec), partner); }
     void Remove(RecID rec, RecID partner) { mIndex->Remove(&Key(rec), partner); }
 

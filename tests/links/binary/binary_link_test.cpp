@@ -318,5 +318,26 @@ TEST_F(BinaryLinks, ReportTheirIndexesInADiagnosis) {
     }
 }
 
+// One parent with thousands of children: the parent's partners outgrow an index page, and
+// each new child is tested against the child's store, not the parent's partners.
+TEST_F(BinaryLinks, LinkThousandsOfChildrenToOneParentAndLetThemGo) {
+    constexpr u32 kChildren = 5000;
+    smart_ptr<Table> children = MakeTable("children", 3, kChildren + 1);
+    u32 id = 40;
+    for (ELinkCardinality leftType : {kOneRecord, kManyRecords}) {
+        link = MakeLink(leftType, kManyRecords, a, children, kOnDeletionSetNull, ++id);
+        for (RecID child = 1; child <= kChildren; ++child) link->LinkRecords({1, child});
+        link->LinkRecords({2, kChildren + 1});
+        EXPECT_EQ(Two(link).CountLinkedFromLeft(1), kChildren);
+        EXPECT_EQ(Items(Two(link).FindLinkedFromLeft(1)).size(), kChildren);
+        EXPECT_EQ(Items(Two(link).FindLinkedFromRight(kChildren)), Recs{1});
+        EXPECT_TRUE(link->Diagnose(nullptr, 0));
+        link->UnlinkRecords(1, a);
+        EXPECT_EQ(Items(Two(link).FindAllLinkedFromLeft()), Recs{kChildren + 1});
+        link->UnlinkRecordPair({2, kChildren + 1});
+        link->ThrowOut();
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
