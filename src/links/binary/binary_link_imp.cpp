@@ -6,7 +6,7 @@
 #include "kor/exceptions.h"
 #include "kor/storages.h"
 #include "kshared/io/file_ram.h"
-#include "kshared/values/value_numeric.h"
+#include "kshared/values/value_factory.h"
 #include "storage/volume/volume.h"
 
 namespace kor {
@@ -107,7 +107,7 @@ smart_ptr<I_Index> Binary_Link_Imp::MakeSideIndex(EPart part) const {
     const ELinkCardinality otherType = left ? mRightType : mLeftType;
     const EIndexKind kind = otherType == kOneRecord ? EIndexKind::kUnique : EIndexKind::kNotUnique;
     const smart_ptr<I_File> file = MakeSideFile(part);
-    const smart_ptr<I_Value> key(new Value_ulong);
+    const smart_ptr<I_Value> key = internal::CreateValue(kTypeULong);
     return CreateIndex(kind, *key, file.get(), String(left ? kLeftIndexName : kRightIndexName));
 }
 

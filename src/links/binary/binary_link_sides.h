@@ -4,7 +4,7 @@
 #include "kor/table.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
-#include "kshared/values/value_numeric.h"
+#include "kshared/values/value_factory.h"
 #include "storage/logical_file.h"
 
 namespace kor {
@@ -56,7 +56,7 @@ class BinaryLinkIndexSide {
 public:
     static constexpr bool kSinglePartner = false;
 
-    BinaryLinkIndexSide() : mKey(new Value_ulong) {}
+    BinaryLinkIndexSide() : mKey(internal::CreateValue(kTypeULong)) {}
 
     void Attach(smart_ptr<I_Index> index) { mIndex = std::move(index); }
     I_Storage* get_Store() const { return mIndex.get(); }

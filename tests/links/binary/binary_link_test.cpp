@@ -257,7 +257,7 @@ TEST_F(BinaryLinks, MoveThePairsOfTheOlderLayoutIntoTheirRecIDFiles) {
         smart_ptr<I_File> file =
             storage->get_Volume(kVolumeData, false)
                 ->CreateEmbeddedFile(EmbeddedFileKey(7, kFileBinaryLink, Binary_Link_Imp::kRightIndexPart));
-        const smart_ptr<I_Value> key(new Value_ulong);
+        const smart_ptr<I_Value> key = internal::CreateValue(kTypeULong);
         smart_ptr<I_Index> old = CreateIndex(EIndexKind::kUnique, *key, file.get(), String("binary_link_right_0"));
         old->Create();
         for (auto [right, left] : {std::pair<u32, RecID>{2, 1}, {5, 1}, {6, 4}}) {
