@@ -45,14 +45,6 @@ Binary_Link_Imp::Binary_Link_Imp(const smart_ptr<I_DatabaseEx>& database, u32 id
     get_SchemaPart().SetOwnStatic(mLeft->get_IsStatic() && mRight->get_IsStatic());
 }
 
-u32 Binary_Link_Imp::GetCardinalityCode() const {
-    const bool leftOne = mLeftType == kOneRecord, rightOne = mRightType == kOneRecord;
-    if ((mLeftType != kOneRecord && mLeftType != kManyRecords) ||
-        (mRightType != kOneRecord && mRightType != kManyRecords))
-        throw xInternalError(err::kInvalidParameter);
-    return leftOne && rightOne ? 0 : leftOne || rightOne ? 1 : 2;
-}
-
 void Binary_Link_Imp::put_OnDelete(EOnDeletion rule) {
     if (rule == kOnDeletionCascade && get_IsManyToMany())
         throw xInternalError(err::kNullArgument, "Binary_Link::put_OnDelete");
@@ -85,13 +77,16 @@ void Binary_Link_Imp::put_LinkOwner(const smart_ptr<I_Table>& owner) {
 
 // ---- stores
 
+smart_ptr<I_Volume> Binary_Link_Imp::GetStorageVolume(const I_DatabaseStorage& storage) const {
+    return storage.get_Volume(mTemporary ? kVolumeExtra : kVolumeData, false);
+}
+
 smart_ptr<I_File> Binary_Link_Imp::MakeStorageFile(EPart part) const {
     EStorageType type = mStorageType;
     smart_ptr<I_DatabaseStorage> storage = mDatabase ? mDatabase->get_Storage() : nullptr;
     if (type == kStorageDefault && storage) type = storage->get_StorageType();
     if (type == kStorageRAM) return smart_ptr<I_File>(new File_RAM());
-    if (!storage) return nullptr;
-    const smart_ptr<I_Volume> volume = storage->get_Volume(mTemporary ? kVolumeExtra : kVolumeData, false);
+    const smart_ptr<I_Volume> volume = storage ? GetStorageVolume(*storage) : nullptr;
     if (!volume) return nullptr;
     return volume->CreateEmbeddedFile(EmbeddedFileKey(i32(mID), kFileBinaryLink, part));
 }

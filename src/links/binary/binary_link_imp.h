@@ -6,8 +6,10 @@
 
 namespace kor {
 
+class I_DatabaseStorage;
 class I_File;
 class I_Index;
+class I_Volume;
 
 // What the four binary link kinds share: a link of a left table to a right table by pairs of
 // RecIDs that the link keeps in two stores of its own, one for each side, and no field of
@@ -76,9 +78,6 @@ public:
     // files of this layout, and throws the old indexes out.
     virtual void UpgradeStorage() = 0;
 
-    // 0 for 1:1, 1 for 1:M and M:1, 2 for M:M.
-    u32 GetCardinalityCode() const;
-
 protected:
     ~Binary_Link_Imp() override = default;
 
@@ -89,6 +88,8 @@ protected:
     bool IsOwner(const I_TableEx* table) const { return mOwner != nullptr && mOwner == table; }
     static I_Table* AsTable(I_TableEx* table) { return table; }
 
+    // The volume of the stores: the extra volume for a temporary link, else the data volume.
+    smart_ptr<I_Volume> GetStorageVolume(const I_DatabaseStorage& storage) const;
     // The raw file of a store of this link, neither created nor opened; null when the
     // database offers no volume for it.
     smart_ptr<I_File> MakeStorageFile(EPart part) const;
@@ -107,7 +108,7 @@ protected:
     // Drops the store objects.
     virtual void ReleaseStores() = 0;
 
-    // The table of the partners on the other side of `side`.
+    // A table that is neither of the link's: 0x81505.
     [[noreturn]] void ThrowNotInLink(const smart_ptr<I_Table>& table) const;
 
     I_TableEx* mLeft;

@@ -63,11 +63,11 @@ bool BinaryLinkKind<L, R>::IsLinked(const RecIDPair& pair) {
     if (left == 0 || right == 0) return false;
     Ready();
     if constexpr (kOneToOne) {
-        return mLeftSide.Partner(left) == right && mRightSide.Partner(right) == left;
+        return mLeftSide.FileReadPartner(left) == right && mRightSide.FileReadPartner(right) == left;
     } else if constexpr (RightSide::kSinglePartner) {
-        return mRightSide.Partner(right) == left;
+        return mRightSide.FileReadPartner(right) == left;
     } else if constexpr (LeftSide::kSinglePartner) {
-        return mLeftSide.Partner(left) == right;
+        return mLeftSide.FileReadPartner(left) == right;
     } else {
         // The side whose records have fewer partners on the whole (more keys for the same
         // pairs) reads the partners of its record. Counting a record of thousands of partners
@@ -79,8 +79,8 @@ bool BinaryLinkKind<L, R>::IsLinked(const RecIDPair& pair) {
 }
 
 template <ELinkCardinality L, ELinkCardinality R>
-void BinaryLinkKind<L, R>::CheckFree(BinaryLinkFileSide& side, RecID rec) {
-    if (side.Partner(rec) != 0) throw xLinkError(err::kSecondPartnerRefused, mName, DecimalText(rec));
+void BinaryLinkKind<L, R>::FileCheckFree(BinaryLinkFileSide& side, RecID rec) {
+    if (side.FileReadPartner(rec) != 0) throw xLinkError(err::kSecondPartnerRefused, mName, DecimalText(rec));
 }
 
 template <ELinkCardinality L, ELinkCardinality R>
@@ -92,8 +92,8 @@ void BinaryLinkKind<L, R>::LinkRecords(const RecIDPair& pair) {
         throw xTableError(err::kRecordNotFound, DecimalText(right), mRight->get_Name());
     Ready();
     if (IsLinked(pair)) throw xLinkError(err::kRecordsAlreadyLinked, mName, DecimalText(left), DecimalText(right));
-    if constexpr (LeftSide::kSinglePartner) CheckFree(mLeftSide, left);
-    if constexpr (RightSide::kSinglePartner) CheckFree(mRightSide, right);
+    if constexpr (LeftSide::kSinglePartner) FileCheckFree(mLeftSide, left);
+    if constexpr (RightSide::kSinglePartner) FileCheckFree(mRightSide, right);
     mLeftSide.Add(left, right);
     mRightSide.Add(right, left);
 }
@@ -134,9 +134,9 @@ void BinaryLinkKind<L, R>::UnlinkRecords(RecID rec, const smart_ptr<I_Table>& ta
     Ready();
     if constexpr (kOneToOne) {
         if (left)
-            UnlinkRecordPair(RecIDPair{rec, mLeftSide.Partner(rec)});
+            UnlinkRecordPair(RecIDPair{rec, mLeftSide.FileReadPartner(rec)});
         else
-            UnlinkRecordPair(RecIDPair{mRightSide.Partner(rec), rec});
+            UnlinkRecordPair(RecIDPair{mRightSide.FileReadPartner(rec), rec});
     } else {
         if (left)
             RemoveAllPairs<true>(rec);
@@ -329,7 +329,7 @@ void BinaryLinkKind<L, R>::CopyOldIndex(EPart oldPart, BinaryLinkFileSide& side)
     const smart_ptr<I_Value> key = it->CreateValue();
     for (RecID partner = it->First(); partner != 0; partner = it->NextRecID()) {
         it->GetValue(*key);
-        side.Write(key->get_ULong(), partner);
+        side.FileWritePartner(partner, key->get_ULong());
     }
     old->Close();
     old->ThrowOut();

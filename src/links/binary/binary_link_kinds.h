@@ -97,7 +97,7 @@ private:
     template <bool kLeft>
     void RemoveAllPairs(RecID rec);
     // Refuses a second partner for `rec` on a side of one partner.
-    void CheckFree(BinaryLinkFileSide& side, RecID rec);
+    void FileCheckFree(BinaryLinkFileSide& side, RecID rec);
     // The partners of `rec` in `mine` that have no partner but `rec` in `theirs`; null for none.
     template <class Mine, class Theirs>
     smart_ptr<ArraySet> FindExclusivePartners(RecID rec, Mine& mine, Theirs& theirs);

@@ -16,14 +16,14 @@ u64 EntryOffset(RecID rec) { return u64(rec - 1) * kEntrySize; }
 
 // ---- BinaryLinkFileSide ----
 
-RecID BinaryLinkFileSide::Partner(RecID rec) {
+RecID BinaryLinkFileSide::FileReadPartner(RecID rec) {
     if (rec == 0 || EntryOffset(rec) + kEntrySize > mFile->get_Length()) return 0;
     u32 entry = 0;
     mFile->Read(&entry, EntryOffset(rec), kEntrySize);
     return mFile->get_IsSwapped() ? ReversedBytes(entry) : entry;
 }
 
-void BinaryLinkFileSide::Write(RecID rec, RecID partner) {
+void BinaryLinkFileSide::FileWritePartner(RecID partner, RecID rec) {
     if (rec == 0) return;
     const u64 offset = EntryOffset(rec);
     u64 length = mFile->get_Length();
@@ -53,7 +53,7 @@ void BinaryLinkFileSide::ForEachEntry(Visit visit) {
 }
 
 smart_ptr<ArraySet> BinaryLinkFileSide::Find(RecID rec) {
-    const RecID partner = Partner(rec);
+    const RecID partner = FileReadPartner(rec);
     if (partner == 0) return nullptr;
     smart_ptr<ArraySet> found = new ArraySet(1);
     found->Append(partner);

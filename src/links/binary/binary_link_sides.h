@@ -29,20 +29,21 @@ public:
     I_Storage* get_Store() const { return mFile.get(); }
     void Release() { mFile = nullptr; }
 
-    RecID Partner(RecID rec);
-    u32 Count(RecID rec) { return Partner(rec) != 0 ? 1 : 0; }
-    bool Holds(RecID rec, RecID partner) { return partner != 0 && Partner(rec) == partner; }
+    RecID FileReadPartner(RecID rec);
+    u32 Count(RecID rec) { return FileReadPartner(rec) != 0 ? 1 : 0; }
+    bool Holds(RecID rec, RecID partner) { return partner != 0 && FileReadPartner(rec) == partner; }
     // Null without a partner.
     smart_ptr<ArraySet> Find(RecID rec);
     // The partners of all records, in a set of the other table.
     smart_ptr<BitSet> FindAll(I_Table& other);
     bool get_IsEmpty();
-    void Add(RecID rec, RecID partner) { Write(rec, partner); }
-    void Remove(RecID rec, RecID) { Write(rec, 0); }
+    void Add(RecID rec, RecID partner) { FileWritePartner(partner, rec); }
+    void Remove(RecID rec, RecID) { FileWritePartner(0, rec); }
 
     I_LogicalFile* get_File() const { return mFile.get(); }
-    // Writes `partner` as the entry of `rec`, growing the file with empty entries first.
-    void Write(RecID rec, RecID partner);
+    // Writes `partner` (0 for none) as the entry of `rec`, growing the file with empty entries
+    // first.
+    void FileWritePartner(RecID partner, RecID rec);
 
 private:
     // Walks every entry that holds a partner, a run of entries at a time.
