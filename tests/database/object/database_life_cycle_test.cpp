@@ -8,6 +8,7 @@
 #include "frame/error_codes.h"
 #include "kshared/props/link_properties.h"
 #include "kshared/registry/database_manager.h"
+#include "links/link_factory.h"
 
 namespace kor {
 namespace {
@@ -165,6 +166,66 @@ TEST(DatabaseLifeCycle, ALinkMadeOnAnOpenDatabaseIsStoredUnlessTheSchemaIsBeingR
     EXPECT_FALSE(linkRows());
     database->DropTable(smart_ptr<I_Table>(key.get()));
     EXPECT_EQ(database->get_TableCount(), 0u);
+}
+
+smart_ptr<I_PropertyContainer> BinaryRules(const smart_ptr<I_TableEx>& left, const smart_ptr<I_TableEx>& right) {
+    return smart_ptr<I_PropertyContainer>(
+        Create_Binary_Link_Properties(smart_ptr<I_Unknown>(static_cast<I_Table*>(left.get())),
+                                      smart_ptr<I_Unknown>(static_cast<I_Table*>(right.get())), kManyRecords,
+                                      kManyRecords, kOnDeletionSetNull, kStorageDefault)
+            .get());
+}
+
+// A later link that gets the dropped link's ID must not meet its pairs.
+TEST(DatabaseLifeCycle, DropLinkThrowsOutTheStoresOfABinaryLink) {
+    DiskDatabase disk;
+    auto& database = disk.database;
+    database->Create();
+    auto left = database->CreateTableEx(String("l"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto right = database->CreateTableEx(String("r"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    for (const auto& table : {left, right}) {
+        table->AddField(String("n"), kTypeLong, kFieldNullable, nullptr);
+        table->AddRecord();
+    }
+    auto link = database->CreateLink(String("b"), kLinkBinary, BinaryRules(left, right), false, true);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->get_LinkID(), 1u);
+    link->LinkRecords(RecIDPair{1, 1});
+    auto sameID = [&] {
+        return CreateBinaryLink(smart_ptr<I_DatabaseEx>(database.get()), link->get_LinkID(), String("b"),
+                                smart_ptr<I_Table>(left.get()), smart_ptr<I_Table>(right.get()), kManyRecords,
+                                kManyRecords, kOnDeletionSetNull, kStorageDefault, false);
+    };
+    link->Flush();
+    {
+        auto control = sameID();
+        control->Open();
+        EXPECT_TRUE(control->IsLinked(RecIDPair{1, 1}));
+        control->Close();
+    }
+
+    database->DropLink(link);
+    EXPECT_EQ(database->get_LinkCount(), 0u);
+    auto later = sameID();
+    bool linked = true;
+    try {
+        later->Open();
+        linked = later->IsLinked(RecIDPair{1, 1});
+    } catch (const xException&) {
+        linked = false;
+    }
+    EXPECT_FALSE(linked);
+}
+
+TEST(DatabaseLifeCycle, ALinkOfARamDatabaseIsTemporary) {
+    StoragePlace place;
+    auto database = NewDatabase(make_counted<FakeSchema>(), kStorageRAM);
+    database->put_Location(place.Location("mem"));
+    database->Create();
+    auto left = database->CreateTableEx(String("l"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto link = database->CreateLink(String("b"), kLinkBinary, BinaryRules(left, left), false, true);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(static_cast<i32>(link->get_LinkID()), -1);
 }
 
 TEST(DatabaseLifeCycle, ARamDatabaseNeverOpensFlushesOrClosesItsSchema) {
