@@ -199,6 +199,9 @@ public:
     // Gives the pair to the data file and the index, whose pages are in its form already, and
     // then builds an index that is missing.
     void InstallEncryptors() override;
+    // The index's part of the two: classes whose data files differ reuse it.
+    void RecodeIndex();
+    void InstallIndexEncryptors();
 
     // The schema row. The save and load of the schema part run the field's record.
     void StoreProperties() override { StoreSchemaRecord(); }

@@ -128,6 +128,10 @@ protected:
 
     // Before the first change of the current value, `OldValue` takes the value as read.
     void KeepOldValue();
+    // The storage object of the field's files, made by `CreateStorage`.
+    virtual smart_ptr<BLOBStorage> NewStorage(I_TableStorage* tableStorage, u16 flags);
+    // The whole content of the file; a file of 2^32 bytes or more is refused (0x53000).
+    std::vector<u8> ReadFileForImport(const smart_ptr<I_Location>& location) const;
 
 private:
     Value_BlobRef& Ref() const noexcept;

@@ -1,0 +1,3 @@
+list(APPEND fields_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/text_field_test.cpp
+)
