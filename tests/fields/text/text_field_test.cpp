@@ -120,6 +120,8 @@ TEST(TextField, KeepsNullEmptyAndLongTextsAcrossReopeningInEveryStoredForm) {
             row->put_IsLoading(false);
         }
         reopened->get_Storage()->Open();
+        // Before any record is read the current text holds nothing: a long one is still found.
+        EXPECT_EQ(Members(reopened->FindValue(TextValue(texts[4]), nullptr, true)), std::vector<RecID>{5});
         for (RecID rec = 1; rec < nullRec; ++rec) {
             EXPECT_EQ(LoadText(again, reopened, rec), texts[rec - 1]) << rec;
             smart_ptr<I_Value> read = reopened->get_Value()->Clone(false);
