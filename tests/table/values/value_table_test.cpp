@@ -9,6 +9,16 @@
 namespace kor::test {
 namespace {
 
+// The DEFAULT keyword in a row, as the SQL layer gives it.
+class DefaultMarker final : public ENode_Const {
+public:
+    DefaultMarker() : ENode_Const(kNodeOther) {
+        mIsNull = true;
+        mDataType = kDataInteger;
+    }
+    ENodeSpecialTag get_SpecialTag() override { return kTagDefault; }
+};
+
 smart_ptr<I_ENode> Int(i64 value) { return new ENode_Int(value); }
 smart_ptr<I_ENode> Text(const char* text) { return new ENode_Str(String(text)); }
 
@@ -56,8 +66,12 @@ TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
 }
 
 TEST(ValueTable, MovesOnlyWithinItsRows) {
-    const std::vector<ValueRow> rows = {{Int(10)}, {Int(20)}, {Int(30)}};
+    const std::vector<ValueRow> rows = {{Int(10), new DefaultMarker}, {Int(20), Int(5)}, {Int(30), Int(6)}};
     smart_ptr<I_Table> table = TableOnValues::Make(nullptr, &rows, String("v"), {});
+    // A column that a DEFAULT marker starts keeps its first value as its default.
+    EXPECT_FALSE(table->get_Field(1)->get_DefaultValue());
+    ASSERT_TRUE(table->get_Field(2)->get_DefaultValue());
+    EXPECT_EQ(table->get_Field(2)->get_Type(), kTypeLLong);
     auto value = [&] { return table->get_Field(1)->get_Value()->get_LLong(); };
     EXPECT_EQ(table->get_RecID(), 1u);
     EXPECT_EQ(table->get_RecordCount(), 3u);
