@@ -5,6 +5,7 @@
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
 #include "index/styles/index_style.h"
+#include "kor/constraint.h"
 #include "kshared/props/named_properties.h"
 
 namespace kor {
@@ -119,6 +120,56 @@ TEST(DatabaseSchemaItem, StoredIndexStylesComeBackWithTheirIDs) {
     EXPECT_EQ(style->get_Name(), String("words"));
     EXPECT_FALSE(database->get_IndexStyle(String("gone")));
     EXPECT_EQ(database->NextIndexStyleID(false), 5u);
+}
+
+// A stored link on values comes back through a foreign key on the pointer table; the stored
+// ID replaces the drawn one, nothing is written while it is read, and table IDs are read whole.
+TEST(DatabaseSchemaItem, AStoredLinkOnValuesComesBackThroughItsForeignKey) {
+    test::StoragePlace place;
+    auto schema = make_counted<FakeSchema>();
+    schema->mSharedRows = true;
+    auto database = NewDatabase(schema);
+    database->put_Location(place.Location("shop"));
+    database->Create();
+    while (database->PeekTableID(false) < 70000) database->NextTableID(false);
+    auto key = database->CreateTableEx(String("k"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto pointer = database->CreateTableEx(String("p"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto keyField = key->AddField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr);
+    auto pointerField = pointer->AddField(String("ref"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+    ASSERT_GT(key->get_ID(), 0xFFFF);
+
+    StoredRows rows(*schema);
+    const u32 parent = database->get_ItemRecID();
+    auto text = [](i64 n) { return std::to_string(n); };
+    for (const auto& table : {key, pointer})
+        rows.Add(parent, schema_kind::kTable,
+                 {{database_kind::kTableName, table->get_Name().toUTF8()},
+                  {database_kind::kTableID, text(table->get_ID())}});
+    rows.Add(parent, schema_kind::kLink,
+             {{schema_kind::kLinkName, "fk"},
+              {schema_kind::kLinkID, "12"},
+              {schema_kind::kLinkType, text(kLinkOnValues)},
+              {schema_kind::kLinkLeftTable, text(key->get_ID())},
+              {schema_kind::kLinkRightTable, text(pointer->get_ID())},
+              {schema_kind::kLinkLeftField, text(keyField->get_ID())},
+              {schema_kind::kLinkRightField, text(pointerField->get_ID())},
+              {schema_kind::kLinkDeletionControl, text(kOnDeletionCascade)},
+              {schema_kind::kLinkUpdateControl, text(kOnUpdateCascade)}});
+    const size_t stored = schema->mRows.size();
+
+    database->Load();
+    smart_ptr<I_Link> link = database->get_Link(String("fk"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->get_LinkType(), kLinkOnValues);
+    EXPECT_EQ(link->get_LinkID(), 12u);
+    EXPECT_EQ(link->get_Table(kLeftSide), smart_ptr<I_Table>(key.get()));
+    EXPECT_EQ(link->get_Table(kRightSide), smart_ptr<I_Table>(pointer.get()));
+    EXPECT_EQ(database->get_LinkCount(), 1u);
+    EXPECT_EQ(database->NextLinkID(false), 13);
+    EXPECT_EQ(schema->mRows.size(), stored);
+    auto constraints = query_interface<I_Constrainable>(pointer);
+    ASSERT_TRUE(constraints);
+    EXPECT_TRUE(constraints->get_Constraint(String("fk")));
 }
 
 TEST(DatabaseSchemaItem, APersistentTableDefinedInCodeWithoutARowStopsTheOpenATemporaryOneDoesNot) {

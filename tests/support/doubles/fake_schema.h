@@ -32,8 +32,11 @@ public:
         object->put_ItemRecID(rec);
         return rec;
     }
+    // The row goes with the properties kept on it.
     void RemoveItem(I_SchemaStorable* object) override {
         mRows.erase(object->get_ItemRecID());
+        for (auto* column : {&mTexts, &mLongTexts})
+            std::erase_if(*column, [&](const auto& entry) { return entry.first.first == object; });
         object->put_ItemRecID(0);
     }
 
