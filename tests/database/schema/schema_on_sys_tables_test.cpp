@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,10 @@
 #include "database/schema/schema_database.h"
 #include "database/schema/schema_on_sys_tables.h"
 #include "database/storage/storage_place.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "kshared/sets/bit_set.h"
+#include "kshared/text/text_services.h"
 #include "kshared/values/value.h"
 
 namespace kor::test {
@@ -183,6 +187,201 @@ TEST(SchemaOnSysTables, PropertiesComeBackInANewDatabaseObjectAndOpeningAddsNoRo
 
     s.Reopen();
     EXPECT_EQ(s.Items().get_RecordCount(), rows);
+}
+
+TEST(SchemaOnSysTables, ATextOf504CharactersOrMoreIsKeptInTheLongTextColumn) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    smart_ptr<StoredObject> field = s.Child(s.root.get(), kFieldKind);
+    struct Case {
+        size_t length;
+        const char* value;      // "Value" after the write
+        const char* textValue;  // "TextValue" after the write
+    };
+    for (const Case& c : {Case{503, "x", "-"}, Case{504, "-", "x"}, Case{10, "x", "-"}, Case{2000, "-", "x"}}) {
+        const std::u16string text = Repeated(u'x', c.length);
+        s.schema->put_Property(field.get(), kDefaultValue, String(text));
+        bool found = false;
+        EXPECT_EQ(s.schema->get_Property(field.get(), kDefaultValue, &found).length(), i32(c.length));
+        EXPECT_TRUE(found);
+        // One row for the property, its text in one column only.
+        const std::vector<std::string> values = Column(s.Items(), "Value");
+        const std::vector<std::string> texts = Column(s.Items(), "TextValue");
+        ASSERT_EQ(values.size(), 3u);
+        EXPECT_EQ(values[2].substr(0, 1), c.value) << c.length;
+        EXPECT_EQ(texts[2].substr(0, 1), c.textValue) << c.length;
+    }
+    // The long-text column alone, as index styles keep their word lists.
+    s.schema->put_TextProperty(field.get(), kMethodText, String("a + b"));
+    EXPECT_EQ(Utf8(s.schema->get_TextProperty(field.get(), kMethodText, nullptr)), "a + b");
+    EXPECT_EQ(Utf8(s.schema->get_Property(field.get(), kMethodText, nullptr)), "a + b");
+    EXPECT_EQ(Column(s.Items(), "Value")[3], "-");
+}
+
+TEST(SchemaOnSysTables, ANullTextLeavesTheRowWithoutValueAndAnAbsentPropertyIsNotFound) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+    bool found = true;
+    EXPECT_TRUE(s.schema->get_Property(table.get(), kTableName, &found).isEmpty());
+    EXPECT_FALSE(found);
+    EXPECT_EQ(s.schema->get_LongProperty(table.get(), kTableName, &found), 0);
+
+    s.schema->put_Property(table.get(), kTableName, String("t"));
+    s.schema->put_Property(table.get(), kTableName, static_cast<const UChar*>(nullptr));
+    EXPECT_TRUE(s.schema->get_Property(table.get(), kTableName, &found).isEmpty());
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Column(s.Items(), "Value"), (std::vector<std::string>{"-", "-", "-"}));
+
+    // Without a row an object answers nothing and `found` stays as it was.
+    StoredObject rowless(s.root.get(), kTableKind);
+    found = true;
+    EXPECT_TRUE(s.schema->get_Property(&rowless, kTableName, &found).isEmpty());
+    EXPECT_TRUE(found);
+}
+
+TEST(SchemaOnSysTables, PropertiesAreWrittenOnlyToAnOpenWritableSchemaForAnObjectWithARow) {
+    enum Variant { kClosed, kReadOnly, kNoRow };
+    for (Variant variant : {kClosed, kReadOnly, kNoRow}) {
+        Stored s;
+        s.database->Create();
+        s.root->Save(false);
+        smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+        StoredObject rowless(s.root.get(), kTableKind);
+        I_SchemaStorable* target = variant == kNoRow ? &rowless : table.get();
+        if (variant == kClosed) s.schema->Close();
+        if (variant == kReadOnly) s.database->put_ReadOnly(true);
+        s.schema->put_Property(target, kTableName, String("t"));
+        s.schema->put_LongProperty(target, kTableName, 3);
+        s.schema->put_TextProperty(target, kTableName, String("t"));
+        if (variant == kClosed) {
+            EXPECT_FALSE(s.schema->FindItems(1, kTableKind));
+            s.schema->Open();
+        }
+        EXPECT_EQ(s.Items().get_RecordCount(), 2u) << variant;
+        EXPECT_EQ(rowless.get_ItemRecID(), 0u);
+        s.database->put_ReadOnly(false);
+    }
+}
+
+TEST(SchemaOnSysTables, RemovingAnItemRemovesEveryRowBelowIt) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    s.schema->put_LongProperty(s.root.get(), kDateBound, 20);
+    smart_ptr<StoredObject> first = s.Child(s.root.get(), kTableKind);
+    smart_ptr<StoredObject> second = s.Child(s.root.get(), kTableKind);
+    std::vector<smart_ptr<StoredObject>> fields;
+    for (int i = 0; i < 3; ++i) {
+        fields.push_back(s.Child(first.get(), kFieldKind));
+        s.schema->put_Property(fields.back().get(), kFieldName, String("f"));
+    }
+    s.schema->put_Property(second.get(), kTableName, String("kept"));
+    const smart_ptr<BitSet> found = s.schema->FindItems(first->get_ItemRecID(), kFieldKind);
+    ASSERT_TRUE(found);
+    std::vector<RecID> rows;
+    found->ForEach_1_Bit([&](RecID rec) { rows.push_back(rec); });
+    EXPECT_EQ(rows,
+              (std::vector<RecID>{fields[0]->get_ItemRecID(), fields[1]->get_ItemRecID(), fields[2]->get_ItemRecID()}));
+
+    s.schema->RemoveItem(first.get());
+    EXPECT_EQ(first->get_ItemRecID(), 0u);
+    EXPECT_EQ(s.Items().get_RecordCount(), 4u);  // the database, its property, the second table and its name
+    EXPECT_FALSE(s.schema->FindItems(1, kTableKind)->Include(rows[0]));
+    EXPECT_EQ(s.schema->FindItems(1, kTableKind)->get_Count(), 1u);
+
+    // New rows fill the freed slots; what they hold is theirs alone.
+    smart_ptr<StoredObject> third = s.Child(s.root.get(), kTableKind);
+    s.schema->put_Property(third.get(), kTableName, String("new"));
+    bool present = true;
+    EXPECT_TRUE(s.schema->get_PropertyOfItem(rows[0], kFieldName, &present).isEmpty());
+    EXPECT_FALSE(present);
+    EXPECT_EQ(Utf8(s.schema->get_Property(third.get(), kTableName, nullptr)), "new");
+    EXPECT_EQ(Utf8(s.schema->get_Property(second.get(), kTableName, nullptr)), "kept");
+    EXPECT_FALSE(s.schema->FindItems(first->get_ItemRecID(), kFieldKind));
+}
+
+bool FileHolds(const std::string& path, const std::vector<u8>& bytes) {
+    const std::vector<u8> all = FileBytes(path, 0, size_t(1) << 30);
+    return std::search(all.begin(), all.end(), bytes.begin(), bytes.end()) != all.end();
+}
+
+TEST(SchemaOnSysTables, TextIsStoredAsUtf16InTheByteOrderOfTheDescriptionVolume) {
+    // Two characters whose bytes are all distinct and not zero.
+    const String name(u"\u4e2d\u6587");
+    const std::vector<u8> little{0x2d, 0x4e, 0x87, 0x65}, big{0x4e, 0x2d, 0x65, 0x87};
+    for (bool swapped : {false, true}) {
+        Stored s;
+        s.database->get_DbStorage()->put_IsByteSwapped(swapped);
+        s.database->Create();
+        s.root->Save(false);
+        smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+        s.schema->put_Property(table.get(), kTableName, name);
+        for (I_TableEx* system : {&s.Items(), &s.Description()}) {
+            auto* text = static_cast<I_Localizable*>(system->get_Field(u16(2))->QueryInterface(I_Localizable::kIID));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(Utf8(text->get_StorageEncoding()), swapped ? "UTF-16BE" : "UTF-16");
+        }
+        s.Reopen();
+        EXPECT_TRUE(s.schema->get_PropertyOfItem(2, kTableName, nullptr) == name);
+        s.Drop();
+        EXPECT_EQ(FileHolds(s.place / "shop.kdb", big), swapped) << swapped;
+        EXPECT_EQ(FileHolds(s.place / "shop.kdb", little), !swapped) << swapped;
+    }
+}
+
+// Takes the Trigger kind and its properties out of a new description and puts a row of an
+// unknown code into the kind's slot, as an older file may have them.
+void DropTriggerKinds(Stored& s) {
+    I_TableEx& description = s.Description();
+    for (RecID rec = 141; rec >= 133; --rec) description.DeleteRecord(rec);
+    description.DeleteRecord(15);
+    description.SetBlank(kKeepOldValue);
+    description.get_FieldEx(String("Kind"))->get_ValueForChange(kKeepOldValue)->put_Long(-9999);
+    ASSERT_EQ(description.AddRecord(), 15u);
+}
+
+TEST(SchemaOnSysTables, OpeningAWritableFileAddsTheKindsItsDescriptionLacks) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    DropTriggerKinds(s);
+    try {
+        s.Reopen();
+    } catch (const xException& e) {
+        if (e.get_ErrorCode() == err::kFeatureNotSupported) GTEST_SKIP() << "tables cannot diagnose themselves yet";
+        throw;
+    }
+    const std::vector<std::string> kinds = Column(s.Description(), "Kind");
+    const std::vector<std::string> parents = Column(s.Description(), "ParentPtr");
+    ASSERT_EQ(kinds.size(), 142u);
+    // The kind takes the first free slot, its properties the following ones.
+    EXPECT_EQ(kinds[132], "-15");
+    EXPECT_EQ(kinds[141], "-1509");
+    for (size_t row = 133; row < 142; ++row) EXPECT_EQ(parents[row], "133");
+    // A trigger's properties can be stored again.
+    smart_ptr<StoredObject> trigger = s.Child(s.root.get(), schema_kind::kTrigger);
+    EXPECT_NE(trigger->get_ItemRecID(), 0u);
+    s.schema->put_Property(trigger.get(), 140, String("BEGIN END"));
+    EXPECT_EQ(Utf8(s.schema->get_Property(trigger.get(), 140, nullptr)), "BEGIN END");
+}
+
+TEST(SchemaOnSysTables, AReadOnlyDatabaseOpensItsDescriptionAsItIs) {
+    Stored s;
+    s.database->Create();
+    DropTriggerKinds(s);
+    s.Drop();
+    s.Make();
+    s.database->put_ReadOnly(true);
+    s.database->Open();
+    EXPECT_EQ(s.Description().get_RecordCount(), 132u);
+    // A kind the description lacks gets no row.
+    smart_ptr<StoredObject> trigger = new StoredObject(s.root.get(), schema_kind::kTrigger);
+    EXPECT_EQ(s.schema->AddItem(trigger.get()), 0u);
+    EXPECT_EQ(trigger->get_ItemRecID(), 0u);
+    s.database->put_ReadOnly(false);
 }
 
 }  // namespace
