@@ -10,6 +10,7 @@
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "kor/encryptor.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/text_services.h"
 #include "kshared/values/value.h"
@@ -329,6 +330,43 @@ TEST(SchemaOnSysTables, TextIsStoredAsUtf16InTheByteOrderOfTheDescriptionVolume)
         s.Drop();
         EXPECT_EQ(FileHolds(s.place / "shop.kdb", big), swapped) << swapped;
         EXPECT_EQ(FileHolds(s.place / "shop.kdb", little), !swapped) << swapped;
+    }
+}
+
+struct Ciphers {
+    smart_ptr<EncryptionKey> key = new EncryptionKey("structure", 9);
+    smart_ptr<I_Encryptor> encryptor = CreateEncryptor(kEncryptorBlowfish, key.get(), I_Encryptor::kEncrypt);
+    smart_ptr<I_Encryptor> decryptor = CreateEncryptor(kEncryptorBlowfish, key.get(), I_Encryptor::kDecrypt);
+};
+
+TEST(SchemaOnSysTables, UnderCiphersNoTextOfTheSchemaShowsInTheFile) {
+    const String name(u"\u4e2d\u6587");
+    const std::vector<u8> stored{0x2d, 0x4e, 0x87, 0x65};
+    const std::string kindName("T\0r\0i\0g\0g\0e\0r\0T\0e\0x\0t\0", 22);
+    const std::vector<u8> description(kindName.begin(), kindName.end());
+    enum Way { kFromTheStart, kRecodedLater };
+    for (Way way : {kFromTheStart, kRecodedLater}) {
+        Ciphers ciphers;
+        Stored s;
+        if (way == kFromTheStart) s.schema->put_Encryptors(ciphers.encryptor, ciphers.decryptor);
+        s.database->Create();
+        s.root->Save(false);
+        smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+        s.schema->put_Property(table.get(), kTableName, name);
+        if (way == kRecodedLater) {
+            s.database->Flush();
+            s.schema->Reencrypt(ciphers.encryptor, nullptr);
+            s.schema->put_Encryptors(ciphers.encryptor, ciphers.decryptor);
+        }
+        s.Drop();
+        EXPECT_FALSE(FileHolds(s.place / "shop.kdb", stored)) << way;
+        EXPECT_FALSE(FileHolds(s.place / "shop.kdb", description)) << way;
+
+        s.Make();
+        s.schema->put_Encryptors(ciphers.encryptor, ciphers.decryptor);
+        s.database->Open();
+        EXPECT_EQ(s.Description().get_RecordCount(), 141u);
+        EXPECT_TRUE(s.schema->get_PropertyOfItem(2, kTableName, nullptr) == name) << way;
     }
 }
 
