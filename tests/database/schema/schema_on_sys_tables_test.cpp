@@ -422,5 +422,88 @@ TEST(SchemaOnSysTables, AReadOnlyDatabaseOpensItsDescriptionAsItIs) {
     s.database->put_ReadOnly(false);
 }
 
+// An object that stores its name and loads its children of one kind as objects like itself.
+class Named final : public Unknown_Over<I_SchemaStorable_Impl, I_SchemaStorable> {
+public:
+    Named(I_SchemaStorable* owner, SchemaKind kind, std::string name = "")
+        : Unknown_Over(owner, kind), name(std::move(name)) {}
+
+    void StoreProperties() override { get_Schema()->put_Property(this, NameKind(), String(name.c_str())); }
+    void LoadProperties() override {
+        loadedWhileLoading = get_IsLoading();
+        name = Utf8(get_Schema()->get_Property(this, NameKind(), nullptr));
+    }
+    void LoadChildren() override {
+        if (get_SchemaKind() != kFieldKind)
+            LoadChildrenOfKind(get_SchemaKind() == kDatabaseKind ? kTableKind : kFieldKind);
+    }
+    smart_ptr<I_SchemaStorable> CreateChild(SchemaKind kind, u32) override {
+        children.push_back(new Named(this, kind));
+        return children.back();
+    }
+
+    // The names below this object, depth first.
+    std::string Tree() const {
+        std::string tree = name;
+        if (!children.empty()) {
+            tree += "(";
+            for (const auto& child : children) tree += child->Tree() + (child == children.back() ? "" : " ");
+            tree += ")";
+        }
+        return tree;
+    }
+
+    std::string name;
+    bool loadedWhileLoading = false;
+    std::vector<smart_ptr<Named>> children;
+
+private:
+    SchemaKind NameKind() const {
+        return get_SchemaKind() == kTableKind ? kTableName : get_SchemaKind() == kFieldKind ? kFieldName : kDateBound;
+    }
+};
+
+TEST(SchemaStorableOnSysTables, ASavedTreeLoadsBackFromTheSystemTablesInRowOrder) {
+    Stored s;
+    s.database->Create();
+    smart_ptr<Named> root = new Named(nullptr, kDatabaseKind, "7");
+    root->put_Schema(s.database->get_Schema());
+    root->Save(false);
+    smart_ptr<Named> orders = new Named(root.get(), kTableKind, "orders");
+    smart_ptr<Named> people = new Named(root.get(), kTableKind, "people");
+    orders->Save(false);
+    people->Save(false);
+    for (const char* name : {"id", "total"}) {
+        smart_ptr<Named> field = new Named(orders.get(), kFieldKind, name);
+        field->Save(true);
+        field->Save(false);
+    }
+    const u32 rows = s.Items().get_RecordCount();
+    EXPECT_EQ(rows, 10u);  // five objects, five names
+
+    s.Reopen();
+    smart_ptr<Named> again = new Named(nullptr, kDatabaseKind);
+    again->put_Schema(s.database->get_Schema());
+    again->put_ItemRecID(1);
+    again->Load();
+    EXPECT_EQ(again->Tree(), "7(orders(id total) people)");
+    EXPECT_TRUE(again->children[0]->children[1]->loadedWhileLoading);
+    EXPECT_FALSE(again->get_IsLoading());
+    EXPECT_EQ(s.Items().get_RecordCount(), rows);
+}
+
+TEST(SchemaStorableOnSysTables, AnObjectWhoseOwnerHasNoRowIsSavedWithoutParent) {
+    Stored s;
+    s.database->Create();
+    smart_ptr<Named> root = new Named(nullptr, kDatabaseKind);
+    root->put_Schema(s.database->get_Schema());
+    smart_ptr<Named> table = new Named(root.get(), kTableKind, "loose");
+    table->Save(false);
+    const smart_ptr<BitSet> top = s.schema->FindItems(0, kTableKind);
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top->Include(table->get_ItemRecID()));
+    EXPECT_EQ(Column(s.Items(), "ParentPtr")[0], "0");
+}
+
 }  // namespace
 }  // namespace kor::test
