@@ -140,6 +140,7 @@ TEST(SchemaOnSysTables, ANewSchemaDescribesEveryItemKindInTableOrder) {
     Stored s;
     s.database->Create();
     EXPECT_TRUE(s.schema->get_IsOpen());
+    EXPECT_EQ(s.database->get_Indexes().size(), s.schema->get_SystemIndexCount());
     const std::vector<std::string> kinds = Column(s.Description(), "Kind");
     const std::vector<std::string> names = Column(s.Description(), "ColumnName");
     const std::vector<std::string> types = Column(s.Description(), "ColumnType");
