@@ -18,7 +18,9 @@ namespace kor {
 //
 // The record writes come in three layers so that derived tables can replace one: the public
 // write fires the statement triggers, the row step the row triggers, the core none.
-class Table final : public Unknown_Over<I_TableEx, I_Table, I_TableEx> {
+//
+// Derived tables build on it and replace single operations.
+class Table : public Unknown_Over<I_TableEx, I_Table, I_TableEx> {
 public:
     // A table with its storage, record buffer and pseudo-fields. `storageType` kDefault takes
     // the database's type. Without a database the table lives on its own in RAM volumes that
@@ -159,11 +161,16 @@ public:
     // The current record's values, of the given user positions only or (null) of all fields.
     void ReadRecord(const smart_ptr<BitSet>& fields);
 
-private:
+protected:
     Table(I_DatabaseEx* database, const String& name, i32 id);
     ~Table() override;
 
+    // Runs once, after construction has counted the table.
     void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
+    // The calculated fields that a written record recomputes, in the order they were added.
+    ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
+
+private:
     // Throws when the storage cannot be written.
     void CheckWritable() const;
     void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;

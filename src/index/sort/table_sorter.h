@@ -21,7 +21,7 @@ struct SortItem {
 };
 
 // The items of a sort, first key first, shared between the caller and its sorters.
-class SortItemArray final : public Unknown_Imp<I_Unknown>, public ArrayOfPtrs<SortItem> {
+class SortItemArray : public Unknown_Imp<I_Unknown>, public ArrayOfPtrs<SortItem> {
 public:
     explicit SortItemArray(Ownership ownership = Ownership::kOwns) : ArrayOfPtrs<SortItem>(ownership) {}
 };
