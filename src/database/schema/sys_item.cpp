@@ -1,5 +1,6 @@
 #include "database/schema/sys_item.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "database/schema/system_table.h"
@@ -109,10 +110,12 @@ void SysItem::DeleteItemRow(RecID row) {
     const auto own = mRows.equal_range(Key(mParent.get_Value()->get_ULong(), mDescriptionPtr.get_Value()->get_ULong()));
     for (auto it = own.first; it != own.second; ++it)
         if (it->second == row) going.push_back(it);
+    // A damaged file may hold a ring of parents: each row is taken once.
+    std::unordered_set<RecID> seen{row};
     for (size_t next = 0; next < going.size(); ++next) {
         const RecID parent = going[next]->second;
         for (auto it = mRows.lower_bound(Key(parent, 0)); it != mRows.end() && (it->first >> 32) == parent; ++it)
-            going.push_back(it);
+            if (seen.insert(it->second).second) going.push_back(it);
     }
     // A deletion that fails halfway leaves the rows it did not reach in the map.
     struct Forget {

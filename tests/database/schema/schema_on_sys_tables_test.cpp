@@ -371,6 +371,26 @@ TEST(SchemaOnSysTables, UnderCiphersNoTextOfTheSchemaShowsInTheFile) {
     }
 }
 
+TEST(SchemaOnSysTables, RemovingAnItemOfARingOfParentsEnds) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    smart_ptr<StoredObject> outer = s.Child(s.root.get(), kTableKind);
+    smart_ptr<StoredObject> inner = s.Child(outer.get(), kFieldKind);
+    // A damaged file: the outer item's parent is the inner one.
+    I_TableEx& items = s.Items();
+    items.put_RecID(outer->get_ItemRecID());
+    items.get_FieldEx(String("ParentPtr"))->get_ValueForChange(kKeepOldValue)->put_ULong(inner->get_ItemRecID());
+    items.UpdateRecord(0);
+    const u32 outerRow = outer->get_ItemRecID();
+    s.Reopen();
+    StoredObject again(nullptr, kTableKind);
+    again.put_ItemRecID(outerRow);
+    s.schema->RemoveItem(&again);
+    EXPECT_EQ(s.Items().get_RecordCount(), 1u);
+    EXPECT_FALSE(s.schema->FindItems(outerRow, kFieldKind));
+}
+
 // Takes the Trigger kind and its properties out of a new description and puts a row of an
 // unknown code into the kind's slot, as an older file may have them.
 void DropTriggerKinds(Stored& s) {
