@@ -237,6 +237,10 @@ TEST(SchemaOnSysTables, ANullTextLeavesTheRowWithoutValueAndAnAbsentPropertyIsNo
     EXPECT_TRUE(found);
     EXPECT_EQ(Column(s.Items(), "Value"), (std::vector<std::string>{"-", "-", "-"}));
 
+    // A kind outside the item-kind table is a fault of the caller.
+    EXPECT_THROW(s.schema->get_Property(table.get(), 141, &found), xInternalError);
+    EXPECT_THROW(s.schema->put_Property(table.get(), 141, String("t")), xInternalError);
+
     // Without a row an object answers nothing and `found` stays as it was.
     StoredObject rowless(s.root.get(), kTableKind);
     found = true;
