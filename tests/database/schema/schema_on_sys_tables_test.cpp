@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,28 @@ TEST(SchemaOnSysTables, PropertiesComeBackInANewDatabaseObjectAndOpeningAddsNoRo
 
     s.Reopen();
     EXPECT_EQ(s.Items().get_RecordCount(), rows);
+}
+
+TEST(SchemaOnSysTables, AfterAFlushTheFilesHoldEveryRowWrittenSoFar) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+    s.schema->put_Property(table.get(), kTableName, String("kept"));
+    s.schema->put_Property(table.get(), kDefaultValue, String(Repeated(u'y', 600)));
+    s.database->Flush();
+    // The files as a process killed now leaves them.
+    StoragePlace copy;
+    for (const std::string& name : s.place.Files()) std::filesystem::copy_file(s.place / name, copy / name);
+
+    smart_ptr<SchemaDatabase> other = new SchemaDatabase(kStorageDisk);
+    other->put_Location(copy.Location("shop"));
+    other->MakeSchema();
+    other->Open();
+    const smart_ptr<I_Schema> schema = other->get_Schema();
+    EXPECT_EQ(Utf8(schema->get_PropertyOfItem(table->get_ItemRecID(), kTableName, nullptr)), "kept");
+    EXPECT_EQ(schema->get_PropertyOfItem(table->get_ItemRecID(), kDefaultValue, nullptr).length(), 600);
+    other->Close();
 }
 
 TEST(SchemaOnSysTables, ATextOf504CharactersOrMoreIsKeptInTheLongTextColumn) {
