@@ -192,6 +192,18 @@ TEST(SchemaOnSysTables, PropertiesComeBackInANewDatabaseObjectAndOpeningAddsNoRo
     EXPECT_EQ(s.Items().get_RecordCount(), rows);
 }
 
+TEST(SchemaOnSysTables, ARamDatabaseKeepsItsSchemaInMemory) {
+    Stored s(kStorageRAM);
+    s.database->Create();
+    s.root->Save(false);
+    smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+    s.schema->put_Property(table.get(), kTableName, String("scratch"));
+    EXPECT_EQ(Utf8(s.schema->get_Property(table.get(), kTableName, nullptr)), "scratch");
+    EXPECT_EQ(s.Description().get_RecordCount(), 141u);
+    EXPECT_EQ(s.Items().get_RecordCount(), 3u);
+    EXPECT_TRUE(s.place.Files().empty());
+}
+
 TEST(SchemaOnSysTables, AfterAFlushTheFilesHoldEveryRowWrittenSoFar) {
     Stored s;
     s.database->Create();
