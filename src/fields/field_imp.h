@@ -183,6 +183,8 @@ public:
     void ReleaseStorage() override { mStorage = nullptr; }
     // The section "Field: <name> , type <type>": the index's own check, when there is one.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
+    // The index's own check; true for a field without an index.
+    bool DiagnoseIndex(I_OStream* stream, u32 verbosity);
     void OnTableEvent() override {}
     void AttachEncryption(I_File* file) override { AttachEncryptionToFile(file, true); }
 

@@ -325,10 +325,7 @@ bool KVarChar::Diagnose(I_OStream* stream, u32 verbosity) {
     title += String(" , type ");
     title += get_TypeString("en_US");
     DiagnoseReporter section(stream, verbosity, 3, title);
-    bool allRight = true;
-    if (get_Indexed() && mStorage) {
-        if (smart_ptr<I_Index> index = mStorage->get_Index(true)) allRight = index->Diagnose(stream, verbosity);
-    }
+    bool allRight = DiagnoseIndex(stream, verbosity);
     if (VarCharFile* file = get_VarCharFile()) {
         smart_ptr<I_Table> table = get_Table();
         const auto* records = dynamic_cast<const I_RecordTable*>(table.get());

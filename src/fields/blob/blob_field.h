@@ -77,8 +77,9 @@ public:
     void OpenIndex() override {}
     void RestoreOldValue(RecID) override {}
     void RebuildValues() override {}
-    // The section of the field: every live record names a segment of the file, no two the
-    // same, and the segment file's own check of the chains and the free list.
+    // The section of the field: the index's check (only a Text field has one), every live
+    // record names a segment of the file, no two the same, and the segment file's own check
+    // of the chains and the free list.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
     void ReleaseStorage() override;
     // A reference value receives the record's reference; a binary value its data.

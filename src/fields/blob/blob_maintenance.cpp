@@ -188,7 +188,7 @@ bool KBlob::Diagnose(I_OStream* stream, u32 verbosity) {
         }
         if (complete) chainsOk = segments->Diagnose(stream, verbosity, *firsts);
     }
-    const bool allRight = referencesOk && unique && chainsOk;
+    const bool allRight = DiagnoseIndex(stream, verbosity) && referencesOk && unique && chainsOk;
     section.put_Result(allRight);
     return allRight;
 }

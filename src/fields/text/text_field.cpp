@@ -25,7 +25,6 @@ namespace kor {
 
 namespace {
 
-constexpr const char* kMaxLenProperty = "maxlen";
 // The flags word of every Text value, whatever the field's flags are: a Text value is nullable.
 constexpr u32 kTextValueFlags = kValueNullable;
 
@@ -76,7 +75,7 @@ void KText::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 f
     if (get_Locale() == nullptr) TakeTableLocale(*this, table.get(), false);
     // The segment file takes its size when its object is made, during the base's set-up.
     if (properties) {
-        if (smart_ptr<I_Property> length = properties->get_Property(String(kMaxLenProperty))) {
+        if (smart_ptr<I_Property> length = properties->get_Property(String(Prop_MaxLen::kPropertyName))) {
             const i64 wanted = length->get_Long();
             put_SegmentSize(wanted < 0 ? 0u : u32(std::min<i64>(wanted, i64(UINT32_MAX))));
         }

@@ -120,6 +120,8 @@ TEST(TextField, KeepsNullEmptyAndLongTextsAcrossReopeningInEveryStoredForm) {
             row->put_IsLoading(false);
         }
         reopened->get_Storage()->Open();
+        // Before any record is read the current text holds nothing: a long one is still found.
+        EXPECT_EQ(Members(reopened->FindValue(TextValue(texts[4]), nullptr, true)), std::vector<RecID>{5});
         for (RecID rec = 1; rec < nullRec; ++rec) {
             EXPECT_EQ(LoadText(again, reopened, rec), texts[rec - 1]) << rec;
             smart_ptr<I_Value> read = reopened->get_Value()->Clone(false);
@@ -130,6 +132,24 @@ TEST(TextField, KeepsNullEmptyAndLongTextsAcrossReopeningInEveryStoredForm) {
         EXPECT_EQ(LoadText(again, reopened, nullRec), u"<NULL>");
         EXPECT_EQ(Members(reopened->FindNulls(nullptr)), std::vector<RecID>{nullRec});
         EXPECT_TRUE(DiagnosePasses(reopened));
+    }
+}
+
+// "UTF-16" in a volume of the other byte order keeps the texts big-endian.
+TEST(TextField, StoresUtf16BigEndianInAVolumeOfTheOtherByteOrder) {
+    for (const bool bigEndian : {false, true}) {
+        smart_ptr<TestTable> table = TestTable::Make(15, bigEndian);
+        table->AddSlots(1);
+        smart_ptr<I_FieldEx> field = AddColumn(table, "t", kTypeText);
+        Settings(field).put_StorageEncoding("UTF-16");
+        EXPECT_EQ(Settings(field).get_StorageConverter() != nullptr, bigEndian);
+        StoreText(table, field, 1, u"A\u00E9");
+        EXPECT_EQ(LoadText(table, field, 1), u"A\u00E9");
+        std::vector<u8> bytes(4);
+        SegmentsOf(field).ReadValue(bytes.data(), 4, ReferenceOf(field, 1));
+        const std::vector<u8> expected =
+            bigEndian ? std::vector<u8>{0x00, 0x41, 0x00, 0xE9} : std::vector<u8>{0x41, 0x00, 0xE9, 0x00};
+        EXPECT_EQ(bytes, expected);
     }
 }
 
