@@ -228,6 +228,9 @@ public:
     // Opens the storage, or creates it when its files are missing, and puts each field at its
     // stored position.
     void FinishLoad() override;
+    // Takes a child that failed to load out of the record buffer, the lists and the encryption
+    // tree; a field's stored ID stays taken.
+    void DropUnloadedChild(SchemaKind kind, u32 rec, const smart_ptr<I_SchemaStorable>& child) override;
 
     // Encryption. Opening with a key closes the storage, tests the key and gives the ciphers
     // to every field, then opens the storage again; the pages are not rewritten. Encrypting,
@@ -335,9 +338,6 @@ private:
     // Walks the stored children of `kind`, as the schema part's own walk does, but a field
     // defined in code that fails to load stops the load. Answers the number of rows found.
     u32 LoadStoredChildren(SchemaKind kind);
-    // Takes a child that failed to load out of the record buffer, the lists and the
-    // encryption tree.
-    void ForgetChild(I_SchemaStorable& child);
     // The slots of the trigger's events, time and granularity take `value`.
     void SetTriggerSlots(const I_Trigger& trigger, I_Trigger* value);
 

@@ -78,8 +78,9 @@ void Table::LoadProperties() {
     if (!schema) return;
     mID = schema->get_LongProperty(this, table_property::kTableID, nullptr);
     LoadSettings();
-    // A table defined in code keeps its own name, kind and storage.
-    if (!get_IsStatic()) {
+    // A table defined in code, or one that is set up already, keeps its own name, kind and
+    // storage; only a blank table takes them from its row.
+    if (!get_IsStatic() && !mRecord) {
         const String name = schema->get_Property(this, table_property::kName, nullptr);
         const i32 kind = schema->get_LongProperty(this, table_property::kLastAutoID, nullptr);
         const i32 storageKind = schema->get_LongProperty(this, table_property::kTableStructure, nullptr);
@@ -97,9 +98,11 @@ void Table::LoadProperties() {
 }
 
 void Table::LoadChildren() {
+    // Every loaded field brings its stored ID; one that fails to load still holds its own.
+    mNextFieldID = 1;
     const u32 stored = LoadStoredChildren(schema_kind::kField);
 
-    u16 highest = 0;
+    u16 highest = u16(mNextFieldID - 1);
     const u16 count = get_FieldCount();
     for (u16 p = 1; p <= count; ++p) highest = std::max(highest, get_FieldEx(p)->get_ID());
     mNextFieldID = u16(highest + 1);
@@ -122,7 +125,7 @@ void Table::LoadChildren() {
 }
 
 void Table::FinishLoad() {
-    if (mStorage) {
+    if (mStorage && !mStorage->get_IsOpen()) {
         if (mStorage->get_Exists())
             mStorage->Open();
         else
@@ -154,14 +157,22 @@ u32 Table::LoadStoredChildren(SchemaKind kind) {
         } catch (const xException& e) {
             if (definedInCode) throw;
             LogWarning(kLoadFailurePlace, e.get_ErrorString().c_str(), true);
-            if (child) ForgetChild(*child);
+            DropUnloadedChild(kind, rec, child);
         }
     });
     return rows->get_Count();
 }
 
-void Table::ForgetChild(I_SchemaStorable& child) {
-    if (auto* field = As<I_FieldEx>(&child)) {
+void Table::DropUnloadedChild(SchemaKind kind, u32 rec, const smart_ptr<I_SchemaStorable>& child) {
+    // The field's files are keyed by its ID and stay; no later field may take them over.
+    if (kind == schema_kind::kField)
+        if (const smart_ptr<I_Schema> schema = get_Schema()) {
+            bool found = false;
+            const i32 id = schema->get_LongPropertyOfItem(rec, field_property::kFieldID, &found);
+            if (found && id > 0 && id < 0xFFFF) mNextFieldID = std::max(mNextFieldID, u16(id + 1));
+        }
+    if (!child) return;
+    if (auto* field = As<I_FieldEx>(child.get())) {
         const smart_ptr<I_FieldEx> held(field);
         LeaveEncryptableField(*field);
         if (mRecord && mRecord->IndexOf(held) > mPseudoFieldCount) mRecord->RemoveField(held);
@@ -170,7 +181,7 @@ void Table::ForgetChild(I_SchemaStorable& child) {
                 mCalculatedFields.RemoveItemByIndex(i);
                 break;
             }
-    } else if (auto* constraint = As<I_Constraint>(&child)) {
+    } else if (auto* constraint = As<I_Constraint>(child.get())) {
         if (const u16 position = FindConstraint(constraint)) mConstraints.RemoveItemByIndex(position);
     }
 }

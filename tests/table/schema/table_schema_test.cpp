@@ -189,14 +189,15 @@ TEST(TableSchema, KeepsOnlyALocaleThatTheTableSetItself) {
 }
 
 // A stored child that cannot be made is logged and left out; the table and its other fields
-// load.
-TEST(TableSchema, LeavesOutAStoredFieldThatCannotBeMade) {
+// load, and the left-out field's ID, which keys its files, is not given out again.
+TEST(TableSchema, LeavesOutAStoredFieldThatCannotBeMadeAndKeepsItsIDTaken) {
     Stored stored;
     auto database = stored.Database();
     auto table = database->MakeTable("t", 3);
     Add(*table, "a");
-    auto broken = Add(*table, "b");
-    Add(*table, "c");
+    Add(*table, "b");
+    auto broken = Add(*table, "c");
+    const u16 brokenID = broken->get_ID();
     const u32 brokenRow = dynamic_cast<I_SchemaStorable*>(broken.get())->get_ItemRecID();
     broken = nullptr;
     stored.Close(database, {&table});
@@ -206,7 +207,8 @@ TEST(TableSchema, LeavesOutAStoredFieldThatCannotBeMade) {
     again->Load();
     smart_ptr<Table> loaded = again->TableNamed("t");
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(FieldNames(*loaded), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(FieldNames(*loaded), (std::vector<std::string>{"a", "b"}));
+    EXPECT_GT(Add(*loaded, "d")->get_ID(), brokenID);
 }
 
 // The static model: tables and fields defined in code before the database opens are matched
