@@ -4,8 +4,8 @@
 
 #include "fields/field_imp.h"
 #include "index/index.h"
+#include "storage/file_ciphers.h"
 #include "storage/logical_file.h"
-#include "storage/volume/file_embedded.h"
 
 namespace kor {
 
@@ -59,24 +59,7 @@ void Field_Imp::RecodeIndex() {
     }
 }
 
-void Field_Imp::RecodeFile(I_LogicalFile& file) {
-    smart_ptr<I_File> under = file.get_File();
-    auto* embedded = As<I_File_Embedded>(under.get());
-    if (embedded == nullptr) return;
-    if (file.get_IsOpen()) {
-        file.Flush();
-        AttachEncryptionToFile(under.get(), false);
-        embedded->EncryptAllPages();
-    } else if (file.get_Exists()) {
-        file.Open();
-        AttachEncryptionToFile(under.get(), false);
-        embedded->EncryptAllPages();
-        file.Close();
-    } else {
-        // No pages yet: they are written in the pair's form from the start.
-        AttachEncryptionToFile(under.get(), true);
-    }
-}
+void Field_Imp::RecodeFile(I_LogicalFile& file) { RecodePages(file, get_Encryptor().get(), get_Decryptor().get()); }
 
 void Field_Imp::InstallEncryptors() {
     if (!mStorage) return;

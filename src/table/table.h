@@ -14,6 +14,8 @@
 
 namespace kor {
 
+class TableStorage_Separate;
+
 // The rows of the schema's item-kind table where a table keeps its properties. "LastAutoID"
 // carries the table kind, and "TableStructure" the storage kind that a load gives the table.
 namespace table_property {
@@ -237,6 +239,10 @@ public:
     // decrypting and changing the key rewrite every field's pages with the storage open.
     SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
     void Encrypt(const EncryptionKey* key) override;
+    // A system table holds the schema, whose record slots are hidden too: its ciphers also
+    // reach the map of its record slots. Other tables keep that map plain.
+    void RecodeData() override;
+    void InstallEncryptors() override;
 
     // Locale: whether the database's description volume is in the other byte order.
     bool get_IsByteSwapped() const override;
@@ -335,6 +341,9 @@ private:
     // longer follows it.
     void EnterEncryptableField(I_Unknown& field);
     void LeaveEncryptableField(I_Unknown& field);
+    // The storage whose record-slot map takes the table's ciphers; null for all but a system
+    // table over separate storage.
+    TableStorage_Separate* get_CipheredSlotStorage() const;
     // Walks the stored children of `kind`, as the schema part's own walk does, but a field
     // defined in code that fails to load stops the load. Answers the number of rows found.
     u32 LoadStoredChildren(SchemaKind kind);

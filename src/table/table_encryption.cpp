@@ -7,6 +7,7 @@
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
 #include "table/table.h"
+#include "table/table_storage.h"
 
 namespace kor {
 
@@ -49,6 +50,22 @@ void Table::Encrypt(const EncryptionKey* key) {
             if (Encryptable_Imp* part = EncryptablePartOf(*get_FieldEx(p)))
                 part->put_Encryptors(get_Encryptor(), get_Decryptor());
     if (wasOpen) mStorage->Open();
+}
+
+TableStorage_Separate* Table::get_CipheredSlotStorage() const {
+    return get_IsSystem() ? dynamic_cast<TableStorage_Separate*>(mStorage.get()) : nullptr;
+}
+
+void Table::RecodeData() {
+    Encryptable_Imp::RecodeData();
+    if (TableStorage_Separate* storage = get_CipheredSlotStorage())
+        storage->RecodeBitmap(get_Encryptor(), get_Decryptor());
+}
+
+void Table::InstallEncryptors() {
+    Encryptable_Imp::InstallEncryptors();
+    if (TableStorage_Separate* storage = get_CipheredSlotStorage())
+        storage->put_BitmapCiphers(get_Encryptor(), get_Decryptor());
 }
 
 void Table::AttachField(const smart_ptr<I_Field>& field) {
