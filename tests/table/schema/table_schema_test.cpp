@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "constraints/constraint_imp.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
 #include "kor/engine.h"
@@ -209,6 +210,37 @@ TEST(TableSchema, LeavesOutAStoredFieldThatCannotBeMadeAndKeepsItsIDTaken) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(FieldNames(*loaded), (std::vector<std::string>{"a", "b"}));
     EXPECT_GT(Add(*loaded, "d")->get_ID(), brokenID);
+}
+
+// A stored CHECK keeps its condition as text; a row without text restores nothing, and in
+// no case does the condition's row stop the table's other constraints from coming back.
+TEST(TableSchema, ACheckRowWithoutItsConditionRestoresNothing) {
+    for (const char* condition : {"", "a > 0"}) {
+        SCOPED_TRACE(condition);
+        Stored stored;
+        auto database = stored.Database();
+        auto table = database->MakeTable("t", 3);
+        Add(*table, "a", kFieldNullable | kFieldUnique);
+        const u32 tableRow = table->get_ItemRecID();
+        stored.Close(database, {&table});
+        const u32 row = ++stored.schema->mLastRow;
+        stored.schema->mRows[row] = {tableRow, schema_kind::kConstraint};
+        auto& texts = stored.schema->mRowTexts;
+        texts[{row, schema_kind::kConstraintName}] = String("positive");
+        texts[{row, schema_kind::kConstraintKind}] = String().setInt(kConstraintCheck);
+        texts[{row, schema_kind::kConstraintLevel}] = String("1");
+        if (*condition != '\0') texts[{row, schema_kind::kConstraintExpression}] = String(condition);
+
+        auto again = stored.Database();
+        again->Load();
+        smart_ptr<Table> loaded = again->TableNamed("t");
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->get_FieldEx(String("a"))->get_Unique());
+        if (*condition == '\0') {
+            EXPECT_EQ(loaded->get_ConstraintCount(), 1u);
+            EXPECT_FALSE(loaded->get_Constraint(String("positive")));
+        }
+    }
 }
 
 // The static model: tables and fields defined in code before the database opens are matched
