@@ -147,6 +147,16 @@ struct Stored {
     }
 };
 
+// The code of the engine's exception that `action` raises; 0 when it raises none.
+inline u32 CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const xException& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
+
 inline void Set(I_FieldEx& field, i32 value) { field.get_ValueForChange(kKeepOldValue)->put_Long(value); }
 inline i32 Get(const I_FieldEx& field) { return field.get_Value()->get_Long(); }
 

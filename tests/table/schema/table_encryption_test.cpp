@@ -11,15 +11,6 @@
 namespace kor::test {
 namespace {
 
-u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
-
 smart_ptr<EncryptionKey> Key(const char* text) {
     return smart_ptr<EncryptionKey>(new EncryptionKey(text, static_cast<u32>(std::char_traits<char>::length(text))));
 }

@@ -14,15 +14,6 @@
 namespace kor::test {
 namespace {
 
-u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
-
 smart_ptr<I_FieldEx> Add(Table& table, const char* name, u16 flags = kFieldNullable, VALUE_TYPE type = kTypeLong) {
     return table.AddFieldEx(String(name), type, flags, nullptr);
 }
