@@ -164,6 +164,24 @@ TEST_F(DatabaseKeys, ReKeyingAndDecryptingTheStructureKeepTheSchema) {
     EXPECT_TRUE(FilesShowTheTableName());
 }
 
+TEST_F(DatabaseKeys, ReKeyingAndDecryptingTheDataKeepTheValues) {
+    auto first = Key("first"), second = Key("second");
+    database->EncryptData(first.get());
+    ASSERT_EQ(Reopen(first.get(), nullptr), 0u);
+    database->ChangeEncryptionKey(first.get(), second.get());
+    EXPECT_TRUE(DataIsIntact());
+    EXPECT_EQ(Reopen(first.get(), nullptr), err::kWrongKey);
+    ASSERT_EQ(Reopen(second.get(), nullptr), 0u);
+    EXPECT_TRUE(DataIsIntact());
+
+    database->Decrypt(second.get());
+    ASSERT_EQ(Reopen(nullptr, nullptr), 0u);
+    EXPECT_FALSE(database->get_IsEncrypted());
+    EXPECT_TRUE(DataIsIntact());
+    database->Close();
+    EXPECT_TRUE(FilesShowTheValues());
+}
+
 TEST_F(DatabaseKeys, CheckStructureKeyTellsTheKeyInUse) {
     auto key = Key("structure");
     EXPECT_EQ(CodeOf([&] { database->CheckStructureKey(nullptr); }), 0u);
