@@ -76,7 +76,12 @@ void Table::StoreChildren() {
 void Table::LoadProperties() {
     const smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
-    mID = schema->get_LongProperty(this, table_property::kTableID, nullptr);
+    // The ID keys the table's files: a row without a stored table's ID is damaged.
+    bool found = false;
+    const i32 id = schema->get_LongProperty(this, table_property::kTableID, &found);
+    if (!found || id <= 0)
+        throw xTableError(err::kInvalidParameter, schema->get_Property(this, table_property::kName, nullptr));
+    mID = id;
     LoadSettings();
     // A table defined in code, or one that is set up already, keeps its own name, kind and
     // storage; only a blank table takes them from its row.

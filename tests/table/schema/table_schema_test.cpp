@@ -140,6 +140,29 @@ TEST(TableSchema, StoresTheKindAndLoadsEveryTableOverSeparateStorage) {
     }
 }
 
+// A damaged row of a stored table is refused before the table is set up.
+TEST(TableSchema, RefusesARowWithoutAStoredTablesIDKindOrStorage) {
+    const struct {
+        SchemaKind property;
+        const char* text;
+    } cases[] = {
+        {table_property::kTableID, "0"},    {table_property::kTableID, "-4"},       {table_property::kLastAutoID, "1"},
+        {table_property::kLastAutoID, "3"}, {table_property::kTableStructure, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.property << " " << c.text);
+        Stored stored;
+        auto database = stored.Database();
+        auto table = database->MakeTable("t", 3);
+        const u32 row = table->get_ItemRecID();
+        stored.Close(database, {&table});
+        stored.schema->mRowTexts[{row, c.property}] = String(c.text);
+
+        auto again = stored.Database();
+        EXPECT_EQ(CodeOf([&] { again->Load(); }), err::kInvalidParameter);
+    }
+}
+
 TEST(TableSchema, WritesANewNameAtOnceButNotACaseChangeNorAnythingOfATemporaryTable) {
     Stored stored;
     auto database = stored.Database();
