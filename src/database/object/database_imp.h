@@ -271,8 +271,11 @@ private:
     // Throws 0x61502 unless `key` is that of the structure pair in use.
     void VerifyOldStructureKey(const EncryptionKey* key) const;
     // Rewrites the system tables' pages, read with the structure decryptor in force, under
-    // the encryptor of `key` (plain without one); the pair of `key` is then in force.
-    void RecodeSystemTables(const EncryptionKey* key);
+    // the encryptor of `newKey`; the pair of `newKey` is then in force. A key that replaces
+    // another takes over in this one pass.
+    void ReencryptSystemTables(const EncryptionKey* newKey);
+    // The same into plain pages; no structure pair is left.
+    void DecryptSystemTables();
     // Tests the format version in the header before anything is read or repaired.
     void CheckFormatVersion() const;
     void CheckStructureKeyOnOpen();

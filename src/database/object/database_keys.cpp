@@ -94,16 +94,19 @@ void Database_imp::VerifyOldStructureKey(const EncryptionKey* key) const {
     if (given == nullptr || inUse == nullptr || std::strcmp(given, inUse) != 0) ThrowKeyError(err::kWrongKey);
 }
 
-void Database_imp::RecodeSystemTables(const EncryptionKey* key) {
+void Database_imp::ReencryptSystemTables(const EncryptionKey* newKey) {
     const smart_ptr<I_Schema> schema = get_Schema();
     // What the caches hold goes down under the old pair first.
     Flush();
     // The new encryptor stands beside the old decryptor while every page is rewritten.
-    mStructureEncryptor = MakeCipher(key, I_Encryptor::kEncrypt);
+    mStructureEncryptor = MakeCipher(newKey, I_Encryptor::kEncrypt);
     if (schema) schema->Reencrypt(mStructureEncryptor, mStructureDecryptor);
-    mStructureDecryptor = MakeCipher(key, I_Encryptor::kDecrypt);
+    mStructureDecryptor = MakeCipher(newKey, I_Encryptor::kDecrypt);
     if (schema) schema->put_Encryptors(mStructureEncryptor, mStructureDecryptor);
 }
+
+// Without a key the encryptor writes plain pages.
+void Database_imp::DecryptSystemTables() { ReencryptSystemTables(nullptr); }
 
 void Database_imp::EncryptStructure(const EncryptionKey* key) { ChangeStructureKey(nullptr, key); }
 
@@ -115,7 +118,10 @@ void Database_imp::ChangeStructureKey(const EncryptionKey* oldKey, const Encrypt
     if (!get_IsOpen()) throw xDBError(err::kDatabaseNotOpen);
     // Every refusal comes before the first page is rewritten.
     if (get_HasStructureKey()) VerifyOldStructureKey(oldKey);
-    RecodeSystemTables(newKey);
+    if (newKey != nullptr)
+        ReencryptSystemTables(newKey);
+    else
+        DecryptSystemTables();
 
     DatabaseHeader& header = mStorage->get_Header();
     if (get_HasStructureKey()) {
