@@ -28,12 +28,12 @@ bool IsOpen(I_FldStorage& storage) {
 
 }  // namespace
 
-void Field_Imp::Encrypt(const EncryptionKey* key) {
+void Field_Imp::OpenEncrypted(const EncryptionKey* key) {
     const bool wasOpen = mStorage && IsOpen(*mStorage);
     // Every file object goes, so that the files are made again with the ciphers of the key.
     if (wasOpen) mStorage->Close();
     try {
-        Encryptable_Imp::Encrypt(key);
+        Encryptable_Imp::OpenEncrypted(key);
     } catch (...) {
         // The ciphers are as they were, so the files open as before.
         if (wasOpen) mStorage->Open();

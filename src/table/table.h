@@ -238,7 +238,7 @@ public:
     // to every field, then opens the storage again; the pages are not rewritten. Encrypting,
     // decrypting and changing the key rewrite every field's pages with the storage open.
     SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
-    void Encrypt(const EncryptionKey* key) override;
+    void OpenEncrypted(const EncryptionKey* key) override;
     // A system table holds the schema, whose record slots are hidden too: its ciphers also
     // reach the map of its record slots. Other tables keep that map plain.
     void RecodeData() override;

@@ -34,12 +34,12 @@ SchemaKind Table::ItemKindFromCode(EncryptionProperty code) const {
     throw xInternalError(err::kInvalidParameter, "Invalid enum value specified in Table::ItemKindFromCode()");
 }
 
-void Table::Encrypt(const EncryptionKey* key) {
+void Table::OpenEncrypted(const EncryptionKey* key) {
     // Closed, every file object goes; opened again, each file is made with the new ciphers.
     const bool wasOpen = mStorage && mStorage->get_IsOpen();
     if (wasOpen) mStorage->Close();
     try {
-        Encryptable_Imp::Encrypt(key);
+        Encryptable_Imp::OpenEncrypted(key);
     } catch (...) {
         // A refused key leaves the ciphers as they were, so the files open as before.
         if (wasOpen) mStorage->Open();

@@ -106,7 +106,7 @@ TEST_F(DatabaseKeys, EncryptedStructureAndDataHideEveryNameAndValueAndOpenOnlyWi
     database->Close();
     EXPECT_FALSE(FilesShowTheTableName());
     ASSERT_EQ(Reopen(nullptr, Key("structure").get()), 0u);
-    database->EncryptData(Key("data").get());
+    database->Encrypt(Key("data").get());
     EXPECT_TRUE(DataIsIntact());
     database->Close();
     EXPECT_FALSE(FilesShowTheTableName());
@@ -166,7 +166,7 @@ TEST_F(DatabaseKeys, ReKeyingAndDecryptingTheStructureKeepTheSchema) {
 
 TEST_F(DatabaseKeys, ReKeyingAndDecryptingTheDataKeepTheValues) {
     auto first = Key("first"), second = Key("second");
-    database->EncryptData(first.get());
+    database->Encrypt(first.get());
     ASSERT_EQ(Reopen(first.get(), nullptr), 0u);
     database->ChangeEncryptionKey(first.get(), second.get());
     EXPECT_TRUE(DataIsIntact());

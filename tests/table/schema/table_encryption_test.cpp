@@ -90,40 +90,40 @@ protected:
 };
 
 TEST_F(TableEncryption, EncryptsTheStoredPagesAndOpensOnlyWithTheKey) {
-    table->EncryptData(Key("secret").get());
+    table->Encrypt(Key("secret").get());
     EXPECT_TRUE(table->get_IsEncrypted());
     EXPECT_TRUE(ValuesAreIntact());
     Reopen();
 
     EXPECT_TRUE(table->get_IsEncrypted());
-    EXPECT_EQ(CodeOf([&] { table->Encrypt(Key("wrong").get()); }), err::kWrongKey);
-    EXPECT_EQ(CodeOf([&] { table->Encrypt(nullptr); }), err::kWrongKey);
-    table->Encrypt(Key("secret").get());
+    EXPECT_EQ(CodeOf([&] { table->OpenEncrypted(Key("wrong").get()); }), err::kWrongKey);
+    EXPECT_EQ(CodeOf([&] { table->OpenEncrypted(nullptr); }), err::kWrongKey);
+    table->OpenEncrypted(Key("secret").get());
     EXPECT_TRUE(ValuesAreIntact());
 }
 
 TEST_F(TableEncryption, KeepsTheDataWhenTheKeyChangesAndWhenDecrypted) {
-    table->EncryptData(Key("old").get());
-    Reopen();
     table->Encrypt(Key("old").get());
+    Reopen();
+    table->OpenEncrypted(Key("old").get());
     table->ChangeEncryptionKey(Key("old").get(), Key("new").get());
     EXPECT_TRUE(ValuesAreIntact());
     Reopen();
-    EXPECT_EQ(CodeOf([&] { table->Encrypt(Key("old").get()); }), err::kWrongKey);
-    table->Encrypt(Key("new").get());
+    EXPECT_EQ(CodeOf([&] { table->OpenEncrypted(Key("old").get()); }), err::kWrongKey);
+    table->OpenEncrypted(Key("new").get());
     EXPECT_TRUE(ValuesAreIntact());
 
     table->Decrypt(Key("new").get());
     Reopen();
     EXPECT_FALSE(table->get_IsEncrypted());
-    EXPECT_EQ(CodeOf([&] { table->Encrypt(Key("new").get()); }), err::kObjectNotEncrypted);
+    EXPECT_EQ(CodeOf([&] { table->OpenEncrypted(Key("new").get()); }), err::kObjectNotEncrypted);
     EXPECT_TRUE(ValuesAreIntact());
 }
 
 TEST_F(TableEncryption, LeavesNoPlainValueInTheFilesAndReadsNoneWithoutTheKey) {
     Reopen();
     ASSERT_TRUE(FilesHoldPlainValues());
-    table->EncryptData(Key("secret").get());
+    table->Encrypt(Key("secret").get());
     Reopen();
     EXPECT_FALSE(FilesHoldPlainValues());
 
@@ -136,7 +136,7 @@ TEST_F(TableEncryption, LeavesNoPlainValueInTheFilesAndReadsNoneWithoutTheKey) {
     }
     EXPECT_EQ(plain, 0);
 
-    table->Encrypt(Key("secret").get());
+    table->OpenEncrypted(Key("secret").get());
     table->Decrypt(Key("secret").get());
     Reopen();
     EXPECT_TRUE(FilesHoldPlainValues());
