@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "database/object/database_doubles.h"
+#include "database/object/database_kinds.h"
 #include "database/storage/storage_place.h"
 #include "database/views/sql_text_object.h"
 #include "frame/error_codes.h"
@@ -145,6 +146,26 @@ TEST(DatabaseViews, ADroppedViewLeavesEverythingAndTellsWhatWasCompiledAgainstIt
     EXPECT_FALSE(open.database->get_Table(String("t")));
 }
 
+TEST(DatabaseViews, ChangingATableClearsTheViewsCompiledOnItAndTheViewsOverThem) {
+    OpenDatabase open;
+    auto table = query_interface<I_TableEx>(
+        open.database->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate));
+    table->AddField(String("a"), kTypeLong, kFieldNullable, nullptr);
+    auto dropped = table->AddField(String("b"), kTypeLong, kFieldNullable, nullptr);
+    auto view = open.View("v", Compiled());
+    auto over = open.View("w", Compiled());
+    query_interface<I_Consumer>(view)->AddGoods(query_interface<I_Goods>(table).get());
+    query_interface<I_Consumer>(over)->AddGoods(query_interface<I_Goods>(view).get());
+    // A compiled view holds its table.
+    EXPECT_EQ(CodeOf([&] { open.database->DropTable(table); }), err::kTableInUse);
+
+    table->DropField(dropped);
+    EXPECT_FALSE(view->get_SqlObject());
+    EXPECT_FALSE(over->get_SqlObject());
+    open.database->DropTable(table);
+    EXPECT_FALSE(open.database->get_Table(String("t")));
+}
+
 TEST(DatabaseViews, ADroppedProcedureLeavesEverythingAndTellsItsDependants) {
     OpenDatabase open;
     auto procedure = open.Procedure("p");
@@ -172,6 +193,29 @@ TEST(DatabaseViews, ViewsHeldPastCloseAndTheDatabaseAreDetached) {
     procedure->put_Name(String("q"));
     EXPECT_EQ(view->get_Name(), String("w"));
     EXPECT_FALSE(query_interface<I_SchemaStorable>(view)->get_Schema());
+}
+
+// An SQL database makes its triggers, also those it reads back; registering one twice lists it once.
+TEST(DatabaseTriggers, AnSqlDatabaseReadsItsStoredTriggersBack) {
+    auto schema = make_counted<FakeSchema>();
+    schema->mSharedRows = true;
+    test::StoredRows rows(*schema);
+    const u32 databaseRow = rows.Add(0, schema_kind::kDatabase, {});
+    rows.Add(databaseRow, schema_kind::kTrigger,
+             {{database_kind::kTriggerID, "4"}, {database_kind::kTriggerName, "audit"}});
+    smart_ptr<test::DatabaseWithTriggers> database(new test::DatabaseWithTriggers);
+    database->put_Schema(smart_ptr<I_Schema>(schema.get()));
+    database->put_ItemRecID(databaseRow);
+    database->Load();
+
+    ASSERT_EQ(database->get_TriggerCount(), 1u);
+    auto trigger = database->get_Trigger(String("AUDIT"));
+    ASSERT_TRUE(trigger);
+    EXPECT_EQ(trigger->get_ID(), 4);
+    EXPECT_EQ(database->get_TriggerByID(4), trigger);
+    database->RegisterTrigger(trigger);
+    EXPECT_EQ(database->get_TriggerCount(), 1u);
+    EXPECT_EQ(database->NextTriggerID(), 5);
 }
 
 // ---- through the system tables
