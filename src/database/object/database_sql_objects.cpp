@@ -34,7 +34,13 @@ smart_ptr<I_View> Database_imp::CreateView(const String& name, const String& tex
     smart_ptr<View> view = make_counted<View>(owner, static_cast<u32>(id), name, text, columns, query);
     if (owner) {
         RegisterView(view);
-        view->Save(false);
+        try {
+            view->Save(false);
+        } catch (...) {
+            // A view that cannot be stored would be gone at the next open.
+            DropView(view);
+            throw;
+        }
     }
     return view;
 }
@@ -73,7 +79,12 @@ smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(const String& n
         make_counted<StoredProcedure>(owner, static_cast<u32>(id), name, text, compiled);
     if (owner) {
         RegisterStoredProcedure(procedure);
-        procedure->Save(false);
+        try {
+            procedure->Save(false);
+        } catch (...) {
+            DropStoredProcedure(procedure);
+            throw;
+        }
     }
     return procedure;
 }

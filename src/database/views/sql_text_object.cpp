@@ -83,7 +83,7 @@ void SqlTextObject::LoadProperties() {
     if (!schema) return;
     mID = static_cast<u32>(schema->get_LongProperty(this, mKind.id, nullptr));
     const String name = schema->get_Property(this, mKind.name, nullptr);
-    if (!(name == mName)) TakeName(name);
+    if (name != mName) TakeName(name);
     mText = schema->get_Property(this, mKind.text, nullptr);
     if (mText.isEmpty()) mText = schema->get_TextProperty(this, mKind.text, nullptr);
 }

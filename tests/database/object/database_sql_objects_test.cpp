@@ -82,6 +82,18 @@ TEST(DatabaseViews, BadOrTakenNamesAreRefusedBeforeAnIDIsDrawn) {
     EXPECT_EQ(open.Procedure("q")->get_ID(), 2u);
 }
 
+TEST(DatabaseViews, AViewOrProcedureThatCannotBeStoredIsNotKept) {
+    OpenDatabase open;
+    open.schema->mFailWrites = true;
+    EXPECT_EQ(CodeOf([&] { open.View("v"); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(CodeOf([&] { open.Procedure("p"); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(open.database->get_ViewCount(), 0u);
+    EXPECT_FALSE(open.database->get_View(String("v")));
+    EXPECT_EQ(open.database->get_StoredProcedureCount(), 0u);
+    EXPECT_FALSE(open.database->get_StoredProcedure(String("p")));
+    EXPECT_FALSE(open.schema->FindItems(open.database->get_ItemRecID(), schema_kind::kView));
+}
+
 TEST(DatabaseViews, AViewMadeOnAClosedDatabaseIsOnlyTheCallers) {
     auto database = test::NewDatabase(make_counted<FakeSchema>());
     smart_ptr<I_View> view = database->CreateView(String("v"), String("SELECT 1"), nullptr, nullptr);
