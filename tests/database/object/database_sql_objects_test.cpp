@@ -310,5 +310,20 @@ TEST(DatabaseViews, ViewsAndProceduresComeBackWholeInANewDatabaseObject) {
     EXPECT_EQ(again->get_View(String("Grown"))->get_ViewText(), longText);
 }
 
+TEST(DatabaseViews, ARamDatabaseKeepsItsViewsWhileItIsOpen) {
+    test::StoragePlace place;
+    auto database = make_counted<Database>(kStorageRAM);
+    database->MakeSchema();
+    database->put_Location(place.Location("mem"));
+    database->Create();
+    auto view = database->CreateView(String("v"), Text(600, 'a'), nullptr, nullptr);
+    view->put_Name(String("w"));
+    view->put_ViewText(String("SELECT 1"));
+    EXPECT_EQ(database->get_View(String("w")), view);
+    database->DropView(view);
+    EXPECT_EQ(database->get_ViewCount(), 0u);
+    database->Close();
+}
+
 }  // namespace
 }  // namespace kor
