@@ -19,6 +19,21 @@ void RemoveItemOf(const smart_ptr<I_Schema>& schema, I_Unknown* object) {
     if (storable && storable->get_ItemRecID() != 0) schema->RemoveItem(storable.get());
 }
 
+// Lists a new view or procedure of an open database and stores it. One that cannot be stored
+// leaves the database again: it would be gone at the next open.
+template <class Interface>
+void ListAndStore(Database_imp& database, const smart_ptr<Interface>& object, SqlTextObject& storable,
+                  void (Database_imp::*list)(const smart_ptr<Interface>&),
+                  void (Database_imp::*drop)(const smart_ptr<Interface>&)) {
+    (database.*list)(object);
+    try {
+        storable.Save(false);
+    } catch (...) {
+        (database.*drop)(object);
+        throw;
+    }
+}
+
 }  // namespace
 
 // ---- views
@@ -32,16 +47,7 @@ smart_ptr<I_View> Database_imp::CreateView(const String& name, const String& tex
     // database, so it borrows nothing.
     I_DatabaseEx* const owner = get_IsOpen() ? this : nullptr;
     smart_ptr<View> view = make_counted<View>(owner, static_cast<u32>(id), name, text, columns, query);
-    if (owner) {
-        RegisterView(view);
-        try {
-            view->Save(false);
-        } catch (...) {
-            // A view that cannot be stored would be gone at the next open.
-            DropView(view);
-            throw;
-        }
-    }
+    if (owner) ListAndStore<I_View>(*this, view, *view, &Database_imp::RegisterView, &Database_imp::DropView);
     return view;
 }
 
@@ -77,15 +83,9 @@ smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(const String& n
     I_DatabaseEx* const owner = get_IsOpen() ? this : nullptr;
     smart_ptr<StoredProcedure> procedure =
         make_counted<StoredProcedure>(owner, static_cast<u32>(id), name, text, compiled);
-    if (owner) {
-        RegisterStoredProcedure(procedure);
-        try {
-            procedure->Save(false);
-        } catch (...) {
-            DropStoredProcedure(procedure);
-            throw;
-        }
-    }
+    if (owner)
+        ListAndStore<I_StoredProcedure>(*this, procedure, *procedure, &Database_imp::RegisterStoredProcedure,
+                                        &Database_imp::DropStoredProcedure);
     return procedure;
 }
 
