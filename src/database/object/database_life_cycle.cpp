@@ -1,5 +1,6 @@
 #include "database/object/database_imp.h"
 #include "database/schema/schema_factory.h"
+#include "database/views/sql_text_object.h"
 #include "frame/error_codes.h"
 #include "frame/version.h"
 #include "kor/constraint.h"
@@ -102,9 +103,11 @@ void Database_imp::CheckStructureKeyOnOpen() {
 }
 
 void Database_imp::ReleaseViewsTriggersAndProcedures() {
+    // A holder may keep one of them past the database: it keeps a detached object.
     while (!mViews.get_IsEmpty()) {
         smart_ptr<I_View> view = mViews.get_Item(mViews.get_Count());
         mViews.RemoveItemByIndex(mViews.get_Count());
+        DetachFromDatabase(view.get());
     }
     mViewNames = HashMap();
     while (!mTriggers.get_IsEmpty()) {
@@ -116,6 +119,7 @@ void Database_imp::ReleaseViewsTriggersAndProcedures() {
     while (!mProcedures.get_IsEmpty()) {
         smart_ptr<I_StoredProcedure> procedure = mProcedures.get_Item(mProcedures.get_Count());
         mProcedures.RemoveItemByIndex(mProcedures.get_Count());
+        DetachFromDatabase(procedure.get());
     }
     mProcedureNames = HashMap();
 }

@@ -2,6 +2,8 @@
 
 #include "database/object/database_imp.h"
 #include "database/object/database_kinds.h"
+#include "database/views/stored_procedure.h"
+#include "database/views/view.h"
 #include "frame/error_codes.h"
 #include "index/styles/index_style.h"
 #include "kor/constraint.h"
@@ -111,7 +113,7 @@ void Database_imp::LoadChildren() {
     highest = 0;
     mViews.MakeEmpty();
     mViewNames = HashMap();
-    LoadChildrenOf(schema_kind::kView, database_kind::kViewID, highest);
+    LoadChildrenOf(schema_kind::kView, schema_kind::kViewID, highest);
     mViewID = static_cast<i32>(std::max<i64>(mViewID, highest) + 1);
 
     highest = 0;
@@ -122,7 +124,7 @@ void Database_imp::LoadChildren() {
     highest = 0;
     mProcedures.MakeEmpty();
     mProcedureNames = HashMap();
-    LoadChildrenOf(schema_kind::kProcedure, database_kind::kProcedureID, highest);
+    LoadChildrenOf(schema_kind::kProcedure, schema_kind::kProcedureID, highest);
     mProcedureID = static_cast<i32>(std::max<i64>(mProcedureID, highest) + 1);
 
     highest = 0;
@@ -199,11 +201,13 @@ void Database_imp::ForgetChildrenSince(const ChildCounts& before) {
         const smart_ptr<I_View> view = mViews.get_Item(mViews.get_Count());
         mViewNames.Remove(view->get_Name(), view.get());
         mViews.RemoveItemByIndex(mViews.get_Count());
+        DetachFromDatabase(view.get());
     }
     while (mProcedures.get_Count() > before.procedures) {
         const smart_ptr<I_StoredProcedure> procedure = mProcedures.get_Item(mProcedures.get_Count());
         mProcedureNames.Remove(procedure->get_Name(), procedure.get());
         mProcedures.RemoveItemByIndex(mProcedures.get_Count());
+        DetachFromDatabase(procedure.get());
     }
     while (mTriggers.get_Count() > before.triggers) {
         const smart_ptr<I_Trigger> trigger = mTriggers.get_Item(mTriggers.get_Count());
@@ -279,10 +283,18 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(SchemaKind kind, u32 rec) 
             RegisterTrigger(trigger);
             return query_interface<I_SchemaStorable>(trigger);
         }
-        case schema_kind::kView:
-            throw xFeatureError(err::kFeatureNotSupported, String("View"));
-        case schema_kind::kProcedure:
-            throw xFeatureError(err::kFeatureNotSupported, String("StoredProcedure"));
+        case schema_kind::kView: {
+            const String name = schema->get_PropertyOfItem(rec, schema_kind::kViewName, nullptr);
+            auto view = make_counted<View>(smart_ptr<I_DatabaseEx>(this), name);
+            RegisterView(view);
+            return view;
+        }
+        case schema_kind::kProcedure: {
+            const String name = schema->get_PropertyOfItem(rec, schema_kind::kProcedureName, nullptr);
+            auto procedure = make_counted<StoredProcedure>(smart_ptr<I_DatabaseEx>(this), name);
+            RegisterStoredProcedure(procedure);
+            return procedure;
+        }
         default:
             return nullptr;
     }

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "database/schema/schema_storable.h"
+#include "frame/error_codes.h"
 #include "kor/schema.h"
+#include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
 
 namespace kor::test {
@@ -77,6 +79,7 @@ public:
         return it == mLongTexts.end() ? String() : it->second;
     }
     void put_Property(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
+        FailIfAsked();
         mTexts[{object, kind}] = text;
         ++mWrites;
     }
@@ -91,6 +94,7 @@ public:
         put_Property(object, kind, String().setInt(value));
     }
     void put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
+        FailIfAsked();
         mLongTexts[{object, kind}] = text;
         ++mWrites;
     }
@@ -141,6 +145,13 @@ public:
     // Objects read the rows of other objects with their RecID, as objects made again from a
     // stored schema do; every object keyed in the maps must then stay alive.
     bool mSharedRows = false;
+    // Every text write throws, as a schema whose files refuse writes does.
+    bool mFailWrites = false;
+
+private:
+    void FailIfAsked() const {
+        if (mFailWrites) throw xDBError(err::kStorageIsReadOnly, "FakeSchema");
+    }
 };
 
 }  // namespace kor::test
