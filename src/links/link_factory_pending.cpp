@@ -15,9 +15,4 @@ smart_ptr<I_Link> CreateBinaryLink(const smart_ptr<I_DatabaseEx>&, u32, const St
     NotYet("CreateBinaryLink");
 }
 
-smart_ptr<I_Link> CreateLinkOnValuesN(const smart_ptr<I_DatabaseEx>&, u32, const String&, const FieldList&,
-                                      const FieldList&, EOnDeletion, EOnUpdate, bool, bool) {
-    NotYet("CreateLinkOnValuesN");
-}
-
 }  // namespace kor

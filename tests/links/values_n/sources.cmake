@@ -1,0 +1,1 @@
+list(APPEND links_test_sources ${CMAKE_CURRENT_LIST_DIR} / multi_link_model_test.cpp)
