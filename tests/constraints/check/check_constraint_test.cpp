@@ -4,10 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "constraints/support/check_nodes.h"
+#include "constraints/support/key_table.h"
 #include "frame/error_codes.h"
 #include "frame/expression_properties.h"
 #include "kshared/props/property_container.h"
+#include "support/doubles/condition_doubles.h"
 #include "support/doubles/fake_schema.h"
 
 namespace kor {

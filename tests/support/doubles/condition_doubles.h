@@ -1,14 +1,14 @@
 #pragma once
 
-// Conditions for CHECK constraints, built in code over the fields of a `KeyTable`, and a
-// condition compiler that stands in for the SQL layer's.
+// Conditions for CHECK constraints, built in code over the fields of a table, and a condition
+// compiler that stands in for the SQL layer's.
 
 #include <functional>
 #include <map>
 #include <string>
 
 #include "constraints/check_constraint.h"
-#include "constraints/support/key_table.h"
+#include "kor/field.h"
 #include "expressions/constants.h"
 #include "expressions/result_kinds.h"
 
@@ -17,11 +17,15 @@ namespace kor::test {
 // Reads a field: the value being written for RecID 0, the stored value otherwise.
 class FieldLeaf final : public ENode {
 public:
-    explicit FieldLeaf(KeyField& field) : ENode(kNodeField), mField(field) { mDataType = kDataInteger; }
+    explicit FieldLeaf(I_FieldEx& field) : ENode(kNodeField), mField(field) { mDataType = kDataInteger; }
 
     i64 get_LLong(RecID rec) override {
-        if (rec != 0) ++storedReads;
-        const smart_ptr<I_Value> value = rec == 0 ? mField.get_Value() : mField.Stored(rec);
+        smart_ptr<I_Value> value = mField.get_Value();
+        if (rec != 0) {
+            ++storedReads;
+            value = value->Clone(false);
+            mField.ReadRecValue(rec, value);
+        }
         mIsNull = value->get_IsNull();
         return mIsNull ? 0 : value->get_LLong();
     }
@@ -33,7 +37,7 @@ public:
     int storedReads = 0;
 
 private:
-    KeyField& mField;
+    I_FieldEx& mField;
 };
 
 // 1 when the first argument is at least the second, NULL when either is NULL.
@@ -53,7 +57,7 @@ public:
     i32 get_Long(RecID rec) override { return static_cast<i32>(get_LLong(rec)); }
 };
 
-inline smart_ptr<FieldLeaf> Read(KeyField& field) { return make_counted<FieldLeaf>(field); }
+inline smart_ptr<FieldLeaf> Read(I_FieldEx& field) { return make_counted<FieldLeaf>(field); }
 inline smart_ptr<I_ENode> AtLeastOf(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) {
     return make_counted<AtLeast>(std::move(a), std::move(b));
 }
