@@ -348,7 +348,8 @@ smart_ptr<I_Link> Database_imp::LoadLink(u32 rec, const String& name) {
 
     const auto onUpdate = static_cast<EOnUpdate>(number(schema_kind::kLinkUpdateControl));
     // A link on several pairs lists the field IDs of each side, joined by commas.
-    const std::vector<u16> keyIDs = ParseFieldIDList(schema->get_PropertyOfItem(rec, schema_kind::kLinkLeftField, nullptr));
+    const std::vector<u16> keyIDs =
+        ParseFieldIDList(schema->get_PropertyOfItem(rec, schema_kind::kLinkLeftField, nullptr));
     const std::vector<u16> ptrIDs =
         ParseFieldIDList(schema->get_PropertyOfItem(rec, schema_kind::kLinkRightField, nullptr));
     if (keyIDs.size() > 1 || ptrIDs.size() > 1) {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "constraints/check_constraint.h"
-#include "kor/field.h"
 #include "expressions/constants.h"
 #include "expressions/result_kinds.h"
+#include "kor/field.h"
 
 namespace kor::test {
 
