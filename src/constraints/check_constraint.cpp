@@ -53,7 +53,8 @@ smart_ptr<I_ENode> ReadCondition(I_Table& table, const I_PropertyContainer* prop
     }
     if (!compiler) throw xFeatureError(err::kFeatureNotSupported, "SQL condition compiler");
     smart_ptr<I_ENode> condition = compiler->CompileCondition(table, text);
-    // A stored condition that no longer compiles must not leave the table unguarded.
+    // A text that does not parse makes no constraint: one without a condition would pass
+    // every record.
     if (!condition)
         throw xConstraintError(err::kConstraintPropertyWrongType, Prop_CheckSql::kPropertyName, "I_ENode_Ptr");
     return condition;
@@ -71,7 +72,8 @@ smart_ptr<I_Table> CheckConstraint<Fields>::get_Table() const {
 
 template <class Fields>
 void CheckConstraint<Fields>::Judge(RecID rec) {
-    const i32 result = mCondition->get_Long(rec);
+    // At full width: a 64-bit result whose low word is 0 still holds.
+    const i64 result = mCondition->get_LLong(rec);
     if (result != 0 && !mCondition->IsNull()) return;
     const smart_ptr<I_Table> table = this->get_FieldCount() > 0 ? get_Table() : mCondition->get_Table();
     throw xConstraintError(err::kCheckViolated, NameOf(table), this->get_Name());

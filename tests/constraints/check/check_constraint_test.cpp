@@ -103,6 +103,9 @@ TEST_F(CheckConstraints, JudgeTheValuesBeingWrittenAndRefuseFalseAndUnknown) {
     EXPECT_EQ(leaf->storedReads, 0);
     check->CheckUpdateOfSet(table->SelectAllRecords());
     check->CheckDeletion(1);
+
+    const smart_ptr<I_Constraint> wide = Create(Number(i64(1) << 32));
+    EXPECT_EQ(Refusal([&] { wide->CheckInsert(); }), "passes") << "the whole result counts, not its low word";
 }
 
 TEST_F(CheckConstraints, InForceRefuseATableWithAFailingRecordAndVisitNoFurther) {
