@@ -168,6 +168,20 @@ TEST_F(PersonsAndOrdersOnTwoPairs, DeletingEveryKeyActsAsDeletingEachByTheRule) 
     EXPECT_NO_THROW(link->DeleteAllLinkedRecords(keys, false));
 }
 
+TEST_F(PersonsAndOrdersOnTwoPairs, SetDefaultPointsTheReferringRecordsAtTheDefaultTuple) {
+    Make(kOnDeletionSetDefault, kOnUpdateSetDefault);
+    for (const auto& [field, value] : {std::pair{pa, 2}, std::pair{pb, 20}}) {
+        const smart_ptr<I_Value> fallback = field->get_Value()->Clone(false);
+        fallback->put_Long(value);
+        field->put_DefaultValue(fallback);
+    }
+    keys->DeleteRecord(ada);
+    EXPECT_EQ(Pointers(), (std::vector<Tuple>{{2, 20}, {2, 20}, {1, std::nullopt}}));
+    EXPECT_EQ(Items(link->FindLinked(bob, keys, ptrs, false)), (std::vector<RecID>{first, second}));
+    EXPECT_EQ(IndexAndScan(*pa, 2).first, (std::vector<RecID>{first, second}));
+    EXPECT_EQ(IndexAndScan(*pb, 10).first, std::vector<RecID>{});
+}
+
 TEST_F(PersonsAndOrdersOnTwoPairs, SchemaItemListsTheFieldsInPairOrderAndIsCheckedOnReading) {
     Make(kOnDeletionCascade, kOnUpdateSetNull);
     const smart_ptr<FakeDatabase> named = make_counted<FakeDatabase>();
