@@ -15,6 +15,7 @@
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "links/link_imp.h"
+#include "links/values/link_on_values_n.h"
 
 namespace kor {
 
@@ -358,6 +359,25 @@ smart_ptr<I_Link> Database_imp::LoadLink(u32 rec, const String& name) {
     }
 
     const auto onUpdate = static_cast<EOnUpdate>(number(schema_kind::kLinkUpdateControl));
+    // A link on several pairs lists the field IDs of each side, joined by commas.
+    const std::vector<u16> keyIDs =
+        ParseFieldIDList(schema->get_PropertyOfItem(rec, schema_kind::kLinkLeftField, nullptr));
+    const std::vector<u16> ptrIDs =
+        ParseFieldIDList(schema->get_PropertyOfItem(rec, schema_kind::kLinkRightField, nullptr));
+    if (keyIDs.size() > 1 || ptrIDs.size() > 1) {
+        if (!right || keyIDs.size() != ptrIDs.size()) throw xLinkError(err::kLinkNotFound, name);
+        const smart_ptr<FieldList> keys = make_counted<FieldList>();
+        const smart_ptr<FieldList> ptrs = make_counted<FieldList>();
+        for (size_t i = 0; i < keyIDs.size(); ++i) {
+            smart_ptr<I_Field> key = left->get_FieldByID(keyIDs[i]);
+            smart_ptr<I_Field> ptr = right->get_FieldByID(ptrIDs[i]);
+            if (!key || !ptr) throw xLinkError(err::kLinkNotFound, name);
+            keys->AddItem(std::move(key));
+            ptrs->AddItem(std::move(ptr));
+        }
+        smart_ptr<PropertyContainer> properties = Create_ForeignKey_Properties(keys, ptrs, onDelete, onUpdate);
+        return MakeLinkObject(name, kLinkOnValues, smart_ptr<I_PropertyContainer>(properties.get()), true, false);
+    }
     const smart_ptr<I_Field> key = left->get_FieldByID(static_cast<u16>(number(schema_kind::kLinkLeftField)));
     const smart_ptr<I_Field> pointer =
         right ? right->get_FieldByID(static_cast<u16>(number(schema_kind::kLinkRightField))) : nullptr;
