@@ -81,8 +81,9 @@ public:
     smart_ptr<BitSet> FindAllLinkedFromLeft() override;
     // The key records that some pointer record names.
     smart_ptr<BitSet> FindAllLinkedFromRight() override;
+    // The key field takes the key records' RecIDs, and the pointer field of each right record
+    // of `link` its left partner's RecID; a link on values is refused as the source.
     void ConvertFromLink(const smart_ptr<I_Link>& link) override;
-    void SplitToLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
     // The index iterator of the field on `table`'s side; null on a recursive link, whose one
     // table does not tell the side, and for a field without an index.
     smart_ptr<I_IndexIterator> CreateIterator(const smart_ptr<I_Table>& table) override;
