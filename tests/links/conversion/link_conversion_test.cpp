@@ -1,3 +1,5 @@
+#include <string>
+
 #include "conversion_fixture.h"
 
 namespace kor::test {
@@ -60,6 +62,28 @@ TEST_F(LinkConversionTest, IntoAForeignKeyOnTheRecIDFieldWritesOnlyThePointers) 
     query_interface<I_Link2>(foreignKey)->ConvertFromLink(binary);
     EXPECT_EQ(Stored(person), (std::vector<i64>{3, 4, -1, -1, -1, 3}));
     EXPECT_EQ(PairsOf(foreignKey), (Pairs{{3, 1}, {3, 6}, {4, 2}}));
+}
+
+TEST_F(LinkConversionTest, APointerValueLeftFromBeforeNamesNoneOfTheNewKeys) {
+    struct Case {
+        u16 flags;
+        i64 cleared;
+    };
+    for (const Case c : {Case{kPtr, -1}, Case{kFieldIndexed, 0}}) {
+        const std::string suffix = std::to_string(c.flags);
+        const smart_ptr<I_FieldEx> code = LongField(persons, ("code" + suffix).c_str(), kKey);
+        Store(code, {7, 8, 9, 5});
+        const smart_ptr<I_FieldEx> buyer = LongField(orders, ("buyer" + suffix).c_str(), c.flags);
+        Store(buyer, {1, 2, 3, 4, 6, 0});
+        const smart_ptr<I_Link> foreignKey = OnValues(("fk" + suffix).c_str(), code, buyer);
+        ASSERT_EQ(PairsOf(foreignKey), Pairs{});
+        const smart_ptr<I_Link> binary = Binary(("bin" + suffix).c_str(), persons, orders, kOneRecord, kManyRecords);
+        Link(binary, {{4, 2}});
+        query_interface<I_Link2>(foreignKey)->ConvertFromLink(binary);
+        const i64 x = c.cleared;
+        EXPECT_EQ(Stored(buyer), (std::vector<i64>{x, 4, x, x, x, x})) << c.flags;
+        EXPECT_EQ(PairsOf(foreignKey), (Pairs{{4, 2}})) << c.flags;
+    }
 }
 
 TEST_F(LinkConversionTest, ASourceWithoutPairsWritesNothing) {
