@@ -17,22 +17,35 @@ String Number(u32 value) {
     return text;
 }
 
+// A target whose right side is one takes one right partner per left record. The pairs come
+// left record by left record, so a second partner follows the first: it refuses the whole
+// conversion (0x81519) before anything is written, rather than halfway.
+class SecondPartnerCheck {
+public:
+    explicit SecondPartnerCheck(const smart_ptr<I_Link>& target)
+        : mTarget(target), mOneRight(RightType(target) == kOneRecord) {}
+    bool get_IsNeeded() const { return mOneRight; }
+    void Visit(RecID leftRec) {
+        if (mOneRight && leftRec == mPrevious)
+            throw xLinkError(err::kSecondPartnerRefused, mTarget->get_Name(), Number(leftRec));
+        mPrevious = leftRec;
+    }
+
+private:
+    const smart_ptr<I_Link>& mTarget;
+    bool mOneRight;
+    RecID mPrevious = 0;
+};
+
 // The left partner of each right record of the source, for a target that keeps its pairs
-// as values of a field of the right table. A target whose right side is one takes one right
-// partner per left record: a second refuses the whole conversion before anything is written
-// (0x81519), since a field value cannot hold the second without breaking the field's
-// uniqueness.
+// as values of a field of the right table.
 void GatherLeftPartners(const smart_ptr<I_Link>& source, const smart_ptr<I_Link>& target, PartnerValues& partners) {
-    const smart_ptr<I_Table> left = source->get_Table(kLeftSide);
-    const smart_ptr<I_Table> right = source->get_Table(kRightSide);
-    const bool oneRight = RightType(target) == kOneRecord;
-    RecID previous = 0;
-    ForEachPair(source, left, right, false, [&](RecID leftRec, RecID rightRec) {
-        if (oneRight && leftRec == previous)
-            throw xLinkError(err::kSecondPartnerRefused, target->get_Name(), Number(leftRec));
-        previous = leftRec;
-        partners.Set(rightRec, leftRec);
-    });
+    SecondPartnerCheck check(target);
+    ForEachPair(source, source->get_Table(kLeftSide), source->get_Table(kRightSide), false,
+                [&](RecID leftRec, RecID rightRec) {
+                    check.Visit(leftRec);
+                    partners.Set(rightRec, leftRec);
+                });
 }
 
 smart_ptr<I_FieldEx> FieldExOf(const smart_ptr<I_Field>& field, const char* operation) {
@@ -71,10 +84,14 @@ void CheckLinkConversion(const smart_ptr<I_Link>& sourceGiven, const smart_ptr<I
 void ConvertBinaryLink(const smart_ptr<I_Link>& sourceGiven, const smart_ptr<I_Link>& targetGiven) {
     const smart_ptr<I_Link> source = Required(sourceGiven, "ConvertBinaryLink");
     const smart_ptr<I_Link> target = Required(targetGiven, "ConvertBinaryLink");
-    ForEachPair(source, source->get_Table(kLeftSide), source->get_Table(kRightSide), false,
-                [&](RecID left, RecID right) {
-                    target->LinkRecords(RecIDPair{left, right});
-                });
+    const smart_ptr<I_Table> left = source->get_Table(kLeftSide);
+    const smart_ptr<I_Table> right = source->get_Table(kRightSide);
+    SecondPartnerCheck check(target);
+    if (check.get_IsNeeded())
+        ForEachPair(source, left, right, false, [&](RecID leftRec, RecID) { check.Visit(leftRec); });
+    ForEachPair(source, left, right, false, [&](RecID leftRec, RecID rightRec) {
+        target->LinkRecords(RecIDPair{leftRec, rightRec});
+    });
 }
 
 void ConvertObjectPtrLink(const smart_ptr<I_Link>& sourceGiven, const smart_ptr<I_Link>& targetGiven) {

@@ -22,6 +22,8 @@ namespace kor {
 void CheckLinkConversion(const smart_ptr<I_Link>& source, const smart_ptr<I_Link>& target);
 
 // Links every pair of the source in the target, through the target's `LinkRecords`.
+// These copies refuse a source that gives a left record a second right partner where the
+// target's right side is one (0x81519), before anything is written.
 void ConvertBinaryLink(const smart_ptr<I_Link>& source, const smart_ptr<I_Link>& target);
 // Each right record of the source gets the RecID of its left partner as its value of the
 // target's ObjectPtr field; records without a partner keep theirs.

@@ -125,6 +125,10 @@ TEST_F(LinkConversionTest, RefusesBeforeWritingAnything) {
     // Two owner records cannot point at one target through a unique field.
     EXPECT_EQ(into(AsLink(unique), oneToMany), 0x81519u);
     EXPECT_EQ(Stored(unique), (std::vector<i64>(6, -1)));
+    // Nor can two orders be one person's in a link of one right partner.
+    const smart_ptr<I_Link> oneToOne = Binary("oneToOne", persons, orders, kOneRecord, kOneRecord);
+    EXPECT_EQ(into(oneToOne, oneToMany), 0x81519u);
+    EXPECT_EQ(PairsOf(oneToOne), Pairs{});
     EXPECT_EQ(PairsOf(manyToMany), Pairs{});
 }
 
