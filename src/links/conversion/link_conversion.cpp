@@ -65,6 +65,34 @@ void ReplaceKeysByRecIDs(I_FieldEx& key, I_FieldEx& recID) {
     if (kept) key.Reindex();
 }
 
+// The target held no pair, so no pointer value named a key. Once the keys are RecIDs, a value
+// left in a record that the source links to nothing may name one, and the link would gain a
+// pair that the source lacks: such a value goes. Other values stay. A unique field that takes
+// no NULL cannot hold two 0s: then nothing is written (0x23503).
+void ClearValuesNamingNewKeys(I_FieldEx& pointer, I_Table& keyTable, PartnerValues& partners) {
+    const smart_ptr<BitSet> valued = pointer.FindNotNulls(nullptr);
+    if (!valued) return;
+    const smart_ptr<I_Value> value = pointer.get_Value()->Clone(false);
+    const i64 last = keyTable.get_PhysicalRecordCount();
+    u32 cleared = 0;
+    u32 zeros = 0;
+    valued->ForEach_1_Bit([&](RecID rec) {
+        if (partners.Has(rec)) return;
+        pointer.ReadRecValue(rec, value);
+        const i64 named = value->get_LLong();
+        if (named >= 1 && named <= last && keyTable.IsRecordExists(RecID(named))) {
+            partners.Clear(rec);
+            ++cleared;
+        } else if (named == 0) {
+            ++zeros;
+        }
+    });
+    if (cleared != 0 && cleared + zeros > 1 && pointer.get_Unique() && !pointer.get_Nullable()) {
+        const smart_ptr<I_Table> table = pointer.get_Table();
+        throw xConstraintError(err::kUniqueViolated, table ? table->get_Name() : String(), pointer.get_Name());
+    }
+}
+
 }  // namespace
 
 void CheckLinkConversion(const smart_ptr<I_Link>& sourceGiven, const smart_ptr<I_Link>& targetGiven) {
@@ -127,13 +155,7 @@ void ConvertValuesLink(const smart_ptr<I_Link>& sourceGiven, const smart_ptr<I_L
     PartnerValues partners(*right);
     GatherLeftPartners(source, target, partners);
     if (!keyIsRecID) {
-        // The target held no pair, so no pointer value named a key; once the keys are RecIDs
-        // a value left from before may name one, and the link would gain a pair that the
-        // source lacks. Such values go.
-        if (const smart_ptr<BitSet> set = pointer->FindNotNulls(nullptr))
-            set->ForEach_1_Bit([&](RecID rec) {
-                if (!partners.Has(rec)) partners.Clear(rec);
-            });
+        ClearValuesNamingNewKeys(*pointer, *left, partners);
         ReplaceKeysByRecIDs(*key, *recID);
     }
     partners.WriteInto(pointer);

@@ -32,9 +32,10 @@ void ConvertObjectPtrLink(const smart_ptr<I_Link>& source, const smart_ptr<I_Lin
 // field itself), and each right record of the source the RecID of its left partner as its
 // pointer value; the key field's index is built again from the new values, and a pointer
 // record that the source links to nothing gets NULL (0 where the field takes no NULL) in
-// place of a value that might name one of the new keys. A calculated key
-// field other than RecID gives 0x81530, a calculated pointer field 0x81531, and a target of
-// several value pairs `xFeatureError` 0x0A000; all before anything is written.
+// place of a value that would name a new key. A calculated key field other than RecID gives
+// 0x81530, a calculated pointer field 0x81531, a target of several value pairs
+// `xFeatureError` 0x0A000, and a unique pointer field without NULL that would so hold two 0s
+// `xConstraintError` 0x23503; all before anything is written.
 void ConvertValuesLink(const smart_ptr<I_Link>& source, const smart_ptr<I_Link>& target);
 // A link on values is not converted into another: `xFeatureError` 0x0A000, "Convert RDB to RDB".
 [[noreturn]] void ThrowConvertRdbToRdb(const smart_ptr<I_Link>& source, const smart_ptr<I_Link>& target);

@@ -64,25 +64,43 @@ TEST_F(LinkConversionTest, IntoAForeignKeyOnTheRecIDFieldWritesOnlyThePointers) 
     EXPECT_EQ(PairsOf(foreignKey), (Pairs{{3, 1}, {3, 6}, {4, 2}}));
 }
 
+// Orders 1, 3 and 4 name no code, but would name persons 1, 3 and 4 once the codes are
+// RecIDs; order 5 names a person that does not exist, and order 6 holds 0.
 TEST_F(LinkConversionTest, APointerValueLeftFromBeforeNamesNoneOfTheNewKeys) {
     struct Case {
+        const char* name;
         u16 flags;
-        i64 cleared;
+        bool unique;
+        u32 code;
+        std::vector<i64> pointers;
     };
-    for (const Case c : {Case{kPtr, -1}, Case{kFieldIndexed, 0}}) {
-        const std::string suffix = std::to_string(c.flags);
-        const smart_ptr<I_FieldEx> code = LongField(persons, ("code" + suffix).c_str(), kKey);
+    const Case cases[] = {
+        {"nullable", kPtr, false, 0, {-1, 4, -1, -1, 6, 0}},
+        {"not nullable", kFieldIndexed, false, 0, {0, 4, 0, 0, 6, 0}},
+        // Four 0s cannot stand in a unique field: nothing is written.
+        {"unique", kFieldIndexed, true, 0x23503, {1, 2, 3, 4, 6, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        // Tables of their own, so that no link of another case judges these records.
+        const smart_ptr<Table> people = MakeTable(("Persons " + name).c_str(), 4);
+        const smart_ptr<Table> sales = MakeTable(("Orders " + name).c_str(), 6);
+        const smart_ptr<I_FieldEx> code = LongField(people, ("code " + name).c_str(), kKey);
         Store(code, {7, 8, 9, 5});
-        const smart_ptr<I_FieldEx> buyer = LongField(orders, ("buyer" + suffix).c_str(), c.flags);
+        const smart_ptr<I_FieldEx> buyer = LongField(sales, ("buyer " + name).c_str(), c.flags);
         Store(buyer, {1, 2, 3, 4, 6, 0});
-        const smart_ptr<I_Link> foreignKey = OnValues(("fk" + suffix).c_str(), code, buyer);
+        if (c.unique) buyer->put_Unique(true);
+        const smart_ptr<I_Link> foreignKey = OnValues(("fk " + name).c_str(), code, buyer);
         ASSERT_EQ(PairsOf(foreignKey), Pairs{});
-        const smart_ptr<I_Link> binary = Binary(("bin" + suffix).c_str(), persons, orders, kOneRecord, kManyRecords);
+        const smart_ptr<I_Link> binary = Binary(("bin " + name).c_str(), people, sales, kOneRecord, kManyRecords);
         Link(binary, {{4, 2}});
-        query_interface<I_Link2>(foreignKey)->ConvertFromLink(binary);
-        const i64 x = c.cleared;
-        EXPECT_EQ(Stored(buyer), (std::vector<i64>{x, 4, x, x, x, x})) << c.flags;
-        EXPECT_EQ(PairsOf(foreignKey), (Pairs{{4, 2}})) << c.flags;
+        EXPECT_EQ(CodeOf([&] { query_interface<I_Link2>(foreignKey)->ConvertFromLink(binary); }), c.code) << name;
+        EXPECT_EQ(Stored(buyer), c.pointers) << name;
+        const bool converted = c.code == 0;
+        const std::vector<i64> codes = converted ? std::vector<i64>{1, 2, 3, 4} : std::vector<i64>{7, 8, 9, 5};
+        const Pairs pairs = converted ? Pairs{{4, 2}} : Pairs{};
+        EXPECT_EQ(Stored(code), codes) << name;
+        EXPECT_EQ(PairsOf(foreignKey), pairs) << name;
     }
 }
 
