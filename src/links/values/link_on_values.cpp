@@ -13,6 +13,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
 #include "links/cascade_deletion.h"
+#include "links/conversion/link_conversion.h"
 
 namespace kor {
 
@@ -518,13 +519,16 @@ void Link_On_Values_Base::LoadProperties() {
 // ---- Conversions ----
 
 void Link_On_Values_Base::ConvertFromLink(const smart_ptr<I_Link>& link) {
-    if (!link) throw xInternalError(err::kNullArgument, "Link_On_Values::ConvertFromLink");
-    if (link->get_LinkType() == kLinkOnValues) throw xFeatureError(err::kFeatureNotSupported, "Convert RDB to RDB");
-    throw xFeatureError(err::kFeatureNotSupported, "Link_On_Values::ConvertFromLink");
-}
-
-void Link_On_Values_Base::SplitToLinkPair(const smart_ptr<I_Link>&, const smart_ptr<I_Link>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "Link_On_Values::SplitToLinkPair");
+    const smart_ptr<I_Link> self(this);
+    CheckLinkConversion(link, self);
+    switch (link->get_LinkType()) {
+        case kLinkObjectPtr:
+        case kLinkBinary:
+            ConvertValuesLink(link, self);
+            break;
+        case kLinkOnValues:
+            ThrowConvertRdbToRdb(link, self);
+    }
 }
 
 // ---- The link on one pair ----

@@ -87,8 +87,9 @@ public:
     smart_ptr<BitSet> FindAllLinkedFromLeft() override;
     // The key records that some pointer record names.
     smart_ptr<BitSet> FindAllLinkedFromRight() override;
+    // The key field takes the key records' RecIDs, and the pointer field of each right record
+    // of `link` its left partner's RecID; a link on values is refused as the source.
     void ConvertFromLink(const smart_ptr<I_Link>& link) override;
-    void SplitToLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
 
     // I_LinkOnValues: pair `index` from 1; null outside 1 to the count.
     u16 get_FieldCount() const override { return u16(mPairs.size()); }
