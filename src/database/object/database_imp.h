@@ -265,8 +265,27 @@ private:
     // Tests the format version in the header before anything is read or repaired.
     void CheckFormatVersion() const;
     void CheckStructureKeyOnOpen();
-    // The database's properties, then its children, read back from the schema.
+    // The database's properties, then its children, read back from the schema; a file of an
+    // older format is upgraded on the way.
     void ReadSchema();
+    static bool IsUpgradableVersion(u16 version);
+    // The steps from the file's format `version` to the current one, then the new version in
+    // the header, every index rebuilt and a flush.
+    void UpgradeSchema(u16 version);
+    // Loads the schema of a file older than 0x250, refuses what cannot be converted and
+    // converts its VarBinary values.
+    void PrepareUpgrade(u16 version);
+    // xEncryptionError 0x61000 for BLOB values of an encrypted table or field in a file of
+    // 0x240 or older when the database has no data key.
+    void RefuseUnconvertible(u16 version) const;
+    // Each step loads the schema first when `load` is set, then converts what changed at
+    // that format: long VarChar values, Boolean bits, BLOB ciphers and FixedBinary files,
+    // binary links.
+    void UpgradeFrom200(bool load);
+    void UpgradeFrom230(bool load);
+    void UpgradeFrom240(bool load);
+    void UpgradeFrom250(bool load);
+    void ForEachUserField(const std::function<void(I_FieldEx&)>& visit) const;
     void CreateStorages();
     void AdjustStorageEncoding();
     // The user tables and links of the database, as `CreateStorages` and `StoreChildren` visit them.

@@ -281,7 +281,7 @@ TEST(DatabaseLifeCycle, OpenRefusesFilesItCannotReadBeforeTheSchemaOpens) {
     const Case cases[] = {
         {6, 0x261, err::kUnsupportedFileVersion, true},
         {6, 0x100, err::kUnsupportedFileVersion, true},
-        {6, 0x250, err::kFeatureNotSupported, true},
+        {6, 0x210, err::kUnsupportedFileVersion, true},
         {12, 1, err::kFeatureNotSupported, false},
     };
     for (const Case& c : cases) {
