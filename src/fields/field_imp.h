@@ -193,7 +193,7 @@ public:
     // Closes the storage, tests the key and takes the ciphers made from it, then opens the
     // storage again; a refused key leaves the storage as open as it was before the failure
     // passes on.
-    void Encrypt(const EncryptionKey* key) override;
+    void OpenEncrypted(const EncryptionKey* key) override;
     // Rewrites the data file and an existing index under the present pair: each page is read
     // with the decryptor and written with the encryptor. A missing index is left for
     // `InstallEncryptors`, since the pair is not consistent while this runs.

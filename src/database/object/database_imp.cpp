@@ -335,15 +335,6 @@ void Database_imp::DumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Locati
 void Database_imp::LoadDumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
     NotInThisEngine("LoadDumpTable");
 }
-void Database_imp::UseDataKey(const EncryptionKey*) { NotInThisEngine("UseDataKey"); }
-void Database_imp::UseStructureKey(const EncryptionKey*) { NotInThisEngine("UseStructureKey"); }
-void Database_imp::EncryptStructure(const EncryptionKey*) { NotInThisEngine("EncryptStructure"); }
-void Database_imp::DecryptStructure(const EncryptionKey*) { NotInThisEngine("DecryptStructure"); }
-void Database_imp::ChangeStructureKey(const EncryptionKey*, const EncryptionKey*) {
-    NotInThisEngine("ChangeStructureKey");
-}
-void Database_imp::CheckStructureKey(const EncryptionKey*) { NotInThisEngine("CheckStructureKey"); }
-
 SchemaKind Database_imp::ItemKindFromCode(EncryptionProperty code) const {
     switch (code) {
         case kIsEncryptedProperty:

@@ -219,12 +219,21 @@ public:
     void DropStoredProcedure(const smart_ptr<I_StoredProcedure>& procedure) override;
     void RegisterStoredProcedure(const smart_ptr<I_StoredProcedure>& procedure) override;
 
-    // ---- I_Encryptable: the database's keys.
+    // ---- I_Encryptable: the database's keys. The data key is the mix-in's, tested against
+    // the database's row as the schema is read; the structure key enciphers the schema's two
+    // system tables, and its check text stands in the header, so that it is tested before any
+    // row is read. Neither key is stored.
+    bool get_HasStructureKey() const override { return mStructureEncryptor && mStructureDecryptor; }
+    // Sets the data pair; nothing is tested before `Open`.
     void UseDataKey(const EncryptionKey* key) override;
+    // Sets the structure pair and hands it to the schema without touching stored pages.
     void UseStructureKey(const EncryptionKey* key) override;
     void EncryptStructure(const EncryptionKey* key) override;
     void DecryptStructure(const EncryptionKey* key) override;
+    // Encrypts, re-keys or decrypts the pages of the system tables with them open, then
+    // writes the header. A wrong old key changes nothing.
     void ChangeStructureKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) override;
+    // A missing key is answered only after a pause.
     void CheckStructureKey(const EncryptionKey* key) override;
     SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
 
@@ -260,8 +269,18 @@ private:
     void ForgetDynamicTables();
     void ForgetDerivedTables();
     void ReleaseViewsTriggersAndProcedures();
-    // Stops when the storage is not open, or when the schema says the database is encrypted.
+    // The stored data-key state against the data pair in use: 0x61502 for a missing or wrong
+    // key, 0x61501 for a key that a plain database does not expect.
     void CheckDataKey();
+    void SetStructureEncryptors(const EncryptionKey* key);
+    // Throws 0x61502 unless `key` is that of the structure pair in use.
+    void VerifyOldStructureKey(const EncryptionKey* key) const;
+    // Rewrites the system tables' pages, read with the structure decryptor in force, under
+    // the encryptor of `newKey`; the pair of `newKey` is then in force. A key that replaces
+    // another takes over in this one pass.
+    void ReencryptSystemTables(const EncryptionKey* newKey);
+    // The same into plain pages; no structure pair is left.
+    void DecryptSystemTables();
     // Tests the format version in the header before anything is read or repaired.
     void CheckFormatVersion() const;
     void CheckStructureKeyOnOpen();
@@ -350,6 +369,8 @@ private:
     Clocks mClocks;
     ArrayOfSmartPtrs<I_IndexStyle> mIndexStyles{3};
     CreateTriggerFunc mTriggerFactory;
+    smart_ptr<I_Encryptor> mStructureEncryptor;
+    smart_ptr<I_Encryptor> mStructureDecryptor;
     RecID mLastRecID = 0;
     // What `get_Name` answers, taken from the location at each call.
     mutable String mNameText;

@@ -95,16 +95,6 @@ void Database_imp::CheckFormatVersion() const {
     throw xDBError(err::kUnsupportedFileVersion, VersionText(version), VersionText(kCurrentFormatVersion));
 }
 
-void Database_imp::CheckStructureKeyOnOpen() {
-    if (mStorage->get_Header().get_IsStructureEncrypted()) {
-        // Nothing of the schema is open yet: only the volumes close.
-        mStorage->CloseOpened();
-        put_IsStatic(true);
-        throw xFeatureError(err::kFeatureNotSupported, String("CheckStructureKeyOnOpen"));
-    }
-    if (const smart_ptr<I_Schema> schema = get_Schema()) schema->Open();
-}
-
 void Database_imp::ReleaseViewsTriggersAndProcedures() {
     // A holder may keep one of them past the database: it keeps a detached object.
     while (!mViews.get_IsEmpty()) {

@@ -97,7 +97,7 @@ smart_ptr<I_Table> Database_imp::MakeTableObject(const String& name, ETableKind 
 }
 
 smart_ptr<I_TableEx> Database_imp::NewBlankTable() {
-    smart_ptr<Table> table = Table::Make(this, String(), 0, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    smart_ptr<Table> table = Table::MakeBlank(this);
     mTables.AddItem(smart_ptr<I_Table>(table.get()));
     return table;
 }
