@@ -4,8 +4,11 @@
 #include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"
 #include "kshared/sets/bit_set.h"
+#include "storage/pages/record_locker.h"
 
 namespace kor {
+
+class DiagnoseReporter;
 
 // The engine's base table: named fields over a record storage, a record buffer that holds the
 // current record, the registered links and the trigger slots.
@@ -18,7 +21,7 @@ namespace kor {
 //
 // The record writes come in three layers so that derived tables can replace one: the public
 // write fires the statement triggers, the row step the row triggers, the core none.
-class Table final : public Unknown_Over<I_TableEx, I_Table, I_TableEx> {
+class Table final : public Unknown_Over<I_TableEx, I_Table, I_TableEx>, public I_RecordTable {
 public:
     // A table with its storage, record buffer and pseudo-fields. `storageType` kDefault takes
     // the database's type. Without a database the table lives on its own in RAM volumes that
@@ -159,6 +162,13 @@ public:
     // The current record's values, of the given user positions only or (null) of all fields.
     void ReadRecord(const smart_ptr<BitSet>& fields);
 
+    // I_RecordTable: the table as its lock file, its VarChar checks and the lock manager know
+    // it. `withSources` also takes the records that calculated fields read in other tables.
+    bool IsRecordAlive(RecID rec) const override { return IsRecordExists(rec); }
+    bool get_IsStorageReadOnly() const override;
+    LockResult LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) override;
+    bool UnlockRecords(const Set* selection, u16 owner, bool withSources) override;
+
 private:
     Table(I_DatabaseEx* database, const String& name, i32 id);
     ~Table() override;
@@ -180,6 +190,34 @@ private:
     void RefreshCalculatedFields(RecID rec) const;
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
 
+    // Set writes (table_set_writes.cpp). Each works on the live records of its selection only;
+    // the checks of a whole selection run before the first record is written.
+    smart_ptr<BitSet> LiveRecordsOf(const smart_ptr<Set>& selection);
+    void DeleteRecordsCore(const smart_ptr<Set>& selection);
+    void DeleteRecordsByRow(const smart_ptr<Set>& selection);
+    // Empties the table in one cut of each file; links and indexes are emptied wholesale.
+    void DeleteAllRecords(const BitSet& all);
+    void CheckRecordsDeletion(const BitSet& records);
+    void UpdateRecordsCore(const smart_ptr<Set>& selection);
+    void UpdateRecordsByRow(const smart_ptr<Set>& selection);
+    // Runs every constraint check and link cascade of a set update before a value is written.
+    void PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& selection);
+    // The same for one record of a row-by-row update.
+    void PrepareRecordUpdate(const BitSet& changed, RecID rec);
+    void CascadeUpdate(RecID rec);
+
+    // Record locks (table_locks.cpp). The lock file comes with the first lock operation that
+    // needs it and starts with every record free.
+    bool HasLockFile() const;
+    void EnsureLockFile();
+    smart_ptr<Set> SelectionOrAll(const Set* selection);
+    LockResult LockCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner);
+    bool UnlockCalculatedSources(const smart_ptr<Set>& selection, u16 owner);
+
+    // The two table-level stages of `Diagnose` (table_diagnose.cpp).
+    bool CheckIndexes(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section);
+    bool CheckLinks(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section) const;
+
     I_DatabaseEx* mDatabase;  // borrowed; null once detached
     smart_ptr<I_TableStorage> mStorage;
     smart_ptr<I_Record> mRecord;
@@ -196,6 +234,7 @@ private:
     bool mIndexMaintenance = true;
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
+    RecordLocker mLocker;
 };
 
 }  // namespace kor

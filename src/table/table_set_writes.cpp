@@ -1,0 +1,322 @@
+// The writes of a whole selection of records: deleting and updating them in one call.
+//
+// Without row triggers a set write checks every record first and then writes: a delete from
+// the highest RecID down, an update one changed field at a time over the whole selection.
+// With row triggers each record goes through the row step, whose triggers see that record's
+// own values as NEW and OLD.
+
+#include <vector>
+
+#include "frame/error_codes.h"
+#include "index/sort/table_sorter.h"
+#include "kor/link.h"
+#include "kor/method.h"
+#include "kor/storages.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
+#include "search/formula_tasks.h"
+#include "storage/pages/lock_file.h"
+#include "table/index_upkeep.h"
+#include "table/record_fields.h"
+#include "table/table.h"
+
+namespace kor {
+
+namespace {
+
+using ConstraintRefs = std::vector<I_Constraint*>;
+
+template <class Step>
+void ForEachItem(const BitSet& set, Step step) {
+    set.ForEach_1_Bit([&](u32 item) { step(RecID(item)); });
+}
+
+// The constraints, in list order, that hold one of the changed user fields.
+ConstraintRefs ConstraintsOnFields(const ArrayOfSmartPtrs<I_Constraint>& constraints, const I_TableEx& table,
+                                   const BitSet& changed) {
+    ConstraintRefs affected;
+    for (const smart_ptr<I_Constraint>& constraint : constraints) {
+        if (!constraint) continue;
+        bool holds = false;
+        changed.ForEach_1_Bit([&](u32 p) {
+            if (!holds) holds = constraint->RefersToField(table.get_FieldEx(u16(p)));
+        });
+        if (holds) affected.push_back(constraint.get());
+    }
+    return affected;
+}
+
+// The user fields that the constraints hold besides the changed ones; null when none.
+smart_ptr<BitSet> FieldsToLoad(const ConstraintRefs& constraints, const I_TableEx& table, const BitSet& changed) {
+    smart_ptr<BitSet> fields;
+    const u16 count = table.get_FieldCount();
+    for (u16 p = 1; p <= count; ++p) {
+        if (changed.Include(p)) continue;
+        const smart_ptr<I_Field> field = table.get_FieldEx(p);
+        for (I_Constraint* constraint : constraints) {
+            if (!constraint->RefersToField(field)) continue;
+            if (!fields) fields = new BitSet(count);
+            fields->Append(p);
+            break;
+        }
+    }
+    return fields;
+}
+
+bool IsKey(const I_Constraint& constraint) {
+    return constraint.get_Kind() == kConstraintPrimaryKey || constraint.get_Kind() == kConstraintUnique;
+}
+
+}  // namespace
+
+smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
+    smart_ptr<BitSet> live = SelectAllRecords();
+    if (!live || !selection) return live;
+    smart_ptr<BitSet> chosen = ToBitSet(*this, selection);
+    if (chosen) live->Intersection(*chosen);
+    return live;
+}
+
+void Table::CascadeUpdate(RecID rec) {
+    for (u32 i = mLinks.get_Count(); i >= 1; --i) mLinks.get_Item(i)->UpdateLinkedRecords(rec, this, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting
+
+void Table::DeleteRecords(const smart_ptr<Set>& selection) {
+    CheckWritable();
+    const bool rowTriggers =
+        get_Trigger(kTriggerOnDelete, kTriggerBefore, true) || get_Trigger(kTriggerOnDelete, kTriggerAfter, true);
+    if (rowTriggers) {
+        DeleteRecordsByRow(selection);
+        return;
+    }
+    Fire(kTriggerOnDelete, kTriggerBefore, false);
+    DeleteRecordsCore(selection);
+    Fire(kTriggerOnDelete, kTriggerAfter, false);
+}
+
+void Table::CheckRecordsDeletion(const BitSet& records) {
+    ForEachItem(records, [&](RecID rec) {
+        for (const smart_ptr<I_Constraint>& constraint : mConstraints)
+            if (constraint) constraint->CheckDeletion(rec);
+        for (u32 i = mLinks.get_Count(); i >= 1; --i) {
+            const smart_ptr<I_Link>& link = mLinks.get_Item(i);
+            if (!link->IsDeletionAllowedFor(this, rec, false))
+                throw xLinkError(err::kDeletionRestricted, link->get_Name());
+        }
+    });
+}
+
+void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
+    const smart_ptr<BitSet> records = LiveRecordsOf(selection);
+    if (!records) return;
+    if (records->get_Count() == get_RecordCount()) {
+        DeleteAllRecords(*records);
+        return;
+    }
+    CheckRecordsDeletion(*records);
+    for (RecID rec = records->FindPrev_1_Bit(records->get_MaxValue()); rec != 0;
+         rec = rec > 1 ? records->FindPrev_1_Bit(rec - 1) : 0) {
+        // A cascade of a record deleted before may have taken this one already.
+        if (IsRecordExists(rec)) DeleteRecordCore(rec);
+    }
+    mRecord->put_RecID(0);
+}
+
+void Table::DeleteAllRecords(const BitSet& all) {
+    CheckRecordsDeletion(all);
+    for (u32 i = 1; i <= mLinks.get_Count(); ++i) mLinks.get_Item(i)->DeleteAllLinkedRecords(this, false);
+
+    const u16 count = get_FieldCount();
+    for (u16 p = 1; p <= count; ++p)
+        if (smart_ptr<I_FldStorage> storage = get_FieldEx(p)->get_Storage()) storage->ThrowOutIndex();
+    // One cut of the slot map and of every field's files releases all values at once.
+    mStorage->Truncate(0);
+    if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false))
+        if (locks->get_IsOpen() && locks->get_Length() != 0) locks->put_Length(0);
+    for (u16 p = 1; p <= count; ++p)
+        if (smart_ptr<I_FldStorage> storage = get_FieldEx(p)->get_Storage()) storage->get_Index(true);
+    mRecord->put_RecID(0);
+}
+
+void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
+    Fire(kTriggerOnDelete, kTriggerBefore, false);
+    if (const smart_ptr<BitSet> records = LiveRecordsOf(selection)) {
+        for (RecID rec = records->FindPrev_1_Bit(records->get_MaxValue()); rec != 0;
+             rec = rec > 1 ? records->FindPrev_1_Bit(rec - 1) : 0) {
+            // A cascade of a record deleted before may have taken this one already.
+            if (!IsRecordExists(rec)) continue;
+            // The row triggers see this record's stored values, as OLD too.
+            mRecord->put_RecID(rec);
+            mRecord->ReadRecord(nullptr);
+            for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->ReadOldValue(rec);
+            DeleteRecordRow(rec);
+        }
+    }
+    mRecord->put_RecID(0);
+    Fire(kTriggerOnDelete, kTriggerAfter, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updating
+
+void Table::UpdateRecords(const smart_ptr<Set>& selection) {
+    CheckWritable();
+    const bool rowTriggers =
+        get_Trigger(kTriggerOnUpdate, kTriggerBefore, true) || get_Trigger(kTriggerOnUpdate, kTriggerAfter, true);
+    Fire(kTriggerOnUpdate, kTriggerBefore, false);
+    if (rowTriggers)
+        UpdateRecordsByRow(selection);
+    else
+        UpdateRecordsCore(selection);
+    Fire(kTriggerOnUpdate, kTriggerAfter, false);
+}
+
+void Table::PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& records) {
+    const BitSet& selection = *records;
+    if (selection.get_IsEmpty()) return;
+    const ConstraintRefs affected = ConstraintsOnFields(mConstraints, *this, changed);
+    if (affected.empty()) {
+        ForEachItem(selection, [&](RecID rec) { CascadeUpdate(rec); });
+        return;
+    }
+    const smart_ptr<BitSet> extra = FieldsToLoad(affected, *this, changed);
+    for (I_Constraint* constraint : affected) constraint->CheckUpdateOfSet(records);
+    ForEachItem(selection, [&](RecID rec) {
+        if (extra) LoadRecordFields(rec, *extra, *this);
+        for (I_Constraint* constraint : affected) constraint->CheckUpdate(rec);
+        CheckLinksAllowUpdate(rec);
+    });
+
+    ConstraintRefs keys;
+    for (I_Constraint* constraint : affected)
+        if (IsKey(*constraint)) keys.push_back(constraint);
+    ForEachItem(selection, [&](RecID rec) {
+        if (!keys.empty()) {
+            if (extra) LoadRecordFields(rec, *extra, *this);
+            for (I_Constraint* key : keys) key->UpdateDependents(rec);
+        }
+        CascadeUpdate(rec);
+    });
+}
+
+void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
+    const smart_ptr<BitSet> records = LiveRecordsOf(selection);
+    if (!records) return;
+    const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
+    if (!changed) return;
+    PrepareRecordsUpdate(*changed, records);
+
+    // A calculated field whose inputs change leaves its index by the values computed from the
+    // records as they are stored now, and enters it again once they are written.
+    const bool maintenance = mIndexMaintenance;
+    std::vector<smart_ptr<I_FieldEx>> calculated;
+    changed->ForEach_1_Bit([&](u32 p) {
+        smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
+        if (field->get_IsMethod() && (maintenance ? field->get_Indexed() : field->get_Unique()))
+            calculated.push_back(field);
+    });
+    for (const smart_ptr<I_FieldEx>& field : calculated)
+        ForEachItem(*records, [&](RecID rec) { DeleteRecordFromIndex(*field, rec, false, maintenance); });
+
+    changed->ForEach_1_Bit([&](u32 p) {
+        smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
+        if (field->get_IsMethod()) return;
+        smart_ptr<ApplyFormula> task(new ApplyFormula(
+            field, smart_ptr<ModifyFormula>(new ReplaceFormula(field->get_Value()->Clone(true))), records, String()));
+        // The run takes the task off the task list however it ends; an error passes on and
+        // the later fields are not written.
+        task->Run();
+    });
+
+    for (const smart_ptr<I_FieldEx>& field : calculated)
+        ForEachItem(*records, [&](RecID rec) { AddRecordToIndex(*field, rec, maintenance); });
+}
+
+void Table::PrepareRecordUpdate(const BitSet& changed, RecID rec) {
+    const ConstraintRefs affected = ConstraintsOnFields(mConstraints, *this, changed);
+    if (!affected.empty()) {
+        if (const smart_ptr<BitSet> extra = FieldsToLoad(affected, *this, changed))
+            LoadRecordFields(rec, *extra, *this);
+        for (I_Constraint* constraint : affected) constraint->CheckUpdate(rec);
+        CheckLinksAllowUpdate(rec);
+        for (I_Constraint* constraint : affected) constraint->UpdateDependents(rec);
+    }
+    CascadeUpdate(rec);
+}
+
+// Each row starts from the statement's values over its own stored ones: the changed fields
+// hold the new values with the row's stored values as OLD, every other field holds the row's
+// stored value as both. What a BEFORE trigger assigns is written into that row only.
+void Table::UpdateRecordsByRow(const smart_ptr<Set>& selection) {
+    const smart_ptr<BitSet> records = LiveRecordsOf(selection);
+    if (!records || records->get_IsEmpty()) return;
+    const smart_ptr<BitSet> statement = CheckTableFields(*this, true);
+    if (!statement) return;
+
+    const u16 count = get_FieldCount();
+    std::vector<smart_ptr<I_FieldEx>> fields(count + 1);
+    std::vector<smart_ptr<I_Value>> newValues(count + 1);
+    for (u16 p = 1; p <= count; ++p) {
+        fields[p] = get_FieldEx(p);
+        if (statement->Include(p) && !fields[p]->get_IsMethod()) newValues[p] = fields[p]->get_Value()->Clone(true);
+    }
+
+    const RecID current = get_RecID();
+    ForEachItem(*records, [&](RecID rec) {
+        if (!IsRecordExists(rec)) return;
+        mRecord->put_RecID(rec);
+        for (u16 p = 1; p <= count; ++p) {
+            I_FieldEx& field = *fields[p];
+            if (newValues[p]) {
+                field.get_ValueForChange(kKeepOldValue)->Assign(*newValues[p]);
+                field.ReadOldValue(rec);
+            } else {
+                field.put_IsChanged(false);
+                field.ReadRecord(rec);
+            }
+        }
+        mRecord->ReadOldValues(nullptr);
+
+        Fire(kTriggerOnUpdate, kTriggerBefore, true);
+        const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
+        if (!changed) return;
+        PrepareRecordUpdate(*changed, rec);
+        DeleteRecordFromIndexes(*this, rec, changed, true);
+        StoreRecordFields(rec, *this, *changed);
+        RefreshCalculatedFieldsAfterUpdate(rec, *changed);
+        AddRecordToIndexes(*this, rec, changed);
+        Fire(kTriggerOnUpdate, kTriggerAfter, true);
+    });
+
+    for (u16 p = 1; p <= count; ++p)
+        if (newValues[p]) fields[p]->put_IsChanged(false);
+    if (current != 0 && IsRecordExists(current))
+        GoToRecord(current);
+    else
+        mRecord->put_RecID(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting
+
+smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
+    smart_ptr<Set> records = selection ? selection : smart_ptr<Set>(SelectAllRecords());
+    // The sorter keeps its order: it gets a copy of the caller's items.
+    smart_ptr<SortOrder> items(new SortOrder);
+    for (const SortItem* item : order) items->AddItem(new SortItem(*item));
+    const smart_ptr<I_TableSorter> sorter = CreateTableSorter(smart_ptr<I_Table>(this), records, items);
+    sorter->Sort();
+    const smart_ptr<ArraySet> sorted = sorter->get_Result();
+    return sorted ? sorted : smart_ptr<ArraySet>(new ArraySet);
+}
+
+smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const smart_ptr<I_Field>& field, bool ascending) {
+    const smart_ptr<SortOrder> order(new SortOrder);
+    order->AddItem(new SortItem{field.get(), 0, ascending ? kSortAscending : 0});
+    return static_cast<I_Table*>(this)->Sort(selection, *order);
+}
+
+}  // namespace kor
