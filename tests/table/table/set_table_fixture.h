@@ -22,7 +22,9 @@ public:
     CascadeLink(const char* name, Calls* calls) : mName(name), mCalls(calls) {}
 
     const String& get_Name() const override { return mName; }
-    smart_ptr<I_Table> get_Table(ELinkSide side) const override { return side == kLeftSide ? left : right; }
+    smart_ptr<I_Table> get_Table(ELinkSide side) const override {
+        return smart_ptr<I_Table>(side == kLeftSide ? left : right);
+    }
     bool IsUpdateAllowedFor(const smart_ptr<I_Table>&, RecID rec, bool) override {
         Note("update allowed", rec);
         return rec != refuse;
@@ -36,7 +38,8 @@ public:
     void DeleteAllLinkedRecords(const smart_ptr<I_Table>&, bool) override { Note("delete all linked", 0); }
 
     RecID refuse = ~0u;  // the record whose writes the link refuses
-    smart_ptr<I_Table> left, right;
+    I_Table* left = nullptr;  // borrowed, as the table holds the link
+    I_Table* right = nullptr;
 
 private:
     void Note(const char* what, RecID rec) {
@@ -101,7 +104,7 @@ protected:
     }
     smart_ptr<CascadeLink> AddLink(const char* name) {
         smart_ptr<CascadeLink> link(new CascadeLink(name, &calls));
-        link->left = link->right = table;
+        link->left = link->right = table.get();
         table->AddLink(link);
         return link;
     }
