@@ -37,7 +37,7 @@ public:
     void DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>&, bool) override { Note("delete linked", rec); }
     void DeleteAllLinkedRecords(const smart_ptr<I_Table>&, bool) override { Note("delete all linked", 0); }
 
-    RecID refuse = ~0u;  // the record whose writes the link refuses
+    RecID refuse = ~0u;       // the record whose writes the link refuses
     I_Table* left = nullptr;  // borrowed, as the table holds the link
     I_Table* right = nullptr;
 
