@@ -58,8 +58,8 @@ TEST_F(SetWrites, UpdateTheMarkedFieldsOfTheLiveRecordsOfASelection) {
     Set(*note, 70);
     table->UpdateRecords(Records({3, 1, 8}));
 
-    // The cascades run for the live records, lowest first; the checks of the tag's index
-    // constraint ask the link too.
+    // The cascades run for the live records, lowest first; constraint checks may ask the link
+    // too.
     Calls cascades;
     for (const std::string& call : calls)
         if (call.find("linked") != std::string::npos) cascades.push_back(call);
