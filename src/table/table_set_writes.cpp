@@ -221,15 +221,29 @@ void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
     for (const smart_ptr<I_FieldEx>& field : calculated)
         ForEachItem(*records, [&](RecID rec) { DeleteRecordFromIndex(*field, rec, false, maintenance); });
 
-    changed->ForEach_1_Bit([&](u32 p) {
-        smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
-        if (field->get_IsMethod()) return;
-        smart_ptr<ApplyFormula> task(new ApplyFormula(
-            field, smart_ptr<ModifyFormula>(new ReplaceFormula(field->get_Value()->Clone(true))), records, String()));
-        // The run takes the task off the task list however it ends; an error passes on and
-        // the later fields are not written.
-        task->Run();
-    });
+    try {
+        changed->ForEach_1_Bit([&](u32 p) {
+            smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
+            if (field->get_IsMethod()) return;
+            smart_ptr<ApplyFormula> task(
+                new ApplyFormula(field, smart_ptr<ModifyFormula>(new ReplaceFormula(field->get_Value()->Clone(true))),
+                                 records, String()));
+            // The run takes the task off the task list however it ends; an error passes on and
+            // the later fields are not written.
+            task->Run();
+        });
+    } catch (...) {
+        // The records are out of the calculated indexes, and some have new inputs: the indexes
+        // go, to be built again from the stored values.
+        for (const smart_ptr<I_FieldEx>& field : calculated) {
+            try {
+                if (smart_ptr<I_FldStorage> storage = field->get_Storage()) storage->ThrowOutIndex();
+            } catch (...) {
+                // The failure of the write is the one to report.
+            }
+        }
+        throw;
+    }
 
     for (const smart_ptr<I_FieldEx>& field : calculated)
         ForEachItem(*records, [&](RecID rec) { AddRecordToIndex(*field, rec, maintenance); });

@@ -168,6 +168,13 @@ TEST_F(CalculatedIndex, FollowsASetUpdateOfItsInputs) {
     ExpectTwiceIndexed({{10, {1, 2}}, {2, {3}}, {0, {}}});
 }
 
+TEST_F(CalculatedIndex, StaysInStepWithTheStoredValuesWhenASetUpdateFails) {
+    Set(*key, 50);  // two records cannot take it
+    Set(*tag, 5);
+    EXPECT_NE(Code([&] { table->UpdateRecords(Records({1, 2})); }), 0u);
+    ExpectTwiceIndexed({{2, {1, 3}}, {0, {2}}, {10, {}}});
+}
+
 TEST_F(CalculatedIndex, FollowsARowByRowSetUpdateOfItsInputs) {
     smart_ptr<NotingTrigger> after(new NotingTrigger("after", kTriggerOnUpdate, kTriggerAfter, true));
     if (!Attach(after, tag)) GTEST_SKIP() << "the table takes no triggers yet";
