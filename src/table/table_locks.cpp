@@ -77,19 +77,22 @@ smart_ptr<Set> Table::FindLockedRecords(const smart_ptr<Set>& selection, LockMod
     return records ? mLocker.FindLockedRecords(records.get(), mode, owner) : nullptr;
 }
 
-LockResult Table::LockRecords(const smart_ptr<Set>& selection, LockMode mode, u16 owner, bool withSources) {
-    return LockRecords(selection.get(), mode, owner, withSources);
+// The lock files and the lock manager reach the table's own operations, those of a derived
+// table included.
+LockResult Table::LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) {
+    return static_cast<I_Table*>(this)->LockRecords(smart_ptr<Set>(const_cast<Set*>(selection)), mode, owner,
+                                                    withSources);
 }
 
-bool Table::UnlockRecords(const smart_ptr<Set>& selection, u16 owner, bool withSources) {
-    return UnlockRecords(selection.get(), owner, withSources);
+bool Table::UnlockRecords(const Set* selection, u16 owner, bool withSources) {
+    return static_cast<I_Table*>(this)->UnlockRecords(smart_ptr<Set>(const_cast<Set*>(selection)), owner, withSources);
 }
 
 // On a conflict nothing that this call locked stays locked, in this table or in the tables of
 // the calculated sources.
-LockResult Table::LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) {
+LockResult Table::LockRecords(const smart_ptr<Set>& selection, LockMode mode, u16 owner, bool withSources) {
     EnsureLockFile();
-    const smart_ptr<Set> records = SelectionOrAll(selection);
+    const smart_ptr<Set> records = SelectionOrAll(selection.get());
     if (!records) return LockConflict{this, 0};
     if (withSources)
         if (LockResult conflict = LockCalculatedSources(records, mode, owner)) return conflict;
@@ -98,9 +101,9 @@ LockResult Table::LockRecords(const Set* selection, LockMode mode, u16 owner, bo
     return conflict;
 }
 
-bool Table::UnlockRecords(const Set* selection, u16 owner, bool withSources) {
+bool Table::UnlockRecords(const smart_ptr<Set>& selection, u16 owner, bool withSources) {
     EnsureLockFile();
-    const smart_ptr<Set> records = SelectionOrAll(selection);
+    const smart_ptr<Set> records = SelectionOrAll(selection.get());
     if (!records) return false;
     if (withSources && !UnlockCalculatedSources(records, owner)) return false;
     return mLocker.UnlockRecords(records.get(), owner);
