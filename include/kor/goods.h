@@ -51,7 +51,7 @@ public:
     virtual void AddGoods(I_Goods* goods) = 0;
     // Unlists the producer when present, and always leaves the producer's list.
     virtual void RemoveGoods(I_Goods* goods) = 0;
-    // Leaves the list of every producer, last first; keeps its own list.
+    // Leaves the list of every producer, last first, and empties its own list.
     virtual void RemoveAllGoods() = 0;
 
     // Set when a producer went away under the consumer.

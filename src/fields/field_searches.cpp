@@ -434,7 +434,7 @@ smart_ptr<BitSet> Field_Imp::FindNotNulls(const smart_ptr<BitSet>& selection) {
 smart_ptr<BitSet> Field_Imp::FindDistinct(const smart_ptr<BitSet>& selection) {
     const smart_ptr<I_Table> table = get_Table();
     if (!table || table->get_RecordCount() == 0) return nullptr;
-    const smart_ptr<SortOrder> order = make_counted<SortOrder>();
+    const smart_ptr<SortItemArray> order = make_counted<SortItemArray>();
     order->AddItem(new SortItem{static_cast<I_FieldEx*>(this), 0, kSortAscending});
     const smart_ptr<BitSet> records = RecordsToSearch(selection);
     const smart_ptr<I_TableSorter> sorter = CreateTableSorter(table, records, order);

@@ -9,22 +9,6 @@ namespace {
 [[noreturn]] void NotYet(const char* what) { throw xFeatureError(err::kFeatureNotSupported, String(what)); }
 }  // namespace
 
-smart_ptr<I_Link> CreateLink(const smart_ptr<I_DatabaseEx>&, u32, const String&, u32,
-                             const smart_ptr<I_PropertyContainer>&, bool, bool) {
-    NotYet("CreateLink");
-}
-
-smart_ptr<I_Link> CreateBinaryLink(const smart_ptr<I_DatabaseEx>&, u32, const String&, const smart_ptr<I_Table>&,
-                                   const smart_ptr<I_Table>&, ELinkCardinality, ELinkCardinality, EOnDeletion,
-                                   EStorageType, bool) {
-    NotYet("CreateBinaryLink");
-}
-
-smart_ptr<I_Link> CreateLinkOnValues(const smart_ptr<I_DatabaseEx>&, u32, const String&, const smart_ptr<I_Field>&,
-                                     const smart_ptr<I_Field>&, EOnDeletion, EOnUpdate, bool, bool) {
-    NotYet("CreateLinkOnValues");
-}
-
 smart_ptr<I_Link> CreateLinkOnValuesN(const smart_ptr<I_DatabaseEx>&, u32, const String&, const FieldList&,
                                       const FieldList&, EOnDeletion, EOnUpdate, bool, bool) {
     NotYet("CreateLinkOnValuesN");

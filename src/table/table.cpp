@@ -45,7 +45,10 @@ void Table::Init(ETableKind kind, EStorageType storageType, ETableStorageKind st
     }
 }
 
-Table::~Table() = default;
+Table::~Table() {
+    RemoveAllGoods();
+    ReleaseConstraints();
+}
 
 void Table::AddPseudoField(const char* name, VALUE_TYPE type) {
     // The count stands before the field comes, so that the field is never a user field.
@@ -235,58 +238,6 @@ void Table::put_IndexMaintenance(bool maintain) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Links, constraints and triggers
-
-void Table::AddLink(const smart_ptr<I_Link>& link) {
-    if (!link) return;
-    for (const smart_ptr<I_Link>& item : mLinks)
-        if (item.get() == link.get()) return;
-    mLinks.AddItem(link);
-}
-
-smart_ptr<I_Link> Table::get_Link(const String& name) const {
-    for (const smart_ptr<I_Link>& link : mLinks)
-        if (link->get_Name().caseCompare(name) == 0) return link;
-    return nullptr;
-}
-
-smart_ptr<I_Link> Table::get_Link(u16 position) const {
-    if (position == 0 || position > mLinks.get_Count()) return nullptr;
-    return mLinks.get_Item(position);
-}
-
-smart_ptr<I_Constraint> Table::get_PrimaryKey() const {
-    if (mConstraints.get_Count() == 0) return nullptr;
-    const smart_ptr<I_Constraint>& first = mConstraints.get_Item(1);
-    return first && first->get_Kind() == kConstraintPrimaryKey ? first : nullptr;
-}
-
-bool Table::IsConstraintNameFree(const String& name) const {
-    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
-        if (constraint && constraint->get_Name() == name) return false;
-    return true;
-}
-
-namespace {
-
-// Insert, update, delete; before, after; row, statement.
-u32 TriggerSlot(ETriggerEvent event, ETriggerTime time, bool forEachRow) {
-    const u32 e = event == kTriggerOnInsert ? 0 : event == kTriggerOnUpdate ? 1 : 2;
-    return e * 4 + (time == kTriggerAfter ? 2 : 0) + (forEachRow ? 0 : 1);
-}
-
-}  // namespace
-
-smart_ptr<I_Trigger> Table::get_Trigger(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
-    if (time != kTriggerBefore && time != kTriggerAfter) return nullptr;
-    return smart_ptr<I_Trigger>(mTriggers[TriggerSlot(event, time, forEachRow)]);
-}
-
-void Table::Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
-    if (I_Trigger* trigger = mTriggers[TriggerSlot(event, time, forEachRow)]) trigger->Fire();
-}
-
-// ---------------------------------------------------------------------------------------------
 // Upkeep of every field
 
 void Table::Compact() {
@@ -312,14 +263,5 @@ void Table::Export(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_Pr
 u32 Table::Import(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&, u32) {
     NotAvailable("Import");
 }
-void Table::RemoveLink(const smart_ptr<I_Link>&) { NotAvailable("RemoveLink"); }
-void Table::RemoveAllLinks() { NotAvailable("RemoveAllLinks"); }
-smart_ptr<I_Constraint> Table::CreateConstraint(const String&, EConstraintKind, bool,
-                                                const smart_ptr<I_PropertyContainer>&) {
-    NotAvailable("CreateConstraint");
-}
-void Table::CheckTriggerSlot(const smart_ptr<I_Trigger>&) { NotAvailable("CheckTriggerSlot"); }
-void Table::AddTrigger(const smart_ptr<I_Trigger>&) { NotAvailable("AddTrigger"); }
-void Table::RemoveTrigger(const smart_ptr<I_Trigger>&) { NotAvailable("RemoveTrigger"); }
 
 }  // namespace kor

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "frame/notification/consumer_imp.h"
+#include "frame/notification/goods_imp.h"
 #include "kor/table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"
@@ -21,7 +25,15 @@ class DiagnoseReporter;
 //
 // The record writes come in three layers so that derived tables can replace one: the public
 // write fires the statement triggers, the row step the row triggers, the core none.
-class Table final : public Unknown_Over<I_TableEx, I_Table, I_TableEx>, public I_RecordTable {
+//
+// Derived tables build on it and replace single operations.
+//
+// Change notification: views, stored procedures and triggers that read the table consume it;
+// the table consumes the triggers attached to it, so that it hears when one goes.
+class TableParts : public I_TableEx, public Goods_Imp, public Consumer_Imp, public I_Constrainable {};
+
+class Table : public Unknown_Over<TableParts, I_Table, I_TableEx, I_Goods, I_Consumer, I_Constrainable>,
+              public I_RecordTable {
 public:
     // A table with its storage, record buffer and pseudo-fields. `storageType` kDefault takes
     // the database's type. Without a database the table lives on its own in RAM volumes that
@@ -156,6 +168,73 @@ public:
     void AddTrigger(const smart_ptr<I_Trigger>& trigger) override;
     void RemoveTrigger(const smart_ptr<I_Trigger>& trigger) override;
 
+    // I_Consumer
+    EConsumerKind get_ConsumerKind() const override { return kConsumerTable; }
+    String get_Description() const override;
+
+    // I_Constrainable. After every change of the list the membership sets are built afresh.
+    u16 get_ConstraintCount() const override { return u16(mConstraints.get_Count()); }
+    smart_ptr<I_Constraint> get_Constraint(const String& name) const override;
+    smart_ptr<I_Constraint> get_Constraint(u16 position) const override;
+    void put_IgnoreConstraints(bool ignore) override { mAcceptConstraints = !ignore; }
+    // A constraint that the stored records break leaves the list again, and the field it
+    // holds keeps the flags and index it had before `AddConstraint`.
+    void ActivateConstraint(const smart_ptr<I_Constraint>& constraint) override;
+    void AddConstraint(const smart_ptr<I_Constraint>& constraint) override;
+    void DropConstraint(const smart_ptr<I_Constraint>& constraint) override;
+    void DropConstraint(const String& name) override;
+    // Builds both families of membership sets from nothing: for each user field the
+    // constraints that hold it, for each constraint the user fields it holds.
+    void RebuildConstraintSets() override;
+
+    // The constraint a new field's attributes ask for: unique, else index, else none.
+    void CreateImplicitConstraints(const smart_ptr<I_FieldEx>& field);
+    // The constraint of a schema item, made again; null for a foreign key (its link brings it
+    // back) and for a check without a stored condition.
+    smart_ptr<I_Constraint> CreateConstraintFromItem(u32 item, const String& name);
+    // Empties the membership sets and the list, releasing every constraint.
+    void ReleaseConstraints();
+
+    // The checks of the record writes. Sets of constraints hold list positions, sets of fields
+    // user positions.
+    // The constraints that hold one of the changed fields; null when none does.
+    smart_ptr<BitSet> AffectedConstraints(const BitSet& changed) const;
+    // The user fields that the constraints hold; null when the set is empty.
+    smart_ptr<BitSet> FieldsOfConstraints(const BitSet& constraints) const;
+    // Each constraint of the set, in list order: its update check for `rec`; its passing on
+    // of the change of `rec` to the links that lean on it; its check of one set of values for
+    // every record of the selection.
+    void ConstraintsCheckUpdate(const BitSet& constraints, RecID rec);
+    void ConstraintsAfterUpdate(const BitSet& constraints, RecID rec);
+    void ConstraintsCheckSetUpdate(const BitSet& constraints, const smart_ptr<Set>& selection);
+    // The primary-key and unique constraints of the set; null when there are none.
+    smart_ptr<BitSet> KeepKeyConstraints(const BitSet& constraints) const;
+    void CheckConstraintsBeforeAdd();
+    void CheckConstraintsBeforeDelete(RecID rec);
+    // The unchanged fields of the affected constraints are read from `rec` first when it is
+    // not the current record, so that the checks see whole keys.
+    void CheckConstraintsBeforeUpdate(RecID rec, const smart_ptr<BitSet>& affected, const BitSet& changed);
+    // One set-update check, then each record's update checks; answers the fields to load for
+    // each record (the affected constraints' unchanged fields), or null.
+    smart_ptr<BitSet> CheckConstraintsBeforeSetUpdate(const smart_ptr<Set>& selection,
+                                                      const smart_ptr<BitSet>& affected, const BitSet& changed);
+    // After a set update, lowest RecID first: the key constraints pass the change on to the
+    // foreign keys that lean on them, and the links cascade it.
+    void AfterSetUpdate(const smart_ptr<Set>& selection, const smart_ptr<BitSet>& affected,
+                        const smart_ptr<BitSet>& fieldsToLoad);
+    // Before a field is retyped: refuses (0x23001, 0x2350F) when one of its constraints could
+    // not go, a foreign key or a key that foreign keys lean on.
+    void CheckConstraintsOfFieldMayGo(const I_FieldEx& field) const;
+    // Drops every constraint that holds the field.
+    void DropConstraintsOfField(const I_FieldEx& field);
+
+    // The link rules around the record writes, last registered link first. RecID 0 stands
+    // for the current record where a deletion is asked.
+    void CheckDeletionAllowed(RecID rec) const;
+    void CheckUpdateAllowed(RecID rec) const;
+    void CascadeDeletion(RecID rec);
+    void CascadeUpdate(RecID rec);
+
     // The row step of a delete, and its core, which answers the record that becomes current.
     void DeleteRecordRow(RecID rec);
     RecID DeleteRecordCore(RecID rec);
@@ -169,11 +248,16 @@ public:
     LockResult LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) override;
     bool UnlockRecords(const Set* selection, u16 owner, bool withSources) override;
 
-private:
+protected:
     Table(I_DatabaseEx* database, const String& name, i32 id);
     ~Table() override;
 
+    // Runs once, after construction has counted the table.
     void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
+    // The calculated fields that a written record recomputes, in the order they were added.
+    ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
+
+private:
     // Throws when the storage cannot be written.
     void CheckWritable() const;
     void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
@@ -186,9 +270,19 @@ private:
     // The changed fields, compared with the stored values of `rec` when it is not the
     // current record; null when nothing changed.
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
-    void CheckLinksAllowUpdate(RecID rec) const;
     void RefreshCalculatedFields(RecID rec) const;
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
+
+    // The constraint list, its admission and the membership sets.
+    u16 FindConstraint(const I_Constraint* constraint) const;
+    void CheckNewConstraint(const smart_ptr<I_Constraint>& constraint);
+    void RemoveConstraintAt(u16 position, const smart_ptr<I_Constraint>& constraint);
+    void DropConstraintAt(const smart_ptr<I_Constraint>& constraint, u16 position);
+    // Drops a link's foreign key without dropping the link.
+    void DropForeignKeyOf(const I_Link& link);
+    bool IsLoadingSchema() const;
+    // The slots of the trigger's events, time and granularity take `value`.
+    void SetTriggerSlots(const I_Trigger& trigger, I_Trigger* value);
 
     // Set writes (table_set_writes.cpp). Each works on the live records of its selection only;
     // the checks of a whole selection run before the first record is written.
@@ -204,7 +298,6 @@ private:
     void PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& selection);
     // The same for one record of a row-by-row update.
     void PrepareRecordUpdate(const BitSet& changed, RecID rec);
-    void CascadeUpdate(RecID rec);
 
     // Record locks (table_locks.cpp). The lock file comes with the first lock operation that
     // needs it and starts with every record free.
@@ -222,6 +315,11 @@ private:
     smart_ptr<I_TableStorage> mStorage;
     smart_ptr<I_Record> mRecord;
     ArrayOfSmartPtrs<I_Constraint> mConstraints;  // by kind: a primary key is first
+    // Entry i - 1 for user field i: the constraints that hold it; entry j - 1 for constraint j:
+    // the user fields it holds.
+    std::vector<BitSet> mFieldConstraints;
+    std::vector<BitSet> mConstraintFields;
+    bool mAcceptConstraints = true;
     ArrayOfSmartPtrs<I_Link> mLinks;
     ArrayOfSmartPtrs<I_FieldEx> mCalculatedFields;  // in the order they were added
     String mName;

@@ -33,6 +33,10 @@ smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 
         if (smart_ptr<I_FldStorage> storage = field->get_Storage()) storage->Create();
         if (storable != nullptr && !get_IsTemporary() && !(attributes & kFieldTempVolume)) storable->Save(false);
     }
+    if (!IsLoadingSchema()) {
+        RebuildConstraintSets();
+        CreateImplicitConstraints(field);
+    }
     // New records get the field's values; the records there already read it as its files
     // start: empty, that is NULL or zero.
     return field;
@@ -56,12 +60,15 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
         if (constraint && constraint->get_Kind() == kConstraintPrimaryKey && constraint->RefersToField(dropped))
             throw xConstraintError(err::kPrimaryKeyViolated, dropped->get_Name(), constraint->get_Name());
 
+    NotifyConsumers();
+    DropConstraintsOfField(*dropped);
     if (smart_ptr<I_FldStorage> storage = dropped->get_Storage()) storage->ThrowOut();
     if (dropped->QueryInterface(I_FldObjectPtr::kIID) != nullptr && mDatabase != nullptr) {
         if (auto* link = static_cast<I_Link*>(dropped->QueryInterface(I_Link::kIID)))
             mDatabase->DropLink(smart_ptr<I_Link>(link));
     }
     mRecord->RemoveField(dropped);
+    RebuildConstraintSets();
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
         if (mCalculatedFields.get_Item(i).get() == dropped.get()) {
             mCalculatedFields.RemoveItemByIndex(i);
@@ -108,9 +115,8 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     if (!old) return nullptr;
     if (type == kTypeRecID || type == kTypeOID) return field;
     if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());
-    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
-        if (constraint && constraint->get_Kind() == kConstraintForeignKey && constraint->RefersToField(old))
-            throw xConstraintError(err::kDropRestricted);
+    CheckConstraintsOfFieldMayGo(*old);
+    NotifyConsumers();
 
     const u16 flags = attributes != 0 ? attributes : AttributesOf(*old);
     smart_ptr<I_PropertyContainer> settings =
@@ -139,6 +145,8 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
         throw;
     }
 
+    // The field's constraints go with the old type.
+    DropConstraintsOfField(*old);
     if (old->get_Type() == kTypeObjectPtr && mDatabase != nullptr)
         if (auto* link = static_cast<I_Link*>(old->QueryInterface(I_Link::kIID)))
             mDatabase->DropLink(smart_ptr<I_Link>(link));
@@ -149,6 +157,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     names.Add(fresh->get_Name(), static_cast<I_FieldEx*>(fresh.get()));
     if (smart_ptr<I_FldStorage> storage = old->get_Storage()) storage->ThrowOut();
     fresh->put_ID(old->get_ID());
+    RebuildConstraintSets();
 
     auto* oldStorable = static_cast<I_SchemaStorable*>(old->QueryInterface(I_SchemaStorable::kIID));
     auto* newStorable = static_cast<I_SchemaStorable*>(fresh->QueryInterface(I_SchemaStorable::kIID));

@@ -25,15 +25,6 @@ void Table::CheckWritable() const {
     if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
 }
 
-void Table::CheckLinksAllowUpdate(RecID rec) const {
-    // Links are asked last registered first.
-    for (u32 i = mLinks.get_Count(); i >= 1; --i) {
-        const smart_ptr<I_Link>& link = mLinks.get_Item(i);
-        if (!link->IsUpdateAllowedFor(const_cast<Table*>(this), rec, false))
-            throw xLinkError(err::kDeletionRestricted, link->get_Name());
-    }
-}
-
 void Table::RefreshCalculatedFields(RecID rec) const {
     for (const smart_ptr<I_FieldEx>& field : mCalculatedFields) field->ReadRecord(rec);
 }
@@ -69,9 +60,7 @@ RecID Table::AddRecordRow() {
 }
 
 RecID Table::AddRecordCore() {
-    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
-        if (constraint) constraint->CheckInsert();
-    CheckLinksAllowUpdate(0);
+    CheckConstraintsBeforeAdd();
 
     const RecID rec = mStorage->GetFreeRecID();
     mRecord->put_RecID(rec);
@@ -123,14 +112,7 @@ void Table::UpdateRecordRow(RecID rec) {
     smart_ptr<BitSet> changed = ChangedFieldsOf(target);
     if (!changed) return;
 
-    if (mConstraints.get_Count() != 0) {
-        for (const smart_ptr<I_Constraint>& constraint : mConstraints)
-            if (constraint) constraint->CheckUpdate(target);
-        CheckLinksAllowUpdate(target);
-        for (const smart_ptr<I_Constraint>& constraint : mConstraints)
-            if (constraint) constraint->UpdateDependents(target);
-    }
-    for (u32 i = mLinks.get_Count(); i >= 1; --i) mLinks.get_Item(i)->UpdateLinkedRecords(target, this, true);
+    PrepareRecordUpdate(*changed, target);
 
     DeleteRecordFromIndexes(*this, target, changed, true);
     StoreRecordFields(target, *this, *changed);
@@ -162,13 +144,7 @@ void Table::DeleteRecordRow(RecID rec) {
     if (target == 0) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
     if (!IsRecordExists(target)) return;
 
-    for (const smart_ptr<I_Constraint>& constraint : mConstraints)
-        if (constraint) constraint->CheckDeletion(target);
-    for (u32 i = mLinks.get_Count(); i >= 1; --i) {
-        const smart_ptr<I_Link>& link = mLinks.get_Item(i);
-        if (!link->IsDeletionAllowedFor(this, target, false))
-            throw xLinkError(err::kDeletionRestricted, link->get_Name());
-    }
+    CheckConstraintsBeforeDelete(target);
     const RecID next = DeleteRecordCore(target);
     Fire(kTriggerOnDelete, kTriggerAfter, true);
     mRecord->put_RecID(next);
@@ -179,10 +155,7 @@ RecID Table::DeleteRecordCore(RecID rec) {
     GoToRecord(rec);
     {
         RecordDeletionScope deleting(*this, rec);
-        for (u32 i = mLinks.get_Count(); i >= 1; --i) {
-            mLinks.get_Item(i)->DeleteLinkedRecords(rec, this, true);
-            if (get_RecID() != rec) GoToRecord(rec);
-        }
+        CascadeDeletion(rec);
     }
     DeleteRecordFromIndexes(*this, rec, nullptr, false);
     RecID next = 0;

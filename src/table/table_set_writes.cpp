@@ -7,12 +7,9 @@
 
 #include <vector>
 
-#include "frame/error_codes.h"
-#include "index/sort/table_sorter.h"
+#include "index/sort/sort_order.h"
 #include "kor/link.h"
-#include "kor/method.h"
 #include "kor/storages.h"
-#include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
 #include "search/formula_tasks.h"
 #include "storage/pages/lock_file.h"
@@ -24,47 +21,9 @@ namespace kor {
 
 namespace {
 
-using ConstraintRefs = std::vector<I_Constraint*>;
-
 template <class Step>
 void ForEachItem(const BitSet& set, Step step) {
     set.ForEach_1_Bit([&](u32 item) { step(RecID(item)); });
-}
-
-// The constraints, in list order, that hold one of the changed user fields.
-ConstraintRefs ConstraintsOnFields(const ArrayOfSmartPtrs<I_Constraint>& constraints, const I_TableEx& table,
-                                   const BitSet& changed) {
-    ConstraintRefs affected;
-    for (const smart_ptr<I_Constraint>& constraint : constraints) {
-        if (!constraint) continue;
-        bool holds = false;
-        changed.ForEach_1_Bit([&](u32 p) {
-            if (!holds) holds = constraint->RefersToField(table.get_FieldEx(u16(p)));
-        });
-        if (holds) affected.push_back(constraint.get());
-    }
-    return affected;
-}
-
-// The user fields that the constraints hold besides the changed ones; null when none.
-smart_ptr<BitSet> FieldsToLoad(const ConstraintRefs& constraints, const I_TableEx& table, const BitSet& changed) {
-    smart_ptr<BitSet> fields;
-    const u16 count = table.get_FieldCount();
-    for (u16 p = 1; p <= count; ++p) {
-        if (changed.Include(p)) continue;
-        const smart_ptr<I_Field> field = table.get_FieldEx(p);
-        for (I_Constraint* constraint : constraints) {
-            if (!constraint->RefersToField(field)) continue;
-            if (!fields) fields = new BitSet(count);
-            fields->Append(p);
-            break;
-        }
-    }
-    return fields;
-}
-
-bool IsKey(const I_Constraint& constraint) {
-    return constraint.get_Kind() == kConstraintPrimaryKey || constraint.get_Kind() == kConstraintUnique;
 }
 
 }  // namespace
@@ -75,10 +34,6 @@ smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
     smart_ptr<BitSet> chosen = ToBitSet(*this, selection);
     if (chosen) live->Intersection(*chosen);
     return live;
-}
-
-void Table::CascadeUpdate(RecID rec) {
-    for (u32 i = mLinks.get_Count(); i >= 1; --i) mLinks.get_Item(i)->UpdateLinkedRecords(rec, this, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,15 +53,7 @@ void Table::DeleteRecords(const smart_ptr<Set>& selection) {
 }
 
 void Table::CheckRecordsDeletion(const BitSet& records) {
-    ForEachItem(records, [&](RecID rec) {
-        for (const smart_ptr<I_Constraint>& constraint : mConstraints)
-            if (constraint) constraint->CheckDeletion(rec);
-        for (u32 i = mLinks.get_Count(); i >= 1; --i) {
-            const smart_ptr<I_Link>& link = mLinks.get_Item(i);
-            if (!link->IsDeletionAllowedFor(this, rec, false))
-                throw xLinkError(err::kDeletionRestricted, link->get_Name());
-        }
-    });
+    ForEachItem(records, [&](RecID rec) { CheckConstraintsBeforeDelete(rec); });
 }
 
 void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
@@ -175,31 +122,14 @@ void Table::UpdateRecords(const smart_ptr<Set>& selection) {
 }
 
 void Table::PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& records) {
-    const BitSet& selection = *records;
-    if (selection.get_IsEmpty()) return;
-    const ConstraintRefs affected = ConstraintsOnFields(mConstraints, *this, changed);
-    if (affected.empty()) {
-        ForEachItem(selection, [&](RecID rec) { CascadeUpdate(rec); });
+    if (records->get_IsEmpty()) return;
+    const smart_ptr<BitSet> affected = AffectedConstraints(changed);
+    if (!affected) {
+        ForEachItem(*records, [&](RecID rec) { CascadeUpdate(rec); });
         return;
     }
-    const smart_ptr<BitSet> extra = FieldsToLoad(affected, *this, changed);
-    for (I_Constraint* constraint : affected) constraint->CheckUpdateOfSet(records);
-    ForEachItem(selection, [&](RecID rec) {
-        if (extra) LoadRecordFields(rec, *extra, *this);
-        for (I_Constraint* constraint : affected) constraint->CheckUpdate(rec);
-        CheckLinksAllowUpdate(rec);
-    });
-
-    ConstraintRefs keys;
-    for (I_Constraint* constraint : affected)
-        if (IsKey(*constraint)) keys.push_back(constraint);
-    ForEachItem(selection, [&](RecID rec) {
-        if (!keys.empty()) {
-            if (extra) LoadRecordFields(rec, *extra, *this);
-            for (I_Constraint* key : keys) key->UpdateDependents(rec);
-        }
-        CascadeUpdate(rec);
-    });
+    const smart_ptr<BitSet> toLoad = CheckConstraintsBeforeSetUpdate(records, affected, changed);
+    AfterSetUpdate(records, affected, toLoad);
 }
 
 void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
@@ -249,14 +179,11 @@ void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
         ForEachItem(*records, [&](RecID rec) { AddRecordToIndex(*field, rec, maintenance); });
 }
 
+// Only the constraints that hold a changed field are asked.
 void Table::PrepareRecordUpdate(const BitSet& changed, RecID rec) {
-    const ConstraintRefs affected = ConstraintsOnFields(mConstraints, *this, changed);
-    if (!affected.empty()) {
-        if (const smart_ptr<BitSet> extra = FieldsToLoad(affected, *this, changed))
-            LoadRecordFields(rec, *extra, *this);
-        for (I_Constraint* constraint : affected) constraint->CheckUpdate(rec);
-        CheckLinksAllowUpdate(rec);
-        for (I_Constraint* constraint : affected) constraint->UpdateDependents(rec);
+    if (const smart_ptr<BitSet> affected = AffectedConstraints(changed)) {
+        CheckConstraintsBeforeUpdate(rec, affected, changed);
+        ConstraintsAfterUpdate(*affected, rec);
     }
     CascadeUpdate(rec);
 }
@@ -320,7 +247,7 @@ smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder
     smart_ptr<Set> records = selection ? selection : smart_ptr<Set>(SelectAllRecords());
     // The sorter keeps its order: it gets a copy of the caller's items.
     smart_ptr<SortOrder> items(new SortOrder);
-    for (const SortItem* item : order) items->AddItem(new SortItem(*item));
+    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);
     const smart_ptr<I_TableSorter> sorter = CreateTableSorter(smart_ptr<I_Table>(this), records, items);
     sorter->Sort();
     const smart_ptr<ArraySet> sorted = sorter->get_Result();
@@ -329,7 +256,7 @@ smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder
 
 smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const smart_ptr<I_Field>& field, bool ascending) {
     const smart_ptr<SortOrder> order(new SortOrder);
-    order->AddItem(new SortItem{field.get(), 0, ascending ? kSortAscending : 0});
+    order->AddItem(field.get(), 0, ascending ? kSortAscending : 0);
     return static_cast<I_Table*>(this)->Sort(selection, *order);
 }
 

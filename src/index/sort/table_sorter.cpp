@@ -44,7 +44,7 @@ smart_ptr<I_TableStorage_Join> JoinRowsOf(I_Table& table) {
 
 }  // namespace
 
-TableSorter::TableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection, smart_ptr<SortOrder> items)
+TableSorter::TableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection, smart_ptr<SortItemArray> items)
     : mTable(std::move(table)), mSelection(std::move(selection)), mItems(std::move(items)) {
     if (!mTable) throw xInternalError(err::kInvalidParameter, "Sorter without a table");
     if (!mItems) return;
@@ -101,7 +101,7 @@ bool TableSorter::RefineByItem(const SortItem& item) {
     return true;
 }
 
-JoinSorter::JoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortOrder> items)
+JoinSorter::JoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortItemArray> items)
     : TableSorter(joinTable, joinTable ? smart_ptr<Set>(joinTable->SelectAllRecords()) : nullptr, std::move(items)),
       mRows(JoinRowsOf(*get_Table())) {}
 
@@ -134,11 +134,11 @@ bool JoinSorter::RefineByItem(const SortItem& item) {
 }
 
 smart_ptr<I_TableSorter> CreateTableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection,
-                                           smart_ptr<SortOrder> items) {
+                                           smart_ptr<SortItemArray> items) {
     return new TableSorter(std::move(table), std::move(selection), std::move(items));
 }
 
-smart_ptr<I_TableSorter> CreateJoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortOrder> items) {
+smart_ptr<I_TableSorter> CreateJoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortItemArray> items) {
     return new JoinSorter(std::move(joinTable), std::move(items));
 }
 

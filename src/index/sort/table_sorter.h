@@ -21,9 +21,9 @@ struct SortItem {
 };
 
 // The items of a sort, first key first, shared between the caller and its sorters.
-class SortOrder final : public Unknown_Imp<I_Unknown>, public ArrayOfPtrs<SortItem> {
+class SortItemArray : public Unknown_Imp<I_Unknown>, public ArrayOfPtrs<SortItem> {
 public:
-    explicit SortOrder(Ownership ownership = Ownership::kOwns) : ArrayOfPtrs<SortItem>(ownership) {}
+    explicit SortItemArray(Ownership ownership = Ownership::kOwns) : ArrayOfPtrs<SortItem>(ownership) {}
 };
 
 // Orders a selection of records by a list of sort items and hands out the RecIDs in that
@@ -46,7 +46,7 @@ public:
 class TableSorter : public Unknown_Imp<I_TableSorter> {
 public:
     // Items whose field is null get the table's field at their index; throws when there is none.
-    TableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection, smart_ptr<SortOrder> items);
+    TableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection, smart_ptr<SortItemArray> items);
 
     void Sort() override;
     smart_ptr<BitSet> get_GroupStarts() const override;
@@ -70,7 +70,7 @@ protected:
 private:
     smart_ptr<I_Table> mTable;
     smart_ptr<Set> mSelection;
-    smart_ptr<SortOrder> mItems;
+    smart_ptr<SortItemArray> mItems;
     u16 mItemCount = 0;
     smart_ptr<MapSet> mMapSet;
 };
@@ -80,7 +80,7 @@ private:
 class JoinSorter final : public TableSorter {
 public:
     // Throws when the table's storage holds no join rows.
-    JoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortOrder> items);
+    JoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortItemArray> items);
 
     void Sort() override;
     bool RefineByItem(const SortItem& item) override;
@@ -91,8 +91,8 @@ private:
 
 // `selection` and `items` may be null: the sort then does nothing.
 smart_ptr<I_TableSorter> CreateTableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection,
-                                           smart_ptr<SortOrder> items);
+                                           smart_ptr<SortItemArray> items);
 // Sorts all the rows of the join table.
-smart_ptr<I_TableSorter> CreateJoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortOrder> items);
+smart_ptr<I_TableSorter> CreateJoinSorter(smart_ptr<I_Table> joinTable, smart_ptr<SortItemArray> items);
 
 }  // namespace kor

@@ -53,8 +53,8 @@ struct Table {
     std::vector<smart_ptr<SortField>> fields;
 };
 
-smart_ptr<SortOrder> ItemsOf(std::initializer_list<std::pair<I_Field*, u32>> keys) {
-    smart_ptr<SortOrder> items = new SortOrder;
+smart_ptr<SortItemArray> ItemsOf(std::initializer_list<std::pair<I_Field*, u32>> keys) {
+    smart_ptr<SortItemArray> items = new SortItemArray;
     for (auto [field, direction] : keys) items->AddItem(new SortItem{field, 0, direction});
     return items;
 }
@@ -95,8 +95,8 @@ TEST(TableSorter, AnswersNullUntilASortOfSomethingHasRun) {
     smart_ptr<BitSet> all = t.table->SelectAllRecords();
     smart_ptr<BitSet> none = new BitSet(3);
 
-    const std::pair<smart_ptr<Set>, smart_ptr<SortOrder>> idle[] = {
-        {all, nullptr}, {all, new SortOrder}, {nullptr, ItemsOf({{f.get(), 1}})}, {none, ItemsOf({{f.get(), 1}})}};
+    const std::pair<smart_ptr<Set>, smart_ptr<SortItemArray>> idle[] = {
+        {all, nullptr}, {all, new SortItemArray}, {nullptr, ItemsOf({{f.get(), 1}})}, {none, ItemsOf({{f.get(), 1}})}};
     for (const auto& [selection, items] : idle) {
         smart_ptr<I_TableSorter> sorter = CreateTableSorter(t.table, selection, items);
         EXPECT_EQ(sorter->get_Result(), nullptr);
@@ -116,7 +116,7 @@ TEST(TableSorter, TakesTheTablesFieldForAnItemWithoutOneAndRefusesAMissingField)
     Table t(3);
     t.Add("a", kTypeLong, false)->values = {{1, 1}, {2, 1}, {3, 0}};
     t.Add("b", kTypeLong, false)->values = {{1, 5}, {2, 4}, {3, 6}};
-    smart_ptr<SortOrder> items = new SortOrder;
+    smart_ptr<SortItemArray> items = new SortItemArray;
     items->AddItem(new SortItem{nullptr, 1, kDescending});
     items->AddItem(new SortItem{nullptr, 2, kSortAscending});
     smart_ptr<I_TableSorter> sorter = CreateTableSorter(t.table, t.table->SelectAllRecords(), items);
@@ -126,7 +126,7 @@ TEST(TableSorter, TakesTheTablesFieldForAnItemWithoutOneAndRefusesAMissingField)
     EXPECT_EQ(Members(sorter->get_GroupStarts().get()), (std::vector<u32>{1, 2, 3}));
 
     for (i16 index : {i16{0}, i16{3}, i16{-1}}) {
-        smart_ptr<SortOrder> bad = new SortOrder;
+        smart_ptr<SortItemArray> bad = new SortItemArray;
         bad->AddItem(new SortItem{nullptr, index, 1});
         EXPECT_THROW(CreateTableSorter(t.table, nullptr, bad), xFieldError) << index;
     }
@@ -179,7 +179,7 @@ TEST(TableSorter, OrdersAndGroupsAsTheModelOverThreeKeysInMixedDirectionsAlsoAft
     for (const Case& c : cases) {
         ModelTable m;
         const smart_ptr<SortField> fields[] = {m.floats, m.longs, m.ranked, m.shorts};
-        smart_ptr<SortOrder> items = new SortOrder;
+        smart_ptr<SortItemArray> items = new SortItemArray;
         std::vector<ModelKey> keys;
         for (auto [n, direction] : c.keys) {
             items->AddItem(new SortItem{fields[n].get(), 0, direction});

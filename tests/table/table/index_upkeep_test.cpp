@@ -85,6 +85,8 @@ TEST_F(IndexUpkeep, LeavesNotUniqueIndexesAloneWhileMaintenanceIsOff) {
 }
 
 TEST_F(IndexUpkeep, AddsARecordWhoseUniqueKeyIsTakenAndKeepsTheIndexOfTheFirst) {
+    // Without its unique constraint, which would refuse the duplicate before the index sees it.
+    table->put_IgnoreConstraints(true);
     smart_ptr<I_FieldEx> key = Add("key", kFieldNullable | kFieldUnique);
     Set(*key, 5);
     table->AddRecord();

@@ -17,6 +17,10 @@ public:
     NotingLink(const char* name, Calls* calls) : mName(name), mCalls(calls) {}
 
     const String& get_Name() const override { return mName; }
+    ELinkType get_LinkType() const override { return kind; }
+    smart_ptr<I_Table> get_Table(ELinkSide side) const override {
+        return smart_ptr<I_Table>(side == kLeftSide ? left : right);
+    }
     bool IsUpdateAllowedFor(const smart_ptr<I_Table>&, RecID rec, bool) override {
         Note("update allowed", rec);
         return !refuse;
@@ -31,6 +35,9 @@ public:
     }
 
     bool refuse = false;
+    ELinkType kind = kLinkBinary;
+    I_Table* left = nullptr;  // borrowed: the tables hold their links
+    I_Table* right = nullptr;
 
 private:
     void Note(const char* what, RecID rec) {
@@ -48,6 +55,7 @@ protected:
         a = Add("a");
         first = new NotingLink("first", &calls);
         second = new NotingLink("second", &calls);
+        first->left = second->right = table.get();
         table->AddLink(first);
         table->AddLink(second);
         table->AddLink(first);  // once only
@@ -89,6 +97,71 @@ TEST_F(TableLinks, ThatRefuseLeaveTheRecordsAsTheyWere) {
     EXPECT_EQ(table->get_RecordCount(), 1u);
     table->put_RecID(1);
     EXPECT_EQ(Get(*a), 1);
+}
+
+TEST_F(TableLinks, RefuseALinkThatJoinsOtherTablesAndAnswerNullOutsideTheList) {
+    smart_ptr<NotingLink> stranger(new NotingLink("stranger", &calls));
+    try {
+        table->AddLink(stranger);
+        ADD_FAILURE() << "a link of other tables was taken";
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kTableNotInLink);
+        EXPECT_EQ(String(e.get_Text(1)), String("t"));
+        EXPECT_EQ(String(e.get_Text(2)), String("stranger"));
+    }
+    EXPECT_EQ(table->get_LinkCount(), 2u);
+    EXPECT_FALSE(table->get_Link(u16(0)));
+    EXPECT_FALSE(table->get_Link(u16(3)));
+}
+
+TEST_F(TableLinks, RefuseToDeleteNoRecordUntilTheDatabaseHasDroppedThemAll) {
+    ASSERT_EQ(table->get_RecID(), 0u);
+    try {
+        table->CheckDeletionAllowed(0);
+        ADD_FAILURE() << "record 0 may be deleted";
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kDeletionRestricted);
+        EXPECT_EQ(String(e.get_Text(1)), String("second"));
+    }
+    EXPECT_TRUE(calls.empty());  // no link is asked about record 0
+
+    table->RemoveAllLinks();
+    EXPECT_EQ(database->droppedLinks, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(table->get_LinkCount(), 0u);
+    EXPECT_NO_THROW(table->CheckDeletionAllowed(0));
+}
+
+// The link of an ObjectPtr field of a table into the table itself.
+class SelfPointerParts : public Stub_Link, public I_FldObjectPtr {
+public:
+    const String& get_Name() const override { return mName; }
+    ELinkType get_LinkType() const override { return kLinkObjectPtr; }
+    smart_ptr<I_Table> get_Table(ELinkSide) const override { return smart_ptr<I_Table>(target); }
+    smart_ptr<I_Table> get_Target() const override { return smart_ptr<I_Table>(target); }
+    void put_Target(const smart_ptr<I_Table>& table) override { target = table.get(); }
+    void AttachLink() override { throw NotInDouble(); }
+    EOnDeletion get_OnDeletion() const override { throw NotInDouble(); }
+    void put_OnDeletion(EOnDeletion) override { throw NotInDouble(); }
+    RecID get_TargetRecID() const override { throw NotInDouble(); }
+    void put_TargetRecID(RecID) override { throw NotInDouble(); }
+    void FillFromKeys(const smart_ptr<I_Field>&, const smart_ptr<I_Field>&) override { throw NotInDouble(); }
+    bool DiagnoseLink(I_OStream*, u32) override { throw NotInDouble(); }
+
+    I_Table* target = nullptr;  // borrowed
+
+private:
+    String mName{"parent"};
+};
+using SelfPointer = Unknown_Over<SelfPointerParts, I_Link, I_Storage, I_FldObjectPtr>;
+
+TEST_F(TableTest, ClearsASelfPointerWithoutAskingTheDatabaseToDropItsLink) {
+    smart_ptr<SelfPointer> pointer(new SelfPointer);
+    pointer->target = table.get();
+    table->AddLink(pointer);
+    table->RemoveAllLinks();
+    EXPECT_EQ(pointer->target, nullptr);
+    EXPECT_EQ(table->get_LinkCount(), 0u);
+    EXPECT_TRUE(database->droppedLinks.empty());
 }
 
 }  // namespace

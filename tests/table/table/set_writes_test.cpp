@@ -1,5 +1,5 @@
 #include "fields/fld_storage.h"
-#include "index/sort/table_sorter.h"
+#include "index/sort/sort_order.h"
 #include "kor/method.h"
 #include "table/table/set_table_fixture.h"
 
@@ -112,8 +112,8 @@ TEST_F(SetWrites, SortBySeveralFieldsOrByOneInEitherDirection) {
     EXPECT_EQ(Members(table->Sort(nullptr, key, false)), (std::vector<RecID>{5, 4, 2, 1}));
     EXPECT_EQ(Members(table->Sort(Records({2, 4, 1}), tag, true)), (std::vector<RecID>{2, 4, 1}));
     SortOrder order;
-    order.AddItem(new SortItem{tag.get(), 0, kSortAscending});
-    order.AddItem(new SortItem{nullptr, 1, 0});  // the key, by its position, descending
+    order.AddItem(tag.get(), 0, kSortAscending);
+    order.AddItem(nullptr, 1, 0);  // the key, by its position, descending
     EXPECT_EQ(Members(table->Sort(nullptr, order)), (std::vector<RecID>{4, 2, 5, 1}));
 }
 

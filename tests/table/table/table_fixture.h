@@ -2,8 +2,13 @@
 
 // A table of the engine over RAM volumes of a database double that is open, counts nothing
 // and keeps the table-name map and the last RecID it is told. Its index registry keeps nothing.
+// Dropping a link notes its name and unregisters it from its tables; the schema is the one a
+// test gives, or none.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "fields/field_imp.h"
 #include "frame/hash_map.h"
@@ -30,9 +35,18 @@ public:
     smart_ptr<I_View> get_View(const String&) const override { return nullptr; }
     void RegisterIndex(const smart_ptr<I_Index>&) override {}
     void UnregisterIndex(const smart_ptr<I_Index>&) override {}
+    smart_ptr<I_Schema> get_Schema() const override { return schema; }
+    void DropLink(const smart_ptr<I_Link>& link) override {
+        const smart_ptr<I_Link> held = link;
+        droppedLinks.push_back(held->get_Name().toUTF8());
+        for (ELinkSide side : {kLeftSide, kRightSide})
+            if (auto table = dynamic_pointer_cast<I_TableEx>(held->get_Table(side))) table->RemoveLink(held);
+    }
 
     RecID lastRecID = 0;
     HashMap names;
+    smart_ptr<I_Schema> schema;
+    std::vector<std::string> droppedLinks;
 
 private:
     smart_ptr<I_DatabaseStorage> mStorage;

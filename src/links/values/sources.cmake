@@ -1,0 +1,4 @@
+target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/link_factories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_on_values.cpp
+)

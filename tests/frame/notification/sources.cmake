@@ -1,0 +1,3 @@
+list(APPEND frame_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/notification_test.cpp
+)
