@@ -257,6 +257,14 @@ protected:
     // The calculated fields that a written record recomputes, in the order they were added.
     ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
 
+    // The records that the calculated fields read in other tables, locked and unlocked with a
+    // selection of this table. A conflict answers at once; the sources this call locked before
+    // it are free again.
+    LockResult LockCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner);
+    bool UnlockCalculatedSources(const smart_ptr<Set>& selection, u16 owner);
+    // Takes back what locking the sources of the first `fieldCount` calculated fields took.
+    void ReleaseCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner, u32 fieldCount);
+
 private:
     // Throws when the storage cannot be written.
     void CheckWritable() const;
@@ -304,8 +312,6 @@ private:
     bool HasLockFile() const;
     void EnsureLockFile();
     smart_ptr<Set> SelectionOrAll(const Set* selection);
-    LockResult LockCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner);
-    bool UnlockCalculatedSources(const smart_ptr<Set>& selection, u16 owner);
 
     // The two table-level stages of `Diagnose` (table_diagnose.cpp).
     bool CheckIndexes(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section);

@@ -18,6 +18,13 @@ namespace {
 // A shared lock carries no owner: taking one back is done as nobody.
 u16 ReleaserOf(LockMode mode, u16 owner) { return mode == LockMode::kExclusive ? owner : 0; }
 
+// The expression through which a calculated field reaches the records of other tables; null
+// when it has none.
+I_ENode* SourcesOf(const I_FieldEx& field) {
+    const smart_ptr<I_Method> method = field.get_Method();
+    return method ? method->get_Expression() : nullptr;
+}
+
 }  // namespace
 
 bool Table::get_IsStorageReadOnly() const { return mStorage && mStorage->get_IsReadOnly(); }
@@ -97,7 +104,7 @@ LockResult Table::LockRecords(const smart_ptr<Set>& selection, LockMode mode, u1
     if (withSources)
         if (LockResult conflict = LockCalculatedSources(records, mode, owner)) return conflict;
     LockResult conflict = mLocker.LockRecords(*records, mode, owner);
-    if (conflict && withSources) UnlockCalculatedSources(records, ReleaserOf(mode, owner));
+    if (conflict && withSources) ReleaseCalculatedSources(records, mode, owner, mCalculatedFields.get_Count());
     return conflict;
 }
 
@@ -114,26 +121,28 @@ bool Table::UnlockRecords(const smart_ptr<Set>& selection, u16 owner, bool withS
 
 LockResult Table::LockCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner) {
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
-        const smart_ptr<I_Method> method = mCalculatedFields.get_Item(i)->get_Method();
-        I_ENode* expression = method ? method->get_Expression() : nullptr;
+        I_ENode* expression = SourcesOf(*mCalculatedFields.get_Item(i));
         if (!expression) continue;
-        LockResult conflict = expression->LockLinkedRecords(selection, mode, owner);
-        if (!conflict) continue;
-        // The sources of the fields before this one were locked by this call.
-        for (u32 j = i - 1; j >= 1; --j) {
-            const smart_ptr<I_Method> earlier = mCalculatedFields.get_Item(j)->get_Method();
-            if (I_ENode* taken = earlier ? earlier->get_Expression() : nullptr)
-                taken->UnlockLinkedRecords(selection, ReleaserOf(mode, owner));
+        if (LockResult conflict = expression->LockLinkedRecords(selection, mode, owner)) {
+            ReleaseCalculatedSources(selection, mode, owner, i - 1);
+            return conflict;
         }
-        return conflict;
     }
     return std::nullopt;
 }
 
+// Every field is visited whatever an earlier one answers: two fields may reach one record, and
+// the first release may already have freed it.
+void Table::ReleaseCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner, u32 fieldCount) {
+    const u16 releaser = ReleaserOf(mode, owner);
+    for (u32 i = fieldCount; i >= 1; --i)
+        if (I_ENode* expression = SourcesOf(*mCalculatedFields.get_Item(i)))
+            expression->UnlockLinkedRecords(selection, releaser);
+}
+
 bool Table::UnlockCalculatedSources(const smart_ptr<Set>& selection, u16 owner) {
     for (const smart_ptr<I_FieldEx>& field : mCalculatedFields) {
-        const smart_ptr<I_Method> method = field->get_Method();
-        I_ENode* expression = method ? method->get_Expression() : nullptr;
+        I_ENode* expression = SourcesOf(*field);
         if (expression && !expression->UnlockLinkedRecords(selection, owner)) return false;
     }
     return true;

@@ -1,6 +1,5 @@
-#include "expressions/enode_base.h"
 #include "fields/fld_storage.h"
-#include "kor/method.h"
+#include "support/doubles/lock_doubles.h"
 #include "table/table/set_table_fixture.h"
 
 namespace kor::test {
@@ -76,44 +75,7 @@ TEST_F(RecordLocks, StartFreeForNewRecordsAndDoNotOutliveTheSession) {
     EXPECT_FALSE(table->LockRecord(1, kExclusive, 5));
 }
 
-// The expression of a calculated field that reads the same records of another table.
-class SameRecordsElsewhere final : public ENode {
-public:
-    explicit SameRecordsElsewhere(Table* source) : ENode(kNodeField), mSource(source) {}
-    LockResult LockLinkedRecords(smart_ptr<kor::Set> records, LockMode mode, u16 owner) override {
-        return mSource->LockRecords(records, mode, owner, true);
-    }
-    bool UnlockLinkedRecords(smart_ptr<kor::Set> records, u16 owner) override {
-        return mSource->UnlockRecords(records, owner, true);
-    }
-
-private:
-    Table* mSource;
-};
-
-class ExpressionMethod final : public Unknown_Imp<I_Method> {
-public:
-    explicit ExpressionMethod(smart_ptr<I_ENode> expression) : mExpression(std::move(expression)) {}
-
-    const String& get_Text() const override { return mText; }
-    void put_Text(const String&) override {}
-    void put_Text(const UChar*) override {}
-    bool get_IsValid() override { return true; }
-    EMethodKind get_Kind() const override { return kMethodSql; }
-    void put_Kind(EMethodKind) override {}
-    bool Compile() override { return true; }
-    void CalculateValue(RecID, const smart_ptr<I_Value>& value) override { value->put_IsNull(true); }
-    bool get_IsChanged() const override { return false; }
-    bool RefersToField(const smart_ptr<I_Field>&) const override { return false; }
-    void put_Field(const smart_ptr<I_Field>&) override {}
-    void put_ValuesPresent(bool) override {}
-    I_ENode* get_Expression() const override { return mExpression.get(); }
-
-private:
-    smart_ptr<I_ENode> mExpression;
-    String mText{"elsewhere"};
-};
-
+// The calculated fields "first" and "second" each read the same records of a table of that name.
 class CalculatedSources : public RecordLocks {
 protected:
     void SetUp() override {
@@ -131,10 +93,14 @@ protected:
             Set(*value, r);
             source->AddRecord();
         }
+        Reads(name, *source);
+        return source;
+    }
+    // A calculated field of the table that reads the same records of `source`.
+    void Reads(const char* name, Table& source) {
         smart_ptr<I_FieldEx> reads = Add(name, kFieldMethod | kFieldNullable);
         dynamic_cast<FldStorage&>(*reads->get_Storage())
-            .put_Method(new ExpressionMethod(smart_ptr<I_ENode>(new SameRecordsElsewhere(source.get()))));
-        return source;
+            .put_Method(new ExpressionMethod(smart_ptr<I_ENode>(new SameRecordsElsewhere(&source))));
     }
     static bool AllFree(Table& t) {
         for (RecID rec = 1; rec <= t.get_PhysicalRecordCount(); ++rec)
@@ -169,6 +135,19 @@ TEST_F(CalculatedSources, KeepNoLockOfAFailedCallInAnyTable) {
         EXPECT_TRUE(IsConflict(result, c.blocked, 2)) << c.blocked->get_Name().toUTF8();
         EXPECT_TRUE(c.blocked->UnlockRecord(2, 9));
         for (Table* t : {table.get(), first.get(), second.get()}) EXPECT_TRUE(AllFree(*t)) << t->get_Name().toUTF8();
+    }
+}
+
+TEST_F(CalculatedSources, KeepNoLockOfAFailedCallWhenTwoFieldsReachOneRecord) {
+    // "again" takes the records of "first" a second time; the release of "first" frees them.
+    Reads("again", *first);
+    smart_ptr<Table> third = Source("third", 6);
+    for (LockMode mode : {kExclusive, kShared}) {
+        EXPECT_FALSE(table->LockRecord(1, kExclusive, 9));
+        EXPECT_TRUE(IsConflict(table->LockRecords(nullptr, mode, 5, true), table.get(), 1));
+        EXPECT_TRUE(table->UnlockRecord(1, 9));
+        for (Table* t : {table.get(), first.get(), second.get(), third.get()})
+            EXPECT_TRUE(AllFree(*t)) << t->get_Name().toUTF8();
     }
 }
 
