@@ -269,6 +269,8 @@ private:
     // Throws when the storage cannot be written.
     void CheckWritable() const;
     void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
+    // A BEFORE or an AFTER trigger of the event is attached at that granularity.
+    bool HasTriggers(ETriggerEvent event, bool forEachRow) const;
     // Makes `rec` current and reads all its values.
     void GoToRecord(RecID rec);
     // Moves the buffer to `rec` as a move answered by the storage; false for 0.
@@ -280,6 +282,9 @@ private:
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
     void RefreshCalculatedFields(RecID rec) const;
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
+    // Writes the changed fields' values into `rec`, each changed index taking the record out
+    // by its stored value and in again by the new one.
+    void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
 
     // The constraint list, its admission and the membership sets.
     u16 FindConstraint(const I_Constraint* constraint) const;
@@ -296,12 +301,15 @@ private:
     // the checks of a whole selection run before the first record is written.
     smart_ptr<BitSet> LiveRecordsOf(const smart_ptr<Set>& selection);
     void DeleteRecordsCore(const smart_ptr<Set>& selection);
+    void DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
     void DeleteRecordsByRow(const smart_ptr<Set>& selection);
     // Empties the table in one cut of each file; links and indexes are emptied wholesale.
     void DeleteAllRecords(const BitSet& all);
     void CheckRecordsDeletion(const BitSet& records);
     void UpdateRecordsCore(const smart_ptr<Set>& selection);
+    void UpdateRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
     void UpdateRecordsByRow(const smart_ptr<Set>& selection);
+    void UpdateRecordsRowLoop(const BitSet& records);
     // Runs every constraint check and link cascade of a set update before a value is written.
     void PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& selection);
     // The same for one record of a row-by-row update.

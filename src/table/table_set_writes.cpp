@@ -41,12 +41,15 @@ smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
 
 void Table::DeleteRecords(const smart_ptr<Set>& selection) {
     CheckWritable();
-    const bool rowTriggers =
-        get_Trigger(kTriggerOnDelete, kTriggerBefore, true) || get_Trigger(kTriggerOnDelete, kTriggerAfter, true);
-    if (rowTriggers) {
+    if (HasTriggers(kTriggerOnDelete, true))
         DeleteRecordsByRow(selection);
-        return;
-    }
+    else if (HasTriggers(kTriggerOnDelete, false))
+        DeleteRecordsWithStatementTriggers(selection);
+    else
+        DeleteRecordsCore(selection);
+}
+
+void Table::DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection) {
     Fire(kTriggerOnDelete, kTriggerBefore, false);
     DeleteRecordsCore(selection);
     Fire(kTriggerOnDelete, kTriggerAfter, false);
@@ -111,13 +114,17 @@ void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
 
 void Table::UpdateRecords(const smart_ptr<Set>& selection) {
     CheckWritable();
-    const bool rowTriggers =
-        get_Trigger(kTriggerOnUpdate, kTriggerBefore, true) || get_Trigger(kTriggerOnUpdate, kTriggerAfter, true);
-    Fire(kTriggerOnUpdate, kTriggerBefore, false);
-    if (rowTriggers)
+    if (HasTriggers(kTriggerOnUpdate, true))
         UpdateRecordsByRow(selection);
+    else if (HasTriggers(kTriggerOnUpdate, false))
+        UpdateRecordsWithStatementTriggers(selection);
     else
         UpdateRecordsCore(selection);
+}
+
+void Table::UpdateRecordsWithStatementTriggers(const smart_ptr<Set>& selection) {
+    Fire(kTriggerOnUpdate, kTriggerBefore, false);
+    UpdateRecordsCore(selection);
     Fire(kTriggerOnUpdate, kTriggerAfter, false);
 }
 
@@ -188,12 +195,17 @@ void Table::PrepareRecordUpdate(const BitSet& changed, RecID rec) {
     CascadeUpdate(rec);
 }
 
+void Table::UpdateRecordsByRow(const smart_ptr<Set>& selection) {
+    Fire(kTriggerOnUpdate, kTriggerBefore, false);
+    if (const smart_ptr<BitSet> records = LiveRecordsOf(selection); records && !records->get_IsEmpty())
+        UpdateRecordsRowLoop(*records);
+    Fire(kTriggerOnUpdate, kTriggerAfter, false);
+}
+
 // Each row starts from the statement's values over its own stored ones: the changed fields
 // hold the new values with the row's stored values as OLD, every other field holds the row's
 // stored value as both. What a BEFORE trigger assigns is written into that row only.
-void Table::UpdateRecordsByRow(const smart_ptr<Set>& selection) {
-    const smart_ptr<BitSet> records = LiveRecordsOf(selection);
-    if (!records || records->get_IsEmpty()) return;
+void Table::UpdateRecordsRowLoop(const BitSet& records) {
     const smart_ptr<BitSet> statement = CheckTableFields(*this, true);
     if (!statement) return;
 
@@ -206,7 +218,8 @@ void Table::UpdateRecordsByRow(const smart_ptr<Set>& selection) {
     }
 
     const RecID current = get_RecID();
-    ForEachItem(*records, [&](RecID rec) {
+    ForEachItem(records, [&](RecID rec) {
+        // A trigger of an earlier row may have deleted this one.
         if (!IsRecordExists(rec)) return;
         mRecord->put_RecID(rec);
         for (u16 p = 1; p <= count; ++p) {
@@ -225,10 +238,7 @@ void Table::UpdateRecordsByRow(const smart_ptr<Set>& selection) {
         const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
         if (!changed) return;
         PrepareRecordUpdate(*changed, rec);
-        DeleteRecordFromIndexes(*this, rec, changed, true);
-        StoreRecordFields(rec, *this, *changed);
-        RefreshCalculatedFieldsAfterUpdate(rec, *changed);
-        AddRecordToIndexes(*this, rec, changed);
+        StoreChangedValues(changed, rec);
         Fire(kTriggerOnUpdate, kTriggerAfter, true);
     });
 
