@@ -108,19 +108,12 @@ protected:
         table->AddLink(link);
         return link;
     }
-    // False while the table cannot take triggers.
-    bool Attach(const smart_ptr<NotingTrigger>& trigger, const smart_ptr<I_FieldEx>& column) {
+    void Attach(const smart_ptr<NotingTrigger>& trigger, const smart_ptr<I_FieldEx>& column) {
         trigger->calls = &calls;
         trigger->table = table.get();
         trigger->column = column;
-        try {
-            table->CheckTriggerSlot(trigger);
-            table->AddTrigger(trigger);
-        } catch (const xException& e) {
-            if (e.get_ErrorCode() == err::kFeatureNotSupported) return false;
-            throw;
-        }
-        return true;
+        table->CheckTriggerSlot(trigger);
+        table->AddTrigger(trigger);
     }
     i32 Stored(const smart_ptr<I_FieldEx>& field, RecID rec) {
         smart_ptr<I_Value> value = field->get_Value()->Clone(false);

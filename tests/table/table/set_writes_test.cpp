@@ -177,7 +177,7 @@ TEST_F(CalculatedIndex, StaysInStepWithTheStoredValuesWhenASetUpdateFails) {
 
 TEST_F(CalculatedIndex, FollowsARowByRowSetUpdateOfItsInputs) {
     smart_ptr<NotingTrigger> after(new NotingTrigger("after", kTriggerOnUpdate, kTriggerAfter, true));
-    if (!Attach(after, tag)) GTEST_SKIP() << "the table takes no triggers yet";
+    Attach(after, tag);
     Set(*tag, 5);
     table->UpdateRecords(Records({1, 2}));
     ExpectTwiceIndexed({{10, {1, 2}}, {2, {3}}, {0, {}}});
@@ -187,14 +187,16 @@ TEST_F(CalculatedIndex, FollowsARowByRowSetUpdateOfItsInputs) {
 
 class SetTriggers : public SetTableTest {
 protected:
-    // The four triggers of one event; false while the table takes none.
-    bool AttachAll(ETriggerEvent event, const smart_ptr<I_FieldEx>& column) {
+    // The four triggers of one event.
+    void AttachAll(ETriggerEvent event, const smart_ptr<I_FieldEx>& column) {
         beforeRow = new NotingTrigger("before row", event, kTriggerBefore, true);
         afterRow = new NotingTrigger("after row", event, kTriggerAfter, true);
         beforeStatement = new NotingTrigger("before statement", event, kTriggerBefore, false);
         afterStatement = new NotingTrigger("after statement", event, kTriggerAfter, false);
-        return Attach(beforeRow, column) && Attach(afterRow, column) && Attach(beforeStatement, nullptr) &&
-               Attach(afterStatement, nullptr);
+        Attach(beforeRow, column);
+        Attach(afterRow, column);
+        Attach(beforeStatement, nullptr);
+        Attach(afterStatement, nullptr);
     }
 
     smart_ptr<NotingTrigger> beforeRow, afterRow, beforeStatement, afterStatement;
@@ -202,7 +204,7 @@ protected:
 
 TEST_F(SetTriggers, OfAnUpdateSeeEachRowsOwnValuesAndKeepABeforeTriggersChangeToItsRow) {
     AddRows(4);
-    if (!AttachAll(kTriggerOnUpdate, note)) GTEST_SKIP() << "the table takes no triggers yet";
+    AttachAll(kTriggerOnUpdate, note);
     beforeRow->action = [&] {
         if (table->get_RecID() == 1) Set(*tag, 8);
     };
@@ -224,17 +226,23 @@ TEST_F(SetTriggers, OfAnUpdateSeeEachRowsOwnValuesAndKeepABeforeTriggersChangeTo
     EXPECT_FALSE(note->get_IsChanged() || tag->get_IsChanged());
 }
 
-TEST_F(SetTriggers, OfAnUpdateOfNoRecordFireOncePerStatement) {
+TEST_F(SetTriggers, OfAnUpdateOfNoRecordOrNoMarkedFieldFireOncePerStatement) {
     AddRows(2);
-    if (!AttachAll(kTriggerOnUpdate, note)) GTEST_SKIP() << "the table takes no triggers yet";
+    AttachAll(kTriggerOnUpdate, note);
     Set(*note, 7);
     table->UpdateRecords(Records({}));
     EXPECT_EQ(calls, (Calls{"before statement", "after statement"}));
+
+    calls.clear();
+    note->put_IsChanged(false);
+    table->UpdateRecords(nullptr);
+    EXPECT_EQ(calls, (Calls{"before statement", "after statement"}));
+    EXPECT_EQ(Stored(note, 1), 10);
 }
 
 TEST_F(SetTriggers, OfADeleteSeeTheStoredValuesOfEachRowFromTheHighestDown) {
     AddRows(3);
-    if (!AttachAll(kTriggerOnDelete, note)) GTEST_SKIP() << "the table takes no triggers yet";
+    AttachAll(kTriggerOnDelete, note);
     afterRow->column = nullptr;  // the values are gone by then
     table->put_RecID(2);
     Set(*note, 99);  // a pending change of another record shows in no row
