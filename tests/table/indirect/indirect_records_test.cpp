@@ -1,6 +1,6 @@
 #include "fields/fld_storage.h"
 #include "frame/error_codes.h"
-#include "support/doubles/lock_doubles.h"
+#include "support/doubles/method_doubles.h"
 #include "table/indirect/indirect_fixture.h"
 
 namespace kor::test {

@@ -1,5 +1,5 @@
 #include "fields/fld_storage.h"
-#include "support/doubles/lock_doubles.h"
+#include "support/doubles/method_doubles.h"
 #include "table/table/set_table_fixture.h"
 
 namespace kor::test {

@@ -1,6 +1,6 @@
 #include "fields/fld_storage.h"
 #include "index/sort/sort_order.h"
-#include "kor/method.h"
+#include "support/doubles/method_doubles.h"
 #include "table/table/set_table_fixture.h"
 
 namespace kor::test {
@@ -118,17 +118,10 @@ TEST_F(SetWrites, SortBySeveralFieldsOrByOneInEitherDirection) {
 }
 
 // twice = 2 × tag, worked out from the stored record.
-class TwiceTag final : public Unknown_Imp<I_Method> {
+class TwiceTag final : public MethodDouble {
 public:
-    explicit TwiceTag(smart_ptr<I_FieldEx> tag) : mTag(std::move(tag)) {}
+    explicit TwiceTag(smart_ptr<I_FieldEx> tag) : MethodDouble("tag * 2"), mTag(std::move(tag)) {}
 
-    const String& get_Text() const override { return mText; }
-    void put_Text(const String&) override {}
-    void put_Text(const UChar*) override {}
-    bool get_IsValid() override { return true; }
-    EMethodKind get_Kind() const override { return kMethodSql; }
-    void put_Kind(EMethodKind) override {}
-    bool Compile() override { return true; }
     void CalculateValue(RecID rec, const smart_ptr<I_Value>& value) override {
         smart_ptr<I_Value> tag = mTag->get_Value()->Clone(false);
         mTag->ReadRecValue(rec, tag);
@@ -137,12 +130,9 @@ public:
     }
     bool get_IsChanged() const override { return mTag->get_IsChanged(); }
     bool RefersToField(const smart_ptr<I_Field>& field) const override { return field.get() == mTag.get(); }
-    void put_Field(const smart_ptr<I_Field>&) override {}
-    void put_ValuesPresent(bool) override {}
 
 private:
     smart_ptr<I_FieldEx> mTag;
-    String mText{"tag * 2"};
 };
 
 class CalculatedIndex : public SetTableTest {
