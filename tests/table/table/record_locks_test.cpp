@@ -1,4 +1,6 @@
+#include "database/storage/storage_place.h"
 #include "fields/fld_storage.h"
+#include "kor/database.h"
 #include "support/doubles/method_doubles.h"
 #include "table/table/set_table_fixture.h"
 
@@ -149,6 +151,44 @@ TEST_F(CalculatedSources, KeepNoLockOfAFailedCallWhenTwoFieldsReachOneRecord) {
         for (Table* t : {table.get(), first.get(), second.get(), third.get()})
             EXPECT_TRUE(AllFree(*t)) << t->get_Name().toUTF8();
     }
+}
+
+// Through the public faces of a database on disk.
+TEST(RecordLocksOfADatabase, RefuseASecondOwnerAtTheFirstSharedRecordAndLeaveItHoldingNothing) {
+    StoragePlace place;
+    const smart_ptr<I_Database> database = CreateDatabase(kStorageDisk);
+    database->put_Location(place.Location("locks"));
+    database->Create();
+    const smart_ptr<I_Table> table =
+        database->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    table->AddField(String("n"), kTypeLong, kFieldNullable, nullptr);
+    for (int r = 1; r <= 6; ++r) table->AddRecord();
+    const auto range = [](RecID from, RecID to) {
+        smart_ptr<BitSet> set(new BitSet(6));
+        for (RecID r = from; r <= to; ++r) set->Append(r);
+        return set;
+    };
+    const auto modes = [&] {
+        std::vector<LockMode> all;
+        for (RecID r = 1; r <= 6; ++r) all.push_back(table->get_LockMode(r));
+        return all;
+    };
+    constexpr LockMode kFree = LockMode::kFree;
+
+    EXPECT_FALSE(table->LockRecords(range(1, 4), kExclusive, 1, true));
+    for (const LockMode mode : {kExclusive, kShared}) {
+        const LockResult refused = table->LockRecords(range(3, 6), mode, 2, true);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->table, dynamic_cast<I_RecordTable*>(table.get()));
+        EXPECT_EQ(refused->recID, 3u);
+        EXPECT_EQ(modes(), (std::vector<LockMode>{kExclusive, kExclusive, kExclusive, kExclusive, kFree, kFree}));
+    }
+    // The whole table is more than the first owner holds: the walk stops at record 5, with the
+    // records before it unlocked.
+    EXPECT_FALSE(table->UnlockRecords(nullptr, 1, true));
+    EXPECT_EQ(modes(), std::vector<LockMode>(6, kFree));
+    EXPECT_FALSE(table->LockRecords(range(3, 6), kExclusive, 2, true));
+    database->Close();
 }
 
 }  // namespace
