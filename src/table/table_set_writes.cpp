@@ -26,6 +26,14 @@ void ForEachItem(const BitSet& set, Step step) {
     set.ForEach_1_Bit([&](u32 item) { step(RecID(item)); });
 }
 
+// Highest first, the order of set deletes: a storage cuts its files back each time the record
+// in its last slot goes.
+template <class Step>
+void ForEachItemDown(const BitSet& set, Step step) {
+    for (RecID rec = set.FindPrev_1_Bit(set.get_MaxValue()); rec != 0; rec = rec > 1 ? set.FindPrev_1_Bit(rec - 1) : 0)
+        step(rec);
+}
+
 }  // namespace
 
 smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
@@ -67,11 +75,10 @@ void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
         return;
     }
     CheckRecordsDeletion(*records);
-    for (RecID rec = records->FindPrev_1_Bit(records->get_MaxValue()); rec != 0;
-         rec = rec > 1 ? records->FindPrev_1_Bit(rec - 1) : 0) {
+    ForEachItemDown(*records, [&](RecID rec) {
         // A cascade of a record deleted before may have taken this one already.
         if (IsRecordExists(rec)) DeleteRecordCore(rec);
-    }
+    });
     mRecord->put_RecID(0);
 }
 
@@ -94,16 +101,15 @@ void Table::DeleteAllRecords(const BitSet& all) {
 void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
     Fire(kTriggerOnDelete, kTriggerBefore, false);
     if (const smart_ptr<BitSet> records = LiveRecordsOf(selection)) {
-        for (RecID rec = records->FindPrev_1_Bit(records->get_MaxValue()); rec != 0;
-             rec = rec > 1 ? records->FindPrev_1_Bit(rec - 1) : 0) {
-            // A cascade of a record deleted before may have taken this one already.
-            if (!IsRecordExists(rec)) continue;
+        ForEachItemDown(*records, [&](RecID rec) {
+            // A cascade or a trigger of a record deleted before may have taken this one already.
+            if (!IsRecordExists(rec)) return;
             // The row triggers see this record's stored values, as OLD too.
             mRecord->put_RecID(rec);
             mRecord->ReadRecord(nullptr);
             for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->ReadOldValue(rec);
             DeleteRecordRow(rec);
-        }
+        });
     }
     mRecord->put_RecID(0);
     Fire(kTriggerOnDelete, kTriggerAfter, false);
