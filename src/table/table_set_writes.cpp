@@ -34,6 +34,24 @@ void ForEachItemDown(const BitSet& set, Step step) {
         step(rec);
 }
 
+// Puts a row of a row-by-row update into the buffer: the fields that the statement changes
+// (those with a value in `newValues`) hold their new value with the row's stored one as OLD,
+// the others hold the stored value as both. Entry 0 of both lists is unused.
+void LoadOldValues(RecID rec, const std::vector<smart_ptr<I_FieldEx>>& fields,
+                   const std::vector<smart_ptr<I_Value>>& newValues, I_Record& record) {
+    for (size_t p = 1; p < fields.size(); ++p) {
+        I_FieldEx& field = *fields[p];
+        if (newValues[p]) {
+            field.get_ValueForChange(kKeepOldValue)->Assign(*newValues[p]);
+            field.ReadOldValue(rec);
+        } else {
+            field.put_IsChanged(false);
+            field.ReadRecord(rec);
+        }
+    }
+    record.ReadOldValues(nullptr);
+}
+
 }  // namespace
 
 smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
@@ -228,17 +246,7 @@ void Table::UpdateRecordsRowLoop(const BitSet& records) {
         // A trigger of an earlier row may have deleted this one.
         if (!IsRecordExists(rec)) return;
         mRecord->put_RecID(rec);
-        for (u16 p = 1; p <= count; ++p) {
-            I_FieldEx& field = *fields[p];
-            if (newValues[p]) {
-                field.get_ValueForChange(kKeepOldValue)->Assign(*newValues[p]);
-                field.ReadOldValue(rec);
-            } else {
-                field.put_IsChanged(false);
-                field.ReadRecord(rec);
-            }
-        }
-        mRecord->ReadOldValues(nullptr);
+        LoadOldValues(rec, fields, newValues, *mRecord);
 
         Fire(kTriggerOnUpdate, kTriggerBefore, true);
         const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
