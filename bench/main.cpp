@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         RegisterIndexWorkloads();
         RegisterFieldScanWorkloads();
         RegisterRecordWorkloads();
+        RegisterTableSetWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
