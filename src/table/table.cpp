@@ -276,18 +276,6 @@ void Table::Defragment() {}
 // ---------------------------------------------------------------------------------------------
 // What this table does not do yet: each refuses with the unsupported-feature error.
 
-void Table::UpdateRecords(const smart_ptr<Set>&) { NotAvailable("UpdateRecords"); }
-void Table::DeleteRecords(const smart_ptr<Set>&) { NotAvailable("DeleteRecords"); }
-smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>&, const SortOrder&) { NotAvailable("Sort"); }
-smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>&, const smart_ptr<I_Field>&, bool) { NotAvailable("Sort"); }
-LockResult Table::LockRecord(RecID, LockMode, u16) { NotAvailable("LockRecord"); }
-bool Table::UnlockRecord(RecID, u16) { NotAvailable("UnlockRecord"); }
-LockMode Table::get_LockMode(RecID) { NotAvailable("get_LockMode"); }
-bool Table::IsRecordWritable(RecID) { NotAvailable("IsRecordWritable"); }
-smart_ptr<Set> Table::FindLockedRecords(const smart_ptr<Set>&, LockMode, u16) { NotAvailable("FindLockedRecords"); }
-LockResult Table::LockRecords(const smart_ptr<Set>&, LockMode, u16, bool) { NotAvailable("LockRecords"); }
-bool Table::UnlockRecords(const smart_ptr<Set>&, u16, bool) { NotAvailable("UnlockRecords"); }
-bool Table::Diagnose(I_OStream*, u32) { NotAvailable("Diagnose"); }
 void Table::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
     NotAvailable("Dump");
 }

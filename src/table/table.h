@@ -9,11 +9,13 @@
 #include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"
 #include "kshared/sets/bit_set.h"
+#include "storage/pages/record_locker.h"
 #include "text/crypto/encryptable_imp.h"
 #include "text/locale/localizable_imp.h"
 
 namespace kor {
 
+class DiagnoseReporter;
 class TableStorage_Separate;
 
 // The rows of the schema's item-kind table where a table keeps its properties. "LastAutoID"
@@ -59,7 +61,8 @@ public:
 };
 
 class Table : public Unknown_Over<TableParts, I_Table, I_TableEx, I_Goods, I_Consumer, I_Localizable, I_SchemaStorable,
-                                  I_Constrainable, I_Encryptable, I_EncryptableEx> {
+                                  I_Constrainable, I_Encryptable, I_EncryptableEx>,
+              public I_RecordTable {
 public:
     // A table with its storage, record buffer and pseudo-fields. `storageType` kDefault takes
     // the database's type. Without a database the table lives on its own in RAM volumes that
@@ -301,6 +304,13 @@ public:
     // The current record's values, of the given user positions only or (null) of all fields.
     void ReadRecord(const smart_ptr<BitSet>& fields);
 
+    // I_RecordTable: the table as its lock file, its VarChar checks and the lock manager know
+    // it. `withSources` also takes the records that calculated fields read in other tables.
+    bool IsRecordAlive(RecID rec) const override { return IsRecordExists(rec); }
+    bool get_IsStorageReadOnly() const override;
+    LockResult LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) override;
+    bool UnlockRecords(const Set* selection, u16 owner, bool withSources) override;
+
 protected:
     Table(I_DatabaseEx* database, const String& name, i32 id);
     // Only the database: what the schema loader starts from.
@@ -313,10 +323,20 @@ protected:
     // The calculated fields that a written record recomputes, in the order they were added.
     ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
 
+    // The records that the calculated fields read in other tables, locked and unlocked with a
+    // selection of this table. A conflict answers at once; the sources this call locked before
+    // it are free again.
+    LockResult LockCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner);
+    bool UnlockCalculatedSources(const smart_ptr<Set>& selection, u16 owner);
+    // Takes back what locking the sources of the first `fieldCount` calculated fields took.
+    void ReleaseCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner, u32 fieldCount);
+
 private:
     // Throws when the storage cannot be written.
     void CheckWritable() const;
     void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
+    // A BEFORE or an AFTER trigger of the event is attached at that granularity.
+    bool HasTriggers(ETriggerEvent event, bool forEachRow) const;
     // Makes `rec` current and reads all its values.
     void GoToRecord(RecID rec);
     // Moves the buffer to `rec` as a move answered by the storage; false for 0.
@@ -328,6 +348,9 @@ private:
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
     void RefreshCalculatedFields(RecID rec) const;
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
+    // Writes the changed fields' values into `rec`, each changed index taking the record out
+    // by its stored value and in again by the new one.
+    void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
 
     // The constraint list, its admission and the membership sets.
     u16 FindConstraint(const I_Constraint* constraint) const;
@@ -350,6 +373,34 @@ private:
     // The slots of the trigger's events, time and granularity take `value`.
     void SetTriggerSlots(const I_Trigger& trigger, I_Trigger* value);
 
+    // Set writes (table_set_writes.cpp). Each works on the live records of its selection only;
+    // the checks of a whole selection run before the first record is written.
+    smart_ptr<BitSet> LiveRecordsOf(const smart_ptr<Set>& selection);
+    void DeleteRecordsCore(const smart_ptr<Set>& selection);
+    void DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
+    void DeleteRecordsByRow(const smart_ptr<Set>& selection);
+    // Empties the table in one cut of each file; links and indexes are emptied wholesale.
+    void DeleteAllRecords(const BitSet& all);
+    void CheckRecordsDeletion(const BitSet& records);
+    void UpdateRecordsCore(const smart_ptr<Set>& selection);
+    void UpdateRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
+    void UpdateRecordsByRow(const smart_ptr<Set>& selection);
+    void UpdateRecordsRowLoop(const BitSet& records);
+    // Runs every constraint check and link cascade of a set update before a value is written.
+    void PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& selection);
+    // The same for one record of a row-by-row update.
+    void PrepareRecordUpdate(const BitSet& changed, RecID rec);
+
+    // Record locks (table_locks.cpp). The lock file comes with the first lock operation that
+    // needs it and starts with every record free.
+    bool HasLockFile() const;
+    void EnsureLockFile();
+    smart_ptr<Set> SelectionOrAll(const Set* selection);
+
+    // The two table-level stages of `Diagnose` (table_diagnose.cpp).
+    bool CheckIndexes(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section);
+    bool CheckLinks(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section) const;
+
     I_DatabaseEx* mDatabase;  // borrowed; null once detached
     smart_ptr<I_TableStorage> mStorage;
     smart_ptr<I_Record> mRecord;
@@ -370,6 +421,7 @@ private:
     bool mIndexMaintenance = true;
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
+    RecordLocker mLocker;
 };
 
 }  // namespace kor

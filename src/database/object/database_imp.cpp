@@ -322,10 +322,6 @@ void Database_imp::UnregisterIndex(const smart_ptr<I_Index>& index) {
 
 void Database_imp::CopyToLocation(const smart_ptr<I_Location>&, bool) { NotInThisEngine("CopyToLocation"); }
 void Database_imp::CopyToDatabase(const smart_ptr<I_Database>&, bool) { NotInThisEngine("CopyToDatabase"); }
-void Database_imp::Compact() { NotInThisEngine("Compact"); }
-void Database_imp::Defragment() { NotInThisEngine("Defragment"); }
-void Database_imp::Reindex() { NotInThisEngine("Reindex"); }
-bool Database_imp::Diagnose(I_OStream*, u32) { NotInThisEngine("Diagnose"); }
 void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
     NotInThisEngine("Dump");
 }

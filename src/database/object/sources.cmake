@@ -6,4 +6,6 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/database_index_styles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_sql_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_maintenance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_upgrade.cpp
 )

@@ -229,6 +229,27 @@ TEST(DatabaseLifeCycle, ALinkOfARamDatabaseIsTemporary) {
     EXPECT_EQ(static_cast<i32>(link->get_LinkID()), -1);
 }
 
+// Closed indexes leave the registry: each open registers the schema's five indexes once.
+TEST(DatabaseLifeCycle, TheIndexRegistryHoldsTheSameIndexesAfterEveryOpen) {
+    StoragePlace place;
+    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+    database->put_Location(place.Location("shop"));
+    auto registered = [&] {
+        u32 count = 0;
+        while (database->get_IndexAt(count + 1)) ++count;
+        return count;
+    };
+    database->Create();
+    EXPECT_EQ(registered(), 5u);
+    for (int round = 1; round <= 2; ++round) {
+        database->Close();
+        database->Open();
+        EXPECT_EQ(registered(), 5u) << round;
+        EXPECT_EQ(database->get_IndexCount(), 0u);
+    }
+    database->Close();
+}
+
 TEST(DatabaseLifeCycle, ARamDatabaseNeverOpensFlushesOrClosesItsSchema) {
     StoragePlace place;
     auto schema = make_counted<FakeSchema>();
@@ -282,7 +303,7 @@ TEST(DatabaseLifeCycle, OpenRefusesFilesItCannotReadBeforeTheSchemaOpens) {
     const Case cases[] = {
         {6, 0x261, err::kUnsupportedFileVersion, true},
         {6, 0x100, err::kUnsupportedFileVersion, true},
-        {6, 0x250, err::kFeatureNotSupported, true},
+        {6, 0x210, err::kUnsupportedFileVersion, true},
         {12, 1, err::kWrongKey, false},
     };
     for (const Case& c : cases) {

@@ -457,12 +457,7 @@ TEST(SchemaOnSysTables, OpeningAWritableFileAddsTheKindsItsDescriptionLacks) {
     s.database->Create();
     s.root->Save(false);
     DropTriggerKinds(s);
-    try {
-        s.Reopen();
-    } catch (const xException& e) {
-        if (e.get_ErrorCode() == err::kFeatureNotSupported) GTEST_SKIP() << "tables cannot diagnose themselves yet";
-        throw;
-    }
+    s.Reopen();
     const std::vector<std::string> kinds = Column(s.Description(), "Kind");
     const std::vector<std::string> parents = Column(s.Description(), "ParentPtr");
     ASSERT_EQ(kinds.size(), 142u);

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "database/schema/schema_storable.h"
+#include "frame/error_codes.h"
 #include "kor/schema.h"
+#include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
 
 namespace kor::test {
@@ -93,6 +95,7 @@ public:
         return it->second;
     }
     void put_Property(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
+        FailIfAsked();
         mTexts[{object, kind}] = text;
         ++mWrites;
     }
@@ -107,6 +110,7 @@ public:
         put_Property(object, kind, String().setInt(value));
     }
     void put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
+        FailIfAsked();
         mLongTexts[{object, kind}] = text;
         ++mWrites;
     }
@@ -174,6 +178,13 @@ public:
     // Objects read the rows of other objects with their RecID, as objects made again from a
     // stored schema do; every object keyed in the maps must then stay alive.
     bool mSharedRows = false;
+    // Every text write throws, as a schema whose files refuse writes does.
+    bool mFailWrites = false;
+
+private:
+    void FailIfAsked() const {
+        if (mFailWrites) throw xDBError(err::kStorageIsReadOnly, "FakeSchema");
+    }
 };
 
 }  // namespace kor::test
