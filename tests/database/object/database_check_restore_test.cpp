@@ -63,5 +63,40 @@ TEST(DatabaseCheckRestore, AReopenedTableIsGuardedByItsStoredCondition) {
     }
 }
 
+// Reading the schema back writes no row: every open finds as many rows as the first.
+TEST(DatabaseCheckRestore, RepeatedOpensAddNoRowToTheSchema) {
+    StoragePlace place;
+    test::TestConditionCompiler compiler;
+    compiler.texts["k >= 0"] = [&compiler] {
+        auto table = query_interface<I_TableEx>(smart_ptr<I_Table>(compiler.compiledFor));
+        return test::AtLeastOf(test::Read(*table->get_FieldEx(String("k"))), test::Number(0));
+    };
+    u32 rows = 0;
+    {
+        auto database = MakeDatabase(place);
+        database->Create();
+        auto table = database->CreateTableEx(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        table->AddField(String("k"), kTypeLong, kFieldUnique, nullptr);
+        table->AddField(String("i"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
+        properties->Add(new Prop_CheckSql(String("k >= 0")));
+        table->CreateConstraint(String("positive"), kConstraintCheck, false, properties);
+        rows = query_interface<I_TableEx>(database->get_Table(String("sysItem")))->get_RecordCount();
+        database->Close();
+    }
+    for (int open = 1; open <= 3; ++open) {
+        SCOPED_TRACE(open);
+        auto database = MakeDatabase(place);
+        database->Open();
+        auto items = query_interface<I_TableEx>(database->get_Table(String("sysItem")));
+        ASSERT_TRUE(items);
+        EXPECT_EQ(items->get_RecordCount(), rows);
+        auto constraints = query_interface<I_Constrainable>(database->get_Table(String("t")));
+        ASSERT_TRUE(constraints);
+        EXPECT_EQ(constraints->get_ConstraintCount(), 3u);
+        database->Close();
+    }
+}
+
 }  // namespace
 }  // namespace kor
