@@ -8,6 +8,8 @@
 namespace kor {
 
 class I_Field;
+class I_Property;
+class I_Table;
 class I_Value;
 
 // The formula of a calculated field: an expression over the other fields of the same record,
@@ -45,5 +47,10 @@ public:
     // formula does not read the record again.
     virtual void put_ValuesPresent(bool present) = 0;
 };
+
+// The method of a calculated field of `table`, from a method property: for an SQL text
+// (`Prop_MethodSql`), a method compiled at once whose failures to compile are swallowed, so
+// that it yields NULL until its text compiles; null for any other property.
+KOR_API smart_ptr<I_Method> CreateMethod(const smart_ptr<I_Table>& table, const smart_ptr<const I_Property>& property);
 
 }  // namespace kor
