@@ -29,6 +29,7 @@ class Set;
 // table's ID and the key kind | (index << 16), where a field's index is its field ID.
 enum EFileKind : u16 {
     kFileData = 3,         // a field's values; a table's record-slot bitmap
+    kFileBinaryLink = 4,   // a binary link's store, under the link's ID; the index is its part
     kFileIndex = 5,        // index pages
     kFileIndexSecond = 6,  // the second file of an index
     kFileSegments = 7,     // BLOB, Text and Picture segment chains

@@ -9,12 +9,6 @@ namespace {
 [[noreturn]] void NotYet(const char* what) { throw xFeatureError(err::kFeatureNotSupported, String(what)); }
 }  // namespace
 
-smart_ptr<I_Link> CreateBinaryLink(const smart_ptr<I_DatabaseEx>&, u32, const String&, const smart_ptr<I_Table>&,
-                                   const smart_ptr<I_Table>&, ELinkCardinality, ELinkCardinality, EOnDeletion,
-                                   EStorageType, bool) {
-    NotYet("CreateBinaryLink");
-}
-
 smart_ptr<I_Link> CreateLinkOnValuesN(const smart_ptr<I_DatabaseEx>&, u32, const String&, const FieldList&,
                                       const FieldList&, EOnDeletion, EOnUpdate, bool, bool) {
     NotYet("CreateLinkOnValuesN");
