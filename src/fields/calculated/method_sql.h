@@ -97,9 +97,10 @@ private:
 smart_ptr<I_Method> MakeMethodSQL(const smart_ptr<I_Table>& table, const UChar* text);
 smart_ptr<I_Method> CreateMethodSQL(const smart_ptr<I_Table>& table, const String& text);
 
-// Compiles the formula of every calculated field of `table` that is not compiled yet. The
-// table calls it once all its fields exist, so that a formula naming a later column is bound
-// before anything asks which fields it reads.
+// Compiles the formula of every calculated field of `table` that is not compiled yet, each
+// failure swallowed. The table calls it after each new field, and a reader of the schema once
+// all the table's fields exist, so that a formula naming a later column is bound before
+// anything asks which fields it reads.
 void CompileTableMethods(I_Table& table);
 
 }  // namespace kor

@@ -25,6 +25,28 @@ TEST(CalculatedField, TakesAReadyTreeBeforeAText) {
     EXPECT_TRUE(c->get_MethodText().isEmpty());
 }
 
+// A formula makes any class calculated that does not forbid it; the class's forbidden bits
+// go last, Unique with a forbidden Indexed.
+TEST(CalculatedField, TheClassMasksHoldOverAFormula) {
+    struct Case {
+        VALUE_TYPE type;
+        u16 requested;
+        u16 effective;
+    };
+    const Case cases[] = {
+        {kTypeLong, kFieldUnique, kFieldMethod | kFieldUnique | kFieldIndexed},
+        {kTypeBLOB, kFieldIndexed, kFieldNullable},
+        {kTypePicture, kFieldNoFlags, kFieldNullable},
+        {kTypeObjectPtr, kFieldNullable, kFieldNullable | kFieldIndexed},
+        {kTypeRecID, kFieldUnique, kFieldMethod},
+    };
+    const smart_ptr<I_PropertyContainer> formula = FormulaProperties("a");
+    for (const Case& c : cases) {
+        const smart_ptr<I_FieldEx> field = CreateField(String("f"), c.type);
+        EXPECT_EQ(dynamic_cast<Field_Imp&>(*field).MakeFlags(c.requested, formula), c.effective) << c.type;
+    }
+}
+
 TEST(CalculatedField, AJoinColumnIndexAloneMakesNoFormula) {
     smart_ptr<TestTable> table = TestTable::Make(3);
     smart_ptr<I_PropertyContainer> properties = new PropertyContainer;

@@ -2,9 +2,9 @@
 
 // Columns with formulas, over the compiler double.
 
-#include "fields/calculated/formula_compiler_double.h"
 #include "fields/support/columns.h"
 #include "kshared/props/named_properties.h"
+#include "support/doubles/formula_compiler_double.h"
 
 namespace kor::test {
 

@@ -1,4 +1,4 @@
-#include "fields/calculated/formula_compiler_double.h"
+#include "support/doubles/formula_compiler_double.h"
 
 #include <string>
 

@@ -6,4 +6,5 @@ list(APPEND table_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/links_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_writes_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/triggers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/calculated_fields_test.cpp
 )
