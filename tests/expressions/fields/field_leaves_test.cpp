@@ -9,6 +9,7 @@
 #include "expressions/fields/typed_field_nodes.h"
 #include "expressions/support/memory_stream.h"
 #include "fields/support/columns.h"
+#include "fields/text/text_support.h"
 
 namespace kor::test {
 namespace {
@@ -265,6 +266,37 @@ TEST(FieldLeaf, ComparesFieldObjectsNotNames) {
     EXPECT_EQ(leaf->get_Table().get(), static_cast<I_Table*>(t.table.get()));
     EXPECT_EQ(ENode_Field::CastFrom(smart_ptr<I_ENode>(leaf)).get(), leaf.get());
     EXPECT_FALSE(ENode_Field::CastFrom(smart_ptr<I_ENode>(new ENode_Int(1))));
+}
+
+// A Text leaf's length is that of the text its getters read: the stored record's, or the
+// buffer's for RecID 0, whatever its length.
+TEST(FieldLeaf, ATextLeafMeasuresTheTextItReads) {
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    table->AddSlots(3);
+    smart_ptr<I_FieldEx> text = AddColumn(table, "t", kTypeText, kFieldNullable);
+    const std::u16string longText(80000, u'7');
+    StoreText(table, text, 1, u"0x1F and more");
+    StoreText(table, text, 2, longText);
+    table->get_TestRecord()->put_RecID(3);
+    WriteNull(*text, 3);
+    Load(*text, 1);
+    text->get_ValueForChange(kKeepOldValue)->put_String(String("12345"));
+
+    smart_ptr<ENode_Field> leaf = MakeTypedFieldNode(text, kAliasNone);
+    EXPECT_EQ(leaf->get_DataType(), kDataString);
+    u16 flags = 0;
+    u32 length = 0;
+    EXPECT_EQ(leaf->get_FieldType(flags, length), kTypeText);
+    EXPECT_EQ(leaf->get_MaxLength(1), 13u);
+    EXPECT_EQ(leaf->get_MaxLength(2), 80000u);
+    EXPECT_EQ(leaf->get_MaxLength(0), 5u);
+    EXPECT_EQ(leaf->get_MaxLength(3), 0u);
+    EXPECT_TRUE(leaf->IsNull());
+
+    EXPECT_EQ(leaf->get_LLong(1), 31);
+    EXPECT_EQ(leaf->get_Long(1), 0);
+    EXPECT_EQ(leaf->get_LLong(0), 12345);
+    EXPECT_EQ(leaf->get_String(2, -1)->length(), 80000);
 }
 
 TEST(FieldLeaf, ABlobFieldGetsAPlainLeafThatRefusesOld) {
