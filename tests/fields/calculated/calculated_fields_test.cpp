@@ -2,9 +2,12 @@
 
 #include "expressions/fields/typed_field_nodes.h"
 #include "fields/calculated/formula_fields.h"
+#include "fields/calculated/method_sql.h"
 #include "fields/field_imp.h"
+#include "fields/support/table_row.h"
 #include "frame/expression_properties.h"
 #include "kor/method.h"
+#include "support/doubles/fake_schema.h"
 
 namespace kor::test {
 namespace {
@@ -66,6 +69,46 @@ TEST(CalculatedField, AnIdentityFieldReadsTheRecordsRecID) {
     EXPECT_TRUE(id->get_IsMethod());
     EXPECT_EQ(std::u16string(id->get_MethodText().view()), u"RecID");
     EXPECT_EQ(ValueOf(*id, 4), 4);
+}
+
+// The schema keeps the text alone; a reader that has made every field compiles it again.
+TEST(CalculatedField, ComesBackFromItsSchemaRecordAndBindsOnceEveryFieldIsThere) {
+    ScopedFormulaCompiler compiler;
+    smart_ptr<FakeSchema> schema = new FakeSchema;
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    table->AddSlots(2);
+    smart_ptr<I_FieldEx> a = AddColumn(table, "a", kTypeLong);
+    smart_ptr<I_FieldEx> c = AddFormula(table, "c", "a + b");
+    smart_ptr<I_FieldEx> b = AddColumn(table, "b", kTypeLong);
+    for (RecID rec : {1u, 2u}) {
+        WriteNumber(*a, rec, rec);
+        WriteNumber(*b, rec, rec * 10);
+    }
+    auto& row = dynamic_cast<I_SchemaStorable&>(*c);
+    row.put_Schema(schema);
+    row.Save(false);
+    table->CloseFields();
+
+    smart_ptr<TestTable> again = TestTable::Reopened(*table);
+    ReopenColumn(again, "a", kTypeLong);
+    smart_ptr<I_FieldEx> loaded = CreateField(String("c"), kTypeLLong);
+    auto& loadedRow = dynamic_cast<I_SchemaStorable&>(*loaded);
+    schema->MoveRow(&row, &loadedRow);
+    smart_ptr<TableRow> owner = new TableRow(again, schema);
+    loadedRow.put_Owner(owner.get());
+    loadedRow.Load();
+    // b keeps the ID it was stored under, behind the loaded field's.
+    smart_ptr<I_FieldEx> laterB = CreateField(String("b"), kTypeLong);
+    laterB->put_ID(b->get_ID());
+    laterB->InitNew(again, kTypeLong, kFieldNoFlags, nullptr);
+    laterB->get_Storage()->Open();
+
+    EXPECT_TRUE(loaded->get_IsMethod());
+    EXPECT_EQ(std::u16string(loaded->get_MethodText().view()), u"a + b");
+    EXPECT_FALSE(loaded->get_Method()->RefersToField(laterB));
+    CompileTableMethods(*again);
+    EXPECT_TRUE(loaded->get_Method()->RefersToField(laterB));
+    EXPECT_EQ(ValueOf(*loaded, 2), 22);
 }
 
 // A source table with its pseudo-fields and two stored records, and a second table that
