@@ -182,9 +182,8 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     if (IsCalculatedField(fresh)) mCalculatedFields.AddItem(fresh);
     for (const smart_ptr<I_FieldEx>& calculated : mCalculatedFields) {
         smart_ptr<I_Method> method = calculated->get_Method();
-        if (method && method->RefersToField(old)) {
-            method->Compile();
-        }
+        // Its tree holds the old field, which goes now.
+        if (method && method->RefersToField(old)) RecompileMethod(*method);
     }
     return fresh;
 }

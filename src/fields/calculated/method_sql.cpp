@@ -79,6 +79,9 @@ bool Method_SQL::Reaches(I_ENode& tree, const I_Field* target, std::vector<const
 
 bool Method_SQL::Compile() {
     if (mTable == nullptr) return true;
+    // The old tree goes first: it may hold fields that are gone, and a failure must leave the
+    // formula not compiled rather than bound to them.
+    mTree = nullptr;
     mTree = BuildTree(mText);
     return true;
 }
@@ -171,6 +174,14 @@ smart_ptr<I_Method> CreateMethod(const smart_ptr<I_Table>& table, const smart_pt
     const auto* method = dynamic_cast<const Prop_Method*>(property.get());
     if (method == nullptr || method->get_MethodKind() != kMethodSql) return nullptr;
     return CreateMethodSQL(table, method->get_String());
+}
+
+void RecompileMethod(I_Method& method) noexcept {
+    try {
+        method.Compile();
+    } catch (...) {
+        // Not compiled: every use tries the text again.
+    }
 }
 
 void CompileTableMethods(I_Table& table) {

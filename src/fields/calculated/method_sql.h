@@ -56,7 +56,8 @@ public:
     // the new values.
     void put_Text(const UChar* text) override;
     bool get_IsValid() override;
-    // Compiles against the table; without a table a given tree stays as it is.
+    // Compiles against the table, dropping the tree first, so that a failure leaves the
+    // method not compiled; without a table a given tree stays as it is.
     bool Compile() override;
     void CalculateValue(RecID record, const smart_ptr<I_Value>& value) override;
     bool get_IsChanged() const override;
@@ -96,6 +97,10 @@ private:
 // is returned compiled or not.
 smart_ptr<I_Method> MakeMethodSQL(const smart_ptr<I_Table>& table, const UChar* text);
 smart_ptr<I_Method> CreateMethodSQL(const smart_ptr<I_Table>& table, const String& text);
+
+// Binds the formula again, after a field it reads was replaced or its settings changed; a
+// failure leaves it not compiled, yielding NULL until its text compiles.
+void RecompileMethod(I_Method& method) noexcept;
 
 // Compiles the formula of every calculated field of `table` that is not compiled yet, each
 // failure swallowed. The table calls it after each new field, and a reader of the schema once

@@ -1,3 +1,4 @@
+#include "fields/calculated/formula_compiler.h"
 #include "frame/error_codes.h"
 #include "kor/method.h"
 #include "kshared/props/named_properties.h"
@@ -56,6 +57,30 @@ TEST_F(TableFormulas, AFormulaOverALaterColumnBindsWhenTheColumnComesAndGuardsIt
     table->DropField(c);
     table->DropField(e);
     EXPECT_EQ(table->get_FieldCount(), 1);
+}
+
+// The formula's tree holds the field objects it reads; a field whose type changes is a new
+// object, which the formula binds to, or, when it cannot compile now, waits for.
+TEST_F(TableFormulas, AFormulaFollowsAFieldItReadsThroughAChangeOfType) {
+    smart_ptr<I_FieldEx> a = Add("a");
+    smart_ptr<I_FieldEx> b = Add("b");
+    smart_ptr<I_FieldEx> sum = AddFormula("sum", "a + b");
+    Set(*a, 1);
+    Set(*b, 2);
+    const RecID rec = table->AddRecord();
+
+    smart_ptr<I_Field> wide = table->ChangeFieldType(b, kTypeLLong, 0, nullptr);
+    b = nullptr;
+    EXPECT_TRUE(sum->get_Method()->RefersToField(wide));
+    EXPECT_EQ(ValueOf(*sum, rec), 3);
+
+    InstallFormulaCompiler(nullptr);
+    smart_ptr<I_Field> wider = table->ChangeFieldType(wide, kTypeDouble, 0, nullptr);
+    wide = nullptr;
+    EXPECT_EQ(ValueOf(*sum, rec), -1);
+    InstallFormulaCompiler(&compiler);
+    EXPECT_EQ(ValueOf(*sum, rec), 3);
+    EXPECT_TRUE(sum->get_Method()->RefersToField(wider));
 }
 
 TEST_F(TableFormulas, AUniqueFormulaRefusesARecordWithAResultAlreadyStored) {
