@@ -50,6 +50,28 @@ TEST(CalculatedField, TheClassMasksHoldOverAFormula) {
     }
 }
 
+// New value objects and master for the new flags: still calculated, the default converted.
+TEST(CalculatedField, KeepsComputingAndItsDefaultWhenItBecomesNullable) {
+    ScopedFormulaCompiler compiler;
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> a = AddColumn(table, "a", kTypeLong);
+    WriteNumber(*a, 1, 4);
+    smart_ptr<I_FieldEx> c = AddFormula(table, "c", "a + 1");
+    smart_ptr<I_Value> fallback = c->get_Value()->Clone(false);
+    fallback->put_LLong(9);
+    c->put_DefaultValue(fallback);
+    ASSERT_FALSE(c->get_Value()->get_IsNullable());
+
+    c->put_Nullable(true);
+    EXPECT_TRUE(c->get_Value()->get_IsNullable());
+    EXPECT_TRUE(c->get_IsMethod());
+    EXPECT_EQ(ValueOf(*c, 1), 5);
+    ASSERT_TRUE(c->get_DefaultValue());
+    EXPECT_TRUE(c->get_DefaultValue()->get_IsNullable());
+    EXPECT_EQ(c->get_DefaultValue()->get_LLong(), 9);
+}
+
 TEST(CalculatedField, AJoinColumnIndexAloneMakesNoFormula) {
     smart_ptr<TestTable> table = TestTable::Make(3);
     smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
