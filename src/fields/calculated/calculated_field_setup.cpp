@@ -68,4 +68,8 @@ void Field_Imp::InitFromField(const smart_ptr<I_FieldEx>& source, const smart_pt
     mIsMirror = true;
 }
 
+void Field_Imp::StoreMethodText(const String& text) {
+    if (get_CanWriteSchema()) WriteSchemaTextByLength(*get_Schema(), field_property::kMethodText, text);
+}
+
 }  // namespace kor

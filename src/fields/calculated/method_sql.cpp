@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "database/schema/schema_storable.h"
 #include "fields/calculated/formula_compiler.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -106,21 +105,7 @@ void Method_SQL::put_Text(const UChar* text) {
 }
 
 void Method_SQL::StoreTextInSchema() {
-    if (mField == nullptr) return;
-    auto* storable = static_cast<I_SchemaStorable*>(mField->QueryInterface(I_SchemaStorable::kIID));
-    const smart_ptr<I_Schema> schema = storable != nullptr ? storable->get_Schema() : nullptr;
-    if (!schema) return;
-    const smart_ptr<I_Table> table = mField->get_Table();
-    if (table && table->get_IsTemporary()) return;
-    // One of the two columns holds the text, so that a reader finds only the latest.
-    const UChar* none = nullptr;
-    if (mText.length() < kLongSchemaTextLength) {
-        schema->put_Property(storable, field_property::kMethodText, mText);
-        schema->put_TextProperty(storable, field_property::kMethodText, none);
-    } else {
-        schema->put_TextProperty(storable, field_property::kMethodText, mText);
-        schema->put_Property(storable, field_property::kMethodText, none);
-    }
+    if (auto* field = dynamic_cast<Field_Imp*>(mField)) field->StoreMethodText(mText);
 }
 
 // ---- using the tree
