@@ -43,8 +43,8 @@ public:
     virtual bool RefersToField(const smart_ptr<I_Field>& field) const = 0;
     // The field whose values the method computes; borrowed.
     virtual void put_Field(const smart_ptr<I_Field>& field) = 0;
-    // True while the record's values already stand in the field buffers, so that the
-    // formula does not read the record again.
+    // True while the formula reads, for every record, the values its fields held before the
+    // current change (as an update's old index entries need); false reads them as they are.
     virtual void put_ValuesPresent(bool present) = 0;
 };
 
