@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "expressions/functions/math/math_functions.h"
 #include "frame/message_files.h"
 #include "kor/engine.h"
 #include "kshared/io/db_file_names.h"
@@ -60,6 +61,7 @@ u32 KestrolanInit(u32 cacheSize) {
         PointIcuAtComponents();
         cacheSize = std::max(cacheSize, kMinMainCacheSize);
         internal::RegisterStandardValues();
+        InitPowersOfTen();
         LoadErrorMessages();
         // The three come together or not at all: volumes take all of them from the main one on.
         auto mainCache = std::make_unique<Cache>(cacheSize, kPageSize, kMainCacheID);
