@@ -2,4 +2,7 @@ list(APPEND expressions_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/function_node_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/result_kinds_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/allocation_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/arithmetic_operators_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/math_functions_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bit_functions_test.cpp
 )
