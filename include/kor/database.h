@@ -220,4 +220,8 @@ protected:
     ~I_DatabaseEx() override = default;
 };
 
+// A new plain database on disk or in RAM (kStorageDefault: on disk), with its schema object.
+// It is neither created nor opened yet: a host gives it a location first.
+KOR_API smart_ptr<I_Database> CreateDatabase(EStorageType type);
+
 }  // namespace kor

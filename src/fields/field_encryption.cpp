@@ -45,6 +45,11 @@ void Field_Imp::Encrypt(const EncryptionKey* key) {
 void Field_Imp::RecodeData() {
     if (!mStorage) return;
     if (smart_ptr<I_LogicalFile> data = mStorage->get_DataFile()) RecodeFile(*data);
+    RecodeIndex();
+}
+
+void Field_Imp::RecodeIndex() {
+    if (!mStorage) return;
     // An index that is not made yet is built by InstallEncryptors under the consistent pair:
     // built now, its pages would be written with the new encryptor and read back with the
     // old decryptor as soon as they left the cache.
@@ -76,6 +81,11 @@ void Field_Imp::RecodeFile(I_LogicalFile& file) {
 void Field_Imp::InstallEncryptors() {
     if (!mStorage) return;
     if (smart_ptr<I_LogicalFile> data = mStorage->get_DataFile()) AttachEncryptionToFile(data->get_File().get(), true);
+    InstallIndexEncryptors();
+}
+
+void Field_Imp::InstallIndexEncryptors() {
+    if (!mStorage) return;
     if (smart_ptr<I_Index> index = mStorage->get_Index(false)) {
         if (I_LogicalFile* file = FileOfIndex(index.get())) AttachEncryptionToFile(file->get_File().get(), true);
     } else if (get_Indexed() && mStorage->get_Exists()) {

@@ -9,6 +9,7 @@
 #include "fields/object_ptr_field.h"
 #include "fields/pseudo_fields.h"
 #include "fields/string_fields.h"
+#include "fields/text/text_field.h"
 #include "fields/varbinary_field.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -92,7 +93,7 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeOID:
             return new FieldObject<KOID>(name);
         case kTypeText:
-            throw xFieldError(err::kFeatureNotSupported, name, TypeCodeText(type));
+            return new FieldObject<KText, I_FldBlob, I_FldString, I_Localizable>(name, KBlob::kDefaultSegmentSize);
         case kTypeObjectPtr:
             return new FieldObject<KObjectPtr, I_FldObjectPtr, I_Link, I_Link2>(name);
         default:

@@ -414,12 +414,15 @@ bool Field_Imp::Diagnose(I_OStream* stream, u32 verbosity) {
     title += String(" , type ");
     title += get_TypeString("en_US");
     DiagnoseReporter section(stream, verbosity, 3, title);
-    bool allRight = true;
-    if (get_Indexed() && mStorage) {
-        if (smart_ptr<I_Index> index = mStorage->get_Index(true)) allRight = index->Diagnose(stream, verbosity);
-    }
+    const bool allRight = DiagnoseIndex(stream, verbosity);
     section.put_Result(allRight);
     return allRight;
+}
+
+bool Field_Imp::DiagnoseIndex(I_OStream* stream, u32 verbosity) {
+    if (!get_Indexed() || !mStorage) return true;
+    smart_ptr<I_Index> index = mStorage->get_Index(true);
+    return !index || index->Diagnose(stream, verbosity);
 }
 
 void Field_Imp::AttachEncryptionToFile(I_File* file, bool mark) {

@@ -183,6 +183,8 @@ public:
     void ReleaseStorage() override { mStorage = nullptr; }
     // The section "Field: <name> , type <type>": the index's own check, when there is one.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
+    // The index's own check; true for a field without an index.
+    bool DiagnoseIndex(I_OStream* stream, u32 verbosity);
     void OnTableEvent() override {}
     void AttachEncryption(I_File* file) override { AttachEncryptionToFile(file, true); }
 
@@ -199,6 +201,9 @@ public:
     // Gives the pair to the data file and the index, whose pages are in its form already, and
     // then builds an index that is missing.
     void InstallEncryptors() override;
+    // The index's part of the two: classes whose data files differ reuse it.
+    void RecodeIndex();
+    void InstallIndexEncryptors();
 
     // The schema row. The save and load of the schema part run the field's record.
     void StoreProperties() override { StoreSchemaRecord(); }

@@ -334,7 +334,9 @@ void FldStorage::ReopenIndex() {
     if (!mIndex) return;
     const bool wasOpen = mIndex->get_IsOpen();
     if (wasOpen) mIndex->Close();
-    UnregisterIndex(std::move(mIndex));
+    // The member must be empty for InitIndex to make the new object.
+    const smart_ptr<I_Index> old = std::move(mIndex);
+    UnregisterIndex(old);
     InitIndex(false);
     if (wasOpen && mIndex) mIndex->Open();
 }

@@ -1,6 +1,7 @@
 #include "fields/fld_string.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "frame/error_codes.h"
@@ -10,10 +11,12 @@
 #include "index/string/string_iterator.h"
 #include "index/styles/index_style.h"
 #include "kor/database.h"
+#include "kor/method.h"
 #include "kor/table.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
+#include "kshared/text/conversion.h"
 #include "search/formula_tasks.h"
 #include "search/formulas.h"
 #include "search/pattern_predicates.h"
@@ -31,6 +34,7 @@ constexpr i32 kIcuUTF16 = 29;
 constexpr i32 kIcuUTF32 = 30;
 
 constexpr const char* kByWordsLookup = "byWords";
+constexpr const char* kLocaleNameProperty = "LocaleName";
 
 }  // namespace
 
@@ -42,9 +46,11 @@ const String& FieldLocaleView::Unnamed() {
 // Text source.
 
 bool FieldTextSource::ReadText(RecID rec, I_Value& value) {
-    // The field reads into a value of its own size, which fixes where its slots lie.
+    // The field reads into a value of its own size, which fixes where its slots lie; a Text
+    // value grows to any text.
     const smart_ptr<I_Value> current = mField->get_Value();
-    if (!mText || mText->get_MaxChars() != current->get_MaxChars()) mText = current->Clone(false);
+    if (!mText || (current->get_Type() != kTypeText && mText->get_MaxChars() != current->get_MaxChars()))
+        mText = current->Clone(false);
     mField->ReadRecValue(rec, mText);
     if (mText->get_IsNull()) return false;
     value.Assign(*mText);
@@ -93,15 +99,40 @@ void EncodedText::Reset(I_Converter* converter, u32 roomBytes, I_Localizable* se
     mRef = mValue;
 }
 
+void EncodedText::ResetGrowing(I_Converter* converter, I_Localizable* settings) {
+    Reset(converter, 0, settings, true);
+    mGrowing = converter != nullptr;
+    mUsed = 0;
+}
+
+u8* EncodedText::Reserve(u32 bytes) {
+    if (bytes > mRoom) {
+        mValue->put_Allocated(bytes + 1);
+        mRoom = bytes;
+    }
+    mUsed = std::max(mUsed, bytes);
+    mValue->put_IsNull(false);
+    return mValue->begin();
+}
+
 void EncodedText::Encode(const I_Value& source, const String& fieldName) {
     if (source.get_IsNull()) {
         mValue->put_IsNull(true);
+        mUsed = 0;
         return;
     }
     const u32 length = source.get_StringLength();
     mUnits.resize(length + 1);
     const UChar* end = source.get_String(mUnits.data(), i32(mUnits.size()));
     const i32 units = i32(end - mUnits.data());
+    if (mGrowing) {
+        const u64 wanted = u64(units) * u32(std::max(mConverter->get_MaxCharSize(), 1));
+        if (wanted >= u64(INT32_MAX)) throw xFieldError(err::kMaxLengthOutOfRange, fieldName, "the text is too long");
+        if (wanted > mRoom) {
+            mValue->put_Allocated(u32(wanted) + 1);
+            mRoom = u32(wanted);
+        }
+    }
     TextStatus status = 0;
     // The room plus one byte tells a text that fits from one that does not.
     const i32 written = units == 0 ? 0
@@ -109,8 +140,50 @@ void EncodedText::Encode(const I_Value& source, const String& fieldName) {
                                                              mUnits.data(), units, status);
     if (written < 0 || u32(written) > mRoom || status > 0)
         throw xFieldError(err::kMaxLengthOutOfRange, fieldName, "the text does not fit the field in its encoding");
-    std::memset(mValue->begin() + written, 0, mRoom + 1 - u32(written));
+    // A growing room holds zeros beyond what the texts before this one took.
+    const u32 clearTo = mGrowing ? std::max(mUsed, u32(written)) : mRoom + 1;
+    std::memset(mValue->begin() + written, 0, clearTo - u32(written));
+    mUsed = u32(written);
     mValue->put_ByteLength(u32(written));
+}
+
+// Stored encoding.
+
+void StoredEncoding::Take(const I_Localizable& field) {
+    const I_Converter* converter = field.get_StorageConverter();
+    mName = converter ? converter->get_Name().toUTF8() : std::string();
+    mOwned = field.get_HasOwnStorageEncoding();
+}
+
+std::unique_ptr<I_Converter> StoredEncoding::MakeConverter() const {
+    return mName.empty() ? nullptr : CreateConverter(mName.c_str());
+}
+
+void StoredEncoding::Revert(I_Localizable& field) noexcept {
+    const std::string name = mName;
+    const bool owned = mOwned;
+    mReverting = true;
+    try {
+        if (owned)
+            field.put_StorageEncoding(name.empty() ? "UTF-16" : name.c_str());
+        else
+            field.put_StorageEncoding("");
+    } catch (...) {
+        // Called on a failure's way out: that failure is the one to pass on.
+    }
+    mReverting = false;
+}
+
+void TakeTableLocale(I_Localizable& field, I_Unknown* table, bool onlyWithoutOwn) {
+    if (table == nullptr || (onlyWithoutOwn && field.get_HasOwnLocale())) return;
+    if (auto* parent = static_cast<I_Localizable*>(table->QueryInterface(I_Localizable::kIID)))
+        field.put_Parent(parent, true);
+}
+
+void ApplyLocaleName(I_Localizable& field, const smart_ptr<I_PropertyContainer>& properties) {
+    if (!properties) return;
+    if (smart_ptr<I_Property> locale = properties->get_Property(String(kLocaleNameProperty)))
+        field.put_LocaleName(locale->get_String());
 }
 
 void EncodedText::LocateEnd(u32 available) {
@@ -217,6 +290,21 @@ void FldString_Imp::PutStyle(const smart_ptr<I_IndexStyle>& style) {
     Field_Imp& host = StringHost();
     if (get_MayReindex()) host.Reindex();
     WriteStringItem(field_property::kIndexStyleID, style && !style->get_IsTemporary() ? i32(style->get_ID()) : 0);
+}
+
+bool FldString_Imp::get_StorageIsSwapped() const {
+    smart_ptr<I_FldStorage> storage = StringHost().get_Storage();
+    smart_ptr<I_LogicalFile> data = storage ? storage->get_DataFile() : nullptr;
+    return data && data->get_IsSwapped();
+}
+
+void FldString_Imp::LocaleChangedHook() {
+    if (smart_ptr<I_Method> method = StringHost().get_Method()) method->Compile();
+    if (get_MayReindex()) StringHost().Reindex();
+}
+
+void FldString_Imp::CollationChangedHook() {
+    if (get_MayReindex()) StringHost().Reindex();
 }
 
 bool FldString_Imp::get_IsSingleByte() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "fields/field_imp.h"
@@ -115,10 +116,14 @@ public:
 // layout whose room is fixed by the field, never cut: a text whose bytes exceed the room
 // is refused. The end of a stored text is its first zero code unit of the encoding's unit
 // width (1 byte, or 2 and 4 for the UTF-16 and UTF-32 forms).
+//
+// A field of texts of any length keeps a growing room instead: it is raised to what each text
+// needs, and nothing is refused for its length.
 class EncodedText {
 public:
     // Null converter: the text stays UTF-16 and nothing is made.
     void Reset(I_Converter* converter, u32 roomBytes, I_Localizable* settings, bool nullable);
+    void ResetGrowing(I_Converter* converter, I_Localizable* settings);
     bool get_IsPresent() const noexcept { return mValue != nullptr; }
     I_Converter* get_Converter() const noexcept { return mConverter; }
     Value_string* get_Value() const noexcept { return mValue.get(); }
@@ -130,6 +135,9 @@ public:
     void Encode(const I_Value& source, const String& fieldName);
     // The length of the bytes now at `begin`, found from the encoding's unit width.
     void LocateEnd(u32 available);
+    // A growing room raised to at least `bytes`: where `bytes` bytes of stored text go, to be
+    // told by `put_ByteLength` of the value.
+    u8* Reserve(u32 bytes);
     // Decodes the value into `target`, a string value.
     void DecodeInto(I_Value& target) const;
 
@@ -140,10 +148,37 @@ private:
     I_Converter* mConverter = nullptr;
     u32 mRoom = 0;
     u32 mUnit = 1;
+    bool mGrowing = false;
+    u32 mUsed = 0;  // growing: the bytes up to which the room may hold something other than zeros
     smart_ptr<Value_string> mValue;
     smart_ptr<I_Value> mRef;
     std::u16string mUnits;  // kept for the next encoding, to save its allocation
 };
+
+// The storage encoding that a text field's stored values are in. A change of the field's
+// setting reads them by this one and writes them by the new one; a change that cannot be made
+// puts the setting back to this one.
+class StoredEncoding {
+public:
+    // The stored values are in the field's present encoding.
+    void Take(const I_Localizable& field);
+    // A converter of the encoding the values are in; null for UTF-16 as in memory.
+    std::unique_ptr<I_Converter> MakeConverter() const;
+    // While the setting is put back, the field's hook must not rewrite anything.
+    bool get_IsReverting() const noexcept { return mReverting; }
+    void Revert(I_Localizable& field) noexcept;
+
+private:
+    std::string mName;
+    bool mOwned = false;
+    bool mReverting = false;
+};
+
+// The table as the locale parent of a text field that joins it, unless `onlyWithoutOwn` and the
+// field has a locale of its own.
+void TakeTableLocale(I_Localizable& field, I_Unknown* table, bool onlyWithoutOwn);
+// The creation property "LocaleName", when it is given.
+void ApplyLocaleName(I_Localizable& field, const smart_ptr<I_PropertyContainer>& properties);
 
 // What every field holding text carries beside `Field_Imp`: the switch to an index by words,
 // the field's index style, the substring searches, the text source for its index, and the
@@ -193,6 +228,12 @@ protected:
     // Whether a change may rebuild the index now: the field's files are open and the schema
     // is not being read back.
     bool get_MayReindex() const;
+    // Whether the field's files lie in a volume of the other byte order.
+    bool get_StorageIsSwapped() const;
+    // The hooks of a new locale and a new collation: a formula is compiled again under the
+    // locale, and the index is rebuilt when it may be.
+    void LocaleChangedHook();
+    void CollationChangedHook();
 
     // What the field's value objects hold as their settings; made by the host.
     smart_ptr<FieldLocaleView> mLocaleView;

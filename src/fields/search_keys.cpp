@@ -178,7 +178,10 @@ smart_ptr<I_Value> MatchingKey(const I_FieldEx& field, const smart_ptr<I_Value>&
     smart_ptr<I_Value> key = field.ConvertValue(value);
     if (!key || key->get_IsNull()) return nullptr;
     const smart_ptr<I_Value> model = field.get_Value();
-    if (IsTextOf(*key) && IsTextOf(*model) && key->get_Length() > model->get_MaxChars()) return nullptr;
+    // A Text value's room grows with what it holds: no length is beyond a Text field.
+    if (IsTextOf(*key) && IsTextOf(*model) && model->get_Type() != kTypeText &&
+        key->get_Length() > model->get_MaxChars())
+        return nullptr;
     return key;
 }
 

@@ -15,7 +15,6 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
-#include "kshared/text/conversion.h"
 #include "storage/pages/varchar_file.h"
 
 namespace kor {
@@ -24,13 +23,6 @@ namespace {
 
 constexpr const char* kMaxLenProperty = "maxlen";
 constexpr const char* kEncodingProperty = "Encoding";
-constexpr const char* kLocaleNameProperty = "LocaleName";
-
-I_Localizable* LocalizableOf(I_Unknown* object) {
-    return object != nullptr ? static_cast<I_Localizable*>(object->QueryInterface(I_Localizable::kIID)) : nullptr;
-}
-
-std::string NameOf(const I_Converter* converter) { return converter ? converter->get_Name().toUTF8() : std::string(); }
 
 }  // namespace
 
@@ -45,27 +37,19 @@ KString::~KString() = default;
 void KString::InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
                       const smart_ptr<I_PropertyContainer>& properties) {
     Field_Imp::InitNew(table, type, flags, properties);
-    if (!properties) return;
-    if (smart_ptr<I_Property> locale = properties->get_Property(String(kLocaleNameProperty)))
-        put_LocaleName(locale->get_String());
+    ApplyLocaleName(*this, properties);
 }
 
 void KString::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
                            const smart_ptr<I_PropertyContainer>& properties) {
-    if (get_Locale() == nullptr) {
-        if (I_Localizable* parent = LocalizableOf(table.get())) put_Parent(parent, true);
-    }
+    if (get_Locale() == nullptr) TakeTableLocale(*this, table.get(), false);
     Field_Imp::InitDetached(table, type, flags, properties);
-    if (!properties) return;
-    if (smart_ptr<I_Property> locale = properties->get_Property(String(kLocaleNameProperty)))
-        put_LocaleName(locale->get_String());
+    ApplyLocaleName(*this, properties);
 }
 
 void KString::put_Table(const smart_ptr<I_Table>& table) {
     if (!table) return;
-    if (!get_HasOwnLocale()) {
-        if (I_Localizable* parent = LocalizableOf(table.get())) put_Parent(parent, true);
-    }
+    TakeTableLocale(*this, table.get(), true);
     Field_Imp::put_Table(table);
 }
 
@@ -97,8 +81,7 @@ u32 KString::EncodedRoom(const I_Converter*) const { return 2 * mMaxLength + 1; 
 void KString::UpdateEncodedValue() {
     I_Converter* converter = get_StorageConverter();
     mEncoded.Reset(converter, EncodedRoom(converter), mLocaleView.get(), get_IsNullableField());
-    mStoredEncoding = NameOf(converter);
-    mStoredEncodingOwned = get_HasOwnStorageEncoding();
+    mStoredEncoding.Take(*this);
 }
 
 void KString::CreateStorage(u16 flags) {
@@ -114,10 +97,7 @@ void KString::CopySettingsTo(Field_Imp& copy) const {
     text->put_StorageEncoding(get_StorageEncoding());
 }
 
-bool KString::get_IsByteSwapped() const {
-    smart_ptr<I_LogicalFile> data = mStorage ? mStorage->get_DataFile() : nullptr;
-    return data && data->get_IsSwapped();
-}
+bool KString::get_IsByteSwapped() const { return get_StorageIsSwapped(); }
 
 smart_ptr<I_IndexStyle> KString::get_IndexStyle() const { return const_cast<KString*>(this)->GetStyle(); }
 
@@ -181,17 +161,8 @@ void KString::WriteRecord(RecID rec) {
 
 // Locale settings.
 
-void KString::LocaleChanged() {
-    if (smart_ptr<I_Method> method = get_Method()) method->Compile();
-    if (get_MayReindex()) Reindex();
-}
-
-void KString::CollationChanged() {
-    if (get_MayReindex()) Reindex();
-}
-
 void KString::StorageEncodingChanged() {
-    if (mReverting || !mValue) {
+    if (mStoredEncoding.get_IsReverting() || !mValue) {
         if (mValue) UpdateEncodedValue();
         return;
     }
@@ -201,24 +172,14 @@ void KString::StorageEncodingChanged() {
         return;
     }
     // The stored values are still in the encoding they were written in.
-    std::unique_ptr<I_Converter> before = mStoredEncoding.empty() ? nullptr : CreateConverter(mStoredEncoding.c_str());
+    std::unique_ptr<I_Converter> before = mStoredEncoding.MakeConverter();
     EncodedText from;
     from.Reset(before.get(), EncodedRoom(before.get()), mLocaleView.get(), get_IsNullableField());
-    const std::string beforeName = mStoredEncoding;
-    const bool beforeOwned = mStoredEncodingOwned;
     try {
         RecodeStoredValues(from);
     } catch (...) {
         // Back to the encoding the values are in; nothing was written.
-        mReverting = true;
-        try {
-            if (beforeOwned)
-                put_StorageEncoding(beforeName.empty() ? "UTF-16" : beforeName.c_str());
-            else
-                put_StorageEncoding("");
-        } catch (...) {
-        }
-        mReverting = false;
+        mStoredEncoding.Revert(*this);
         UpdateEncodedValue();
         throw;
     }
@@ -364,10 +325,7 @@ bool KVarChar::Diagnose(I_OStream* stream, u32 verbosity) {
     title += String(" , type ");
     title += get_TypeString("en_US");
     DiagnoseReporter section(stream, verbosity, 3, title);
-    bool allRight = true;
-    if (get_Indexed() && mStorage) {
-        if (smart_ptr<I_Index> index = mStorage->get_Index(true)) allRight = index->Diagnose(stream, verbosity);
-    }
+    bool allRight = DiagnoseIndex(stream, verbosity);
     if (VarCharFile* file = get_VarCharFile()) {
         smart_ptr<I_Table> table = get_Table();
         const auto* records = dynamic_cast<const I_RecordTable*>(table.get());

@@ -68,8 +68,8 @@ protected:
     void WriteStringItem(SchemaKind kind, i32 value) override { WriteSchemaLong(kind, value); }
 
     // Localizable_Imp
-    void LocaleChanged() override;
-    void CollationChanged() override;
+    void LocaleChanged() override { LocaleChangedHook(); }
+    void CollationChanged() override { CollationChangedHook(); }
     void StorageEncodingChanged() override;
 
     // The bytes a text may take in the storage encoding of `converter`.
@@ -87,9 +87,7 @@ protected:
 
     u32 mMaxLength = 20;
     // The encoding the stored values are in now, for the next change to read them by.
-    std::string mStoredEncoding;
-    bool mStoredEncodingOwned = false;
-    bool mReverting = false;
+    StoredEncoding mStoredEncoding;
 };
 
 // A String field whose values take only the bytes they need, one record each in a VarChar

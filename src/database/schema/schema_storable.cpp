@@ -45,6 +45,8 @@ void I_SchemaStorable_Impl::put_IsLoading(bool loading) {
 
 smart_ptr<I_SchemaStorable> I_SchemaStorable_Impl::CreateChild(SchemaKind, u32) { return nullptr; }
 
+void I_SchemaStorable_Impl::DropUnloadedChild(SchemaKind, u32, const smart_ptr<I_SchemaStorable>&) {}
+
 void I_SchemaStorable_Impl::Save(bool flush) {
     if (!mSchema || mUnstored || mSchema->get_IsReadOnly()) return;
     if (mItemRecID == 0) mSchema->AddItem(this);
@@ -74,8 +76,10 @@ u32 I_SchemaStorable_Impl::LoadChildrenOfKind(SchemaKind kind) {
     const smart_ptr<BitSet> rows = mSchema->FindItems(mItemRecID, kind);
     if (!rows) return 0;
     rows->ForEach_1_Bit([&](RecID rec) {
+        smart_ptr<I_SchemaStorable> child;
         try {
-            if (smart_ptr<I_SchemaStorable> child = CreateChild(kind, rec)) {
+            child = CreateChild(kind, rec);
+            if (child) {
                 child->put_Owner(this);
                 child->put_ItemRecID(rec);
                 child->Load();
@@ -83,6 +87,7 @@ u32 I_SchemaStorable_Impl::LoadChildrenOfKind(SchemaKind kind) {
         } catch (const xException& e) {
             LogWarning("Exception catched during read of system tables. It is recommended to Clone the database.\n",
                        e.get_ErrorString().c_str(), true);
+            DropUnloadedChild(kind, rec, child);
         }
     });
     return rows->get_Count();

@@ -37,8 +37,15 @@ public:
     void FinishLoad() override {}
 
     // Loads every child of `kind` kept under this object's row, in row order. A child that
-    // fails with an `xException` is logged and skipped. Answers the number of rows found.
+    // fails with an `xException` is logged, handed to `DropUnloadedChild` and skipped.
+    // Answers the number of rows found.
     u32 LoadChildrenOfKind(SchemaKind kind);
+
+    // A child of `kind` in row `rec` failed to be made or to load; `child` is null when it
+    // was not made. An owner that keeps its children in lists takes it out of them again and
+    // keeps its ID counter above the ID stored in the row, so that no new object takes over
+    // the child's files. Here it does nothing.
+    virtual void DropUnloadedChild(SchemaKind kind, u32 rec, const smart_ptr<I_SchemaStorable>& child);
 
 protected:
     ~I_SchemaStorable_Impl() override = default;

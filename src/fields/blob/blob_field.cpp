@@ -57,7 +57,11 @@ void KBlob::CreateStorage(u16 flags) {
     if (mCompressWanted) flags |= kFieldCompressed;
     smart_ptr<I_TableEx> table = get_TableEx();
     smart_ptr<I_TableStorage> tableStorage = table ? table->get_Storage() : nullptr;
-    mStorage = new BLOBStorage(this, tableStorage.get(), flags);
+    mStorage = NewStorage(tableStorage.get(), flags);
+}
+
+smart_ptr<BLOBStorage> KBlob::NewStorage(I_TableStorage* tableStorage, u16 flags) {
+    return new BLOBStorage(this, tableStorage, flags);
 }
 
 void KBlob::ApplyProperties(const smart_ptr<I_PropertyContainer>& properties) {

@@ -77,8 +77,9 @@ public:
     void OpenIndex() override {}
     void RestoreOldValue(RecID) override {}
     void RebuildValues() override {}
-    // The section of the field: every live record names a segment of the file, no two the
-    // same, and the segment file's own check of the chains and the free list.
+    // The section of the field: the index's check (only a Text field has one), every live
+    // record names a segment of the file, no two the same, and the segment file's own check
+    // of the chains and the free list.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
     void ReleaseStorage() override;
     // A reference value receives the record's reference; a binary value its data.
@@ -128,6 +129,10 @@ protected:
 
     // Before the first change of the current value, `OldValue` takes the value as read.
     void KeepOldValue();
+    // The storage object of the field's files, made by `CreateStorage`.
+    virtual smart_ptr<BLOBStorage> NewStorage(I_TableStorage* tableStorage, u16 flags);
+    // The whole content of the file; a file of 2^32 bytes or more is refused (0x53000).
+    std::vector<u8> ReadFileForImport(const smart_ptr<I_Location>& location) const;
 
 private:
     Value_BlobRef& Ref() const noexcept;

@@ -69,19 +69,22 @@ void KBlob::ExportToFile(const smart_ptr<I_Location>& location) {
     file->Close();
 }
 
-void KBlob::ImportFromFile(const smart_ptr<I_Location>& location) {
+std::vector<u8> KBlob::ReadFileForImport(const smart_ptr<I_Location>& location) const {
     if (!location) throw xInternalError(err::kInvalidParameter, "KBlob::ImportFromFile() without a location");
     std::vector<u8> data;
-    {
-        OpenedFile file(location);
-        file->Open();
-        const u64 length = file->get_Length();
-        if (length > kLargestValue)
-            throw xFieldError(kFileTooLargeForValue, mName, String("The file is too large for a BLOB value"));
-        data.resize(size_t(length));
-        if (length > 0 && file->Read(data.data(), u64(0), u32(length)) != u32(length))
-            throw xFieldError(kFileTooLargeForValue, mName, String("The file ended before its length"));
-    }
+    OpenedFile file(location);
+    file->Open();
+    const u64 length = file->get_Length();
+    if (length > kLargestValue)
+        throw xFieldError(kFileTooLargeForValue, mName, String("The file is too large for a BLOB value"));
+    data.resize(size_t(length));
+    if (length > 0 && file->Read(data.data(), u64(0), u32(length)) != u32(length))
+        throw xFieldError(kFileTooLargeForValue, mName, String("The file ended before its length"));
+    return data;
+}
+
+void KBlob::ImportFromFile(const smart_ptr<I_Location>& location) {
+    const std::vector<u8> data = ReadFileForImport(location);
     // The value changes only once the whole file is in its new chain.
     WriteData(data.data(), u32(data.size()));
 }
@@ -185,7 +188,7 @@ bool KBlob::Diagnose(I_OStream* stream, u32 verbosity) {
         }
         if (complete) chainsOk = segments->Diagnose(stream, verbosity, *firsts);
     }
-    const bool allRight = referencesOk && unique && chainsOk;
+    const bool allRight = DiagnoseIndex(stream, verbosity) && referencesOk && unique && chainsOk;
     section.put_Result(allRight);
     return allRight;
 }

@@ -11,9 +11,9 @@ namespace kor {
 //                                    byte order; 0 = no value
 //
 // and the second file is the segment file that holds the chains. Only the segment file carries
-// the field's ciphers; the reference file stays plain. There is no NULL-bit file and no index:
-// a reference of 0 is NULL.
-class BLOBStorage final : public FldStorage {
+// the field's ciphers; the reference file stays plain. There is no NULL-bit file, and only a
+// Text field has an index: a reference of 0 is NULL.
+class BLOBStorage : public FldStorage {
 public:
     static constexpr u32 kReferenceSize = 4;
 

@@ -29,6 +29,14 @@ Index_String::Index_String(const I_Value& keyValue, std::unique_ptr<IndexPageSto
       mUnique(unique) {
     if (mPrototype == nullptr) throw xIndexError(err::kIndexCorrupted, name);
     if (auto* text = dynamic_cast<Value_text_null*>(get_KeyValue().get())) text->ResizeChars(kTextKeyChars);
+    // With a converter the keys are the texts' bytes in the storage encoding, and the key value
+    // that reads and orders them back holds such bytes too.
+    if (converter != nullptr) {
+        if (auto* key = dynamic_cast<Value_string*>(get_KeyValue().get())) {
+            key->put_IsSingleByte(true);
+            key->put_Allocated(kMaxKeyImageBytes + 1);
+        }
+    }
     mKeys = std::make_unique<StringKeyMaker>(*mPrototype, mConverter);
     mWord = CreateValue_Text(0, mPrototype->get_Localizable());
     mRecord = CreateValue_Text(0, mPrototype->get_Localizable());

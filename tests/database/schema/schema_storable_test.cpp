@@ -31,10 +31,16 @@ public:
         return child;
     }
 
+    void DropUnloadedChild(SchemaKind, u32 rec, const smart_ptr<I_SchemaStorable>& child) override {
+        dropped.push_back(rec);
+        std::erase_if(children, [&](const smart_ptr<Item>& c) { return c.get() == child.get(); });
+    }
+
     bool failLoad = false;
     bool seenLoading = false;
     u32 failingRow = 0;
     std::vector<smart_ptr<Item>> children;
+    std::vector<u32> dropped;  // the rows handed to DropUnloadedChild
 
 private:
     void Note(int hook) {
@@ -112,9 +118,11 @@ TEST(SchemaStorable, LoadingChildrenSkipsOneThatFailsAndCountsEveryRow) {
     t.root->failingRow = stored[1]->get_ItemRecID();
     t.journal.clear();
     EXPECT_EQ(t.root->LoadChildrenOfKind(schema_kind::kField), 3u);
-    ASSERT_EQ(t.root->children.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(t.root->children[i]->get_ItemRecID(), stored[i]->get_ItemRecID());
+    // The owner was told of the one that failed and no longer keeps it.
+    EXPECT_EQ(t.root->dropped, std::vector<u32>{stored[1]->get_ItemRecID()});
+    ASSERT_EQ(t.root->children.size(), 2u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(t.root->children[i]->get_ItemRecID(), stored[i * 2]->get_ItemRecID());
         EXPECT_EQ(t.root->children[i]->get_Owner(), t.root.get());
     }
     // Each child ran properties; only the first and third went on to their children.

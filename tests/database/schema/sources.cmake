@@ -1,1 +1,4 @@
-list(APPEND database_test_sources ${CMAKE_CURRENT_LIST_DIR}/schema_storable_test.cpp)
+list(APPEND database_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/schema_on_sys_tables_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/schema_storable_test.cpp
+)

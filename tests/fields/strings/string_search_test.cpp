@@ -125,7 +125,7 @@ TEST_P(StringSearchModel, AgreesWithAndWithoutTheIndexAndWithAModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, StringSearchModel,
-                         testing::Combine(testing::Values(kTypeString, kTypeVarChar),
+                         testing::Combine(testing::Values(kTypeString, kTypeVarChar, kTypeText),
                                           testing::Values(u16(kFieldNoFlags), u16(kFieldIndexed))));
 
 // "Contains" follows the field's collation on both roads, even where the index's keys would

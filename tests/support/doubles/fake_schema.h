@@ -14,16 +14,16 @@ namespace kor::test {
 // a parent for a kind.
 class FakeSchema final : public Unknown_Imp<I_Schema> {
 public:
-    u32 get_SystemTableCount() const override { return 0; }
+    u32 get_SystemTableCount() const override { return mSystemTables; }
     u32 get_SystemLinkCount() const override { return 0; }
-    u32 get_SystemIndexCount() const override { return 0; }
+    u32 get_SystemIndexCount() const override { return mSystemIndexes; }
     bool get_IsReadOnly() const override { return mReadOnly; }
     u64 get_Size() const override { return 0; }
     bool get_IsOpen() const override { return true; }
-    void Close() override {}
-    void Create() override {}
+    void Close() override { ++mCloses; }
+    void Create() override { ++mCreates; }
     void Flush() override { ++mFlushes; }
-    void Open() override {}
+    void Open() override { ++mOpens; }
 
     u32 AddItem(I_SchemaStorable* object) override {
         const u32 rec = ++mLastRow;
@@ -32,8 +32,11 @@ public:
         object->put_ItemRecID(rec);
         return rec;
     }
+    // The row goes with the properties kept on it.
     void RemoveItem(I_SchemaStorable* object) override {
         mRows.erase(object->get_ItemRecID());
+        for (auto* column : {&mTexts, &mLongTexts})
+            std::erase_if(*column, [&](const auto& entry) { return entry.first.first == object; });
         object->put_ItemRecID(0);
     }
 
@@ -52,10 +55,19 @@ public:
         if (found) *found = false;
         return String();
     }
-    // The short-text column, else the long-text one.
+    // The short-text column, else the long-text one, else, with `mSharedRows`, what another
+    // object left in the same row.
     String get_Property(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
         auto it = mTexts.find({object, kind});
-        if (it == mTexts.end()) return get_TextProperty(object, kind, found);
+        if (it == mTexts.end()) {
+            bool inLongText = false;
+            String text = get_TextProperty(object, kind, &inLongText);
+            if (inLongText || !mSharedRows || object->get_ItemRecID() == 0) {
+                if (found) *found = inLongText;
+                return text;
+            }
+            return get_PropertyOfItem(object->get_ItemRecID(), kind, found);
+        }
         if (found) *found = true;
         return it->second;
     }
@@ -119,7 +131,16 @@ public:
     u32 mLastRow = 0;
     int mWrites = 0;
     int mFlushes = 0;
+    int mOpens = 0;
+    int mCloses = 0;
+    int mCreates = 0;
+    // The first tables and indexes of a database that the schema declares its own.
+    u32 mSystemTables = 0;
+    u32 mSystemIndexes = 0;
     bool mReadOnly = false;
+    // Objects read the rows of other objects with their RecID, as objects made again from a
+    // stored schema do; every object keyed in the maps must then stay alive.
+    bool mSharedRows = false;
 };
 
 }  // namespace kor::test

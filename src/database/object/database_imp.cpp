@@ -1,0 +1,361 @@
+#include "database/object/database_imp.h"
+
+#include "database/object/database_kinds.h"
+#include "frame/error_codes.h"
+#include "index/index.h"
+#include "index/styles/index_style.h"
+#include "kor/exceptions.h"
+#include "kor/stored_procedure.h"
+#include "kor/view.h"
+#include "kshared/io/location.h"
+#include "kshared/registry/database_manager.h"
+#include "kshared/values/date_time.h"
+#include "kshared/values/value_factory.h"
+
+namespace kor {
+
+namespace {
+
+[[noreturn]] void NotInThisEngine(const char* operation) {
+    throw xFeatureError(err::kFeatureNotSupported, String(operation));
+}
+
+template <class T>
+smart_ptr<T> ItemAt(const ArrayOfSmartPtrs<T>& list, u32 position) {
+    if (position == 0 || position > list.get_Count()) return nullptr;
+    return list.get_Item(position);
+}
+
+template <class T, class ID>
+smart_ptr<T> ItemWithID(const ArrayOfSmartPtrs<T>& list, ID id) {
+    for (const auto& item : list)
+        if (item && item->get_ID() == id) return item;
+    return nullptr;
+}
+
+}  // namespace
+
+smart_ptr<I_Database> CreateDatabase(EStorageType type) {
+    smart_ptr<Database> database = make_counted<Database>(type);
+    database->MakeSchema();
+    return database;
+}
+
+Database_imp::Database_imp(EStorageType type, CreateTriggerFunc triggerFactory)
+    : Localizable_Imp(DefaultLocale::kOwn, ChildList::kWith),
+      I_SchemaStorable_Impl(nullptr, schema_kind::kDatabase),
+      mTriggerFactory(triggerFactory) {
+    GetCurrentDateTimeFormat(mDateFormat);
+    mStorage = make_counted<DbStorage>(this, type);
+    DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
+}
+
+void Database_imp::PutAway() noexcept {
+    // Nothing finds a database in the registry once it starts going.
+    DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
+    try {
+        if (get_IsOpen()) {
+            Close();
+        } else {
+            RemoveAllChildren();
+            ForgetDynamicLinks();
+            ForgetClosedIndexes();
+            ForgetDynamicTables();
+        }
+    } catch (const xException&) {
+        // A destructor cannot report; a host that cares about the files closes first.
+    }
+}
+
+Database_imp::~Database_imp() {
+    PutAway();
+    mIndexStyles.MakeEmpty();
+    mLinks.MakeEmpty();
+    mIndexes.MakeEmpty();
+    mViews.MakeEmpty();
+    mProcedures.MakeEmpty();
+    mTriggers.MakeEmpty();
+    // Tables that someone still holds must not reach a database that is gone.
+    for (auto* list : {&mTables, &mDerivedTables})
+        for (const auto& table : *list)
+            if (auto ex = query_interface<I_TableEx>(table)) ex->DetachFromDatabase();
+    mTables.MakeEmpty();
+    mDerivedTables.MakeEmpty();
+    mStorage->DetachFromDatabase();
+}
+
+// ---- identity and sizes
+
+const String& Database_imp::get_Name() const {
+    static const String kNoName;
+    auto disk = query_interface<I_Disk_Location>(mStorage->get_Location());
+    if (!disk) return kNoName;
+    mNameText = disk->get_Name();
+    return mNameText;
+}
+
+u64 Database_imp::get_Size() const {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    return mStorage->get_Size() + (schema ? schema->get_Size() : 0);
+}
+
+bool Database_imp::get_IsByteSwapped() const {
+    const smart_ptr<I_Volume> description = mStorage->get_DescriptionVolume();
+    if (description && description->get_IsOpen()) return description->get_NeedSwap();
+    return mStorage->get_IsByteSwapped();
+}
+
+smart_ptr<I_Value> Database_imp::CreateValue(VALUE_TYPE type, u16 flags, void* context) {
+    return internal::CreateValue(type, flags, reinterpret_cast<std::uintptr_t>(context));
+}
+
+// ---- date and time settings
+
+void Database_imp::WriteDateProperty(SchemaKind kind, i32 value) {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    if (get_IsOpen() && schema) schema->put_LongProperty(this, kind, value);
+}
+
+void Database_imp::put_DateFormat(EDateFormat format) {
+    mDateFormat.mDateFormat = format;
+    WriteDateProperty(database_kind::kDateFormat, static_cast<i32>(format));
+}
+
+void Database_imp::put_DateSep(UChar separator) {
+    mDateFormat.mDateSep = separator;
+    WriteDateProperty(database_kind::kDateSep, separator);
+}
+
+void Database_imp::put_TimeSep(UChar separator) {
+    mDateFormat.mTimeSep = separator;
+    WriteDateProperty(database_kind::kTimeSep, separator);
+}
+
+void Database_imp::put_DateBound(u16 bound) {
+    mDateFormat.mCenturyBound = bound;
+    WriteDateProperty(database_kind::kDateBound, bound);
+}
+
+// ---- counts and positions
+
+u32 Database_imp::get_SystemTableCount() const {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    return schema ? schema->get_SystemTableCount() : 0;
+}
+
+u32 Database_imp::get_TableCount() const {
+    const u32 system = get_SystemTableCount();
+    return mTables.get_Count() > system ? mTables.get_Count() - system : 0;
+}
+
+u32 Database_imp::UserTablePosition(u32 position) const {
+    if (position == 0) return 0;
+    const u32 at = position + get_SystemTableCount();
+    return at <= mTables.get_Count() ? at : 0;
+}
+
+smart_ptr<I_Table> Database_imp::get_TableAt(u32 position) const {
+    const u32 at = UserTablePosition(position);
+    return at ? mTables.get_Item(at) : nullptr;
+}
+
+smart_ptr<I_TableEx> Database_imp::get_UserTableAt(u32 position) const {
+    return query_interface<I_TableEx>(get_TableAt(position));
+}
+
+u32 Database_imp::get_LinkCount() const {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    const u32 system = schema ? schema->get_SystemLinkCount() : 0;
+    return mLinks.get_Count() > system ? mLinks.get_Count() - system : 0;
+}
+
+// ---- lookups
+
+smart_ptr<I_Table> Database_imp::get_Table(const String& name) const {
+    return smart_ptr<I_Table>(static_cast<I_Table*>(mTableNames.Find(name)));
+}
+
+smart_ptr<I_TableEx> Database_imp::FindTable(const String& name) const {
+    return query_interface<I_TableEx>(get_Table(name));
+}
+
+smart_ptr<I_Table> Database_imp::get_TableByID(i32 id) const {
+    for (auto* list : {&mTables, &mDerivedTables})
+        if (auto table = ItemWithID(*list, id)) return table;
+    return nullptr;
+}
+
+// Links rename themselves without telling the database, so the list is the truth for names.
+smart_ptr<I_Link> Database_imp::get_Link(const String& name) const {
+    for (const auto& link : mLinks)
+        if (link && link->get_Name().caseCompare(name) == 0) return link;
+    return nullptr;
+}
+
+smart_ptr<I_Link> Database_imp::get_LinkAt(u32 position) const { return ItemAt(mLinks, position); }
+
+smart_ptr<I_Link> Database_imp::get_LinkByID(i32 id) const {
+    for (const auto& link : mLinks)
+        if (link && static_cast<i32>(link->get_LinkID()) == id) return link;
+    return nullptr;
+}
+
+smart_ptr<I_View> Database_imp::get_View(const String& name) const {
+    return smart_ptr<I_View>(static_cast<I_View*>(mViewNames.Find(name)));
+}
+smart_ptr<I_View> Database_imp::get_ViewAt(u32 position) const { return ItemAt(mViews, position); }
+smart_ptr<I_View> Database_imp::get_ViewByID(u32 id) const { return ItemWithID(mViews, id); }
+
+smart_ptr<I_Trigger> Database_imp::get_Trigger(const String& name) const {
+    return smart_ptr<I_Trigger>(static_cast<I_Trigger*>(mTriggerNames.Find(name)));
+}
+smart_ptr<I_Trigger> Database_imp::get_TriggerAt(u32 position) const { return ItemAt(mTriggers, position); }
+smart_ptr<I_Trigger> Database_imp::get_TriggerByID(i32 id) const { return ItemWithID(mTriggers, id); }
+
+smart_ptr<I_StoredProcedure> Database_imp::get_StoredProcedure(const String& name) const {
+    return smart_ptr<I_StoredProcedure>(static_cast<I_StoredProcedure*>(mProcedureNames.Find(name)));
+}
+smart_ptr<I_StoredProcedure> Database_imp::get_StoredProcedureAt(u32 position) const {
+    return ItemAt(mProcedures, position);
+}
+smart_ptr<I_StoredProcedure> Database_imp::get_StoredProcedureByID(u32 id) const { return ItemWithID(mProcedures, id); }
+
+// ---- ID counters
+
+i32 Database_imp::NextTableID(bool temporary) { return temporary ? mTempTableID-- : mTableID++; }
+
+i32 Database_imp::NextLinkID(bool temporary) { return temporary ? mTempLinkID-- : mLinkID++; }
+
+u32 Database_imp::NextIndexStyleID(bool temporary) { return temporary ? 0 : mIndexStyleID++; }
+
+// ---- forgetting what the last open made
+
+void Database_imp::DropDynamicObjects() {
+    RemoveAllChildren();
+    ForgetDynamicLinks();
+    ForgetClosedIndexes();
+    ForgetDynamicTables();
+}
+
+void Database_imp::ForgetDynamicLinks() {
+    for (u32 i = 1; i <= mLinks.get_Count();) {
+        auto storable = query_interface<I_SchemaStorable>(mLinks.get_Item(i));
+        if (storable && storable->get_IsStatic()) {
+            ++i;
+            continue;
+        }
+        mLinks.RemoveItemByIndex(i);
+    }
+}
+
+// An index whose storage has closed is reached by nothing but this registry; the field that
+// owns it registers it again when its storage opens.
+void Database_imp::ForgetClosedIndexes() {
+    for (u32 i = 1; i <= mIndexes.get_Count();) {
+        const auto& index = mIndexes.get_Item(i);
+        if (index && index->get_IsOpen()) {
+            ++i;
+            continue;
+        }
+        mIndexes.RemoveItemByIndex(i);
+    }
+}
+
+void Database_imp::RemoveTableObject(const smart_ptr<I_TableEx>& table) {
+    mTableNames.Remove(table->get_Name(), static_cast<I_Table*>(table.get()));
+    const smart_ptr<I_Table> plain(table.get());
+    if (!mTables.RemoveItem(plain)) mDerivedTables.RemoveItem(plain);
+    if (auto encryptable = query_interface<I_Encryptable>(table)) Encryptable_Imp::RemoveChild(encryptable.get());
+    table->DetachFromDatabase();
+}
+
+void Database_imp::ForgetDynamicTables() {
+    for (u32 i = 1; i <= get_TableCount();) {
+        smart_ptr<I_TableEx> table = get_UserTableAt(i);
+        if (table && table->get_IsStatic()) {
+            ++i;
+            continue;
+        }
+        if (table) {
+            RemoveTableObject(table);
+        } else {
+            mTables.RemoveItemByIndex(UserTablePosition(i));
+        }
+    }
+    ForgetDerivedTables();
+}
+
+// A derived table lives only as long as the result it presents.
+void Database_imp::ForgetDerivedTables() {
+    while (!mDerivedTables.get_IsEmpty()) {
+        smart_ptr<I_TableEx> table = query_interface<I_TableEx>(mDerivedTables.get_Item(mDerivedTables.get_Count()));
+        if (table) {
+            RemoveTableObject(table);
+        } else {
+            mDerivedTables.RemoveItemByIndex(mDerivedTables.get_Count());
+        }
+    }
+}
+
+// ---- index registry
+
+u32 Database_imp::get_IndexCount() const {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    const u32 system = schema ? schema->get_SystemIndexCount() : 0;
+    return mIndexes.get_Count() > system ? mIndexes.get_Count() - system : 0;
+}
+
+smart_ptr<I_Index> Database_imp::get_Index(const String& name) const {
+    for (const auto& index : mIndexes)
+        if (index && index->get_Name() == name) return index;
+    return nullptr;
+}
+
+smart_ptr<I_Index> Database_imp::get_IndexAt(u32 position) const { return ItemAt(mIndexes, position); }
+
+void Database_imp::UnregisterIndex(const smart_ptr<I_Index>& index) {
+    const u32 at = mIndexes.FindIndex(index.get());
+    if (at) mIndexes.RemoveItemByIndex(at);
+}
+
+// ---- what this engine does not do yet
+
+void Database_imp::CopyToLocation(const smart_ptr<I_Location>&, bool) { NotInThisEngine("CopyToLocation"); }
+void Database_imp::CopyToDatabase(const smart_ptr<I_Database>&, bool) { NotInThisEngine("CopyToDatabase"); }
+void Database_imp::Compact() { NotInThisEngine("Compact"); }
+void Database_imp::Defragment() { NotInThisEngine("Defragment"); }
+void Database_imp::Reindex() { NotInThisEngine("Reindex"); }
+bool Database_imp::Diagnose(I_OStream*, u32) { NotInThisEngine("Diagnose"); }
+void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
+    NotInThisEngine("Dump");
+}
+void Database_imp::LoadDump(const smart_ptr<I_Location>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
+    NotInThisEngine("LoadDump");
+}
+void Database_imp::DumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool,
+                             ELineEnd, const char*) {
+    NotInThisEngine("DumpTable");
+}
+void Database_imp::LoadDumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
+    NotInThisEngine("LoadDumpTable");
+}
+void Database_imp::UseDataKey(const EncryptionKey*) { NotInThisEngine("UseDataKey"); }
+void Database_imp::UseStructureKey(const EncryptionKey*) { NotInThisEngine("UseStructureKey"); }
+void Database_imp::EncryptStructure(const EncryptionKey*) { NotInThisEngine("EncryptStructure"); }
+void Database_imp::DecryptStructure(const EncryptionKey*) { NotInThisEngine("DecryptStructure"); }
+void Database_imp::ChangeStructureKey(const EncryptionKey*, const EncryptionKey*) {
+    NotInThisEngine("ChangeStructureKey");
+}
+void Database_imp::CheckStructureKey(const EncryptionKey*) { NotInThisEngine("CheckStructureKey"); }
+
+SchemaKind Database_imp::ItemKindFromCode(EncryptionProperty code) const {
+    switch (code) {
+        case kIsEncryptedProperty:
+            return schema_kind::kDatabaseIsEncrypted;
+        case kEncryptedExampleProperty:
+            return schema_kind::kDatabaseEncryptedExample;
+    }
+    throw xInternalError(err::kInvalidParameter, "Invalid enum value specified in Database_imp::ItemKindFromCode()");
+}
+
+}  // namespace kor

@@ -1,0 +1,151 @@
+#include "database/object/database_imp.h"
+#include "database/schema/schema_factory.h"
+#include "frame/error_codes.h"
+#include "frame/version.h"
+#include "kor/constraint.h"
+#include "kor/exceptions.h"
+#include "kor/storages.h"
+#include "kor/stored_procedure.h"
+#include "kor/view.h"
+
+namespace kor {
+
+namespace {
+
+constexpr u16 kUpgradableVersions[] = {0x200, 0x230, 0x240, 0x250};
+
+String VersionText(u16 version) {
+    String text;
+    text.setInt(version);
+    return text;
+}
+
+}  // namespace
+
+void Database_imp::MakeSchema() {
+    if (get_Schema()) return;
+    mTableID = 1;
+    mTempTableID = -1;
+    mViewID = 1;
+    mTriggerID = 1;
+    mProcedureID = 1;
+    mIndexStyleID = 1;
+    put_Schema(CreateSchemaOnSysTables(this));
+}
+
+void Database_imp::Create() {
+    mStorage->Create();
+    if (const smart_ptr<I_Schema> schema = get_Schema()) schema->Create();
+    put_IsStatic(false);
+    Save(false);
+    CreateStorages();
+    AdjustStorageEncoding();
+    Flush();
+}
+
+void Database_imp::ForEachUserTable(const std::function<void(const smart_ptr<I_TableEx>&)>& visit) const {
+    for (u32 i = 1; i <= get_TableCount(); ++i)
+        if (smart_ptr<I_TableEx> table = get_UserTableAt(i)) visit(table);
+}
+
+void Database_imp::CreateStorages() {
+    ForEachUserTable([](const smart_ptr<I_TableEx>& table) {
+        if (auto storage = table->get_Storage()) storage->Create();
+        auto constraints = query_interface<I_Constrainable>(table);
+        if (!constraints) return;
+        for (u16 i = 1; i <= constraints->get_ConstraintCount(); ++i)
+            constraints->ActivateConstraint(constraints->get_Constraint(i));
+    });
+    for (u32 i = 1; i <= get_LinkCount(); ++i)
+        if (auto link = get_LinkAt(i)) link->Create();
+}
+
+void Database_imp::AdjustStorageEncoding() {
+    if (get_IsByteSwapped() && get_StorageEncoding() == String("UTF-16")) put_StorageEncoding("UTF-16BE");
+}
+
+void Database_imp::Open() {
+    mStorage->Open();
+    put_IsStatic(false);
+    if (mStorage->get_StorageType() == kStorageRAM) return;
+    CheckFormatVersion();
+    CheckStructureKeyOnOpen();
+    put_ItemRecID(1);
+    try {
+        ReadSchema();
+    } catch (const xEncryptionError&) {
+        CloseOnError();
+        throw;
+    }
+}
+
+// The version was tested on the way in: this file is of the current format.
+void Database_imp::ReadSchema() { Load(); }
+
+// Before the schema opens, which repairs what an older file lacks: a refused file stays as it was.
+void Database_imp::CheckFormatVersion() const {
+    const u16 version = mStorage->get_Header().get_FormatVersion();
+    if (version == kCurrentFormatVersion) return;
+    for (u16 upgradable : kUpgradableVersions)
+        if (version == upgradable) throw xFeatureError(err::kFeatureNotSupported, String("Upgrade"));
+    throw xDBError(err::kUnsupportedFileVersion, VersionText(version), VersionText(kCurrentFormatVersion));
+}
+
+void Database_imp::CheckStructureKeyOnOpen() {
+    if (mStorage->get_Header().get_IsStructureEncrypted()) {
+        // Nothing of the schema is open yet: only the volumes close.
+        mStorage->CloseOpened();
+        put_IsStatic(true);
+        throw xFeatureError(err::kFeatureNotSupported, String("CheckStructureKeyOnOpen"));
+    }
+    if (const smart_ptr<I_Schema> schema = get_Schema()) schema->Open();
+}
+
+void Database_imp::ReleaseViewsTriggersAndProcedures() {
+    while (!mViews.get_IsEmpty()) {
+        smart_ptr<I_View> view = mViews.get_Item(mViews.get_Count());
+        mViews.RemoveItemByIndex(mViews.get_Count());
+    }
+    mViewNames = HashMap();
+    while (!mTriggers.get_IsEmpty()) {
+        smart_ptr<I_Trigger> trigger = mTriggers.get_Item(mTriggers.get_Count());
+        mTriggers.RemoveItemByIndex(mTriggers.get_Count());
+    }
+    mTriggerNames = HashMap();
+    mTriggerNameCopies.clear();
+    while (!mProcedures.get_IsEmpty()) {
+        smart_ptr<I_StoredProcedure> procedure = mProcedures.get_Item(mProcedures.get_Count());
+        mProcedures.RemoveItemByIndex(mProcedures.get_Count());
+    }
+    mProcedureNames = HashMap();
+}
+
+void Database_imp::Close() {
+    if (!get_IsOpen()) return;
+    ReleaseViewsTriggersAndProcedures();
+    Flush();
+    const smart_ptr<I_Schema> schema = get_Schema();
+    if (schema && mStorage->get_StorageType() != kStorageRAM) schema->Close();
+    put_ItemRecID(0);
+    mStorage->Close();
+    ForgetDerivedTables();
+    put_IsStatic(true);
+}
+
+void Database_imp::Flush() {
+    if (get_IsReadOnly()) return;
+    const smart_ptr<I_Schema> schema = get_Schema();
+    if (schema && mStorage->get_StorageType() != kStorageRAM) schema->Flush();
+    mStorage->Flush();
+}
+
+void Database_imp::CloseOnError() {
+    if (!get_IsOpen()) return;
+    Flush();
+    const smart_ptr<I_Schema> schema = get_Schema();
+    if (schema && mStorage->get_StorageType() != kStorageRAM) schema->Close();
+    mStorage->CloseOpened();
+    put_IsStatic(true);
+}
+
+}  // namespace kor

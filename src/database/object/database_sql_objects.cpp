@@ -1,0 +1,154 @@
+#include "database/object/database_imp.h"
+#include "frame/error_codes.h"
+#include "frame/identifier.h"
+#include "frame/names/name_checks.h"
+#include "kor/exceptions.h"
+#include "kor/goods.h"
+#include "kor/stored_procedure.h"
+#include "kor/view.h"
+
+namespace kor {
+
+namespace {
+
+void RemoveItemOf(const smart_ptr<I_Schema>& schema, I_Unknown* object) {
+    if (!schema || object == nullptr) return;
+    auto storable = query_interface<I_SchemaStorable>(object);
+    if (storable && storable->get_ItemRecID() != 0) schema->RemoveItem(storable.get());
+}
+
+}  // namespace
+
+// ---- views
+
+smart_ptr<I_View> Database_imp::CreateView(const String&, const String&, const smart_ptr<I_Node>&,
+                                           const smart_ptr<I_Node>&) {
+    throw xFeatureError(err::kFeatureNotSupported, String("CreateView"));
+}
+
+void Database_imp::RegisterView(const smart_ptr<I_View>& view) {
+    if (!view || mViews.FindIndex(view.get())) return;
+    mViews.AddItem(view);
+    mViewNames.Add(view->get_Name(), view.get());
+}
+
+void Database_imp::DropView(const smart_ptr<I_View>& given) {
+    const smart_ptr<I_View> view = given;
+    if (!view) return;
+    RemoveItemOf(get_Schema(), view.get());
+    mViewNames.Remove(view->get_Name(), view.get());
+    if (const u32 at = mViews.FindIndex(view.get())) mViews.RemoveItemByIndex(at);
+    for (u32 i = mTriggers.get_Count(); i >= 1; --i) {
+        const smart_ptr<I_Trigger> trigger = mTriggers.get_Item(i);
+        if (trigger && trigger->get_TriggeringObjectType() == kTriggeringView && trigger->get_View() == view)
+            DropTrigger(trigger);
+    }
+    // Compiled statements that read the view drop what they compiled against it.
+    if (auto goods = query_interface<I_Goods>(view)) goods->NotifyConsumers();
+}
+
+// ---- stored procedures
+
+smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(const String&, const String&,
+                                                                 const smart_ptr<I_Node>&) {
+    throw xFeatureError(err::kFeatureNotSupported, String("CreateStoredProcedure"));
+}
+
+void Database_imp::RegisterStoredProcedure(const smart_ptr<I_StoredProcedure>& procedure) {
+    if (!procedure || mProcedures.FindIndex(procedure.get())) return;
+    mProcedures.AddItem(procedure);
+    mProcedureNames.Add(procedure->get_Name(), procedure.get());
+}
+
+void Database_imp::DropStoredProcedure(const smart_ptr<I_StoredProcedure>& given) {
+    const smart_ptr<I_StoredProcedure> procedure = given;
+    if (!procedure) return;
+    RemoveItemOf(get_Schema(), procedure.get());
+    mProcedureNames.Remove(procedure->get_Name(), procedure.get());
+    if (const u32 at = mProcedures.FindIndex(procedure.get())) mProcedures.RemoveItemByIndex(at);
+}
+
+// ---- triggers
+
+smart_ptr<I_Trigger> Database_imp::CreateTrigger(const String& name, const smart_ptr<I_Table>& table, bool forEachRow,
+                                                 const String& text, bool enabled, ETriggerTime time, u16 events) {
+    return MakeTrigger(name, query_interface<I_TableEx>(table), nullptr, forEachRow, text, enabled, time, events);
+}
+
+smart_ptr<I_Trigger> Database_imp::CreateViewTrigger(const String& name, const smart_ptr<I_View>& view, bool forEachRow,
+                                                     const String& text, bool enabled, ETriggerTime time, u16 events) {
+    return MakeTrigger(name, nullptr, view, forEachRow, text, enabled, time, events);
+}
+
+smart_ptr<I_Trigger> Database_imp::MakeTrigger(const String& name, const smart_ptr<I_TableEx>& table,
+                                               const smart_ptr<I_View>& view, bool forEachRow, const String& text,
+                                               bool enabled, ETriggerTime time, u16 events) {
+    if (mTriggerFactory == nullptr) throw xFeatureError(err::kFeatureNotSupported, String("CreateTrigger"));
+    if (!IsValidIdentifier(name)) throw xTriggerError(err::kInvalidTriggerName, name);
+    CheckTriggerNameIsUnique(*this, name);
+    const i32 id = NextTriggerID();
+    smart_ptr<I_Trigger> trigger(mTriggerFactory(smart_ptr<I_DatabaseEx>(this), id, name));
+    if (!trigger) return nullptr;
+    trigger->put_IsForEachRow(forEachRow);
+    trigger->put_Text(text);
+    trigger->put_IsEnabled(enabled);
+    trigger->put_TriggeredTime(time);
+    trigger->put_TriggeredEvents(events);
+    if (table) {
+        trigger->put_Table(table);
+    } else {
+        trigger->put_View(view);
+    }
+    if (get_IsOpen()) {
+        RegisterTrigger(trigger);
+        if (auto storable = query_interface<I_SchemaStorable>(trigger)) storable->Save(true);
+    }
+    try {
+        trigger->Compile();
+    } catch (...) {
+        // A trigger whose text does not compile must not stay attached or stored.
+        DropTrigger(trigger);
+        throw;
+    }
+    return trigger;
+}
+
+void Database_imp::RegisterTrigger(const smart_ptr<I_Trigger>& trigger) {
+    if (!trigger || mTriggers.FindIndex(trigger.get())) return;
+    mTriggers.AddItem(trigger);
+    const String& name = mTriggerNameCopies[trigger.get()] = trigger->get_Name();
+    mTriggerNames.Add(name, trigger.get());
+}
+
+void Database_imp::UnlistTrigger(const smart_ptr<I_Trigger>& trigger) {
+    if (auto copy = mTriggerNameCopies.find(trigger.get()); copy != mTriggerNameCopies.end()) {
+        mTriggerNames.Remove(copy->second, trigger.get());
+        mTriggerNameCopies.erase(copy);
+    }
+    if (const u32 at = mTriggers.FindIndex(trigger.get())) mTriggers.RemoveItemByIndex(at);
+}
+
+void Database_imp::DropTrigger(const smart_ptr<I_Trigger>& given) {
+    // Held here: `given` may be an entry of the list it leaves.
+    const smart_ptr<I_Trigger> trigger = given;
+    if (!trigger) return;
+    switch (trigger->get_TriggeringObjectType()) {
+        case kTriggeringTable:
+            trigger->put_Table(nullptr);
+            break;
+        case kTriggeringView:
+            trigger->put_View(nullptr);
+            break;
+        case kTriggeringNothing:
+            break;
+    }
+    UnlistTrigger(trigger);
+    RemoveItemOf(get_Schema(), trigger.get());
+}
+
+void Database_imp::EnableTriggers(bool on) {
+    for (const auto& trigger : mTriggers)
+        if (trigger) trigger->put_IsActive(on);
+}
+
+}  // namespace kor

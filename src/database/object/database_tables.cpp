@@ -1,0 +1,209 @@
+#include "database/object/database_imp.h"
+#include "frame/error_codes.h"
+#include "frame/identifier.h"
+#include "frame/names/name_checks.h"
+#include "frame/names/unique_names.h"
+#include "kor/constraint.h"
+#include "kor/exceptions.h"
+#include "kor/goods.h"
+#include "kor/storages.h"
+#include "links/link_factory.h"
+#include "table/table.h"
+
+namespace kor {
+
+namespace {
+
+bool IsTemporaryKind(ETableKind kind) { return kind == kTableTemporary || kind == kTableDerived; }
+
+}  // namespace
+
+bool TableListsLink(const I_TableEx& table, const I_Link* link) {
+    for (u16 i = 1; i <= table.get_LinkCount(); ++i)
+        if (table.get_Link(i).get() == link) return true;
+    return false;
+}
+
+namespace {
+
+bool JoinsTable(const I_Link& link, const I_Table* table) {
+    for (ELinkSide side : {kLeftSide, kRightSide})
+        if (link.get_Table(side).get() == table) return true;
+    return false;
+}
+
+// The links on values of other tables whose key lies in `table`: the table's keys cannot go
+// while they stand.
+String ForeignKeysFromOtherTables(const ArrayOfSmartPtrs<I_Link>& links, const I_Table* table) {
+    String names;
+    for (const auto& link : links) {
+        if (!link || link->get_LinkType() != kLinkOnValues) continue;
+        const smart_ptr<I_Table> key = link->get_Table(kLeftSide);
+        const smart_ptr<I_Table> pointer = link->get_Table(kRightSide);
+        if (key.get() != table || pointer.get() == table) continue;
+        if (!names.isEmpty()) names += ", ";
+        names += link->get_Name();
+    }
+    return names;
+}
+
+}  // namespace
+
+// ---- tables
+
+smart_ptr<I_Table> Database_imp::CreateTable(const String& name, ETableKind kind, EStorageType storageType,
+                                             ETableStorageKind storageKind) {
+    if (storageType == kStorageRAM && kind == kTablePersistent) kind = kTableTemporary;
+    String tableName = name;
+    if (tableName.isEmpty()) {
+        tableName =
+            IsTemporaryKind(kind) ? MakeUniqueTmpTableName(*this, -mTempTableID) : MakeUniqueTableName(*this, mTableID);
+    }
+    if (!IsValidIdentifier(tableName)) throw xTableError(err::kInvalidTableName, tableName);
+    CheckTableNameIsUnique(*this, tableName);
+    smart_ptr<I_Table> table = MakeTableObject(tableName, kind, storageType, storageKind);
+    if (get_IsOpen()) {
+        auto tableEx = query_interface<I_TableEx>(table);
+        if (auto storage = tableEx ? tableEx->get_Storage() : nullptr) storage->Create();
+        if (kind == kTablePersistent || kind == kTableSystem)
+            if (auto storable = query_interface<I_SchemaStorable>(table)) storable->Save(false);
+    }
+    return table;
+}
+
+smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& name, ETableKind kind, EStorageType storageType,
+                                                 ETableStorageKind storageKind) {
+    return query_interface<I_TableEx>(CreateTable(name, kind, storageType, storageKind));
+}
+
+smart_ptr<I_Table> Database_imp::MakeTableObject(const String& name, ETableKind kind, EStorageType storageType,
+                                                 ETableStorageKind storageKind) {
+    if (storageKind == kTableStorageJoin || storageKind == kTableStorageJoinBare)
+        throw xFeatureError(err::kFeatureNotSupported, String("join result tables"));
+    EStorageType type = storageType == kStorageDefault ? mStorage->get_StorageType() : storageType;
+    if (mStorage->get_StorageType() == kStorageRAM) type = kStorageRAM;
+    const bool temporary = IsTemporaryKind(kind) || type == kStorageRAM;
+    const i32 id = NextTableID(temporary);
+    smart_ptr<I_Table> table(Table::Make(this, name, id, kind, type, storageKind).get());
+    if (kind != kTableSystem) {
+        if (auto* encryptable = dynamic_cast<Encryptable_Imp*>(table.get())) {
+            encryptable->put_Encryptors(get_Encryptor(), get_Decryptor());
+            Encryptable_Imp::AddChild(encryptable);
+        }
+    }
+    (kind == kTableDerived ? mDerivedTables : mTables).AddItem(table);
+    mTableNames.Add(table->get_Name(), table.get());
+    return table;
+}
+
+smart_ptr<I_TableEx> Database_imp::NewBlankTable() {
+    smart_ptr<Table> table = Table::Make(this, String(), 0, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    mTables.AddItem(smart_ptr<I_Table>(table.get()));
+    return table;
+}
+
+void Database_imp::DropTable(const smart_ptr<I_Table>& given) {
+    const smart_ptr<I_Table> plain = given;
+    const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(plain);
+    if (!table) return;
+    // Every refusal comes before the first change.
+    if (table->get_IsBusy()) throw xTableError(err::kTableInUse, table->get_Name());
+    const u32 at = mTables.FindIndex(plain.get());
+    if (at != 0 && at <= get_SystemTableCount()) throw xTableError(err::kTableInUse, table->get_Name());
+    if (auto goods = query_interface<I_Goods>(table); goods && goods->get_ConsumerCount() > 0) {
+        const smart_ptr<I_Consumer> consumer = goods->get_Consumer(1);
+        throw xTableError(err::kTableInUse, table->get_Name(), consumer ? consumer->get_Description() : String());
+    }
+    if (const String names = ForeignKeysFromOtherTables(mLinks, plain.get()); !names.isEmpty())
+        throw xConstraintError(err::kConstraintHasDependents, table->get_Name(), table->get_Name(), names);
+
+    for (u32 i = mTriggers.get_Count(); i >= 1; --i) {
+        const smart_ptr<I_Trigger> trigger = mTriggers.get_Item(i);
+        if (trigger && trigger->get_TriggeringObjectType() == kTriggeringTable && trigger->get_Table() == table)
+            DropTrigger(trigger);
+    }
+    // The links go before the constraints: a key that the table's own foreign key leans on
+    // can go only once that foreign key has gone with its link.
+    if (table->get_LinkCount() > 0) table->RemoveAllLinks();
+    for (u32 i = mLinks.get_Count(); i >= 1; --i) {
+        if (i > mLinks.get_Count()) continue;
+        const smart_ptr<I_Link> link = mLinks.get_Item(i);
+        if (link && JoinsTable(*link, plain.get())) DropLink(link);
+    }
+    if (auto constraints = query_interface<I_Constrainable>(table)) {
+        for (u16 n = constraints->get_ConstraintCount(); n > 0; --n)
+            if (auto first = constraints->get_Constraint(u16(1))) constraints->DropConstraint(first);
+    }
+    if (get_Schema() && !table->get_IsTemporary())
+        if (auto storable = query_interface<I_SchemaStorable>(table); storable && storable->get_ItemRecID() != 0)
+            get_Schema()->RemoveItem(storable.get());
+    if (auto storage = table->get_Storage()) {
+        if (storage->get_IsOpen()) storage->Close();
+        storage->ThrowOut();
+    }
+    RemoveTableObject(table);
+}
+
+// ---- links
+
+smart_ptr<I_Link> Database_imp::CreateLink(const String& name, ELinkType type,
+                                           const smart_ptr<I_PropertyContainer>& properties, bool temporary,
+                                           bool registerWithTables) {
+    if (!IsValidIdentifier(name)) throw xLinkError(err::kInvalidLinkName, name);
+    if (!properties) throw xLinkError(err::kNullArgument, "Database::CreateLink");
+    CheckLinkNameIsUnique(*this, name);
+    smart_ptr<I_Link> link = MakeLinkObject(name, type, properties, registerWithTables, temporary);
+    // While the schema is read, the link's files and row exist already.
+    if (link && get_IsOpen() && !get_IsLoading()) {
+        link->Create();
+        if (!temporary && mStorage->get_StorageType() != kStorageRAM)
+            if (auto storable = query_interface<I_SchemaStorable>(link)) {
+                storable->put_Owner(this);
+                storable->Save(false);
+            }
+    }
+    return link;
+}
+
+smart_ptr<I_Link> Database_imp::MakeLinkObject(const String& name, ELinkType type,
+                                               const smart_ptr<I_PropertyContainer>& properties,
+                                               bool registerWithTables, bool temporary) {
+    static const String kStorageTypeProperty("StorageType");
+    const smart_ptr<I_Property> property = properties ? properties->get_Property(kStorageTypeProperty) : nullptr;
+    i32 storageType = property ? property->get_Long() : i32(kStorageDefault);
+    if (storageType == kStorageDefault) storageType = mStorage->get_StorageType();
+    if (mStorage->get_StorageType() == kStorageRAM) storageType = kStorageRAM;
+    if (property) property->put_Long(storageType);
+    const bool isTemporary = temporary || storageType == kStorageRAM;
+    const i32 id = NextLinkID(isTemporary);
+    smart_ptr<I_Link> link = kor::CreateLink(smart_ptr<I_DatabaseEx>(this), static_cast<u32>(id), name, type,
+                                             properties, registerWithTables, temporary);
+    if (link) RegisterLink(link);
+    return link;
+}
+
+void Database_imp::RegisterLink(const smart_ptr<I_Link>& link) {
+    if (link && !mLinks.FindIndex(link.get())) mLinks.AddItem(link);
+}
+
+void Database_imp::DropLink(const smart_ptr<I_Link>& given) {
+    // Held here: `given` may be an entry of the list it leaves.
+    const smart_ptr<I_Link> link = given;
+    if (!link) return;
+    if (const u32 at = mLinks.FindIndex(link.get())) mLinks.RemoveItemByIndex(at);
+    for (ELinkSide side : {kLeftSide, kRightSide}) {
+        if (side > link->get_TableCount()) break;
+        auto table = query_interface<I_TableEx>(link->get_Table(side));
+        if (table && TableListsLink(*table, link.get())) table->RemoveLink(link);
+    }
+    if (get_Schema() && !link->get_IsTemporary())
+        if (auto storable = query_interface<I_SchemaStorable>(link); storable && storable->get_ItemRecID() != 0)
+            get_Schema()->RemoveItem(storable.get());
+    // A binary link keeps its pairs in files of its own; a later link of the same ID would meet them.
+    if (link->get_LinkType() == kLinkBinary) {
+        if (link->get_IsOpen()) link->Close();
+        link->ThrowOut();
+    }
+}
+
+}  // namespace kor

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <map>
+
+#include "database/schema/sys_item_description.h"
+#include "kor/database.h"
+#include "kor/field.h"
+#include "kshared/base/unknown.h"
+
+namespace kor {
+
+class BitSet;
+
+// The table "sysItem": one row for each schema object and one for each stored property, each
+// pointing to the row of the object it belongs to, so that the rows form one tree whose root
+// is the database's own row, RecID 1.
+//
+//   "ItemDescrPtr"  ObjectPtr to "sysItemDescription", cascade, indexed
+//                                      what the row is: a kind's row (an object) or a
+//                                      property's row (a value)
+//   "Value"         VarChar(504), nullable   a property's text
+//   "TextValue"     Text, 256-byte segments, nullable
+//                                      a property's text of 504 characters or more
+//   "ParentPtr"     ObjectPtr to itself, cascade, indexed
+//                                      the owning object's row; NULL for the database
+//
+// Deleting a row deletes, through the cascade of "ParentPtr", every row below it.
+//
+// The companion finds a row by its parent and its description row in a map that it fills
+// with one pass over the table at open and keeps in step with each row it adds and deletes,
+// so that no property access searches the table. It borrows the table, which the database
+// owns, and its columns, and owns the description's companion.
+class SysItem final : public Unknown_Imp<I_Unknown> {
+public:
+    enum EColumn : u16 {
+        kValue = 2,  // the column's user position
+        kTextValue = 3,
+    };
+
+    // Makes "sysItemDescription" first and then "sysItem", through `database`.
+    explicit SysItem(I_DatabaseEx& database);
+    SysItem(const SysItem&) = delete;
+    SysItem& operator=(const SysItem&) = delete;
+
+    // Both tables.
+    u64 get_Size() const;
+    void Create();
+    void Open();
+    void Close();
+    void Flush();
+
+    // A new object row of `kind` under `parent` (0: none); 0, with nothing added, when the
+    // description has no row for the kind.
+    RecID AddItemRow(RecID parent, SchemaKind kind);
+    // Deletes a live row and every row below it.
+    void DeleteItemRow(RecID row);
+
+    // The lowest row of `kind` under `parent`, or 0.
+    RecID FindRow(RecID parent, SchemaKind kind) const;
+    // Every row of `kind` under `parent`, or null when there is none.
+    smart_ptr<BitSet> FindRows(RecID parent, SchemaKind kind) const;
+
+    // The text of one column of a live row; empty for NULL.
+    String ReadText(RecID row, EColumn column);
+    // Writes `text` (null: NULL) into `column` of the property row of `kind` under `parent`,
+    // making the row when there is none. `clearOther` also sets the other text column to
+    // NULL. Nothing is written when the description has no row for the property.
+    void PutText(RecID parent, SchemaKind kind, EColumn column, const UChar* text, i32 length, bool clearOther);
+
+    I_TableEx& get_Table() const { return mTable; }
+    SysItemDescription& get_Description() const { return *mDescription; }
+
+private:
+    ~SysItem() override = default;
+
+    static u64 Key(RecID parent, RecID description) { return (u64(parent) << 32) | description; }
+    I_FieldEx& Column(EColumn column) const { return column == kValue ? mValue : mTextValue; }
+    void FillRowMap();
+
+    I_DatabaseEx& mDatabase;
+    smart_ptr<SysItemDescription> mDescription;
+    I_TableEx& mTable;
+    I_FieldEx& mDescriptionPtr;
+    I_FieldEx& mValue;
+    I_FieldEx& mTextValue;
+    I_FieldEx& mParent;
+    // (parent row, description row) -> row. Every live row stands in it exactly once.
+    std::multimap<u64, RecID> mRows;
+    // Reused for reading single values without touching the current record.
+    smart_ptr<I_Value> mReadPointer;
+    smart_ptr<I_Value> mReadValue;
+    smart_ptr<I_Value> mReadTextValue;
+    smart_ptr<BitSet> mTextColumns;  // the user positions of "Value" and "TextValue"
+};
+
+}  // namespace kor
