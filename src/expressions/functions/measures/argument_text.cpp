@@ -7,7 +7,9 @@ namespace kor {
 
 std::optional<std::u16string_view> ArgumentText::Read(I_ENode& argument, RecID recID) {
     constexpr size_t kLargest = std::numeric_limits<u32>::max();
-    if (mBuffer.empty()) mBuffer.resize(kFirstRoom);
+    // The first read takes the argument's own bound as a guess; later ones keep what grew.
+    if (mBuffer.empty())
+        mBuffer.resize(std::clamp<size_t>(argument.get_BufferLength(recID), kFirstRoom, kLargestGuess));
     for (;;) {
         const u32 capacity = static_cast<u32>(mBuffer.size());
         const UChar* end = argument.CopyString(recID, mBuffer.data(), capacity);

@@ -19,6 +19,7 @@ public:
 
 private:
     static constexpr size_t kFirstRoom = 64;
+    static constexpr size_t kLargestGuess = size_t{1} << 16;
     std::vector<UChar> mBuffer;
 };
 

@@ -110,18 +110,22 @@ i64 ENode_Func_Span<Complement>::get_LLong(RecID recID) {
     const std::optional<std::u16string_view> set = mSet.Read(Argument(2), recID);
     if (!set) return NullResult<i64>();
     mIsNull = false;
-    size_t length = 0;
-    while (length < text->size()) {
-        const std::u16string_view character = FirstCharacter(text->substr(length));
-        const bool inSet = set->find(character) != std::u16string_view::npos;
-        if (inSet == Complement) break;
-        length += character.size();
-    }
-    return static_cast<i64>(length);
+    return static_cast<i64>(LeadingRun(*text, *set, Complement));
 }
 
 template class ENode_Func_Span<false>;
 template class ENode_Func_Span<true>;
+
+size_t LeadingRun(std::u16string_view text, std::u16string_view set, bool complement) noexcept {
+    size_t length = 0;
+    while (length < text.size()) {
+        const std::u16string_view character = FirstCharacter(text.substr(length));
+        const bool inSet = set.find(character) != std::u16string_view::npos;
+        if (inSet == complement) break;
+        length += character.size();
+    }
+    return length;
+}
 
 std::span<const BuiltinFunction> StringMeasureFunctions() noexcept {
     static constexpr BuiltinFunction kTable[] = {

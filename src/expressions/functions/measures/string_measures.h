@@ -76,6 +76,10 @@ using ENode_Func_StrcSpn = ENode_Func_Span<true>;
 extern template class ENode_Func_Span<false>;
 extern template class ENode_Func_Span<true>;
 
+// The length of the leading run of `text` whose characters all occur in `set`, or none of
+// whose characters does when `complement`; a surrogate pair is one character of the set.
+size_t LeadingRun(std::u16string_view text, std::u16string_view set, bool complement) noexcept;
+
 // The string measures SQL calls by name.
 std::span<const BuiltinFunction> StringMeasureFunctions() noexcept;
 
