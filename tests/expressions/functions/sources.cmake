@@ -7,4 +7,5 @@ list(APPEND expressions_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/bit_functions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_measures_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_functions_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cipher_version_functions_test.cpp
 )
