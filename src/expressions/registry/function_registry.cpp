@@ -6,9 +6,11 @@
 
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/bits/bit_functions.h"
+#include "expressions/functions/conditional/conditional_functions.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/case_trim_functions.h"
+#include "expressions/functions/strings/cipher_version_functions.h"
 #include "expressions/functions/strings/joining_functions.h"
 #include "expressions/functions/strings/slicing_functions.h"
 #include "expressions/node.h"
@@ -31,12 +33,6 @@ smart_ptr<ENode_Func> MakeUnavailable() {
 
 std::span<const BuiltinFunction> UnavailableFunctions() noexcept {
     static constexpr BuiltinFunction kTable[] = {
-        {"version", 0, 0, &MakeUnavailable<"version">},
-        {"databaseversion", 0, 0, &MakeUnavailable<"databaseversion">},
-        {"schemaversion", 0, 0, &MakeUnavailable<"schemaversion">},
-        {"encode", 2, 2, &MakeUnavailable<"encode">},
-        {"decode", 2, 2, &MakeUnavailable<"decode">},
-        {"ifnull", 2, 2, &MakeUnavailable<"ifnull">},
         {"not", 1, 1, &MakeUnavailable<"not">},
         {"year", 1, 1, &MakeUnavailable<"year">},
         {"month", 1, 1, &MakeUnavailable<"month">},
@@ -81,9 +77,10 @@ std::span<const BuiltinFunction> UnavailableFunctions() noexcept {
 using FamilyTable = std::span<const BuiltinFunction> (*)() noexcept;
 
 constexpr std::array kFamilies = {
-    FamilyTable{&ArithmeticFunctions},    FamilyTable{&MathFunctions},        FamilyTable{&BitFunctions},
-    FamilyTable{&StringMeasureFunctions}, FamilyTable{&SlicingFunctions},     FamilyTable{&CaseTrimFunctions},
-    FamilyTable{&JoiningFunctions},       FamilyTable{&UnavailableFunctions},
+    FamilyTable{&ArithmeticFunctions},    FamilyTable{&MathFunctions},          FamilyTable{&BitFunctions},
+    FamilyTable{&StringMeasureFunctions}, FamilyTable{&SlicingFunctions},       FamilyTable{&CaseTrimFunctions},
+    FamilyTable{&JoiningFunctions},       FamilyTable{&CipherVersionFunctions}, FamilyTable{&ConditionalFunctions},
+    FamilyTable{&UnavailableFunctions},
 };
 
 // Registered names are ASCII, so folding the ASCII letters finds every one of them; any other

@@ -4,9 +4,11 @@
 
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/bits/bit_functions.h"
+#include "expressions/functions/conditional/conditional_functions.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/case_trim_functions.h"
+#include "expressions/functions/strings/cipher_version_functions.h"
 #include "expressions/functions/strings/joining_functions.h"
 #include "expressions/functions/strings/slicing_functions.h"
 #include "expressions/support/expression_doubles.h"
@@ -35,8 +37,9 @@ std::string Upper(std::string text) {
 TEST_F(FunctionRegistry, HoldsEveryBuiltInName) { EXPECT_EQ(get_RegisteredFunctionCount(), 103u); }
 
 TEST_F(FunctionRegistry, MakesTheNodeOfEachNameInAnyLetterCase) {
-    for (auto family : {ArithmeticFunctions(), MathFunctions(), BitFunctions(), StringMeasureFunctions(),
-                        SlicingFunctions(), CaseTrimFunctions(), JoiningFunctions()}) {
+    for (auto family :
+         {ArithmeticFunctions(), MathFunctions(), BitFunctions(), StringMeasureFunctions(), SlicingFunctions(),
+          CaseTrimFunctions(), JoiningFunctions(), CipherVersionFunctions(), ConditionalFunctions()}) {
         for (const BuiltinFunction& entry : family) {
             SCOPED_TRACE(entry.name);
             const smart_ptr<ENode_Func> expected = entry.make();
