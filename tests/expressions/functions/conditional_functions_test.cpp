@@ -303,6 +303,12 @@ TEST(CaseExpressions, DumpTheirParts) {
     const std::string searched = DumpOf(*Prepared(Searched({{Int(1), Int(2)}}, Int(3))));
     EXPECT_EQ(searched.find("Switch"), std::string::npos);
     EXPECT_NE(searched.find("Else"), std::string::npos);
+
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> parts = Args({Int(1), Str("a")});
+    MemoryStream stream;
+    DumpENodeArray(stream, *parts);
+    EXPECT_EQ(stream.text, DumpOf(*query_interface<I_Node>(parts->get_Item(1))) +
+                               DumpOf(*query_interface<I_Node>(parts->get_Item(2))));
 }
 
 }  // namespace

@@ -43,25 +43,25 @@ void ENode_Func_Case::put_Else(smart_ptr<I_ENode> otherwise) {
 }
 
 i32 ENode_Func_Case::get_Long(RecID recID) {
-    const u32 chosen = Choose(recID);
+    const u32 chosen = ChooseBranch(recID);
     if (chosen == 0) return NullResult<i32>();
     return ArgLong(chosen, recID);
 }
 
 i64 ENode_Func_Case::get_LLong(RecID recID) {
-    const u32 chosen = Choose(recID);
+    const u32 chosen = ChooseBranch(recID);
     if (chosen == 0) return NullResult<i64>();
     return ArgLLong(chosen, recID);
 }
 
 double ENode_Func_Case::get_Double(RecID recID) {
-    const u32 chosen = Choose(recID);
+    const u32 chosen = ChooseBranch(recID);
     if (chosen == 0) return NullResult<double>();
     return ArgDouble(chosen, recID);
 }
 
 std::optional<String> ENode_Func_Case::get_String(RecID recID, i32 limit) {
-    const u32 chosen = Choose(recID);
+    const u32 chosen = ChooseBranch(recID);
     if (chosen == 0) {
         mIsNull = true;
         return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<String> ENode_Func_Case::get_String(RecID recID, i32 limit) {
 }
 
 UChar* ENode_Func_Case::CopyString(RecID recID, UChar* buffer, u32 capacity) {
-    const u32 chosen = Choose(recID);
+    const u32 chosen = ChooseBranch(recID);
     if (chosen == 0) return NullCopy(buffer, capacity);
     return TakeCopy(chosen, recID, buffer, capacity);
 }
@@ -137,7 +137,7 @@ void ENode_Func_SimpleCase::CheckWhens() {
     for (u32 clause = 1; clause <= get_WhenCount(); ++clause) CheckKind(WhenAt(clause), kind, clause);
 }
 
-u32 ENode_Func_SimpleCase::Choose(RecID recID) {
+u32 ENode_Func_SimpleCase::ChooseBranch(RecID recID) {
     I_ENode& operand = Argument(1);
     OperandReadings readings;
     for (u32 clause = 1; clause <= get_WhenCount(); ++clause) {
@@ -178,7 +178,7 @@ u32 ENode_Func_SimpleCase::Choose(RecID recID) {
 
 ENode_Func_SearchedCase::ENode_Func_SearchedCase() noexcept : ENode_Func_Case(false) { put_Name("SearchedCase"); }
 
-u32 ENode_Func_SearchedCase::Choose(RecID recID) {
+u32 ENode_Func_SearchedCase::ChooseBranch(RecID recID) {
     for (u32 clause = 1; clause <= get_WhenCount(); ++clause) {
         I_ENode& condition = Argument(WhenAt(clause));
         if (condition.get_LLong(recID) != 0 && !condition.IsNull()) return ThenAt(clause);

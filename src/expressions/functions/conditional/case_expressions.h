@@ -38,7 +38,7 @@ protected:
     explicit ENode_Func_Case(bool hasOperand) noexcept;
 
     // The place of the chosen result, or 0 when no clause holds and there is no ELSE.
-    virtual u32 Choose(RecID recID) = 0;
+    virtual u32 ChooseBranch(RecID recID) = 0;
     // Checks the WHEN parts once they are prepared.
     virtual void CheckWhens() {}
 
@@ -69,7 +69,7 @@ public:
     void put_Operand(smart_ptr<I_ENode> operand);
 
 protected:
-    u32 Choose(RecID recID) override;
+    u32 ChooseBranch(RecID recID) override;
     void CheckWhens() override;
 
 private:
@@ -91,7 +91,7 @@ public:
     ENode_Func_SearchedCase() noexcept;
 
 protected:
-    u32 Choose(RecID recID) override;
+    u32 ChooseBranch(RecID recID) override;
 };
 
 }  // namespace kor

@@ -106,7 +106,9 @@ ENode_Func_Reverse::ENode_Func_Reverse() noexcept {
 bool ENode_Func_Reverse::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
-    result.assign(text->rbegin(), text->rend());
+    // Into the buffer the node keeps: assigning a reversed range would build a new string.
+    result.resize(text->size());
+    std::reverse_copy(text->begin(), text->end(), result.begin());
     return true;
 }
 

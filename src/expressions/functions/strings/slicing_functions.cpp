@@ -152,11 +152,13 @@ bool ENode_Func_Pad<OnTheRight>::Compute(RecID recID, std::u16string& result) {
     if (textLength >= static_cast<size_t>(*width) || pad->empty()) return true;
     const size_t missing = static_cast<size_t>(*width) - textLength;
     ReserveResult(result, static_cast<u64>(*width));
+    // Room for the padding beside s, filled with the pad text over and over.
     const size_t at = OnTheRight ? textLength : 0;
-    std::u16string filling;
-    filling.reserve(missing);
-    while (filling.size() < missing) filling.append(pad->substr(0, missing - filling.size()));
-    result.insert(at, filling);
+    if constexpr (OnTheRight)
+        result.resize(textLength + missing);
+    else
+        result.insert(size_t{0}, missing, u' ');
+    for (size_t i = 0; i < missing; ++i) result[at + i] = (*pad)[i % pad->size()];
     return true;
 }
 
