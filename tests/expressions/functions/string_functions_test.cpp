@@ -215,6 +215,17 @@ TEST(StringFunctions, ReadAndGiveLongTextsWhole) {
     ExpectText(*nested, u"yzabc");
 }
 
+TEST(StringFunctions, RefuseResultsTooLongForAnyValue) {
+    for (const smart_ptr<ENode_Func>& node :
+         {Fn("repeat", {Str("ab"), Int(2000000000)}), Fn("space", {Int(2147483647)}),
+          Fn("lpad", {Str("a"), Int(2147483647), Str("x")})}) {
+        SCOPED_TRACE(node->get_Name());
+        EXPECT_EQ(CaughtFrom([&] { node->get_String(0, kNoLengthLimit); }).get_ErrorCode(), err::kOutOfResources);
+    }
+    // An empty text repeated any number of times stays empty.
+    ExpectText(*Fn("repeat", {Str(""), Int(2147483647)}), u"");
+}
+
 TEST(StringFunctions, ReadTheirNumbersFromTheirText) {
     const smart_ptr<ENode_Func> digits = Fn("concat", {Str("12"), Str("3")});
     EXPECT_EQ(digits->get_Long(0), 123);

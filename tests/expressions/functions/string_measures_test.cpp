@@ -100,8 +100,20 @@ TEST(Locate, FollowsTheCollationOfItsArgumentsElseTheDatabases) {
     field->put_DataType(kDataString);
     field->text = u"HeLLo";
     field->collator = blind.get();
-    const smart_ptr<ENode_Func> byField = Measure("locate", {Str("lo"), field});
+    auto pattern = Leaf();
+    pattern->put_DataType(kDataString);
+    pattern->text = u"lo";
+    const smart_ptr<ENode_Func> byField = Measure("locate", {pattern, field});
     EXPECT_EQ(byField->get_LLong(0), 4);
+    // The same node over the next records' texts.
+    field->text = u"xxLOxlo";
+    EXPECT_EQ(byField->get_LLong(0), 3);
+    pattern->text = u"XL";
+    EXPECT_EQ(byField->get_LLong(0), 2);
+    field->text = u"abc";
+    EXPECT_EQ(byField->get_LLong(0), 0);
+    field->text = u"HeLLo";
+    pattern->text = u"lo";
     // An empty text is never found under a collation.
     const smart_ptr<ENode_Func> empty = Measure("locate", {Str(""), field});
     EXPECT_EQ(empty->get_LLong(0), 0);

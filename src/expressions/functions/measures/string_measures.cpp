@@ -1,6 +1,10 @@
 #include "expressions/functions/measures/string_measures.h"
 
+#include <unicode/usearch.h>
 #include <unicode/utf16.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "expressions/environment/environment.h"
 #include "kshared/text/text_services.h"
@@ -87,14 +91,37 @@ i64 ENode_Func_Locate::Locate(RecID recID, bool wide) {
     if (mCollator != nullptr) {
         // The collator's search takes no empty pattern.
         if (pattern->empty()) return 0;
-        TextStatus status = kTextOK;
-        const UChar* found = mCollator->Find(text->data() + from, static_cast<i32>(text->size() - from),
-                                             pattern->data(), static_cast<i32>(pattern->size()), status);
-        if (found == nullptr || TextFailed(status)) return 0;
-        return static_cast<i64>(found - text->data()) + 1;
+        const std::optional<size_t> found = FindCollated(text->substr(from), *pattern);
+        return found ? static_cast<i64>(from + *found) + 1 : 0;
     }
     const size_t at = text->find(*pattern, from);
     return at == std::u16string_view::npos ? 0 : static_cast<i64>(at) + 1;
+}
+
+ENode_Func_Locate::~ENode_Func_Locate() {
+    if (mSearch != nullptr) usearch_close(mSearch);
+}
+
+std::optional<size_t> ENode_Func_Locate::FindCollated(std::u16string_view text, std::u16string_view pattern) {
+    const auto length = [](std::u16string_view t) { return static_cast<i32>(std::min<size_t>(t.size(), 0x7FFFFFFF)); };
+    UErrorCode code = U_ZERO_ERROR;
+    if (mSearch == nullptr || mSearchCollator != mCollator) {
+        if (mSearch != nullptr) usearch_close(std::exchange(mSearch, nullptr));
+        mSearchCollator = mCollator;
+        mSearch = usearch_openFromCollator(pattern.data(), length(pattern), text.data(), length(text),
+                                           static_cast<const UCollator*>(mCollator->get_Handle()), nullptr, &code);
+        if (U_FAILURE(code)) {
+            mSearch = nullptr;
+            return std::nullopt;
+        }
+    } else {
+        usearch_setText(mSearch, text.data(), length(text), &code);
+        usearch_setPattern(mSearch, pattern.data(), length(pattern), &code);
+        if (U_FAILURE(code)) return std::nullopt;
+    }
+    const i32 at = usearch_first(mSearch, &code);
+    if (U_FAILURE(code) || at == USEARCH_DONE) return std::nullopt;
+    return static_cast<size_t>(at);
 }
 
 template <bool Complement>

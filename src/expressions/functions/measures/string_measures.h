@@ -6,6 +6,8 @@
 #include "expressions/functions/measures/argument_text.h"
 #include "expressions/result_kinds.h"
 
+struct UStringSearch;
+
 namespace kor {
 
 // The length of the argument's text in UTF-16 code units (a character outside the basic
@@ -47,11 +49,19 @@ public:
     i64 get_LLong(RecID recID) override { return Locate(recID, true); }
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
+protected:
+    ~ENode_Func_Locate() override;
+
 private:
     i64 Locate(RecID recID, bool wide);
+    // The place of the first collation-equal match of `pattern` in `text`, or none.
+    std::optional<size_t> FindCollated(std::u16string_view text, std::u16string_view pattern);
 
     ArgumentText mPattern;
     ArgumentText mText;
+    // One search over the node's collator, given each record's texts in turn.
+    UStringSearch* mSearch = nullptr;
+    const I_Collator* mSearchCollator = nullptr;
 };
 
 // The length of the longest beginning of the first text made only of characters that occur
