@@ -18,9 +18,14 @@ void InitPowersOfTen() noexcept;
 // Whether a value lies in a function's domain; outside it the result is NULL.
 using MathDomain = bool (*)(double) noexcept;
 
+namespace math {
+// The domain of a function defined for every value.
+inline bool Anywhere(double) noexcept { return true; }
+}  // namespace math
+
 // A double function of one double argument, such as sin or sqrt; its integers are the
 // result cut toward zero.
-template <FunctionName Name, double (*Formula)(double) noexcept, MathDomain Domain = nullptr>
+template <FunctionName Name, double (*Formula)(double) noexcept, MathDomain Domain = math::Anywhere>
 class ENode_Func_UnaryMath final : public ENode_Func_Double {
 public:
     ENode_Func_UnaryMath() noexcept {
@@ -31,9 +36,7 @@ public:
     double get_Double(RecID recID) override {
         const double x = ArgDouble(1, recID);
         if (IsNull()) return 0.0;
-        if constexpr (Domain != nullptr) {
-            if (!Domain(x)) return NullResult<double>();
-        }
+        if (!Domain(x)) return NullResult<double>();
         return Formula(x);
     }
 };
