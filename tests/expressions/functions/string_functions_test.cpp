@@ -308,6 +308,15 @@ TEST(StringFunctions, HaveTheirNamesAndCounts) {
     EXPECT_EQ(TextArg(many, 2), "1");
 }
 
+TEST(StringFunctions, DumpWithTheirArgumentsOneLevelDeeper) {
+    const smart_ptr<I_ENode> upper = Fn("upper", {TextLeaf(u"name")});
+    const smart_ptr<ENode_Func_Concat> bang(new ENode_Func_Concat(upper, Str("!")));
+    const std::string dump = DumpOf(*bang);
+    EXPECT_EQ(dump.find("CONCAT {join_index = 1}\n"), 0u) << dump;
+    EXPECT_NE(dump.find("\n    UPPER {join_index = 1}\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(DumpOf(*query_interface<I_Node>(bang->get_Child(2)))), std::string::npos) << dump;
+}
+
 TEST(StringFunctions, RefuseFormatAsUnsupported) {
     const smart_ptr<ENode_Func> format = FindFunction(JoiningFunctions(), "format")->make();
     format->put_Arguments(Args({Str("a"), Int(1)}));
