@@ -226,6 +226,19 @@ TEST(StringFunctions, RefuseResultsTooLongForAnyValue) {
     ExpectText(*Fn("repeat", {Str(""), Int(2147483647)}), u"");
 }
 
+TEST(StringFunctions, TakeOneNodeAsSeveralArguments) {
+    const smart_ptr<I_ENode> u = Fn("upper", {TextLeaf(u"ab")});
+    const Case cases[] = {
+        {"concat(u, u)", Fn("concat", {u, u}), u"ABAB"},
+        {"insert(u, 2, 9, u)", Fn("insert", {u, Int(2), Int(9), u}), u"AAB"},
+        {"lpad(u, 6, u)", Fn("lpad", {u, Int(6), u}), u"ABABAB"},
+        {"replace(u, 'B', u)", Fn("replace", {u, Str("B"), u}), u"AAB"},
+        {"greatest(u, u)", Fn("greatest", {u, u}), u"AB"},
+        {"trim(u, u)", Fn("trim", {u, u}), u""},
+    };
+    ExpectCases(cases);
+}
+
 TEST(StringFunctions, ReadTheirNumbersFromTheirText) {
     const smart_ptr<ENode_Func> digits = Fn("concat", {Str("12"), Str("3")});
     EXPECT_EQ(digits->get_Long(0), 123);

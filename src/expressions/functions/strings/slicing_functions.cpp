@@ -24,20 +24,26 @@ ENode_Func_Edge<FromEnd>::ENode_Func_Edge() noexcept {
 
 template <bool FromEnd>
 bool ENode_Func_Edge<FromEnd>::Compute(RecID recID, std::u16string& result) {
-    std::optional<std::u16string_view> text;
+    // Each text is copied as soon as it is read: reading a later argument may evaluate the same
+    // node again, which may move its text.
     if constexpr (FromEnd) {
-        text = ArgText(1, recID);
+        const std::optional<std::u16string_view> text = ArgText(1, recID);
         if (!text) return false;
+        result.assign(*text);
     }
     const std::optional<i32> count = ArgCount(2, recID);
     if (!count) return false;
-    if (*count < 0) return true;
-    if constexpr (!FromEnd) {
-        text = ArgText(1, recID);
-        if (!text) return false;
+    if (*count < 0) {
+        result.clear();
+        return true;
     }
-    const size_t n = std::min(text->size(), static_cast<size_t>(*count));
-    result.assign(FromEnd ? text->substr(text->size() - n) : text->substr(0, n));
+    if constexpr (!FromEnd) {
+        const std::optional<std::u16string_view> text = ArgText(1, recID);
+        if (!text) return false;
+        result.assign(text->substr(0, std::min(text->size(), static_cast<size_t>(*count))));
+    } else {
+        result.erase(0, result.size() - std::min(result.size(), static_cast<size_t>(*count)));
+    }
     return true;
 }
 
@@ -102,20 +108,15 @@ ENode_Func_Insert::ENode_Func_Insert() noexcept {
 bool ENode_Func_Insert::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
+    result.assign(*text);
     const std::optional<i32> position = ArgCount(2, recID);
     if (!position) return false;
-    const auto unchanged = [&] {
-        result.assign(*text);
-        return true;
-    };
-    if (*position < 1 || static_cast<size_t>(*position) > text->size()) return unchanged();
+    if (*position < 1 || static_cast<size_t>(*position) > result.size()) return true;
     const std::optional<i32> count = ArgCount(3, recID);
     if (!count) return false;
-    if (*count < 0) return unchanged();
+    if (*count < 0) return true;
     const size_t before = static_cast<size_t>(*position) - 1;
-    const size_t taken = std::min(static_cast<size_t>(*count), text->size() - before);
-    // Reading t may reuse the buffer of s when both are the same node, so s is copied first.
-    result.assign(*text);
+    const size_t taken = std::min(static_cast<size_t>(*count), result.size() - before);
     const std::optional<std::u16string_view> inserted = ArgText(4, recID);
     if (!inserted) return false;
     result.insert(before, inserted->substr(0, taken));
