@@ -9,4 +9,5 @@ list(APPEND expressions_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/string_functions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cipher_version_functions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conditional_functions_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cast_node_test.cpp
 )
