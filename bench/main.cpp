@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         RegisterSetWorkloads();
         RegisterIndexWorkloads();
         RegisterFieldScanWorkloads();
+        RegisterExpressionWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

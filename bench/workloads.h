@@ -24,6 +24,7 @@ void RegisterCacheWorkloads();
 void RegisterSetWorkloads();
 void RegisterIndexWorkloads();
 void RegisterFieldScanWorkloads();
+void RegisterExpressionWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.
