@@ -7,6 +7,7 @@
 
 namespace kor {
 
+class I_ENode;
 class I_Field;
 class I_Value;
 
@@ -44,6 +45,10 @@ public:
     // True while the record's values already stand in the field buffers, so that the
     // formula does not read the record again.
     virtual void put_ValuesPresent(bool present) = 0;
+    // The compiled expression of an SQL method, through which locks reach the records that it
+    // reads in other tables; null while it is not compiled, and for other kinds of method.
+    // Borrowed: the method keeps it.
+    virtual I_ENode* get_Expression() const { return nullptr; }
 };
 
 }  // namespace kor
