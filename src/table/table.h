@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "database/schema/schema_storable.h"
 #include "frame/notification/consumer_imp.h"
 #include "frame/notification/goods_imp.h"
 #include "kor/table.h"
@@ -9,10 +10,24 @@
 #include "kshared/base/unknown.h"
 #include "kshared/sets/bit_set.h"
 #include "storage/pages/record_locker.h"
+#include "text/crypto/encryptable_imp.h"
+#include "text/locale/localizable_imp.h"
 
 namespace kor {
 
 class DiagnoseReporter;
+class TableStorage_Separate;
+
+// The rows of the schema's item-kind table where a table keeps its properties. "LastAutoID"
+// carries the table kind, and "TableStructure" the storage kind that a load gives the table.
+namespace table_property {
+inline constexpr SchemaKind kName = 49;
+inline constexpr SchemaKind kTableID = 50;
+inline constexpr SchemaKind kTableStructure = 51;
+inline constexpr SchemaKind kIsEncrypted = schema_kind::kTableIsEncrypted;
+inline constexpr SchemaKind kEncryptedExample = schema_kind::kTableEncryptedExample;
+inline constexpr SchemaKind kLastAutoID = 54;
+}  // namespace table_property
 
 // The engine's base table: named fields over a record storage, a record buffer that holds the
 // current record, the registered links and the trigger slots.
@@ -30,9 +45,23 @@ class DiagnoseReporter;
 //
 // Change notification: views, stored procedures and triggers that read the table consume it;
 // the table consumes the triggers attached to it, so that it hears when one goes.
-class TableParts : public I_TableEx, public Goods_Imp, public Consumer_Imp, public I_Constrainable {};
+//
+// Its locale settings are parented by the database's and parent those of its string fields;
+// its ciphers come from the database and go on to every field. Its schema row lies under
+// the database's; the fields' and constraints' rows lie under it.
+class TableParts : public I_TableEx,
+                   public Goods_Imp,
+                   public Consumer_Imp,
+                   public I_Constrainable,
+                   public Localizable_Imp,
+                   public Encryptable_Imp,
+                   public I_SchemaStorable_Impl {
+public:
+    explicit TableParts(I_SchemaStorable* owner) : I_SchemaStorable_Impl(owner, schema_kind::kTable) {}
+};
 
-class Table : public Unknown_Over<TableParts, I_Table, I_TableEx, I_Goods, I_Consumer, I_Constrainable>,
+class Table : public Unknown_Over<TableParts, I_Table, I_TableEx, I_Goods, I_Consumer, I_Localizable, I_SchemaStorable,
+                                  I_Constrainable, I_Encryptable, I_EncryptableEx>,
               public I_RecordTable {
 public:
     // A table with its storage, record buffer and pseudo-fields. `storageType` kDefault takes
@@ -40,6 +69,9 @@ public:
     // its storage cannot reach: tests hand it a storage of their own through `put_Storage`.
     static smart_ptr<Table> Make(I_DatabaseEx* database, const String& name, i32 id, ETableKind kind,
                                  EStorageType storageType, ETableStorageKind storageKind);
+    // A table without name, storage or fields, for the schema loader: loading its properties
+    // sets it up.
+    static smart_ptr<Table> MakeBlank(I_DatabaseEx* database);
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
@@ -126,7 +158,8 @@ public:
     smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
     void put_Storage(const smart_ptr<I_TableStorage>& storage) override { mStorage = storage; }
     smart_ptr<I_Record> get_Record() const override { return mRecord; }
-    bool get_IsStatic() const override { return mIsStatic; }
+    // Defined in code while its database was not open; kept by the schema part.
+    bool get_IsStatic() const override { return I_SchemaStorable_Impl::get_IsStatic(); }
     bool get_IsBusy() const override { return mBusy != 0; }
     // Raises and lowers a count; lowering stops at 0.
     void put_IsBusy(bool busy) override;
@@ -140,8 +173,8 @@ public:
     u16 get_NextFieldID() override { return mNextFieldID++; }
     smart_ptr<I_FieldEx> AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
                                     const smart_ptr<I_PropertyContainer>& properties) override;
-    // A table without ciphers has nothing to hand over.
-    void AttachField(const smart_ptr<I_Field>&) override {}
+    // The field takes the table's ciphers and follows its encryption from now on.
+    void AttachField(const smart_ptr<I_Field>& field) override;
 
     // Enters a link once; the link's rules take part in every later write.
     void AddLink(const smart_ptr<I_Link>& link) override;
@@ -186,6 +219,36 @@ public:
     // Builds both families of membership sets from nothing: for each user field the
     // constraints that hold it, for each constraint the user fields it holds.
     void RebuildConstraintSets() override;
+
+    // I_SchemaStorable. Fields and constraints defined in code are matched by name with the
+    // stored ones; the others are made from their rows. A temporary table stores no
+    // properties of its own.
+    smart_ptr<I_SchemaStorable> CreateChild(SchemaKind kind, u32 rec) override;
+    void StoreProperties() override;
+    void StoreChildren() override;
+    void LoadProperties() override;
+    // Loads the fields, then the constraints. When fewer or more fields are stored than the
+    // table has, a field without a row of its own throws 0x8050B.
+    void LoadChildren() override;
+    // Opens the storage, or creates it when its files are missing, and puts each field at its
+    // stored position.
+    void FinishLoad() override;
+    // Takes a child that failed to load out of the record buffer, the lists and the encryption
+    // tree; a field's stored ID stays taken.
+    void DropUnloadedChild(SchemaKind kind, u32 rec, const smart_ptr<I_SchemaStorable>& child) override;
+
+    // Encryption. Opening with a key closes the storage, tests the key and gives the ciphers
+    // to every field, then opens the storage again; the pages are not rewritten. Encrypting,
+    // decrypting and changing the key rewrite every field's pages with the storage open.
+    SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
+    void OpenEncrypted(const EncryptionKey* key) override;
+    // A system table holds the schema, whose record slots are hidden too: its ciphers also
+    // reach the map of its record slots. Other tables keep that map plain.
+    void RecodeData() override;
+    void InstallEncryptors() override;
+
+    // Locale: whether the database's description volume is in the other byte order.
+    bool get_IsByteSwapped() const override;
 
     // The constraint a new field's attributes ask for: unique, else index, else none.
     void CreateImplicitConstraints(const smart_ptr<I_FieldEx>& field);
@@ -250,9 +313,12 @@ public:
 
 protected:
     Table(I_DatabaseEx* database, const String& name, i32 id);
+    // Only the database: what the schema loader starts from.
+    explicit Table(I_DatabaseEx* database);
     ~Table() override;
 
-    // Runs once, after construction has counted the table.
+    // Runs once, after construction has counted the table; a blank table runs it when its
+    // properties are loaded.
     void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
     // The calculated fields that a written record recomputes, in the order they were added.
     ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
@@ -294,6 +360,16 @@ private:
     // Drops a link's foreign key without dropping the link.
     void DropForeignKeyOf(const I_Link& link);
     bool IsLoadingSchema() const;
+    // The field takes the table's ciphers, when it has any, and follows its encryption; or no
+    // longer follows it.
+    void EnterEncryptableField(I_Unknown& field);
+    void LeaveEncryptableField(I_Unknown& field);
+    // The storage whose record-slot map takes the table's ciphers; null for all but a system
+    // table over separate storage.
+    TableStorage_Separate* get_CipheredSlotStorage() const;
+    // Walks the stored children of `kind`, as the schema part's own walk does, but a field
+    // defined in code that fails to load stops the load. Answers the number of rows found.
+    u32 LoadStoredChildren(SchemaKind kind);
     // The slots of the trigger's events, time and granularity take `value`.
     void SetTriggerSlots(const I_Trigger& trigger, I_Trigger* value);
 
@@ -341,7 +417,6 @@ private:
     u32 mBusy = 0;
     u16 mPseudoFieldCount = 0;
     u16 mNextFieldID = 1;
-    bool mIsStatic = false;
     bool mMark = false;
     bool mIndexMaintenance = true;
     // Insert, update, delete × before, after × row, statement; borrowed.
