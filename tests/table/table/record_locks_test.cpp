@@ -154,7 +154,7 @@ TEST_F(CalculatedSources, KeepNoLockOfAFailedCallWhenTwoFieldsReachOneRecord) {
 }
 
 // Through the public faces of a database on disk.
-TEST(RecordLocksOfADatabase, RefuseASecondOwnerAtTheFirstSharedRecordAndLeaveItHoldingNothing) {
+TEST(RecordLocksOfADatabase, RefuseASecondOwnerAtTheFirstSharedRecordAndAreAllFreeAfterReopening) {
     StoragePlace place;
     const smart_ptr<I_Database> database = CreateDatabase(kStorageDisk);
     database->put_Location(place.Location("locks"));
@@ -188,6 +188,15 @@ TEST(RecordLocksOfADatabase, RefuseASecondOwnerAtTheFirstSharedRecordAndLeaveItH
     EXPECT_FALSE(table->UnlockRecords(nullptr, 1, true));
     EXPECT_EQ(modes(), std::vector<LockMode>(6, kFree));
     EXPECT_FALSE(table->LockRecords(range(3, 6), kExclusive, 2, true));
+
+    // Locks do not outlive the session.
+    database->Close();
+    database->Open();
+    const smart_ptr<I_Table> again = database->get_Table(String("t"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get_RecordCount(), 6u);
+    for (RecID r = 1; r <= 6; ++r) EXPECT_EQ(again->get_LockMode(r), kFree) << r;
+    EXPECT_FALSE(again->LockRecords(nullptr, kExclusive, 1, true));
     database->Close();
 }
 
