@@ -120,23 +120,6 @@ smart_ptr<I_PropertyContainer> KString::get_Properties() const {
     return properties;
 }
 
-// The schema record.
-
-void KString::StoreSchemaRecord() {
-    Field_Imp::StoreSchemaRecord();
-    StoreMaxLengthItem();
-}
-
-void KString::LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) {
-    Field_Imp::LoadProperties(flags, properties);
-    LoadMaxLengthItem(properties);
-}
-
-void KString::CheckProperties() {
-    Field_Imp::CheckProperties();
-    CheckMaxLengthItem();
-}
-
 EIndexKind KString::get_IndexKind() const { return get_Unique() ? EIndexKind::kStringUnique : EIndexKind::kString; }
 
 // Per record.

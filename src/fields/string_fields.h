@@ -73,12 +73,6 @@ public:
 protected:
     ~KString() override;
 
-    // The schema record keeps the maximum length besides the base's items.
-    using Field_Imp::LoadProperties;
-    void StoreSchemaRecord() override;
-    void LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) override;
-    void CheckProperties() override;
-
     // FldString_Imp
     Field_Imp& StringHost() override { return *this; }
     const Field_Imp& StringHost() const override { return *this; }
