@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    // The engine's services (strings, locations) need it started; its own caches stay small, and
-    // the workloads bring caches of their own.
-    kor::KestrolanInit(1 << 20);
+    // The engine's main cache serves the databases of the record workloads, with the same size as
+    // SQLite's cache there; the other workloads bring caches of their own.
+    kor::KestrolanInit(kCacheBytes);
     int status = 0;
     {
         ScratchFolder folder;
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         RegisterSetWorkloads();
         RegisterIndexWorkloads();
         RegisterFieldScanWorkloads();
+        RegisterRecordWorkloads();
+        RegisterTableSetWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

@@ -28,6 +28,17 @@ SqliteStatement& SqliteStatement::Bind(int index, const void* bytes, int count) 
     return *this;
 }
 
+SqliteStatement& SqliteStatement::BindDouble(int index, double value) {
+    if (sqlite3_bind_double(mStatement, index, value) != SQLITE_OK) Fail(mDb, "bind");
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindText(int index, const std::string& text) {
+    if (sqlite3_bind_text(mStatement, index, text.data(), int(text.size()), SQLITE_STATIC) != SQLITE_OK)
+        Fail(mDb, "bind");
+    return *this;
+}
+
 bool SqliteStatement::Step() {
     const int rc = sqlite3_step(mStatement);
     if (rc == SQLITE_ROW) return true;

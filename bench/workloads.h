@@ -24,6 +24,8 @@ void RegisterCacheWorkloads();
 void RegisterSetWorkloads();
 void RegisterIndexWorkloads();
 void RegisterFieldScanWorkloads();
+void RegisterRecordWorkloads();
+void RegisterTableSetWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.

@@ -7,6 +7,7 @@
 
 namespace kor {
 
+class I_ENode;
 class I_Field;
 class I_Property;
 class I_Table;
@@ -46,6 +47,10 @@ public:
     // True while the formula reads, for every record, the values its fields held before the
     // current change (as an update's old index entries need); false reads them as they are.
     virtual void put_ValuesPresent(bool present) = 0;
+    // The compiled expression of an SQL method, through which locks reach the records that it
+    // reads in other tables; null while it is not compiled, and for other kinds of method.
+    // Borrowed: the method keeps it.
+    virtual I_ENode* get_Expression() const { return nullptr; }
 };
 
 // The method of a calculated field of `table`, from a method property: for an SQL text

@@ -1,3 +1,4 @@
+#include "constraints/check_constraint.h"
 #include "constraints/constraint_names.h"
 #include "constraints/foreign_key.h"
 #include "constraints/key_constraints.h"
@@ -160,8 +161,8 @@ smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const 
         case kConstraintForeignKey:
             return MakeForeignKey(*table, *constraints, name, level, temporary, properties.get());
         case kConstraintCheck:
-            // CHECK conditions need the expression layer, which is not part of the engine yet.
-            throw xFeatureError(err::kFeatureNotSupported, "CHECK constraint");
+            made = MakeCheckConstraint(*table, name, level, temporary, properties.get());
+            break;
     }
     constraints->AddConstraint(made);
     return made;

@@ -1,4 +1,5 @@
 target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/check_constraint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/constraint_imp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/constraint_names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/create_constraint.cpp

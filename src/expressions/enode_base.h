@@ -71,8 +71,8 @@ public:
     I_Collator* get_Collator() override { return mCollator; }
     smart_ptr<I_Field> get_Field() override { return nullptr; }
 
-    u32 LockLinkedRecords(smart_ptr<Set>, u32, u32) override { return 0; }
-    bool UnlockLinkedRecords(smart_ptr<Set>, u32) override { return true; }
+    LockResult LockLinkedRecords(smart_ptr<Set>, LockMode, u16) override { return std::nullopt; }
+    bool UnlockLinkedRecords(smart_ptr<Set>, u16) override { return true; }
 
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
     smart_ptr<I_ENode> Simplify() override { return nullptr; }

@@ -12,7 +12,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
-#include "storage/volume/file_embedded.h"
+#include "storage/file_ciphers.h"
 
 namespace kor {
 
@@ -408,11 +408,7 @@ bool Field_Imp::DiagnoseIndex(I_OStream* stream, u32 verbosity) {
 }
 
 void Field_Imp::AttachEncryptionToFile(I_File* file, bool mark) {
-    auto* embedded = As<I_File_Embedded>(file);
-    if (embedded == nullptr) return;
-    embedded->SetEncryptor(get_Encryptor().get(), I_Encryptor::kEncrypt);
-    embedded->SetEncryptor(get_Decryptor().get(), I_Encryptor::kDecrypt);
-    if (mark) embedded->put_IsEncrypted(true);
+    AttachCiphers(file, get_Encryptor().get(), get_Decryptor().get(), mark);
 }
 
 SchemaKind Field_Imp::ItemKindFromCode(EncryptionProperty code) const {

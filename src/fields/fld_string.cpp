@@ -290,7 +290,35 @@ void FldString_Imp::PutStyle(const smart_ptr<I_IndexStyle>& style) {
     mIndexStyle = style;
     Field_Imp& host = StringHost();
     if (get_MayReindex()) host.Reindex();
+    StoreStyleItem();
+}
+
+// The schema row.
+
+void FldString_Imp::StoreStyleItem() {
+    const smart_ptr<I_IndexStyle>& style = mIndexStyle;
     WriteStringItem(field_property::kIndexStyleID, style && !style->get_IsTemporary() ? i32(style->get_ID()) : 0);
+}
+
+void FldString_Imp::StoreByWordsItem() { WriteStringItem(field_property::kByWords, get_IndexByWords() ? 1 : 0); }
+
+bool FldString_Imp::ReadByWordsItem(I_Schema& schema) {
+    return schema.get_LongProperty(&StringHost(), field_property::kByWords, nullptr) != 0;
+}
+
+void FldString_Imp::LoadStringItems(I_Schema& schema) {
+    Field_Imp& host = StringHost();
+    const smart_ptr<I_FldStorage> storage = host.get_Storage();
+    if (storage && storage->get_Index(false)) {
+        if (auto* files = dynamic_cast<FldStorage*>(storage.get())) files->ReopenIndex();
+    }
+    if (!host.get_Indexed()) return;
+    const u32 styleID = u32(schema.get_LongProperty(&host, field_property::kIndexStyleID, nullptr));
+    if (styleID == 0) return;
+    const smart_ptr<I_TableEx> table = host.get_TableEx();
+    const smart_ptr<I_Database> database = table ? table->get_Database() : nullptr;
+    if (smart_ptr<I_IndexStyle> style = database ? database->get_IndexStyleByID(styleID) : nullptr)
+        host.put_IndexStyle(style);
 }
 
 bool FldString_Imp::get_StorageIsSwapped() const {

@@ -235,6 +235,15 @@ protected:
     void LocaleChangedHook();
     void CollationChangedHook();
 
+    // The items of the host's schema row that this part keeps: "IndexStyleID" (0 for no
+    // style or a temporary one) and "ByWords".
+    void StoreStyleItem();
+    void StoreByWordsItem();
+    bool ReadByWordsItem(I_Schema& schema);
+    // Once the host's row and locale settings are read: an index opened before them reads its
+    // keys by them again, and an indexed field takes its stored style.
+    void LoadStringItems(I_Schema& schema);
+
     // What the field's value objects hold as their settings; made by the host.
     smart_ptr<FieldLocaleView> mLocaleView;
     EncodedText mEncoded;

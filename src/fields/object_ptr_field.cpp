@@ -13,6 +13,7 @@
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
+#include "links/conversion/partner_values.h"
 #include "search/formula_tasks.h"
 
 namespace kor {
@@ -182,8 +183,9 @@ void KObjectPtr::put_Target(const smart_ptr<I_Table>& table) {
 void KObjectPtr::ReplaceTarget(const smart_ptr<I_Table>& table) {
     const smart_ptr<I_TableEx> owner = get_TableEx();
     if (mTarget != nullptr) {
+        // A unique index holds one 0 but any number of NULLs.
         if (!Link_Imp::get_SchemaPart().get_IsLoading() && owner && owner->get_RecordCount() != 0)
-            FillValues(owner->SelectAllRecords(), PointerValue(0));
+            FillValues(owner->SelectAllRecords(), get_Unique() ? ClearedValue() : PointerValue(0));
         I_TableEx* old = mTarget;
         mTarget = nullptr;
         // The old table leaves the link even while the schema is read, or it would go on
@@ -214,8 +216,18 @@ void KObjectPtr::put_TargetRecID(RecID rec) {
     put_Value(PointerValue(rec));
 }
 
-void KObjectPtr::FillFromKeys(const smart_ptr<I_Field>&, const smart_ptr<I_Field>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "KObjectPtr::FillFromKeys", "needs the field searches");
+void KObjectPtr::FillFromKeys(const smart_ptr<I_Field>& keyField, const smart_ptr<I_Field>& keyValuesField) {
+    const smart_ptr<I_FieldEx> key = keyField ? query_interface<I_FieldEx>(keyField) : nullptr;
+    const smart_ptr<I_FieldEx> keyValues = keyValuesField ? query_interface<I_FieldEx>(keyValuesField) : nullptr;
+    if (!key || !keyValues) throw xInternalError(err::kNullArgument, "KObjectPtr::FillFromKeys");
+    // Keys from another table would name records that are not the target's.
+    const smart_ptr<I_Table> keyTable = key->get_Table();
+    if (!IsTarget(keyTable.get()))
+        throw xLinkError(err::kTableNotInLink, keyTable ? keyTable->get_Name() : String(), LinkName());
+    const smart_ptr<I_Table> valuesTable = keyValues->get_Table();
+    if (!IsOwner(valuesTable.get()))
+        throw xLinkError(err::kTableNotInLink, valuesTable ? valuesTable->get_Name() : String(), LinkName());
+    FillObjectPtrValues(smart_ptr<I_FieldEx>(static_cast<I_FieldEx*>(this)), key, keyValues);
 }
 
 // Values.

@@ -108,8 +108,8 @@ public:
     smart_ptr<BitSet> FindAllLinkedFromLeft() override;
     // The target records that some owner record points to.
     smart_ptr<BitSet> FindAllLinkedFromRight() override;
+    // Each owner record that `link` joins to a target record points to it.
     void ConvertFromLink(const smart_ptr<I_Link>& link) override;
-    void SplitToLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
     // The target's records for the target; the field's index for the owner.
     smart_ptr<I_IndexIterator> CreateIterator(const smart_ptr<I_Table>& table) override;
 

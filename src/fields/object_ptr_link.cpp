@@ -13,6 +13,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/range.h"
 #include "links/cascade_deletion.h"
+#include "links/conversion/link_conversion.h"
 
 namespace kor {
 
@@ -252,12 +253,10 @@ bool KObjectPtr::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, RecID rec
 
 // Conversions and iterators.
 
-void KObjectPtr::ConvertFromLink(const smart_ptr<I_Link>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "KObjectPtr::ConvertFromLink");
-}
-
-void KObjectPtr::SplitToLinkPair(const smart_ptr<I_Link>&, const smart_ptr<I_Link>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "KObjectPtr::SplitToLinkPair");
+void KObjectPtr::ConvertFromLink(const smart_ptr<I_Link>& link) {
+    const smart_ptr<I_Link> self(static_cast<I_Link*>(this));
+    CheckLinkConversion(link, self);
+    ConvertObjectPtrLink(link, self);
 }
 
 smart_ptr<I_IndexIterator> KObjectPtr::CreateIterator(const smart_ptr<I_Table>& table) {

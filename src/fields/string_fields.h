@@ -55,6 +55,17 @@ public:
     // I_Localizable
     bool get_IsByteSwapped() const override;
 
+    // I_SchemaStorable: the locale settings, "MaxLength", "ByWords" and "IndexStyleID" beside
+    // the items of every field.
+    using Field_Imp::LoadProperties;
+    void StoreSchemaRecord() override;
+    void LoadSchemaRecord() override;
+    void StoreFlags() override;
+    // Also gives the stored "MaxLength" as "maxlen".
+    void LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) override;
+    // Throws 0x8050F with "IndexByWords" or "MaxLength" when the stored item differs.
+    void CheckProperties() override;
+
     // "maxlen" sets the maximum length (a VarChar's at most 2044); "Encoding" the
     // input/output encoding.
     virtual void ApplyStringProperties(VALUE_TYPE type, const smart_ptr<I_PropertyContainer>& properties);

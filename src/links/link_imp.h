@@ -149,6 +149,9 @@ public:
 
     // Only binary links are made out of two others.
     void ConvertFromLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
+    // Each pair of this link gets a new record of the middle table that `a` and `b` lead
+    // into, linked to the pair's records (links/conversion/link_conversion.h).
+    void SplitToLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
 
     // No iterator: joins walk such a link record by record.
     smart_ptr<I_IndexIterator> CreateIterator(const smart_ptr<I_Table>& table) override;

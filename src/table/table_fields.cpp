@@ -72,6 +72,7 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
             mDatabase->DropLink(smart_ptr<I_Link>(link));
     }
     mRecord->RemoveField(dropped);
+    LeaveEncryptableField(*dropped);
     RebuildConstraintSets();
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
         if (mCalculatedFields.get_Item(i).get() == dropped.get()) {
@@ -144,6 +145,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
             CopyFieldValues(*fresh, *old);
         if (fresh->get_Indexed()) fresh->Reindex();
     } catch (...) {
+        LeaveEncryptableField(*fresh);
         if (mRecord->IndexOf(fresh) != 0) mRecord->RemoveField(fresh);
         if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->ThrowOut();
         throw;
@@ -160,6 +162,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     // The map keeps a pointer to the field's own name.
     names.Add(fresh->get_Name(), static_cast<I_FieldEx*>(fresh.get()));
     if (smart_ptr<I_FldStorage> storage = old->get_Storage()) storage->ThrowOut();
+    LeaveEncryptableField(*old);
     fresh->put_ID(old->get_ID());
     RebuildConstraintSets();
 

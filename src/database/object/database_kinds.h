@@ -16,10 +16,6 @@ inline constexpr SchemaKind kDateBound = 24;
 // The names and IDs of the children.
 inline constexpr SchemaKind kTableName = 49;
 inline constexpr SchemaKind kTableID = 50;
-inline constexpr SchemaKind kProcedureName = 110;
-inline constexpr SchemaKind kProcedureID = 111;
-inline constexpr SchemaKind kViewID = 129;
-inline constexpr SchemaKind kViewName = 130;
 inline constexpr SchemaKind kTriggerID = 132;
 inline constexpr SchemaKind kTriggerName = 135;
 

@@ -2,6 +2,8 @@
 
 #include "database/object/database_imp.h"
 #include "database/object/database_kinds.h"
+#include "database/views/stored_procedure.h"
+#include "database/views/view.h"
 #include "frame/error_codes.h"
 #include "index/styles/index_style.h"
 #include "kor/constraint.h"
@@ -13,6 +15,7 @@
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "links/link_imp.h"
+#include "links/values/link_on_values_n.h"
 
 namespace kor {
 
@@ -63,12 +66,6 @@ void Database_imp::LoadProperties() {
     CheckDataKey();
 }
 
-void Database_imp::CheckDataKey() {
-    const smart_ptr<I_Schema> schema = get_Schema();
-    if (schema && schema->get_LongProperty(this, schema_kind::kDatabaseIsEncrypted, nullptr) != 0)
-        throw xFeatureError(err::kFeatureNotSupported, String("CheckDataKey"));
-}
-
 // ---- children
 
 void Database_imp::StoreChildren() {
@@ -111,7 +108,7 @@ void Database_imp::LoadChildren() {
     highest = 0;
     mViews.MakeEmpty();
     mViewNames = HashMap();
-    LoadChildrenOf(schema_kind::kView, database_kind::kViewID, highest);
+    LoadChildrenOf(schema_kind::kView, schema_kind::kViewID, highest);
     mViewID = static_cast<i32>(std::max<i64>(mViewID, highest) + 1);
 
     highest = 0;
@@ -122,7 +119,7 @@ void Database_imp::LoadChildren() {
     highest = 0;
     mProcedures.MakeEmpty();
     mProcedureNames = HashMap();
-    LoadChildrenOf(schema_kind::kProcedure, database_kind::kProcedureID, highest);
+    LoadChildrenOf(schema_kind::kProcedure, schema_kind::kProcedureID, highest);
     mProcedureID = static_cast<i32>(std::max<i64>(mProcedureID, highest) + 1);
 
     highest = 0;
@@ -199,11 +196,13 @@ void Database_imp::ForgetChildrenSince(const ChildCounts& before) {
         const smart_ptr<I_View> view = mViews.get_Item(mViews.get_Count());
         mViewNames.Remove(view->get_Name(), view.get());
         mViews.RemoveItemByIndex(mViews.get_Count());
+        DetachFromDatabase(view.get());
     }
     while (mProcedures.get_Count() > before.procedures) {
         const smart_ptr<I_StoredProcedure> procedure = mProcedures.get_Item(mProcedures.get_Count());
         mProcedureNames.Remove(procedure->get_Name(), procedure.get());
         mProcedures.RemoveItemByIndex(mProcedures.get_Count());
+        DetachFromDatabase(procedure.get());
     }
     while (mTriggers.get_Count() > before.triggers) {
         const smart_ptr<I_Trigger> trigger = mTriggers.get_Item(mTriggers.get_Count());
@@ -279,10 +278,18 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(SchemaKind kind, u32 rec) 
             RegisterTrigger(trigger);
             return query_interface<I_SchemaStorable>(trigger);
         }
-        case schema_kind::kView:
-            throw xFeatureError(err::kFeatureNotSupported, String("View"));
-        case schema_kind::kProcedure:
-            throw xFeatureError(err::kFeatureNotSupported, String("StoredProcedure"));
+        case schema_kind::kView: {
+            const String name = schema->get_PropertyOfItem(rec, schema_kind::kViewName, nullptr);
+            auto view = make_counted<View>(smart_ptr<I_DatabaseEx>(this), name);
+            RegisterView(view);
+            return view;
+        }
+        case schema_kind::kProcedure: {
+            const String name = schema->get_PropertyOfItem(rec, schema_kind::kProcedureName, nullptr);
+            auto procedure = make_counted<StoredProcedure>(smart_ptr<I_DatabaseEx>(this), name);
+            RegisterStoredProcedure(procedure);
+            return procedure;
+        }
         default:
             return nullptr;
     }
@@ -346,6 +353,25 @@ smart_ptr<I_Link> Database_imp::LoadLink(u32 rec, const String& name) {
     }
 
     const auto onUpdate = static_cast<EOnUpdate>(number(schema_kind::kLinkUpdateControl));
+    // A link on several pairs lists the field IDs of each side, joined by commas.
+    const std::vector<u16> keyIDs =
+        ParseFieldIDList(schema->get_PropertyOfItem(rec, schema_kind::kLinkLeftField, nullptr));
+    const std::vector<u16> ptrIDs =
+        ParseFieldIDList(schema->get_PropertyOfItem(rec, schema_kind::kLinkRightField, nullptr));
+    if (keyIDs.size() > 1 || ptrIDs.size() > 1) {
+        if (!right || keyIDs.size() != ptrIDs.size()) throw xLinkError(err::kLinkNotFound, name);
+        const smart_ptr<FieldList> keys = make_counted<FieldList>();
+        const smart_ptr<FieldList> ptrs = make_counted<FieldList>();
+        for (size_t i = 0; i < keyIDs.size(); ++i) {
+            smart_ptr<I_Field> key = left->get_FieldByID(keyIDs[i]);
+            smart_ptr<I_Field> ptr = right->get_FieldByID(ptrIDs[i]);
+            if (!key || !ptr) throw xLinkError(err::kLinkNotFound, name);
+            keys->AddItem(std::move(key));
+            ptrs->AddItem(std::move(ptr));
+        }
+        smart_ptr<PropertyContainer> properties = Create_ForeignKey_Properties(keys, ptrs, onDelete, onUpdate);
+        return MakeLinkObject(name, kLinkOnValues, smart_ptr<I_PropertyContainer>(properties.get()), true, false);
+    }
     const smart_ptr<I_Field> key = left->get_FieldByID(static_cast<u16>(number(schema_kind::kLinkLeftField)));
     const smart_ptr<I_Field> pointer =
         right ? right->get_FieldByID(static_cast<u16>(number(schema_kind::kLinkRightField))) : nullptr;

@@ -1,4 +1,6 @@
 #include "database/object/database_imp.h"
+#include "database/views/stored_procedure.h"
+#include "database/views/view.h"
 #include "frame/error_codes.h"
 #include "frame/identifier.h"
 #include "frame/names/name_checks.h"
@@ -17,13 +19,36 @@ void RemoveItemOf(const smart_ptr<I_Schema>& schema, I_Unknown* object) {
     if (storable && storable->get_ItemRecID() != 0) schema->RemoveItem(storable.get());
 }
 
+// Lists a new view or procedure of an open database and stores it. One that cannot be stored
+// leaves the database again: it would be gone at the next open.
+template <class Interface>
+void ListAndStore(Database_imp& database, const smart_ptr<Interface>& object, SqlTextObject& storable,
+                  void (Database_imp::*list)(const smart_ptr<Interface>&),
+                  void (Database_imp::*drop)(const smart_ptr<Interface>&)) {
+    (database.*list)(object);
+    try {
+        storable.Save(false);
+    } catch (...) {
+        (database.*drop)(object);
+        throw;
+    }
+}
+
 }  // namespace
 
 // ---- views
 
-smart_ptr<I_View> Database_imp::CreateView(const String&, const String&, const smart_ptr<I_Node>&,
-                                           const smart_ptr<I_Node>&) {
-    throw xFeatureError(err::kFeatureNotSupported, String("CreateView"));
+smart_ptr<I_View> Database_imp::CreateView(const String& name, const String& text, const smart_ptr<I_Node>& columns,
+                                           const smart_ptr<I_Node>& query) {
+    if (!IsValidIdentifier(name)) throw xViewError(err::kInvalidViewName, name);
+    CheckViewNameIsUnique(*this, name);
+    const i32 id = NextViewID();
+    // A view made while the database is closed is the caller's alone and may outlive the
+    // database, so it borrows nothing.
+    I_DatabaseEx* const owner = get_IsOpen() ? this : nullptr;
+    smart_ptr<View> view = make_counted<View>(owner, static_cast<u32>(id), name, text, columns, query);
+    if (owner) ListAndStore<I_View>(*this, view, *view, &Database_imp::RegisterView, &Database_imp::DropView);
+    return view;
 }
 
 void Database_imp::RegisterView(const smart_ptr<I_View>& view) {
@@ -45,13 +70,23 @@ void Database_imp::DropView(const smart_ptr<I_View>& given) {
     }
     // Compiled statements that read the view drop what they compiled against it.
     if (auto goods = query_interface<I_Goods>(view)) goods->NotifyConsumers();
+    DetachFromDatabase(view.get());
 }
 
 // ---- stored procedures
 
-smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(const String&, const String&,
-                                                                 const smart_ptr<I_Node>&) {
-    throw xFeatureError(err::kFeatureNotSupported, String("CreateStoredProcedure"));
+smart_ptr<I_StoredProcedure> Database_imp::CreateStoredProcedure(const String& name, const String& text,
+                                                                 const smart_ptr<I_Node>& compiled) {
+    if (!IsValidIdentifier(name)) throw xStoredProcedureError(err::kInvalidProcedureName, name);
+    CheckStoredProcedureNameIsUnique(*this, name);
+    const i32 id = NextStoredProcedureID();
+    I_DatabaseEx* const owner = get_IsOpen() ? this : nullptr;
+    smart_ptr<StoredProcedure> procedure =
+        make_counted<StoredProcedure>(owner, static_cast<u32>(id), name, text, compiled);
+    if (owner)
+        ListAndStore<I_StoredProcedure>(*this, procedure, *procedure, &Database_imp::RegisterStoredProcedure,
+                                        &Database_imp::DropStoredProcedure);
+    return procedure;
 }
 
 void Database_imp::RegisterStoredProcedure(const smart_ptr<I_StoredProcedure>& procedure) {
@@ -66,6 +101,8 @@ void Database_imp::DropStoredProcedure(const smart_ptr<I_StoredProcedure>& given
     RemoveItemOf(get_Schema(), procedure.get());
     mProcedureNames.Remove(procedure->get_Name(), procedure.get());
     if (const u32 at = mProcedures.FindIndex(procedure.get())) mProcedures.RemoveItemByIndex(at);
+    if (auto goods = query_interface<I_Goods>(procedure)) goods->NotifyConsumers();
+    DetachFromDatabase(procedure.get());
 }
 
 // ---- triggers

@@ -27,7 +27,14 @@ Index_Page_imp::~Index_Page_imp() = default;
 
 bool Index_Page_imp::LoadByLogicalIndex(u32 logical) {
     const bool loaded = mView->Load(logical);
-    put_Data(loaded ? mView->get_Data() : nullptr);
+    {
+        struct FreshLoad {
+            bool& flag;
+            explicit FreshLoad(bool& f, bool on) : flag(f) { flag = on; }
+            ~FreshLoad() { flag = false; }
+        } fresh(mFreshLoad, loaded);
+        put_Data(loaded ? mView->get_Data() : nullptr);
+    }
     if (loaded && !mTolerant && !get_IsHeaderSane()) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
     return loaded;
 }

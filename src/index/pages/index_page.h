@@ -36,7 +36,8 @@ public:
     // Loads logical page `i` and lets the kind bind its view of the page.
     bool LoadByLogicalIndex(u32 logical);
     void Unload();
-    void MarkDirty() { mView->MarkDirty(); }
+    // Every change of the bound image starts here, before its first byte moves.
+    virtual void MarkDirty() { mView->MarkDirty(); }
     // Binds the kind's view to a page image: the page itself, or a copy during a split.
     virtual void put_Data(u8* data) { mData = data; }
     // The counts of the page's header fit the page; a page whose counts do not is refused
@@ -94,6 +95,9 @@ protected:
     Index_Imp& mIndex;
     std::unique_ptr<IndexPageView> mView;
     u8* mData = nullptr;
+    // Set while `put_Data` binds a page that `LoadByLogicalIndex` has just loaded, as against an
+    // image the page object binds again in the middle of a change, or a copy.
+    bool mFreshLoad = false;
     u16 mHeaderSize;
     u16 mValueSize;
     bool mSwap;

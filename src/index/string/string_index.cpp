@@ -115,7 +115,10 @@ bool Index_String::InsertIntoPages(const I_Value* value, RecID recID) {
         const I_Value*& whole;
         ~Clear() { whole = nullptr; }
     } clear{mWhole};
-    ForEachKey(*value, [&](const I_Value& key) { Index_Imp::InsertIntoPages(&key, recID); });
+    ForEachKey(*value, [&](const I_Value& key) {
+        Index_Imp::InsertIntoPages(&key, recID);
+        static_cast<const Index_String_Page&>(get_WorkPage()).RememberShape();
+    });
     return true;
 }
 
@@ -125,7 +128,10 @@ bool Index_String::RemoveFromPages(const I_Value* value, RecID recID) {
         const I_Value*& whole;
         ~Clear() { whole = nullptr; }
     } clear{mWhole};
-    ForEachKey(*value, [&](const I_Value& key) { Index_Imp::RemoveFromPages(&key, recID); });
+    ForEachKey(*value, [&](const I_Value& key) {
+        Index_Imp::RemoveFromPages(&key, recID);
+        static_cast<const Index_String_Page&>(get_WorkPage()).RememberShape();
+    });
     return true;
 }
 
@@ -348,6 +354,18 @@ smart_ptr<I_Index> CreateStringIndex(u32 kind, const I_Value& keyValue, I_File* 
     constexpr u32 kReservedPages = 2;
     return CreateStringIndex(kind, keyValue, std::make_unique<PageFileIndexStore>(file, kReservedPages), name, style,
                              converter);
+}
+
+const Index_String::PageShape* Index_String::FindPageShape(u32 physical, u64 stamp) const {
+    if (stamp == 0 || physical == 0 || physical > mPageShapes.size()) return nullptr;
+    const PageShape& shape = mPageShapes[physical - 1];
+    return shape.stamp == stamp ? &shape : nullptr;
+}
+
+void Index_String::RememberPageShape(u32 physical, const PageShape& shape) {
+    if (shape.stamp == 0 || physical == 0) return;
+    if (mPageShapes.size() < physical) mPageShapes.resize(std::max<size_t>(physical, size_t{get_DataPageCount()} * 2));
+    mPageShapes[physical - 1] = shape;
 }
 
 }  // namespace kor

@@ -56,6 +56,19 @@ public:
     void put_TextSource(I_IndexTextSource* source) { mTextSource = source; }
     I_IndexTextSource* get_TextSource() const { return mTextSource; }
 
+    // Where the last entry of a page starts and where its entries end, as a walk over the page
+    // found them at a change stamp of the page store. A page binds from it without walking its
+    // entries again while the stamp is the same, so that a search that passes a page on its way
+    // reads only the page's first and last keys.
+    struct PageShape {
+        u64 stamp = 0;
+        u32 lastOffset = 0;
+        u32 end = 0;
+    };
+    // The shape of physical page `physical` at `stamp`; null when none is known.
+    const PageShape* FindPageShape(u32 physical, u64 stamp) const;
+    void RememberPageShape(u32 physical, const PageShape& shape);
+
     // What the pages and iterators use.
     const Value_string& get_Prototype() const { return *mPrototype; }
     I_Converter* get_StorageConverter() const { return mConverter; }
@@ -104,6 +117,7 @@ private:
     std::unique_ptr<WordArray> mIgnoreWords;
     smart_ptr<I_BreakIterator> mBreaker;
     I_IndexTextSource* mTextSource = nullptr;
+    std::vector<PageShape> mPageShapes;  // by physical page
     std::unique_ptr<StringKeyMaker> mKeys;
     smart_ptr<Value_string> mWord;
     const I_Value* mWhole = nullptr;  // the value being inserted, while a page decides on uniqueness

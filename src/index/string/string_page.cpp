@@ -37,6 +37,18 @@ Index_String_Page::Index_String_Page(Index_String& index)
 }
 
 u32 Index_String_Page::BindEntries() {
+    const u32 physical = get_PhysicalIndex();
+    // Only a page just loaded takes a shape or leaves one: an image bound again in the middle
+    // of a change, or a copy, is walked.
+    const u64 stamp = mFreshLoad ? mIndex.get_Store().get_PageStamp(physical) : 0;
+    if (const Index_String::PageShape* shape = mStringIndex.FindPageShape(physical, stamp)) {
+        mOffsets.clear();
+        mWalked = false;
+        mLastOffset = shape->lastOffset;
+        mEnd = shape->end;
+        return get_ValuesCount();
+    }
+    mWalked = true;
     if (!WalkEntries(mData, get_ValuesCount(), get_RecIDsCount(), &mOffsets)) {
         // A page whose entries run out of it is not bound, so that nothing reads it later.
         mOffsets.clear();
@@ -45,16 +57,48 @@ u32 Index_String_Page::BindEntries() {
         throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
     }
     mEnd = mOffsets.empty() ? 0 : mOffsets.back() + get_EntrySize(mData + kHeaderSize + mOffsets.back());
+    if (stamp != 0) mStringIndex.RememberPageShape(physical, {stamp, mOffsets.empty() ? 0 : mOffsets.back(), mEnd});
     return static_cast<u32>(mOffsets.size());
 }
 
+void Index_String_Page::WalkBoundEntries() const {
+    WalkEntries(mData, get_ValuesCount(), get_RecIDsCount(), &mOffsets);
+    mWalked = true;
+}
+
+u32 Index_String_Page::get_EntryOffset(u32 i) const {
+    if (!mWalked) {
+        const u32 n = get_ValuesCount();
+        if (i == 0 && n != 0) return 0;
+        if (i + 1 == n) return mLastOffset;
+        if (i >= n) return mEnd;
+        WalkBoundEntries();
+    }
+    return i < mOffsets.size() ? mOffsets[i] : mEnd;
+}
+
+void Index_String_Page::MarkDirty() {
+    if (!mWalked) WalkBoundEntries();
+    Index_NotUnique_Page::MarkDirty();
+}
+
+void Index_String_Page::RememberShape() const {
+    if (!get_IsBound() || !mWalked || mOffsets.size() != get_ValuesCount()) return;
+    if (!mOffsets.empty() && mOffsets.back() + get_EntrySize(mData + kHeaderSize + mOffsets.back()) != mEnd) return;
+    const u32 physical = get_PhysicalIndex();
+    const u64 stamp = mIndex.get_Store().get_PageStamp(physical);
+    mStringIndex.RememberPageShape(physical, {stamp, mOffsets.empty() ? 0 : mOffsets.back(), mEnd});
+}
+
 void Index_String_Page::OnEntryOpened(u32 i, u32 size) {
+    if (!mWalked) WalkBoundEntries();
     mOffsets.insert(mOffsets.begin() + i, i < mOffsets.size() ? mOffsets[i] : mEnd);
     for (size_t k = i + 1; k < mOffsets.size(); ++k) mOffsets[k] += size;
     mEnd += size;
 }
 
 void Index_String_Page::OnEntryRemoved(u32 i, u32 size) {
+    if (!mWalked) WalkBoundEntries();
     mOffsets.erase(mOffsets.begin() + i);
     for (size_t k = i; k < mOffsets.size(); ++k) mOffsets[k] -= size;
     mEnd -= size;
@@ -65,6 +109,7 @@ u32 Index_String_Page::get_KeySizeOf(const I_Value& key) const {
 }
 
 u32 Index_String_Page::get_RecIDsBefore(u32 i) const {
+    if (!mWalked) WalkBoundEntries();
     u32 sum = 0;
     const u8* entries = mData + kHeaderSize;
     for (u32 k = 0; k < i && k < mOffsets.size(); ++k) {

@@ -23,8 +23,10 @@ class Index_String;
 // pages that hold only that value, marked in the inventory, as in the not-unique index.
 //
 // Entries are reached through a table of their offsets from byte 4, built from the image
-// whenever the page object is bound to a page, and kept in step by every change it makes.
-// All else is the not-unique page's.
+// whenever the page object is bound to a page, and kept in step by every change it makes. A
+// page loaded unchanged since the index last walked it is bound from the shape the index kept:
+// its first and last entries are known at once, and the table is built only when another
+// entry is asked for. All else is the not-unique page's.
 class Index_String_Page : public Index_NotUnique_Page {
 public:
     // Room for the offsets of a page full of empty keys.
@@ -52,9 +54,14 @@ public:
     u32 get_KeySize(const u8* entry) const override { return entry[0] + 1u; }
     u32 get_KeySizeOf(const I_Value& key) const override;
     u32 get_RecIDsBefore(u32 i) const override;
+    // A change needs the offsets of every entry of the image as it was.
+    void MarkDirty() override;
+    // Leaves the shape of the bound page with the index once a change to it is finished, so
+    // that the next load of the page need not walk it.
+    void RememberShape() const;
 
 protected:
-    u32 get_EntryOffset(u32 i) const override { return i < mOffsets.size() ? mOffsets[i] : mEnd; }
+    u32 get_EntryOffset(u32 i) const override;
     u32 BindEntries() override;
     void OnEntryOpened(u32 i, u32 size) override;
     void OnEntryRemoved(u32 i, u32 size) override;
@@ -71,9 +78,14 @@ private:
     // The located key's RecIDs whose whole texts equal `value`.
     void CollectWholeTextMatches(const I_Value& value, Set& set, u32& remaining);
 
+    // Builds the table of offsets of a page bound from its shape.
+    void WalkBoundEntries() const;
+
     Index_String& mStringIndex;
-    std::vector<u32> mOffsets;
-    u32 mEnd = 0;  // where the entries end
+    mutable std::vector<u32> mOffsets;
+    mutable bool mWalked = true;  // whether mOffsets holds every entry of the bound page
+    u32 mLastOffset = 0;          // of a page bound from its shape
+    u32 mEnd = 0;                 // where the entries end
     std::unique_ptr<StringKeyMaker> mKeys;
 };
 

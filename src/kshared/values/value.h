@@ -103,7 +103,7 @@ public:
     KSHARED_API String get_String(i32 maxChars = -1) const;
     virtual void put_String(const UChar* begin, const UChar* end) = 0;
     // UTF-8 text.
-    void put_String(const char* begin, const char* end);
+    KSHARED_API void put_String(const char* begin, const char* end);
     void put_String(const String& text) { put_String(text.begin(), text.end()); }
 
     // Mode 0 (`kCompareCollated`) is a three-way order: numbers of any type by their true

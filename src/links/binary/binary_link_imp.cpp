@@ -7,6 +7,7 @@
 #include "kor/storages.h"
 #include "kshared/io/file_ram.h"
 #include "kshared/values/value_factory.h"
+#include "links/conversion/link_conversion.h"
 #include "storage/volume/volume.h"
 
 namespace kor {
@@ -219,16 +220,16 @@ void Binary_Link_Imp::LoadProperties() {
 
 // ---- conversions
 
-void Binary_Link_Imp::ConvertFromLinkPair(const smart_ptr<I_Link>&, const smart_ptr<I_Link>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "Binary_Link::ConvertFromLinkPair");
+void Binary_Link_Imp::ConvertFromLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) {
+    const smart_ptr<I_Link> self(this);
+    CheckLinksConcat(a, b, self);
+    ConcatLinks(a, b, self);
 }
 
-void Binary_Link_Imp::ConvertFromLink(const smart_ptr<I_Link>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "Binary_Link::ConvertFromLink");
-}
-
-void Binary_Link_Imp::SplitToLinkPair(const smart_ptr<I_Link>&, const smart_ptr<I_Link>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "Binary_Link::SplitToLinkPair");
+void Binary_Link_Imp::ConvertFromLink(const smart_ptr<I_Link>& link) {
+    const smart_ptr<I_Link> self(this);
+    CheckLinkConversion(link, self);
+    ConvertBinaryLink(link, self);
 }
 
 }  // namespace kor

@@ -65,9 +65,10 @@ public:
     // I_Link2
     ELinkCardinality get_LeftType() const override { return mLeftType; }
     ELinkCardinality get_RightType() const override { return mRightType; }
+    // Links the pairs of outer records that `a` and `b` join through their middle table.
     void ConvertFromLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
+    // Links every pair of `link`, which joins the same tables in the same order.
     void ConvertFromLink(const smart_ptr<I_Link>& link) override;
-    void SplitToLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
 
     // The deletion rule applied to the partners of a record of one side that goes.
     virtual void OnLeftRecordDeleted(RecID rec) = 0;

@@ -1,5 +1,7 @@
 #include "links/values/link_on_values.h"
 
+#include <algorithm>
+
 #include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "index/index.h"
@@ -11,6 +13,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
 #include "links/cascade_deletion.h"
+#include "links/conversion/link_conversion.h"
 
 namespace kor {
 
@@ -61,21 +64,46 @@ u32 CountEqual(I_FieldEx& field, const smart_ptr<I_Value>& value) {
     return count;
 }
 
-// Equal and not NULL: a NULL names nothing and is named by nothing.
-bool SameValue(const I_Value& a, const I_Value& b) {
-    return !a.get_IsNull() && !b.get_IsNull() && SmartCompare(&a, &b) == 0;
+template <class Values>
+bool IsComplete(const Values& values) {
+    return std::ranges::none_of(values, [](const smart_ptr<I_Value>& v) { return !v || v->get_IsNull(); });
+}
+
+// Equal and complete: a NULL names nothing and is named by nothing.
+template <class Values>
+bool SameTuple(const Values& a, const Values& b) {
+    if (!IsComplete(a) || !IsComplete(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (SmartCompare(a[i].get(), b[i].get()) != 0) return false;
+    return true;
+}
+
+// Equal value by value, NULL equal to NULL: what tells a change of a key.
+template <class Values>
+bool EqualTuples(const Values& a, const Values& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (SmartCompare(a[i].get(), b[i].get()) != 0) return false;
+    return true;
+}
+
+FieldList OneField(const smart_ptr<I_Field>& field) {
+    FieldList list;
+    list.AddItem(field);
+    return list;
 }
 
 }  // namespace
 
 Link_On_Values_Base::Link_On_Values_Base(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name,
-                                         const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr,
-                                         EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary)
-    : Link2Ex_Imp(database, id, name, onDelete, onUpdate, temporary),
-      mKeyField(FieldExOf(key)),
-      mPtrField(FieldExOf(ptr)),
-      mKeyTable(mKeyField->get_TableEx().get()),
-      mPtrTable(mPtrField->get_TableEx().get()) {
+                                         const FieldList& keys, const FieldList& ptrs, EOnDeletion onDelete,
+                                         EOnUpdate onUpdate, bool temporary)
+    : Link2Ex_Imp(database, id, name, onDelete, onUpdate, temporary), mKeyTable(nullptr), mPtrTable(nullptr) {
+    const u32 count = keys.get_Count();
+    if (count == 0 || ptrs.get_Count() != count) throw xFieldError(err::kFieldNotFound);
+    mPairs.reserve(count);
+    for (u32 i = 1; i <= count; ++i) mPairs.push_back({FieldExOf(keys.get_Item(i)), FieldExOf(ptrs.get_Item(i))});
+    mKeyTable = mPairs.front().key->get_TableEx().get();
+    mPtrTable = mPairs.front().ptr->get_TableEx().get();
     if (mKeyTable->get_IsTemporary() || mPtrTable->get_IsTemporary()) mTemporary = true;
     Link_Imp::put_VerifyOnLoad(mKeyTable->get_IsStatic() && mPtrTable->get_IsStatic());
 }
@@ -104,171 +132,262 @@ void Link_On_Values_Base::put_LinkOwner(const smart_ptr<I_Table>& owner) {
     throw xLinkError(err::kLinkOwnerMismatch, owner ? owner->get_Name() : String(), mName);
 }
 
-ELinkCardinality Link_On_Values_Base::get_RightType() const {
-    return mPtrField->get_Unique() ? kOneRecord : kManyRecords;
+smart_ptr<I_Field> Link_On_Values_Base::get_KeyField(u16 index) const {
+    if (index == 0 || index > mPairs.size()) return nullptr;
+    return smart_ptr<I_Field>(mPairs[index - 1].key);
+}
+
+smart_ptr<I_Field> Link_On_Values_Base::get_PtrField(u16 index) const {
+    if (index == 0 || index > mPairs.size()) return nullptr;
+    return smart_ptr<I_Field>(mPairs[index - 1].ptr);
 }
 
 // ---- Values ----
 
-smart_ptr<I_Value> Link_On_Values_Base::NewKeyValue() const { return mKeyField->get_Value()->Clone(false); }
-smart_ptr<I_Value> Link_On_Values_Base::NewPtrValue() const { return mPtrField->get_Value()->Clone(false); }
-
-smart_ptr<I_Value> Link_On_Values_Base::StoredKey(RecID rec) const {
-    smart_ptr<I_Value> value = NewKeyValue();
-    mKeyField->ReadRecValue(rec, value);
-    return value;
+Link_On_Values_Base::Tuple Link_On_Values_Base::NewTuple(ESide side) const {
+    Tuple values;
+    values.reserve(mPairs.size());
+    for (const FieldPair& pair : mPairs) values.push_back(FieldOf(pair, side).get_Value()->Clone(false));
+    return values;
 }
 
-smart_ptr<I_Value> Link_On_Values_Base::StoredPtr(RecID rec) const {
-    smart_ptr<I_Value> value = NewPtrValue();
-    mPtrField->ReadRecValue(rec, value);
-    return value;
+Link_On_Values_Base::Tuple Link_On_Values_Base::Stored(ESide side, RecID rec) const {
+    Tuple values = NewTuple(side);
+    for (size_t i = 0; i < mPairs.size(); ++i) FieldOf(mPairs[i], side).ReadRecValue(rec, values[i]);
+    return values;
 }
 
-smart_ptr<I_Value> Link_On_Values_Base::NullPointer() const {
-    if (!mPtrField->get_Nullable()) throw xConstraintError(err::kPointerFieldNotNullable);
-    smart_ptr<I_Value> value = NewPtrValue();
-    value->put_IsNull(true);
-    return value;
+Link_On_Values_Base::Tuple Link_On_Values_Base::Written(ESide side, RecID rec) const {
+    const I_TableEx* table = side == ESide::kKey ? mKeyTable : mPtrTable;
+    const bool fresh = rec == 0 || !table->IsRecordExists(rec);
+    Tuple values;
+    values.reserve(mPairs.size());
+    for (const FieldPair& pair : mPairs) {
+        I_FieldEx& field = FieldOf(pair, side);
+        if (fresh || field.get_IsChanged()) {
+            values.push_back(field.get_Value());
+        } else {
+            values.push_back(field.get_Value()->Clone(false));
+            field.ReadRecValue(rec, values.back());
+        }
+    }
+    return values;
 }
 
-smart_ptr<I_Value> Link_On_Values_Base::DefaultPointer() const {
-    const smart_ptr<I_Value> fallback = mPtrField->get_DefaultValue();
-    if (!fallback || fallback->get_IsNull()) return NullPointer();
-    smart_ptr<I_Value> value = NewPtrValue();
-    value->Assign(*fallback);
-    return value;
+bool Link_On_Values_Base::AnyChanged(ESide side) const {
+    return std::ranges::any_of(mPairs, [side](const FieldPair& pair) { return FieldOf(pair, side).get_IsChanged(); });
 }
 
-smart_ptr<I_Value> Link_On_Values_Base::RuleValue(u32 rule, const smart_ptr<I_Value>& newKey) const {
+Link_On_Values_Base::Tuple Link_On_Values_Base::NullPointers() const {
+    Tuple values = NewTuple(ESide::kPtr);
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+        if (!mPairs[i].ptr->get_Nullable()) throw xConstraintError(err::kPointerFieldNotNullable);
+        values[i]->put_IsNull(true);
+    }
+    return values;
+}
+
+Link_On_Values_Base::Tuple Link_On_Values_Base::DefaultPointers() const {
+    Tuple values = NewTuple(ESide::kPtr);
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+        const smart_ptr<I_Value> fallback = mPairs[i].ptr->get_DefaultValue();
+        if (fallback && !fallback->get_IsNull()) {
+            values[i]->Assign(*fallback);
+        } else {
+            if (!mPairs[i].ptr->get_Nullable()) throw xConstraintError(err::kPointerFieldNotNullable);
+            values[i]->put_IsNull(true);
+        }
+    }
+    return values;
+}
+
+Link_On_Values_Base::Tuple Link_On_Values_Base::RuleValues(u32 rule, const Tuple& newKey) const {
     switch (rule) {
         case kOnDeletionSetNull:
-            return NullPointer();
+            return NullPointers();
         case kOnDeletionSetDefault:
-            return DefaultPointer();
-        case kOnDeletionCascade:
-            if (!newKey || newKey->get_IsNull()) return NullPointer();
-            return newKey;
+            return DefaultPointers();
+        case kOnDeletionCascade: {
+            if (newKey.empty() || !IsComplete(newKey)) return NullPointers();
+            Tuple values = NewTuple(ESide::kPtr);
+            for (size_t i = 0; i < mPairs.size(); ++i) values[i]->Assign(*newKey[i]);
+            return values;
+        }
         default:
-            return nullptr;
+            return {};
     }
 }
 
 // ---- Searches ----
 
-smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedByValue(RecID rec, I_FieldEx& from, I_FieldEx& to) const {
+smart_ptr<ArraySet> Link_On_Values_Base::FindTuple(ESide to, const Tuple& values) const {
+    if (!IsComplete(values)) return nullptr;
+    size_t through = 0;
+    for (size_t i = 0; i < mPairs.size(); ++i)
+        if (IndexOf(FieldOf(mPairs[i], to))) {
+            through = i;
+            break;
+        }
+    smart_ptr<ArraySet> found = FindEqual(FieldOf(mPairs[through], to), values[through]);
+    if (!found || mPairs.size() == 1) return found;
+
+    // The other pairs compare in their own fields' types; a value that no field value can
+    // equal matches nothing.
+    Tuple keys(mPairs.size());
+    Tuple stored(mPairs.size());
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+        if (i == through) continue;
+        I_FieldEx& field = FieldOf(mPairs[i], to);
+        keys[i] = MatchingKey(field, values[i]);
+        if (!keys[i]) return nullptr;
+        stored[i] = field.get_Value()->Clone(false);
+    }
+    smart_ptr<ArraySet> kept(new ArraySet(found->get_Count()));
+    for (const RecID rec : *found) {
+        bool equal = true;
+        for (size_t i = 0; i < mPairs.size() && equal; ++i) {
+            if (i == through) continue;
+            FieldOf(mPairs[i], to).ReadRecValue(rec, stored[i]);
+            equal = !stored[i]->get_IsNull() && SmartCompare(stored[i].get(), keys[i].get()) == 0;
+        }
+        if (equal) kept->Append(rec);
+    }
+    return OrNull(std::move(kept));
+}
+
+u32 Link_On_Values_Base::CountTuple(ESide to, const Tuple& values) const {
+    if (mPairs.size() == 1)
+        return values.front()->get_IsNull() ? 0 : CountEqual(FieldOf(mPairs.front(), to), values.front());
+    const smart_ptr<ArraySet> found = FindTuple(to, values);
+    return found ? found->get_Count() : 0;
+}
+
+smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedTo(ESide from, RecID rec) const {
     if (rec == 0) return nullptr;
-    const smart_ptr<I_Table> table = from.get_Table();
-    if (!table || !table->IsRecordExists(rec)) return nullptr;
-    const smart_ptr<I_Value> value = from.get_Value()->Clone(false);
-    from.ReadRecValue(rec, value);
-    return FindEqual(to, value);
+    const I_TableEx* table = from == ESide::kKey ? mKeyTable : mPtrTable;
+    if (!table->IsRecordExists(rec)) return nullptr;
+    return FindTuple(from == ESide::kKey ? ESide::kPtr : ESide::kKey, Stored(from, rec));
 }
 
 smart_ptr<ArraySet> Link_On_Values_Base::ReferringTo(RecID rec, bool withSelf) const {
-    smart_ptr<ArraySet> found = FindLinkedByValue(rec, *mKeyField, *mPtrField);
+    smart_ptr<ArraySet> found = FindLinkedTo(ESide::kKey, rec);
     if (found && !withSelf && IsRecursive()) found->Remove(rec);
     return OrNull(std::move(found));
 }
 
-bool Link_On_Values_Base::KeyExists(const smart_ptr<I_Value>& value) const {
-    return CountEqual(*mKeyField, value) != 0;
-}
-
 u32 Link_On_Values_Base::CountLinkedFromLeft(RecID key) {
     if (key == 0 || !mKeyTable->IsRecordExists(key)) return 0;
-    return CountEqual(*mPtrField, StoredKey(key));
+    return CountTuple(ESide::kPtr, Stored(ESide::kKey, key));
 }
 
 u32 Link_On_Values_Base::CountLinkedFromRight(RecID ptr) {
     if (ptr == 0 || !mPtrTable->IsRecordExists(ptr)) return 0;
-    return CountEqual(*mKeyField, StoredPtr(ptr));
+    return CountTuple(ESide::kKey, Stored(ESide::kPtr, ptr));
 }
 
 smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedFromLeft(RecID key) { return ReferringTo(key, true); }
 
-smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedFromRight(RecID ptr) {
-    return FindLinkedByValue(ptr, *mPtrField, *mKeyField);
+smart_ptr<ArraySet> Link_On_Values_Base::FindLinkedFromRight(RecID ptr) { return FindLinkedTo(ESide::kPtr, ptr); }
+
+smart_ptr<BitSet> Link_On_Values_Base::CompleteTuples(ESide side) const {
+    smart_ptr<BitSet> complete = FieldOf(mPairs.front(), side).FindNotNulls(nullptr);
+    for (size_t i = 1; i < mPairs.size() && complete; ++i) {
+        const smart_ptr<BitSet> more = FieldOf(mPairs[i], side).FindNotNulls(nullptr);
+        if (!more) return nullptr;
+        complete->Intersection(*more);
+    }
+    return complete;
 }
 
-smart_ptr<BitSet> Link_On_Values_Base::FindAllLinkedFromLeft() {
-    const smart_ptr<BitSet> holders = mPtrField->FindNotNulls(nullptr);
-    if (!holders) return nullptr;
-    smart_ptr<BitSet> found = mPtrTable->MakeEmptySelection();
-    const smart_ptr<I_Value> value = NewPtrValue();
-    holders->ForEach_1_Bit([&](RecID rec) {
-        mPtrField->ReadRecValue(rec, value);
-        if (KeyExists(value)) found->Append(rec);
-    });
-    return OrNull(std::move(found));
-}
-
-smart_ptr<BitSet> Link_On_Values_Base::FindAllLinkedFromRight() {
-    const smart_ptr<BitSet> candidates = mKeyField->FindNotNulls(nullptr);
+smart_ptr<BitSet> Link_On_Values_Base::FindAllNaming(ESide from) const {
+    const smart_ptr<BitSet> candidates = CompleteTuples(from);
     if (!candidates) return nullptr;
-    smart_ptr<BitSet> found = mKeyTable->MakeEmptySelection();
-    const smart_ptr<I_Value> value = NewKeyValue();
+    const ESide to = from == ESide::kKey ? ESide::kPtr : ESide::kKey;
+    smart_ptr<BitSet> found = (from == ESide::kKey ? mKeyTable : mPtrTable)->MakeEmptySelection();
+    const Tuple values = NewTuple(from);
     candidates->ForEach_1_Bit([&](RecID rec) {
-        mKeyField->ReadRecValue(rec, value);
-        if (CountEqual(*mPtrField, value) != 0) found->Append(rec);
+        for (size_t i = 0; i < mPairs.size(); ++i) FieldOf(mPairs[i], from).ReadRecValue(rec, values[i]);
+        if (CountTuple(to, values) != 0) found->Append(rec);
     });
     return OrNull(std::move(found));
 }
+
+smart_ptr<BitSet> Link_On_Values_Base::FindAllLinkedFromLeft() { return FindAllNaming(ESide::kPtr); }
+
+smart_ptr<BitSet> Link_On_Values_Base::FindAllLinkedFromRight() { return FindAllNaming(ESide::kKey); }
 
 bool Link_On_Values_Base::IsLinked(const RecIDPair& pair) {
     const auto [key, ptr] = pair;
     if (key == 0 || ptr == 0 || !mKeyTable->IsRecordExists(key) || !mPtrTable->IsRecordExists(ptr)) return false;
-    return SameValue(*StoredPtr(ptr), *StoredKey(key));
+    return SameTuple(Stored(ESide::kPtr, ptr), Stored(ESide::kKey, key));
 }
 
 // ---- Linking ----
 
-void Link_On_Values_Base::WritePointer(RecID rec, const smart_ptr<I_Value>& value, I_Index* index,
-                                       const smart_ptr<I_Value>& scratch) {
-    if (index) {
-        mPtrField->ReadRecValue(rec, scratch);
-        index->Remove(scratch.get(), rec);
-    }
-    mPtrField->WriteRecValue(rec, value);
-    if (index) index->Insert(value.get(), rec);
+std::vector<smart_ptr<I_Index>> Link_On_Values_Base::PointerIndexes() const {
+    std::vector<smart_ptr<I_Index>> indexes;
+    indexes.reserve(mPairs.size());
+    for (const FieldPair& pair : mPairs) indexes.push_back(IndexOf(*pair.ptr));
+    return indexes;
 }
 
-void Link_On_Values_Base::SetPointerValues(const Set& records, const smart_ptr<I_Value>& value) {
-    smart_ptr<I_Value> converted = NewPtrValue();
-    converted->Assign(*value);
-    const smart_ptr<I_Value> scratch = NewPtrValue();
-    const smart_ptr<I_Index> index = IndexOf(*mPtrField);
+void Link_On_Values_Base::WritePointers(RecID rec, const Tuple& values, const std::vector<smart_ptr<I_Index>>& indexes,
+                                        const Tuple& scratch) {
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+        I_FieldEx& field = *mPairs[i].ptr;
+        if (indexes[i]) {
+            field.ReadRecValue(rec, scratch[i]);
+            indexes[i]->Remove(scratch[i].get(), rec);
+        }
+        field.WriteRecValue(rec, values[i]);
+        if (indexes[i]) indexes[i]->Insert(values[i].get(), rec);
+    }
+}
+
+void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& values) {
+    Tuple converted = NewTuple(ESide::kPtr);
+    for (size_t i = 0; i < mPairs.size(); ++i) converted[i]->Assign(*values[i]);
+    const Tuple scratch = NewTuple(ESide::kPtr);
+    const std::vector<smart_ptr<I_Index>> indexes = PointerIndexes();
     const smart_ptr<SetIterator> it = records.get_Iterator();
     for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem())
-        if (mPtrTable->IsRecordExists(rec)) WritePointer(rec, converted, index.get(), scratch);
+        if (mPtrTable->IsRecordExists(rec)) WritePointers(rec, converted, indexes, scratch);
 }
 
 void Link_On_Values_Base::LinkRecords(const RecIDPair& pair) {
     const auto [key, ptr] = pair;
     if (key != 0 && !mKeyTable->IsRecordExists(key))
         throw xTableError(err::kRecordNotFound, Number(key), mKeyTable->get_Name());
-    const smart_ptr<I_Value> keyValue = key == 0 ? mKeyField->get_Value()->Clone(true) : StoredKey(key);
-    if (keyValue->get_IsNull()) throw xLinkError(err::kNullKeyValue, mName, Number(key), Number(ptr));
+    Tuple keyValues;
+    if (key == 0) {
+        for (const FieldPair& p : mPairs) keyValues.push_back(p.key->get_Value()->Clone(true));
+    } else {
+        keyValues = Stored(ESide::kKey, key);
+    }
+    if (!IsComplete(keyValues)) throw xLinkError(err::kNullKeyValue, mName, Number(key), Number(ptr));
     if (!mPtrTable->IsRecordExists(ptr)) throw xTableError(err::kRecordNotFound, Number(ptr), mPtrTable->get_Name());
-    const smart_ptr<I_Value> old = StoredPtr(ptr);
-    if (SameValue(*old, *keyValue)) throw xLinkError(err::kRecordsAlreadyLinked, mName, Number(key), Number(ptr));
+    if (SameTuple(Stored(ESide::kPtr, ptr), keyValues))
+        throw xLinkError(err::kRecordsAlreadyLinked, mName, Number(key), Number(ptr));
 
-    smart_ptr<I_Value> value = NewPtrValue();
-    value->Assign(*keyValue);
-    if (mPtrField->get_Unique() && CountEqual(*mPtrField, value) != 0)
-        throw xConstraintError(err::kUniqueViolated, mPtrTable->get_Name(), mPtrField->get_Name());
-    WritePointer(ptr, value, IndexOf(*mPtrField).get(), NewPtrValue());
+    Tuple values = NewTuple(ESide::kPtr);
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+        values[i]->Assign(*keyValues[i]);
+        I_FieldEx& field = *mPairs[i].ptr;
+        if (field.get_Unique() && CountEqual(field, values[i]) != 0)
+            throw xConstraintError(err::kUniqueViolated, mPtrTable->get_Name(), field.get_Name());
+    }
+    WritePointers(ptr, values, PointerIndexes(), NewTuple(ESide::kPtr));
 }
 
 void Link_On_Values_Base::UnlinkRecordPair(const RecIDPair& pair) {
     if (!IsLinked(pair)) throw xLinkError(err::kRecordsNotLinked, mName, Number(pair[0]), Number(pair[1]));
-    WritePointer(pair[1], NullPointer(), IndexOf(*mPtrField).get(), NewPtrValue());
+    WritePointers(pair[1], NullPointers(), PointerIndexes(), NewTuple(ESide::kPtr));
 }
 
 void Link_On_Values_Base::UnlinkRecords(RecID rec, const smart_ptr<I_Table>& table) {
     RequireTable(table, "Link_On_Values::UnlinkRecords");
     if (!IsKeyTable(table.get())) return;
-    if (const smart_ptr<ArraySet> found = ReferringTo(rec, true)) SetPointerValues(*found, NullPointer());
+    if (const smart_ptr<ArraySet> found = ReferringTo(rec, true)) SetPointerValues(*found, NullPointers());
 }
 
 // ---- Deletion ----
@@ -281,8 +400,8 @@ bool Link_On_Values_Base::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, 
     const smart_ptr<ArraySet> found = ReferringTo(rec, false);
     if (!found) return true;
     if (mOnDelete == kOnDeletionRestrict) return false;
-    // The pointers to clear must take the value: refused before any rule of any link runs.
-    RuleValue(mOnDelete, nullptr);
+    // The pointers to clear must take the values: refused before any rule of any link runs.
+    RuleValues(mOnDelete, {});
     return true;
 }
 
@@ -306,7 +425,7 @@ void Link_On_Values_Base::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table
         }
         case kOnDeletionSetNull:
         case kOnDeletionSetDefault:
-            SetPointerValues(*found, RuleValue(mOnDelete, nullptr));
+            SetPointerValues(*found, RuleValues(mOnDelete, {}));
             break;
         default:
             break;
@@ -329,7 +448,7 @@ void Link_On_Values_Base::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table
             break;
         case kOnDeletionSetNull:
         case kOnDeletionSetDefault:
-            SetPointerValues(*referring, RuleValue(mOnDelete, nullptr));
+            SetPointerValues(*referring, RuleValues(mOnDelete, {}));
             break;
         default:
             break;
@@ -343,64 +462,52 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
     const bool keySide = IsKeyTable(table.get());
     const bool ptrSide = IsPtrTable(table.get());
     if (!keySide && !ptrSide) return false;
-    if (keySide && rec != 0 && mKeyField->get_IsChanged() && mKeyTable->IsRecordExists(rec)) {
-        const smart_ptr<I_Value> newKey = mKeyField->get_Value();
-        if (SmartCompare(newKey.get(), StoredKey(rec).get()) != 0) {
+    if (keySide && rec != 0 && AnyChanged(ESide::kKey) && mKeyTable->IsRecordExists(rec)) {
+        const Tuple newKey = Written(ESide::kKey, rec);
+        if (!EqualTuples(newKey, Stored(ESide::kKey, rec))) {
             if (const smart_ptr<ArraySet> found = ReferringTo(rec, false)) {
                 if (mOnUpdate != kOnUpdateSetNull && mOnUpdate != kOnUpdateCascade && mOnUpdate != kOnUpdateSetDefault)
                     return false;
-                // The value the referring pointers would get must fit the pointer field.
-                RuleValue(mOnUpdate, newKey);
+                // The values the referring pointers would get must fit the pointer fields.
+                RuleValues(mOnUpdate, newKey);
             }
         }
     }
     if (!ptrSide) return true;
 
-    // A record being added, or one whose pointer is being changed, is judged by the value
-    // being written; any other by the pointer it holds.
-    const bool fromBuffer = rec == 0 || mPtrField->get_IsChanged() || !mPtrTable->IsRecordExists(rec);
-    const smart_ptr<I_Value> pointer = fromBuffer ? mPtrField->get_Value() : StoredPtr(rec);
-    if (!pointer || pointer->get_IsNull()) return true;
+    // A record being added is judged by the values being written, any other by those it will
+    // hold: the changed fields' new values and the others' stored ones.
+    const Tuple pointer = Written(ESide::kPtr, rec);
+    if (!IsComplete(pointer)) return true;
     // On a recursive link the record's own new key names it too.
-    if (IsRecursive() && SameValue(*pointer, *mKeyField->get_Value())) return true;
-    return KeyExists(pointer);
+    if (IsRecursive() && SameTuple(pointer, Written(ESide::kKey, rec))) return true;
+    return CountTuple(ESide::kKey, pointer) != 0;
 }
 
 void Link_On_Values_Base::UpdateLinkedRecords(RecID rec, const smart_ptr<I_Table>& table, bool asked) {
-    if (!mKeyField->get_IsChanged()) return;
+    if (!AnyChanged(ESide::kKey)) return;
     RequireTable(table, "Link_On_Values::UpdateLinkedRecords");
     if (!asked && !IsUpdateAllowedFor(table, rec, false)) return;
     if (!IsKeyTable(table.get())) return;
     if (rec == 0) rec = mKeyTable->get_RecID();
     if (rec == 0 || !mKeyTable->IsRecordExists(rec)) return;
-    const smart_ptr<I_Value> newKey = mKeyField->get_Value();
-    // Called once more for the same change, the referring records hold the new value already
-    // and none is found by the old one.
-    if (SmartCompare(newKey.get(), StoredKey(rec).get()) == 0) return;
+    const Tuple newKey = Written(ESide::kKey, rec);
+    // Called once more for the same change, the referring records hold the new values already
+    // and none is found by the old ones.
+    if (EqualTuples(newKey, Stored(ESide::kKey, rec))) return;
     smart_ptr<ArraySet> found = ReferringTo(rec, true);
-    // A record of a recursive link whose own pointer is being written keeps the value given.
-    if (found && IsRecursive() && mPtrField->get_IsChanged()) {
+    // A record of a recursive link whose own pointer is being written keeps the values given.
+    if (found && IsRecursive() && AnyChanged(ESide::kPtr)) {
         found->Remove(rec);
         found = OrNull(std::move(found));
     }
     if (!found) return;
-    const smart_ptr<I_Value> value = RuleValue(mOnUpdate, newKey);
-    if (!value) throw xConstraintError(err::kChangeRestricted);
-    SetPointerValues(*found, value);
+    const Tuple values = RuleValues(mOnUpdate, newKey);
+    if (values.empty()) throw xConstraintError(err::kChangeRestricted);
+    SetPointerValues(*found, values);
 }
 
 // ---- Schema ----
-
-void Link_On_Values_Base::StoreProperties() {
-    const smart_ptr<I_Schema> schema = get_SchemaPart().get_Schema();
-    if (!schema || mTemporary) return;
-    Link_Imp::StoreProperties();
-    I_SchemaStorable* item = &get_SchemaPart();
-    schema->put_LongProperty(item, schema_kind::kLinkLeftTable, mKeyTable->get_ID());
-    schema->put_LongProperty(item, schema_kind::kLinkRightTable, mPtrTable->get_ID());
-    schema->put_LongProperty(item, schema_kind::kLinkLeftField, mKeyField->get_ID());
-    schema->put_LongProperty(item, schema_kind::kLinkRightField, mPtrField->get_ID());
-}
 
 void Link_On_Values_Base::LoadProperties() {
     Link_Imp::LoadProperties();
@@ -409,21 +516,39 @@ void Link_On_Values_Base::LoadProperties() {
     if (get_StorableFlag()) VerifyStoredLink();
 }
 
-// ---- Conversions and iterators ----
+// ---- Conversions ----
 
 void Link_On_Values_Base::ConvertFromLink(const smart_ptr<I_Link>& link) {
-    if (!link) throw xInternalError(err::kNullArgument, "Link_On_Values::ConvertFromLink");
-    if (link->get_LinkType() == kLinkOnValues) throw xFeatureError(err::kFeatureNotSupported, "Convert RDB to RDB");
-    throw xFeatureError(err::kFeatureNotSupported, "Link_On_Values::ConvertFromLink");
+    const smart_ptr<I_Link> self(this);
+    CheckLinkConversion(link, self);
+    switch (link->get_LinkType()) {
+        case kLinkObjectPtr:
+        case kLinkBinary:
+            ConvertValuesLink(link, self);
+            break;
+        case kLinkOnValues:
+            ThrowConvertRdbToRdb(link, self);
+    }
 }
 
-void Link_On_Values_Base::SplitToLinkPair(const smart_ptr<I_Link>&, const smart_ptr<I_Link>&) {
-    throw xFeatureError(err::kFeatureNotSupported, "Link_On_Values::SplitToLinkPair");
+// ---- The link on one pair ----
+
+Link_On_Values::Link_On_Values(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name,
+                               const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
+                               EOnUpdate onUpdate, bool registerWithTables, bool temporary)
+    : LinkObject(database, id, name, OneField(key), OneField(ptr), onDelete, onUpdate, temporary) {
+    // Only the whole object can be counted by the tables.
+    if (registerWithTables) RegisterWithTables();
 }
 
-smart_ptr<I_IndexIterator> Link_On_Values_Base::CreateIterator(const smart_ptr<I_Table>& table) {
+ELinkCardinality Link_On_Values::get_RightType() const {
+    return get_Pairs().front().ptr->get_Unique() ? kOneRecord : kManyRecords;
+}
+
+smart_ptr<I_IndexIterator> Link_On_Values::CreateIterator(const smart_ptr<I_Table>& table) {
     if (IsRecursive()) return nullptr;
-    I_FieldEx* field = IsKeyTable(table.get()) ? mKeyField : IsPtrTable(table.get()) ? mPtrField : nullptr;
+    const FieldPair& pair = get_Pairs().front();
+    I_FieldEx* field = IsKeyTable(table.get()) ? pair.key : IsPtrTable(table.get()) ? pair.ptr : nullptr;
     if (!field) return nullptr;
     if (const smart_ptr<I_Index> index = IndexOf(*field)) return index->CreateIterator();
     if (field->get_Type() == kTypeRecID) {
@@ -433,14 +558,16 @@ smart_ptr<I_IndexIterator> Link_On_Values_Base::CreateIterator(const smart_ptr<I
     return nullptr;
 }
 
-// ---- The object ----
-
-Link_On_Values::Link_On_Values(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name,
-                               const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
-                               EOnUpdate onUpdate, bool registerWithTables, bool temporary)
-    : LinkObject(database, id, name, key, ptr, onDelete, onUpdate, temporary) {
-    // Only the whole object can be counted by the tables.
-    if (registerWithTables) RegisterWithTables();
+void Link_On_Values::StoreProperties() {
+    const smart_ptr<I_Schema> schema = get_SchemaPart().get_Schema();
+    if (!schema || mTemporary) return;
+    Link_Imp::StoreProperties();
+    I_SchemaStorable* item = &get_SchemaPart();
+    const FieldPair& pair = get_Pairs().front();
+    schema->put_LongProperty(item, schema_kind::kLinkLeftTable, get_KeyTableEx()->get_ID());
+    schema->put_LongProperty(item, schema_kind::kLinkRightTable, get_PtrTableEx()->get_ID());
+    schema->put_LongProperty(item, schema_kind::kLinkLeftField, pair.key->get_ID());
+    schema->put_LongProperty(item, schema_kind::kLinkRightField, pair.ptr->get_ID());
 }
 
 }  // namespace kor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kor/field.h"
 #include "kor/table.h"
 #include "kshared/base/foreign_plugin.h"
@@ -12,35 +14,38 @@ namespace kor {
 class I_Index;
 class I_Value;
 
-// A foreign key on one pair of fields. The key table (left, the owner) holds the key field;
-// the pointer table (right) holds the pointer field. A pointer record is linked to a key
-// record when its stored pointer value equals the key record's stored key value; a NULL on
-// either side links nothing. Both may be one table: a recursive link.
+// A foreign key on one or several pairs of fields, pair i counted from 1. The key table (left,
+// the owner) holds the key fields; the pointer table (right) holds the pointer fields. The
+// values of a record's fields in pair order are its tuple; a tuple is complete when none of
+// them is NULL. A pointer record is linked to a key record when its stored pointer tuple
+// equals the key record's stored key tuple; a tuple with a NULL links nothing. Both may be
+// one table: a recursive link.
 //
-// The link keeps no storage: every question is a value search of one field, through the
-// field's index when it has one, and every change is a write of pointer values straight into
-// the pointer field's storage and index. Such writes run no record update of the pointer
+// The link keeps no storage: every question is a value search of the fields, through their
+// indexes where they have them, and every change is a write of pointer values straight into
+// the pointer fields' storage and indexes. Such writes run no record update of the pointer
 // table: no trigger, constraint or link of that table hears them.
 //
-// A pointer being written must be NULL or name a key; on a recursive link the record's own
-// new key counts. When a key record goes or its key changes, the referring pointers are
-// deleted with it, follow the new key, or become NULL or the pointer field's default (NULL
-// without one), by the rule; a pointer field that cannot take NULL refuses before anything
-// is written (`xConstraintError` 0x23000).
+// A pointer tuple being written must hold a NULL or name a key; on a recursive link the
+// record's own new key counts. When a key record goes or its key changes, the referring
+// pointers are deleted with it, follow the new key, or become NULL or the pointer fields'
+// defaults (NULL without one), by the rule; a pointer field that cannot take NULL refuses
+// before anything is written (`xConstraintError` 0x23000). A key that becomes incomplete
+// under CASCADE leaves the referring pointers NULL.
 //
-// The rules act only on real changes: an update rule only when the new key differs from the
-// stored one, and a record that refers only to itself never blocks its own deletion. A
+// The rules act only on real changes: an update rule only when the new key tuple differs from
+// the stored one, and a record that refers only to itself never blocks its own deletion. A
 // cascade that comes back to a record whose deletion is under way leaves it alone, so each
 // record goes once whatever the links loop.
 //
 // The fields and tables are borrowed: the tables own the fields and the link.
 class Link_On_Values_Base : public Link2Ex_Imp, public I_LinkOnValues, public ForeignPlugin_imp {
 public:
-    // Takes the two fields' tables. A missing field, or one without a table, is refused with
-    // `xFieldError` 0x8050B. The link is temporary when either table is.
-    Link_On_Values_Base(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name,
-                        const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
-                        EOnUpdate onUpdate, bool temporary);
+    // Takes the tables of the first key and the first pointer field; the factories see to it
+    // that every field of a side is of that side's table. A missing field, or one without a
+    // table, is refused with `xFieldError` 0x8050B. The link is temporary when either table is.
+    Link_On_Values_Base(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name, const FieldList& keys,
+                        const FieldList& ptrs, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary);
 
     // I_Link
     ELinkType get_LinkType() const override { return kLinkOnValues; }
@@ -51,8 +56,11 @@ public:
     I_ForeignPlugin* get_ForeignPlugin() override { return this; }
 
     // A pair is (key record, pointer record); key record 0 in `LinkRecords` stands for the
-    // key table's record being edited, whose key is the key field's current value.
+    // key table's record being edited, whose key is the key fields' current values.
     bool IsLinked(const RecIDPair& pair) override;
+    // Checks everything before it writes: a live key record with a complete key (0x70504,
+    // 0x81520), a live pointer record not yet linked to it (0x70504, 0x81518), and room in
+    // each unique pointer field (0x23503).
     void LinkRecords(const RecIDPair& pair) override;
     // The pointer records of key record `rec` get NULL; a pointer record is not unlinked so.
     void UnlinkRecords(RecID rec, const smart_ptr<I_Table>& table) override;
@@ -67,33 +75,26 @@ public:
     bool IsUpdateAllowedFor(const smart_ptr<I_Table>& table, RecID rec, bool fromRight) override;
     bool IsDeletionAllowedFor(const smart_ptr<I_Table>& table, RecID rec, bool fromRight) override;
 
-    void StoreProperties() override;
     void LoadProperties() override;
 
     // I_Link2
     ELinkCardinality get_LeftType() const override { return kOneRecord; }
-    ELinkCardinality get_RightType() const override;
     u32 CountLinkedFromLeft(RecID key) override;
     u32 CountLinkedFromRight(RecID ptr) override;
     smart_ptr<ArraySet> FindLinkedFromLeft(RecID key) override;
     smart_ptr<ArraySet> FindLinkedFromRight(RecID ptr) override;
-    // The pointer records whose pointer names a key record.
+    // The pointer records whose pointer tuple names a key record.
     smart_ptr<BitSet> FindAllLinkedFromLeft() override;
     // The key records that some pointer record names.
     smart_ptr<BitSet> FindAllLinkedFromRight() override;
+    // The key field takes the key records' RecIDs, and the pointer field of each right record
+    // of `link` its left partner's RecID; a link on values is refused as the source.
     void ConvertFromLink(const smart_ptr<I_Link>& link) override;
-    void SplitToLinkPair(const smart_ptr<I_Link>& a, const smart_ptr<I_Link>& b) override;
-    // The index iterator of the field on `table`'s side; null on a recursive link, whose one
-    // table does not tell the side, and for a field without an index.
-    smart_ptr<I_IndexIterator> CreateIterator(const smart_ptr<I_Table>& table) override;
 
-    // I_LinkOnValues: one pair, whatever the index.
-    u16 get_FieldCount() const override { return 1; }
-    smart_ptr<I_Field> get_KeyField(u16) const override { return get_KeyField(); }
-    smart_ptr<I_Field> get_PtrField(u16) const override { return get_PtrField(); }
-
-    smart_ptr<I_Field> get_KeyField() const { return smart_ptr<I_Field>(mKeyField); }
-    smart_ptr<I_Field> get_PtrField() const { return smart_ptr<I_Field>(mPtrField); }
+    // I_LinkOnValues: pair `index` from 1; null outside 1 to the count.
+    u16 get_FieldCount() const override { return u16(mPairs.size()); }
+    smart_ptr<I_Field> get_KeyField(u16 index) const override;
+    smart_ptr<I_Field> get_PtrField(u16 index) const override;
 
 protected:
     ~Link_On_Values_Base() override = default;
@@ -102,51 +103,90 @@ protected:
     // link is entered once.
     void RegisterWithTables();
 
-private:
+    struct FieldPair {
+        I_FieldEx* key;
+        I_FieldEx* ptr;
+    };
+    const std::vector<FieldPair>& get_Pairs() const noexcept { return mPairs; }
+    I_TableEx* get_KeyTableEx() const noexcept { return mKeyTable; }
+    I_TableEx* get_PtrTableEx() const noexcept { return mPtrTable; }
     bool IsRecursive() const { return mKeyTable == mPtrTable; }
     bool IsKeyTable(const I_Table* table) const { return table == mKeyTable; }
     bool IsPtrTable(const I_Table* table) const { return table == mPtrTable; }
 
-    // New values of each field's class: empty, or the stored value of a record.
-    smart_ptr<I_Value> NewKeyValue() const;
-    smart_ptr<I_Value> NewPtrValue() const;
-    smart_ptr<I_Value> StoredKey(RecID rec) const;
-    smart_ptr<I_Value> StoredPtr(RecID rec) const;
-    // NULL in the pointer field's class; `xConstraintError` 0x23000 when the field takes none.
-    smart_ptr<I_Value> NullPointer() const;
-    // The pointer field's default, or NULL without one.
-    smart_ptr<I_Value> DefaultPointer() const;
-    // What a rule (numbered alike for deletions and updates) writes into the referring
-    // pointers: NULL, the default, or the new key (NULL when the key becomes NULL). Null for a
-    // rule that writes nothing.
-    smart_ptr<I_Value> RuleValue(u32 rule, const smart_ptr<I_Value>& newKey) const;
+private:
+    // One value for each pair, in pair order.
+    using Tuple = std::vector<smart_ptr<I_Value>>;
+    enum class ESide { kKey, kPtr };
 
-    // The one search behind every question about one record: the records of `to`'s table
-    // whose `to` value equals the stored `from` value of live record `rec` of `from`'s table,
-    // in ascending order; null for none. Key to pointer is forward, pointer to key backward.
-    smart_ptr<ArraySet> FindLinkedByValue(RecID rec, I_FieldEx& from, I_FieldEx& to) const;
+    static I_FieldEx& FieldOf(const FieldPair& pair, ESide side) {
+        return *(side == ESide::kKey ? pair.key : pair.ptr);
+    }
+    // New values of each field's class: empty, or the stored values of a record.
+    Tuple NewTuple(ESide side) const;
+    Tuple Stored(ESide side, RecID rec) const;
+    // The values a write of record `rec` (0 for a record being added) brings: a field's
+    // current value when the record is new or the field is marked changed, else its stored
+    // value. Fields not marked changed may hold anything in their buffers.
+    Tuple Written(ESide side, RecID rec) const;
+    bool AnyChanged(ESide side) const;
+    // NULL in each pointer field's class; `xConstraintError` 0x23000 when a field takes none.
+    Tuple NullPointers() const;
+    // Each pointer field's default, or NULL without one.
+    Tuple DefaultPointers() const;
+    // What a rule (numbered alike for deletions and updates) writes into the referring
+    // pointers: NULL, the defaults, or the new key (NULL when the new key is incomplete).
+    // Empty for a rule that writes nothing.
+    Tuple RuleValues(u32 rule, const Tuple& newKey) const;
+
+    // The records of `to`'s table whose tuple equals `values`, in ascending order; null for
+    // none and for an incomplete tuple. The search goes through one field, an indexed one
+    // where there is one, and the other pairs sift what it finds.
+    smart_ptr<ArraySet> FindTuple(ESide to, const Tuple& values) const;
+    u32 CountTuple(ESide to, const Tuple& values) const;
+    // The records of the other side linked to live record `rec` of side `from`; null for none.
+    smart_ptr<ArraySet> FindLinkedTo(ESide from, RecID rec) const;
     // The forward search; `withSelf` keeps `rec` among the records on a recursive link.
     smart_ptr<ArraySet> ReferringTo(RecID rec, bool withSelf) const;
-    // Some key record holds `value`.
-    bool KeyExists(const smart_ptr<I_Value>& value) const;
+    // The records of side `side` with a complete tuple, or null.
+    smart_ptr<BitSet> CompleteTuples(ESide side) const;
+    // The records of side `from` with a complete tuple that some record of the other side
+    // holds too, or null.
+    smart_ptr<BitSet> FindAllNaming(ESide from) const;
 
-    // Writes `value` as the stored pointer of each record, keeping the index in step.
-    void SetPointerValues(const Set& records, const smart_ptr<I_Value>& value);
-    // `value` is of the pointer field's class; `scratch` receives the value it replaces.
-    void WritePointer(RecID rec, const smart_ptr<I_Value>& value, I_Index* index, const smart_ptr<I_Value>& scratch);
+    // Writes `values` (of the pointer fields' classes) as the stored pointers of each live
+    // record of `records`, keeping the indexes in step.
+    void SetPointerValues(const Set& records, const Tuple& values);
+    void WritePointers(RecID rec, const Tuple& values, const std::vector<smart_ptr<I_Index>>& indexes,
+                       const Tuple& scratch);
+    std::vector<smart_ptr<I_Index>> PointerIndexes() const;
 
-    I_FieldEx* mKeyField;
-    I_FieldEx* mPtrField;
+    std::vector<FieldPair> mPairs;
     I_TableEx* mKeyTable;
     I_TableEx* mPtrTable;
 };
 
+// The link on one pair. Its pointer side counts as one when the pointer field is unique, and
+// it stores its two fields' IDs.
 class Link_On_Values final : public LinkObject<Link_On_Values_Base, I_Link, I_Link2, I_LinkOnValues, I_ForeignPlugin> {
 public:
     // With `registerWithTables` the link enters its tables' lists once it is whole.
     Link_On_Values(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name, const smart_ptr<I_Field>& key,
                    const smart_ptr<I_Field>& ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool registerWithTables,
                    bool temporary);
+
+    ELinkCardinality get_RightType() const override;
+    // The index iterator of the field on `table`'s side; null on a recursive link, whose one
+    // table does not tell the side, and for a field without an index.
+    smart_ptr<I_IndexIterator> CreateIterator(const smart_ptr<I_Table>& table) override;
+    // The base properties, the two tables' IDs and the two fields' IDs.
+    void StoreProperties() override;
+
+    // The one pair, whatever the index.
+    smart_ptr<I_Field> get_KeyField(u16) const override { return Link_On_Values_Base::get_KeyField(1); }
+    smart_ptr<I_Field> get_PtrField(u16) const override { return Link_On_Values_Base::get_PtrField(1); }
+    smart_ptr<I_Field> get_KeyField() const { return get_KeyField(1); }
+    smart_ptr<I_Field> get_PtrField() const { return get_PtrField(1); }
 
 private:
     ~Link_On_Values() override = default;

@@ -167,11 +167,13 @@ void File_Embedded_OnFile_Base::DoCreate() {
     mRecordIndex = kNoRecord;
     mTreeRoot.reset();
     put_LastSegment(0, 0);
+    mZerosFrom = kZerosUnknown;
     mVolume->RegisterEmbeddedFile(this);
 }
 
 void File_Embedded_OnFile_Base::DoOpen() {
     if (mVolume == nullptr) ThrowNotOpenInVolume();
+    mZerosFrom = kZerosUnknown;
     if (LoadRecord()) return;
     if (gReadingShemaNoExceptions) return;
     mRecord = FileRecord();
@@ -194,6 +196,7 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
     mRecordIndex = kNoRecord;
     mTreeRoot.reset();
     put_LastSegment(0, 0);
+    mZerosFrom = kZerosUnknown;
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {

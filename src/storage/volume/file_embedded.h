@@ -40,6 +40,12 @@ public:
     // The last translation of a logical segment to a volume segment; (0, 0) for none.
     virtual void get_LastSegment(u32* logical, u32* segment) const = 0;
     virtual void put_LastSegment(u32 logical, u32 segment) = 0;
+    // Where the zeros at the end of the file's segments begin: every byte of its segments from
+    // there on is known to be zero on disk, so that growing the file into them writes nothing.
+    // Known only in memory: kZerosUnknown after an open or a cut.
+    static constexpr u64 kZerosUnknown = ~u64(0);
+    virtual u64 get_ZerosFrom() const = 0;
+    virtual void put_ZerosFrom(u64 offset) = 0;
     // The `File` part's flush, when the file still has a volume and that volume is open.
     virtual void FlushIfVolumeOpen() = 0;
     // Leaves the volume's list of open files and forgets the volume.
@@ -78,6 +84,8 @@ public:
     void put_IsEncrypted(bool encrypted) override { mEncrypted = encrypted; }
     void get_LastSegment(u32* logical, u32* segment) const override;
     void put_LastSegment(u32 logical, u32 segment) override;
+    u64 get_ZerosFrom() const override { return mZerosFrom; }
+    void put_ZerosFrom(u64 offset) override { mZerosFrom = offset; }
     void FlushIfVolumeOpen() override;
     void Detach() override;
     void WriteCachedPages() override;
@@ -133,6 +141,7 @@ protected:
     u32 mRecordIndex;
     u32 mLastLogical = 0;
     u32 mLastSegment = 0;
+    u64 mZerosFrom = kZerosUnknown;
     std::unique_ptr<SegmentNode> mTreeRoot;
     smart_ptr<I_Encryptor> mEncryptor;
     smart_ptr<I_Encryptor> mDecryptor;

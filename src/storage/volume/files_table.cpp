@@ -142,7 +142,7 @@ void FilesTableEmb_Base::Mirror(u32 index, const FileRecord& record) {
         }
     }
     if (record.key != 0) {
-        auto [it, added] = mIndexOfKey.emplace(record.key, index);
+        auto [it, added] = mIndexOfKey.try_emplace(record.key, index);
         if (!added && it->second > index) it->second = index;
         mFree.erase(index);
     } else if (index != 0) {

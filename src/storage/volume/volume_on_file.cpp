@@ -396,6 +396,7 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     const u64 need = length == 0 ? 1 : (length - 1) / segmentSize + 1;
     if (need > kMaxSegments) ThrowVolumeFull();
     const u64 oldLength = record->length;
+    const u64 oldEnd = u64(record->segmentCount) * segmentSize;
     const u64 freshFrom = mFile->get_Length();
     if (need < record->segmentCount) {
         FreeSegments(file, record->segmentCount - u32(need));
@@ -404,8 +405,17 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     }
     record->segmentCount = u32(need);
     record->length = length;
-    // Added bytes read as zero, whatever a reused segment or a cut tail held.
-    if (length > oldLength) ZeroFileRange(file, oldLength, length, freshFrom);
+    if (length > oldLength) {
+        // Added bytes read as zero, whatever a reused segment or a cut tail held. The rest of
+        // the file's segments is zeroed with them, once, so that later growth into them, as
+        // every append is, writes nothing to the disk.
+        const u64 knownZeros = std::max(file->get_ZerosFrom(), oldLength);
+        ZeroFileRange(file, oldLength, std::min(knownZeros, oldEnd), freshFrom);
+        ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+        file->put_ZerosFrom(length);
+    } else {
+        file->put_ZerosFrom(I_File_Embedded::kZerosUnknown);
+    }
     mFilesTable->WriteRecord(*record, file->get_RecordIndex(), false);
 }
 

@@ -93,6 +93,7 @@ public:
 
     u16 get_ID() const override { return mID; }
     const String& get_Name() const override { return mName; }
+    VALUE_TYPE get_Type() const override { return mCurrent->get_Type(); }
     smart_ptr<I_Table> get_Table() const override;
     smart_ptr<I_FldStorage> get_Storage() const override { return mStorage; }
     bool get_IsMethod() const override { return (mStorage->mFlags & kFieldMethod) != 0; }

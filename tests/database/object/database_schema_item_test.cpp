@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "database/object/database_doubles.h"
 #include "database/object/database_kinds.h"
 #include "database/storage/storage_place.h"
@@ -170,6 +174,106 @@ TEST(DatabaseSchemaItem, AStoredLinkOnValuesComesBackThroughItsForeignKey) {
     auto constraints = query_interface<I_Constrainable>(pointer);
     ASSERT_TRUE(constraints);
     EXPECT_TRUE(constraints->get_Constraint(String("fk")));
+}
+
+// The row lists each side's field IDs in pair order; the pairs here cross the fields' order.
+TEST(DatabaseSchemaItem, AStoredLinkOnSeveralPairsComesBackWithItsPairsInOrder) {
+    test::StoragePlace place;
+    auto schema = make_counted<FakeSchema>();
+    schema->mSharedRows = true;
+    auto database = NewDatabase(schema);
+    database->put_Location(place.Location("shop"));
+    database->Create();
+    auto key = database->CreateTableEx(String("k"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto pointer = database->CreateTableEx(String("p"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    // Each key field passes the checks of a one-pair key.
+    auto country = key->AddField(String("country"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr);
+    auto number = key->AddField(String("number"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr);
+    auto refNumber = pointer->AddField(String("ref_number"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+    auto refCountry = pointer->AddField(String("ref_country"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+
+    StoredRows rows(*schema);
+    const u32 parent = database->get_ItemRecID();
+    auto text = [](i64 n) { return std::to_string(n); };
+    for (const auto& table : {key, pointer})
+        rows.Add(parent, schema_kind::kTable,
+                 {{database_kind::kTableName, table->get_Name().toUTF8()},
+                  {database_kind::kTableID, text(table->get_ID())}});
+    auto ids = [&](const smart_ptr<I_Field>& first, const smart_ptr<I_Field>& second) {
+        return text(first->get_ID()) + "," + text(second->get_ID());
+    };
+    rows.Add(parent, schema_kind::kLink,
+             {{schema_kind::kLinkName, "phone"},
+              {schema_kind::kLinkID, "12"},
+              {schema_kind::kLinkType, text(kLinkOnValues)},
+              {schema_kind::kLinkLeftTable, text(key->get_ID())},
+              {schema_kind::kLinkRightTable, text(pointer->get_ID())},
+              {schema_kind::kLinkLeftField, ids(number, country)},
+              {schema_kind::kLinkRightField, ids(refNumber, refCountry)},
+              {schema_kind::kLinkDeletionControl, text(kOnDeletionSetNull)},
+              {schema_kind::kLinkUpdateControl, text(kOnUpdateCascade)}});
+
+    database->Load();
+    smart_ptr<I_Link> link = database->get_Link(String("phone"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->get_LinkID(), 12u);
+    EXPECT_EQ(link->get_OnDelete(), kOnDeletionSetNull);
+    EXPECT_EQ(link->get_OnUpdate(), kOnUpdateCascade);
+    auto pairs = query_interface<I_LinkOnValues>(link);
+    ASSERT_TRUE(pairs);
+    ASSERT_EQ(pairs->get_FieldCount(), 2);
+    EXPECT_EQ(pairs->get_KeyField(1), smart_ptr<I_Field>(number.get()));
+    EXPECT_EQ(pairs->get_PtrField(1), smart_ptr<I_Field>(refNumber.get()));
+    EXPECT_EQ(pairs->get_KeyField(2), smart_ptr<I_Field>(country.get()));
+    EXPECT_EQ(pairs->get_PtrField(2), smart_ptr<I_Field>(refCountry.get()));
+    EXPECT_EQ(key->get_LinkCount(), 1u);
+    EXPECT_EQ(pointer->get_LinkCount(), 1u);
+}
+
+// A row whose lists do not pair up, or name a field that is gone, gives no link.
+TEST(DatabaseSchemaItem, AStoredLinkOnSeveralPairsWithBrokenListsIsNotMade) {
+    // The pointer side's list, from the IDs of its fields a and b.
+    using Side = std::function<std::string(const std::string& a, const std::string& b)>;
+    const std::pair<Side, bool> cases[] = {
+        {[](auto& a, auto& b) { return b + "," + a; }, true},
+        {[](auto& a, auto&) { return a; }, false},
+        {[](auto& a, auto&) { return a + ",999"; }, false},
+        {[](auto& a, auto&) { return a + ","; }, false},
+    };
+    for (const auto& [side, made] : cases) {
+        test::StoragePlace place;
+        auto schema = make_counted<FakeSchema>();
+        schema->mSharedRows = true;
+        auto database = NewDatabase(schema);
+        database->put_Location(place.Location("shop"));
+        database->Create();
+        auto key = database->CreateTableEx(String("k"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        auto pointer = database->CreateTableEx(String("p"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        auto text = [](i64 n) { return std::to_string(n); };
+        std::vector<std::string> ids;
+        for (const auto& table : {key, pointer}) {
+            const u16 flags = table == key ? kFieldIndexed | kFieldUnique : kFieldNullable | kFieldIndexed;
+            ids.push_back(text(table->AddField(String("a"), kTypeLong, flags, nullptr)->get_ID()));
+            ids.push_back(text(table->AddField(String("b"), kTypeLong, flags, nullptr)->get_ID()));
+        }
+        const std::string rightFields = side(ids[2], ids[3]);
+        StoredRows rows(*schema);
+        const u32 parent = database->get_ItemRecID();
+        for (const auto& table : {key, pointer})
+            rows.Add(parent, schema_kind::kTable,
+                     {{database_kind::kTableName, table->get_Name().toUTF8()},
+                      {database_kind::kTableID, text(table->get_ID())}});
+        rows.Add(parent, schema_kind::kLink,
+                 {{schema_kind::kLinkName, "phone"},
+                  {schema_kind::kLinkType, text(kLinkOnValues)},
+                  {schema_kind::kLinkLeftTable, text(key->get_ID())},
+                  {schema_kind::kLinkRightTable, text(pointer->get_ID())},
+                  {schema_kind::kLinkLeftField, ids[0] + "," + ids[1]},
+                  {schema_kind::kLinkRightField, rightFields}});
+        database->Load();
+        EXPECT_EQ(bool(database->get_Link(String("phone"))), made) << rightFields;
+        EXPECT_EQ(key->get_LinkCount(), made ? 1u : 0u) << rightFields;
+    }
 }
 
 TEST(DatabaseSchemaItem, APersistentTableDefinedInCodeWithoutARowStopsTheOpenATemporaryOneDoesNot) {

@@ -231,6 +231,12 @@ TEST(ObjectPtrField, ClearsEveryPointerAndMovesTheLinkWhenTheTargetChanges) {
     other->RemoveAllLinks();
 }
 
+TEST(ObjectPtrField, AUniqueFieldLosesItsTargetWithNullPointers) {
+    TwoTables t(kOnDeletionSetNull, {3, 1, kNoPointer, 5}, kFieldNullable | kFieldUnique);
+    Ptr(t.field).put_Target(nullptr);
+    EXPECT_EQ(Pointers(*t.field), (std::vector<u32>(4, kNoPointer)));
+}
+
 TEST(ObjectPtrField, PointsTheCurrentRecordOnlyAtALiveTargetRecord) {
     TwoTables t(kOnDeletionSetNull);
     t.target->KillRecord(4);

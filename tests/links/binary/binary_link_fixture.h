@@ -38,7 +38,7 @@ inline std::vector<RecID> Items(const smart_ptr<Set>& set) {
 }
 
 // An open database that finds its tables by name and ID and its links by name.
-class LinkDatabase final : public Unknown_Over<Stub_DatabaseEx, I_Database, I_DatabaseEx> {
+class LinkDatabase : public Unknown_Over<Stub_DatabaseEx, I_Database, I_DatabaseEx> {
 public:
     explicit LinkDatabase(smart_ptr<I_DatabaseStorage> storage) : mStorage(std::move(storage)) {}
     smart_ptr<I_DatabaseStorage> get_Storage() const override { return mStorage; }

@@ -5,8 +5,10 @@
 #include "constraints/constraint_imp.h"
 #include "database/schema/schema_storable.h"
 #include "frame/error_codes.h"
+#include "frame/expression_properties.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "support/doubles/condition_doubles.h"
 #include "support/doubles/fake_schema.h"
 #include "support/doubles/schema_stubs.h"
 #include "table/table/table_fixture.h"
@@ -370,6 +372,53 @@ TEST_F(TableConstraints, ComeBackFromTheirSchemaItems) {
     EXPECT_FALSE(table->CreateConstraintFromItem(item(kConstraintForeignKey, 0), String("fk")));
     EXPECT_FALSE(table->CreateConstraintFromItem(item(kConstraintCheck, 0), String("ck")));
     EXPECT_EQ(table->get_ConstraintCount(), 1u);
+}
+
+// The condition reads b; the table asks it on every write of b and keeps nothing it refuses.
+TEST_F(TableConstraints, ACheckGuardsEveryWriteOfItsFieldAndComesBackFromItsText) {
+    TestConditionCompiler compiler;
+    compiler.texts["b >= 0"] = [&] { return AtLeastOf(Read(*b), Number(0)); };
+    smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
+    properties->Add(new Prop_CheckSql(String("b >= 0")));
+    smart_ptr<I_Constraint> check = table->CreateConstraint(String(), kConstraintCheck, false, properties);
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->get_Name(), String("CK_t_b"));
+
+    EXPECT_EQ(CodeOf([&] { AddRow(1, -1); }), err::kCheckViolated);
+    EXPECT_EQ(table->get_RecordCount(), 0u);
+    const RecID kept = AddRow(1, 5);
+    table->put_RecID(kept);
+    Set(*b, -2);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(0); }), err::kCheckViolated);
+    table->put_RecID(kept);
+    EXPECT_EQ(Get(*b), 5);
+
+    smart_ptr<FakeSchema> schema(new FakeSchema);
+    database->schema = schema;
+    using Item = Unknown_Over<I_SchemaStorable_Impl, I_SchemaStorable>;
+    smart_ptr<I_SchemaStorable> row(new Item(nullptr, schema_kind::kConstraint));
+    const u32 rec = schema->AddItem(row.get());
+    schema->put_LongProperty(row.get(), schema_kind::kConstraintKind, i32(kConstraintCheck));
+    schema->put_Property(row.get(), schema_kind::kConstraintExpression, String("b >= 0"));
+    table->DropConstraint(check);
+    smart_ptr<I_Constraint> again = table->CreateConstraintFromItem(rec, String("back"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get_Field(1).get(), static_cast<I_Field*>(b.get()));
+    EXPECT_EQ(CodeOf([&] { AddRow(2, -3); }), err::kCheckViolated);
+    EXPECT_EQ(table->get_RecordCount(), 1u);
+}
+
+TEST_F(TableConstraints, ACheckThatAStoredRecordBreaksDoesNotComeIntoForce) {
+    AddRow(1, 4);
+    AddRow(2, -4);
+    smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
+    properties->Add(new Prop_Check(AtLeastOf(Read(*b), Number(0))));
+    properties->Add(new Prop_CheckSql(String("b >= 0")));
+    EXPECT_EQ(CodeOf([&] { table->CreateConstraint(String(), kConstraintCheck, false, properties); }),
+              err::kCheckViolated);
+    EXPECT_EQ(table->get_ConstraintCount(), 0u);
+    AddRow(3, -5);  // nothing guards b
+    EXPECT_EQ(table->get_RecordCount(), 3u);
 }
 
 }  // namespace
