@@ -177,6 +177,8 @@ public:
     String get_MethodText() const override;
     void put_MethodText(const String& text) override;
     smart_ptr<I_Method> get_Method() const override;
+    // Writes a formula's text into the field's schema row, when the field writes its schema.
+    void StoreMethodText(const String& text);
     smart_ptr<I_FldStorage> get_Storage() const override { return mStorage; }
     smart_ptr<I_FieldEx> get_StorageField() const override;
     void PrepareStorage(bool create) override;
@@ -283,7 +285,7 @@ protected:
     // The short text, else the long one; `found` tells whether either is stored.
     String ReadSchemaText(I_Schema& schema, SchemaKind kind, bool* found = nullptr);
     bool ReadSchemaFlag(I_Schema& schema, SchemaKind kind);
-    // "MaxLength", for the classes whose values have one: written with the record, handed to
+    // "MaxLength", for the binary classes: written with the record, handed to
     // the properties that a field read back is made from, and compared with a field that the
     // code defined (0x8050F). A record without it, written before it was kept, leaves the
     // field's own length.
