@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         RegisterFieldScanWorkloads();
         RegisterRecordWorkloads();
         RegisterTableSetWorkloads();
+        RegisterSchemaWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

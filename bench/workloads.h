@@ -26,6 +26,7 @@ void RegisterIndexWorkloads();
 void RegisterFieldScanWorkloads();
 void RegisterRecordWorkloads();
 void RegisterTableSetWorkloads();
+void RegisterSchemaWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.
