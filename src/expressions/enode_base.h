@@ -116,6 +116,9 @@ ECompareType GetCompareType(u32 a, u32 b) noexcept;
 // The first range a predicate allows, or null.
 smart_ptr<Range> GetFirstRange(I_ENode& predicate);
 
+// Dumps each node of `nodes` in turn, at the stream's current indentation.
+void DumpENodeArray(I_OStream& stream, const ArrayOfSmartPtrs<I_ENode>& nodes);
+
 // Copies `length` units of `text` into a caller's buffer of `capacity` units (the zero
 // included), cut to `capacity - 1`, and returns the place of the zero it writes.
 UChar* CopyTextToBuffer(const UChar* text, size_t length, UChar* buffer, u32 capacity) noexcept;

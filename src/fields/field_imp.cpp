@@ -18,18 +18,11 @@ namespace kor {
 
 namespace {
 
-constexpr const char* kJoinColumnIndexProperty = "JOIN_COLUMN_INDEX";
 constexpr const char* kMethodTreeProperty = "METHOD_TREE";
 
 template <class Interface>
 Interface* As(I_Unknown* object) {
     return object != nullptr ? static_cast<Interface*>(object->QueryInterface(Interface::kIID)) : nullptr;
-}
-
-// The searches, the switches that go through table constraints and the set-up of mirrors come
-// with the search layer, the constraints and the calculated fields.
-[[noreturn]] void NotAvailable(const char* operation) {
-    throw xFieldError(err::kFeatureNotSupported, operation, "is not available for this field yet");
 }
 
 // The constraint list of a table; a table without one cannot keep its fields indexed.
@@ -95,8 +88,6 @@ void Field_Imp::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u
     }
 }
 
-void Field_Imp::InitFromField(const smart_ptr<I_FieldEx>&, const smart_ptr<I_Table>&) { NotAvailable("InitFromField"); }
-
 void Field_Imp::put_Table(const smart_ptr<I_Table>& table) {
     if (!table) return;
     auto* tableEx = As<I_TableEx>(table.get());
@@ -123,15 +114,6 @@ void Field_Imp::CreateStorage(u16 flags) {
 
 void Field_Imp::CreateStorageMaster() {
     mStorageMaster = CreateFldStorageMaster(get_Type(), get_Nullable(), get_IsMethod(), mStorage);
-}
-
-void Field_Imp::ApplyProperties(const smart_ptr<I_PropertyContainer>& properties) {
-    if (!properties) return;
-    if (smart_ptr<I_Property> column = properties->get_Property(String(kJoinColumnIndexProperty)))
-        mJoinColumnIndex = u32(column->get_Long());
-    if (properties->get_Property(String(kMethodTreeProperty)) ||
-        properties->get_Property(String(Prop_MethodSql::kPropertyName)))
-        NotAvailable("A calculated field");
 }
 
 u16 Field_Imp::MakeFlags(u16 requested, const smart_ptr<I_PropertyContainer>& properties) const {

@@ -177,6 +177,8 @@ public:
     String get_MethodText() const override;
     void put_MethodText(const String& text) override;
     smart_ptr<I_Method> get_Method() const override;
+    // Writes a formula's text into the field's schema row, when the field writes its schema.
+    void StoreMethodText(const String& text);
     smart_ptr<I_FldStorage> get_Storage() const override { return mStorage; }
     smart_ptr<I_FieldEx> get_StorageField() const override;
     void PrepareStorage(bool create) override;

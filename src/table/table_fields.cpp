@@ -1,3 +1,4 @@
+#include "fields/calculated/method_sql.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -36,6 +37,9 @@ smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 
     if (!IsLoadingSchema()) {
         RebuildConstraintSets();
         CreateImplicitConstraints(field);
+        // A formula that names this field, made before it, binds now: until then it would
+        // read no field, and neither guard this one against a drop nor note its changes.
+        CompileTableMethods(*this);
     }
     // New records get the field's values; the records there already read it as its files
     // start: empty, that is NULL or zero.
@@ -181,9 +185,8 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     if (IsCalculatedField(fresh)) mCalculatedFields.AddItem(fresh);
     for (const smart_ptr<I_FieldEx>& calculated : mCalculatedFields) {
         smart_ptr<I_Method> method = calculated->get_Method();
-        if (method && method->RefersToField(old)) {
-            method->Compile();
-        }
+        // Its tree holds the old field, which goes now.
+        if (method && method->RefersToField(old)) RecompileMethod(*method);
     }
     return fresh;
 }

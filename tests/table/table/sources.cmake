@@ -10,4 +10,5 @@ list(APPEND table_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/record_locks_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_diagnose_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/triggers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/calculated_fields_test.cpp
 )
