@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
         RegisterFieldScanWorkloads();
         RegisterRecordWorkloads();
         RegisterTableSetWorkloads();
-        RegisterOpenWorkloads();
         RegisterExpressionWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

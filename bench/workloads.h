@@ -26,7 +26,6 @@ void RegisterIndexWorkloads();
 void RegisterFieldScanWorkloads();
 void RegisterRecordWorkloads();
 void RegisterTableSetWorkloads();
-void RegisterOpenWorkloads();
 void RegisterExpressionWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
