@@ -3,11 +3,10 @@
 #include <string>
 
 #include "expressions/constants.h"
+#include "kor/database.h"
 #include "kshared/values/date_time.h"
 
 namespace kor {
-
-class I_DatabaseEx;
 
 // A DATE, TIME or DATETIME literal. It keeps the text it was written with and the packed value
 // that the database's format reads from it, at construction with a database or whenever it is
