@@ -57,7 +57,7 @@ void Database_imp::PutAway() noexcept {
         if (get_IsOpen()) {
             Close();
         } else {
-            RemoveAllChildren();
+            ClearChildren();
             ForgetDynamicLinks();
             ForgetClosedIndexes();
             ForgetDynamicTables();
@@ -231,7 +231,7 @@ u32 Database_imp::NextIndexStyleID(bool temporary) { return temporary ? 0 : mInd
 // ---- forgetting what the last open made
 
 void Database_imp::DropDynamicObjects() {
-    RemoveAllChildren();
+    ClearChildren();
     ForgetDynamicLinks();
     ForgetClosedIndexes();
     ForgetDynamicTables();
@@ -322,10 +322,6 @@ void Database_imp::UnregisterIndex(const smart_ptr<I_Index>& index) {
 
 void Database_imp::CopyToLocation(const smart_ptr<I_Location>&, bool) { NotInThisEngine("CopyToLocation"); }
 void Database_imp::CopyToDatabase(const smart_ptr<I_Database>&, bool) { NotInThisEngine("CopyToDatabase"); }
-void Database_imp::Compact() { NotInThisEngine("Compact"); }
-void Database_imp::Defragment() { NotInThisEngine("Defragment"); }
-void Database_imp::Reindex() { NotInThisEngine("Reindex"); }
-bool Database_imp::Diagnose(I_OStream*, u32) { NotInThisEngine("Diagnose"); }
 void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
     NotInThisEngine("Dump");
 }
@@ -339,15 +335,6 @@ void Database_imp::DumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Locati
 void Database_imp::LoadDumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
     NotInThisEngine("LoadDumpTable");
 }
-void Database_imp::UseDataKey(const EncryptionKey*) { NotInThisEngine("UseDataKey"); }
-void Database_imp::UseStructureKey(const EncryptionKey*) { NotInThisEngine("UseStructureKey"); }
-void Database_imp::EncryptStructure(const EncryptionKey*) { NotInThisEngine("EncryptStructure"); }
-void Database_imp::DecryptStructure(const EncryptionKey*) { NotInThisEngine("DecryptStructure"); }
-void Database_imp::ChangeStructureKey(const EncryptionKey*, const EncryptionKey*) {
-    NotInThisEngine("ChangeStructureKey");
-}
-void Database_imp::CheckStructureKey(const EncryptionKey*) { NotInThisEngine("CheckStructureKey"); }
-
 SchemaKind Database_imp::ItemKindFromCode(EncryptionProperty code) const {
     switch (code) {
         case kIsEncryptedProperty:
