@@ -1,15 +1,13 @@
 #include "expressions/date_format.h"
 
-#include "frame/error_codes.h"
-#include "kshared/base/exception.h"
+#include "expressions/environment/environment.h"
+#include "kor/database.h"
 
 namespace kor {
 
-// Statements hand their database to expressions through the environment, which this build
-// does not have yet: a node is bound to a format only when one is given to it.
 const DTFormat* EnvironmentDTFormat(Environment* environment) {
-    if (environment == nullptr) return nullptr;
-    throw xFeatureError(err::kFeatureNotSupported, String("Environment"));
+    if (environment == nullptr || environment->database == nullptr) return nullptr;
+    return environment->database->get_DTFormat();
 }
 
 }  // namespace kor

@@ -183,7 +183,7 @@ TEST(Evaluation, OfDateFunctionsAllocatesNothingOutsideTheirOwnTexts) {
     };
     std::vector<smart_ptr<ENode_Func_DateTime>> nodes;
     for (const auto& call : calls) {
-        for (const DateTimeFunctionEntry& entry : DateTimeFunctions()) {
+        for (const BuiltinFunction& entry : DateTimeFunctions()) {
             if (std::string(entry.name) != call.name) continue;
             smart_ptr<ENode_Func> made = entry.make();
             made->put_Arguments(call.arguments);

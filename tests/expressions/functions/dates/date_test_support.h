@@ -52,7 +52,7 @@ protected:
 
     // The function SQL calls `name`, with its arguments, prepared against `format`.
     smart_ptr<ENode_Func_DateTime> Call(const char* name, std::initializer_list<smart_ptr<I_ENode>> arguments) {
-        for (const DateTimeFunctionEntry& entry : DateTimeFunctions()) {
+        for (const BuiltinFunction& entry : DateTimeFunctions()) {
             if (std::string(entry.name) != name) continue;
             smart_ptr<ENode_Func> made = entry.make();
             made->put_Arguments(Args(arguments));
