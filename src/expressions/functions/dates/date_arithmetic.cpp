@@ -60,8 +60,8 @@ void ENode_Func_Period_Add::CheckArguments() {
 i64 ENode_Func_Period_Add::Compute(RecID recID) {
     const i32 count = static_cast<i32>(ArgLLong(3, recID));
     if (mIsNull) return 0;
-    const DateParts date = ReadDateParts(recID);
-    const TimeParts time = ReadTimeParts(recID);
+    const DateParts date = GetDateParts(recID);
+    const TimeParts time = GetTimeParts(recID);
     if (mIsNull) return 0;
     // Three times the count wraps as a 32-bit product would.
     const i32 amount = static_cast<i32>(static_cast<u32>(count) * static_cast<u32>(mFactor));
@@ -85,9 +85,9 @@ void ENode_Func_Period_Diff::CheckArguments() {
 i64 ENode_Func_Period_Diff::Compute(RecID recID) {
     // Never prepared: there is no unit to count in.
     if (!mFirst) return NullResult<i64>();
-    const DateParts second = mSecond->ReadDateParts(recID);
+    const DateParts second = mSecond->GetDateParts(recID);
     const bool secondIsNull = mSecond->IsNull();
-    const DateParts first = mFirst->ReadDateParts(recID);
+    const DateParts first = mFirst->GetDateParts(recID);
     mIsNull = secondIsNull || mFirst->IsNull();
     if (mIsNull) return 0;
     const i64 days = i64{GetDaysCount(first.year, first.month, first.day)} -
@@ -112,9 +112,9 @@ i64 ENode_Func_Period_Diff::Compute(RecID recID) {
             break;
     }
 
-    const TimeParts secondTime = mSecond->ReadTimeParts(recID);
+    const TimeParts secondTime = mSecond->GetTimeParts(recID);
     const bool secondTimeIsNull = mSecond->IsNull();
-    const TimeParts firstTime = mFirst->ReadTimeParts(recID);
+    const TimeParts firstTime = mFirst->GetTimeParts(recID);
     mIsNull = secondTimeIsNull || mFirst->IsNull();
     if (mIsNull) return 0;
     const i64 seconds =

@@ -19,10 +19,10 @@ public:
 protected:
     i64 Compute(RecID recID) override {
         if constexpr (std::is_invocable_v<decltype(&Part::Of), const DateParts&>) {
-            const DateParts date = ReadDateParts(recID);
+            const DateParts date = GetDateParts(recID);
             return mIsNull ? 0 : Part::Of(date);
         } else {
-            const TimeParts time = ReadTimeParts(recID);
+            const TimeParts time = GetTimeParts(recID);
             return mIsNull ? 0 : Part::Of(time);
         }
     }
@@ -45,7 +45,7 @@ public:
 
 protected:
     i64 Compute(RecID recID) override {
-        const DateParts date = ReadDateParts(recID);
+        const DateParts date = GetDateParts(recID);
         if (mIsNull) return 0;
         i32 value = 0;
         if (!mCalendar.SetDate(date) || !mCalendar.Get(Part::kField, value)) return NullResult<i64>();

@@ -8,8 +8,8 @@ void ENode_Func_DateRound::put_DTFormat(const DTFormat* format) {
 }
 
 i64 ENode_Func_DateRound::Compute(RecID recID) {
-    const DateParts date = ReadDateParts(recID);
-    const TimeParts time = ReadTimeParts(recID);
+    const DateParts date = GetDateParts(recID);
+    const TimeParts time = GetTimeParts(recID);
     if (mIsNull) return 0;
     i64 result = 0;
     if (!mCalendar.SetDateTime(date, {time.hour, time.minute, time.second, 0}) || !Step(date) ||

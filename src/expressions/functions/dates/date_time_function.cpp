@@ -127,7 +127,7 @@ void ENode_Func_DateTime::ClassifyFirstArgument() {
     }
 }
 
-DateParts ENode_Func_DateTime::ReadDateParts(RecID recID) {
+DateParts ENode_Func_DateTime::GetDateParts(RecID recID) {
     EnsureBound();
     I_ENode& first = Argument(1);
     DateParts date = kDefaultDate;
@@ -156,7 +156,7 @@ DateParts ENode_Func_DateTime::ReadDateParts(RecID recID) {
     return date;
 }
 
-TimeParts ENode_Func_DateTime::ReadTimeParts(RecID recID) {
+TimeParts ENode_Func_DateTime::GetTimeParts(RecID recID) {
     EnsureBound();
     I_ENode& first = Argument(1);
     TimeParts time;

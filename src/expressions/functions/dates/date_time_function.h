@@ -75,8 +75,8 @@ public:
 
     // The first argument's date and time of day. Unreadable text gives 1900-01-01 and
     // 00:00:00.000, as does a kind that has no such part; the NULL flag becomes the argument's.
-    DateParts ReadDateParts(RecID recID);
-    TimeParts ReadTimeParts(RecID recID);
+    DateParts GetDateParts(RecID recID);
+    TimeParts GetTimeParts(RecID recID);
 
 protected:
     ~ENode_Func_DateTime() override = default;

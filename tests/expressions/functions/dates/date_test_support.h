@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 #include <string>
 
 #include <unicode/ucal.h>
@@ -37,6 +38,13 @@ inline smart_ptr<I_ENode> FieldLeaf(VALUE_TYPE type, const char16_t* text = u"",
     return leaf;
 }
 
+// The node of the date function SQL calls `name`, without arguments.
+inline smart_ptr<ENode_Func> MakeDateFunction(const char* name) {
+    for (const BuiltinFunction& entry : DateTimeFunctions())
+        if (std::string(entry.name) == name) return entry.make();
+    throw std::invalid_argument(name);
+}
+
 class DateFunctions : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -52,16 +60,11 @@ protected:
 
     // The function SQL calls `name`, with its arguments, prepared against `format`.
     smart_ptr<ENode_Func_DateTime> Call(const char* name, std::initializer_list<smart_ptr<I_ENode>> arguments) {
-        for (const BuiltinFunction& entry : DateTimeFunctions()) {
-            if (std::string(entry.name) != name) continue;
-            smart_ptr<ENode_Func> made = entry.make();
-            made->put_Arguments(Args(arguments));
-            smart_ptr<ENode_Func_DateTime> node(dynamic_cast<ENode_Func_DateTime*>(made.get()));
-            node->PrepareWithFormat(nullptr, &format);
-            return node;
-        }
-        ADD_FAILURE() << "no function " << name;
-        return nullptr;
+        smart_ptr<ENode_Func> made = MakeDateFunction(name);
+        made->put_Arguments(Args(arguments));
+        smart_ptr<ENode_Func_DateTime> node(dynamic_cast<ENode_Func_DateTime*>(made.get()));
+        node->PrepareWithFormat(nullptr, &format);
+        return node;
     }
 
     smart_ptr<I_ENode> Date(const char* text) { return Parsed<ENode_Date>(text); }
