@@ -55,9 +55,11 @@ void ENode_Func_Period_Add::CheckArguments() {
             mField = UCAL_YEAR;
             break;
     }
+    mHasUnit = true;
 }
 
 i64 ENode_Func_Period_Add::Compute(RecID recID) {
+    if (!mHasUnit) return NullResult<i64>();
     const i32 count = static_cast<i32>(ArgLLong(3, recID));
     if (mIsNull) return 0;
     const DateParts date = GetDateParts(recID);

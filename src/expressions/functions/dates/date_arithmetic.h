@@ -21,7 +21,8 @@ protected:
 private:
     DateCalendar mCalendar;
     UCalendarDateFields mField = UCAL_DATE;
-    i32 mFactor = 1;  // a quarter adds three months
+    bool mHasUnit = false;  // set when prepared
+    i32 mFactor = 1;        // a quarter adds three months
 };
 
 // datediff(first, second, unit): the first argument minus the second, counted in units. The

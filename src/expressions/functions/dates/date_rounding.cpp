@@ -8,20 +8,21 @@ void ENode_Func_DateRound::put_DTFormat(const DTFormat* format) {
 }
 
 i64 ENode_Func_DateRound::Compute(RecID recID) {
+    if (!mUnit) return NullResult<i64>();
     const DateParts date = GetDateParts(recID);
     const TimeParts time = GetTimeParts(recID);
     if (mIsNull) return 0;
     i64 result = 0;
-    if (!mCalendar.SetDateTime(date, {time.hour, time.minute, time.second, 0}) || !Step(date) ||
+    if (!mCalendar.SetDateTime(date, {time.hour, time.minute, time.second, 0}) || !Step(*mUnit, date) ||
         !mCalendar.Read(result))
         return NullResult<i64>();
     return result;
 }
 
-bool ENode_Func_DateRound::Step(const DateParts& date) {
+bool ENode_Func_DateRound::Step(EDateUnit unit, const DateParts& date) {
     DateCalendar& c = mCalendar;
     const bool up = !mTruncate;
-    switch (mUnit) {
+    switch (unit) {
         case EDateUnit::kSecond:
             return (!up || c.Add(UCAL_MINUTE, 1)) && c.Set(UCAL_SECOND, 0);
         case EDateUnit::kMinute:

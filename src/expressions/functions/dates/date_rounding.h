@@ -34,11 +34,11 @@ protected:
     }
 
 private:
-    bool Step(const DateParts& date);
+    bool Step(EDateUnit unit, const DateParts& date);
 
     const bool mTruncate;
     DateCalendar mCalendar;
-    EDateUnit mUnit = EDateUnit::kDay;
+    std::optional<EDateUnit> mUnit;  // none until prepared
 };
 
 }  // namespace kor

@@ -56,5 +56,21 @@ TEST_F(DateRounding, GivesADateTimeAtMidnightForADateAndRefusesOtherUnits) {
     EXPECT_EQ(Refusal("dateround", {Int(3), Str("day")}), "DateRound 1");
 }
 
+// Without preparation a node knows no unit, so it has no part to give.
+TEST_F(DateRounding, GivesNullFromAUnitFunctionThatWasNeverPrepared) {
+    for (const char* name : {"datetrunc", "dateround", "dateadd", "datediff", "datepart", "datename"}) {
+        smart_ptr<ENode_Func> node = MakeDateFunction(name);
+        smart_ptr<I_ENode> arguments[] = {Date("2000-02-29"), Str("day"), Int(1)};
+        if (std::string(name) == "datediff") arguments[1] = Date("2000-02-28");
+        if (std::string(name) == "datediff") arguments[2] = Str("day");
+        const smart_ptr<ArrayOfSmartPtrs<I_ENode>> list = Args({});
+        for (u32 i = 0; i < node->get_MinCount(); ++i) list->AddItem(arguments[i]);
+        node->put_Arguments(list);
+        EXPECT_EQ(node->get_LLong(0), 0) << name;
+        EXPECT_TRUE(node->IsNull()) << name;
+        EXPECT_EQ(TextOf(*node), "<none>") << name;
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
