@@ -120,7 +120,7 @@ i64 ENode_Func_Period_Diff::Compute(RecID recID) {
     mIsNull = secondTimeIsNull || mFirst->IsNull();
     if (mIsNull) return 0;
     const i64 seconds =
-        days * kSecondsPerDay + date_parts::SecondsOfDay::Of(firstTime) - date_parts::SecondsOfDay::Of(secondTime);
+        days * kSecondsPerDay + date_parts::SecondsOfDay(firstTime) - date_parts::SecondsOfDay(secondTime);
     if (mUnit == EDateUnit::kMinute) return DivideAwayFromZero(seconds, 60);
     if (mUnit == EDateUnit::kHour) return DivideAwayFromZero(seconds, 3600);
     return seconds;
