@@ -5,4 +5,7 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/constants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/function_node.cpp
   ${CMAKE_CURRENT_LIST_DIR}/result_kinds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/date_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/date_constants.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/current_markers.cpp
 )

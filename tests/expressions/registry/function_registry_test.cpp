@@ -5,6 +5,7 @@
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/bits/bit_functions.h"
 #include "expressions/functions/conditional/conditional_functions.h"
+#include "expressions/functions/dates/date_time_functions.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/case_trim_functions.h"
@@ -37,9 +38,9 @@ std::string Upper(std::string text) {
 TEST_F(FunctionRegistry, HoldsEveryBuiltInName) { EXPECT_EQ(get_RegisteredFunctionCount(), 103u); }
 
 TEST_F(FunctionRegistry, MakesTheNodeOfEachNameInAnyLetterCase) {
-    for (auto family :
-         {ArithmeticFunctions(), MathFunctions(), BitFunctions(), StringMeasureFunctions(), SlicingFunctions(),
-          CaseTrimFunctions(), JoiningFunctions(), CipherVersionFunctions(), ConditionalFunctions()}) {
+    for (auto family : {ArithmeticFunctions(), MathFunctions(), BitFunctions(), StringMeasureFunctions(),
+                        SlicingFunctions(), CaseTrimFunctions(), JoiningFunctions(), CipherVersionFunctions(),
+                        ConditionalFunctions(), DateTimeFunctions()}) {
         for (const BuiltinFunction& entry : family) {
             SCOPED_TRACE(entry.name);
             const smart_ptr<ENode_Func> expected = entry.make();
@@ -89,7 +90,7 @@ TEST_F(FunctionRegistry, RefusesUnknownNamesAsWrittenAndWrongCounts) {
 }
 
 TEST_F(FunctionRegistry, RefusesKnownNamesOfFamiliesNotInThisBuildAsUnsupported) {
-    for (const char* name : {"now", "Year", "count_linked", "not"}) {
+    for (const char* name : {"count_linked", "Not"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CaughtFrom([&] { MakeFuncByName(name, Ones(1)); }).get_ErrorCode(), err::kFeatureNotSupported);
     }
