@@ -326,19 +326,6 @@ void Database_imp::Compact() { NotInThisEngine("Compact"); }
 void Database_imp::Defragment() { NotInThisEngine("Defragment"); }
 void Database_imp::Reindex() { NotInThisEngine("Reindex"); }
 bool Database_imp::Diagnose(I_OStream*, u32) { NotInThisEngine("Diagnose"); }
-void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
-    NotInThisEngine("Dump");
-}
-void Database_imp::LoadDump(const smart_ptr<I_Location>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
-    NotInThisEngine("LoadDump");
-}
-void Database_imp::DumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool,
-                             ELineEnd, const char*) {
-    NotInThisEngine("DumpTable");
-}
-void Database_imp::LoadDumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
-    NotInThisEngine("LoadDumpTable");
-}
 void Database_imp::UseDataKey(const EncryptionKey*) { NotInThisEngine("UseDataKey"); }
 void Database_imp::UseStructureKey(const EncryptionKey*) { NotInThisEngine("UseStructureKey"); }
 void Database_imp::EncryptStructure(const EncryptionKey*) { NotInThisEngine("EncryptStructure"); }

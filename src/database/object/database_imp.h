@@ -140,14 +140,16 @@ public:
     smart_ptr<I_StoredProcedure> get_StoredProcedureAt(u32 position) const override;
     smart_ptr<I_StoredProcedure> get_StoredProcedureByID(u32 id) const override;
 
-    // Copying, maintenance, dumps and the database's keys are not part of this engine yet:
-    // each refuses with xFeatureError 0x0A000 naming the operation.
+    // Copying, maintenance and the database's keys are not part of this engine yet: each
+    // refuses with xFeatureError 0x0A000 naming the operation.
     void CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) override;
     void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) override;
     void Compact() override;
     void Defragment() override;
     void Reindex() override;
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
+    // XML dumps (database/dumps): any other kind is refused with xFeatureError 0x0A502
+    // before a file is touched.
     void Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted, ELineEnd lineEnd,
               const char* encoding) override;
     void LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
