@@ -243,6 +243,14 @@ TEST_F(PreviousConversion, TheDatabaseTakesTheSourcesSettings) {
     EXPECT_EQ(shot.segmentSize, 4096u);
 }
 
+// A bitmap of 2 x 2 pixels of 24 bits, rows padded to 8 bytes.
+std::string SmallDib() {
+    const DibHeader header{40, 2, 2, 1, 24, kDibRGB, 16, 0, 0, 0, 0};
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes += std::string("\x10\x20\x30\x40\x50\x60\0\0\x70\x80\x90\xA0\xB0\xC0\0\0", 16);
+    return bytes;
+}
+
 // Each previous type, its value in one record, and what it becomes; kTypeEmpty: left out.
 struct TypeCase {
     u8 code;
@@ -273,6 +281,7 @@ TEST_F(PreviousConversion, EveryTypeCodeBecomesItsFieldWithItsValue) {
         {16, 0, Cell::Int(1), kTypeEmpty, ""},
         {17, 0, Cell::Text("na\xEFve"), kTypeText, "na\xC3\xAFve"},
         {18, 0, Cell::Text("sound"), kTypeEmpty, ""},
+        {19, 0, Cell::Text(SmallDib()), kTypePicture, "JPEG"},
         {20, 0, Cell::Text("movie"), kTypeEmpty, ""},
         {21, 0, Cell::Text(std::string("\x00\x01\xFF", 3)), kTypeBLOB, std::string("\x00\x01\xFF", 3)},
         {22, 0, Cell::Int(-8000000), kTypeMedium, "-8000000"},
@@ -313,8 +322,8 @@ TEST_F(PreviousConversion, EveryTypeCodeBecomesItsFieldWithItsValue) {
     // A string field keeps its length; a VarChar or VarBinary too long for this format
     // becomes a Text or BLOB without one.
     EXPECT_EQ(Field("all", "f10")->maxLength, 20u);
-    EXPECT_EQ(Field("all", "f23")->maxLength, 2044u);
-    EXPECT_EQ(Field("all", "f25")->maxLength, 2044u);
+    EXPECT_EQ(Field("all", "f24")->maxLength, 2044u);
+    EXPECT_EQ(Field("all", "f26")->maxLength, 2044u);
 }
 
 TEST_F(PreviousConversion, ANullValueStaysNullAndAnEmptyOneEmpty) {
