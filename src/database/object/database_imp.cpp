@@ -322,18 +322,6 @@ void Database_imp::UnregisterIndex(const smart_ptr<I_Index>& index) {
 
 void Database_imp::CopyToLocation(const smart_ptr<I_Location>&, bool) { NotInThisEngine("CopyToLocation"); }
 void Database_imp::CopyToDatabase(const smart_ptr<I_Database>&, bool) { NotInThisEngine("CopyToDatabase"); }
-void Database_imp::Compact() { NotInThisEngine("Compact"); }
-void Database_imp::Defragment() { NotInThisEngine("Defragment"); }
-void Database_imp::Reindex() { NotInThisEngine("Reindex"); }
-bool Database_imp::Diagnose(I_OStream*, u32) { NotInThisEngine("Diagnose"); }
-void Database_imp::UseDataKey(const EncryptionKey*) { NotInThisEngine("UseDataKey"); }
-void Database_imp::UseStructureKey(const EncryptionKey*) { NotInThisEngine("UseStructureKey"); }
-void Database_imp::EncryptStructure(const EncryptionKey*) { NotInThisEngine("EncryptStructure"); }
-void Database_imp::DecryptStructure(const EncryptionKey*) { NotInThisEngine("DecryptStructure"); }
-void Database_imp::ChangeStructureKey(const EncryptionKey*, const EncryptionKey*) {
-    NotInThisEngine("ChangeStructureKey");
-}
-void Database_imp::CheckStructureKey(const EncryptionKey*) { NotInThisEngine("CheckStructureKey"); }
 
 SchemaKind Database_imp::ItemKindFromCode(EncryptionProperty code) const {
     switch (code) {
