@@ -120,10 +120,15 @@ void PreviousConversion::ConvertTableFields(TablePlan& plan, bool methods) {
 
 void PreviousConversion::AddObjectPtrTmpFields(TablePlan& plan, const smart_ptr<I_FieldEx>& objectPtr,
                                                I_PreviousField& source) {
-    // Nullable, so that a NULL pointer stays NULL and matches no key.
-    smart_ptr<I_FieldEx> values =
-        plan.table->AddFieldEx(TmpPtrFieldName(*objectPtr), kTypeULong, kFieldTempVolume | kFieldNullable, nullptr);
+    // Nullable, so that a NULL pointer stays NULL and matches no key. Until the values are
+    // filled every record points nowhere, which a unique ObjectPtr could hold only once: the
+    // pointer field is unique in its place, and the ObjectPtr is unique again once filled.
+    const bool unique = objectPtr->get_Unique();
+    const u16 flags = kFieldTempVolume | kFieldNullable | (unique ? kFieldUnique : kFieldNoFlags);
+    smart_ptr<I_FieldEx> values = plan.table->AddFieldEx(TmpPtrFieldName(*objectPtr), kTypeULong, flags, nullptr);
+    if (unique) objectPtr->put_Unique(false);
     plan.columns.push_back(MakeColumn(values, &source, Role::kPointer));
+    mPointers.push_back({objectPtr, values, unique, kNoTarget});
 
     smart_ptr<I_FldObjectPtr> link = query_interface<I_FldObjectPtr>(objectPtr);
     smart_ptr<I_Table> target = link ? link->get_Target() : nullptr;
@@ -133,7 +138,7 @@ void PreviousConversion::AddObjectPtrTmpFields(TablePlan& plan, const smart_ptr<
         targetPlan.key = targetPlan.table->AddFieldEx(String(kTmpKeyFieldName), kTypeULong, kFieldTempVolume, nullptr);
         targetPlan.columns.push_back(MakeColumn(targetPlan.key, nullptr, Role::kRecID));
     }
-    mPointers.push_back({objectPtr, values, size_t(&targetPlan - mPlans.data())});
+    mPointers.back().target = size_t(&targetPlan - mPlans.data());
 }
 
 PreviousConversion::TablePlan& PreviousConversion::PlanOf(const smart_ptr<I_Table>& table) {
@@ -272,13 +277,16 @@ void PreviousConversion::ConvertFieldValue(const Column& column) {
 
 void PreviousConversion::RestoreObjectPtrValues() {
     for (const Pointer& pointer : mPointers) {
-        if (pointer.objectPtr->get_Table()->get_RecordCount() == 0) continue;
+        if (pointer.target == kNoTarget || pointer.objectPtr->get_Table()->get_RecordCount() == 0) continue;
         query_interface<I_FldObjectPtr>(pointer.objectPtr)->FillFromKeys(mPlans[pointer.target].key, pointer.values);
     }
 }
 
 void PreviousConversion::RemoveTemporaryFields() {
-    for (const Pointer& pointer : mPointers) pointer.objectPtr->get_Table()->DropField(pointer.values);
+    for (const Pointer& pointer : mPointers) {
+        pointer.objectPtr->get_Table()->DropField(pointer.values);
+        if (pointer.unique && !pointer.objectPtr->get_Unique()) pointer.objectPtr->put_Unique(true);
+    }
     for (TablePlan& plan : mPlans)
         if (plan.key) plan.table->DropField(plan.key);
 }

@@ -51,10 +51,13 @@ private:
         smart_ptr<I_FldPicture> picture;
     };
 
+    static constexpr size_t kNoTarget = size_t(-1);
+
     struct Pointer {
         smart_ptr<I_FieldEx> objectPtr;
         smart_ptr<I_FieldEx> values;  // the temporary pointer field
-        size_t target;                // the plan of the target table
+        bool unique;                  // the ObjectPtr was made unique
+        size_t target;                // the plan of the target table, or kNoTarget
     };
 
     struct TablePlan {

@@ -423,6 +423,35 @@ TEST_F(PreviousConversion, ObjectPtrValuesFollowTheirRecordsToTheirNewRecIDs) {
     EXPECT_EQ(FieldNames("staff"), (std::vector<std::string>{"name", "boss"}));
 }
 
+TEST_F(PreviousConversion, AUniqueObjectPtrStaysUnique) {
+    // Until the values are known every record points nowhere; the field is unique again once
+    // they are in, and also when none are copied.
+    for (const bool withRecords : {true, false}) {
+        SCOPED_TRACE(withRecords ? "with records" : "structure only");
+        StoragePlace other;
+        PreviousModel previous;
+        auto& people = previous.AddTable("people");
+        people.AddField("name", PreviousType::kString).maxLen = 10;
+        auto& desks = previous.AddTable("desks");
+        auto& owner = desks.AddField("owner", PreviousType::kObjectPtr);
+        owner.target = "people";
+        owner.flags = kPreviousUnique | kPreviousNullable;
+        people.AddRecord(5, {Cell::Text("Ada")});
+        people.AddRecord(6, {Cell::Text("Bob")});
+        desks.AddRecord(1, {Cell::Int(6)});
+        desks.AddRecord(2, {Cell::Int(5)});
+        shot = {};
+        InstalledPrevious installed(previous);
+        ASSERT_EQ(CodeOf([&] {
+                      ConvertDB_1_2(other.Location("old"), other.Location("new"), withRecords, nullptr, nullptr, 0);
+                  }),
+                  0u);
+        const FieldShot* field = Field("desks", "owner");
+        EXPECT_TRUE(field->unique);
+        EXPECT_EQ(field->values, withRecords ? (std::vector<std::string>{"2", "1"}) : std::vector<std::string>{});
+    }
+}
+
 TEST_F(PreviousConversion, WithoutRecordsOnlyTheStructureIsMade) {
     auto& staff = model.AddTable("staff");
     staff.AddField("name", PreviousType::kString).maxLen = 10;
