@@ -16,8 +16,8 @@ namespace kor {
 
 namespace {
 
-// Names of the temporary fields; the pointer field's names its ObjectPtr field by the IDs of
-// its table and of itself, so no two clash and none meets a previous field's name.
+// Names of the temporary fields. A pointer field's name holds the IDs of its ObjectPtr field
+// and of that field's table, so two pointer fields never clash.
 const char kTmpKeyFieldName[] = "_TMP_KEY_FIELD_KESTROLAN2";
 
 String TmpPtrFieldName(const I_FieldEx& objectPtr) {
