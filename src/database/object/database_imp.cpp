@@ -57,7 +57,7 @@ void Database_imp::PutAway() noexcept {
         if (get_IsOpen()) {
             Close();
         } else {
-            RemoveAllChildren();
+            ClearChildren();
             ForgetDynamicLinks();
             ForgetClosedIndexes();
             ForgetDynamicTables();
@@ -231,7 +231,7 @@ u32 Database_imp::NextIndexStyleID(bool temporary) { return temporary ? 0 : mInd
 // ---- forgetting what the last open made
 
 void Database_imp::DropDynamicObjects() {
-    RemoveAllChildren();
+    ClearChildren();
     ForgetDynamicLinks();
     ForgetClosedIndexes();
     ForgetDynamicTables();
