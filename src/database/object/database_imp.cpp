@@ -322,19 +322,7 @@ void Database_imp::UnregisterIndex(const smart_ptr<I_Index>& index) {
 
 void Database_imp::CopyToLocation(const smart_ptr<I_Location>&, bool) { NotInThisEngine("CopyToLocation"); }
 void Database_imp::CopyToDatabase(const smart_ptr<I_Database>&, bool) { NotInThisEngine("CopyToDatabase"); }
-void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
-    NotInThisEngine("Dump");
-}
-void Database_imp::LoadDump(const smart_ptr<I_Location>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
-    NotInThisEngine("LoadDump");
-}
-void Database_imp::DumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool,
-                             ELineEnd, const char*) {
-    NotInThisEngine("DumpTable");
-}
-void Database_imp::LoadDumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
-    NotInThisEngine("LoadDumpTable");
-}
+
 SchemaKind Database_imp::ItemKindFromCode(EncryptionProperty code) const {
     switch (code) {
         case kIsEncryptedProperty:

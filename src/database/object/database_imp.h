@@ -149,10 +149,12 @@ public:
     // out; without a stream the walk stops at the first fault.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
 
-    // Copying, dumps and the database's keys are not part of this engine yet: each refuses
-    // with xFeatureError 0x0A000 naming the operation.
+    // Copying and the database's keys are not part of this engine yet: each refuses with
+    // xFeatureError 0x0A000 naming the operation.
     void CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) override;
     void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) override;
+    // XML dumps (database/dumps): any other kind is refused with xFeatureError 0x0A502
+    // before a file is touched.
     void Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted, ELineEnd lineEnd,
               const char* encoding) override;
     void LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
