@@ -1,0 +1,3 @@
+list(APPEND database_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/tmp_link_fields_test.cpp
+)
