@@ -1,7 +1,7 @@
 // kor_bench: the engine's workloads beside SQLite's in one run. Google Benchmark's own options
 // apply (--benchmark_filter=Cache, --benchmark_min_time=2, ...). After the runs a table gives
 // the time of one operation on each side and their ratio; then the program checks that reading
-// cached pages allocates nothing, and fails when it does.
+// cached pages and calculated values allocates nothing, and fails when it does.
 
 #include <cstdio>
 
@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
         RegisterIndexWorkloads();
         RegisterFieldScanWorkloads();
         RegisterRecordWorkloads();
+        RegisterTableSetWorkloads();
+        RegisterExpressionWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
@@ -34,7 +36,10 @@ int main(int argc, char** argv) {
         const std::uint64_t allocations = AllocationsOfCacheHits(kHits);
         std::printf("\nCache hits: %u reads of cached pages made %llu allocations\n", kHits,
                     static_cast<unsigned long long>(allocations));
-        status = allocations == 0 ? 0 : 1;
+        const std::uint64_t calculated = AllocationsOfCalculatedReads(kHits);
+        std::printf("Calculated values: %u reads of a sum of two columns made %llu allocations\n", kHits,
+                    static_cast<unsigned long long>(calculated));
+        status = allocations == 0 && calculated == 0 ? 0 : 1;
     }
     kor::KestrolanShutDown();
     return status;

@@ -1,10 +1,12 @@
 // Adding records of six columns to a new table on disk, 1,000,000 of them, once with no index and
-// once with an index on two of the columns. On the engine the table belongs to a database made
+// once with an index on two of the columns; and opening a database of 20 and of 200 tables of
+// 20 columns each, until its schema is read. On the engine the table belongs to a database made
 // with `CreateDatabase`, each record is written through its fields' values and `AddRecord`, and
 // the timing ends when `Flush` returns. On SQLite the same rows go in with one prepared INSERT in
 // one transaction, and the timing ends at COMMIT. Both sides keep their own copy of the prepared
 // values, so that no conversion of the workload's data is timed.
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -136,6 +138,100 @@ struct SqliteTable {
     SqliteDb db;
 };
 
+// A database on disk of `tables` tables of 20 columns, made once and closed.
+constexpr u32 kColumns = 20;
+
+std::string SchemaFile(u32 tables) { return "schema_" + std::to_string(tables); }
+
+struct EngineSchema {
+    explicit EngineSchema(u32 tables) {
+        smart_ptr<I_Database> database = CreateDatabase(kStorageDefault);
+        database->put_Location(CreateDiskLocation(ScratchFolder::PathOf(SchemaFile(tables))));
+        database->Create();
+        for (u32 t = 1; t <= tables; ++t) {
+            String tableName("t");
+            tableName.addULLong(t);
+            smart_ptr<I_Table> table =
+                database->CreateTable(tableName, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+            for (u32 c = 1; c <= kColumns; ++c) {
+                String fieldName("c");
+                fieldName.addULLong(c);
+                table->AddField(fieldName, c % 2 ? kTypeLong : kTypeDouble, kFieldNullable, nullptr);
+            }
+        }
+        database->Close();
+    }
+};
+
+// Made through a connection of its own, which is closed, so that every open below reads the
+// schema from the file.
+struct SqliteSchema {
+    explicit SqliteSchema(u32 tables) : path(ScratchFolder::PathOf(SchemaFile(tables) + ".sqlite")) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        std::string sql = "BEGIN;";
+        for (u32 t = 1; t <= tables; ++t) {
+            sql += "CREATE TABLE t";
+            sql += std::to_string(t);
+            for (u32 c = 1; c <= kColumns; ++c) {
+                sql += c == 1 ? "(c" : ", c";
+                sql += std::to_string(c);
+                sql += c % 2 ? " INTEGER" : " REAL";
+            }
+            sql += ");";
+        }
+        sql += "COMMIT;";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    std::string path;
+};
+
+void EngineOpen(benchmark::State& state, u32 tables) {
+    static std::map<u32, EngineSchema*> made;
+    if (!made[tables]) made[tables] = &ScratchFolder::Keep(std::make_unique<EngineSchema>(tables));
+    for (auto _ : state) {
+        smart_ptr<I_Database> database = CreateDatabase(kStorageDefault);
+        database->put_Location(CreateDiskLocation(ScratchFolder::PathOf(SchemaFile(tables))));
+        database->Open();
+        const bool counted = database->get_TableCount() == tables;
+        state.PauseTiming();
+        database->Close();
+        database = nullptr;
+        state.ResumeTiming();
+        if (!counted) {
+            state.SkipWithError("the engine read other tables");
+            break;
+        }
+    }
+    SetOperationsPerIteration(state, tables);
+}
+
+void SqliteOpen(benchmark::State& state, u32 tables) {
+    static std::map<u32, SqliteSchema*> made;
+    if (!made[tables]) made[tables] = &ScratchFolder::Keep(std::make_unique<SqliteSchema>(tables));
+    const std::string& path = made[tables]->path;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // The schema is read at the first statement.
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+        const bool counted = statement != nullptr && sqlite3_step(statement) == SQLITE_ROW &&
+                             u32(sqlite3_column_int(statement, 0)) == tables;
+        sqlite3_finalize(statement);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+        if (!counted) {
+            state.SkipWithError("SQLite read other tables");
+            break;
+        }
+    }
+    SetOperationsPerIteration(state, tables);
+}
+
 template <class Side>
 void AddRecords(benchmark::State& state, Indexes indexes) {
     const Rows& rows = TheRows();
@@ -167,6 +263,15 @@ void RegisterRecordWorkloads() {
                                      [chosen](benchmark::State& s) { AddRecords<SqliteTable>(s, chosen); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+    }
+    for (const u32 tables : {20u, 200u}) {
+        const std::string name = "OpenTables:" + std::to_string(tables);
+        benchmark::RegisterBenchmark((name + "/" + kEngine).c_str(), [tables](benchmark::State& s) {
+            EngineOpen(s, tables);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/" + kSqlite).c_str(), [tables](benchmark::State& s) {
+            SqliteOpen(s, tables);
+        })->Unit(benchmark::kMillisecond);
     }
 }
 

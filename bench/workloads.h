@@ -25,9 +25,15 @@ void RegisterSetWorkloads();
 void RegisterIndexWorkloads();
 void RegisterFieldScanWorkloads();
 void RegisterRecordWorkloads();
+void RegisterTableSetWorkloads();
+void RegisterExpressionWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.
 std::uint64_t AllocationsOfCacheHits(std::uint32_t hits);
+
+// Reads values of a calculated column (the sum of two stored columns) record by record and
+// answers how many times the global operator new was called meanwhile.
+std::uint64_t AllocationsOfCalculatedReads(std::uint32_t reads);
 
 }  // namespace kor::bench

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the example host.
+# Installs what is missing, builds, and runs the example hosts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "${KOR_JOBS:-$(nproc)}"
 ./build/release/bin/kor_demo
+./build/release/bin/kor_bookshop

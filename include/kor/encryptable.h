@@ -16,13 +16,13 @@ public:
     virtual bool get_HasStructureKey() const = 0;
     // Opens the object with the key the host offers (none for a plain object): the ciphers
     // are made, tested against the stored check text and handed to the children.
-    virtual void Encrypt(const EncryptionKey* key) = 0;
+    virtual void OpenEncrypted(const EncryptionKey* key) = 0;
     virtual bool get_IsEncrypted() const = 0;
     // False when the object holds no ciphers but one of its descendants is marked encrypted,
     // or holds ciphers but is not marked encrypted.
     virtual bool get_IsEncryptionConsistent() const = 0;
     // Encrypts a plain object and everything below it with `key`.
-    virtual void EncryptData(const EncryptionKey* key) = 0;
+    virtual void Encrypt(const EncryptionKey* key) = 0;
     // Makes an encrypted object plain; `key` must be the key in force.
     virtual void Decrypt(const EncryptionKey* key) = 0;
     // Encrypts (no old key), decrypts (no new key) or changes the key.

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "kor/node.h"
+#include "kor/record_table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/base/string.h"
@@ -146,9 +147,12 @@ public:
     virtual I_Collator* get_Collator() = 0;
     virtual smart_ptr<I_Field> get_Field() = 0;
 
-    // Only a pointed field carries records along its links: it locks and unlocks them.
-    virtual u32 LockLinkedRecords(smart_ptr<Set> records, u32 first, u32 second) = 0;
-    virtual bool UnlockLinkedRecords(smart_ptr<Set> records, u32 argument) = 0;
+    // Only a pointed field carries records along its links: it locks and unlocks the records
+    // of the other table that the records of `records` reach, with that table's own lock
+    // operations (calculated sources included). The answer is theirs; nothing to lock is no
+    // conflict, nothing to unlock is success.
+    virtual LockResult LockLinkedRecords(smart_ptr<Set> records, LockMode mode, u16 owner) = 0;
+    virtual bool UnlockLinkedRecords(smart_ptr<Set> records, u16 owner) = 0;
 
     // Called when the statement holding the expression is checked, with the statement's
     // environment (borrowed). Binds names and checks arguments, and may answer a node to put

@@ -7,7 +7,10 @@
 
 namespace kor {
 
+class I_ENode;
 class I_Field;
+class I_Property;
+class I_Table;
 class I_Value;
 
 // The formula of a calculated field: an expression over the other fields of the same record,
@@ -41,9 +44,18 @@ public:
     virtual bool RefersToField(const smart_ptr<I_Field>& field) const = 0;
     // The field whose values the method computes; borrowed.
     virtual void put_Field(const smart_ptr<I_Field>& field) = 0;
-    // True while the record's values already stand in the field buffers, so that the
-    // formula does not read the record again.
+    // True while the formula reads, for every record, the values its fields held before the
+    // current change (as an update's old index entries need); false reads them as they are.
     virtual void put_ValuesPresent(bool present) = 0;
+    // The compiled expression of an SQL method, through which locks reach the records that it
+    // reads in other tables; null while it is not compiled, and for other kinds of method.
+    // Borrowed: the method keeps it.
+    virtual I_ENode* get_Expression() const { return nullptr; }
 };
+
+// The method of a calculated field of `table`, from a method property: for an SQL text
+// (`Prop_MethodSql`), a method compiled at once whose failures to compile are swallowed, so
+// that it yields NULL until its text compiles; null for any other property.
+KOR_API smart_ptr<I_Method> CreateMethod(const smart_ptr<I_Table>& table, const smart_ptr<const I_Property>& property);
 
 }  // namespace kor

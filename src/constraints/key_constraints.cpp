@@ -28,7 +28,7 @@ void KeyConstraint::ThrowViolation() const {
 
 void KeyConstraint::CheckInsert() {
     if (field().get_AutoInc()) return;
-    const smart_ptr<I_Value> value = ValueBeingWritten(field(), 0);
+    const smart_ptr<I_Value> value = ValueBeingWritten(field());
     if (value->get_IsNull()) {
         if (mPrimary) ThrowViolation();
         return;
@@ -38,7 +38,7 @@ void KeyConstraint::CheckInsert() {
 
 void KeyConstraint::CheckUpdate(RecID rec) {
     if (rec == 0) rec = keyTable().get_RecID();
-    const smart_ptr<I_Value> value = ValueBeingWritten(field(), rec);
+    const smart_ptr<I_Value> value = ValueBeingWritten(field());
     if (value->get_IsNull()) {
         if (mPrimary) ThrowViolation();
     } else {

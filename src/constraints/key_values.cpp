@@ -9,30 +9,15 @@
 
 namespace kor {
 
-namespace {
-
-// Tells the method that the record's values stand in the field buffers, until the scope ends.
-class ValuesPresent {
-public:
-    explicit ValuesPresent(I_Method& method) : mMethod(method) { mMethod.put_ValuesPresent(true); }
-    ~ValuesPresent() { mMethod.put_ValuesPresent(false); }
-    ValuesPresent(const ValuesPresent&) = delete;
-    ValuesPresent& operator=(const ValuesPresent&) = delete;
-
-private:
-    I_Method& mMethod;
-};
-
-}  // namespace
-
-smart_ptr<I_Value> ValueBeingWritten(I_FieldEx& field, RecID rec) {
+smart_ptr<I_Value> ValueBeingWritten(I_FieldEx& field) {
     smart_ptr<I_Value> current = field.get_Value();
     if (!field.get_IsMethod()) return current;
     const smart_ptr<I_Method> method = field.get_Method();
     if (!method) return current;
     smart_ptr<I_Value> computed = current->Clone(false);
-    ValuesPresent present(*method);
-    method->CalculateValue(rec, computed);
+    // RecID 0: the formula's leaves read the fields' current values, the record as it will be
+    // written. (With the values marked present they would read those before the change.)
+    method->CalculateValue(0, computed);
     return computed;
 }
 

@@ -10,10 +10,10 @@
 // and whether the stored values of all records can take a key.
 namespace kor {
 
-// The value of `field` that the record being written (0: a new record) will hold. A
-// calculated field works it out from the other fields' current values into a new value;
-// a stored field answers its current value itself.
-smart_ptr<I_Value> ValueBeingWritten(I_FieldEx& field, RecID rec);
+// The value of `field` that the record being written will hold. A calculated field works it
+// out from the other fields' current values into a new value; a stored field answers its
+// current value itself.
+smart_ptr<I_Value> ValueBeingWritten(I_FieldEx& field);
 
 // What the stored values of a field hold against a key.
 enum class KeyValues {

@@ -148,4 +148,8 @@ UChar* CopyTextToBuffer(const UChar* text, size_t length, UChar* buffer, u32 cap
     return buffer + count;
 }
 
+void DumpENodeArray(I_OStream& stream, const ArrayOfSmartPtrs<I_ENode>& nodes) {
+    for (const smart_ptr<I_ENode>& node : nodes) DumpNodeAndRelease(stream, query_interface<I_Node>(node));
+}
+
 }  // namespace kor

@@ -71,8 +71,8 @@ public:
     I_Collator* get_Collator() override { return mCollator; }
     smart_ptr<I_Field> get_Field() override { return nullptr; }
 
-    u32 LockLinkedRecords(smart_ptr<Set>, u32, u32) override { return 0; }
-    bool UnlockLinkedRecords(smart_ptr<Set>, u32) override { return true; }
+    LockResult LockLinkedRecords(smart_ptr<Set>, LockMode, u16) override { return std::nullopt; }
+    bool UnlockLinkedRecords(smart_ptr<Set>, u16) override { return true; }
 
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
     smart_ptr<I_ENode> Simplify() override { return nullptr; }
@@ -115,6 +115,9 @@ protected:
 ECompareType GetCompareType(u32 a, u32 b) noexcept;
 // The first range a predicate allows, or null.
 smart_ptr<Range> GetFirstRange(I_ENode& predicate);
+
+// Dumps each node of `nodes` in turn, at the stream's current indentation.
+void DumpENodeArray(I_OStream& stream, const ArrayOfSmartPtrs<I_ENode>& nodes);
 
 // Copies `length` units of `text` into a caller's buffer of `capacity` units (the zero
 // included), cut to `capacity - 1`, and returns the place of the zero it writes.

@@ -4,8 +4,8 @@
 
 #include "fields/field_imp.h"
 #include "index/index.h"
+#include "storage/file_ciphers.h"
 #include "storage/logical_file.h"
-#include "storage/volume/file_embedded.h"
 
 namespace kor {
 
@@ -28,12 +28,12 @@ bool IsOpen(I_FldStorage& storage) {
 
 }  // namespace
 
-void Field_Imp::Encrypt(const EncryptionKey* key) {
+void Field_Imp::OpenEncrypted(const EncryptionKey* key) {
     const bool wasOpen = mStorage && IsOpen(*mStorage);
     // Every file object goes, so that the files are made again with the ciphers of the key.
     if (wasOpen) mStorage->Close();
     try {
-        Encryptable_Imp::Encrypt(key);
+        Encryptable_Imp::OpenEncrypted(key);
     } catch (...) {
         // The ciphers are as they were, so the files open as before.
         if (wasOpen) mStorage->Open();
@@ -59,24 +59,7 @@ void Field_Imp::RecodeIndex() {
     }
 }
 
-void Field_Imp::RecodeFile(I_LogicalFile& file) {
-    smart_ptr<I_File> under = file.get_File();
-    auto* embedded = As<I_File_Embedded>(under.get());
-    if (embedded == nullptr) return;
-    if (file.get_IsOpen()) {
-        file.Flush();
-        AttachEncryptionToFile(under.get(), false);
-        embedded->EncryptAllPages();
-    } else if (file.get_Exists()) {
-        file.Open();
-        AttachEncryptionToFile(under.get(), false);
-        embedded->EncryptAllPages();
-        file.Close();
-    } else {
-        // No pages yet: they are written in the pair's form from the start.
-        AttachEncryptionToFile(under.get(), true);
-    }
-}
+void Field_Imp::RecodeFile(I_LogicalFile& file) { RecodePages(file, get_Encryptor().get(), get_Decryptor().get()); }
 
 void Field_Imp::InstallEncryptors() {
     if (!mStorage) return;

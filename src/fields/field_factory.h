@@ -14,8 +14,10 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type);
 smart_ptr<I_FieldEx> CreateTableField(const smart_ptr<I_Table>& table, const String& name, VALUE_TYPE type, u16 flags,
                                       const smart_ptr<I_PropertyContainer>& properties);
 
-// A calculated mirror of `source` with its name, RecID and ObjectPtr widened to ULong and OID
-// to LLong; not added to `table`.
+// A column of `table` that mirrors `source`, under its name, RecID and ObjectPtr widened to
+// ULong and OID to LLong: it shares the source's storage, flags and formula, and a mirror of a
+// RecID or OID field computes the source table's number. It joins `table`'s record buffer but
+// not its schema.
 smart_ptr<I_FieldEx> CreateFieldLike(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table);
 
 }  // namespace kor

@@ -12,24 +12,17 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
-#include "storage/volume/file_embedded.h"
+#include "storage/file_ciphers.h"
 
 namespace kor {
 
 namespace {
 
-constexpr const char* kJoinColumnIndexProperty = "JOIN_COLUMN_INDEX";
 constexpr const char* kMethodTreeProperty = "METHOD_TREE";
 
 template <class Interface>
 Interface* As(I_Unknown* object) {
     return object != nullptr ? static_cast<Interface*>(object->QueryInterface(Interface::kIID)) : nullptr;
-}
-
-// The searches, the switches that go through table constraints and the set-up of mirrors come
-// with the search layer, the constraints and the calculated fields.
-[[noreturn]] void NotAvailable(const char* operation) {
-    throw xFieldError(err::kFeatureNotSupported, operation, "is not available for this field yet");
 }
 
 // The constraint list of a table; a table without one cannot keep its fields indexed.
@@ -95,8 +88,6 @@ void Field_Imp::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u
     }
 }
 
-void Field_Imp::InitFromField(const smart_ptr<I_FieldEx>&, const smart_ptr<I_Table>&) { NotAvailable("InitFromField"); }
-
 void Field_Imp::put_Table(const smart_ptr<I_Table>& table) {
     if (!table) return;
     auto* tableEx = As<I_TableEx>(table.get());
@@ -123,15 +114,6 @@ void Field_Imp::CreateStorage(u16 flags) {
 
 void Field_Imp::CreateStorageMaster() {
     mStorageMaster = CreateFldStorageMaster(get_Type(), get_Nullable(), get_IsMethod(), mStorage);
-}
-
-void Field_Imp::ApplyProperties(const smart_ptr<I_PropertyContainer>& properties) {
-    if (!properties) return;
-    if (smart_ptr<I_Property> column = properties->get_Property(String(kJoinColumnIndexProperty)))
-        mJoinColumnIndex = u32(column->get_Long());
-    if (properties->get_Property(String(kMethodTreeProperty)) ||
-        properties->get_Property(String(Prop_MethodSql::kPropertyName)))
-        NotAvailable("A calculated field");
 }
 
 u16 Field_Imp::MakeFlags(u16 requested, const smart_ptr<I_PropertyContainer>& properties) const {
@@ -426,11 +408,7 @@ bool Field_Imp::DiagnoseIndex(I_OStream* stream, u32 verbosity) {
 }
 
 void Field_Imp::AttachEncryptionToFile(I_File* file, bool mark) {
-    auto* embedded = As<I_File_Embedded>(file);
-    if (embedded == nullptr) return;
-    embedded->SetEncryptor(get_Encryptor().get(), I_Encryptor::kEncrypt);
-    embedded->SetEncryptor(get_Decryptor().get(), I_Encryptor::kDecrypt);
-    if (mark) embedded->put_IsEncrypted(true);
+    AttachCiphers(file, get_Encryptor().get(), get_Decryptor().get(), mark);
 }
 
 SchemaKind Field_Imp::ItemKindFromCode(EncryptionProperty code) const {

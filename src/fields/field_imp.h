@@ -179,6 +179,8 @@ public:
     String get_MethodText() const override;
     void put_MethodText(const String& text) override;
     smart_ptr<I_Method> get_Method() const override;
+    // Writes a formula's text into the field's schema row, when the field writes its schema.
+    void StoreMethodText(const String& text);
     smart_ptr<I_FldStorage> get_Storage() const override { return mStorage; }
     smart_ptr<I_FieldEx> get_StorageField() const override;
     void PrepareStorage(bool create) override;
@@ -195,7 +197,7 @@ public:
     // Closes the storage, tests the key and takes the ciphers made from it, then opens the
     // storage again; a refused key leaves the storage as open as it was before the failure
     // passes on.
-    void Encrypt(const EncryptionKey* key) override;
+    void OpenEncrypted(const EncryptionKey* key) override;
     // Rewrites the data file and an existing index under the present pair: each page is read
     // with the decryptor and written with the encryptor. A missing index is left for
     // `InstallEncryptors`, since the pair is not consistent while this runs.
@@ -285,6 +287,13 @@ protected:
     // The short text, else the long one; `found` tells whether either is stored.
     String ReadSchemaText(I_Schema& schema, SchemaKind kind, bool* found = nullptr);
     bool ReadSchemaFlag(I_Schema& schema, SchemaKind kind);
+    // "MaxLength", for the classes whose values have one: written with the record, handed to
+    // the properties that a field read back is made from, and compared with a field that the
+    // code defined (0x8050F). A record without it, written before it was kept, leaves the
+    // field's own length.
+    void StoreMaxLengthItem();
+    void LoadMaxLengthItem(const smart_ptr<I_PropertyContainer>& properties);
+    void CheckMaxLengthItem();
     // No default, or a NULL one, leaves the property without text; dates and times are written
     // in one fixed form, so that they read back the same whatever the database's format.
     void StoreDefaultValue(I_Schema& schema);

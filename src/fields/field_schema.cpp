@@ -97,6 +97,24 @@ bool Field_Imp::ReadSchemaFlag(I_Schema& schema, SchemaKind kind) {
     return schema.get_LongProperty(this, kind, nullptr) != 0;
 }
 
+void Field_Imp::StoreMaxLengthItem() { WriteSchemaLong(field_property::kMaxLength, i32(get_MaxLength())); }
+
+void Field_Imp::LoadMaxLengthItem(const smart_ptr<I_PropertyContainer>& properties) {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema || !properties) return;
+    bool found = false;
+    const i32 length = schema->get_LongProperty(this, field_property::kMaxLength, &found);
+    if (found) properties->Add(new Prop_MaxLen(u32(length)));
+}
+
+void Field_Imp::CheckMaxLengthItem() {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    if (!schema) return;
+    bool found = false;
+    const i32 length = schema->get_LongProperty(this, field_property::kMaxLength, &found);
+    if (found && u32(length) != get_MaxLength()) ThrowMismatch(mName, "MaxLength");
+}
+
 // The default value.
 
 void Field_Imp::StoreDefaultValue(I_Schema& schema) {

@@ -61,9 +61,19 @@ bool KFixedBinary::put_MaxLength(u32 length) {
     return true;
 }
 
-void KFixedBinary::StoreProperties() {
-    Field_Imp::StoreProperties();
-    WriteSchemaLong(field_property::kMaxLength, mMaxLength);
+void KFixedBinary::StoreSchemaRecord() {
+    Field_Imp::StoreSchemaRecord();
+    StoreMaxLengthItem();
+}
+
+void KFixedBinary::LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) {
+    Field_Imp::LoadProperties(flags, properties);
+    LoadMaxLengthItem(properties);
+}
+
+void KFixedBinary::CheckProperties() {
+    Field_Imp::CheckProperties();
+    CheckMaxLengthItem();
 }
 
 // Diagnosis.

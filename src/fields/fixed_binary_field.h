@@ -27,11 +27,16 @@ public:
     // Reports what it finds and never throws for it.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
 
-    void StoreProperties() override;
-
     // Older databases left two surplus bytes after the last slot; they are cut when the file
     // is exactly that much longer than its slots.
     void ConvertOnOpen();
+
+protected:
+    // The schema record keeps the maximum length besides the base's items.
+    using Field_Imp::LoadProperties;
+    void StoreSchemaRecord() override;
+    void LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) override;
+    void CheckProperties() override;
 
 private:
     // Throws 0x80511 for a maximum length the slot's length word cannot hold.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fields/calculated/method_sql.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/index.h"
@@ -327,7 +328,7 @@ bool FldString_Imp::get_StorageIsSwapped() const {
 }
 
 void FldString_Imp::LocaleChangedHook() {
-    if (smart_ptr<I_Method> method = StringHost().get_Method()) method->Compile();
+    if (smart_ptr<I_Method> method = StringHost().get_Method()) RecompileMethod(*method);
     if (get_MayReindex()) StringHost().Reindex();
 }
 

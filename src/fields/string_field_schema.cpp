@@ -14,7 +14,7 @@ void KString::StoreSchemaRecord() {
     if (!get_CanWriteSchema()) return;
     SaveSettings();
     Field_Imp::StoreSchemaRecord();
-    WriteSchemaLong(field_property::kMaxLength, i32(get_MaxLength()));
+    StoreMaxLengthItem();
     StoreStyleItem();
 }
 
@@ -37,10 +37,7 @@ void KString::LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& p
     smart_ptr<I_Schema> schema = get_Schema();
     if (!schema) return;
     if (ReadByWordsItem(*schema)) flags |= kFieldByWords;
-    // A row without the item leaves the length of a new field.
-    bool found = false;
-    const i32 length = schema->get_LongProperty(this, field_property::kMaxLength, &found);
-    if (found && properties) properties->Add(new Prop_MaxLen(length < 0 ? 0u : u32(length)));
+    LoadMaxLengthItem(properties);
 }
 
 void KString::CheckProperties() {
@@ -49,8 +46,7 @@ void KString::CheckProperties() {
     if (!schema) return;
     if (ReadByWordsItem(*schema) != get_IndexByWords())
         throw xFieldError(err::kFieldPropertyMismatch, mName, String("IndexByWords"));
-    if (u32(schema->get_LongProperty(this, field_property::kMaxLength, nullptr)) != get_MaxLength())
-        throw xFieldError(err::kFieldPropertyMismatch, mName, String("MaxLength"));
+    CheckMaxLengthItem();
 }
 
 }  // namespace kor

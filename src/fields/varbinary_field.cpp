@@ -66,6 +66,23 @@ smart_ptr<I_PropertyContainer> KVarBinary::get_Properties() const {
     return properties;
 }
 
+// The schema record.
+
+void KVarBinary::StoreSchemaRecord() {
+    Field_Imp::StoreSchemaRecord();
+    StoreMaxLengthItem();
+}
+
+void KVarBinary::LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) {
+    Field_Imp::LoadProperties(flags, properties);
+    LoadMaxLengthItem(properties);
+}
+
+void KVarBinary::CheckProperties() {
+    Field_Imp::CheckProperties();
+    CheckMaxLengthItem();
+}
+
 u32 KVarBinary::ReadRecValue(RecID rec, const smart_ptr<I_Value>& value) {
     if (get_IsMethod()) return Master().ReadValue(rec, value);
     VarCharStorage& storage = Storage();

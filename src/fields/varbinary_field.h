@@ -38,6 +38,12 @@ public:
 protected:
     ~KVarBinary() override = default;
 
+    // The schema record keeps the maximum length besides the base's items.
+    using Field_Imp::LoadProperties;
+    void StoreSchemaRecord() override;
+    void LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) override;
+    void CheckProperties() override;
+
 private:
     VarCharStorage& Storage();
     void MakeValues(u16 flags);

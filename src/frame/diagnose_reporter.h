@@ -34,6 +34,8 @@ public:
     void put_Result(u32 result) noexcept { mResult = result; }
     void put_Result(bool allRight) noexcept { mResult = allRight ? 1 : 0; }
     u32 get_Result() const noexcept { return mResult; }
+    // The section has a stream and its header is out: the checks may write their lines.
+    bool get_IsWriting() const noexcept { return mStream && mHeaderState == HeaderState::kShown; }
 
 private:
     enum class HeaderState : u32 { kShown = 1, kPending = 2 };

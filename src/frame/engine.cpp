@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "expressions/functions/math/math_functions.h"
+#include "expressions/registry/function_registry.h"
 #include "frame/message_files.h"
 #include "kor/engine.h"
 #include "kshared/io/db_file_names.h"
@@ -60,6 +62,8 @@ u32 KestrolanInit(u32 cacheSize) {
         PointIcuAtComponents();
         cacheSize = std::max(cacheSize, kMinMainCacheSize);
         internal::RegisterStandardValues();
+        InitPowersOfTen();
+        RegisterBuiltinFunctions();
         LoadErrorMessages();
         // The three come together or not at all: volumes take all of them from the main one on.
         auto mainCache = std::make_unique<Cache>(cacheSize, kPageSize, kMainCacheID);
@@ -83,6 +87,7 @@ void KestrolanShutDown() {
     delete std::exchange(gFilesTableCache, nullptr);
     delete std::exchange(gMainCache, nullptr);
     FreeErrorMessages();
+    UnregisterBuiltinFunctions();
     gComponentsPath = nullptr;
     String::Cleanup();
     String::sFactory = nullptr;

@@ -5,9 +5,15 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/selection_storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_constraints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_encryption.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_links.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_locale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_schema.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_diagnose.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_locks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_set_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_triggers.cpp
 )

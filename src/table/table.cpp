@@ -23,9 +23,25 @@ namespace {
 
 [[noreturn]] void NotAvailable(const char* what) { throw xFeatureError(err::kFeatureNotSupported, String(what)); }
 
+template <class Interface>
+Interface* As(I_Unknown* object) {
+    return object != nullptr ? static_cast<Interface*>(object->QueryInterface(Interface::kIID)) : nullptr;
+}
+
 }  // namespace
 
-Table::Table(I_DatabaseEx* database, const String& name, i32 id) : mDatabase(database), mName(name), mID(id) {}
+Table::Table(I_DatabaseEx* database) : Table(database, String(), 0) {}
+
+Table::Table(I_DatabaseEx* database, const String& name, i32 id)
+    : Unknown_Over(As<I_SchemaStorable>(database)), mDatabase(database), mName(name), mID(id) {
+    // The table inherits every setting that it does not set itself.
+    if (I_Localizable* settings = As<I_Localizable>(database)) put_Parent(settings, true);
+    // A temporary table, and every table of a database in memory, keeps no row of its own,
+    // so that nothing of it outlives the session in the schema.
+    if (id < 0) put_IsUnstored(true);
+}
+
+smart_ptr<Table> Table::MakeBlank(I_DatabaseEx* database) { return smart_ptr<Table>(new Table(database)); }
 
 smart_ptr<Table> Table::Make(I_DatabaseEx* database, const String& name, i32 id, ETableKind kind,
                              EStorageType storageType, ETableStorageKind storageKind) {
@@ -36,7 +52,7 @@ smart_ptr<Table> Table::Make(I_DatabaseEx* database, const String& name, i32 id,
 }
 
 void Table::Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind) {
-    mIsStatic = mDatabase != nullptr && !mDatabase->get_IsOpen();
+    put_IsStatic(mDatabase != nullptr && !mDatabase->get_IsOpen());
     mStorage = CreateTableStorage(this, kind, storageType, storageKind);
     mRecord = CreateRecord(storageKind, this);
     if (kind != kTableDerived && mRecord) {
@@ -64,6 +80,8 @@ void Table::AddPseudoField(const char* name, VALUE_TYPE type) {
 void Table::put_Name(const String& name) {
     if (name.caseCompare(mName) == 0) return;  // a change of letter case alone is not applied
     if (mDatabase != nullptr) CheckTableNameIsUnique(*mDatabase, name);
+    if (get_CanWriteProperty() && !get_IsTemporary() && get_ItemRecID() != 0)
+        get_Schema()->put_Property(this, table_property::kName, name);
     const String old = mName;
     mName = name;
     if (mDatabase != nullptr)
@@ -78,6 +96,11 @@ u64 Table::get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
 void Table::DetachFromDatabase() {
     mStorage = nullptr;
     mDatabase = nullptr;
+    RemoveAllChildren();
+    put_Parent(nullptr, false);
+    // The owner is the database's schema part, which may go before the table does.
+    put_Owner(nullptr);
+    put_Schema(nullptr);
 }
 
 void Table::put_IsBusy(bool busy) {
@@ -253,18 +276,6 @@ void Table::Defragment() {}
 // ---------------------------------------------------------------------------------------------
 // What this table does not do yet: each refuses with the unsupported-feature error.
 
-void Table::UpdateRecords(const smart_ptr<Set>&) { NotAvailable("UpdateRecords"); }
-void Table::DeleteRecords(const smart_ptr<Set>&) { NotAvailable("DeleteRecords"); }
-smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>&, const SortOrder&) { NotAvailable("Sort"); }
-smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>&, const smart_ptr<I_Field>&, bool) { NotAvailable("Sort"); }
-LockResult Table::LockRecord(RecID, LockMode, u16) { NotAvailable("LockRecord"); }
-bool Table::UnlockRecord(RecID, u16) { NotAvailable("UnlockRecord"); }
-LockMode Table::get_LockMode(RecID) { NotAvailable("get_LockMode"); }
-bool Table::IsRecordWritable(RecID) { NotAvailable("IsRecordWritable"); }
-smart_ptr<Set> Table::FindLockedRecords(const smart_ptr<Set>&, LockMode, u16) { NotAvailable("FindLockedRecords"); }
-LockResult Table::LockRecords(const smart_ptr<Set>&, LockMode, u16, bool) { NotAvailable("LockRecords"); }
-bool Table::UnlockRecords(const smart_ptr<Set>&, u16, bool) { NotAvailable("UnlockRecords"); }
-bool Table::Diagnose(I_OStream*, u32) { NotAvailable("Diagnose"); }
 void Table::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
     NotAvailable("Dump");
 }

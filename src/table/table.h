@@ -2,14 +2,32 @@
 
 #include <vector>
 
+#include "database/schema/schema_storable.h"
 #include "frame/notification/consumer_imp.h"
 #include "frame/notification/goods_imp.h"
 #include "kor/table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"
 #include "kshared/sets/bit_set.h"
+#include "storage/pages/record_locker.h"
+#include "text/crypto/encryptable_imp.h"
+#include "text/locale/localizable_imp.h"
 
 namespace kor {
+
+class DiagnoseReporter;
+class TableStorage_Separate;
+
+// The rows of the schema's item-kind table where a table keeps its properties. "LastAutoID"
+// carries the table kind, and "TableStructure" the storage kind that a load gives the table.
+namespace table_property {
+inline constexpr SchemaKind kName = 49;
+inline constexpr SchemaKind kTableID = 50;
+inline constexpr SchemaKind kTableStructure = 51;
+inline constexpr SchemaKind kIsEncrypted = schema_kind::kTableIsEncrypted;
+inline constexpr SchemaKind kEncryptedExample = schema_kind::kTableEncryptedExample;
+inline constexpr SchemaKind kLastAutoID = 54;
+}  // namespace table_property
 
 // The engine's base table: named fields over a record storage, a record buffer that holds the
 // current record, the registered links and the trigger slots.
@@ -27,15 +45,33 @@ namespace kor {
 //
 // Change notification: views, stored procedures and triggers that read the table consume it;
 // the table consumes the triggers attached to it, so that it hears when one goes.
-class TableParts : public I_TableEx, public Goods_Imp, public Consumer_Imp, public I_Constrainable {};
+//
+// Its locale settings are parented by the database's and parent those of its string fields;
+// its ciphers come from the database and go on to every field. Its schema row lies under
+// the database's; the fields' and constraints' rows lie under it.
+class TableParts : public I_TableEx,
+                   public Goods_Imp,
+                   public Consumer_Imp,
+                   public I_Constrainable,
+                   public Localizable_Imp,
+                   public Encryptable_Imp,
+                   public I_SchemaStorable_Impl {
+public:
+    explicit TableParts(I_SchemaStorable* owner) : I_SchemaStorable_Impl(owner, schema_kind::kTable) {}
+};
 
-class Table : public Unknown_Over<TableParts, I_Table, I_TableEx, I_Goods, I_Consumer, I_Constrainable> {
+class Table : public Unknown_Over<TableParts, I_Table, I_TableEx, I_Goods, I_Consumer, I_Localizable, I_SchemaStorable,
+                                  I_Constrainable, I_Encryptable, I_EncryptableEx>,
+              public I_RecordTable {
 public:
     // A table with its storage, record buffer and pseudo-fields. `storageType` kDefault takes
     // the database's type. Without a database the table lives on its own in RAM volumes that
     // its storage cannot reach: tests hand it a storage of their own through `put_Storage`.
     static smart_ptr<Table> Make(I_DatabaseEx* database, const String& name, i32 id, ETableKind kind,
                                  EStorageType storageType, ETableStorageKind storageKind);
+    // A table without name, storage or fields, for the schema loader: loading its properties
+    // sets it up.
+    static smart_ptr<Table> MakeBlank(I_DatabaseEx* database);
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
@@ -122,7 +158,8 @@ public:
     smart_ptr<I_TableStorage> get_Storage() const override { return mStorage; }
     void put_Storage(const smart_ptr<I_TableStorage>& storage) override { mStorage = storage; }
     smart_ptr<I_Record> get_Record() const override { return mRecord; }
-    bool get_IsStatic() const override { return mIsStatic; }
+    // Defined in code while its database was not open; kept by the schema part.
+    bool get_IsStatic() const override { return I_SchemaStorable_Impl::get_IsStatic(); }
     bool get_IsBusy() const override { return mBusy != 0; }
     // Raises and lowers a count; lowering stops at 0.
     void put_IsBusy(bool busy) override;
@@ -136,8 +173,8 @@ public:
     u16 get_NextFieldID() override { return mNextFieldID++; }
     smart_ptr<I_FieldEx> AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
                                     const smart_ptr<I_PropertyContainer>& properties) override;
-    // A table without ciphers has nothing to hand over.
-    void AttachField(const smart_ptr<I_Field>&) override {}
+    // The field takes the table's ciphers and follows its encryption from now on.
+    void AttachField(const smart_ptr<I_Field>& field) override;
 
     // Enters a link once; the link's rules take part in every later write.
     void AddLink(const smart_ptr<I_Link>& link) override;
@@ -182,6 +219,36 @@ public:
     // Builds both families of membership sets from nothing: for each user field the
     // constraints that hold it, for each constraint the user fields it holds.
     void RebuildConstraintSets() override;
+
+    // I_SchemaStorable. Fields and constraints defined in code are matched by name with the
+    // stored ones; the others are made from their rows. A temporary table stores no
+    // properties of its own.
+    smart_ptr<I_SchemaStorable> CreateChild(SchemaKind kind, u32 rec) override;
+    void StoreProperties() override;
+    void StoreChildren() override;
+    void LoadProperties() override;
+    // Loads the fields, then the constraints. When fewer or more fields are stored than the
+    // table has, a field without a row of its own throws 0x8050B.
+    void LoadChildren() override;
+    // Opens the storage, or creates it when its files are missing, and puts each field at its
+    // stored position.
+    void FinishLoad() override;
+    // Takes a child that failed to load out of the record buffer, the lists and the encryption
+    // tree; a field's stored ID stays taken.
+    void DropUnloadedChild(SchemaKind kind, u32 rec, const smart_ptr<I_SchemaStorable>& child) override;
+
+    // Encryption. Opening with a key closes the storage, tests the key and gives the ciphers
+    // to every field, then opens the storage again; the pages are not rewritten. Encrypting,
+    // decrypting and changing the key rewrite every field's pages with the storage open.
+    SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
+    void OpenEncrypted(const EncryptionKey* key) override;
+    // A system table holds the schema, whose record slots are hidden too: its ciphers also
+    // reach the map of its record slots. Other tables keep that map plain.
+    void RecodeData() override;
+    void InstallEncryptors() override;
+
+    // Locale: whether the database's description volume is in the other byte order.
+    bool get_IsByteSwapped() const override;
 
     // The constraint a new field's attributes ask for: unique, else index, else none.
     void CreateImplicitConstraints(const smart_ptr<I_FieldEx>& field);
@@ -237,19 +304,39 @@ public:
     // The current record's values, of the given user positions only or (null) of all fields.
     void ReadRecord(const smart_ptr<BitSet>& fields);
 
+    // I_RecordTable: the table as its lock file, its VarChar checks and the lock manager know
+    // it. `withSources` also takes the records that calculated fields read in other tables.
+    bool IsRecordAlive(RecID rec) const override { return IsRecordExists(rec); }
+    bool get_IsStorageReadOnly() const override;
+    LockResult LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) override;
+    bool UnlockRecords(const Set* selection, u16 owner, bool withSources) override;
+
 protected:
     Table(I_DatabaseEx* database, const String& name, i32 id);
+    // Only the database: what the schema loader starts from.
+    explicit Table(I_DatabaseEx* database);
     ~Table() override;
 
-    // Runs once, after construction has counted the table.
+    // Runs once, after construction has counted the table; a blank table runs it when its
+    // properties are loaded.
     void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
     // The calculated fields that a written record recomputes, in the order they were added.
     ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
+
+    // The records that the calculated fields read in other tables, locked and unlocked with a
+    // selection of this table. A conflict answers at once; the sources this call locked before
+    // it are free again.
+    LockResult LockCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner);
+    bool UnlockCalculatedSources(const smart_ptr<Set>& selection, u16 owner);
+    // Takes back what locking the sources of the first `fieldCount` calculated fields took.
+    void ReleaseCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner, u32 fieldCount);
 
 private:
     // Throws when the storage cannot be written.
     void CheckWritable() const;
     void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
+    // A BEFORE or an AFTER trigger of the event is attached at that granularity.
+    bool HasTriggers(ETriggerEvent event, bool forEachRow) const;
     // Makes `rec` current and reads all its values.
     void GoToRecord(RecID rec);
     // Moves the buffer to `rec` as a move answered by the storage; false for 0.
@@ -261,6 +348,9 @@ private:
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
     void RefreshCalculatedFields(RecID rec) const;
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
+    // Writes the changed fields' values into `rec`, each changed index taking the record out
+    // by its stored value and in again by the new one.
+    void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
 
     // The constraint list, its admission and the membership sets.
     u16 FindConstraint(const I_Constraint* constraint) const;
@@ -270,8 +360,46 @@ private:
     // Drops a link's foreign key without dropping the link.
     void DropForeignKeyOf(const I_Link& link);
     bool IsLoadingSchema() const;
+    // The field takes the table's ciphers, when it has any, and follows its encryption; or no
+    // longer follows it.
+    void EnterEncryptableField(I_Unknown& field);
+    void LeaveEncryptableField(I_Unknown& field);
+    // The storage whose record-slot map takes the table's ciphers; null for all but a system
+    // table over separate storage.
+    TableStorage_Separate* get_CipheredSlotStorage() const;
+    // Walks the stored children of `kind`, as the schema part's own walk does, but a field
+    // defined in code that fails to load stops the load. Answers the number of rows found.
+    u32 LoadStoredChildren(SchemaKind kind);
     // The slots of the trigger's events, time and granularity take `value`.
     void SetTriggerSlots(const I_Trigger& trigger, I_Trigger* value);
+
+    // Set writes (table_set_writes.cpp). Each works on the live records of its selection only;
+    // the checks of a whole selection run before the first record is written.
+    smart_ptr<BitSet> LiveRecordsOf(const smart_ptr<Set>& selection);
+    void DeleteRecordsCore(const smart_ptr<Set>& selection);
+    void DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
+    void DeleteRecordsByRow(const smart_ptr<Set>& selection);
+    // Empties the table in one cut of each file; links and indexes are emptied wholesale.
+    void DeleteAllRecords(const BitSet& all);
+    void CheckRecordsDeletion(const BitSet& records);
+    void UpdateRecordsCore(const smart_ptr<Set>& selection);
+    void UpdateRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
+    void UpdateRecordsByRow(const smart_ptr<Set>& selection);
+    void UpdateRecordsRowLoop(const BitSet& records);
+    // Runs every constraint check and link cascade of a set update before a value is written.
+    void PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& selection);
+    // The same for one record of a row-by-row update.
+    void PrepareRecordUpdate(const BitSet& changed, RecID rec);
+
+    // Record locks (table_locks.cpp). The lock file comes with the first lock operation that
+    // needs it and starts with every record free.
+    bool HasLockFile() const;
+    void EnsureLockFile();
+    smart_ptr<Set> SelectionOrAll(const Set* selection);
+
+    // The two table-level stages of `Diagnose` (table_diagnose.cpp).
+    bool CheckIndexes(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section);
+    bool CheckLinks(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section) const;
 
     I_DatabaseEx* mDatabase;  // borrowed; null once detached
     smart_ptr<I_TableStorage> mStorage;
@@ -289,11 +417,11 @@ private:
     u32 mBusy = 0;
     u16 mPseudoFieldCount = 0;
     u16 mNextFieldID = 1;
-    bool mIsStatic = false;
     bool mMark = false;
     bool mIndexMaintenance = true;
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
+    RecordLocker mLocker;
 };
 
 }  // namespace kor

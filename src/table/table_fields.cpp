@@ -1,3 +1,4 @@
+#include "fields/calculated/method_sql.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -36,6 +37,9 @@ smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 
     if (!IsLoadingSchema()) {
         RebuildConstraintSets();
         CreateImplicitConstraints(field);
+        // A formula that names this field, made before it, binds now: until then it would
+        // read no field, and neither guard this one against a drop nor note its changes.
+        CompileTableMethods(*this);
     }
     // New records get the field's values; the records there already read it as its files
     // start: empty, that is NULL or zero.
@@ -68,6 +72,7 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
             mDatabase->DropLink(smart_ptr<I_Link>(link));
     }
     mRecord->RemoveField(dropped);
+    LeaveEncryptableField(*dropped);
     RebuildConstraintSets();
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
         if (mCalculatedFields.get_Item(i).get() == dropped.get()) {
@@ -140,6 +145,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
             CopyFieldValues(*fresh, *old);
         if (fresh->get_Indexed()) fresh->Reindex();
     } catch (...) {
+        LeaveEncryptableField(*fresh);
         if (mRecord->IndexOf(fresh) != 0) mRecord->RemoveField(fresh);
         if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->ThrowOut();
         throw;
@@ -156,6 +162,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     // The map keeps a pointer to the field's own name.
     names.Add(fresh->get_Name(), static_cast<I_FieldEx*>(fresh.get()));
     if (smart_ptr<I_FldStorage> storage = old->get_Storage()) storage->ThrowOut();
+    LeaveEncryptableField(*old);
     fresh->put_ID(old->get_ID());
     RebuildConstraintSets();
 
@@ -178,9 +185,8 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     if (IsCalculatedField(fresh)) mCalculatedFields.AddItem(fresh);
     for (const smart_ptr<I_FieldEx>& calculated : mCalculatedFields) {
         smart_ptr<I_Method> method = calculated->get_Method();
-        if (method && method->RefersToField(old)) {
-            method->Compile();
-        }
+        // Its tree holds the old field, which goes now.
+        if (method && method->RefersToField(old)) RecompileMethod(*method);
     }
     return fresh;
 }

@@ -112,18 +112,16 @@ void Table::UpdateRecordRow(RecID rec) {
     smart_ptr<BitSet> changed = ChangedFieldsOf(target);
     if (!changed) return;
 
-    // Only the constraints that hold a changed field are asked.
-    if (const smart_ptr<BitSet> affected = AffectedConstraints(*changed)) {
-        CheckConstraintsBeforeUpdate(target, affected, *changed);
-        ConstraintsAfterUpdate(*affected, target);
-    }
-    CascadeUpdate(target);
-
-    DeleteRecordFromIndexes(*this, target, changed, true);
-    StoreRecordFields(target, *this, *changed);
-    RefreshCalculatedFieldsAfterUpdate(target, *changed);
-    AddRecordToIndexes(*this, target, changed);
+    PrepareRecordUpdate(*changed, target);
+    StoreChangedValues(changed, target);
     Fire(kTriggerOnUpdate, kTriggerAfter, true);
+}
+
+void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {
+    DeleteRecordFromIndexes(*this, rec, changed, true);
+    StoreRecordFields(rec, *this, *changed);
+    RefreshCalculatedFieldsAfterUpdate(rec, *changed);
+    AddRecordToIndexes(*this, rec, changed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,7 +131,7 @@ void Table::DeleteRecord(RecID rec) {
     CheckWritable();
     if (rec != 0 && !IsRecordExists(rec)) return;
     const RecID target = rec != 0 ? rec : get_RecID();
-    if (target != 0 && (mTriggers[8] || mTriggers[10])) {
+    if (target != 0 && HasTriggers(kTriggerOnDelete, true)) {
         // Row triggers see every value of the record being deleted as its OLD values.
         mRecord->put_RecID(target);
         mRecord->ReadOldValues(nullptr);

@@ -10,6 +10,7 @@
 #include "kshared/io/file_ram.h"
 #include "kshared/sets/bit_set.h"
 #include "storage/bit_file.h"
+#include "storage/file_ciphers.h"
 #include "storage/logical_file.h"
 #include "storage/pages/lock_file.h"
 #include "storage/volume/volume.h"
@@ -144,7 +145,29 @@ TableStorage_Separate::~TableStorage_Separate() = default;
 void TableStorage_Separate::MakeOwnFiles() {
     if (mBitmap) return;
     smart_ptr<I_File> file = MakeFile(kFileData, 0, kStorageDefault, false, false);
-    if (file) mBitmap = new FileOfBits(file.get(), kIterReadWrite, kHeaderSize);
+    if (!file) return;
+    if (mBitmapEncryptor || mBitmapDecryptor)
+        AttachCiphers(file.get(), mBitmapEncryptor.get(), mBitmapDecryptor.get(), true);
+    mBitmap = new FileOfBits(file.get(), kIterReadWrite, kHeaderSize);
+}
+
+void TableStorage_Separate::put_BitmapCiphers(const smart_ptr<I_Encryptor>& encryptor,
+                                              const smart_ptr<I_Encryptor>& decryptor) {
+    mBitmapEncryptor = encryptor;
+    mBitmapDecryptor = decryptor;
+    if (mBitmap) AttachCiphers(mBitmap->get_File().get(), encryptor.get(), decryptor.get(), true);
+}
+
+void TableStorage_Separate::RecodeBitmap(const smart_ptr<I_Encryptor>& encryptor,
+                                         const smart_ptr<I_Encryptor>& decryptor) {
+    mBitmapEncryptor = encryptor;
+    mBitmapDecryptor = decryptor;
+    // A closed storage keeps its pages too.
+    MakeOwnFiles();
+    if (!mBitmap) return;
+    // The header goes down first, in the form of the pages around it.
+    if (mHeaderDirty && mBitmap->get_IsOpen()) SaveHeader();
+    RecodePages(*mBitmap, encryptor.get(), decryptor.get());
 }
 
 bool TableStorage_Separate::get_Exists() const {

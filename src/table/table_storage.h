@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kor/encryptor.h"
 #include "kor/storages.h"
 #include "kor/table.h"
 #include "kshared/base/unknown.h"
@@ -120,6 +121,13 @@ public:
     // The bitmap, null until the volumes can be reached.
     const smart_ptr<FileOfBits>& get_Bitmap() const { return mBitmap; }
 
+    // The cipher pair of the bitmap's pages, kept for the file object that each open makes;
+    // the pages are taken to be in the pair's form. Null ciphers leave them plain.
+    void put_BitmapCiphers(const smart_ptr<I_Encryptor>& encryptor, const smart_ptr<I_Encryptor>& decryptor);
+    // Rewrites the bitmap's stored pages, read with `decryptor`, under `encryptor`, and keeps
+    // the pair.
+    void RecodeBitmap(const smart_ptr<I_Encryptor>& encryptor, const smart_ptr<I_Encryptor>& decryptor);
+
 private:
     ~TableStorage_Separate() override;
 
@@ -137,6 +145,8 @@ private:
     void CutBackTo(RecID last);
 
     smart_ptr<FileOfBits> mBitmap;
+    smart_ptr<I_Encryptor> mBitmapEncryptor;
+    smart_ptr<I_Encryptor> mBitmapDecryptor;
     smart_ptr<Lock_File> mLockFile;
     // Every bit below it is set, so the search for a free slot starts here.
     RecID mLowestHole = 1;

@@ -43,6 +43,11 @@ smart_ptr<I_Trigger> Table::get_Trigger(ETriggerEvent event, ETriggerTime time, 
     return smart_ptr<I_Trigger>(mTriggers[TriggerSlot(event, time, forEachRow)]);
 }
 
+bool Table::HasTriggers(ETriggerEvent event, bool forEachRow) const {
+    return mTriggers[TriggerSlot(event, kTriggerBefore, forEachRow)] != nullptr ||
+           mTriggers[TriggerSlot(event, kTriggerAfter, forEachRow)] != nullptr;
+}
+
 void Table::Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
     if (I_Trigger* trigger = mTriggers[TriggerSlot(event, time, forEachRow)]) trigger->Fire();
 }

@@ -338,10 +338,6 @@ void Database_imp::CopyToDatabase(const smart_ptr<I_Database>& target, bool with
 
 // ---- what this engine does not do yet
 
-void Database_imp::Compact() { NotInThisEngine("Compact"); }
-void Database_imp::Defragment() { NotInThisEngine("Defragment"); }
-void Database_imp::Reindex() { NotInThisEngine("Reindex"); }
-bool Database_imp::Diagnose(I_OStream*, u32) { NotInThisEngine("Diagnose"); }
 void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
     NotInThisEngine("Dump");
 }
@@ -355,15 +351,6 @@ void Database_imp::DumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Locati
 void Database_imp::LoadDumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
     NotInThisEngine("LoadDumpTable");
 }
-void Database_imp::UseDataKey(const EncryptionKey*) { NotInThisEngine("UseDataKey"); }
-void Database_imp::UseStructureKey(const EncryptionKey*) { NotInThisEngine("UseStructureKey"); }
-void Database_imp::EncryptStructure(const EncryptionKey*) { NotInThisEngine("EncryptStructure"); }
-void Database_imp::DecryptStructure(const EncryptionKey*) { NotInThisEngine("DecryptStructure"); }
-void Database_imp::ChangeStructureKey(const EncryptionKey*, const EncryptionKey*) {
-    NotInThisEngine("ChangeStructureKey");
-}
-void Database_imp::CheckStructureKey(const EncryptionKey*) { NotInThisEngine("CheckStructureKey"); }
-
 SchemaKind Database_imp::ItemKindFromCode(EncryptionProperty code) const {
     switch (code) {
         case kIsEncryptedProperty:

@@ -140,15 +140,20 @@ public:
     smart_ptr<I_StoredProcedure> get_StoredProcedureAt(u32 position) const override;
     smart_ptr<I_StoredProcedure> get_StoredProcedureByID(u32 id) const override;
 
-    // The copy of the structure: database/copy/structure_copy.h.
-    void CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) override;
-    void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) override;
-    // Maintenance, dumps and the database's keys are not part of this engine yet: each
-    // refuses with xFeatureError 0x0A000 naming the operation.
+    // Maintenance over every user table, link and volume. `Compact` flushes first; `Reindex`
+    // also rebuilds the system tables' indexes and flushes when all went well.
     void Compact() override;
     void Defragment() override;
     void Reindex() override;
+    // Refuses a closed database with xOSFileError 0x59505. Temporary tables and links are left
+    // out; without a stream the walk stops at the first fault.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
+
+    // The copy of the structure: database/copy/structure_copy.h.
+    void CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) override;
+    void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) override;
+    // Dumps and the database's keys are not part of this engine yet: each refuses with
+    // xFeatureError 0x0A000 naming the operation.
     void Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted, ELineEnd lineEnd,
               const char* encoding) override;
     void LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
@@ -215,12 +220,21 @@ public:
     void DropStoredProcedure(const smart_ptr<I_StoredProcedure>& procedure) override;
     void RegisterStoredProcedure(const smart_ptr<I_StoredProcedure>& procedure) override;
 
-    // ---- I_Encryptable: the database's keys.
+    // ---- I_Encryptable: the database's keys. The data key is the mix-in's, tested against
+    // the database's row as the schema is read; the structure key enciphers the schema's two
+    // system tables, and its check text stands in the header, so that it is tested before any
+    // row is read. Neither key is stored.
+    bool get_HasStructureKey() const override { return mStructureEncryptor && mStructureDecryptor; }
+    // Sets the data pair; nothing is tested before `Open`.
     void UseDataKey(const EncryptionKey* key) override;
+    // Sets the structure pair and hands it to the schema without touching stored pages.
     void UseStructureKey(const EncryptionKey* key) override;
     void EncryptStructure(const EncryptionKey* key) override;
     void DecryptStructure(const EncryptionKey* key) override;
+    // Encrypts, re-keys or decrypts the pages of the system tables with them open, then
+    // writes the header. A wrong old key changes nothing.
     void ChangeStructureKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) override;
+    // A missing key is answered only after a pause.
     void CheckStructureKey(const EncryptionKey* key) override;
     SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
 
@@ -259,13 +273,42 @@ private:
     void ForgetDynamicTables();
     void ForgetDerivedTables();
     void ReleaseViewsTriggersAndProcedures();
-    // Stops when the storage is not open, or when the schema says the database is encrypted.
+    // The stored data-key state against the data pair in use: 0x61502 for a missing or wrong
+    // key, 0x61501 for a key that a plain database does not expect.
     void CheckDataKey();
+    void SetStructureEncryptors(const EncryptionKey* key);
+    // Throws 0x61502 unless `key` is that of the structure pair in use.
+    void VerifyOldStructureKey(const EncryptionKey* key) const;
+    // Rewrites the system tables' pages, read with the structure decryptor in force, under
+    // the encryptor of `newKey`; the pair of `newKey` is then in force. A key that replaces
+    // another takes over in this one pass.
+    void ReencryptSystemTables(const EncryptionKey* newKey);
+    // The same into plain pages; no structure pair is left.
+    void DecryptSystemTables();
     // Tests the format version in the header before anything is read or repaired.
     void CheckFormatVersion() const;
     void CheckStructureKeyOnOpen();
-    // The database's properties, then its children, read back from the schema.
+    // The database's properties, then its children, read back from the schema; a file of an
+    // older format is upgraded on the way.
     void ReadSchema();
+    static bool IsUpgradableVersion(u16 version);
+    // The steps from the file's format `version` to the current one, then the new version in
+    // the header, every index rebuilt and a flush.
+    void UpgradeSchema(u16 version);
+    // Loads the schema of a file older than 0x250, refuses what cannot be converted and
+    // converts its VarBinary values.
+    void PrepareUpgrade(u16 version);
+    // xEncryptionError 0x61000 for BLOB values of an encrypted table or field in a file of
+    // 0x240 or older when the database has no data key.
+    void RefuseUnconvertible(u16 version) const;
+    // Each step loads the schema first when `load` is set, then converts what changed at
+    // that format: long VarChar values, Boolean bits, BLOB ciphers and FixedBinary files,
+    // binary links.
+    void UpgradeFrom200(bool load);
+    void UpgradeFrom230(bool load);
+    void UpgradeFrom240(bool load);
+    void UpgradeFrom250(bool load);
+    void ForEachUserField(const std::function<void(I_FieldEx&)>& visit) const;
     void CreateStorages();
     void AdjustStorageEncoding();
     // The user tables and links of the database, as `CreateStorages` and `StoreChildren` visit them.
@@ -330,6 +373,8 @@ private:
     Clocks mClocks;
     ArrayOfSmartPtrs<I_IndexStyle> mIndexStyles{3};
     CreateTriggerFunc mTriggerFactory;
+    smart_ptr<I_Encryptor> mStructureEncryptor;
+    smart_ptr<I_Encryptor> mStructureDecryptor;
     RecID mLastRecID = 0;
     // What `get_Name` answers, taken from the location at each call.
     mutable String mNameText;

@@ -13,8 +13,6 @@ namespace kor {
 
 namespace {
 
-constexpr u16 kUpgradableVersions[] = {0x200, 0x230, 0x240, 0x250};
-
 String VersionText(u16 version) {
     String text;
     text.setInt(version);
@@ -80,26 +78,21 @@ void Database_imp::Open() {
     }
 }
 
-// The version was tested on the way in: this file is of the current format.
-void Database_imp::ReadSchema() { Load(); }
+// The version was tested on the way in: a file of the current format or one to upgrade.
+void Database_imp::ReadSchema() {
+    const u16 version = mStorage->get_Header().get_FormatVersion();
+    if (version == kCurrentFormatVersion) {
+        Load();
+    } else {
+        UpgradeSchema(version);
+    }
+}
 
 // Before the schema opens, which repairs what an older file lacks: a refused file stays as it was.
 void Database_imp::CheckFormatVersion() const {
     const u16 version = mStorage->get_Header().get_FormatVersion();
-    if (version == kCurrentFormatVersion) return;
-    for (u16 upgradable : kUpgradableVersions)
-        if (version == upgradable) throw xFeatureError(err::kFeatureNotSupported, String("Upgrade"));
+    if (version == kCurrentFormatVersion || IsUpgradableVersion(version)) return;
     throw xDBError(err::kUnsupportedFileVersion, VersionText(version), VersionText(kCurrentFormatVersion));
-}
-
-void Database_imp::CheckStructureKeyOnOpen() {
-    if (mStorage->get_Header().get_IsStructureEncrypted()) {
-        // Nothing of the schema is open yet: only the volumes close.
-        mStorage->CloseOpened();
-        put_IsStatic(true);
-        throw xFeatureError(err::kFeatureNotSupported, String("CheckStructureKeyOnOpen"));
-    }
-    if (const smart_ptr<I_Schema> schema = get_Schema()) schema->Open();
 }
 
 void Database_imp::ReleaseViewsTriggersAndProcedures() {

@@ -66,12 +66,6 @@ void Database_imp::LoadProperties() {
     CheckDataKey();
 }
 
-void Database_imp::CheckDataKey() {
-    const smart_ptr<I_Schema> schema = get_Schema();
-    if (schema && schema->get_LongProperty(this, schema_kind::kDatabaseIsEncrypted, nullptr) != 0)
-        throw xFeatureError(err::kFeatureNotSupported, String("CheckDataKey"));
-}
-
 // ---- children
 
 void Database_imp::StoreChildren() {

@@ -97,7 +97,7 @@ smart_ptr<I_Table> Database_imp::MakeTableObject(const String& name, ETableKind 
 }
 
 smart_ptr<I_TableEx> Database_imp::NewBlankTable() {
-    smart_ptr<Table> table = Table::Make(this, String(), 0, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    smart_ptr<Table> table = Table::MakeBlank(this);
     mTables.AddItem(smart_ptr<I_Table>(table.get()));
     return table;
 }
@@ -137,10 +137,8 @@ void Database_imp::DropTable(const smart_ptr<I_Table>& given) {
     if (get_Schema() && !table->get_IsTemporary())
         if (auto storable = query_interface<I_SchemaStorable>(table); storable && storable->get_ItemRecID() != 0)
             get_Schema()->RemoveItem(storable.get());
-    if (auto storage = table->get_Storage()) {
-        if (storage->get_IsOpen()) storage->Close();
-        storage->ThrowOut();
-    }
+    // Open: a closed field storage has let go of the files it would delete.
+    if (auto storage = table->get_Storage()) storage->ThrowOut();
     RemoveTableObject(table);
 }
 

@@ -14,4 +14,6 @@ void Init_KestrolanDlls(bool standAlone) {
     }
 }
 
+const char* GetKernelVersionString() noexcept { return KOR_VERSION_TEXT; }
+
 }  // namespace kor

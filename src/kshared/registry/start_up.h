@@ -11,4 +11,7 @@ namespace kor {
 // It may run any number of times; databases already registered stay registered.
 KSHARED_API void Init_KestrolanDlls(bool standAlone);
 
+// The engine's version as text, such as "6.0.8".
+KSHARED_API const char* GetKernelVersionString() noexcept;
+
 }  // namespace kor

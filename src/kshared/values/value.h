@@ -100,10 +100,10 @@ public:
     // Writes the text, cut to `capacity - 1` units, and a zero; returns the zero's place.
     virtual UChar* get_String(UChar* buffer, i32 capacity) const = 0;
     // The text, cut to `maxChars` units unless that is -1.
-    String get_String(i32 maxChars = -1) const;
+    KSHARED_API String get_String(i32 maxChars = -1) const;
     virtual void put_String(const UChar* begin, const UChar* end) = 0;
     // UTF-8 text.
-    void put_String(const char* begin, const char* end);
+    KSHARED_API void put_String(const char* begin, const char* end);
     void put_String(const String& text) { put_String(text.begin(), text.end()); }
 
     // Mode 0 (`kCompareCollated`) is a three-way order: numbers of any type by their true

@@ -309,12 +309,21 @@ smart_ptr<Set> Table_Indirect::FindLockedRecords(const smart_ptr<Set>& selection
     return Original().FindLockedRecords(selection ? selection : smart_ptr<Set>(SelectAllRecords()), mode, owner);
 }
 
+// The computed columns' sources come first. The original's own calculated fields are left out:
+// the result locks the original's records only.
 LockResult Table_Indirect::LockRecords(const smart_ptr<Set>& selection, LockMode mode, u16 owner, bool) {
-    return Original().LockRecords(selection ? selection : smart_ptr<Set>(SelectAllRecords()), mode, owner, false);
+    const smart_ptr<Set> records = selection ? selection : smart_ptr<Set>(SelectAllRecords());
+    if (LockResult conflict = LockCalculatedSources(records, mode, owner)) return conflict;
+    LockResult conflict = Original().LockRecords(records, mode, owner, false);
+    // Nothing that this call locked stays locked.
+    if (conflict) ReleaseCalculatedSources(records, mode, owner, get_CalculatedFields().get_Count());
+    return conflict;
 }
 
 bool Table_Indirect::UnlockRecords(const smart_ptr<Set>& selection, u16 owner, bool) {
-    return Original().UnlockRecords(selection ? selection : smart_ptr<Set>(SelectAllRecords()), owner, false);
+    const smart_ptr<Set> records = selection ? selection : smart_ptr<Set>(SelectAllRecords());
+    if (!UnlockCalculatedSources(records, owner)) return false;
+    return Original().UnlockRecords(records, owner, false);
 }
 
 }  // namespace kor

@@ -59,7 +59,7 @@ void Encryptable_Imp::CreateEncryptorFor(const EncryptionKey* key) {
     mDecryptor = MakeCipher(key, I_Encryptor::kDecrypt);
 }
 
-void Encryptable_Imp::Encrypt(const EncryptionKey* key) {
+void Encryptable_Imp::OpenEncrypted(const EncryptionKey* key) {
     if (mState == kPlain && key) ThrowEncryptionError(err::kObjectNotEncrypted);
     smart_ptr<I_Encryptor> encryptor = MakeCipher(key, I_Encryptor::kEncrypt);
     smart_ptr<I_Encryptor> decryptor = MakeCipher(key, I_Encryptor::kDecrypt);

@@ -36,10 +36,10 @@ public:
     // I_Encryptable
     bool get_HasEncryptors() const override { return mEncryptor && mDecryptor; }
     bool get_HasStructureKey() const override { return false; }
-    void Encrypt(const EncryptionKey* key) override;
+    void OpenEncrypted(const EncryptionKey* key) override;
     bool get_IsEncrypted() const override { return mState == kEncrypted; }
     bool get_IsEncryptionConsistent() const override;
-    void EncryptData(const EncryptionKey* key) override { ChangeEncryptionKey(nullptr, key); }
+    void Encrypt(const EncryptionKey* key) override { ChangeEncryptionKey(nullptr, key); }
     void Decrypt(const EncryptionKey* key) override { ChangeEncryptionKey(key, nullptr); }
     void ChangeEncryptionKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) override;
     void UseEncryptionKey(const EncryptionKey* key) override;
@@ -71,7 +71,7 @@ public:
     void CreateEncryptorFor(const EncryptionKey* key);
     // Writes the state and the key's check text to the schema row, when the object has one.
     void SaveEncryptionState();
-    // The final class restores the mark from its schema row before `Encrypt` tests a key.
+    // The final class restores the mark from its schema row before `OpenEncrypted` tests a key.
     void put_EncryptionState(u8 state) { mState = state; }
     void RemoveAllChildren() { mChildren->MakeEmpty(); }
 

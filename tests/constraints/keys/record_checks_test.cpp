@@ -95,8 +95,9 @@ public:
     EMethodKind get_Kind() const override { return kMethodSql; }
     void put_Kind(EMethodKind) override {}
     bool Compile() override { return true; }
-    void CalculateValue(RecID, const smart_ptr<I_Value>& value) override {
+    void CalculateValue(RecID rec, const smart_ptr<I_Value>& value) override {
         mPresentWhileCalculating = mPresent;
+        mAskedFor = rec;
         value->put_Long(mResult);
     }
     bool get_IsChanged() const override { return false; }
@@ -107,6 +108,7 @@ public:
     i32 mResult;
     bool mPresent = false;
     bool mPresentWhileCalculating = false;
+    RecID mAskedFor = 99;
     String mText;
 };
 
@@ -115,11 +117,14 @@ TEST_F(RecordChecks, WorkOutTheValueOfACalculatedKeyFromTheRecordBeingWritten) {
     id.mStorage->mFlags |= kFieldMethod;
     id.mMethod = formula;
     id.SetCurrent(Long(99));  // what the buffer held before the record's fields changed
+    // The formula reads the buffers (RecID 0) as they are; marking the values present would
+    // make it read those before the change.
     EXPECT_EQ(CodeOf([&] { Make(false)->CheckInsert(); }), err::kUniqueViolated);
-    EXPECT_TRUE(formula->mPresentWhileCalculating);
-    EXPECT_FALSE(formula->mPresent);
+    EXPECT_EQ(formula->mAskedFor, 0u);
+    EXPECT_FALSE(formula->mPresentWhileCalculating);
     formula->mResult = 20;
     EXPECT_EQ(CodeOf([&] { Make(false)->CheckUpdate(2); }), kPasses) << "record 2 keeps its own value";
+    EXPECT_EQ(formula->mAskedFor, 0u);
     EXPECT_EQ(id.get_Value()->get_Long(), 99) << "the buffer is left alone";
 }
 

@@ -6,6 +6,7 @@
 #include "database/object/database_kinds.h"
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
+#include "kor/encryptor.h"
 #include "kshared/props/link_properties.h"
 #include "kshared/registry/database_manager.h"
 #include "links/link_factory.h"
@@ -228,6 +229,27 @@ TEST(DatabaseLifeCycle, ALinkOfARamDatabaseIsTemporary) {
     EXPECT_EQ(static_cast<i32>(link->get_LinkID()), -1);
 }
 
+// Closed indexes leave the registry: each open registers the schema's five indexes once.
+TEST(DatabaseLifeCycle, TheIndexRegistryHoldsTheSameIndexesAfterEveryOpen) {
+    StoragePlace place;
+    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+    database->put_Location(place.Location("shop"));
+    auto registered = [&] {
+        u32 count = 0;
+        while (database->get_IndexAt(count + 1)) ++count;
+        return count;
+    };
+    database->Create();
+    EXPECT_EQ(registered(), 5u);
+    for (int round = 1; round <= 2; ++round) {
+        database->Close();
+        database->Open();
+        EXPECT_EQ(registered(), 5u) << round;
+        EXPECT_EQ(database->get_IndexCount(), 0u);
+    }
+    database->Close();
+}
+
 TEST(DatabaseLifeCycle, ARamDatabaseNeverOpensFlushesOrClosesItsSchema) {
     StoragePlace place;
     auto schema = make_counted<FakeSchema>();
@@ -269,8 +291,8 @@ TEST(DatabaseLifeCycle, CloseReleasesViewsTriggersProceduresAndDerivedTables) {
 }
 
 // The version is tested before the schema opens, so that nothing of a refused file is read
-// or repaired. A file of another version leaves the database open for `Close`; a structure
-// key that this engine cannot check leaves it closed.
+// or repaired. A file of another version leaves the database open for `Close`; a missing
+// structure key leaves it closed.
 TEST(DatabaseLifeCycle, OpenRefusesFilesItCannotReadBeforeTheSchemaOpens) {
     struct Case {
         u32 offset;
@@ -281,8 +303,8 @@ TEST(DatabaseLifeCycle, OpenRefusesFilesItCannotReadBeforeTheSchemaOpens) {
     const Case cases[] = {
         {6, 0x261, err::kUnsupportedFileVersion, true},
         {6, 0x100, err::kUnsupportedFileVersion, true},
-        {6, 0x250, err::kFeatureNotSupported, true},
-        {12, 1, err::kFeatureNotSupported, false},
+        {6, 0x210, err::kUnsupportedFileVersion, true},
+        {12, 1, err::kWrongKey, false},
     };
     for (const Case& c : cases) {
         DiskDatabase disk;
@@ -341,11 +363,42 @@ TEST(DatabaseLifeCycle, StoredCenturiesOfZeroReadAsTheDefaultsAndABoundOfZeroSta
     EXPECT_EQ(database->get_DateBound(), 0u);
 }
 
-TEST(DatabaseLifeCycle, AnEncryptedDatabaseIsRefusedWhileItsKeysCannotBeChecked) {
-    auto schema = make_counted<FakeSchema>();
-    auto database = NewDatabase(schema);
-    schema->put_LongProperty(database.get(), schema_kind::kDatabaseIsEncrypted, 1);
-    EXPECT_EQ(CodeOf([&] { database->LoadProperties(); }), err::kFeatureNotSupported);
+// The stored data-key state against the key in use, as the database's row is read.
+TEST(DatabaseLifeCycle, TheDataKeyIsTestedAgainstTheDatabasesRow) {
+    smart_ptr<EncryptionKey> key = new EncryptionKey("data", 4);
+    const smart_ptr<I_Encryptor> cipher = CreateEncryptor(kEncryptorBlowfish, key.get(), I_Encryptor::kEncrypt);
+    const String example(cipher->get_CheckString(), Encryptable_Imp::kExampleLength);
+    const struct {
+        i32 encrypted;
+        const char* example;
+        bool withKey;
+        u32 code;
+    } cases[] = {
+        {0, "", false, 0},
+        {0, "", true, err::kKeyNotExpected},
+        {1, "stored", false, err::kWrongKey},
+        {1, "stored", true, 0},
+        {1, "other", true, err::kWrongKey},
+        // An empty example takes any key.
+        {1, "", true, 0},
+        {1, "", false, 0},
+    };
+    for (const auto& c : cases) {
+        auto schema = make_counted<FakeSchema>();
+        auto database = NewDatabase(schema);
+        schema->put_LongProperty(database.get(), schema_kind::kDatabaseIsEncrypted, c.encrypted);
+        const std::string which(c.example);
+        schema->put_Property(database.get(), schema_kind::kDatabaseEncryptedExample,
+                             which == "stored"  ? example
+                             : which == "other" ? String("0123ABCD")
+                                                : String());
+        if (c.withKey) database->UseDataKey(key.get());
+        EXPECT_EQ(CodeOf([&] { database->LoadProperties(); }), c.code) << c.encrypted << " " << which << c.withKey;
+        if (c.code == 0) {
+            EXPECT_EQ(database->get_IsEncrypted(), c.encrypted != 0);
+        }
+    }
+    auto database = NewDatabase(nullptr);
     EXPECT_EQ(database->ItemKindFromCode(Encryptable_Imp::kIsEncryptedProperty), schema_kind::kDatabaseIsEncrypted);
     EXPECT_EQ(database->ItemKindFromCode(Encryptable_Imp::kEncryptedExampleProperty),
               schema_kind::kDatabaseEncryptedExample);

@@ -3,4 +3,8 @@ list(APPEND database_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/database_life_cycle_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_schema_item_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_sql_objects_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_maintenance_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_upgrade_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_keys_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_static_model_test.cpp
 )

@@ -379,13 +379,22 @@ struct Ciphers {
     smart_ptr<I_Encryptor> decryptor = CreateEncryptor(kEncryptorBlowfish, key.get(), I_Encryptor::kDecrypt);
 };
 
-TEST(SchemaOnSysTables, UnderCiphersNoTextOfTheSchemaShowsInTheFile) {
+// The record-slot map of "sysItemDescription": 141 live rows, the highest 141, then bits 1
+// to 141 set.
+std::vector<u8> DescriptionSlots() {
+    std::vector<u8> bytes{0x8D, 0, 0, 0, 0x8D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), 17, 0xFF);
+    bytes.push_back(0x1F);
+    return bytes;
+}
+
+TEST(SchemaOnSysTables, UnderCiphersNoTextNorRecordSlotOfTheSchemaShowsInTheFile) {
     const String name(u"\u4e2d\u6587");
     const std::vector<u8> stored{0x2d, 0x4e, 0x87, 0x65};
     const std::string kindName("T\0r\0i\0g\0g\0e\0r\0T\0e\0x\0t\0", 22);
     const std::vector<u8> description(kindName.begin(), kindName.end());
-    enum Way { kFromTheStart, kRecodedLater };
-    for (Way way : {kFromTheStart, kRecodedLater}) {
+    enum Way { kPlain, kFromTheStart, kRecodedLater };
+    for (Way way : {kPlain, kFromTheStart, kRecodedLater}) {
         Ciphers ciphers;
         Stored s;
         if (way == kFromTheStart) s.schema->put_Encryptors(ciphers.encryptor, ciphers.decryptor);
@@ -399,11 +408,13 @@ TEST(SchemaOnSysTables, UnderCiphersNoTextOfTheSchemaShowsInTheFile) {
             s.schema->put_Encryptors(ciphers.encryptor, ciphers.decryptor);
         }
         s.Drop();
-        EXPECT_FALSE(FileHolds(s.place / "shop.kdb", stored)) << way;
-        EXPECT_FALSE(FileHolds(s.place / "shop.kdb", description)) << way;
+        const bool plain = way == kPlain;
+        EXPECT_EQ(FileHolds(s.place / "shop.kdb", stored), plain) << way;
+        EXPECT_EQ(FileHolds(s.place / "shop.kdb", description), plain) << way;
+        EXPECT_EQ(FileHolds(s.place / "shop.kdb", DescriptionSlots()), plain) << way;
 
         s.Make();
-        s.schema->put_Encryptors(ciphers.encryptor, ciphers.decryptor);
+        if (!plain) s.schema->put_Encryptors(ciphers.encryptor, ciphers.decryptor);
         s.database->Open();
         EXPECT_EQ(s.Description().get_RecordCount(), 141u);
         EXPECT_TRUE(s.schema->get_PropertyOfItem(2, kTableName, nullptr) == name) << way;
@@ -446,12 +457,7 @@ TEST(SchemaOnSysTables, OpeningAWritableFileAddsTheKindsItsDescriptionLacks) {
     s.database->Create();
     s.root->Save(false);
     DropTriggerKinds(s);
-    try {
-        s.Reopen();
-    } catch (const xException& e) {
-        if (e.get_ErrorCode() == err::kFeatureNotSupported) GTEST_SKIP() << "tables cannot diagnose themselves yet";
-        throw;
-    }
+    s.Reopen();
     const std::vector<std::string> kinds = Column(s.Description(), "Kind");
     const std::vector<std::string> parents = Column(s.Description(), "ParentPtr");
     ASSERT_EQ(kinds.size(), 142u);

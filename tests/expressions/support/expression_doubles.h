@@ -35,6 +35,7 @@ public:
     bool IsConstant() override { return constant; }
     bool IsAggregate() override { return aggregate; }
     smart_ptr<I_Field> FindField() override { return field; }
+    smart_ptr<I_Field> get_Field() override { return field; }
     I_Collator* get_Collator() override { return collator; }
     void put_DataType(ENodeDataType kind) { mDataType = kind; }
     void put_JoinIndex(u32 index) { mJoinIndex = index; }

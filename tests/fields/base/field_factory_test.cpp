@@ -56,10 +56,11 @@ TEST(FieldFactory, RefusesIdentityFieldsThatAreNoBareULong) {
 
 TEST(FieldFactory, LeavesTheTableAsItWasWhenTheSetUpFails) {
     smart_ptr<TestTable> table = TestTable::Make(2);
-    smart_ptr<I_PropertyContainer> formula = new PropertyContainer;
-    formula->Add(new Prop_MethodSql(String("1 + 1")));
-    // Calculated fields are not made yet: their set-up fails after the field joined the record.
-    EXPECT_NE(ErrorCodeOf([&] { CreateTableField(table, String("c"), kTypeLong, kFieldNoFlags, formula); }), 0u);
+    smart_ptr<I_PropertyContainer> tooLong = new PropertyContainer;
+    tooLong->Add(new Prop_MaxLen(70000));
+    // The length is refused once the field has joined the record.
+    EXPECT_EQ(ErrorCodeOf([&] { CreateTableField(table, String("c"), kTypeFixedBinary, kFieldNoFlags, tooLong); }),
+              err::kMaxLengthOutOfRange);
     EXPECT_EQ(table->get_FieldCount(), 0);
     EXPECT_FALSE(table->get_Field(String("c")));
     EXPECT_TRUE(CreateTableField(table, String("c"), kTypeLong, kFieldNoFlags, nullptr));

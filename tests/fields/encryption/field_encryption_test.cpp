@@ -138,8 +138,8 @@ TEST(FieldEncryption, EnciphersTheDataFileAndIndexOfColumnsLargerThanThePageCach
     ASSERT_FALSE(copy->get_Storage()->get_Index(false));
 
     smart_ptr<EncryptionKey> first = Key("first key");
-    Cipher(*secret).EncryptData(first.get());
-    Cipher(*copy).EncryptData(first.get());
+    Cipher(*secret).Encrypt(first.get());
+    Cipher(*copy).Encrypt(first.get());
     // The missing index was built under the finished pair, not between the two keys.
     ExpectValuesAndIndex(*secret, true);
     ExpectValuesAndIndex(*copy, false);
@@ -159,15 +159,15 @@ TEST(FieldEncryption, EnciphersTheDataFileAndIndexOfColumnsLargerThanThePageCach
     smart_ptr<EncryptionKey> wrong = Key("wrong key");
     for (auto* field : {secretAgain.get(), copyAgain.get()}) {
         EXPECT_TRUE(Cipher(*field).get_IsEncrypted());
-        EXPECT_EQ(ErrorCodeOf([&] { Cipher(*field).Encrypt(wrong.get()); }), err::kWrongKey);
-        Cipher(*field).Encrypt(first.get());
+        EXPECT_EQ(ErrorCodeOf([&] { Cipher(*field).OpenEncrypted(wrong.get()); }), err::kWrongKey);
+        Cipher(*field).OpenEncrypted(first.get());
         field->get_Storage()->Open();
     }
     ExpectValuesAndIndex(*secretAgain, true);
     ExpectValuesAndIndex(*copyAgain, false);
 
     // A wrong key offered to open files leaves them open under the pair they had.
-    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*secretAgain).Encrypt(wrong.get()); }), err::kWrongKey);
+    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*secretAgain).OpenEncrypted(wrong.get()); }), err::kWrongKey);
     EXPECT_TRUE(secretAgain->get_Storage()->get_Exists());
     ExpectValuesAndIndex(*secretAgain, true);
 
@@ -184,11 +184,11 @@ TEST(FieldEncryption, EnciphersTheDataFileAndIndexOfColumnsLargerThanThePageCach
     smart_ptr<TableRow> lastOwner = new TableRow(third, schema);
     smart_ptr<I_FieldEx> secretLast = LoadField(*schema, *secretAgain, lastOwner);
     smart_ptr<I_FieldEx> copyLast = LoadField(*schema, *copyAgain, lastOwner);
-    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*secretLast).Encrypt(first.get()); }), err::kWrongKey);
-    Cipher(*secretLast).Encrypt(second.get());
+    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*secretLast).OpenEncrypted(first.get()); }), err::kWrongKey);
+    Cipher(*secretLast).OpenEncrypted(second.get());
     secretLast->get_Storage()->Open();
     EXPECT_FALSE(Cipher(*copyLast).get_IsEncrypted());
-    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*copyLast).Encrypt(first.get()); }), err::kObjectNotEncrypted);
+    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*copyLast).OpenEncrypted(first.get()); }), err::kObjectNotEncrypted);
     copyLast->get_Storage()->Open();
     ExpectValuesAndIndex(*secretLast, true);
     ExpectValuesAndIndex(*copyLast, false);

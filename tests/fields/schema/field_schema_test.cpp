@@ -165,6 +165,48 @@ TEST(FieldSchemaRecord, OfATypedColumnCarriesTheBaseFlagsBesideItsOwnSettings) {
     EXPECT_EQ(ErrorCodeOf([&] { Row(*loaded).Load(); }), err::kFieldPropertyMismatch);
 }
 
+// Columns whose values have a maximum length keep it in their record: the field made again
+// has it, and a field of the code with another length is refused.
+TEST(FieldSchemaRecord, KeepsTheMaximumLengthOfTheColumnsThatHaveOne) {
+    struct Case {
+        VALUE_TYPE type;
+        u32 length;
+    };
+    const Case cases[] = {{kTypeString, 100}, {kTypeVarChar, 300}, {kTypeFixedBinary, 7}, {kTypeVarBinary, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        smart_ptr<FakeSchema> schema = new FakeSchema;
+        smart_ptr<TestTable> table = TestTable::Make(3);
+        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+        properties->Add(new Prop_MaxLen(c.length));
+        smart_ptr<I_FieldEx> stored = CreateTableField(table, String("code"), c.type, kFieldNoFlags, properties);
+        ASSERT_EQ(stored->get_MaxLength(), c.length);
+        Row(*stored).put_Schema(schema);
+        Row(*stored).Save(false);
+        EXPECT_EQ(Lookup(*schema, *stored, field_property::kMaxLength).text, String().setInt(i32(c.length)));
+        table->CloseFields();
+
+        smart_ptr<TestTable> again = TestTable::Reopened(*table);
+        smart_ptr<I_FieldEx> loaded = CreateField(String("code"), c.type);
+        schema->MoveRow(&Row(*stored), &Row(*loaded));
+        smart_ptr<TableRow> owner = new TableRow(again, schema);
+        Row(*loaded).put_Owner(owner.get());
+        Row(*loaded).Load();
+        EXPECT_EQ(loaded->get_MaxLength(), c.length);
+        EXPECT_NO_THROW(Row(*loaded).Load());
+
+        Row(*loaded).put_IsStatic(true);
+        schema->put_LongProperty(&Row(*loaded), field_property::kMaxLength, i32(c.length - 1));
+        try {
+            Row(*loaded).Load();
+            ADD_FAILURE() << "a field of another length was taken";
+        } catch (const xFieldError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kFieldPropertyMismatch);
+            EXPECT_EQ(String(e.get_Text(2)), String("MaxLength"));
+        }
+    }
+}
+
 // A field defined in code before its database opened is held against its stored record; one
 // stored property at a time differs from it.
 TEST(FieldSchemaRecord, RefusesAFieldDefinedInCodeThatDiffersFromItsRecord) {

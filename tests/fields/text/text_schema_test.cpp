@@ -85,7 +85,7 @@ TEST(TextField, EnciphersItsChainsAndIndexAndComesBackFromItsSchemaRow) {
     field->get_Storage()->ThrowOutIndex();
 
     smart_ptr<EncryptionKey> key = new EncryptionKey("text key", 8);
-    Cipher(*field).EncryptData(key.get());
+    Cipher(*field).Encrypt(key.get());
     ExpectTextsAndIndex(table, field);
     EXPECT_TRUE(DiagnosePasses(field));
     table->CloseFields();
@@ -98,7 +98,7 @@ TEST(TextField, EnciphersItsChainsAndIndexAndComesBackFromItsSchemaRow) {
     Row(*loaded).put_Owner(owner.get());
     Row(*loaded).Load();
     EXPECT_TRUE(Cipher(*loaded).get_IsEncrypted());
-    Cipher(*loaded).Encrypt(key.get());
+    Cipher(*loaded).OpenEncrypted(key.get());
     loaded->get_Storage()->Open();
     EXPECT_EQ(loaded->get_Type(), kTypeText);
     EXPECT_TRUE(loaded->get_Indexed());

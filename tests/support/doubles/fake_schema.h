@@ -36,9 +36,12 @@ public:
     }
     // The row goes with the properties kept on it.
     void RemoveItem(I_SchemaStorable* object) override {
-        mRows.erase(object->get_ItemRecID());
+        const u32 row = object->get_ItemRecID();
+        for (auto* column : {&mRowTexts, &mRowLongTexts})
+            std::erase_if(*column, [&](const auto& entry) { return entry.first.first == row; });
         for (auto* column : {&mTexts, &mLongTexts})
             std::erase_if(*column, [&](const auto& entry) { return entry.first.first == object; });
+        mRows.erase(row);
         object->put_ItemRecID(0);
     }
 
@@ -54,29 +57,42 @@ public:
                 if (found) *found = true;
                 return text;
             }
+        if (auto it = mRowTexts.find({item, kind}); it != mRowTexts.end()) {
+            if (found) *found = true;
+            return it->second;
+        }
         if (found) *found = false;
         return String();
     }
-    // The short-text column, else the long-text one, else, with `mSharedRows`, what another
-    // object left in the same row.
+    // The short-text column, else what a forgotten object left in the row, else the long-text
+    // column, else, with `mSharedRows`, what another object left in the same row.
     String get_Property(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
         auto it = mTexts.find({object, kind});
-        if (it == mTexts.end()) {
-            bool inLongText = false;
-            String text = get_TextProperty(object, kind, &inLongText);
-            if (inLongText || !mSharedRows || object->get_ItemRecID() == 0) {
-                if (found) *found = inLongText;
-                return text;
-            }
-            return get_PropertyOfItem(object->get_ItemRecID(), kind, found);
+        if (it != mTexts.end()) {
+            if (found) *found = true;
+            return it->second;
         }
-        if (found) *found = true;
-        return it->second;
+        if (auto row = mRowTexts.find({object->get_ItemRecID(), kind}); row != mRowTexts.end()) {
+            if (found) *found = true;
+            return row->second;
+        }
+        bool inLongText = false;
+        String text = get_TextProperty(object, kind, &inLongText);
+        if (inLongText || !mSharedRows || object->get_ItemRecID() == 0) {
+            if (found) *found = inLongText;
+            return text;
+        }
+        return get_PropertyOfItem(object->get_ItemRecID(), kind, found);
     }
     String get_TextProperty(I_SchemaStorable* object, SchemaKind kind, bool* found) override {
         auto it = mLongTexts.find({object, kind});
-        if (found) *found = it != mLongTexts.end();
-        return it == mLongTexts.end() ? String() : it->second;
+        if (it == mLongTexts.end()) {
+            auto row = mRowLongTexts.find({object->get_ItemRecID(), kind});
+            if (found) *found = row != mRowLongTexts.end();
+            return row == mRowLongTexts.end() ? String() : row->second;
+        }
+        if (found) *found = true;
+        return it->second;
     }
     void put_Property(I_SchemaStorable* object, SchemaKind kind, const String& text) override {
         FailIfAsked();
@@ -127,9 +143,26 @@ public:
         }
     }
 
+    // As a database that closes: every stored property stays with its row, and no longer with
+    // the object that wrote it, so that the objects may go and new ones read the rows back
+    // through their RecIDs. What objects without a row wrote is dropped.
+    void ForgetObjects() {
+        const auto keep = [](auto& byObject, auto& byRow) {
+            for (auto& [key, text] : byObject)
+                if (const u32 row = key.first->get_ItemRecID(); row != 0) byRow[{row, key.second}] = text;
+            byObject.clear();
+        };
+        keep(mTexts, mRowTexts);
+        keep(mLongTexts, mRowLongTexts);
+    }
+
     // The short-text and the long-text column of each object's row.
     std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> mTexts;
     std::map<std::pair<I_SchemaStorable*, SchemaKind>, String> mLongTexts;
+    // The columns of rows whose objects were forgotten, by {row, kind}; an object's own
+    // entry above comes first.
+    std::map<std::pair<u32, SchemaKind>, String> mRowTexts;
+    std::map<std::pair<u32, SchemaKind>, String> mRowLongTexts;
     // RecID -> {parent row, kind}.
     std::map<u32, std::pair<u32, SchemaKind>> mRows;
     u32 mLastRow = 0;

@@ -51,6 +51,7 @@ smart_ptr<Set> RecordingTable::FindLockedRecords(const smart_ptr<Set>& selection
 LockResult RecordingTable::LockRecords(const smart_ptr<Set>& selection, LockMode, u16 owner, bool withSources) {
     calls.push_back("lock " + SetText(*selection) + " owner " + std::to_string(owner) +
                     (withSources ? " with sources" : ""));
+    if (refuseLockAt != 0) return LockConflict{this, refuseLockAt};
     return std::nullopt;
 }
 

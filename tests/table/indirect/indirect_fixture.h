@@ -1,8 +1,8 @@
 #pragma once
 
 // An indirect table over a table of the engine in RAM volumes, with the fields a and b, both
-// indexed, and c. The original table records the
-// set writes, set locks and sorts that reach it; its set deletes delete record by record and
+// indexed, and c. The original table records the set writes, set locks and sorts that reach
+// it, and may refuse its set locks; its set deletes delete record by record and
 // its sorts run the table sorter. Columns are stand-ins for mirror fields: each keeps its own
 // current value and reads, and is written through, the stored values of its source field.
 
@@ -82,6 +82,8 @@ public:
 
     bool refuseAdd = false;
     bool refuseUpdates = false;
+    // Set locks answer a conflict at this RecID; 0 lets them pass.
+    RecID refuseLockAt = 0;
     std::vector<std::string> calls;
 
 private:

@@ -1,4 +1,6 @@
+#include "fields/fld_storage.h"
 #include "frame/error_codes.h"
+#include "support/doubles/method_doubles.h"
 #include "table/indirect/indirect_fixture.h"
 
 namespace kor::test {
@@ -286,6 +288,48 @@ TEST_F(IndirectRecords, LocksSetsOfTheOriginalAndTheResultForANullSet) {
     EXPECT_TRUE(indirect->UnlockRecords(nullptr, 7, true));
     EXPECT_EQ(original->calls, (std::vector<std::string>{"lock {1,3} owner 7", "lock {2} owner 7", "find {1,3} owner 8",
                                                          "unlock {1,3} owner 7"}));
+}
+
+// A computed column reads the same records of another table; locking the result locks them
+// there first, and a conflict anywhere leaves them free.
+TEST_F(IndirectRecords, LocksTheSourcesOfComputedColumnsAllOrNothing) {
+    Fill({{1, 0}, {2, 0}, {3, 0}});
+    indirect->AttachSelection(make_counted<HoldsFor>(std::set<RecID>{1, 3}));
+    smart_ptr<Table> source =
+        Table::Make(database.get(), String("source"), 4, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    source->get_Storage()->Create();
+    for (int r = 0; r < 3; ++r) source->AddRecord();
+    smart_ptr<I_FieldEx> elsewhere =
+        indirect->AddFieldEx(String("elsewhere"), kTypeLong, kFieldMethod | kFieldNullable, nullptr);
+    dynamic_cast<FldStorage&>(*elsewhere->get_Storage())
+        .put_Method(new ExpressionMethod(smart_ptr<I_ENode>(new SameRecordsElsewhere(source.get()))));
+    const auto modes = [&] {
+        return std::vector<LockMode>{source->get_LockMode(1), source->get_LockMode(2), source->get_LockMode(3)};
+    };
+    constexpr LockMode kFree = LockMode::kFree, kExclusive = LockMode::kExclusive;
+
+    EXPECT_FALSE(indirect->LockRecords(nullptr, kExclusive, 7, false));
+    EXPECT_EQ(modes(), (std::vector<LockMode>{kExclusive, kFree, kExclusive}));
+    EXPECT_TRUE(indirect->UnlockRecords(nullptr, 7, false));
+    EXPECT_EQ(modes(), (std::vector<LockMode>{kFree, kFree, kFree}));
+
+    original->refuseLockAt = 3;
+    LockResult refused = indirect->LockRecords(nullptr, kExclusive, 7, false);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->table, static_cast<I_RecordTable*>(original.get()));
+    EXPECT_EQ(refused->recID, 3u);
+    EXPECT_EQ(modes(), (std::vector<LockMode>{kFree, kFree, kFree}));
+
+    // A conflict in the source: the original is not asked.
+    original->refuseLockAt = 0;
+    original->calls.clear();
+    EXPECT_FALSE(source->LockRecord(1, kExclusive, 9));
+    refused = indirect->LockRecords(nullptr, kExclusive, 7, false);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->table, static_cast<I_RecordTable*>(source.get()));
+    EXPECT_EQ(refused->recID, 1u);
+    EXPECT_EQ(modes(), (std::vector<LockMode>{kExclusive, kFree, kFree}));
+    EXPECT_TRUE(original->calls.empty());
 }
 
 TEST_F(IndirectRecords, GivesUpTheLockOfARowDeletedByOtherMeans) {

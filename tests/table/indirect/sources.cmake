@@ -4,4 +4,5 @@ list(APPEND table_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/indirect_object_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/indirect_records_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/indirect_order_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/indirect_columns_test.cpp
 )

@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(EncryptableTree, EncryptingATableRewritesItsFieldsAndStoresTheKeyCheck) {
-    table->EncryptData(Key("right").get());
+    table->Encrypt(Key("right").get());
 
     EXPECT_TRUE(table->get_IsEncrypted());
     EXPECT_EQ(table->StoredIsEncrypted(), 1);
@@ -100,7 +100,7 @@ TEST_F(EncryptableTree, EncryptingATableRewritesItsFieldsAndStoresTheKeyCheck) {
 }
 
 TEST_F(EncryptableTree, EncryptingADatabaseHandsItsCiphersToEveryTableAndField) {
-    database->EncryptData(Key("db").get());
+    database->Encrypt(Key("db").get());
     for (Node* node : {table.get(), name.get(), notes.get()}) {
         EXPECT_EQ(node->get_Encryptor(), database->get_Encryptor());
         EXPECT_EQ(node->get_Decryptor(), database->get_Decryptor());
@@ -111,7 +111,7 @@ TEST_F(EncryptableTree, EncryptingADatabaseHandsItsCiphersToEveryTableAndField) 
 }
 
 TEST_F(EncryptableTree, ChangingTheKeyRewritesTheDataUnderTheNewKey) {
-    table->EncryptData(Key("old").get());
+    table->Encrypt(Key("old").get());
     EXPECT_EQ(CodeOf([&] { table->ChangeEncryptionKey(Key("wrong").get(), Key("new").get()); }), err::kWrongKey);
     table->ChangeEncryptionKey(Key("old").get(), Key("new").get());
 
@@ -123,7 +123,7 @@ TEST_F(EncryptableTree, ChangingTheKeyRewritesTheDataUnderTheNewKey) {
 }
 
 TEST_F(EncryptableTree, DecryptingNeedsTheKeyInForce) {
-    table->EncryptData(Key("right").get());
+    table->Encrypt(Key("right").get());
     EXPECT_EQ(CodeOf([&] { table->Decrypt(Key("wrong").get()); }), err::kWrongKey);
     EXPECT_TRUE(table->get_IsEncrypted());
     EXPECT_EQ(name->ReadPlain(), kSecret);
@@ -138,8 +138,8 @@ TEST_F(EncryptableTree, DecryptingNeedsTheKeyInForce) {
 }
 
 TEST_F(EncryptableTree, RefusesToEncryptOverEncryptedDataItCannotRead) {
-    name->EncryptData(Key("field").get());
-    EXPECT_EQ(CodeOf([&] { table->EncryptData(Key("table").get()); }), err::kEncryptionStateForbids);
+    name->Encrypt(Key("field").get());
+    EXPECT_EQ(CodeOf([&] { table->Encrypt(Key("table").get()); }), err::kEncryptionStateForbids);
     EXPECT_FALSE(table->get_IsEncrypted());
     EXPECT_FALSE(table->get_IsEncryptionConsistent());
 
@@ -148,31 +148,31 @@ TEST_F(EncryptableTree, RefusesToEncryptOverEncryptedDataItCannotRead) {
     smart_ptr<Node> reopened(new Node(schema.get(), schema_kind::kFieldIsEncrypted, kSecret));
     schema->put_Property(reopened.get(), schema_kind::kFieldEncryptedExample, example);
     reopened->put_EncryptionState(1);
-    EXPECT_EQ(CodeOf([&] { reopened->EncryptData(Key("other").get()); }), err::kEncryptionStateForbids);
+    EXPECT_EQ(CodeOf([&] { reopened->Encrypt(Key("other").get()); }), err::kEncryptionStateForbids);
     EXPECT_EQ(reopened->StoredExample(), example);
     EXPECT_EQ(reopened->mData, kSecret);
-    EXPECT_EQ(CodeOf([&] { reopened->EncryptData(Key("field").get()); }), err::kEncryptionStateForbids);
+    EXPECT_EQ(CodeOf([&] { reopened->Encrypt(Key("field").get()); }), err::kEncryptionStateForbids);
 }
 
 TEST(Encryptable, OpeningTestsTheOfferedKeyAndKeepsTheCiphersOnFailure) {
     smart_ptr<FakeSchema> schema(new FakeSchema);
     smart_ptr<Node> stored(new Node(schema.get(), schema_kind::kTableIsEncrypted));
-    stored->EncryptData(Key("right").get());
+    stored->Encrypt(Key("right").get());
     const String example = stored->StoredExample();
 
     smart_ptr<Node> opened(new Node(schema.get(), schema_kind::kTableIsEncrypted));
-    EXPECT_EQ(CodeOf([&] { opened->Encrypt(Key("right").get()); }), err::kObjectNotEncrypted);
+    EXPECT_EQ(CodeOf([&] { opened->OpenEncrypted(Key("right").get()); }), err::kObjectNotEncrypted);
     // Without a stored example any key, or none, opens a plain object.
-    EXPECT_EQ(CodeOf([&] { opened->Encrypt(nullptr); }), 0u);
+    EXPECT_EQ(CodeOf([&] { opened->OpenEncrypted(nullptr); }), 0u);
 
     schema->put_Property(opened.get(), schema_kind::kTableEncryptedExample, example);
     opened->put_EncryptionState(1);
-    EXPECT_EQ(CodeOf([&] { opened->Encrypt(nullptr); }), err::kWrongKey);
-    opened->Encrypt(Key("right").get());
+    EXPECT_EQ(CodeOf([&] { opened->OpenEncrypted(nullptr); }), err::kWrongKey);
+    opened->OpenEncrypted(Key("right").get());
     const auto inForce = opened->get_Encryptor();
     ASSERT_TRUE(opened->get_HasEncryptors());
 
-    EXPECT_EQ(CodeOf([&] { opened->Encrypt(Key("wrong").get()); }), err::kWrongKey);
+    EXPECT_EQ(CodeOf([&] { opened->OpenEncrypted(Key("wrong").get()); }), err::kWrongKey);
     EXPECT_EQ(opened->get_Encryptor(), inForce);
     opened->UseEncryptionKey(Key("right").get());
 }
@@ -183,7 +183,7 @@ TEST(Encryptable, TestingAKeyNeedsCiphersAndAKey) {
     node->UseEncryptionKey(nullptr);
     EXPECT_EQ(CodeOf([&] { node->UseEncryptionKey(Key("any").get()); }), err::kKeyNotExpected);
 
-    node->EncryptData(Key("right").get());
+    node->Encrypt(Key("right").get());
     node->UseEncryptionKey(Key("right").get());
     EXPECT_EQ(CodeOf([&] { node->UseEncryptionKey(Key("wrong").get()); }), err::kWrongKey);
     // Answered only after a pause.
@@ -194,7 +194,7 @@ TEST(Encryptable, CopiesCiphersAndStateFromAnotherObject) {
     smart_ptr<FakeSchema> schema(new FakeSchema);
     smart_ptr<Node> source(new Node(schema.get(), schema_kind::kFieldIsEncrypted));
     smart_ptr<Node> copy(new Node(schema.get(), schema_kind::kFieldIsEncrypted, kSecret));
-    source->EncryptData(Key("key").get());
+    source->Encrypt(Key("key").get());
 
     copy->CopyEncryptionFrom(source.get());
     EXPECT_TRUE(copy->get_IsEncrypted());

@@ -74,8 +74,8 @@ public:
     smart_ptr<I_Field> FindField() override { NotAsked("FindField"); }
     I_Collator* get_Collator() override { return nullptr; }
     smart_ptr<I_Field> get_Field() override { NotAsked("get_Field"); }
-    u32 LockLinkedRecords(smart_ptr<Set>, u32, u32) override { return 0; }
-    bool UnlockLinkedRecords(smart_ptr<Set>, u32) override { return true; }
+    LockResult LockLinkedRecords(smart_ptr<Set>, LockMode, u16) override { return std::nullopt; }
+    bool UnlockLinkedRecords(smart_ptr<Set>, u16) override { return true; }
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
     smart_ptr<I_ENode> Simplify() override { return nullptr; }
     bool UsesOnlyFields(smart_ptr<ArrayOfSmartPtrs<I_Field>>) override { return true; }

@@ -1,0 +1,236 @@
+#include "expressions/fields/typed_field_nodes.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "kshared/values/value_string.h"
+
+namespace kor {
+
+namespace {
+
+// Texts longer than this are read whole before they are parsed; a number fits well within.
+constexpr u32 kNumberWindow = 128;
+
+template <class Unit>
+bool IsBlank(Unit c) noexcept {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+template <class Unit>
+int DigitValue(Unit c, u32 base) noexcept {
+    int digit = -1;
+    if (c >= '0' && c <= '9')
+        digit = int(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        digit = int(c - 'a') + 10;
+    else if (c >= 'A' && c <= 'F')
+        digit = int(c - 'A') + 10;
+    return digit >= 0 && u32(digit) < base ? digit : -1;
+}
+
+// Blanks, a sign and the digits that follow, wrapping at 64 bits; `hexPrefix` lets "0x" start
+// hexadecimal digits.
+template <class Unit>
+i64 ParseInteger(const Unit* p, const Unit* end, bool hexPrefix) noexcept {
+    while (p < end && IsBlank(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    u32 base = 10;
+    if (hexPrefix && end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2], 16) >= 0) {
+        base = 16;
+        p += 2;
+    }
+    u64 number = 0;
+    for (int digit; p < end && (digit = DigitValue(*p, base)) >= 0; ++p) number = number * base + u64(digit);
+    return static_cast<i64>(negative ? 0 - number : number);
+}
+
+// A decimal floating-point number at the start, as the C library reads one.
+template <class Unit>
+double ParseDouble(const Unit* p, const Unit* end) noexcept {
+    char narrow[kNumberWindow + 1];
+    u32 n = 0;
+    while (p < end && IsBlank(*p)) ++p;
+    for (; p < end && n < kNumberWindow; ++p) {
+        const u32 c = u32(*p);
+        if (c == 0 || c > 0x7F) break;
+        narrow[n++] = char(c);
+    }
+    narrow[n] = 0;
+    return std::strtod(narrow, nullptr);
+}
+
+}  // namespace
+
+// ---- numbers of a stored C type
+
+template <class T>
+T ENode_TypeField<T>::Read(RecID recID) {
+    GoToRecord(recID);
+    if (mIsNull) return T{};
+    const I_Value& value = Value();
+    if (value.get_StorageSize() < sizeof(T)) {
+        if constexpr (std::is_floating_point_v<T>)
+            return static_cast<T>(value.get_Double());
+        else
+            return static_cast<T>(value.get_ULLong());
+    }
+    T number;
+    std::memcpy(&number, value.begin(), sizeof(T));
+    return number;
+}
+
+template <class T>
+i32 ENode_TypeField<T>::get_Long(RecID recID) {
+    const T number = Read(recID);
+    if constexpr (std::is_floating_point_v<T>)
+        return TruncateDouble<i32>(number);
+    else
+        return static_cast<i32>(static_cast<u32>(number));
+}
+
+template <class T>
+i64 ENode_TypeField<T>::get_LLong(RecID recID) {
+    const T number = Read(recID);
+    if constexpr (std::is_floating_point_v<T>)
+        return TruncateDouble<i64>(number);
+    else
+        return static_cast<i64>(number);
+}
+
+template <class T>
+double ENode_TypeField<T>::get_Double(RecID recID) {
+    return static_cast<double>(Read(recID));
+}
+
+template class ENode_TypeField<bool>;
+template class ENode_TypeField<u8>;
+template class ENode_TypeField<i16>;
+template class ENode_TypeField<u16>;
+template class ENode_TypeField<i32>;
+template class ENode_TypeField<u32>;
+template class ENode_TypeField<i64>;
+template class ENode_TypeField<u64>;
+template class ENode_TypeField<float>;
+template class ENode_TypeField<double>;
+
+// ---- numbers read from a text
+
+ENode_StringField::ENode_StringField(const smart_ptr<I_Field>& field, ETriggerAlias alias) : ENode_Field(field, alias) {
+    if (HasValue()) mBinary = static_cast<I_ValueBinary*>(Value().QueryInterface(I_ValueBinary::kIID));
+}
+
+i64 ENode_StringField::ParseAsInteger(RecID recID, ENumberForm form) {
+    GoToRecord(recID);
+    if (mIsNull) return 0;
+    const bool hex = form == ENumberForm::kLLong;
+    if (mBinary != nullptr) {
+        const u8* data = mBinary->get_Data();
+        return ParseInteger(data, data + mBinary->get_DataLength(), hex);
+    }
+    const I_Value& value = Value();
+    if (value.get_StringLength() < kNumberWindow) {
+        UChar window[kNumberWindow];
+        const UChar* end = value.get_String(window, i32(kNumberWindow));
+        return ParseInteger<UChar>(window, end, hex);
+    }
+    const String text = value.get_String(-1);
+    return ParseInteger(text.begin(), text.end(), hex);
+}
+
+double ENode_StringField::ParseAsDouble(RecID recID) {
+    GoToRecord(recID);
+    if (mIsNull) return 0.0;
+    if (mBinary != nullptr) {
+        const u8* data = mBinary->get_Data();
+        return ParseDouble(data, data + mBinary->get_DataLength());
+    }
+    const I_Value& value = Value();
+    if (value.get_StringLength() < kNumberWindow) {
+        UChar window[kNumberWindow];
+        const UChar* end = value.get_String(window, i32(kNumberWindow));
+        return ParseDouble<UChar>(window, end);
+    }
+    const String text = value.get_String(-1);
+    return ParseDouble(text.begin(), text.end());
+}
+
+i32 ENode_StringField::get_Long(RecID recID) {
+    return static_cast<i32>(static_cast<u32>(ParseAsInteger(recID, ENumberForm::kLong)));
+}
+
+i64 ENode_StringField::get_LLong(RecID recID) { return ParseAsInteger(recID, ENumberForm::kLLong); }
+
+double ENode_StringField::get_Double(RecID recID) { return ParseAsDouble(recID); }
+
+I_Collator* ENode_StringField::get_Collator() {
+    if (mCollator == nullptr && HasValue())
+        if (auto* text = dynamic_cast<Value_string*>(&Value())) mCollator = text->get_Collator();
+    return mCollator;
+}
+
+ENode_TextField::ENode_TextField(const smart_ptr<I_Field>& field, ETriggerAlias alias)
+    : ENode_StringField(field, alias) {
+    mLengthState = kLengthUnbounded;
+}
+
+u32 ENode_TextField::ComputeMaxLength(RecID recID) {
+    GoToRecord(recID);
+    return mIsNull ? 0 : Value().get_Length();
+}
+
+// ---- the factory
+
+smart_ptr<ENode_Field> MakeTypedFieldNode(const smart_ptr<I_Field>& field, ETriggerAlias alias) {
+    if (!field) return nullptr;
+    const VALUE_TYPE type = field->get_Type();
+    // Code 1 is a byte of an older numbering.
+    if (type == VALUE_TYPE(1)) return new ENode_TypeField<u8>(field, alias);
+    switch (type) {
+        case kTypeByte:
+            return new ENode_TypeField<u8>(field, alias);
+        case kTypeBoolean:
+            return new ENode_TypeField<bool>(field, alias);
+        case kTypeShort:
+            return new ENode_TypeField<i16>(field, alias);
+        case kTypeUShort:
+            return new ENode_TypeField<u16>(field, alias);
+        case kTypeMedium:
+        case kTypeLong:
+        case kTypeDate:
+            return new ENode_TypeField<i32>(field, alias);
+        case kTypeUMedium:
+        case kTypeULong:
+        case kTypeTime:
+        case kTypeRecID:
+        case kTypeObjectPtr:
+            return new ENode_TypeField<u32>(field, alias);
+        case kTypeLLong:
+        case kTypeDateTime:
+            return new ENode_TypeField<i64>(field, alias);
+        case kTypeULLong:
+        case kTypeOID:
+            return new ENode_TypeField<u64>(field, alias);
+        case kTypeFloat:
+            return new ENode_TypeField<float>(field, alias);
+        case kTypeDouble:
+            return new ENode_TypeField<double>(field, alias);
+        case kTypeString:
+        case kTypeVarChar:
+        case kTypeFixedBinary:
+        case kTypeVarBinary:
+            return new ENode_StringField(field, alias);
+        case kTypeText:
+            return new ENode_TextField(field, alias);
+        default:
+            if (alias == kAliasOld)
+                throw xFeatureError(err::kFeatureNotSupported, String("Using OLD alias against BLOB field"));
+            return new ENode_Field(field, alias);
+    }
+}
+
+}  // namespace kor

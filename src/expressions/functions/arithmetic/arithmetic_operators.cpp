@@ -1,0 +1,172 @@
+#include "expressions/functions/arithmetic/arithmetic_operators.h"
+
+#include <cmath>
+
+#include "expressions/constants.h"
+#include "expressions/functions/integer_wrap.h"
+#include "expressions/result_kinds.h"
+
+namespace kor {
+
+namespace {
+
+struct OperatorTraits {
+    const char* name;
+    u32 code;
+    EMergePlaces places;  // where a nested operator of the same code may be merged
+};
+
+constexpr OperatorTraits Traits(EArithmetic op) noexcept {
+    switch (op) {
+        case EArithmetic::kPlus:
+            return {"+", kOperatorPlus, EMergePlaces::kAnywhere};
+        case EArithmetic::kMinus:
+            return {"-", kOperatorMinus, EMergePlaces::kFirstOnly};
+        case EArithmetic::kMult:
+            return {"*", kOperatorMult, EMergePlaces::kAnywhere};
+        case EArithmetic::kDiv:
+            return {"/", kOperatorDiv, EMergePlaces::kFirstOnly};
+        case EArithmetic::kMod:
+            return {"%", kOperatorMod, EMergePlaces::kFirstOnly};
+    }
+    return {};
+}
+
+template <EArithmetic Op, class T>
+T Combine(T running, T next) noexcept {
+    if constexpr (std::is_floating_point_v<T>) {
+        if constexpr (Op == EArithmetic::kPlus) return running + next;
+        if constexpr (Op == EArithmetic::kMinus) return running - next;
+        if constexpr (Op == EArithmetic::kMult) return running * next;
+        if constexpr (Op == EArithmetic::kDiv) return running / next;
+        if constexpr (Op == EArithmetic::kMod) return std::fmod(running, next);
+    } else {
+        if constexpr (Op == EArithmetic::kPlus) return WrapAdd(running, next);
+        if constexpr (Op == EArithmetic::kMinus) return WrapSubtract(running, next);
+        if constexpr (Op == EArithmetic::kMult) return WrapMultiply(running, next);
+        if constexpr (Op == EArithmetic::kDiv) return WrapDivide(running, next);
+        if constexpr (Op == EArithmetic::kMod) return WrapRemainder(running, next);
+    }
+}
+
+constexpr u16 kOperatorMinimum = 2;
+
+}  // namespace
+
+ENode_Func_Oper::ENode_Func_Oper(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2)
+    : ENode_Func(std::move(a1), std::move(a2)) {
+    mLengthState = kLengthFixed;
+    mMaxLength = kTextRoom;
+}
+
+UChar* ENode_Func_Oper::CopyString(RecID recID, UChar* buffer, u32 capacity) {
+    if (get_DataType() == kDataInteger) {
+        const i64 value = get_LLong(recID);
+        if (!IsNull()) return CopyIntegerText(value, buffer, capacity);
+    } else {
+        const double value = get_Double(recID);
+        if (!IsNull()) return CopyDoubleText(value, buffer, capacity);
+    }
+    return CopyTextToBuffer(nullptr, 0, buffer, capacity);
+}
+
+smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
+    FlattenNested();
+    for (u32 i = 1; i <= get_ArgumentCount(); ++i) {
+        I_ENode& argument = Argument(i);
+        if (argument.IsConstant()) continue;
+        if (smart_ptr<I_ENode> replacement = argument.Simplify()) put_Argument(i, std::move(replacement));
+    }
+    if (IsConstant()) {
+        smart_ptr<ENode_Const> constant;
+        if (get_DataType() == kDataDouble) {
+            constant = new ENode_Double(get_Double(0));
+        } else {
+            constant = new ENode_Int(get_LLong(0));
+        }
+        if (IsNull()) constant->SetNull();
+        return constant;
+    }
+    const u32 code = get_OperatorCode();
+    if (code == kOperatorPlus || code == kOperatorMult) FoldConstantArguments();
+    return nullptr;
+}
+
+template <EArithmetic Op>
+ENode_Func_Arithmetic<Op>::ENode_Func_Arithmetic(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2)
+    : ENode_Func_Oper(std::move(a1), std::move(a2)) {
+    put_Name(Traits(Op).name);
+    put_Limits(kOperatorMinimum, kAnyCount);
+}
+
+template <EArithmetic Op>
+ENode_Func_Arithmetic<Op>::ENode_Func_Arithmetic() noexcept requires(Op == EArithmetic::kMod) {
+    put_Name(Traits(Op).name);
+    put_Limits(kOperatorMinimum, kAnyCount);
+}
+
+template <EArithmetic Op>
+template <class T>
+T ENode_Func_Arithmetic<Op>::Evaluate(RecID recID) {
+    const auto read = [this, recID](u32 position) -> T {
+        if constexpr (std::is_same_v<T, i32>) return ArgLong(position, recID);
+        if constexpr (std::is_same_v<T, i64>) return ArgLLong(position, recID);
+        if constexpr (std::is_same_v<T, double>) return ArgDouble(position, recID);
+    };
+    T running = read(1);
+    if (IsNull()) return T{};
+    // A sum starts from 0, so that -0.0 alone sums to 0.0.
+    if constexpr (Op == EArithmetic::kPlus) running = Combine<Op>(T{}, running);
+    const u32 count = get_ArgumentCount();
+    for (u32 i = 2; i <= count; ++i) {
+        const T next = read(i);
+        if (IsNull()) return T{};
+        if constexpr (Op == EArithmetic::kDiv || Op == EArithmetic::kMod) {
+            if (next == T{}) return NullResult<T>();
+        }
+        running = Combine<Op>(running, next);
+    }
+    return running;
+}
+
+template <EArithmetic Op>
+i32 ENode_Func_Arithmetic<Op>::get_Long(RecID recID) {
+    if (get_DataType() == kDataDouble) return TruncateDouble<i32>(Evaluate<double>(recID));
+    return Evaluate<i32>(recID);
+}
+
+template <EArithmetic Op>
+i64 ENode_Func_Arithmetic<Op>::get_LLong(RecID recID) {
+    if (get_DataType() == kDataDouble) return TruncateDouble<i64>(Evaluate<double>(recID));
+    return Evaluate<i64>(recID);
+}
+
+template <EArithmetic Op>
+double ENode_Func_Arithmetic<Op>::get_Double(RecID recID) {
+    return Evaluate<double>(recID);
+}
+
+template <EArithmetic Op>
+u32 ENode_Func_Arithmetic<Op>::get_OperatorCode() {
+    return Traits(Op).code;
+}
+
+template <EArithmetic Op>
+MergeRule ENode_Func_Arithmetic<Op>::get_MergeRule() {
+    return {EMergeFamily::kOperator, Traits(Op).code, Traits(Op).places};
+}
+
+template class ENode_Func_Arithmetic<EArithmetic::kPlus>;
+template class ENode_Func_Arithmetic<EArithmetic::kMinus>;
+template class ENode_Func_Arithmetic<EArithmetic::kMult>;
+template class ENode_Func_Arithmetic<EArithmetic::kDiv>;
+template class ENode_Func_Arithmetic<EArithmetic::kMod>;
+
+std::span<const BuiltinFunction> ArithmeticFunctions() noexcept {
+    static constexpr BuiltinFunction kTable[] = {
+        {"mod", kOperatorMinimum, ENode_Func::kAnyCount, &MakeFunctionNode<ENode_Func_Mod>},
+    };
+    return kTable;
+}
+
+}  // namespace kor

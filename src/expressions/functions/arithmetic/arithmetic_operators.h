@@ -1,0 +1,82 @@
+#pragma once
+
+#include <span>
+
+#include "expressions/functions/function_table.h"
+
+namespace kor {
+
+// The operator codes that the operator factory and the merging of nested operators share.
+enum EOperatorCode : u32 {
+    kOperatorShiftLeft = 1,
+    kOperatorShiftRight = 2,
+    kOperatorPlus = 3,
+    kOperatorMinus = 4,
+    kOperatorMult = 6,
+    kOperatorDiv = 7,
+    kOperatorMod = 8,
+};
+
+// The arithmetic operators +, -, *, / and % over two or more arguments, worked left to
+// right: the first argument, then each following one combined into the running result.
+//
+// Every width computes from the arguments read at that width; integers wrap around in two's
+// complement. A node whose data kind is double computes in double at every width, and its
+// integer getters cut only the result. A zero divisor makes the result NULL.
+class ENode_Func_Oper : public ENode_Func {
+public:
+    static constexpr u32 kTextRoom = 30;
+
+    ENode_Func_Oper(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2);
+
+    // The decimal text of the 64-bit value for an integer kind, else the double's text.
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    // Room for either text, whatever the arguments' own lengths.
+    u32 ComputeMaxLength(RecID) override { return kTextRoom; }
+    // Merges nested operators of the same code where that keeps the value, then replaces an
+    // operator of constant arguments by the constant of its value (a NULL stays NULL), or
+    // folds the constant arguments of a sum or product into one.
+    smart_ptr<I_ENode> Simplify() override;
+
+    virtual u32 get_OperatorCode() = 0;
+
+protected:
+    ENode_Func_Oper() noexcept = default;
+};
+
+enum class EArithmetic : u8 { kPlus, kMinus, kMult, kDiv, kMod };
+
+template <EArithmetic Op>
+class ENode_Func_Arithmetic final : public ENode_Func_Oper {
+public:
+    ENode_Func_Arithmetic(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2);
+    // For the function "mod", whose arguments the caller sets.
+    ENode_Func_Arithmetic() noexcept requires(Op == EArithmetic::kMod);
+
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
+    u32 get_OperatorCode() override;
+    MergeRule get_MergeRule() override;
+
+private:
+    template <class T>
+    T Evaluate(RecID recID);
+};
+
+using ENode_Func_Plus = ENode_Func_Arithmetic<EArithmetic::kPlus>;
+using ENode_Func_Minus = ENode_Func_Arithmetic<EArithmetic::kMinus>;
+using ENode_Func_Mult = ENode_Func_Arithmetic<EArithmetic::kMult>;
+using ENode_Func_Div = ENode_Func_Arithmetic<EArithmetic::kDiv>;
+using ENode_Func_Mod = ENode_Func_Arithmetic<EArithmetic::kMod>;
+
+extern template class ENode_Func_Arithmetic<EArithmetic::kPlus>;
+extern template class ENode_Func_Arithmetic<EArithmetic::kMinus>;
+extern template class ENode_Func_Arithmetic<EArithmetic::kMult>;
+extern template class ENode_Func_Arithmetic<EArithmetic::kDiv>;
+extern template class ENode_Func_Arithmetic<EArithmetic::kMod>;
+
+// The arithmetic functions SQL calls by name: "mod".
+std::span<const BuiltinFunction> ArithmeticFunctions() noexcept;
+
+}  // namespace kor

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <span>
+
+#include "expressions/functions/function_table.h"
+#include "expressions/functions/measures/argument_text.h"
+
+namespace kor {
+
+// The base of the nodes that answer with one of their arguments: its text may be any of
+// theirs, so its bound is the largest of them, and it is unbounded when any of them is.
+class ENode_Func_Choice : public ENode_Func {
+public:
+    using ENode_Func::ENode_Func;
+
+    u32 ComputeMaxLength(RecID recID) override;
+    void ComputeLengthState() override;
+
+protected:
+    // The first data kind other than 0 among `positions`, or 0.
+    ENodeDataType FirstKnownKind(u32 first, u32 last);
+    // Refuses argument `position` with 0x9050B, naming it by `label`, when its kind is known and
+    // differs from `kind`.
+    void CheckKind(u32 position, ENodeDataType kind, const String& label);
+    void CheckKind(u32 position, ENodeDataType kind, u32 number) { CheckKind(position, kind, NumberText(number)); }
+    static String NumberText(u32 number);
+    // The text of argument `position`, its NULL flag taken as this node's.
+    std::optional<String> TakeString(u32 position, RecID recID, i32 limit);
+    UChar* TakeCopy(u32 position, RecID recID, UChar* buffer, u32 capacity);
+    // The NULL answer of the text getters.
+    UChar* NullCopy(UChar* buffer, u32 capacity) noexcept;
+};
+
+// IF(condition, a, b): a when the condition holds, b when it does not, NULL when it is NULL;
+// only the chosen value is evaluated.
+class ENode_Func_If final : public ENode_Func_Choice {
+public:
+    ENode_Func_If(smart_ptr<I_ENode> condition, smart_ptr<I_ENode> then, smart_ptr<I_ENode> otherwise);
+
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
+    std::optional<String> get_String(RecID recID, i32 limit) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+
+private:
+    // The place of the chosen value, or 0 for a NULL condition.
+    u32 Choose(RecID recID, bool narrow);
+};
+
+// IFNULL(a, b): a unless it is NULL, else b, which is evaluated only then.
+class ENode_Func_IfNull final : public ENode_Func_Choice {
+public:
+    ENode_Func_IfNull() noexcept;
+
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
+    std::optional<String> get_String(RecID recID, i32 limit) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+};
+
+// NULLIF(a, b): a, or NULL when a is NULL or equals b; a NULL b equals nothing. Both
+// arguments must be of one kind, the first known one, and it decides how they compare: texts
+// compare as texts whatever width their number is asked at.
+class ENode_Func_NullIf final : public ENode_Func_Choice {
+public:
+    ENode_Func_NullIf(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b);
+
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
+    std::optional<String> get_String(RecID recID, i32 limit) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
+    void InferDataType() override { mDataType = FirstKnownKind(1, 2); }
+
+private:
+    template <class T>
+    T Compare(T a, T b);
+    // The first text when it stands, none for NULL.
+    std::optional<std::u16string_view> TextResult(RecID recID);
+    // The number the first text reads as when it stands.
+    template <class T>
+    T TextNumber(RecID recID);
+
+    ArgumentText mFirst;
+    ArgumentText mSecond;
+};
+
+// COALESCE(a, b, ...): the first argument that is not NULL; the later ones are not
+// evaluated. All arguments must be of one kind, the first known one.
+class ENode_Func_Coalesce final : public ENode_Func_Choice {
+public:
+    explicit ENode_Func_Coalesce(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments);
+
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
+    std::optional<String> get_String(RecID recID, i32 limit) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
+    void InferDataType() override { mDataType = FirstKnownKind(1, get_ArgumentCount()); }
+
+private:
+    template <class Getter>
+    auto FirstPresent(Getter&& getter);
+};
+
+// The conditional function SQL calls by name; IF, NULLIF and COALESCE have forms of their own.
+std::span<const BuiltinFunction> ConditionalFunctions() noexcept;
+
+}  // namespace kor

@@ -1,0 +1,215 @@
+#include "expressions/functions/math/math_functions.h"
+
+#include "expressions/functions/integer_wrap.h"
+
+namespace kor {
+
+namespace math {
+double Log2(double x) noexcept {
+    static const double kLn2 = std::log(2.0);
+    return std::log(x) / kLn2;
+}
+}  // namespace math
+
+namespace {
+
+constexpr const char* SignedName(ESignedOperation op) noexcept {
+    return op == ESignedOperation::kAbs ? "ABS" : "UNARY MINUS";
+}
+
+// Whether a kind's values are integers at every width: integers, dates and times.
+bool IsIntegral(ENodeDataType kind) noexcept { return kind != kDataDouble && kind != kDataString; }
+
+}  // namespace
+
+template <ESignedOperation Op>
+ENode_Func_Signed<Op>::ENode_Func_Signed() noexcept requires(Op == ESignedOperation::kAbs) {
+    put_Name(SignedName(Op));
+    put_Limits(1, 1);
+}
+
+template <ESignedOperation Op>
+ENode_Func_Signed<Op>::ENode_Func_Signed(smart_ptr<I_ENode> argument) requires(Op == ESignedOperation::kNeg)
+    : ENode_Func_Num(std::move(argument)) {
+    put_Name(SignedName(Op));
+    put_Limits(1, 1);
+}
+
+template <ESignedOperation Op>
+template <class Int>
+Int ENode_Func_Signed<Op>::Integer(RecID recID) {
+    if (get_DataType() == kDataDouble) return TruncateDouble<Int>(get_Double(recID));
+    Int value;
+    if constexpr (sizeof(Int) == 4) {
+        value = ArgLong(1, recID);
+    } else {
+        value = ArgLLong(1, recID);
+    }
+    if (IsNull()) return 0;
+    if (Op == ESignedOperation::kAbs && value >= 0) return value;
+    return WrapNegate(value);
+}
+
+template <ESignedOperation Op>
+i32 ENode_Func_Signed<Op>::get_Long(RecID recID) {
+    return Integer<i32>(recID);
+}
+
+template <ESignedOperation Op>
+i64 ENode_Func_Signed<Op>::get_LLong(RecID recID) {
+    return Integer<i64>(recID);
+}
+
+template <ESignedOperation Op>
+double ENode_Func_Signed<Op>::get_Double(RecID recID) {
+    const double x = ArgDouble(1, recID);
+    if (IsNull()) return 0.0;
+    if constexpr (Op == ESignedOperation::kAbs) {
+        return std::fabs(x);
+    } else {
+        return x == 0.0 ? 0.0 : -x;
+    }
+}
+
+template class ENode_Func_Signed<ESignedOperation::kAbs>;
+template class ENode_Func_Signed<ESignedOperation::kNeg>;
+
+ENode_Func_Sign::ENode_Func_Sign() noexcept {
+    put_Name("Sign");
+    put_Limits(1, 1);
+}
+
+i32 ENode_Func_Sign::Sign(RecID recID, bool wide) {
+    bool negative;
+    if (!IsIntegral(Argument(1).get_DataType())) {
+        negative = ArgDouble(1, recID) < 0.0;
+    } else if (wide) {
+        negative = ArgLLong(1, recID) < 0;
+    } else {
+        negative = ArgLong(1, recID) < 0;
+    }
+    if (IsNull()) return 0;
+    return negative ? -1 : 1;
+}
+
+i32 ENode_Func_Sign::get_Long(RecID recID) { return Sign(recID, false); }
+i64 ENode_Func_Sign::get_LLong(RecID recID) { return Sign(recID, true); }
+
+ENode_Func_Square::ENode_Func_Square() noexcept {
+    put_Name("Square");
+    put_Limits(1, 1);
+}
+
+i32 ENode_Func_Square::get_Long(RecID recID) {
+    if (!IsIntegral(Argument(1).get_DataType())) return TruncateDouble<i32>(get_Double(recID));
+    const i32 x = ArgLong(1, recID);
+    return IsNull() ? 0 : WrapMultiply(x, x);
+}
+
+i64 ENode_Func_Square::get_LLong(RecID recID) {
+    if (!IsIntegral(Argument(1).get_DataType())) return TruncateDouble<i64>(get_Double(recID));
+    const i64 x = ArgLLong(1, recID);
+    return IsNull() ? 0 : WrapMultiply(x, x);
+}
+
+double ENode_Func_Square::get_Double(RecID recID) {
+    const double x = ArgDouble(1, recID);
+    return IsNull() ? 0.0 : x * x;
+}
+
+ENode_Func_Pow::ENode_Func_Pow() noexcept {
+    put_Name("Pow");
+    put_Limits(2, 2);
+}
+
+double ENode_Func_Pow::get_Double(RecID recID) {
+    const double base = ArgDouble(1, recID);
+    if (IsNull()) return 0.0;
+    const double exponent = ArgDouble(2, recID);
+    if (IsNull()) return 0.0;
+    if (base == 0.0) {
+        if (exponent > 0.0) return 0.0;
+        if (exponent == 0.0) return 1.0;
+        return NullResult<double>();
+    }
+    return std::pow(base, exponent);
+}
+
+ENode_Func_Log::ENode_Func_Log() noexcept {
+    put_Name("LOG");
+    put_Limits(1, 2);
+}
+
+double ENode_Func_Log::get_Double(RecID recID) {
+    const double first = ArgDouble(1, recID);
+    if (IsNull()) return 0.0;
+    if (!math::Positive(first)) return NullResult<double>();
+    if (get_ArgumentCount() == 1) return std::log(first);
+    const double second = ArgDouble(2, recID);
+    if (IsNull()) return 0.0;
+    // The first is the base; no power of 1 is anything but 1.
+    if (!math::Positive(second) || first == 1.0) return NullResult<double>();
+    return std::log(second) / std::log(first);
+}
+
+ENode_Func_Round::ENode_Func_Round(ERounding rounding) noexcept : mTruncate(rounding == ERounding::kTruncate) {
+    put_Name("Round");
+    put_Limits(1, 2);
+}
+
+double ENode_Func_Round::get_Double(RecID recID) {
+    const double x = ArgDouble(1, recID);
+    if (IsNull()) return 0.0;
+    i32 decimals = 0;
+    if (get_ArgumentCount() == 2) {
+        decimals = static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLong(2, recID))));
+        if (IsNull()) return 0.0;
+    }
+    const u32 n = decimals < 0 ? 0u - static_cast<u32>(decimals) : static_cast<u32>(decimals);
+    const double scale = n < kPowersOfTenCount ? gPowersOfTen[n] : std::pow(10.0, static_cast<double>(n));
+    const auto cut = [this](double v) { return mTruncate ? std::trunc(v) : std::floor(v + 0.5); };
+    if (decimals >= 0) {
+        const double scaled = x * scale;
+        // More decimals than the double holds: nothing to round.
+        if (!std::isfinite(scaled)) return x;
+        return cut(scaled) / scale;
+    }
+    // Rounded to a unit above every finite double.
+    if (std::isinf(scale)) return std::isfinite(x) ? 0.0 : x;
+    return cut(x / scale) * scale;
+}
+
+std::span<const BuiltinFunction> MathFunctions() noexcept {
+    static constexpr BuiltinFunction kTable[] = {
+        {"abs", 1, 1, &MakeFunctionNode<ENode_Func_Abs>},
+        {"sign", 1, 1, &MakeFunctionNode<ENode_Func_Sign>},
+        {"pow", 2, 2, &MakeFunctionNode<ENode_Func_Pow>},
+        {"power", 2, 2, &MakeFunctionNode<ENode_Func_Pow>},
+        {"square", 1, 1, &MakeFunctionNode<ENode_Func_Square>},
+        {"sqrt", 1, 1, &MakeFunctionNode<ENode_Func_Sqrt>},
+        {"ceil", 1, 1, &MakeFunctionNode<ENode_Func_Ceil>},
+        {"ceiling", 1, 1, &MakeFunctionNode<ENode_Func_Ceil>},
+        {"floor", 1, 1, &MakeFunctionNode<ENode_Func_Floor>},
+        {"round", 1, 2, &MakeFunctionNode<ENode_Func_Round, ERounding::kRound>},
+        {"trunc", 1, 2, &MakeFunctionNode<ENode_Func_Round, ERounding::kTruncate>},
+        {"truncate", 1, 2, &MakeFunctionNode<ENode_Func_Round, ERounding::kTruncate>},
+        {"exp", 1, 1, &MakeFunctionNode<ENode_Func_Exp>},
+        {"ln", 1, 1, &MakeFunctionNode<ENode_Func_Ln>},
+        {"log2", 1, 1, &MakeFunctionNode<ENode_Func_Log2>},
+        {"log10", 1, 1, &MakeFunctionNode<ENode_Func_Log10>},
+        {"log", 1, 2, &MakeFunctionNode<ENode_Func_Log>},
+        {"radians", 1, 1, &MakeFunctionNode<ENode_Func_Radians>},
+        {"sin", 1, 1, &MakeFunctionNode<ENode_Func_Sin>},
+        {"cos", 1, 1, &MakeFunctionNode<ENode_Func_Cos>},
+        {"tan", 1, 1, &MakeFunctionNode<ENode_Func_Tan>},
+        {"asin", 1, 1, &MakeFunctionNode<ENode_Func_ASin>},
+        {"acos", 1, 1, &MakeFunctionNode<ENode_Func_ACos>},
+        {"atan", 1, 1, &MakeFunctionNode<ENode_Func_ATan>},
+        {"sinh", 1, 1, &MakeFunctionNode<ENode_Func_Sinh>},
+        {"cosh", 1, 1, &MakeFunctionNode<ENode_Func_Cosh>},
+        {"tanh", 1, 1, &MakeFunctionNode<ENode_Func_Tanh>},
+    };
+    return kTable;
+}
+
+}  // namespace kor

@@ -1,0 +1,120 @@
+#include "expressions/registry/function_registry.h"
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "expressions/functions/arithmetic/arithmetic_operators.h"
+#include "expressions/functions/bits/bit_functions.h"
+#include "expressions/functions/conditional/conditional_functions.h"
+#include "expressions/functions/math/math_functions.h"
+#include "expressions/functions/measures/string_measures.h"
+#include "expressions/functions/strings/case_trim_functions.h"
+#include "expressions/functions/strings/cipher_version_functions.h"
+#include "expressions/functions/strings/joining_functions.h"
+#include "expressions/functions/strings/slicing_functions.h"
+#include "expressions/node.h"
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+
+namespace kor {
+
+namespace {
+
+// Written at start-up and shut-down only, read while statements are built.
+std::map<std::string, FuncFactory, std::less<>> gFunctionRegistry;
+
+// Functions of families that this build does not have yet: the name is known, so a call is
+// refused as an unsupported feature rather than as an unknown name.
+template <FunctionName Name>
+smart_ptr<ENode_Func> MakeUnavailable() {
+    throw xFeatureError(err::kFeatureNotSupported, String(Name.value));
+}
+
+std::span<const BuiltinFunction> UnavailableFunctions() noexcept {
+    static constexpr BuiltinFunction kTable[] = {
+        {"not", 1, 1, &MakeUnavailable<"not">},
+        {"year", 1, 1, &MakeUnavailable<"year">},
+        {"month", 1, 1, &MakeUnavailable<"month">},
+        {"dayofmonth", 1, 1, &MakeUnavailable<"dayofmonth">},
+        {"day", 1, 1, &MakeUnavailable<"day">},
+        {"dayofweek", 1, 1, &MakeUnavailable<"dayofweek">},
+        {"weekday", 1, 1, &MakeUnavailable<"weekday">},
+        {"dayofyear", 1, 1, &MakeUnavailable<"dayofyear">},
+        {"week", 1, 3, &MakeUnavailable<"week">},
+        {"quarter", 1, 1, &MakeUnavailable<"quarter">},
+        {"dateadd", 3, 3, &MakeUnavailable<"dateadd">},
+        {"datediff", 3, 3, &MakeUnavailable<"datediff">},
+        {"dateround", 2, 2, &MakeUnavailable<"dateround">},
+        {"datetrunc", 2, 2, &MakeUnavailable<"datetrunc">},
+        {"to_days", 1, 1, &MakeUnavailable<"to_days">},
+        {"from_days", 1, 1, &MakeUnavailable<"from_days">},
+        {"hour", 1, 1, &MakeUnavailable<"hour">},
+        {"minute", 1, 1, &MakeUnavailable<"minute">},
+        {"second", 1, 1, &MakeUnavailable<"second">},
+        {"sec_to_time", 1, 1, &MakeUnavailable<"sec_to_time">},
+        {"time_to_sec", 1, 1, &MakeUnavailable<"time_to_sec">},
+        {"now", 0, 0, &MakeUnavailable<"now">},
+        {"curdate", 0, 0, &MakeUnavailable<"curdate">},
+        {"current_date", 0, 0, &MakeUnavailable<"current_date">},
+        {"curtime", 0, 0, &MakeUnavailable<"curtime">},
+        {"current_time", 0, 0, &MakeUnavailable<"current_time">},
+        {"datepart", 2, 2, &MakeUnavailable<"datepart">},
+        {"dayname", 1, 1, &MakeUnavailable<"dayname">},
+        {"monthname", 1, 1, &MakeUnavailable<"monthname">},
+        {"datename", 2, 2, &MakeUnavailable<"datename">},
+        {"getdate", 1, 1, &MakeUnavailable<"getdate">},
+        {"gettime", 1, 1, &MakeUnavailable<"gettime">},
+        {"count_linked", 2, 3, &MakeUnavailable<"count_linked">},
+        {"sum_linked", 3, 4, &MakeUnavailable<"sum_linked">},
+        {"max_linked", 3, 4, &MakeUnavailable<"max_linked">},
+        {"min_linked", 3, 4, &MakeUnavailable<"min_linked">},
+        {"avg_linked", 3, 4, &MakeUnavailable<"avg_linked">},
+    };
+    return kTable;
+}
+
+using FamilyTable = std::span<const BuiltinFunction> (*)() noexcept;
+
+constexpr std::array kFamilies = {
+    FamilyTable{&ArithmeticFunctions},    FamilyTable{&MathFunctions},          FamilyTable{&BitFunctions},
+    FamilyTable{&StringMeasureFunctions}, FamilyTable{&SlicingFunctions},       FamilyTable{&CaseTrimFunctions},
+    FamilyTable{&JoiningFunctions},       FamilyTable{&CipherVersionFunctions}, FamilyTable{&ConditionalFunctions},
+    FamilyTable{&UnavailableFunctions},
+};
+
+// Registered names are ASCII, so folding the ASCII letters finds every one of them; any other
+// byte is kept and can match none.
+std::string LowerAscii(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+}  // namespace
+
+bool RegisterFunction(std::string_view name, FuncFactory factory) {
+    return gFunctionRegistry.emplace(std::string(name), factory).second;
+}
+
+void RegisterBuiltinFunctions() {
+    for (FamilyTable family : kFamilies)
+        for (const BuiltinFunction& function : family()) RegisterFunction(function.name, function.make);
+}
+
+void UnregisterBuiltinFunctions() noexcept { gFunctionRegistry.clear(); }
+
+size_t get_RegisteredFunctionCount() noexcept { return gFunctionRegistry.size(); }
+
+smart_ptr<ENode_Func> MakeFuncByName(const char* name, smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) {
+    const std::string_view written = name != nullptr ? std::string_view(name) : std::string_view();
+    const auto entry = gFunctionRegistry.find(LowerAscii(written));
+    if (entry == gFunctionRegistry.end())
+        throw xMethodError(err::kUnknownFunction, StringFromUTF8(std::string(written)), String(), String());
+    smart_ptr<ENode_Func> node = entry->second();
+    node->put_Arguments(std::move(arguments));
+    return node;
+}
+
+}  // namespace kor

@@ -1,0 +1,287 @@
+// The writes of a whole selection of records: deleting and updating them in one call.
+//
+// Without row triggers a set write checks every record first and then writes: a delete from
+// the highest RecID down, an update one changed field at a time over the whole selection.
+// With row triggers each record goes through the row step, whose triggers see that record's
+// own values as NEW and OLD.
+
+#include <vector>
+
+#include "index/sort/sort_order.h"
+#include "kor/link.h"
+#include "kor/storages.h"
+#include "kshared/sets/bit_set.h"
+#include "search/formula_tasks.h"
+#include "storage/pages/lock_file.h"
+#include "table/index_upkeep.h"
+#include "table/record_fields.h"
+#include "table/table.h"
+
+namespace kor {
+
+namespace {
+
+template <class Step>
+void ForEachItem(const BitSet& set, Step step) {
+    set.ForEach_1_Bit([&](u32 item) { step(RecID(item)); });
+}
+
+// Highest first, the order of set deletes: a storage cuts its files back each time the record
+// in its last slot goes.
+template <class Step>
+void ForEachItemDown(const BitSet& set, Step step) {
+    for (RecID rec = set.FindPrev_1_Bit(set.get_MaxValue()); rec != 0; rec = rec > 1 ? set.FindPrev_1_Bit(rec - 1) : 0)
+        step(rec);
+}
+
+// Puts a row of a row-by-row update into the buffer: the fields that the statement changes
+// (those with a value in `newValues`) hold their new value with the row's stored one as OLD,
+// the others hold the stored value as both. Entry 0 of both lists is unused.
+void LoadOldValues(RecID rec, const std::vector<smart_ptr<I_FieldEx>>& fields,
+                   const std::vector<smart_ptr<I_Value>>& newValues, I_Record& record) {
+    for (size_t p = 1; p < fields.size(); ++p) {
+        I_FieldEx& field = *fields[p];
+        if (newValues[p]) {
+            field.get_ValueForChange(kKeepOldValue)->Assign(*newValues[p]);
+            field.ReadOldValue(rec);
+        } else {
+            field.put_IsChanged(false);
+            field.ReadRecord(rec);
+        }
+    }
+    record.ReadOldValues(nullptr);
+}
+
+}  // namespace
+
+smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
+    smart_ptr<BitSet> live = SelectAllRecords();
+    if (!live || !selection) return live;
+    smart_ptr<BitSet> chosen = ToBitSet(*this, selection);
+    if (chosen) live->Intersection(*chosen);
+    return live;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting
+
+void Table::DeleteRecords(const smart_ptr<Set>& selection) {
+    CheckWritable();
+    if (HasTriggers(kTriggerOnDelete, true))
+        DeleteRecordsByRow(selection);
+    else if (HasTriggers(kTriggerOnDelete, false))
+        DeleteRecordsWithStatementTriggers(selection);
+    else
+        DeleteRecordsCore(selection);
+}
+
+void Table::DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection) {
+    Fire(kTriggerOnDelete, kTriggerBefore, false);
+    DeleteRecordsCore(selection);
+    Fire(kTriggerOnDelete, kTriggerAfter, false);
+}
+
+void Table::CheckRecordsDeletion(const BitSet& records) {
+    ForEachItem(records, [&](RecID rec) { CheckConstraintsBeforeDelete(rec); });
+}
+
+void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
+    const smart_ptr<BitSet> records = LiveRecordsOf(selection);
+    if (!records) return;
+    if (records->get_Count() == get_RecordCount()) {
+        DeleteAllRecords(*records);
+        return;
+    }
+    CheckRecordsDeletion(*records);
+    ForEachItemDown(*records, [&](RecID rec) {
+        // A cascade of a record deleted before may have taken this one already.
+        if (IsRecordExists(rec)) DeleteRecordCore(rec);
+    });
+    mRecord->put_RecID(0);
+}
+
+void Table::DeleteAllRecords(const BitSet& all) {
+    CheckRecordsDeletion(all);
+    for (u32 i = 1; i <= mLinks.get_Count(); ++i) mLinks.get_Item(i)->DeleteAllLinkedRecords(this, false);
+
+    const u16 count = get_FieldCount();
+    for (u16 p = 1; p <= count; ++p)
+        if (smart_ptr<I_FldStorage> storage = get_FieldEx(p)->get_Storage()) storage->ThrowOutIndex();
+    // One cut of the slot map and of every field's files releases all values at once.
+    mStorage->Truncate(0);
+    if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false))
+        if (locks->get_IsOpen() && locks->get_Length() != 0) locks->put_Length(0);
+    for (u16 p = 1; p <= count; ++p)
+        if (smart_ptr<I_FldStorage> storage = get_FieldEx(p)->get_Storage()) storage->get_Index(true);
+    mRecord->put_RecID(0);
+}
+
+void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
+    Fire(kTriggerOnDelete, kTriggerBefore, false);
+    if (const smart_ptr<BitSet> records = LiveRecordsOf(selection)) {
+        ForEachItemDown(*records, [&](RecID rec) {
+            // A cascade or a trigger of a record deleted before may have taken this one already.
+            if (!IsRecordExists(rec)) return;
+            // The row triggers see this record's stored values, as OLD too.
+            mRecord->put_RecID(rec);
+            mRecord->ReadRecord(nullptr);
+            for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->ReadOldValue(rec);
+            DeleteRecordRow(rec);
+        });
+    }
+    mRecord->put_RecID(0);
+    Fire(kTriggerOnDelete, kTriggerAfter, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updating
+
+void Table::UpdateRecords(const smart_ptr<Set>& selection) {
+    CheckWritable();
+    if (HasTriggers(kTriggerOnUpdate, true))
+        UpdateRecordsByRow(selection);
+    else if (HasTriggers(kTriggerOnUpdate, false))
+        UpdateRecordsWithStatementTriggers(selection);
+    else
+        UpdateRecordsCore(selection);
+}
+
+void Table::UpdateRecordsWithStatementTriggers(const smart_ptr<Set>& selection) {
+    Fire(kTriggerOnUpdate, kTriggerBefore, false);
+    UpdateRecordsCore(selection);
+    Fire(kTriggerOnUpdate, kTriggerAfter, false);
+}
+
+void Table::PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& records) {
+    if (records->get_IsEmpty()) return;
+    const smart_ptr<BitSet> affected = AffectedConstraints(changed);
+    if (!affected) {
+        ForEachItem(*records, [&](RecID rec) { CascadeUpdate(rec); });
+        return;
+    }
+    const smart_ptr<BitSet> toLoad = CheckConstraintsBeforeSetUpdate(records, affected, changed);
+    AfterSetUpdate(records, affected, toLoad);
+}
+
+void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
+    const smart_ptr<BitSet> records = LiveRecordsOf(selection);
+    if (!records) return;
+    const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
+    if (!changed) return;
+    PrepareRecordsUpdate(*changed, records);
+
+    // A calculated field whose inputs change leaves its index by the values computed from the
+    // records as they are stored now, and enters it again once they are written.
+    const bool maintenance = mIndexMaintenance;
+    std::vector<smart_ptr<I_FieldEx>> calculated;
+    changed->ForEach_1_Bit([&](u32 p) {
+        smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
+        if (field->get_IsMethod() && (maintenance ? field->get_Indexed() : field->get_Unique()))
+            calculated.push_back(field);
+    });
+    for (const smart_ptr<I_FieldEx>& field : calculated)
+        ForEachItem(*records, [&](RecID rec) { DeleteRecordFromIndex(*field, rec, false, maintenance); });
+
+    try {
+        changed->ForEach_1_Bit([&](u32 p) {
+            smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
+            if (field->get_IsMethod()) return;
+            smart_ptr<ApplyFormula> task(
+                new ApplyFormula(field, smart_ptr<ModifyFormula>(new ReplaceFormula(field->get_Value()->Clone(true))),
+                                 records, String()));
+            // The run takes the task off the task list however it ends; an error passes on and
+            // the later fields are not written.
+            task->Run();
+        });
+    } catch (...) {
+        // The records are out of the calculated indexes, and some have new inputs: the indexes
+        // go, to be built again from the stored values.
+        for (const smart_ptr<I_FieldEx>& field : calculated) {
+            try {
+                if (smart_ptr<I_FldStorage> storage = field->get_Storage()) storage->ThrowOutIndex();
+            } catch (...) {
+                // The failure of the write is the one to report.
+            }
+        }
+        throw;
+    }
+
+    for (const smart_ptr<I_FieldEx>& field : calculated)
+        ForEachItem(*records, [&](RecID rec) { AddRecordToIndex(*field, rec, maintenance); });
+}
+
+// Only the constraints that hold a changed field are asked.
+void Table::PrepareRecordUpdate(const BitSet& changed, RecID rec) {
+    if (const smart_ptr<BitSet> affected = AffectedConstraints(changed)) {
+        CheckConstraintsBeforeUpdate(rec, affected, changed);
+        ConstraintsAfterUpdate(*affected, rec);
+    }
+    CascadeUpdate(rec);
+}
+
+void Table::UpdateRecordsByRow(const smart_ptr<Set>& selection) {
+    Fire(kTriggerOnUpdate, kTriggerBefore, false);
+    if (const smart_ptr<BitSet> records = LiveRecordsOf(selection); records && !records->get_IsEmpty())
+        UpdateRecordsRowLoop(*records);
+    Fire(kTriggerOnUpdate, kTriggerAfter, false);
+}
+
+// Each row starts from the statement's values over its own stored ones: the changed fields
+// hold the new values with the row's stored values as OLD, every other field holds the row's
+// stored value as both. What a BEFORE trigger assigns is written into that row only.
+void Table::UpdateRecordsRowLoop(const BitSet& records) {
+    const smart_ptr<BitSet> statement = CheckTableFields(*this, true);
+    if (!statement) return;
+
+    const u16 count = get_FieldCount();
+    std::vector<smart_ptr<I_FieldEx>> fields(count + 1);
+    std::vector<smart_ptr<I_Value>> newValues(count + 1);
+    for (u16 p = 1; p <= count; ++p) {
+        fields[p] = get_FieldEx(p);
+        if (statement->Include(p) && !fields[p]->get_IsMethod()) newValues[p] = fields[p]->get_Value()->Clone(true);
+    }
+
+    const RecID current = get_RecID();
+    ForEachItem(records, [&](RecID rec) {
+        // A trigger of an earlier row may have deleted this one.
+        if (!IsRecordExists(rec)) return;
+        mRecord->put_RecID(rec);
+        LoadOldValues(rec, fields, newValues, *mRecord);
+
+        Fire(kTriggerOnUpdate, kTriggerBefore, true);
+        const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
+        if (!changed) return;
+        PrepareRecordUpdate(*changed, rec);
+        StoreChangedValues(changed, rec);
+        Fire(kTriggerOnUpdate, kTriggerAfter, true);
+    });
+
+    for (u16 p = 1; p <= count; ++p)
+        if (newValues[p]) fields[p]->put_IsChanged(false);
+    if (current != 0 && IsRecordExists(current))
+        GoToRecord(current);
+    else
+        mRecord->put_RecID(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting
+
+smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
+    smart_ptr<Set> records = selection ? selection : smart_ptr<Set>(SelectAllRecords());
+    // The sorter keeps its order: it gets a copy of the caller's items.
+    smart_ptr<SortOrder> items(new SortOrder);
+    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);
+    const smart_ptr<I_TableSorter> sorter = CreateTableSorter(smart_ptr<I_Table>(this), records, items);
+    sorter->Sort();
+    const smart_ptr<ArraySet> sorted = sorter->get_Result();
+    return sorted ? sorted : smart_ptr<ArraySet>(new ArraySet);
+}
+
+smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const smart_ptr<I_Field>& field, bool ascending) {
+    const smart_ptr<SortOrder> order(new SortOrder);
+    order->AddItem(field.get(), 0, ascending ? kSortAscending : 0);
+    return static_cast<I_Table*>(this)->Sort(selection, *order);
+}
+
+}  // namespace kor
