@@ -1,5 +1,6 @@
 #include "database/object/database_imp.h"
 
+#include "database/copy/structure_copy.h"
 #include "database/object/database_kinds.h"
 #include "frame/error_codes.h"
 #include "index/index.h"
@@ -318,10 +319,25 @@ void Database_imp::UnregisterIndex(const smart_ptr<I_Index>& index) {
     if (at) mIndexes.RemoveItemByIndex(at);
 }
 
+// ---- copies of the structure
+
+smart_ptr<I_Database> Database_imp::CreateCloneTarget() const {
+    smart_ptr<Database> database = make_counted<Database>(kStorageDisk, mTriggerFactory);
+    database->MakeSchema();
+    return database;
+}
+
+void Database_imp::CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) {
+    if (!location) return;
+    CloneIntoLocation(smart_ptr<I_Database>(this), CreateCloneTarget(), location, withRecords);
+}
+
+void Database_imp::CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) {
+    CloneIntoDatabase(smart_ptr<I_Database>(this), target, withRecords);
+}
+
 // ---- what this engine does not do yet
 
-void Database_imp::CopyToLocation(const smart_ptr<I_Location>&, bool) { NotInThisEngine("CopyToLocation"); }
-void Database_imp::CopyToDatabase(const smart_ptr<I_Database>&, bool) { NotInThisEngine("CopyToDatabase"); }
 void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
     NotInThisEngine("Dump");
 }
