@@ -124,5 +124,24 @@ TEST(IndirectNode, ForwardsTheTreeOperations) {
     EXPECT_EQ(DumpOf(*v), "ENode_Indirect\n");
 }
 
+// A node that asks to be replaced by another when it is prepared.
+class Replaced final : public ENode {
+public:
+    explicit Replaced(smart_ptr<I_ENode> by) : ENode(kNodeOther), mBy(std::move(by)) {}
+    smart_ptr<I_ENode> Prepare(Environment*) override { return mBy; }
+
+private:
+    smart_ptr<I_ENode> mBy;
+};
+
+TEST(IndirectNode, TakesTheReplacementThatItsTargetAnswersToPrepare) {
+    auto v = Holder();
+    auto by = Int(6);
+    v->BindCallerVariable(smart_ptr<I_ENode>(new Replaced(by)));
+    EXPECT_EQ(v->Prepare(nullptr).get(), by.get());
+    EXPECT_EQ(v->get_LLong(0), 6);
+    EXPECT_FALSE(v->Prepare(nullptr));  // the constant answers none
+}
+
 }  // namespace
 }  // namespace kor::test
