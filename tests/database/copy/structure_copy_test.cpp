@@ -5,6 +5,7 @@
 #include "frame/expression_properties.h"
 #include "kor/blob.h"
 #include "support/doubles/condition_doubles.h"
+#include "support/doubles/formula_compiler_double.h"
 
 namespace kor::test {
 namespace {
@@ -161,6 +162,28 @@ TEST_F(ShopCopyTest, ACopyToANewLocationIsCreatedAndLeftClosed) {
     EXPECT_TRUE(place.Files().count("clone.kdb"));
     // The location holds a database now.
     EXPECT_EQ(CodeOf([&] { source->CopyToLocation(place.Location("clone"), false); }), 0x51506u);
+}
+
+TEST_F(ShopCopyTest, ACloneOpensWithTheSameRecordsAndReferences) {
+    source->CopyToLocation(place.Location("clone"), true);
+    const smart_ptr<DatabaseWithTriggers> clone = make_counted<DatabaseWithTriggers>();
+    clone->MakeSchema();
+    clone->put_Location(place.Location("clone"));
+    clone->Open();
+    ASSERT_EQ(clone->get_TableCount(), 3u);
+    const smart_ptr<I_Table> persons = clone->get_Table(String("Persons"));
+    const smart_ptr<I_Table> orders = clone->get_Table(String("Orders"));
+    ASSERT_TRUE(persons && orders);
+    EXPECT_EQ(TagsPointedAt(orders, "buyer", persons), (Pairs{{100, 50}, {200, kNull}, {300, 30}}));
+    EXPECT_EQ(TagsWith(orders, "code"), (Pairs{{100, 51}, {200, 11}, {300, 31}}));
+    EXPECT_EQ(TagsWith(clone->get_Table(String("Notes")), "about"), (Pairs{{7, 51}, {8, 31}, {9, kNull}}));
+    ASSERT_TRUE(clone->get_Link(String("likes")) && clone->get_Link(String("mentor")));
+    EXPECT_EQ(LinkedTags(clone->get_Link(String("likes"))), (Pairs{{100, 50}, {100, 30}, {300, 10}}));
+    EXPECT_EQ(LinkedTags(clone->get_Link(String("mentor"))), (Pairs{{50, 10}, {50, 30}}));
+    EXPECT_EQ(clone->get_Link(String("likes"))->get_LinkOwner(), persons);
+    EXPECT_EQ(clone->get_LinkCount(), source->get_LinkCount());
+    for (const char* name : {"Orders", "Notes", "Persons"})
+        EXPECT_FALSE(HasTmpField(clone->get_Table(String(name)))) << name;
 }
 
 // Views, stored procedures, triggers, defaults, keys, CHECK conditions and locale settings.
@@ -332,16 +355,14 @@ namespace {
 // An identity key takes the target's RecIDs as its values; the pointers that named it follow,
 // and NULL pointers stay NULL beside them in a unique pointer field.
 TEST_F(CopyTest, PointersAtAnIdentityKeyFollowItsNewValues) {
+    ScopedFormulaCompiler compiler;
     const smart_ptr<DatabaseWithTriggers> source = MakeDatabase("source");
     const smart_ptr<DatabaseWithTriggers> target = MakeDatabase("target");
     const smart_ptr<I_TableEx> notes = Table(source, "Notes");
     const smart_ptr<I_TableEx> persons = Table(source, "Persons");
     Field(notes, "tag", kTypeLong);
     Field(persons, "tag", kTypeLong);
-    smart_ptr<I_FieldEx> id;
-    const u32 code = CodeOf([&] { id = Field(persons, "id", kTypeULong, kFieldAutoInc); });
-    if (code == 0x0A000) GTEST_SKIP() << "identity fields are calculated, and no formula compiles yet";
-    ASSERT_EQ(code, 0u);
+    const smart_ptr<I_FieldEx> id = Field(persons, "id", kTypeULong, kFieldAutoInc);
     const smart_ptr<I_FieldEx> about = Field(notes, "about", kTypeULong, kFieldNullable | kFieldUnique);
     for (const i64 tag : {10, 20, 30, 40, 50}) Add(persons, {{"tag", tag}});
     persons->DeleteRecord(2);
