@@ -382,3 +382,51 @@ TEST_F(CopyTest, PointersAtAnIdentityKeyFollowItsNewValues) {
 
 }  // namespace
 }  // namespace kor::test
+
+namespace kor::test {
+namespace {
+
+// A link on two pairs of fields comes back as a link on the same two pairs, in their order.
+TEST_F(CopyTest, ALinkOnTwoPairsOfFieldsKeepsItsPairs) {
+    const smart_ptr<DatabaseWithTriggers> source = MakeDatabase("source");
+    const smart_ptr<DatabaseWithTriggers> target = MakeDatabase("target");
+    const smart_ptr<I_TableEx> rooms = Table(source, "Rooms");
+    const smart_ptr<I_TableEx> stays = Table(source, "Stays");
+    for (const auto& [table, flags] :
+         {std::pair{rooms, u16(kFieldUnique)}, std::pair{stays, u16(kFieldNullable | kFieldIndexed)}}) {
+        Field(table, "tag", kTypeLong);
+        Field(table, "floor", kTypeLong, flags);
+        Field(table, "number", kTypeLong, flags);
+    }
+    Add(rooms, {{"tag", 1}, {"floor", 1}, {"number", 7}});
+    Add(rooms, {{"tag", 2}, {"floor", 2}, {"number", 8}});
+    Add(stays, {{"tag", 10}, {"floor", 2}, {"number", 8}});
+    Add(stays, {{"tag", 20}, {"floor", 1}, {"number", 7}});
+    Add(stays, {{"tag", 30}, {"floor", kNull}, {"number", kNull}});
+    const auto fields = [](const smart_ptr<I_TableEx>& table, std::initializer_list<const char*> names) {
+        const smart_ptr<FieldList> list = make_counted<FieldList>(2);
+        for (const char* name : names) list->AddItem(table->get_Field(String(name)));
+        return list;
+    };
+    const smart_ptr<I_Link> link = source->CreateLink(
+        String("room"), kLinkOnValues,
+        smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(fields(rooms, {"floor", "number"}),
+                                                                    fields(stays, {"floor", "number"}),
+                                                                    kOnDeletionSetNull, kOnUpdateCascade)
+                                           .get()),
+        false, true);
+    ASSERT_TRUE(link);
+
+    source->CopyToDatabase(smart_ptr<I_Database>(target.get()), true);
+    const smart_ptr<I_LinkOnValues> copy = query_interface<I_LinkOnValues>(target->get_Link(String("room")));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->get_FieldCount(), 2u);
+    EXPECT_EQ(copy->get_KeyField(1)->get_Name(), String("floor"));
+    EXPECT_EQ(copy->get_PtrField(2)->get_Name(), String("number"));
+    EXPECT_EQ(copy->get_KeyField(1)->get_Table(), target->get_Table(String("Rooms")));
+    EXPECT_EQ(copy->get_PtrField(1)->get_Table(), target->get_Table(String("Stays")));
+    EXPECT_EQ(LinkedTags(query_interface<I_Link>(copy)), (Pairs{{1, 20}, {2, 10}}));
+}
+
+}  // namespace
+}  // namespace kor::test
