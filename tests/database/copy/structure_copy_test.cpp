@@ -275,6 +275,24 @@ TEST_F(SchemaObjectsCopyTest, DefaultsKeysAndCheckConditionsGuardTheCopy) {
     EXPECT_EQ(copy->get_RecordCount(), 2u);
 }
 
+TEST_F(SchemaObjectsCopyTest, ACloneStillGuardsItsRecordsAfterOpening) {
+    source->CopyToLocation(place.Location("clone"), true);
+    const smart_ptr<DatabaseWithTriggers> clone = make_counted<DatabaseWithTriggers>();
+    clone->MakeSchema();
+    clone->put_Location(place.Location("clone"));
+    clone->Open();
+    clone->EnableTriggers(false);
+    const smart_ptr<I_TableEx> copy = query_interface<I_TableEx>(clone->get_Table(String("Items")));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(clone->get_ViewCount(), 1u);
+    EXPECT_EQ(clone->get_StoredProcedureCount(), 1u);
+    EXPECT_EQ(query_interface<I_Constrainable>(copy)->get_ConstraintCount(), 2u);
+    EXPECT_EQ(CodeOf([&] { Add(copy, {{"tag", 3}, {"qty", -1}}); }), 0x23504u);
+    EXPECT_EQ(CodeOf([&] { Add(copy, {{"tag", 1}, {"qty", 1}}); }), 0x23508u);
+    Add(copy, {{"tag", 2}});
+    EXPECT_EQ(TagsWith(copy, "qty"), (Pairs{{1, 2}, {2, 5}}));
+}
+
 // Without the word STRUCTURE a copy brings records; the empty and NULL values of BLOB and Text
 // fields stay what they are, and a long text arrives whole.
 TEST_F(CopyTest, BlobAndTextValuesArriveWhole) {
