@@ -231,6 +231,7 @@ protected:
     smart_ptr<I_FieldEx> qty;
 };
 
+// The trigger doubles do not run: one that fired while the item was copied would fail the copy.
 TEST_F(SchemaObjectsCopyTest, ViewsProceduresAndTriggersArriveWithTheirSettings) {
     source->CopyToDatabase(smart_ptr<I_Database>(target.get()), true);
     ASSERT_EQ(target->get_ViewCount(), 1u);
