@@ -95,7 +95,8 @@ public:
     // Every user field's current value becomes its default, or NULL.
     virtual void SetBlank(EChangeKind kind) = 0;
     // The record writes take the fields' current values. RecID 0 stands for the current
-    // record; the selections of the set writes may be null for every record.
+    // record; the selections of the set writes may be null for every record, and RecIDs in
+    // them that hold no record are passed over.
     virtual RecID AddRecord() = 0;
     virtual void UpdateRecord(RecID rec) = 0;
     virtual void DeleteRecord(RecID rec) = 0;
@@ -137,6 +138,8 @@ public:
     virtual void Compact() = 0;
     virtual void Defragment() = 0;
     virtual void Reindex() = 0;
+    // Checks the fields, their indexes against the records and the registered links, and
+    // writes what it finds to `stream` as one section of a report; true when all is right.
     virtual bool Diagnose(I_OStream* stream, u32 verbosity) = 0;
     virtual void Dump(const smart_ptr<I_Location>& location, EDumpKind kind, EDumpData data, bool formatted,
                       ELineEnd lineEnd, const char* encoding) = 0;

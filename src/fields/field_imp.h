@@ -287,7 +287,7 @@ protected:
     // The short text, else the long one; `found` tells whether either is stored.
     String ReadSchemaText(I_Schema& schema, SchemaKind kind, bool* found = nullptr);
     bool ReadSchemaFlag(I_Schema& schema, SchemaKind kind);
-    // "MaxLength", for the classes whose values have one: written with the record, handed to
+    // "MaxLength", for the binary classes: written with the record, handed to
     // the properties that a field read back is made from, and compared with a field that the
     // code defined (0x8050F). A record without it, written before it was kept, leaves the
     // field's own length.

@@ -104,7 +104,7 @@ void Field_Imp::LoadMaxLengthItem(const smart_ptr<I_PropertyContainer>& properti
     if (!schema || !properties) return;
     bool found = false;
     const i32 length = schema->get_LongProperty(this, field_property::kMaxLength, &found);
-    if (found) properties->Add(new Prop_MaxLen(u32(length)));
+    if (found) properties->Add(new Prop_MaxLen(length < 0 ? 0u : u32(length)));
 }
 
 void Field_Imp::CheckMaxLengthItem() {

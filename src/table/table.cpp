@@ -96,7 +96,7 @@ u64 Table::get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
 void Table::DetachFromDatabase() {
     mStorage = nullptr;
     mDatabase = nullptr;
-    RemoveAllChildren();
+    ClearChildren();
     put_Parent(nullptr, false);
     // The owner is the database's schema part, which may go before the table does.
     put_Owner(nullptr);

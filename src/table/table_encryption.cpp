@@ -45,10 +45,7 @@ void Table::OpenEncrypted(const EncryptionKey* key) {
         if (wasOpen) mStorage->Open();
         throw;
     }
-    if (get_IsEncrypted())
-        for (u16 p = 1, n = get_FieldCount(); p <= n; ++p)
-            if (Encryptable_Imp* part = EncryptablePartOf(*get_FieldEx(p)))
-                part->put_Encryptors(get_Encryptor(), get_Decryptor());
+    // The mix-in has handed the ciphers on to every field, its children.
     if (wasOpen) mStorage->Open();
 }
 

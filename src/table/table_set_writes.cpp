@@ -267,8 +267,9 @@ void Table::UpdateRecordsRowLoop(const BitSet& records) {
 // ---------------------------------------------------------------------------------------------
 // Sorting
 
+// RecIDs of the selection that hold no record are left out, as the set writes pass over them.
 smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
-    smart_ptr<Set> records = selection ? selection : smart_ptr<Set>(SelectAllRecords());
+    const smart_ptr<Set> records(LiveRecordsOf(selection));
     // The sorter keeps its order: it gets a copy of the caller's items.
     smart_ptr<SortOrder> items(new SortOrder);
     for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);

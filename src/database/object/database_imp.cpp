@@ -58,7 +58,7 @@ void Database_imp::PutAway() noexcept {
         if (get_IsOpen()) {
             Close();
         } else {
-            RemoveAllChildren();
+            ClearChildren();
             ForgetDynamicLinks();
             ForgetClosedIndexes();
             ForgetDynamicTables();
@@ -232,7 +232,7 @@ u32 Database_imp::NextIndexStyleID(bool temporary) { return temporary ? 0 : mInd
 // ---- forgetting what the last open made
 
 void Database_imp::DropDynamicObjects() {
-    RemoveAllChildren();
+    ClearChildren();
     ForgetDynamicLinks();
     ForgetClosedIndexes();
     ForgetDynamicTables();

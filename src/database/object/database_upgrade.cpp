@@ -30,7 +30,10 @@ constexpr u16 kFormat250 = 0x250;
 // ones, up to the 2044 characters that a VarChar column holds at most, are converted.
 constexpr u32 kVarCharKeptLength = 1022;
 
-bool IsBlobKind(VALUE_TYPE type) { return type >= kTypeBLOB && type <= 27; }
+// BLOB, Text, Picture and the two codes behind them, which files of older formats may hold.
+constexpr u32 kLastBlobKind = 27;
+
+bool IsBlobKind(VALUE_TYPE type) { return type >= kTypeBLOB && u32(type) <= kLastBlobKind; }
 
 template <class Field>
 void Convert(I_FieldEx& field) {

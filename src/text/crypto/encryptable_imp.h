@@ -73,7 +73,7 @@ public:
     void SaveEncryptionState();
     // The final class restores the mark from its schema row before `OpenEncrypted` tests a key.
     void put_EncryptionState(u8 state) { mState = state; }
-    void RemoveAllChildren() { mChildren->MakeEmpty(); }
+    void ClearChildren() { mChildren->MakeEmpty(); }
 
     // Throws `kWrongKey` unless `example` is empty or agrees with the encryptor's check text.
     static void VerifyKeyExample(const String& example, const I_Encryptor* encryptor, const I_Encryptor* decryptor);

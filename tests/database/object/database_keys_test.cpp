@@ -38,6 +38,7 @@ class DatabaseKeys : public testing::Test {
 protected:
     void SetUp() override {
         database = Make();
+        database->put_Mode(mode);
         database->Create();
         auto table =
             database->CreateTableEx(String("customers"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
@@ -91,6 +92,16 @@ protected:
 
     StoragePlace place;
     smart_ptr<Database> database;
+    DbMode mode = kDefaultDbMode;
+};
+
+// The same in each way of sharing files among the volumes.
+class DatabaseKeysInEveryMode : public DatabaseKeys, public testing::WithParamInterface<DbMode> {
+protected:
+    void SetUp() override {
+        mode = GetParam();
+        DatabaseKeys::SetUp();
+    }
 };
 
 TEST_F(DatabaseKeys, APlainDatabaseComesBackWholeAndShowsItsNamesAndValues) {
@@ -101,7 +112,7 @@ TEST_F(DatabaseKeys, APlainDatabaseComesBackWholeAndShowsItsNamesAndValues) {
     EXPECT_TRUE(FilesShowTheValues());
 }
 
-TEST_F(DatabaseKeys, EncryptedStructureAndDataHideEveryNameAndValueAndOpenOnlyWithBothKeys) {
+TEST_P(DatabaseKeysInEveryMode, EncryptedStructureAndDataHideEveryNameAndValueAndOpenOnlyWithBothKeys) {
     database->EncryptStructure(Key("structure").get());
     database->Close();
     EXPECT_FALSE(FilesShowTheTableName());
@@ -132,6 +143,12 @@ TEST_F(DatabaseKeys, EncryptedStructureAndDataHideEveryNameAndValueAndOpenOnlyWi
     }
     EXPECT_TRUE(DataIsIntact());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DatabaseKeysInEveryMode,
+                         testing::Values(DbMode::kAllInOne, DbMode::kDescriptionApart,
+                                         DbMode::kDescriptionAndIndexApart, DbMode::kEachApart, DbMode::kIndexApart,
+                                         DbMode::kBlobAndIndexApart, DbMode::kBlobApart,
+                                         DbMode::kDescriptionAndBlobApart));
 
 TEST_F(DatabaseKeys, AKeyForWhatIsNotEncryptedIsRefused) {
     EXPECT_EQ(Reopen(nullptr, Key("structure").get()), err::kKeyNotExpected);

@@ -113,6 +113,61 @@ TEST(DatabaseMaintenance, ADroppedTablesSpaceIsTheNextTables) {
     database->Close();
 }
 
+// The index file is made anew and empty, and every index is built again from the values.
+TEST(DatabaseMaintenance, ADatabaseWhoseIndexFileIsGoneFindsItsRecordsAgain) {
+    StoragePlace place;
+    {
+        auto database = NewDiskDatabase(place);
+        database->Create();
+        TableWithNumbers(database, "t", {5, 3, 5, 8}, kFieldNullable | kFieldIndexed);
+        database->Close();
+    }
+    std::filesystem::remove(place / "shop.ind");
+    auto database = NewDiskDatabase(place);
+    database->Open();
+    auto table = database->get_UserTableAt(1);
+    ASSERT_TRUE(table);
+    auto field = table->get_Field(String("n"));
+    smart_ptr<I_Value> five = database->CreateValue(kTypeLong, 0, nullptr);
+    five->put_Long(5);
+    EXPECT_EQ(Members(field->FindValue(five, nullptr, false)), (std::vector<RecID>{1, 3}));
+    EXPECT_EQ(database->get_IndexCount(), 1u);
+    EXPECT_TRUE(database->Diagnose(nullptr, 0));
+    database->Close();
+}
+
+// An index that lacks a record of its field: the table's check finds it.
+void DamageIndex(const smart_ptr<I_TableEx>& table) {
+    auto field = query_interface<I_FieldEx>(table->get_Field(String("n")));
+    field->ReadRecord(1);
+    field->get_Storage()->get_Index(true)->Remove(field->get_Value().get(), 1);
+}
+
+TEST(DatabaseMaintenance, DiagnoseReportsEveryDamagedTableButTheTemporaryOnes) {
+    StoragePlace place;
+    auto database = NewDiskDatabase(place);
+    database->Create();
+    TableWithNumbers(database, "sound", {1, 2}, kFieldNullable | kFieldIndexed);
+    EXPECT_TRUE(database->Diagnose(nullptr, 0));
+    auto scratch = database->CreateTableEx(String("scratch"), kTableTemporary, kStorageDefault, kTableStorageSeparate);
+    scratch->AddField(String("n"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+    scratch->AddRecord();
+    DamageIndex(scratch);
+    EXPECT_FALSE(scratch->Diagnose(nullptr, 0));
+    EXPECT_TRUE(database->Diagnose(nullptr, 0));
+
+    for (const char* name : {"left", "right"})
+        DamageIndex(TableWithNumbers(database, name, {4, 5}, kFieldNullable | kFieldIndexed));
+    EXPECT_FALSE(database->Diagnose(nullptr, 0));
+    smart_ptr<test::MemoryStream> out(new test::MemoryStream);
+    EXPECT_FALSE(database->Diagnose(out.get(), 2));
+    for (const char* title : {"Table: left", "Table: right"})
+        EXPECT_NE(out->text.find(title), std::string::npos) << title;
+    EXPECT_EQ(out->text.find("Table: scratch"), std::string::npos);
+    EXPECT_NE(out->text.find("Problems found! "), std::string::npos);
+    database->Close();
+}
+
 TEST(DatabaseMaintenance, DiagnoseRefusesAClosedDatabaseAndReportsUnderItsOwnTitle) {
     StoragePlace place;
     auto database = test::NewDatabase(make_counted<test::FakeSchema>());

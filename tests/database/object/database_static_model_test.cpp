@@ -6,6 +6,7 @@
 #include "database/object/database_doubles.h"
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
+#include "kshared/props/link_properties.h"
 
 namespace kor {
 namespace {
@@ -91,6 +92,61 @@ TEST_F(StaticModelOnDisk, AFieldThatOnlyTheCodeHasFailsTheOpen) {
     first->AddField(String("a"), kTypeLong, kFieldNullable, nullptr);
     first->AddField(String("d"), kTypeLong, kFieldNullable, nullptr);
     EXPECT_EQ(CodeOf([&] { database->Open(); }), err::kFieldNotFound);
+}
+
+// What the code did not define is read from the schema at each open and forgotten at each close.
+TEST_F(StaticModelOnDisk, TheCodesObjectsServeTheOpenAndTheRestComeFromTheSchema) {
+    auto database = Make();
+    auto first = database->CreateTableEx(String("FIRST"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto b = first->AddField(String("b"), kTypeLong, kFieldNullable, nullptr);
+    auto a = first->AddField(String("a"), kTypeLong, kFieldNullable, nullptr);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        database->Open();
+        EXPECT_EQ(first->get_Field(String("a")), a);
+        EXPECT_EQ(first->get_Field(String("b")), b);
+        EXPECT_EQ(database->get_TableCount(), 2u);
+        EXPECT_TRUE(ValuesAreIntact(*database, "first"));
+        EXPECT_TRUE(ValuesAreIntact(*database, "second"));
+        database->Close();
+        EXPECT_EQ(database->get_TableCount(), 1u);
+        EXPECT_FALSE(database->get_Table(String("second")));
+    }
+}
+
+// A link that the code defines between its tables is the one the open uses, with its pairs.
+TEST_F(StaticModelOnDisk, ALinkDefinedInCodeIsMatchedByNameAndOutlivesTheClose) {
+    auto rules = [](const smart_ptr<I_TableEx>& left, const smart_ptr<I_TableEx>& right) {
+        return smart_ptr<I_PropertyContainer>(
+            Create_Binary_Link_Properties(smart_ptr<I_Unknown>(static_cast<I_Table*>(left.get())),
+                                          smart_ptr<I_Unknown>(static_cast<I_Table*>(right.get())), kManyRecords,
+                                          kManyRecords, kOnDeletionSetNull, kStorageDefault)
+                .get());
+    };
+    {
+        auto database = Make();
+        database->Open();
+        auto first = query_interface<I_TableEx>(database->get_Table(String("first")));
+        auto second = query_interface<I_TableEx>(database->get_Table(String("second")));
+        auto link = database->CreateLink(String("pairs"), kLinkBinary, rules(first, second), false, true);
+        link->LinkRecords(RecIDPair{1, 2});
+        database->Close();
+    }
+    auto database = Make();
+    auto first = database->CreateTableEx(String("first"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto second = database->CreateTableEx(String("second"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    auto pairs = database->CreateLink(String("Pairs"), kLinkBinary, rules(first, second), false, true);
+    ASSERT_TRUE(pairs);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        database->Open();
+        EXPECT_EQ(database->get_LinkCount(), 1u);
+        EXPECT_EQ(database->get_Link(String("pairs")), pairs);
+        EXPECT_TRUE(pairs->IsLinked(RecIDPair{1, 2}));
+        EXPECT_FALSE(pairs->IsLinked(RecIDPair{2, 1}));
+        database->Close();
+        EXPECT_EQ(database->get_Link(String("pairs")), pairs);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include "database/object/database_doubles.h"
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
+#include "index/index_kinds.h"
+#include "kshared/props/link_properties.h"
+#include "kshared/values/value_factory.h"
+#include "links/binary/binary_link_imp.h"
+#include "storage/volume/volume.h"
 
 namespace kor {
 namespace {
@@ -46,6 +51,156 @@ TEST(DatabaseUpgrade, EveryOlderFormatComesUpToTheCurrentOneAndStaysThere) {
             database->Close();
         }
     }
+}
+
+smart_ptr<I_DatabaseEx> OpenDatabase(const StoragePlace& place) {
+    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+    database->put_Location(place.Location("shop"));
+    database->Open();
+    return database;
+}
+
+using Bytes = std::vector<u8>;
+
+// Replaces a field's data file by bytes of an older format, with the table's files closed.
+void PutDataFile(I_TableEx& table, const char* field, const Bytes& bytes) {
+    const u16 id = table.get_FieldEx(String(field))->get_ID();
+    smart_ptr<I_File> file = table.get_Storage()->MakeFile(kFileData, id, kStorageDefault, false, false);
+    file->Create();
+    file->Write(bytes.data(), 0, u32(bytes.size()));
+    file->Close();
+}
+
+void PutBytes(const smart_ptr<I_Field>& field, const Bytes& bytes) {
+    dynamic_cast<I_ValueBinary&>(*field->get_ValueForChange(kKeepOldValue)).put_Data(bytes.data(), u32(bytes.size()));
+}
+
+Bytes ValueBytes(const smart_ptr<I_FieldEx>& field) {
+    const auto& value = dynamic_cast<const I_ValueBinary&>(*field->get_Value());
+    return Bytes(value.get_Data(), value.get_Data() + value.get_DataLength());
+}
+
+// Slots of a 16-bit length and `room` bytes, one for each value, as binary columns keep them.
+Bytes Slots(const std::vector<Bytes>& values, size_t room) {
+    Bytes file;
+    for (const Bytes& value : values) {
+        const size_t at = file.size();
+        file.resize(at + 2 + room);
+        file[at] = u8(value.size());
+        std::copy(value.begin(), value.end(), file.begin() + long(at + 2));
+    }
+    return file;
+}
+
+// Three records of a Boolean, a FixedBinary and a VarBinary column, stored as the older formats
+// stored them where the version's upgrade converts them: a Boolean as one byte per record
+// before 0x240, a FixedBinary with two surplus bytes before 0x250, a VarBinary as slots of a
+// length word and its room before 0x250. After the upgrade every value reads as it was, and a
+// column that the version kept as it is now is left alone.
+TEST(DatabaseUpgrade, TheColumnsThatAFormatKeptOtherwiseAreConvertedAndReadBackRight) {
+    constexpr size_t kRoom = 40;  // the default length of both binary columns
+    const bool flags[] = {true, false, true};
+    const std::vector<Bytes> binaries = {{1, 2}, {3, 4}, {5, 6}};
+    const std::vector<Bytes> varying = {{7}, {}, {8, 9, 10}};
+    for (u16 version : {0x200, 0x230, 0x240, 0x250}) {
+        SCOPED_TRACE(version);
+        StoragePlace place;
+        {
+            auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+            database->put_Location(place.Location("shop"));
+            database->Create();
+            auto table = database->CreateTableEx(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+            auto flag = table->AddField(String("flag"), kTypeBoolean, kFieldNoFlags, nullptr);
+            auto fixed = table->AddField(String("fixed"), kTypeFixedBinary, kFieldNoFlags, nullptr);
+            auto bytes = table->AddField(String("bytes"), kTypeVarBinary, kFieldNoFlags, nullptr);
+            for (size_t r = 0; r < 3; ++r) {
+                flag->get_ValueForChange(kKeepOldValue)->put_Boolean(flags[r]);
+                PutBytes(fixed, binaries[r]);
+                PutBytes(bytes, varying[r]);
+                table->AddRecord();
+            }
+            database->Close();
+        }
+        {
+            auto database = OpenDatabase(place);
+            auto table = database->get_UserTableAt(1);
+            table->get_Storage()->Close();
+            if (version <= 0x230) PutDataFile(*table, "flag", {1, 0, 1});
+            if (version <= 0x240) {
+                Bytes old = Slots(binaries, kRoom);
+                old.insert(old.end(), {0xAA, 0xBB});
+                PutDataFile(*table, "fixed", old);
+            }
+            if (version < 0x250) PutDataFile(*table, "bytes", Slots(varying, kRoom));
+            database->Close();
+        }
+        PutFormatVersion(place / "shop.kdb", version);
+
+        auto database = OpenDatabase(place);
+        auto table = database->get_UserTableAt(1);
+        ASSERT_TRUE(table);
+        auto flag = table->get_FieldEx(String("flag"));
+        auto fixed = table->get_FieldEx(String("fixed"));
+        auto bytes = table->get_FieldEx(String("bytes"));
+        EXPECT_EQ(fixed->get_Storage()->get_DataFile()->get_Length(), 3 * (kRoom + 2));
+        for (RecID r = 1; r <= 3; ++r) {
+            table->put_RecID(r);
+            EXPECT_EQ(flag->get_Value()->get_Boolean(), flags[r - 1]) << r;
+            EXPECT_EQ(ValueBytes(fixed), binaries[r - 1]) << r;
+            EXPECT_EQ(ValueBytes(bytes), varying[r - 1]) << r;
+        }
+        database->Close();
+    }
+}
+
+// The older layout kept the many side of a 1:M link in a unique index of (right, left) pairs;
+// the upgrade of a 0x250 file moves them into the link's RecID file.
+TEST(DatabaseUpgrade, ABinaryLinkOfTheOlderLayoutKeepsItsPairs) {
+    StoragePlace place;
+    i32 linkID = 0;
+    {
+        auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+        database->put_Location(place.Location("shop"));
+        database->Create();
+        auto left = database->CreateTableEx(String("l"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        auto right = database->CreateTableEx(String("r"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        for (const auto& table : {left, right}) {
+            table->AddField(String("n"), kTypeLong, kFieldNullable, nullptr);
+            for (int k = 0; k < 6; ++k) table->AddRecord();
+        }
+        auto rules = Create_Binary_Link_Properties(smart_ptr<I_Unknown>(static_cast<I_Table*>(left.get())),
+                                                   smart_ptr<I_Unknown>(static_cast<I_Table*>(right.get())), kOneRecord,
+                                                   kManyRecords, kOnDeletionSetNull, kStorageDefault);
+        auto link = database->CreateLink(String("pairs"), kLinkBinary, smart_ptr<I_PropertyContainer>(rules.get()),
+                                         false, true);
+        linkID = i32(link->get_LinkID());
+        // The pairs stand only in the old index, written beside the link's empty files.
+        smart_ptr<I_File> file =
+            database->get_Storage()
+                ->get_Volume(kVolumeData, false)
+                ->CreateEmbeddedFile(EmbeddedFileKey(linkID, kFileBinaryLink, Binary_Link_Imp::kRightIndexPart));
+        const smart_ptr<I_Value> key = internal::CreateValue(kTypeULong);
+        smart_ptr<I_Index> old = CreateIndex(EIndexKind::kUnique, *key, file.get(), String("binary_link_right_0"));
+        old->Create();
+        for (auto [r, l] : {std::pair<u32, RecID>{2, 1}, {5, 1}, {6, 4}}) {
+            key->put_ULong(r);
+            old->Insert(key.get(), l);
+        }
+        old->Close();
+        database->Close();
+    }
+    PutFormatVersion(place / "shop.kdb", 0x250);
+
+    auto database = OpenDatabase(place);
+    auto link = database->get_Link(String("pairs"));
+    ASSERT_TRUE(link);
+    for (auto [l, r, linked] : {std::tuple{1u, 2u, true}, {1u, 5u, true}, {4u, 6u, true}, {1u, 3u, false}})
+        EXPECT_EQ(link->IsLinked(RecIDPair{l, r}), linked) << l << " " << r;
+    EXPECT_FALSE(database->get_Storage()
+                     ->get_Volume(kVolumeData, false)
+                     ->CreateEmbeddedFile(EmbeddedFileKey(linkID, kFileBinaryLink, Binary_Link_Imp::kRightIndexPart))
+                     ->get_Exists());
+    database->Close();
 }
 
 }  // namespace

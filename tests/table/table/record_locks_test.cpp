@@ -42,6 +42,12 @@ TEST_F(RecordLocks, OfOneRecordAnswerTheTableAndTheRecordThatStoodInTheWay) {
     EXPECT_FALSE(table->UnlockRecord(2, 6));
     EXPECT_TRUE(table->UnlockRecord(2, 5));
     EXPECT_EQ(table->get_LockMode(2), LockMode::kFree);
+
+    // No lock makes a record of a storage that cannot be written writable.
+    const smart_ptr<I_TableStorage> writable = table->get_Storage();
+    table->put_Storage(new ReadOnlyStorage);
+    EXPECT_FALSE(table->IsRecordWritable(2));
+    table->put_Storage(writable);
 }
 
 TEST_F(RecordLocks, OfASelectionTakeAllOrNothing) {
@@ -154,7 +160,7 @@ TEST_F(CalculatedSources, KeepNoLockOfAFailedCallWhenTwoFieldsReachOneRecord) {
 }
 
 // Through the public faces of a database on disk.
-TEST(RecordLocksOfADatabase, RefuseASecondOwnerAtTheFirstSharedRecordAndLeaveItHoldingNothing) {
+TEST(RecordLocksOfADatabase, RefuseASecondOwnerAtTheFirstSharedRecordAndAreAllFreeAfterReopening) {
     StoragePlace place;
     const smart_ptr<I_Database> database = CreateDatabase(kStorageDisk);
     database->put_Location(place.Location("locks"));
@@ -188,6 +194,15 @@ TEST(RecordLocksOfADatabase, RefuseASecondOwnerAtTheFirstSharedRecordAndLeaveItH
     EXPECT_FALSE(table->UnlockRecords(nullptr, 1, true));
     EXPECT_EQ(modes(), std::vector<LockMode>(6, kFree));
     EXPECT_FALSE(table->LockRecords(range(3, 6), kExclusive, 2, true));
+
+    // Locks do not outlive the session.
+    database->Close();
+    database->Open();
+    const smart_ptr<I_Table> again = database->get_Table(String("t"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get_RecordCount(), 6u);
+    for (RecID r = 1; r <= 6; ++r) EXPECT_EQ(again->get_LockMode(r), kFree) << r;
+    EXPECT_FALSE(again->LockRecords(nullptr, kExclusive, 1, true));
     database->Close();
 }
 

@@ -93,10 +93,6 @@ TEST_F(SetWrites, PassAnErrorOfTheValueWritesOnAndLeaveTheLaterFieldsUnwritten) 
 }
 
 TEST_F(SetWrites, AreRefusedOnAStorageThatCannotBeWritten) {
-    class ReadOnlyStorage final : public Unknown_Over<Stub_TableStorage, I_TableStorage, I_Storage> {
-    public:
-        bool get_IsReadOnly() const override { return true; }
-    };
     AddRows(1);
     const smart_ptr<I_TableStorage> writable = table->get_Storage();
     table->put_Storage(new ReadOnlyStorage);
@@ -111,6 +107,8 @@ TEST_F(SetWrites, SortBySeveralFieldsOrByOneInEitherDirection) {
     table->DeleteRecord(3);
     EXPECT_EQ(Members(table->Sort(nullptr, key, false)), (std::vector<RecID>{5, 4, 2, 1}));
     EXPECT_EQ(Members(table->Sort(Records({2, 4, 1}), tag, true)), (std::vector<RecID>{2, 4, 1}));
+    // The deleted record and those beyond the table are left out.
+    EXPECT_EQ(Members(table->Sort(Records({3, 9, 1, 100000, 2}), key, true)), (std::vector<RecID>{1, 2}));
     SortOrder order;
     order.AddItem(tag.get(), 0, kSortAscending);
     order.AddItem(nullptr, 1, 0);  // the key, by its position, descending
