@@ -5,6 +5,7 @@
 #include "frame/expression_properties.h"
 #include "kor/blob.h"
 #include "support/doubles/condition_doubles.h"
+#include "support/doubles/formula_compiler_double.h"
 
 namespace kor::test {
 namespace {
@@ -163,6 +164,28 @@ TEST_F(ShopCopyTest, ACopyToANewLocationIsCreatedAndLeftClosed) {
     EXPECT_EQ(CodeOf([&] { source->CopyToLocation(place.Location("clone"), false); }), 0x51506u);
 }
 
+TEST_F(ShopCopyTest, ACloneOpensWithTheSameRecordsAndReferences) {
+    source->CopyToLocation(place.Location("clone"), true);
+    const smart_ptr<DatabaseWithTriggers> clone = make_counted<DatabaseWithTriggers>();
+    clone->MakeSchema();
+    clone->put_Location(place.Location("clone"));
+    clone->Open();
+    ASSERT_EQ(clone->get_TableCount(), 3u);
+    const smart_ptr<I_Table> persons = clone->get_Table(String("Persons"));
+    const smart_ptr<I_Table> orders = clone->get_Table(String("Orders"));
+    ASSERT_TRUE(persons && orders);
+    EXPECT_EQ(TagsPointedAt(orders, "buyer", persons), (Pairs{{100, 50}, {200, kNull}, {300, 30}}));
+    EXPECT_EQ(TagsWith(orders, "code"), (Pairs{{100, 51}, {200, 11}, {300, 31}}));
+    EXPECT_EQ(TagsWith(clone->get_Table(String("Notes")), "about"), (Pairs{{7, 51}, {8, 31}, {9, kNull}}));
+    ASSERT_TRUE(clone->get_Link(String("likes")) && clone->get_Link(String("mentor")));
+    EXPECT_EQ(LinkedTags(clone->get_Link(String("likes"))), (Pairs{{100, 50}, {100, 30}, {300, 10}}));
+    EXPECT_EQ(LinkedTags(clone->get_Link(String("mentor"))), (Pairs{{50, 10}, {50, 30}}));
+    EXPECT_EQ(clone->get_Link(String("likes"))->get_LinkOwner(), persons);
+    EXPECT_EQ(clone->get_LinkCount(), source->get_LinkCount());
+    for (const char* name : {"Orders", "Notes", "Persons"})
+        EXPECT_FALSE(HasTmpField(clone->get_Table(String(name)))) << name;
+}
+
 // Views, stored procedures, triggers, defaults, keys, CHECK conditions and locale settings.
 class SchemaObjectsCopyTest : public CopyTest {
 protected:
@@ -208,6 +231,7 @@ protected:
     smart_ptr<I_FieldEx> qty;
 };
 
+// The trigger doubles do not run: one that fired while the item was copied would fail the copy.
 TEST_F(SchemaObjectsCopyTest, ViewsProceduresAndTriggersArriveWithTheirSettings) {
     source->CopyToDatabase(smart_ptr<I_Database>(target.get()), true);
     ASSERT_EQ(target->get_ViewCount(), 1u);
@@ -250,6 +274,24 @@ TEST_F(SchemaObjectsCopyTest, DefaultsKeysAndCheckConditionsGuardTheCopy) {
     EXPECT_EQ(CodeOf([&] { Add(copy, {{"tag", 3}, {"qty", -1}}); }), 0x23504u);
     EXPECT_EQ(CodeOf([&] { Add(copy, {{"tag", 1}, {"qty", 1}}); }), 0x23508u);
     EXPECT_EQ(copy->get_RecordCount(), 2u);
+}
+
+TEST_F(SchemaObjectsCopyTest, ACloneStillGuardsItsRecordsAfterOpening) {
+    source->CopyToLocation(place.Location("clone"), true);
+    const smart_ptr<DatabaseWithTriggers> clone = make_counted<DatabaseWithTriggers>();
+    clone->MakeSchema();
+    clone->put_Location(place.Location("clone"));
+    clone->Open();
+    clone->EnableTriggers(false);
+    const smart_ptr<I_TableEx> copy = query_interface<I_TableEx>(clone->get_Table(String("Items")));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(clone->get_ViewCount(), 1u);
+    EXPECT_EQ(clone->get_StoredProcedureCount(), 1u);
+    EXPECT_EQ(query_interface<I_Constrainable>(copy)->get_ConstraintCount(), 2u);
+    EXPECT_EQ(CodeOf([&] { Add(copy, {{"tag", 3}, {"qty", -1}}); }), 0x23504u);
+    EXPECT_EQ(CodeOf([&] { Add(copy, {{"tag", 1}, {"qty", 1}}); }), 0x23508u);
+    Add(copy, {{"tag", 2}});
+    EXPECT_EQ(TagsWith(copy, "qty"), (Pairs{{1, 2}, {2, 5}}));
 }
 
 // Without the word STRUCTURE a copy brings records; the empty and NULL values of BLOB and Text
@@ -332,16 +374,14 @@ namespace {
 // An identity key takes the target's RecIDs as its values; the pointers that named it follow,
 // and NULL pointers stay NULL beside them in a unique pointer field.
 TEST_F(CopyTest, PointersAtAnIdentityKeyFollowItsNewValues) {
+    ScopedFormulaCompiler compiler;
     const smart_ptr<DatabaseWithTriggers> source = MakeDatabase("source");
     const smart_ptr<DatabaseWithTriggers> target = MakeDatabase("target");
     const smart_ptr<I_TableEx> notes = Table(source, "Notes");
     const smart_ptr<I_TableEx> persons = Table(source, "Persons");
     Field(notes, "tag", kTypeLong);
     Field(persons, "tag", kTypeLong);
-    smart_ptr<I_FieldEx> id;
-    const u32 code = CodeOf([&] { id = Field(persons, "id", kTypeULong, kFieldAutoInc); });
-    if (code == 0x0A000) GTEST_SKIP() << "identity fields are calculated, and no formula compiles yet";
-    ASSERT_EQ(code, 0u);
+    const smart_ptr<I_FieldEx> id = Field(persons, "id", kTypeULong, kFieldAutoInc);
     const smart_ptr<I_FieldEx> about = Field(notes, "about", kTypeULong, kFieldNullable | kFieldUnique);
     for (const i64 tag : {10, 20, 30, 40, 50}) Add(persons, {{"tag", tag}});
     persons->DeleteRecord(2);
@@ -357,6 +397,54 @@ TEST_F(CopyTest, PointersAtAnIdentityKeyFollowItsNewValues) {
     EXPECT_EQ(TagsPointedAt(copiedNotes, "about", copiedPersons), (Pairs{{6, kNull}, {7, 50}, {8, 30}, {9, kNull}}));
     EXPECT_TRUE(copiedNotes->get_Field(String("about"))->get_Unique());
     EXPECT_EQ(FieldNames(copiedNotes), (std::vector<std::string>{"tag", "about"}));
+}
+
+}  // namespace
+}  // namespace kor::test
+
+namespace kor::test {
+namespace {
+
+// A link on two pairs of fields comes back as a link on the same two pairs, in their order.
+TEST_F(CopyTest, ALinkOnTwoPairsOfFieldsKeepsItsPairs) {
+    const smart_ptr<DatabaseWithTriggers> source = MakeDatabase("source");
+    const smart_ptr<DatabaseWithTriggers> target = MakeDatabase("target");
+    const smart_ptr<I_TableEx> rooms = Table(source, "Rooms");
+    const smart_ptr<I_TableEx> stays = Table(source, "Stays");
+    for (const auto& [table, flags] :
+         {std::pair{rooms, u16(kFieldUnique)}, std::pair{stays, u16(kFieldNullable | kFieldIndexed)}}) {
+        Field(table, "tag", kTypeLong);
+        Field(table, "floor", kTypeLong, flags);
+        Field(table, "number", kTypeLong, flags);
+    }
+    Add(rooms, {{"tag", 1}, {"floor", 1}, {"number", 7}});
+    Add(rooms, {{"tag", 2}, {"floor", 2}, {"number", 8}});
+    Add(stays, {{"tag", 10}, {"floor", 2}, {"number", 8}});
+    Add(stays, {{"tag", 20}, {"floor", 1}, {"number", 7}});
+    Add(stays, {{"tag", 30}, {"floor", kNull}, {"number", kNull}});
+    const auto fields = [](const smart_ptr<I_TableEx>& table, std::initializer_list<const char*> names) {
+        const smart_ptr<FieldList> list = make_counted<FieldList>(2);
+        for (const char* name : names) list->AddItem(table->get_Field(String(name)));
+        return list;
+    };
+    const smart_ptr<I_Link> link = source->CreateLink(
+        String("room"), kLinkOnValues,
+        smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(fields(rooms, {"floor", "number"}),
+                                                                    fields(stays, {"floor", "number"}),
+                                                                    kOnDeletionSetNull, kOnUpdateCascade)
+                                           .get()),
+        false, true);
+    ASSERT_TRUE(link);
+
+    source->CopyToDatabase(smart_ptr<I_Database>(target.get()), true);
+    const smart_ptr<I_LinkOnValues> copy = query_interface<I_LinkOnValues>(target->get_Link(String("room")));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->get_FieldCount(), 2u);
+    EXPECT_EQ(copy->get_KeyField(1)->get_Name(), String("floor"));
+    EXPECT_EQ(copy->get_PtrField(2)->get_Name(), String("number"));
+    EXPECT_EQ(copy->get_KeyField(1)->get_Table(), target->get_Table(String("Rooms")));
+    EXPECT_EQ(copy->get_PtrField(1)->get_Table(), target->get_Table(String("Stays")));
+    EXPECT_EQ(LinkedTags(query_interface<I_Link>(copy)), (Pairs{{1, 20}, {2, 10}}));
 }
 
 }  // namespace
