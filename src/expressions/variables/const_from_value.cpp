@@ -3,19 +3,12 @@
 #include <string>
 
 #include "expressions/constants.h"
+#include "expressions/date_constants.h"
 #include "expressions/variables/type_def.h"
-#include "frame/error_codes.h"
-#include "kshared/base/exception.h"
 
 namespace kor {
 
 namespace {
-
-// Date and time constants are not part of this build; a date, time or date-time value is
-// refused rather than carried as a number that would lose its kind.
-[[noreturn]] void RefuseDateTime() {
-    throw xFeatureError(err::kFeatureNotSupported, String("date and time constants"));
-}
 
 smart_ptr<I_ENode> IntConstant(const I_Value* value, i64 (*read)(const I_Value&)) {
     smart_ptr<ENode_Int> node(new ENode_Int(value != nullptr && !value->get_IsNull() ? read(*value) : 0));
@@ -39,6 +32,21 @@ smart_ptr<I_ENode> DoubleConstant(const I_Value* value, bool single) {
         number = single ? static_cast<double>(value->get_Float()) : value->get_Double();
     smart_ptr<ENode_Double> node(new ENode_Double(number));
     if (value != nullptr && value->get_IsNull()) node->SetNull();
+    return node;
+}
+
+// A date, time or date-time constant made without a database: it carries the value's packed
+// form at once, so no later format reads it anew; without a value it is the empty literal.
+template <class Constant>
+smart_ptr<I_ENode> DateTimeConstantOf(const I_Value* value) {
+    smart_ptr<Constant> node(new Constant(String(), nullptr));
+    if (value == nullptr) return node;
+    if (value->get_IsNull()) {
+        node->SetNull();
+        return node;
+    }
+    // A number assigned to a date or time constant is its packed value.
+    node->AssignValue(smart_ptr<I_ENode>(new ENode_Int(value->get_LLong())));
     return node;
 }
 
@@ -83,9 +91,11 @@ smart_ptr<I_ENode> MakeConstFromValue(VALUE_TYPE type, smart_ptr<I_Value> value,
         case kTypeDouble:
             return DoubleConstant(v, false);
         case kTypeDate:
+            return DateTimeConstantOf<ENode_Date>(v);
         case kTypeTime:
+            return DateTimeConstantOf<ENode_Time>(v);
         case kTypeDateTime:
-            RefuseDateTime();
+            return DateTimeConstantOf<ENode_DateTime>(v);
         case kTypeString:
         case kTypeText:
         case kTypeVarChar:
@@ -120,9 +130,14 @@ smart_ptr<I_ENode> EvaluateToConstant(I_ENode& source) {
             copy = smart_ptr<I_ENode>(new ENode_Str(String()));
             break;
         case kDataDateTime:
+            copy = smart_ptr<I_ENode>(new ENode_DateTime(String(), nullptr));
+            break;
         case kDataDate:
+            copy = smart_ptr<I_ENode>(new ENode_Date(String(), nullptr));
+            break;
         case kDataTime:
-            RefuseDateTime();
+            copy = smart_ptr<I_ENode>(new ENode_Time(String(), nullptr));
+            break;
         case kDataUnknown:
             if (source.get_SpecialTag() == kTagNullLiteral) return smart_ptr<I_ENode>(new ENode_Null());
             copy = smart_ptr<I_ENode>(new ENode_Str(String()));

@@ -4,8 +4,10 @@
 
 #include <limits>
 
+#include "expressions/date_constants.h"
 #include "expressions/support/expression_doubles.h"
 #include "expressions/variables/type_def.h"
+#include "kshared/values/date_time.h"
 #include "kshared/values/value_factory.h"
 
 namespace kor::test {
@@ -75,6 +77,40 @@ TEST(ConstFromValue, TextsComeWholeAndNullStaysNullOfItsKind) {
     }
 }
 
+TEST(ConstFromValue, ADateCarriesItsPackedValueWhateverFormatReadsItLater) {
+    const i32 leapDay = DateEncoded(2024, 2, 29);
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeDate, kValueNullable, nullptr);
+    value->put_LLong(leapDay);
+    smart_ptr<I_ENode> node = MakeConstFromValue2(value);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->get_DataType(), kDataDate);
+    EXPECT_EQ(node->get_LLong(0), leapDay);
+    EXPECT_EQ(TextOf(*node), "2024-02-29");
+
+    DTFormat dayFirst;
+    dayFirst.mDateFormat = kDMY;
+    dynamic_cast<ENode_Date&>(*node).BindDTFormat(&dayFirst);
+    EXPECT_EQ(node->get_LLong(0), leapDay);
+    EXPECT_EQ(TextOf(*node), "29-02-2024");
+
+    const i64 noon = DateTimeEncoded(DateEncoded(1999, 12, 31), TimeEncoded(12, 0, 0, 0));
+    smart_ptr<I_Value> stamp = internal::CreateValue(kTypeDateTime, kValueNullable, nullptr);
+    stamp->put_LLong(noon);
+    EXPECT_EQ(MakeConstFromValue2(stamp)->get_LLong(0), noon);
+
+    smart_ptr<I_Value> null = internal::CreateValue(kTypeTime, kValueNullable, nullptr);
+    null->put_IsNull(true);
+    smart_ptr<I_ENode> nullTime = MakeConstFromValue2(null);
+    EXPECT_EQ(nullTime->get_DataType(), kDataTime);
+    EXPECT_FALSE(nullTime->get_String(0, kNoLengthLimit).has_value());
+    EXPECT_TRUE(nullTime->IsNull());
+
+    // A declared DATE is the empty literal, 0 until it is prepared.
+    smart_ptr<I_ENode> declared = MakeConstFromValue3(Declared(kTypeDate));
+    EXPECT_EQ(declared->get_DataType(), kDataDate);
+    EXPECT_EQ(declared->get_LLong(0), 0);
+}
+
 TEST(ConstFromValue, ADeclaredTypeGivesItsEmptyConstant) {
     smart_ptr<I_ENode> integer = MakeConstFromValue3(Declared(kTypeLong));
     EXPECT_EQ(integer->get_NodeKind(), kNodeIntConst);
@@ -99,6 +135,12 @@ TEST(EvaluateToConstant, CopiesTheResultInTheSourcesKind) {
     leaf->number = 4;
     EXPECT_EQ(copy->get_LLong(0), -3);
     EXPECT_EQ(copy->get_DataType(), kDataInteger);
+
+    smart_ptr<ENode_Date> date(new ENode_Date(String(u"2000-01-02"), nullptr));
+    date->BindDTFormat(nullptr);
+    smart_ptr<I_ENode> dateCopy = EvaluateToConstant(*date);
+    EXPECT_EQ(dateCopy->get_DataType(), kDataDate);
+    EXPECT_EQ(dateCopy->get_LLong(0), DateEncoded(2000, 1, 2));
 
     smart_ptr<I_ENode> null = EvaluateToConstant(*Null());
     EXPECT_EQ(null->get_SpecialTag(), kTagNullLiteral);
