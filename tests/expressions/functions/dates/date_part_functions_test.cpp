@@ -143,6 +143,7 @@ TEST_F(DatePartFunction, WritesItsResultInTheDatabasesFormat) {
     format.mDateSep = u'.';
     smart_ptr<ENode_Func_DateTime> date = Call("getdate", {Str("29.02.2000")});
     EXPECT_EQ(TextOf(*date), "29.02.2000");
+    EXPECT_EQ(TextOf(*date, 2), "29") << "the caller's limit cuts";
     UChar buffer[5];
     const UChar* end = date->CopyString(0, buffer, 5);
     EXPECT_EQ(end, buffer + 4);
