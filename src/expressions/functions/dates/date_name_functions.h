@@ -23,15 +23,16 @@ public:
         mInner = smart_ptr<ENode_Func_DateTime>(new typename Names::Inner(get_Child(1)));
         mInner->BindDTFormat(format);
     }
-    std::optional<String> get_String(RecID recID, i32) override {
-        const char* name = Name(recID);
-        if (name == nullptr) return std::nullopt;
-        return String(name);
+    std::optional<String> get_String(RecID recID, i32 limit) override {
+        UChar text[kNameRoom];
+        const UChar* end = CopyString(recID, text, kNameRoom);
+        if (mIsNull) return std::nullopt;
+        return CutText(text, static_cast<i32>(end - text), limit);
     }
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override {
         const char* name = Name(recID);
         if (name == nullptr) return CopyTextToBuffer(nullptr, 0, buffer, capacity);
-        UChar text[16];
+        UChar text[kNameRoom];
         size_t length = 0;
         for (; name[length] != 0; ++length) text[length] = static_cast<UChar>(name[length]);
         return CopyTextToBuffer(text, length, buffer, capacity);
@@ -45,6 +46,8 @@ protected:
     void CheckArguments() override { CheckDateArgument(1); }
 
 private:
+    static constexpr u32 kNameRoom = 16;  // "September" and "Wednesday" are the longest
+
     const char* Name(RecID recID) {
         EnsureBound();
         const i32 number = static_cast<i32>(mInner->get_LLong(recID));

@@ -209,11 +209,15 @@ UChar* ENode_Func_DateTime::WriteText(RecID recID, UChar* out) {
     }
 }
 
-std::optional<String> ENode_Func_DateTime::get_String(RecID recID, i32) {
+std::optional<String> ENode_Func_DateTime::get_String(RecID recID, i32 limit) {
     UChar text[kTextRoom];
     const UChar* end = WriteText(recID, text);
     if (end == nullptr) return std::nullopt;
-    return String(text, static_cast<i32>(end - text));
+    return CutText(text, static_cast<i32>(end - text), limit);
+}
+
+String CutText(const UChar* text, i32 length, i32 limit) {
+    return String(text, limit >= 0 && limit < length ? limit : length);
 }
 
 UChar* ENode_Func_DateTime::CopyString(RecID recID, UChar* buffer, u32 capacity) {

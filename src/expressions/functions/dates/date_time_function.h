@@ -33,6 +33,9 @@ enum class EDateUnit : u8 {
 
 std::optional<EDateUnit> DateUnitFromKeyword(const String& keyword) noexcept;
 
+// `length` units of `text`, or the first `limit` of them when the caller's limit is shorter.
+String CutText(const UChar* text, i32 length, i32 limit);
+
 // The base of the scalar functions that read or make dates and times. It binds the node to
 // the database's date-time format, reads the first argument's calendar parts whatever its
 // kind (text in the format, a date, a time or a date-time), and writes results as text by

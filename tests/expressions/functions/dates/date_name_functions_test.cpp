@@ -31,6 +31,7 @@ TEST_F(DateNameFunction, NamesTheDayAndTheMonthInEnglishWhateverTheFirstDayOfThe
     UChar buffer[4];
     EXPECT_EQ(Call("dayname", {Date("2000-02-29")})->CopyString(0, buffer, 4), buffer + 3);
     EXPECT_EQ(std::u16string(buffer), u"Tue");
+    EXPECT_EQ(TextOf(*Call("monthname", {Date("2000-02-29")}), 3), "Feb");
 }
 
 TEST_F(DateNameFunction, GivesNoNameForNullOrForAMonthOutsideTheYear) {

@@ -143,6 +143,7 @@ TEST_F(DatePartFunction, WritesItsResultInTheDatabasesFormat) {
     format.mDateSep = u'.';
     smart_ptr<ENode_Func_DateTime> date = Call("getdate", {Str("29.02.2000")});
     EXPECT_EQ(TextOf(*date), "29.02.2000");
+    EXPECT_EQ(TextOf(*date, 2), "29") << "the caller's limit cuts";
     UChar buffer[5];
     const UChar* end = date->CopyString(0, buffer, 5);
     EXPECT_EQ(end, buffer + 4);
@@ -164,6 +165,43 @@ TEST_F(DatePartFunction, AcceptsDateArgumentsByFieldTypeOrResultKind) {
 
     const xException e = CaughtFrom([&] { Call("year", {Date("2000-01-01"), Date("2000-01-01")}); });
     EXPECT_EQ(e.get_ErrorCode(), err::kTooManyArguments);
+}
+
+// Extreme or damaged values run through every function without a fault the sanitizers see;
+// a result is NULL exactly when it has no text.
+TEST_F(DatePartFunction, ReadsExtremeAndDamagedValuesWithoutFault) {
+    const char* texts[] = {"2147483647-12-31 23:59:59",
+                           "-2147483647-01-01",
+                           "0-0-0",
+                           "2000-15-40 99:99:99.99999",
+                           "",
+                           "::",
+                           "1582-10-10",
+                           "99999999999-01-01",
+                           "65535:65535:65535.65535"};
+    const char* units[] = {"second",    "minute", "hour",    "day",   "weekday",
+                           "dayofyear", "week",   "quarter", "month", "year"};
+    for (const BuiltinFunction& entry : DateTimeFunctions()) {
+        for (const char* text : texts) {
+            for (const char* unit : units) {
+                std::vector<smart_ptr<I_ENode>> arguments = {Str(text), Str(unit), Int(2147483647)};
+                if (std::string(entry.name) == "datediff") arguments = {Str(text), Str("2000-02-29"), Str(unit)};
+                if (std::string(entry.name) == "sec_to_time" || std::string(entry.name) == "from_days")
+                    arguments = {Int(-2147483647 - 1)};
+                const smart_ptr<ArrayOfSmartPtrs<I_ENode>> list = Args({});
+                for (u32 i = 0; i < entry.minimum; ++i) list->AddItem(arguments[i]);
+                smart_ptr<ENode_Func> made = entry.make();
+                made->put_Arguments(list);
+                smart_ptr<ENode_Func_DateTime> node(dynamic_cast<ENode_Func_DateTime*>(made.get()));
+                node->PrepareWithFormat(nullptr, &format);
+                node->get_LLong(0);
+                node->get_Double(0);
+                const std::optional<String> result = node->get_String(0, kNoLengthLimit);
+                EXPECT_EQ(result.has_value(), !node->IsNull()) << entry.name << " " << text << " " << unit;
+                if (entry.minimum < 2) break;
+            }
+        }
+    }
 }
 
 }  // namespace
