@@ -452,6 +452,30 @@ TEST_F(PreviousConversion, AUniqueObjectPtrStaysUnique) {
     }
 }
 
+TEST_F(PreviousConversion, TheNewDatabaseOpensAgainWithItsValuesAndPointers) {
+    auto& staff = model.AddTable("staff");
+    staff.AddField("name", PreviousType::kVarChar).maxLen = 30;
+    staff.AddField("born", PreviousType::kDate);
+    staff.AddField("boss", PreviousType::kObjectPtr).target = "staff";
+    staff.AddRecord(8, {Cell::Text("J\xFCrgen"), Cell::When({1970, 1, 2}), Cell::Int(4)});
+    staff.AddRecord(4, {Cell::Text("Ann"), Cell::Null(), Cell::Null()});
+    ASSERT_EQ(Convert(), 0u);
+
+    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+    database->put_Location(place.Location("new"));
+    database->Open();
+    const DatabaseShot reopened = Shoot(*database);
+    database->Close();
+    ASSERT_EQ(reopened.tables.count("staff"), 1u);
+    const auto& fields = reopened.tables.at("staff");
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].values, (std::vector<std::string>{"J\xC3\xBCrgen", "Ann"}));
+    EXPECT_EQ(fields[0].encoding, "Latin1");
+    EXPECT_EQ(fields[1].values, (std::vector<std::string>{"1970-1-2", "NULL"}));
+    EXPECT_EQ(fields[2].name, "boss");
+    EXPECT_EQ(fields[2].values, (std::vector<std::string>{"2", "NULL"}));
+}
+
 TEST_F(PreviousConversion, WithoutRecordsOnlyTheStructureIsMade) {
     auto& staff = model.AddTable("staff");
     staff.AddField("name", PreviousType::kString).maxLen = 10;
