@@ -85,7 +85,7 @@ const UChar* DateTimeConstant<Kind>::WriteText(UChar* out, size_t& length) {
 
 template <class Kind>
 std::optional<String> DateTimeConstant<Kind>::get_String(RecID, i32 limit) {
-    UChar room[Kind::kTextMax + 1];
+    UChar room[Kind::kTextRoom];
     size_t length = 0;
     const UChar* text = WriteText(room, length);
     if (text == nullptr) return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<String> DateTimeConstant<Kind>::get_String(RecID, i32 limit) {
 
 template <class Kind>
 UChar* DateTimeConstant<Kind>::CopyString(RecID, UChar* buffer, u32 capacity) {
-    UChar room[Kind::kTextMax + 1];
+    UChar room[Kind::kTextRoom];
     size_t length = 0;
     const UChar* text = WriteText(room, length);
     return CopyTextToBuffer(text, text == nullptr ? 0 : length, buffer, capacity);
@@ -132,7 +132,7 @@ void DateTimeConstant<Kind>::AssignValue(smart_ptr<I_ENode> source) {
     mValue = mIsNull ? 0 : value;
     mHasValue = true;
     mAssigned = true;
-    UChar room[Kind::kTextMax + 1];
+    UChar room[Kind::kTextRoom];
     size_t length = 0;
     const UChar* text = WriteText(room, length);
     mText = text != nullptr ? String(text, static_cast<i32>(length)) : String();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "expressions/constants.h"
+#include "expressions/date_format.h"
 #include "kor/database.h"
 #include "kshared/values/date_time.h"
 
@@ -39,7 +40,7 @@ public:
 
 private:
     const DTFormat& Format() const noexcept;
-    // The text of the value, or null for NULL; `out` has room for `Kind::kTextMax + 1` units.
+    // The text of the value, or null for NULL; `out` has room for `Kind::kTextRoom` units.
     const UChar* WriteText(UChar* out, size_t& length);
 
     String mText;
@@ -56,6 +57,7 @@ struct Date {
     static constexpr ENodeDataType kDataKind = kDataDate;
     static constexpr VALUE_TYPE kType = kTypeDate;
     static constexpr u32 kTextMax = kDateTextMax;
+    static constexpr u32 kTextRoom = kWidestDateText + 1;
     static i32 FirstWord(i32 value) noexcept { return value; }
     static i64 Widen(i32 value) noexcept { return value; }
     static i32 FromWords(i32 date, u32) noexcept { return date; }
@@ -65,6 +67,7 @@ struct Time {
     static constexpr ENodeDataType kDataKind = kDataTime;
     static constexpr VALUE_TYPE kType = kTypeTime;
     static constexpr u32 kTextMax = kTimeTextMax;
+    static constexpr u32 kTextRoom = kWidestTimeText + 1;
     static i32 FirstWord(u32 value) noexcept { return static_cast<i32>(value); }
     static i64 Widen(u32 value) noexcept { return value; }
     static u32 FromWords(i32, u32 time) noexcept { return time; }
@@ -74,6 +77,7 @@ struct DateTime {
     static constexpr ENodeDataType kDataKind = kDataDateTime;
     static constexpr VALUE_TYPE kType = kTypeDateTime;
     static constexpr u32 kTextMax = kDateTimeTextMax;
+    static constexpr u32 kTextRoom = kWidestDateTimeText + 1;
     static i32 FirstWord(i64 value) noexcept { return static_cast<i32>(TimeOf(value)); }
     static i64 Widen(i64 value) noexcept { return value; }
     static i64 FromWords(i32 date, u32 time) noexcept { return DateTimeEncoded(date, time); }

@@ -80,6 +80,14 @@ TEST_F(DateConstant, TakesAssignedValuesByKindAndParsesOnlyTexts) {
     EXPECT_EQ(TextOf(*time), "01:02:03.004") << "a number is a packed value";
 }
 
+TEST_F(DateConstant, WritesTheWidestPackedValuesWhole) {
+    smart_ptr<I_ENode> dateTime = DateTime("2000-01-01 00:00:00");
+    dateTime->AssignValue(Int(DateTimeEncoded(DateEncoded(-4194304, 15, 31), TimeEncoded(31, 63, 63, 32767))));
+    EXPECT_EQ(TextOf(*dateTime), "-4194304-15-31 31:63:63.32767");
+    smart_ptr<ENode_Func_DateTime> part = Call("getdate", {dateTime});
+    EXPECT_EQ(TextOf(*part), "-4194304-15-31");
+}
+
 TEST(TimeInterval, KeepsCountsThatFitAndRefusesLargerOnes) {
     ENode_TimeInterval interval(65535, kTimeSecond);
     EXPECT_EQ(interval.get_Count(), 65535);

@@ -16,6 +16,9 @@ namespace {
 
 constexpr DateParts kDefaultDate{1900, 1, 1};
 
+// A date or time argument is read as text from its first 24 units.
+constexpr u32 kArgumentRoom = kDateTimeTextMax + 1;
+
 struct UnitKeyword {
     std::u16string_view text;
     EDateUnit unit;
@@ -133,8 +136,8 @@ DateParts ENode_Func_DateTime::GetDateParts(RecID recID) {
     DateParts date = kDefaultDate;
     switch (mArgumentKind) {
         case EDateArgumentKind::kText: {
-            UChar text[kTextRoom] = {};
-            first.CopyString(recID, text, kTextRoom);
+            UChar text[kArgumentRoom] = {};
+            first.CopyString(recID, text, kArgumentRoom);
             i32 year = 0;
             u16 month = 0;
             u16 day = 0;
@@ -162,8 +165,8 @@ TimeParts ENode_Func_DateTime::GetTimeParts(RecID recID) {
     TimeParts time;
     switch (mArgumentKind) {
         case EDateArgumentKind::kText: {
-            UChar text[kTextRoom] = {};
-            first.CopyString(recID, text, kTextRoom);
+            UChar text[kArgumentRoom] = {};
+            first.CopyString(recID, text, kArgumentRoom);
             u16 hour = 0;
             u16 minute = 0;
             u16 second = 0;

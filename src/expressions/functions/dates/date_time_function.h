@@ -48,7 +48,7 @@ String CutText(const UChar* text, i32 length, i32 limit);
 class ENode_Func_DateTime : public ENode_Func {
 public:
     // Room for the text of any result, the terminating zero included.
-    static constexpr u32 kTextRoom = kDateTimeTextMax + 1;
+    static constexpr u32 kTextRoom = kWidestDateTimeText + 1;
 
     ENode_Func_DateTime(const char* name, u16 minimum, u16 maximum, ENodeDataType result) noexcept;
     // The form that inner nodes use: one argument, shared with the node that builds it.
