@@ -171,10 +171,14 @@ void Field_Imp::AssignDefault() {
 
 void Field_Imp::ResetValue(EChangeKind kind) {
     const EChangeKind change = kind == kChangeWithoutOldValue ? kChangeWithoutOldValue : kKeepOldValue;
-    if (mDefaultValue)
+    if (mDefaultValue) {
         get_ValueForChange(change)->Assign(*mDefaultValue);
-    else
-        put_IsNull(true, change);
+        return;
+    }
+    put_IsNull(true, change);
+    // A field without NULL stores zero or an empty value in its place; the value says so too,
+    // so that the index takes the record under what a read of it gives back.
+    if (!get_Nullable()) mValue->put_IsNull(false);
 }
 
 bool Field_Imp::get_IsChanged() const {

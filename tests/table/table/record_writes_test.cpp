@@ -168,6 +168,18 @@ TEST_F(RecordWrites, UpdateOfAnotherRecordComparesWithItsStoredValuesAndKeepsThe
     EXPECT_EQ(Get(*key), 9);
 }
 
+// A field without NULL stores zero for a record that gave it no value, and its index must find
+// the record under the zero that a read gives back.
+TEST_F(RecordWrites, ABlankRecordStandsInTheIndexOfAFieldWithoutNullUnderTheZeroItStores) {
+    smart_ptr<I_FieldEx> count = Add("count", kFieldIndexed);
+    table->SetBlank(kChangeWithoutOldValue);
+    const RecID rec = table->AddRecord();
+    table->put_RecID(rec);
+    EXPECT_FALSE(count->get_IsNull());
+    EXPECT_EQ(Get(*count), 0);
+    EXPECT_EQ(Indexed(*count, 0, rec), std::vector<RecID>{rec});
+}
+
 TEST_F(RecordWrites, DeletingMovesToTheNextRecordOrThePreviousAtTheEnd) {
     for (i32 k = 1; k <= 3; ++k) AddRow(k, 0);
     table->DeleteRecord(2);
