@@ -60,6 +60,7 @@ const DTFormat& DateTimeConstant<Kind>::Format() const noexcept {
 template <class Kind>
 void DateTimeConstant<Kind>::BindDTFormat(const DTFormat* format) {
     mFormat = format;
+    if (mAssigned) return;
     if (ReadPacked(mText, Format(), mValue)) mHasValue = true;
 }
 
@@ -130,6 +131,7 @@ void DateTimeConstant<Kind>::AssignValue(smart_ptr<I_ENode> source) {
     mIsNull = source->IsNull();
     mValue = mIsNull ? 0 : value;
     mHasValue = true;
+    mAssigned = true;
     UChar room[Kind::kTextRoom];
     size_t length = 0;
     const UChar* text = WriteText(room, length);

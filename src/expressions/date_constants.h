@@ -24,7 +24,7 @@ public:
 
     Packed get_Value() const noexcept { return mValue; }
     // Reads the text with `format` (borrowed); a text that is no value of the kind leaves the
-    // value as it was.
+    // value as it was. An assigned value is kept as it is and only shown in the new format.
     void BindDTFormat(const DTFormat* format);
 
     i32 get_Long(RecID) override { return mIsNull ? 0 : Kind::FirstWord(mValue); }
@@ -46,6 +46,7 @@ private:
     String mText;
     Packed mValue = 0;
     bool mHasValue = false;             // read from the text or assigned
+    bool mAssigned = false;             // the value came by assignment; the text only shows it
     const DTFormat* mFormat = nullptr;  // the database's, borrowed
 };
 

@@ -1,6 +1,7 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/node.cpp
   ${CMAKE_CURRENT_LIST_DIR}/name_lists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/node_explain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enode_base.cpp
   ${CMAKE_CURRENT_LIST_DIR}/constants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/function_node.cpp

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "expressions/date_constants.h"
-#include "expressions/functions/dates/date_time_function.h"
-#include "expressions/functions/dates/date_time_functions.h"
 #include "expressions/fields/typed_field_nodes.h"
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/conditional/case_expressions.h"
+#include "expressions/functions/dates/date_time_function.h"
+#include "expressions/functions/dates/date_time_functions.h"
 #include "expressions/functions/function_calls.h"
 #include "expressions/functions/strings/case_trim_functions.h"
 #include "expressions/functions/strings/joining_functions.h"
