@@ -58,6 +58,42 @@ enum EChangeState : u32 {
 
 using FieldList = ArrayOfSmartPtrs<I_Field>;
 
+class I_FieldEx;
+
+// The temporary partner word of a field. While a whole database is loaded, copied or
+// converted, record references travel through temporary fields, and this word ties each field
+// to the one that carries or receives its values. It lives only in memory, is clear when a
+// field is made, and never owns the field it names.
+class TmpPartner {
+public:
+    enum Kind : u8 {
+        kNone,          // an ordinary field
+        kTmpKeyField,   // this field is a table's temporary key field
+        kFoundByName,   // a temporary pointer field whose key field is found by name
+        kPartnerField,  // the field that carries or receives this field's values
+    };
+
+    constexpr TmpPartner() = default;
+    static constexpr TmpPartner TmpKeyField() { return TmpPartner(kTmpKeyField, nullptr); }
+    static constexpr TmpPartner FoundByName() { return TmpPartner(kFoundByName, nullptr); }
+    // Null gives no partner.
+    static constexpr TmpPartner Field(I_FieldEx* field) {
+        return field ? TmpPartner(kPartnerField, field) : TmpPartner();
+    }
+
+    constexpr Kind get_Kind() const { return mKind; }
+    // The partner field; null for every other kind.
+    constexpr I_FieldEx* get_Field() const { return mField; }
+    constexpr bool get_IsSet() const { return mKind != kNone; }
+    constexpr bool operator==(const TmpPartner&) const = default;
+
+private:
+    constexpr TmpPartner(Kind kind, I_FieldEx* field) : mKind(kind), mField(field) {}
+
+    Kind mKind = kNone;
+    I_FieldEx* mField = nullptr;
+};
+
 // A column of a table, as a host sees it: its description, its flags, the current value of
 // the record in the table's buffer, and searches over its values.
 //
@@ -184,6 +220,9 @@ public:
     // The column of a join that a computed column reads; never stored.
     virtual u32 get_JoinColumnIndex() const = 0;
     virtual void put_JoinColumnIndex(u32 index) = 0;
+    // Only in memory; the word is stored as given, without a reference.
+    virtual TmpPartner get_TmpPartner() const = 0;
+    virtual void put_TmpPartner(TmpPartner partner) = 0;
     virtual u16 get_FixedOnFlags() const = 0;
     virtual u16 get_FixedOffFlags() const = 0;
 

@@ -16,6 +16,7 @@
 #include "kor/link.h"
 #include "kor/method.h"
 #include "kor/picture.h"
+#include "kor/previous_format.h"
 #include "kor/storages.h"
 #include "kor/stored_procedure.h"
 #include "kor/table.h"

@@ -74,6 +74,8 @@ public:
     void put_Position(u16 position) override;
     u32 get_JoinColumnIndex() const override { return mJoinColumnIndex; }
     void put_JoinColumnIndex(u32 index) override { mJoinColumnIndex = index; }
+    TmpPartner get_TmpPartner() const override { return mTmpPartner; }
+    void put_TmpPartner(TmpPartner partner) override { mTmpPartner = partner; }
     VALUE_TYPE get_Type() const override;
     String get_TypeString(const char* localeName) const override;
     smart_ptr<I_Table> get_Table() const override;
@@ -327,6 +329,7 @@ protected:
     EChangeState mChangeState = kValueUnchanged;
     bool mChanged = false;
     u32 mJoinColumnIndex = 0;
+    TmpPartner mTmpPartner;
     bool mIsMirror = false;
     u16 mID = 0;
     u16 mPosition = 0;

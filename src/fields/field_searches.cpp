@@ -80,6 +80,10 @@ smart_ptr<ArraySet> IndexArraySet(const smart_ptr<ArraySet>& found, const smart_
     return OrNull(make_counted<ArraySet>(records, limit));
 }
 
+bool IsStrictlyAscending(const ArraySet& records) {
+    return std::adjacent_find(records.begin(), records.end(), [](RecID a, RecID b) { return a >= b; }) == records.end();
+}
+
 // A plain prefix pattern: longer than one character, no "_" and no escape character, and its
 // only "%" at its end.
 bool IsPlainPrefix(const String& pattern, UChar escape) {
@@ -262,8 +266,12 @@ smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(const smart_ptr<I_Value>& val
         // The index gives one value's records in ascending order.
         const u32 asked = selection ? kAllRecords : limit;
         const u32 size = SizeOf(*this);
-        if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindEqualAsArraySet(*key, asked); }))
+        if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindEqualAsArraySet(*key, asked); })) {
+            // Without a selection an answer already in strict RecID order stands as it is: a
+            // search for one value then costs no pass over the table's record slots.
+            if (!selection && *found && IsStrictlyAscending(**found)) return (*found)->get_IsEmpty() ? nullptr : *found;
             return IndexArraySet(*found, selection, size, limit);
+        }
     }
     return ScanAsArraySet(selection, make_counted<Predicate_Field_Equal_Value>(key), limit);
 }

@@ -6,6 +6,7 @@
 
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/registry/function_registry.h"
+#include "expressions/variables/user_variables.h"
 #include "frame/message_files.h"
 #include "kor/engine.h"
 #include "kshared/io/db_file_names.h"
@@ -88,6 +89,7 @@ void KestrolanShutDown() {
     delete std::exchange(gMainCache, nullptr);
     FreeErrorMessages();
     UnregisterBuiltinFunctions();
+    SetUserVariables(nullptr);
     gComponentsPath = nullptr;
     String::Cleanup();
     String::sFactory = nullptr;

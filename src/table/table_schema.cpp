@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "constraints/constraint_imp.h"
+#include "fields/calculated/method_sql.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -125,6 +126,9 @@ void Table::LoadChildren() {
         const smart_ptr<I_FieldEx> field = get_FieldEx(p);
         if (IsCalculatedField(field) && !mCalculatedFields.Include(field)) mCalculatedFields.AddItem(field);
     }
+    // The fields came in the order of their rows: a formula over a column loaded after it
+    // binds only now, before a constraint or a drop asks which fields it reads.
+    CompileTableMethods(*this);
 
     LoadStoredChildren(schema_kind::kConstraint);
 }

@@ -1,5 +1,6 @@
 #include "database/object/database_imp.h"
 
+#include "database/copy/structure_copy.h"
 #include "database/object/database_kinds.h"
 #include "frame/error_codes.h"
 #include "index/index.h"
@@ -15,10 +16,6 @@
 namespace kor {
 
 namespace {
-
-[[noreturn]] void NotInThisEngine(const char* operation) {
-    throw xFeatureError(err::kFeatureNotSupported, String(operation));
-}
 
 template <class T>
 smart_ptr<T> ItemAt(const ArrayOfSmartPtrs<T>& list, u32 position) {
@@ -318,23 +315,23 @@ void Database_imp::UnregisterIndex(const smart_ptr<I_Index>& index) {
     if (at) mIndexes.RemoveItemByIndex(at);
 }
 
-// ---- what this engine does not do yet
+// ---- copies of the structure
 
-void Database_imp::CopyToLocation(const smart_ptr<I_Location>&, bool) { NotInThisEngine("CopyToLocation"); }
-void Database_imp::CopyToDatabase(const smart_ptr<I_Database>&, bool) { NotInThisEngine("CopyToDatabase"); }
-void Database_imp::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
-    NotInThisEngine("Dump");
+smart_ptr<I_Database> Database_imp::CreateCloneTarget() const {
+    smart_ptr<Database> database = make_counted<Database>(kStorageDisk, mTriggerFactory);
+    database->MakeSchema();
+    return database;
 }
-void Database_imp::LoadDump(const smart_ptr<I_Location>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
-    NotInThisEngine("LoadDump");
+
+void Database_imp::CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) {
+    if (!location) return;
+    CloneIntoLocation(smart_ptr<I_Database>(this), CreateCloneTarget(), location, withRecords);
 }
-void Database_imp::DumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool,
-                             ELineEnd, const char*) {
-    NotInThisEngine("DumpTable");
+
+void Database_imp::CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) {
+    CloneIntoDatabase(smart_ptr<I_Database>(this), target, withRecords);
 }
-void Database_imp::LoadDumpTable(const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, EDumpKind, const char*) {
-    NotInThisEngine("LoadDumpTable");
-}
+
 SchemaKind Database_imp::ItemKindFromCode(EncryptionProperty code) const {
     switch (code) {
         case kIsEncryptedProperty:

@@ -149,10 +149,11 @@ public:
     // out; without a stream the walk stops at the first fault.
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
 
-    // Copying, dumps and the database's keys are not part of this engine yet: each refuses
-    // with xFeatureError 0x0A000 naming the operation.
+    // The copy of the structure: database/copy/structure_copy.h.
     void CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) override;
     void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) override;
+    // XML dumps (database/dumps): any other kind is refused with xFeatureError 0x0A502
+    // before a file is touched.
     void Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted, ELineEnd lineEnd,
               const char* encoding) override;
     void LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
@@ -251,6 +252,9 @@ public:
     smart_ptr<I_Link> LoadLink(u32 rec, const String& name);
     // The tables of kind 3, which positions and counts leave out.
     u32 get_DerivedTableCount() const { return mDerivedTables.get_Count(); }
+    // A new database of this one's kind, on disk, neither created nor opened, with the same
+    // trigger factory: what `CopyToLocation` copies into.
+    virtual smart_ptr<I_Database> CreateCloneTarget() const;
 
 protected:
     // `triggerFactory` may be null: the database then makes no triggers.
@@ -383,7 +387,8 @@ bool TableListsLink(const I_TableEx& table, const I_Link* link);
 class Database final : public Unknown_Over<Database_imp, I_Database, I_DatabaseEx, I_Encryptable, I_EncryptableEx,
                                            I_Localizable, I_SchemaStorable, I_ForeignPlugin> {
 public:
-    explicit Database(EStorageType type) : Unknown_Over(type, nullptr) {}
+    explicit Database(EStorageType type, CreateTriggerFunc triggerFactory = nullptr)
+        : Unknown_Over(type, triggerFactory) {}
 
 private:
     ~Database() override {

@@ -5,6 +5,7 @@
 #include "expressions/fields/trigger_aliases.h"
 #include "expressions/fields/typed_field_nodes.h"
 #include "expressions/functions/links/link_functions.h"
+#include "expressions/variables/parameter_def.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/link.h"
@@ -125,10 +126,7 @@ smart_ptr<I_ENode> ENode_Field_Desc::Prepare(Environment* environment) {
         if (!mPointedNameText.empty()) return MakePointedNode(link, mPointedNameText, get_TriggerAlias());
         return make_counted<ENode_Link>(link);
     }
-    // Variables and parameters are not kept by this build: a user variable is refused as a
-    // feature, any other name is unknown.
-    if (!mFieldNameText.empty() && mFieldNameText.front() == '@')
-        throw xFeatureError(err::kFeatureNotSupported, NameOf(mFieldNameText));
+    if (smart_ptr<I_ENode> variable = FindVariable(environment, NameOf(mFieldNameText))) return variable;
     throw xDBError(err::kNameNotFound, NameOf(mFieldNameText));
 }
 

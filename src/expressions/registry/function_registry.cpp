@@ -7,6 +7,7 @@
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/bits/bit_functions.h"
 #include "expressions/functions/conditional/conditional_functions.h"
+#include "expressions/functions/dates/date_time_functions.h"
 #include "expressions/functions/links/link_functions.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/functions/measures/string_measures.h"
@@ -35,37 +36,6 @@ smart_ptr<ENode_Func> MakeUnavailable() {
 std::span<const BuiltinFunction> UnavailableFunctions() noexcept {
     static constexpr BuiltinFunction kTable[] = {
         {"not", 1, 1, &MakeUnavailable<"not">},
-        {"year", 1, 1, &MakeUnavailable<"year">},
-        {"month", 1, 1, &MakeUnavailable<"month">},
-        {"dayofmonth", 1, 1, &MakeUnavailable<"dayofmonth">},
-        {"day", 1, 1, &MakeUnavailable<"day">},
-        {"dayofweek", 1, 1, &MakeUnavailable<"dayofweek">},
-        {"weekday", 1, 1, &MakeUnavailable<"weekday">},
-        {"dayofyear", 1, 1, &MakeUnavailable<"dayofyear">},
-        {"week", 1, 3, &MakeUnavailable<"week">},
-        {"quarter", 1, 1, &MakeUnavailable<"quarter">},
-        {"dateadd", 3, 3, &MakeUnavailable<"dateadd">},
-        {"datediff", 3, 3, &MakeUnavailable<"datediff">},
-        {"dateround", 2, 2, &MakeUnavailable<"dateround">},
-        {"datetrunc", 2, 2, &MakeUnavailable<"datetrunc">},
-        {"to_days", 1, 1, &MakeUnavailable<"to_days">},
-        {"from_days", 1, 1, &MakeUnavailable<"from_days">},
-        {"hour", 1, 1, &MakeUnavailable<"hour">},
-        {"minute", 1, 1, &MakeUnavailable<"minute">},
-        {"second", 1, 1, &MakeUnavailable<"second">},
-        {"sec_to_time", 1, 1, &MakeUnavailable<"sec_to_time">},
-        {"time_to_sec", 1, 1, &MakeUnavailable<"time_to_sec">},
-        {"now", 0, 0, &MakeUnavailable<"now">},
-        {"curdate", 0, 0, &MakeUnavailable<"curdate">},
-        {"current_date", 0, 0, &MakeUnavailable<"current_date">},
-        {"curtime", 0, 0, &MakeUnavailable<"curtime">},
-        {"current_time", 0, 0, &MakeUnavailable<"current_time">},
-        {"datepart", 2, 2, &MakeUnavailable<"datepart">},
-        {"dayname", 1, 1, &MakeUnavailable<"dayname">},
-        {"monthname", 1, 1, &MakeUnavailable<"monthname">},
-        {"datename", 2, 2, &MakeUnavailable<"datename">},
-        {"getdate", 1, 1, &MakeUnavailable<"getdate">},
-        {"gettime", 1, 1, &MakeUnavailable<"gettime">},
     };
     return kTable;
 }
@@ -76,7 +46,7 @@ constexpr std::array kFamilies = {
     FamilyTable{&ArithmeticFunctions},    FamilyTable{&MathFunctions},          FamilyTable{&BitFunctions},
     FamilyTable{&StringMeasureFunctions}, FamilyTable{&SlicingFunctions},       FamilyTable{&CaseTrimFunctions},
     FamilyTable{&JoiningFunctions},       FamilyTable{&CipherVersionFunctions}, FamilyTable{&ConditionalFunctions},
-    FamilyTable{&LinkFunctions},          FamilyTable{&UnavailableFunctions},
+    FamilyTable{&DateTimeFunctions},      FamilyTable{&LinkFunctions},          FamilyTable{&UnavailableFunctions},
 };
 
 // Registered names are ASCII, so folding the ASCII letters finds every one of them; any other

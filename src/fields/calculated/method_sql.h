@@ -65,6 +65,7 @@ public:
     void put_Field(const smart_ptr<I_Field>& field) override;
     void put_ValuesPresent(bool present) override;
     void DropCompiled() override { mTree = nullptr; }
+    I_ENode* get_Expression() const override { return mTree.get(); }
 
     // Compile, with every failure taken as "not compiled".
     void CompileQuietly() noexcept;

@@ -67,11 +67,16 @@ public:
     TriggerSettings(i32 id, const String& name) : mID(id), mName(name) {}
     i32 get_ID() const override { return mID; }
     String get_Name() const override { return mName; }
+    bool get_IsForEachRow() const override { return mForEachRow; }
     void put_IsForEachRow(bool forEachRow) override { mForEachRow = forEachRow; }
+    String get_Text() const override { return mText; }
     void put_Text(const String& text) override { mText = text; }
+    bool get_IsEnabled() const override { return mEnabled && mActive; }
     void put_IsEnabled(bool enabled) override { mEnabled = enabled; }
     void put_IsActive(bool active) override { mActive = active; }
+    ETriggerTime get_TriggeredTime() const override { return mTime; }
     void put_TriggeredTime(ETriggerTime time) override { mTime = time; }
+    u16 get_TriggeredEvents() const override { return mEvents; }
     void put_TriggeredEvents(u16 events) override { mEvents = events; }
     ETriggeringObject get_TriggeringObjectType() const override {
         return mTable ? kTriggeringTable : mView ? kTriggeringView : kTriggeringNothing;

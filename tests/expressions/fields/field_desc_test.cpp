@@ -43,7 +43,10 @@ TEST_F(FieldReferences, ResolveToTheLeafOfTheirFromEntry) {
     // A table under an alias is not found by its own name.
     EXPECT_EQ(Refusal(Desc("parent", "name")).get_ErrorCode(), err::kUnknownQualifier);
     EXPECT_EQ(Refusal(Desc("nothing")).get_ErrorCode(), err::kNameNotFound);
-    EXPECT_EQ(Refusal(Desc("@x")).get_ErrorCode(), err::kFeatureNotSupported);
+    // A name of no field and no link is a variable's.
+    const smart_ptr<I_ENode> variable = Resolve(Desc("@x"));
+    ASSERT_TRUE(variable);
+    EXPECT_FALSE(ENode_Field::CastFrom(variable));
 
     // A link's name becomes its link node.
     const smart_ptr<I_ENode> link = Resolve(Desc("bl"));

@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "expressions/date_constants.h"
 #include "expressions/fields/typed_field_nodes.h"
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/conditional/case_expressions.h"
+#include "expressions/functions/dates/date_time_function.h"
+#include "expressions/functions/dates/date_time_functions.h"
 #include "expressions/functions/function_calls.h"
 #include "expressions/functions/strings/case_trim_functions.h"
 #include "expressions/functions/strings/joining_functions.h"
@@ -155,6 +158,51 @@ TEST(Evaluation, OfBuiltInFunctionsAllocatesNothingOnceTheirBuffersFit) {
     }
     EXPECT_EQ(tAllocations - before, 0);
     UnregisterBuiltinFunctions();
+}
+
+TEST(Evaluation, OfDateFunctionsAllocatesNothingOutsideTheirOwnTexts) {
+    DTFormat format;
+    auto column = Leaf();
+    column->put_DataType(kDataString);
+    column->text = u"2000-02-29 23:59:59";
+    auto date = make_counted<ENode_Date>(std::string("2000-12-31"), nullptr);
+    date->BindDTFormat(&format);
+    const struct {
+        const char* name;
+        smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments;
+    } calls[] = {
+        {"year", Args({column})},
+        {"weekday", Args({date})},
+        {"dayname", Args({column})},
+        {"datename", Args({column, Str("month")})},
+        {"datepart", Args({date, Str("week")})},
+        {"dateadd", Args({column, Str("month"), Int(1)})},
+        {"datediff", Args({column, date, Str("second")})},
+        {"datetrunc", Args({column, Str("weekday")})},
+        {"now", Args({})},
+    };
+    std::vector<smart_ptr<ENode_Func_DateTime>> nodes;
+    for (const auto& call : calls) {
+        for (const BuiltinFunction& entry : DateTimeFunctions()) {
+            if (std::string(entry.name) != call.name) continue;
+            smart_ptr<ENode_Func> made = entry.make();
+            made->put_Arguments(call.arguments);
+            smart_ptr<ENode_Func_DateTime> node(dynamic_cast<ENode_Func_DateTime*>(made.get()));
+            node->PrepareWithFormat(nullptr, &format);
+            nodes.push_back(node);
+        }
+    }
+    ASSERT_EQ(nodes.size(), std::size(calls));
+    UChar buffer[32];
+    const long before = tAllocations;
+    for (RecID rec = 1; rec <= 100; ++rec) {
+        for (const smart_ptr<ENode_Func_DateTime>& node : nodes) {
+            node->get_LLong(rec);
+            node->get_Long(rec);
+            node->CopyString(rec, buffer, 32);
+        }
+    }
+    EXPECT_EQ(tAllocations - before, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/bits/bit_functions.h"
 #include "expressions/functions/conditional/conditional_functions.h"
+#include "expressions/functions/dates/date_time_functions.h"
 #include "expressions/functions/links/link_functions.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/functions/measures/string_measures.h"
@@ -38,9 +39,9 @@ std::string Upper(std::string text) {
 TEST_F(FunctionRegistry, HoldsEveryBuiltInName) { EXPECT_EQ(get_RegisteredFunctionCount(), 103u); }
 
 TEST_F(FunctionRegistry, MakesTheNodeOfEachNameInAnyLetterCase) {
-    for (auto family :
-         {ArithmeticFunctions(), MathFunctions(), BitFunctions(), StringMeasureFunctions(), SlicingFunctions(),
-          CaseTrimFunctions(), JoiningFunctions(), CipherVersionFunctions(), ConditionalFunctions(), LinkFunctions()}) {
+    for (auto family : {ArithmeticFunctions(), MathFunctions(), BitFunctions(), StringMeasureFunctions(),
+                        SlicingFunctions(), CaseTrimFunctions(), JoiningFunctions(), CipherVersionFunctions(),
+                        ConditionalFunctions(), DateTimeFunctions(), LinkFunctions()}) {
         for (const BuiltinFunction& entry : family) {
             SCOPED_TRACE(entry.name);
             const smart_ptr<ENode_Func> expected = entry.make();
@@ -90,7 +91,7 @@ TEST_F(FunctionRegistry, RefusesUnknownNamesAsWrittenAndWrongCounts) {
 }
 
 TEST_F(FunctionRegistry, RefusesKnownNamesOfFamiliesNotInThisBuildAsUnsupported) {
-    for (const char* name : {"now", "Year", "not"}) {
+    for (const char* name : {"not", "Not"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CaughtFrom([&] { MakeFuncByName(name, Ones(1)); }).get_ErrorCode(), err::kFeatureNotSupported);
     }

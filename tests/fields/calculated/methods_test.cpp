@@ -44,6 +44,7 @@ TEST(Method, WorksOutEachRecordFromTheFieldsItReads) {
     EXPECT_EQ(std::u16string(c->get_MethodText().view()), u"a + b");
 
     EXPECT_TRUE(c->get_Method()->RefersToField(t.b));
+    EXPECT_TRUE(c->get_Method()->get_Expression());
     EXPECT_FALSE(c->get_IsChanged());
     t.a->get_ValueForChange(kKeepOldValue)->put_LLong(5);
     EXPECT_TRUE(c->get_IsChanged());
@@ -107,6 +108,7 @@ TEST(Method, ATextThatDoesNotParseRaisesNothingAndYieldsNull) {
     EXPECT_EQ(t.compiler.compiles, before);
 
     EXPECT_FALSE(method->get_IsValid());
+    EXPECT_FALSE(method->get_Expression());
     EXPECT_EQ(ValueOf(*c, 1), std::nullopt);
     EXPECT_EQ(t.compiler.compiles, before + 2);  // each use tries the text again
 

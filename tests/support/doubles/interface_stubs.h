@@ -128,6 +128,8 @@ public:
     u16 get_Position() const override { throw NotInDouble(); }
     void put_Position(u16 position) override { throw NotInDouble(); }
     u32 get_JoinColumnIndex() const override { throw NotInDouble(); }
+    TmpPartner get_TmpPartner() const override { throw NotInDouble(); }
+    void put_TmpPartner(TmpPartner) override { throw NotInDouble(); }
     void put_JoinColumnIndex(u32 index) override { throw NotInDouble(); }
     u16 get_FixedOnFlags() const override { throw NotInDouble(); }
     u16 get_FixedOffFlags() const override { throw NotInDouble(); }

@@ -42,6 +42,12 @@ TEST_F(RecordLocks, OfOneRecordAnswerTheTableAndTheRecordThatStoodInTheWay) {
     EXPECT_FALSE(table->UnlockRecord(2, 6));
     EXPECT_TRUE(table->UnlockRecord(2, 5));
     EXPECT_EQ(table->get_LockMode(2), LockMode::kFree);
+
+    // No lock makes a record of a storage that cannot be written writable.
+    const smart_ptr<I_TableStorage> writable = table->get_Storage();
+    table->put_Storage(new ReadOnlyStorage);
+    EXPECT_FALSE(table->IsRecordWritable(2));
+    table->put_Storage(writable);
 }
 
 TEST_F(RecordLocks, OfASelectionTakeAllOrNothing) {

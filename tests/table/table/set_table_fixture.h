@@ -83,6 +83,12 @@ private:
     bool mRow;
 };
 
+// A storage that answers only that it cannot be written.
+class ReadOnlyStorage final : public Unknown_Over<Stub_TableStorage, I_TableStorage, I_Storage> {
+public:
+    bool get_IsReadOnly() const override { return true; }
+};
+
 class SetTableTest : public TableTest {
 protected:
     void SetUp() override {

@@ -93,10 +93,6 @@ TEST_F(SetWrites, PassAnErrorOfTheValueWritesOnAndLeaveTheLaterFieldsUnwritten) 
 }
 
 TEST_F(SetWrites, AreRefusedOnAStorageThatCannotBeWritten) {
-    class ReadOnlyStorage final : public Unknown_Over<Stub_TableStorage, I_TableStorage, I_Storage> {
-    public:
-        bool get_IsReadOnly() const override { return true; }
-    };
     AddRows(1);
     const smart_ptr<I_TableStorage> writable = table->get_Storage();
     table->put_Storage(new ReadOnlyStorage);

@@ -2,20 +2,10 @@
 
 #include <span>
 
+#include "expressions/factories/operator_codes.h"
 #include "expressions/functions/function_table.h"
 
 namespace kor {
-
-// The operator codes that the operator factory and the merging of nested operators share.
-enum EOperatorCode : u32 {
-    kOperatorShiftLeft = 1,
-    kOperatorShiftRight = 2,
-    kOperatorPlus = 3,
-    kOperatorMinus = 4,
-    kOperatorMult = 6,
-    kOperatorDiv = 7,
-    kOperatorMod = 8,
-};
 
 // The arithmetic operators +, -, *, / and % over two or more arguments, worked left to
 // right: the first argument, then each following one combined into the running result.

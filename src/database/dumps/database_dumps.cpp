@@ -1,0 +1,74 @@
+// The dumps of a database and of its tables. The plain database writes and reads XML only;
+// the SQL database takes the script kind itself and hands the rest on to these.
+
+#include <string>
+
+#include "database/dumps/dump_file.h"
+#include "database/object/database_imp.h"
+#include "exchange/xml/dumper_xml.h"
+#include "frame/error_codes.h"
+#include "kor/exceptions.h"
+
+namespace kor {
+
+namespace {
+
+// Any kind but XML is refused before a file is touched or the database changes, so a kind
+// this database cannot write never leaves an emptied file behind nor reports a dump it did
+// not make.
+void RequireXml(EDumpKind kind) {
+    if (kind != kDumpXml) throw xFeatureError(err::kUnknownDumpKind, String(std::to_string(unsigned(kind)).c_str()));
+}
+
+smart_ptr<I_Table> RequireTable(const smart_ptr<I_Table>& table, const char* operation) {
+    if (!table) throw xInternalError(err::kNullArgument, operation);
+    return table;
+}
+
+}  // namespace
+
+void Database_imp::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted,
+                        ELineEnd lineEnd, const char* encoding) {
+    RequireXml(kind);
+    DumpFile file(dump, DumpFile::Use::kCreate);
+    auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
+    auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), data, formatted, lineEnd, String(encoding));
+    dumper->DoDump(handler);
+    file.Finish();
+}
+
+void Database_imp::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
+                            const char* encoding) {
+    RequireXml(kind);
+    if (!get_Location()) put_Location(database);
+    {
+        DumpFile file(dump, DumpFile::Use::kOpen);
+        auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
+        auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), String(encoding));
+        dumper->Load(handler);
+        file.Finish();
+    }
+    Flush();
+}
+
+void Database_imp::DumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
+                             EDumpData data, bool formatted, ELineEnd lineEnd, const char* encoding) {
+    RequireXml(kind);
+    auto handler = make_counted<Dumpable_XML_Table>(RequireTable(table, "Database_imp::DumpTable"));
+    DumpFile file(dump, DumpFile::Use::kCreate);
+    auto dumper = make_counted<Dumper_XML_Table>(file.get_Stream(), data, formatted, lineEnd, encoding);
+    dumper->DoDump(handler);
+    file.Finish();
+}
+
+void Database_imp::LoadDumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
+                                 const char* encoding) {
+    RequireXml(kind);
+    auto handler = make_counted<Dumpable_XML_Table>(RequireTable(table, "Database_imp::LoadDumpTable"));
+    DumpFile file(dump, DumpFile::Use::kOpen);
+    auto dumper = make_counted<Dumper_XML_Table>(file.get_Stream(), encoding);
+    dumper->Load(handler);
+    file.Finish();
+}
+
+}  // namespace kor
