@@ -1,5 +1,6 @@
 #include "expressions/factories/expression_factories.h"
 
+#include "expressions/fields/field_desc.h"
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/bits/bit_functions.h"
 #include "expressions/functions/math/math_functions.h"
@@ -78,16 +79,23 @@ smart_ptr<I_ENode> MakeSubStr(u32 code, smart_ptr<I_ENode> text, smart_ptr<I_ENo
     return Build<ENode_Func_SubStr>(std::move(text), std::move(start), std::move(length));
 }
 
-smart_ptr<I_ENode> MakeFieldRef(const std::string&) { RefuseMissing("field descriptors"); }
-smart_ptr<I_ENode> MakeFieldRefFlag(const std::string&, bool) { RefuseMissing("field descriptors"); }
-smart_ptr<I_ENode> MakeFieldRefByName(const std::string&, const std::string&) { RefuseMissing("field descriptors"); }
-smart_ptr<I_ENode> MakeQualifiedFieldRef(const std::string&, const std::string&, const std::string&) {
-    RefuseMissing("field descriptors");
+smart_ptr<I_ENode> MakeFieldRef(const std::string& field) { return make_counted<ENode_Field_Desc>(field); }
+smart_ptr<I_ENode> MakeFieldRefFlag(const std::string& field, bool isNew) {
+    return make_counted<ENode_Field_Desc>(field, isNew ? kAliasNew : kAliasOld);
 }
-smart_ptr<I_ENode> MakeQualifiedFieldRef2(const std::string&, const std::string&) {
-    RefuseMissing("field descriptors");
+smart_ptr<I_ENode> MakeFieldRefByName(const std::string& qualifier, const std::string& field) {
+    return make_counted<ENode_Field_Desc>(qualifier, field);
 }
-smart_ptr<I_ENode> MakeFieldRefAlt(u32) { RefuseMissing("field descriptors"); }
+smart_ptr<I_ENode> MakeQualifiedFieldRef(const std::string& qualifier, const std::string& field,
+                                         const std::string& pointed) {
+    return make_counted<ENode_Field_Desc>(qualifier, field, pointed);
+}
+smart_ptr<I_ENode> MakeQualifiedFieldRef2(const std::string& field, const std::string& pointed) {
+    return make_counted<ENode_Field_Desc>(std::string(), field, pointed);
+}
+smart_ptr<I_ENode> MakeFieldRefAlt(u32 position) {
+    return make_counted<ENode_Field_Desc>(ENode_Field_Desc::Position{position});
+}
 
 smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode>) { RefuseMissing("predicates"); }
 smart_ptr<I_ENode> MakeCompare(smart_ptr<I_ENode>, ECompareCode, smart_ptr<I_ENode>) { RefuseMissing("predicates"); }

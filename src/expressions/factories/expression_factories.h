@@ -23,8 +23,7 @@ smart_ptr<I_ENode> MakeBinaryFunc(u32 code, smart_ptr<I_ENode> a, smart_ptr<I_EN
 // SUBSTRING, code 14 only; an empty `length` makes the two-argument form, the rest of the text.
 smart_ptr<I_ENode> MakeSubStr(u32 code, smart_ptr<I_ENode> text, smart_ptr<I_ENode> start, smart_ptr<I_ENode> length);
 
-// Column references, one for each form of field descriptor; the names are UTF-8 texts. The
-// descriptors are not part of this build: each throws `xFeatureError` 0x0A000.
+// Column references, one for each form of field descriptor; the names are UTF-8 texts.
 smart_ptr<I_ENode> MakeFieldRef(const std::string& field);
 // The NEW alias when `isNew`, else OLD.
 smart_ptr<I_ENode> MakeFieldRefFlag(const std::string& field, bool isNew);

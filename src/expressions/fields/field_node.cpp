@@ -148,7 +148,7 @@ void ENode_Field::Dump(I_OStream& stream) {
     DumpTextLine(stream, line.c_str());
 }
 
-smart_ptr<I_Table> ENode_Field::BindToTable(smart_ptr<I_Table>) { return nullptr; }
+smart_ptr<ENode_Field> ENode_Field::BindToTable(smart_ptr<I_Table>) { return nullptr; }
 
 String ENode_Field::get_FieldName() const { return mField != nullptr ? mField->get_Name() : String(); }
 

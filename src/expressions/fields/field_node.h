@@ -57,12 +57,17 @@ public:
     void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override;
     void Dump(I_OStream& stream) override;
 
-    // A reference by name binds itself to a table here; a leaf over a field is bound already.
-    virtual smart_ptr<I_Table> BindToTable(smart_ptr<I_Table> table);
+    // A reference by name binds itself to a table here and answers its leaf; a leaf over a
+    // field is bound already and answers null.
+    virtual smart_ptr<ENode_Field> BindToTable(smart_ptr<I_Table> table);
+    // Whether the body of the trigger that `environment` compiles may assign to this leaf:
+    // only a BEFORE trigger, and only to NEW of an insert or update. Throws otherwise.
+    void CheckAssignment(const Environment& environment) const;
 
     // The place of the leaf's table in the statement's FROM list, from 1; set by resolution.
     void put_JoinIndex(u32 index) noexcept { mJoinIndex = index; }
     const String& get_Qualifier() const noexcept { return mQualifier; }
+    void put_Qualifier(const String& qualifier) { mQualifier = qualifier; }
     ETriggerAlias get_TriggerAlias() const noexcept { return mTriggerAlias; }
     // The field's name; empty without a field.
     String get_FieldName() const;

@@ -8,6 +8,7 @@
 #include "expressions/functions/bits/bit_functions.h"
 #include "expressions/functions/conditional/conditional_functions.h"
 #include "expressions/functions/dates/date_time_functions.h"
+#include "expressions/functions/links/link_functions.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/case_trim_functions.h"
@@ -35,11 +36,6 @@ smart_ptr<ENode_Func> MakeUnavailable() {
 std::span<const BuiltinFunction> UnavailableFunctions() noexcept {
     static constexpr BuiltinFunction kTable[] = {
         {"not", 1, 1, &MakeUnavailable<"not">},
-        {"count_linked", 2, 3, &MakeUnavailable<"count_linked">},
-        {"sum_linked", 3, 4, &MakeUnavailable<"sum_linked">},
-        {"max_linked", 3, 4, &MakeUnavailable<"max_linked">},
-        {"min_linked", 3, 4, &MakeUnavailable<"min_linked">},
-        {"avg_linked", 3, 4, &MakeUnavailable<"avg_linked">},
     };
     return kTable;
 }
@@ -50,7 +46,7 @@ constexpr std::array kFamilies = {
     FamilyTable{&ArithmeticFunctions},    FamilyTable{&MathFunctions},          FamilyTable{&BitFunctions},
     FamilyTable{&StringMeasureFunctions}, FamilyTable{&SlicingFunctions},       FamilyTable{&CaseTrimFunctions},
     FamilyTable{&JoiningFunctions},       FamilyTable{&CipherVersionFunctions}, FamilyTable{&ConditionalFunctions},
-    FamilyTable{&DateTimeFunctions},      FamilyTable{&UnavailableFunctions},
+    FamilyTable{&DateTimeFunctions},      FamilyTable{&LinkFunctions},          FamilyTable{&UnavailableFunctions},
 };
 
 // Registered names are ASCII, so folding the ASCII letters finds every one of them; any other

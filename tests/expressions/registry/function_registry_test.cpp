@@ -6,6 +6,7 @@
 #include "expressions/functions/bits/bit_functions.h"
 #include "expressions/functions/conditional/conditional_functions.h"
 #include "expressions/functions/dates/date_time_functions.h"
+#include "expressions/functions/links/link_functions.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/case_trim_functions.h"
@@ -40,7 +41,7 @@ TEST_F(FunctionRegistry, HoldsEveryBuiltInName) { EXPECT_EQ(get_RegisteredFuncti
 TEST_F(FunctionRegistry, MakesTheNodeOfEachNameInAnyLetterCase) {
     for (auto family : {ArithmeticFunctions(), MathFunctions(), BitFunctions(), StringMeasureFunctions(),
                         SlicingFunctions(), CaseTrimFunctions(), JoiningFunctions(), CipherVersionFunctions(),
-                        ConditionalFunctions(), DateTimeFunctions()}) {
+                        ConditionalFunctions(), DateTimeFunctions(), LinkFunctions()}) {
         for (const BuiltinFunction& entry : family) {
             SCOPED_TRACE(entry.name);
             const smart_ptr<ENode_Func> expected = entry.make();
@@ -90,7 +91,7 @@ TEST_F(FunctionRegistry, RefusesUnknownNamesAsWrittenAndWrongCounts) {
 }
 
 TEST_F(FunctionRegistry, RefusesKnownNamesOfFamiliesNotInThisBuildAsUnsupported) {
-    for (const char* name : {"count_linked", "Not"}) {
+    for (const char* name : {"not", "Not"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CaughtFrom([&] { MakeFuncByName(name, Ones(1)); }).get_ErrorCode(), err::kFeatureNotSupported);
     }

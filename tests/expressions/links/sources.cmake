@@ -1,0 +1,3 @@
+list(APPEND expressions_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/link_functions_test.cpp
+)
