@@ -373,14 +373,7 @@ TEST_F(PreviousConversion, CalculatedFieldsComeAfterThePlainOnesAndTakeNoValues)
     total.flags = kPreviousMethod | kPreviousNullable;
     t.AddField("price", PreviousType::kLong);
     t.AddRecord(1, {Cell::Int(99), Cell::Int(5)});
-    const u32 code = Convert();
-    if (code == err::kFeatureNotSupported) {
-        // Calculated fields are not in the engine yet: the first of them stops the conversion,
-        // after every plain field of its table.
-        EXPECT_EQ(FieldNames("t"), (std::vector<std::string>{"price"}));
-        GTEST_SKIP() << "calculated fields are refused with 0x0A000";
-    }
-    ASSERT_EQ(code, 0u);
+    ASSERT_EQ(Convert(), 0u);
     EXPECT_EQ(FieldNames("t"), (std::vector<std::string>{"price", "total"}));
     const FieldShot* f = Field("t", "total");
     EXPECT_TRUE(f->method);
