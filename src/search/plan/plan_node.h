@@ -1,0 +1,141 @@
+#pragma once
+
+#include <vector>
+
+#include "expressions/node.h"
+#include "expressions/node_explain.h"
+#include "kor/field.h"
+#include "kor/table.h"
+#include "kshared/sets/bit_set.h"
+
+namespace kor {
+
+class Plan;
+
+// One node of a search plan: given the records still in question it returns those of the
+// plan's table that satisfy its part of the condition.
+//
+// A null selection means all records of the table; the node never changes the selection it
+// is given. A null result and an empty set both mean no record; the caller may change the
+// returned set. With an explain node the node adds its own line under it; without one it does
+// no explain work and reads no clock.
+class PNode : public Node {
+public:
+    explicit PNode(Plan* plan) noexcept : mPlan(plan) {}
+
+    void Dump(I_OStream& stream) override { DumpSelf(stream); }
+    virtual void DumpSelf(I_OStream& stream) = 0;
+    virtual smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain);
+    // True when the node is answered from an index without reading records.
+    virtual bool IsIndexed() { return false; }
+
+    Plan* get_Plan() const noexcept { return mPlan; }
+
+protected:
+    ~PNode() override = default;
+
+    // The plan owns its root and each node owns its operands, so a counted pointer back
+    // would keep the tree alive forever.
+    Plan* mPlan;
+};
+
+// The constant conditions: TRUE answers the selection itself (all records without one),
+// FALSE no record.
+class PNode_Select_All final : public PNode {
+public:
+    using PNode::PNode;
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+};
+
+class PNode_Select_None final : public PNode {
+public:
+    using PNode::PNode;
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+};
+
+// NOT: the records of the selection that its operand leaves out.
+class PNode_Not final : public PNode {
+public:
+    PNode_Not(Plan* plan, smart_ptr<PNode> operand) noexcept : PNode(plan), mOperand(std::move(operand)) {}
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    bool IsIndexed() override { return mOperand && mOperand->IsIndexed(); }
+
+private:
+    smart_ptr<PNode> mOperand;
+};
+
+// The nodes over a list of operands. AND and OR run the operands that an index answers first
+// and the others on the records still in question.
+class PNode_Pred : public PNode {
+public:
+    explicit PNode_Pred(Plan* plan) : PNode(plan) { mOperands.reserve(2); }
+    void Dump(I_OStream& stream) override;
+    // A null node is ignored.
+    void AddOperand(smart_ptr<PNode> operand);
+    u32 get_OperandCount() const noexcept { return static_cast<u32>(mOperands.size()); }
+
+protected:
+    ~PNode_Pred() override = default;
+    // Moves the indexed operands to the front and answers how many there are.
+    u32 Partition();
+
+    std::vector<smart_ptr<PNode>> mOperands;
+};
+
+class PNode_Pred_And final : public PNode_Pred {
+public:
+    using PNode_Pred::PNode_Pred;
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+};
+
+class PNode_Pred_Or final : public PNode_Pred {
+public:
+    using PNode_Pred::PNode_Pred;
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+};
+
+// The base of every plan leaf over one field. The field searches on its index when it has
+// one and record by record otherwise; the leaf does not decide which.
+class PNode_Field : public PNode {
+public:
+    PNode_Field(Plan* plan, smart_ptr<I_FieldEx> field) noexcept : PNode(plan), mField(std::move(field)) {}
+
+    bool IsIndexed() override { return mField->get_Indexed(); }
+    smart_ptr<I_FieldEx> get_Field() const noexcept { return mField; }
+
+protected:
+    ~PNode_Field() override = default;
+
+    // Opens the leaf's explain line ("Field", the field's name) when `explain` is given.
+    smart_ptr<Node_Explain> OpenLine(const smart_ptr<Node_Explain>& explain) const;
+    // Closes it with the leaf's DO text, the result's count and the end tick.
+    static void CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result);
+
+    smart_ptr<I_FieldEx> mField;
+};
+
+// A plan cached by a query: its root node and the table searched.
+class Plan final : public Unknown_Imp<I_Unknown> {
+public:
+    explicit Plan(smart_ptr<I_Table> table) noexcept : mTable(std::move(table)) {}
+
+    // Runs the root over all records of the table.
+    smart_ptr<BitSet> Execute(smart_ptr<Node_Explain> explain);
+
+    const smart_ptr<I_Table>& get_Table() const noexcept { return mTable; }
+    const smart_ptr<PNode>& get_Root() const noexcept { return mRoot; }
+    void put_Root(smart_ptr<PNode> root) noexcept { mRoot = std::move(root); }
+
+private:
+    ~Plan() override = default;
+
+    smart_ptr<PNode> mRoot;
+    smart_ptr<I_Table> mTable;
+};
+
+}  // namespace kor
