@@ -4,5 +4,4 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pattern_predicates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/predicate_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/range_predicates.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/predicates/enode_pred.cpp
 )
