@@ -12,9 +12,6 @@ namespace {
 
 [[noreturn]] void Refuse(const char* what) { throw xFeatureError(err::kFeatureNotSupported, what); }
 
-// A shared lock carries no owner: taking one back is done as nobody.
-u16 ReleaserOf(LockMode mode, u16 owner) { return mode == LockMode::kExclusive ? owner : 0; }
-
 }  // namespace
 
 smart_ptr<Table_Join> Table_Join::Make(I_DatabaseEx* database, const String& name, i32 id,
