@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/text/text_services.h"
+#include "kshared/values/date_time.h"
 #include "kshared/values/value_factory.h"
 #include "support/doubles/fake_schema.h"
 #include "table/values/value_table.h"
@@ -247,6 +250,108 @@ TEST_F(SetOperations, UnionAndIntersectWriteTheRightRowOfEqualRows) {
     smart_ptr<I_TableEx> apart = Result();
     SetIntersect(plain, caseless, apart);
     EXPECT_EQ(apart->get_RecordCount(), 0u);
+}
+
+// Every kind of column orders its values by their value, NULL first and equal to NULL.
+TEST_F(SetOperations, ColumnsOfEveryKindOrderTheirValuesAndCountNullAsOneValue) {
+    // Puts the i-th of three ascending values, i from 1 to 3, or NULL for 0.
+    using Put = std::function<void(I_Value&, int)>;
+    struct Case {
+        ColumnSpec column;
+        Put put;
+    };
+    const Case cases[] = {
+        {{"c", kTypeLLong}, [](I_Value& v, int i) { v.put_LLong(i == 1   ? INT64_MIN
+                                                                : i == 2 ? 0
+                                                                         : INT64_MAX); }},
+        {{"c", kTypeULLong}, [](I_Value& v, int i) { v.put_ULLong(i == 1   ? 1
+                                                                  : i == 2 ? u64{1} << 63
+                                                                           : ~u64{0}); }},
+        {{"c", kTypeDouble}, [](I_Value& v, int i) { v.put_Double(i == 1   ? -1e300
+                                                                  : i == 2 ? -0.5
+                                                                           : 0.25); }},
+        {{"c", kTypeDate}, [](I_Value& v, int i) { v.put_LLong(DateEncoded((i - 2) * 1000, 1, 1)); }},
+        {{"c", kTypeTime}, [](I_Value& v, int i) { v.put_ULLong(TimeEncoded(i * 7, 0, 0, 0)); }},
+        {{"c", kTypeDateTime},
+         [](I_Value& v, int i) {
+             v.put_LLong(DateTimeEncoded(DateEncoded(1999, 12, 31), TimeEncoded(i * 7, 0, 0, 0)));
+         }},
+        {{"c", kTypeVarChar, 4}, [](I_Value& v, int i) { v.put_String(String(i == 1   ? ""
+                                                                             : i == 2 ? "a"
+                                                                                      : "ab")); }},
+        {{"c", kTypeVarBinary, 4},
+         [](I_Value& v, int i) {
+             const u8 bytes[] = {0x01, 0x00, 0x80};
+             auto* binary = static_cast<I_ValueBinary*>(v.QueryInterface(I_ValueBinary::kIID));
+             binary->put_Data(i == 3 ? bytes + 2 : bytes, i == 1 ? 1 : i == 2 ? 2 : 1);
+         }},
+    };
+    const auto table = [&](const Case& c, std::initializer_list<int> values) {
+        smart_ptr<I_TableEx> t = NewTable({c.column});
+        for (int i : values) {
+            t->SetBlank(kKeepOldValue);
+            if (i == 0)
+                t->get_Field(1)->put_IsNull(true, kKeepOldValue);
+            else
+                c.put(*t->get_Field(1)->get_ValueForChange(kKeepOldValue), i);
+            t->AddRecord();
+        }
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column.type);
+        // The text of each value as its own column shows it, "NULL" for NULL.
+        const smart_ptr<I_TableEx> made = table(c, {0, 1, 2, 3});
+        std::vector<std::string> texts;
+        for (bool on = made->FirstRecord(); on && texts.size() < 4; on = made->NextRecord()) {
+            const smart_ptr<I_Value> value = made->get_Field(1)->get_Value();
+            texts.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUTF8());
+        }
+        ASSERT_EQ(texts.size(), 4u);
+        const auto answer = [&](SetOperation operation) {
+            smart_ptr<I_TableEx> result = Result();
+            operation(table(c, {3, 0, 1, 3, 0}), table(c, {2, 0, 3, 2}), result);
+            std::vector<std::string> out;
+            for (bool on = result->FirstRecord(); on && out.size() < 9; on = result->NextRecord()) {
+                const smart_ptr<I_Value> value = result->get_Field(1)->get_Value();
+                out.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUTF8());
+            }
+            return out;
+        };
+        const std::string null = texts[0], one = texts[1], two = texts[2], three = texts[3];
+        EXPECT_EQ(answer(&SetUnion), (std::vector<std::string>{null, one, two, three}));
+        EXPECT_EQ(answer(&SetIntersect), (std::vector<std::string>{null, three}));
+        EXPECT_EQ(answer(&SetIntersectAll), (std::vector<std::string>{null, three}));
+        EXPECT_EQ(answer(&SetExcept), (std::vector<std::string>{one}));
+        EXPECT_EQ(answer(&SetExceptAll), (std::vector<std::string>{null, one, three}));
+    }
+}
+
+// NaN, which compares with no number, comes after every number and repeats itself.
+TEST_F(SetOperations, NaNIsOneValueAfterEveryNumber) {
+    smart_ptr<I_TableEx> left = NewTable({{"d", kTypeDouble}});
+    smart_ptr<I_TableEx> right = NewTable({{"d", kTypeDouble}});
+    const double nan = std::nan("");
+    const std::pair<smart_ptr<I_TableEx>, double> rows[] = {
+        {left, nan}, {left, 2.0}, {left, nan}, {right, nan}, {right, 1.0}};
+    for (const auto& [table, number] : rows) {
+        table->SetBlank(kKeepOldValue);
+        table->get_Field(1)->get_ValueForChange(kKeepOldValue)->put_Double(number);
+        table->AddRecord();
+    }
+    const auto answer = [&](SetOperation operation) {
+        smart_ptr<I_TableEx> result = Result();
+        operation(left, right, result);
+        std::vector<std::string> out;
+        for (bool on = result->FirstRecord(); on && out.size() < 9; on = result->NextRecord()) {
+            const double number = result->get_Field(1)->get_Value()->get_Double();
+            out.push_back(std::isnan(number) ? "NaN" : std::to_string(int(number)));
+        }
+        return out;
+    };
+    EXPECT_EQ(answer(&SetUnion), (std::vector<std::string>{"1", "2", "NaN"}));
+    EXPECT_EQ(answer(&SetIntersect), (std::vector<std::string>{"NaN"}));
+    EXPECT_EQ(answer(&SetExceptAll), (std::vector<std::string>{"2", "NaN"}));
 }
 
 TEST_F(SetOperations, AResultColumnTakesTheWiderTypeOfItsCategory) {
