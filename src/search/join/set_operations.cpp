@@ -160,6 +160,11 @@ struct Column {
     smart_ptr<I_Field> result;
 };
 
+template <class T>
+int ThreeWay(T a, T b) {
+    return (a > b) - (a < b);
+}
+
 // Texts through the collator, or by code units without one or when it fails.
 int CompareTexts(const I_Collator* collator, std::u16string_view a, std::u16string_view b) {
     if (collator != nullptr) {
@@ -168,8 +173,7 @@ int CompareTexts(const I_Collator* collator, std::u16string_view a, std::u16stri
             collator->Compare(a.data(), static_cast<i32>(a.size()), b.data(), static_cast<i32>(b.size()), status);
         if (!TextFailed(status)) return order;
     }
-    const int order = a.compare(b);
-    return (order > 0) - (order < 0);
+    return ThreeWay(a.compare(b), 0);
 }
 
 // NaN, which no number is below or above, is put after every number, so that the rows have
@@ -178,12 +182,7 @@ int CompareReals(double a, double b) {
     const bool aNaN = std::isnan(a);
     const bool bNaN = std::isnan(b);
     if (aNaN || bNaN) return static_cast<int>(aNaN) - static_cast<int>(bNaN);
-    return (a > b) - (a < b);
-}
-
-template <class T>
-int ThreeWay(T a, T b) {
-    return (a > b) - (a < b);
+    return ThreeWay(a, b);
 }
 
 enum ESide : u8 { kLeft = 0, kRight = 1 };
@@ -240,6 +239,7 @@ Prepared PrepareSetOperation(I_Table& left, I_Table& right, I_TableEx& result, s
 
         const VALUE_TYPE type =
             ResultType(l->get_Type(), r->get_Type(), std::max(l->get_MaxLength(), r->get_MaxLength()));
+        // A copy of a RecID column is marked as holding copied RecIDs.
         const u16 flags = l->get_Type() == kTypeRecID ? kFieldNullable | kFieldRecIDMirror : kFieldNullable;
         const smart_ptr<I_Field> column =
             result.AddField(l->get_Name(), type, flags, MakeResultFieldProperties(type, l, r));
@@ -251,6 +251,8 @@ Prepared PrepareSetOperation(I_Table& left, I_Table& right, I_TableEx& result, s
         if (columns == nullptr) continue;
         Column& described = columns->emplace_back(Column{CellKindOf(lv->get_Category()), nullptr, nullptr, column});
         if (described.kind != ECellKind::kText) continue;
+        // The left column's collator, or the right one's when the left has none, as a text
+        // value compares.
         for (const I_Value* value : {lv.get(), rv.get()}) {
             const auto* text = dynamic_cast<const Value_string*>(value);
             if (text == nullptr || text->get_Collator() == nullptr) continue;

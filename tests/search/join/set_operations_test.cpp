@@ -18,6 +18,7 @@
 #include "expressions/constants.h"
 #include "frame/error_codes.h"
 #include "kor/exceptions.h"
+#include "kor/storages.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/text/text_services.h"
@@ -407,8 +408,8 @@ TEST_F(SetOperations, WiderRightValuesReachTheResultWhole) {
     }
 }
 
-// A RecID column reads the RecIDs of its records; the result's column is a plain ULong that
-// holds them and does not take the result's own RecIDs.
+// A RecID column reads the RecIDs of its records; the result's column is a ULong marked as
+// holding copied RecIDs, and does not take the result's own RecIDs.
 TEST_F(SetOperations, ARecIDColumnBecomesANumberColumnHoldingTheRecIDs) {
     smart_ptr<I_TableEx> left = NewTable({{"id", kTypeRecID}});
     smart_ptr<I_TableEx> right = NewTable({{"n", kTypeULong}});
@@ -426,6 +427,8 @@ TEST_F(SetOperations, ARecIDColumnBecomesANumberColumnHoldingTheRecIDs) {
     SetUnion(left, right, result);
     EXPECT_EQ(result->get_Field(1)->get_Type(), kTypeULong);
     EXPECT_EQ(result->get_Field(1)->get_Name(), String("id"));
+    const u16 flags = *query_interface<I_FieldEx>(result->get_Field(1))->get_Storage()->get_Flags();
+    EXPECT_EQ(flags & (kFieldNullable | kFieldRecIDMirror), kFieldNullable | kFieldRecIDMirror);
     std::vector<u32> numbers;
     for (bool on = result->FirstRecord(); on && numbers.size() < 9; on = result->NextRecord())
         numbers.push_back(result->get_Field(1)->get_Value()->get_ULong());
