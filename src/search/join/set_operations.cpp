@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -114,7 +115,8 @@ enum class ECellKind : u8 {
     kUnsigned,  // unsigned integers and times
     kReal,      // the bits of the double
     kText,      // the code units, in the column's text store
-    kOther,     // a copy of the value: binary and BLOB-kind values
+    kBytes,     // the data of a BLOB or Picture field, in the column's byte store
+    kOther,     // a copy of the value: binary values
 };
 
 ECellKind CellKindOf(VALUE_CATEGORY category) {
@@ -130,25 +132,32 @@ ECellKind CellKindOf(VALUE_CATEGORY category) {
             return ECellKind::kReal;
         case kCategoryString:
             return ECellKind::kText;
+        case kCategoryLargeObject:
+            return ECellKind::kBytes;
         default:
             return ECellKind::kOther;
     }
 }
 
-// One value of a row: the number, or where the text or the copy is kept.
+// One value of a row: the number, or where the text, the bytes or the copy is kept.
 struct Cell {
     u64 bits = 0;
-    u32 length = 0;  // a text's code units
+    u32 length = 0;  // a text's code units, the bytes of data
     bool isNull = false;
 };
 
 // The cells of one column of one operand, a row each, and a value of the operand column's
 // type that carries a cell into the result.
+//
+// The value of a BLOB or Picture field names a chain of the field's own segment file, which
+// means nothing to another field: such a column's cells are the data, read through the field.
 struct ColumnCells {
     std::vector<Cell> cells;
     std::u16string text;
+    std::vector<u8> bytes;
     std::vector<smart_ptr<I_Value>> copies;
     smart_ptr<I_Value> carrier;
+    smart_ptr<I_FldBlob> data;  // the operand's field, for BLOB-kind data
 };
 
 // What both operands' cells of a column share: how they are kept, the collator of the left
@@ -158,7 +167,15 @@ struct Column {
     smart_ptr<I_Localizable> settings;  // keeps the collator alive
     const I_Collator* collator = nullptr;
     smart_ptr<I_Field> result;
+    smart_ptr<I_FldBlob> resultData;  // the result column, for BLOB-kind data
 };
+
+// Bytes in the order of binary values: byte by byte, then the shorter first.
+int CompareBytes(const u8* a, u32 la, const u8* b, u32 lb) {
+    const u32 common = std::min(la, lb);
+    const int order = common != 0 ? std::memcmp(a, b, common) : 0;
+    return order != 0 ? (order > 0) - (order < 0) : (la > lb) - (la < lb);
+}
 
 template <class T>
 int ThreeWay(T a, T b) {
@@ -249,7 +266,13 @@ Prepared PrepareSetOperation(I_Table& left, I_Table& right, I_TableEx& result, s
         prepared.right.AddItem(r);
         prepared.result.AddItem(column);
         if (columns == nullptr) continue;
-        Column& described = columns->emplace_back(Column{CellKindOf(lv->get_Category()), nullptr, nullptr, column});
+        Column& described =
+            columns->emplace_back(Column{CellKindOf(lv->get_Category()), nullptr, nullptr, column, nullptr});
+        if (described.kind == ECellKind::kBytes) {
+            described.resultData = query_interface<I_FldBlob>(column);
+            if (!described.resultData)
+                throw xInternalError(err::kInvalidParameter, "A set operation", "got a result column without data");
+        }
         if (described.kind != ECellKind::kText) continue;
         // The left column's collator, or the right one's when the left has none, as a text
         // value compares.
@@ -278,7 +301,9 @@ void SetMerge::ReadRows(I_Table& table, const FieldList& fields, ESide side) {
     columns.resize(mColumns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         columns[i].cells.reserve(count);
-        if (mColumns[i].kind != ECellKind::kOther)
+        if (mColumns[i].kind == ECellKind::kBytes)
+            columns[i].data = query_interface<I_FldBlob>(fields.get_Item(i + 1));
+        else if (mColumns[i].kind != ECellKind::kOther)
             columns[i].carrier = fields.get_Item(i + 1)->get_Value()->Clone(false);
     }
     u32 read = 0;
@@ -314,6 +339,19 @@ void SetMerge::ReadRows(I_Table& table, const FieldList& fields, ESide side) {
                     column.text.resize(at + cell.length);
                     break;
                 }
+                case ECellKind::kBytes: {
+                    // A large object that no field holds gives the bytes it carries.
+                    const u32 size = column.data ? column.data->get_DataSize() : value->get_ByteLength();
+                    const size_t at = column.bytes.size();
+                    column.bytes.resize(at + size);
+                    if (size != 0 && column.data)
+                        column.data->ReadData(column.bytes.data() + at, size);
+                    else if (size != 0)
+                        std::memcpy(column.bytes.data() + at, value->begin(), size);
+                    cell.bits = at;
+                    cell.length = size;
+                    break;
+                }
                 case ECellKind::kOther:
                     break;
             }
@@ -343,6 +381,8 @@ int SetMerge::CompareCells(const Column& column, const ColumnCells& a, u32 ra, c
         case ECellKind::kText:
             return CompareTexts(column.collator, std::u16string_view(a.text).substr(x.bits, x.length),
                                 std::u16string_view(b.text).substr(y.bits, y.length));
+        case ECellKind::kBytes:
+            return CompareBytes(a.bytes.data() + x.bits, x.length, b.bytes.data() + y.bits, y.length);
         case ECellKind::kOther:
             return SmartCompare(a.copies[x.bits].get(), b.copies[y.bits].get());
     }
@@ -365,6 +405,13 @@ void SetMerge::Append(RowRef row) {
             mColumns[i].result->put_Value(column.copies[cell.bits]);
             continue;
         }
+        if (mColumns[i].kind == ECellKind::kBytes) {
+            if (cell.isNull)
+                mColumns[i].result->put_IsNull(true, kKeepOldValue);
+            else
+                mColumns[i].resultData->WriteData(column.bytes.data() + cell.bits, cell.length);
+            continue;
+        }
         I_Value& carrier = *column.carrier;
         if (cell.isNull) {
             carrier.put_IsNull(true);
@@ -384,6 +431,7 @@ void SetMerge::Append(RowRef row) {
                     carrier.put_String(text, text + cell.length);
                     break;
                 }
+                case ECellKind::kBytes:
                 case ECellKind::kOther:
                     break;
             }
@@ -471,13 +519,14 @@ Operands Check(const smart_ptr<I_Table>& left, const smart_ptr<I_Table>& right, 
     return {*left, *right, *result};
 }
 
-// The rows of the operand in its own order, without holding them.
+// The rows of the operand in its own order, without holding them. Each result column copies
+// the operand column's value as its own, the data of a BLOB-kind column included.
 void CopyAllRows(I_Table& operand, I_TableEx& result, const FieldList& from, const FieldList& to) {
     const u32 count = operand.get_RecordCount();
     u32 copied = 0;
     for (bool on = count != 0 && operand.FirstRecord(); on; on = copied < count && operand.NextRecord()) {
         result.SetBlank(kKeepOldValue);
-        for (u32 i = 1; i <= to.get_Count(); ++i) to.get_Item(i)->put_Value(from.get_Item(i)->get_Value());
+        for (u32 i = 1; i <= to.get_Count(); ++i) to.get_Item(i)->CopyValueFrom(from.get_Item(i));
         result.AddRecord();
         ++copied;
     }

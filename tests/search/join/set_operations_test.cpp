@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "database/storage/storage_place.h"
 #include "expressions/constants.h"
 #include "frame/error_codes.h"
+#include "kor/blob.h"
 #include "kor/exceptions.h"
 #include "kor/storages.h"
 #include "kshared/props/named_properties.h"
@@ -326,6 +328,45 @@ TEST_F(SetOperations, ColumnsOfEveryKindOrderTheirValuesAndCountNullAsOneValue) 
         EXPECT_EQ(answer(&SetExcept), (std::vector<std::string>{one}));
         EXPECT_EQ(answer(&SetExceptAll), (std::vector<std::string>{null, one, three}));
     }
+}
+
+// A BLOB's value names a chain of its own field's segment file: the result gets the data.
+TEST_F(SetOperations, BlobColumnsCompareAndCopyTheirData) {
+    const auto table = [&](std::initializer_list<const char*> rows) {
+        smart_ptr<I_TableEx> t = NewTable({{"b", kTypeBLOB}});
+        for (const char* row : rows) {
+            t->SetBlank(kKeepOldValue);
+            if (row == nullptr)
+                t->get_Field(1)->put_IsNull(true, kKeepOldValue);
+            else
+                query_interface<I_FldBlob>(t->get_Field(1))->WriteData(row, u32(std::strlen(row)));
+            t->AddRecord();
+        }
+        return t;
+    };
+    const auto data = [](I_Table& t) {
+        std::vector<std::string> out;
+        for (bool on = t.FirstRecord(); on && out.size() < t.get_RecordCount(); on = t.NextRecord()) {
+            const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(t.get_Field(1));
+            std::string bytes(blob->get_DataSize(), '\0');
+            if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
+            out.push_back(t.get_Field(1)->get_IsNull() ? "NULL" : bytes);
+        }
+        return out;
+    };
+    // The chains of the right operand's values are made in another order than the left's.
+    const smart_ptr<I_TableEx> left = table({"xyz", nullptr, "ab", "xyz"});
+    const smart_ptr<I_TableEx> right = table({"q", "", "ab"});
+    const auto answer = [&](SetOperation operation) {
+        smart_ptr<I_TableEx> result = Result();
+        operation(left, right, result);
+        EXPECT_EQ(result->get_Field(1)->get_Type(), kTypeBLOB);
+        return data(*result);
+    };
+    EXPECT_EQ(answer(&SetUnionAll), (std::vector<std::string>{"xyz", "NULL", "ab", "xyz", "q", "", "ab"}));
+    EXPECT_EQ(answer(&SetUnion), (std::vector<std::string>{"NULL", "", "ab", "q", "xyz"}));
+    EXPECT_EQ(answer(&SetIntersect), (std::vector<std::string>{"ab"}));
+    EXPECT_EQ(answer(&SetExceptAll), (std::vector<std::string>{"NULL", "xyz", "xyz"}));
 }
 
 // NaN, which compares with no number, comes after every number and repeats itself.
