@@ -13,7 +13,8 @@ namespace kor {
 // empty result table without columns; it gives the result table one column for each column of
 // the left operand and appends the rows of the answer. Rows are multisets of values compared
 // column by column: NULL equals NULL and sorts first, texts compare through the collator of
-// the left operand's column (code units without one), numbers by their value.
+// the left operand's column (code units without one), numbers by their value, binary values
+// and the data of BLOB and Picture columns byte by byte.
 //
 // Columns: the name is the left column's; the type is the wider of the two columns' types,
 // which must be of one value category (else `xFieldError` 0x80508 with the column's number,
