@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -123,14 +124,13 @@ Rows Model(const std::string& operation, const Rows& left, const Rows& right) {
         return all;
     }
     std::map<Row, int> m, k;
-    for (const Row& row : left) ++m[row];
-    for (const Row& row : right) ++k[row];
-    std::map<Row, int> both = m;
-    for (const auto& [row, count] : k) both[row] += 0;
+    std::set<Row> rows;
+    for (const Row& row : left) ++m[row], rows.insert(row);
+    for (const Row& row : right) ++k[row], rows.insert(row);
     Rows out;
-    for (const auto& [row, unused] : both) {
-        const int a = m.count(row) ? m[row] : 0;
-        const int b = k.count(row) ? k[row] : 0;
+    for (const Row& row : rows) {
+        const int a = m[row];
+        const int b = k[row];
         int times = 0;
         if (operation == "UNION") times = 1;
         if (operation == "EXCEPT") times = a > 0 && b == 0 ? 1 : 0;
