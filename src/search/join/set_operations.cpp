@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -209,6 +208,39 @@ struct RowRef {
     u32 row;  // in the order the operand was read
 };
 
+// A row in its operand's order: the first column's cell as a number whose unsigned order is
+// the cells' order, where the column holds numbers, so that most comparisons of the sort and
+// the merge look at no more than this; rows it cannot tell apart are compared cell by cell.
+struct OrderedRow {
+    u64 key = 0;
+    u32 row = 0;
+    bool isValue = false;  // false for a NULL, which comes first
+};
+
+// The key of a number cell, the same for equal numbers of either operand; 0 for cells of the
+// other kinds, which the key does not order.
+u64 KeyOf(ECellKind kind, const Cell& cell) {
+    constexpr u64 kSign = u64{1} << 63;
+    switch (kind) {
+        case ECellKind::kSigned:
+            return cell.bits ^ kSign;
+        case ECellKind::kUnsigned:
+            return cell.bits;
+        case ECellKind::kReal: {
+            const double number = std::bit_cast<double>(cell.bits);
+            if (std::isnan(number)) return ~u64{0};                           // after every number, as CompareReals
+            const u64 bits = std::bit_cast<u64>(number == 0 ? 0.0 : number);  // -0 is 0
+            return (bits & kSign) != 0 ? ~bits : bits | kSign;
+        }
+        default:
+            return 0;
+    }
+}
+
+bool IsNumberKind(ECellKind kind) {
+    return kind == ECellKind::kSigned || kind == ECellKind::kUnsigned || kind == ECellKind::kReal;
+}
+
 // Both operands read into memory and each put in ascending row order, with the result table
 // that the merges of the set operations fill.
 class SetMerge {
@@ -222,17 +254,21 @@ public:
 private:
     void ReadRows(I_Table& table, const FieldList& fields, ESide side);
     void Sort(ESide side);
-    int Compare(RowRef a, RowRef b) const;
+    // From column `first` (0-based) on.
+    int Compare(RowRef a, RowRef b, size_t first = 0) const;
+    int Compare(ESide sa, const OrderedRow& a, ESide sb, const OrderedRow& b) const;
+    // The next left row against the next right one.
+    int CompareNext(u32 i, u32 j) const { return Compare(kLeft, mOrder[kLeft][i], kRight, mOrder[kRight][j]); }
     int CompareCells(const Column& column, const ColumnCells& a, u32 ra, const ColumnCells& b, u32 rb) const;
     void Append(RowRef row);
     // Appends the row unless it equals the last row appended or passed over.
     void AppendDistinct(RowRef row);
-    RowRef At(ESide side, u32 place) const { return {side, mOrder[side][place]}; }
+    RowRef At(ESide side, u32 place) const { return {side, mOrder[side][place].row}; }
 
     I_TableEx& mResult;
     std::vector<Column> mColumns;
     std::vector<ColumnCells> mCells[2];  // by side, then column
-    std::vector<u32> mOrder[2];          // by side: its rows in ascending order
+    std::vector<OrderedRow> mOrder[2];   // by side: its rows in ascending order
     std::optional<RowRef> mLast;
 };
 
@@ -362,9 +398,16 @@ void SetMerge::ReadRows(I_Table& table, const FieldList& fields, ESide side) {
 }
 
 void SetMerge::Sort(ESide side) {
-    std::vector<u32>& order = mOrder[side];
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return Compare({side, a}, {side, b}) < 0; });
+    std::vector<OrderedRow>& order = mOrder[side];
+    for (u32 row = 0; row < order.size(); ++row) {
+        order[row].row = row;
+        if (mColumns.empty()) continue;
+        const Cell& cell = mCells[side][0].cells[row];
+        order[row].isValue = !cell.isNull;
+        if (!cell.isNull) order[row].key = KeyOf(mColumns[0].kind, cell);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const OrderedRow& a, const OrderedRow& b) { return Compare(side, a, side, b) < 0; });
 }
 
 int SetMerge::CompareCells(const Column& column, const ColumnCells& a, u32 ra, const ColumnCells& b, u32 rb) const {
@@ -389,8 +432,16 @@ int SetMerge::CompareCells(const Column& column, const ColumnCells& a, u32 ra, c
     return 0;
 }
 
-int SetMerge::Compare(RowRef a, RowRef b) const {
-    for (size_t i = 0; i < mColumns.size(); ++i)
+int SetMerge::Compare(ESide sa, const OrderedRow& a, ESide sb, const OrderedRow& b) const {
+    if (a.isValue != b.isValue) return a.isValue ? 1 : -1;
+    if (a.key != b.key) return a.key < b.key ? -1 : 1;
+    // Equal keys of numbers are equal numbers, or two NULLs.
+    const bool firstDecided = !a.isValue || IsNumberKind(mColumns[0].kind);
+    return Compare(RowRef{sa, a.row}, RowRef{sb, b.row}, firstDecided ? 1 : 0);
+}
+
+int SetMerge::Compare(RowRef a, RowRef b, size_t first) const {
+    for (size_t i = first; i < mColumns.size(); ++i)
         if (const int order = CompareCells(mColumns[i], mCells[a.side][i], a.row, mCells[b.side][i], b.row))
             return order;
     return 0;
@@ -456,7 +507,7 @@ void SetMerge::Union() {
     u32 j = 0;
     while (i < l || j < r) {
         // Of equal rows the right one goes first, and the left one is then a repeat.
-        if (i == l || (j < r && Compare(At(kLeft, i), At(kRight, j)) >= 0))
+        if (i == l || (j < r && CompareNext(i, j) >= 0))
             AppendDistinct(At(kRight, j++));
         else
             AppendDistinct(At(kLeft, i++));
@@ -469,7 +520,7 @@ void SetMerge::Except(bool all) {
     u32 i = 0;
     u32 j = 0;
     while (i < l) {
-        const int order = j < r ? Compare(At(kLeft, i), At(kRight, j)) : -1;
+        const int order = j < r ? CompareNext(i, j) : -1;
         if (order > 0) {
             ++j;
         } else if (order == 0) {
@@ -491,7 +542,7 @@ void SetMerge::Intersect(bool all) {
     u32 i = 0;
     u32 j = 0;
     while (i < l && j < r) {
-        const int order = Compare(At(kLeft, i), At(kRight, j));
+        const int order = CompareNext(i, j);
         if (order < 0) {
             ++i;
         } else if (order > 0) {
