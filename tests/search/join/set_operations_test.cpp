@@ -369,13 +369,13 @@ TEST_F(SetOperations, BlobColumnsCompareAndCopyTheirData) {
     EXPECT_EQ(answer(&SetExceptAll), (std::vector<std::string>{"NULL", "xyz", "xyz"}));
 }
 
-// NaN, which compares with no number, comes after every number and repeats itself.
-TEST_F(SetOperations, NaNIsOneValueAfterEveryNumber) {
+// NaN, which compares with no number, comes after every number and repeats itself; -0 is 0.
+TEST_F(SetOperations, NaNIsOneValueAfterEveryNumberAndMinusZeroIsZero) {
     smart_ptr<I_TableEx> left = NewTable({{"d", kTypeDouble}});
     smart_ptr<I_TableEx> right = NewTable({{"d", kTypeDouble}});
     const double nan = std::nan("");
-    const std::pair<smart_ptr<I_TableEx>, double> rows[] = {
-        {left, nan}, {left, 2.0}, {left, nan}, {right, nan}, {right, 1.0}};
+    const std::pair<smart_ptr<I_TableEx>, double> rows[] = {{left, nan},  {left, 2.0},  {left, nan}, {left, -0.0},
+                                                            {right, nan}, {right, 1.0}, {right, 0.0}};
     for (const auto& [table, number] : rows) {
         table->SetBlank(kKeepOldValue);
         table->get_Field(1)->get_ValueForChange(kKeepOldValue)->put_Double(number);
@@ -391,8 +391,8 @@ TEST_F(SetOperations, NaNIsOneValueAfterEveryNumber) {
         }
         return out;
     };
-    EXPECT_EQ(answer(&SetUnion), (std::vector<std::string>{"1", "2", "NaN"}));
-    EXPECT_EQ(answer(&SetIntersect), (std::vector<std::string>{"NaN"}));
+    EXPECT_EQ(answer(&SetUnion), (std::vector<std::string>{"0", "1", "2", "NaN"}));
+    EXPECT_EQ(answer(&SetIntersect), (std::vector<std::string>{"0", "NaN"}));
     EXPECT_EQ(answer(&SetExceptAll), (std::vector<std::string>{"2", "NaN"}));
 }
 
