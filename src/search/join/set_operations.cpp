@@ -183,6 +183,7 @@ int ThreeWay(T a, T b) {
 
 // Texts through the collator, or by code units without one or when it fails.
 int CompareTexts(const I_Collator* collator, std::u16string_view a, std::u16string_view b) {
+    if (a == b) return 0;  // the same units collate alike: repeats need no collator
     if (collator != nullptr) {
         TextStatus status = kTextOK;
         const i32 order =
