@@ -1,4 +1,5 @@
 list(APPEND search_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/join_rows_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_table_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/set_operations_test.cpp
 )
