@@ -167,7 +167,10 @@ smart_ptr<I_ENode> ENode_Pred_Compare<Kind, Form>::Prepare(Environment* environm
     smart_ptr<I_ENode> left = this->get_Child(1);
     smart_ptr<I_ENode> right = this->get_Child(2);
     std::optional<ECmpForm> form = ChooseComparisonForm(*left, *right);
-    if (!form) return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), Kind);
+    if (!form) {
+        if (this->HasNullLiteral()) throw xWarning(err::kNullLiteralComparison);
+        return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), Kind);
+    }
     // A prepared text comparison reads whole texts: the lengths known before the names were
     // bound need not hold for the values.
     if (*form == ECmpForm::kStr) form = ECmpForm::kText;

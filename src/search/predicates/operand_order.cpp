@@ -1,10 +1,13 @@
 #include "search/predicates/operand_order.h"
 
+#include <unicode/ustring.h>
+
 #include <string_view>
 
 #include "expressions/date_format.h"
 #include "kor/field.h"
 #include "kshared/text/text_services.h"
+#include "kshared/text/unicode_routines.h"
 #include "kshared/values/date_time.h"
 #include "kshared/values/value.h"
 
@@ -81,15 +84,16 @@ std::weak_ordering CompareTexts(const UChar* a, i32 aLength, const UChar* b, i32
         const i32 result = collator->Compare(a, aLength, b, bLength, status);
         if (status == kTextOK) return FromThreeWay(result);
     }
-    return std::u16string_view(a, static_cast<size_t>(aLength)) <=>
-           std::u16string_view(b, static_cast<size_t>(bLength));
+    return FromThreeWay(u_strCompare(a, aLength, b, bLength, true));
 }
 
 std::weak_ordering CompareZeroEnded(const UChar* a, const UChar* b, I_Collator* collator) {
-    const std::u16string_view left(a);
-    const std::u16string_view right(b);
-    return CompareTexts(left.data(), static_cast<i32>(left.size()), right.data(), static_cast<i32>(right.size()),
-                        collator);
+    if (collator != nullptr) {
+        TextStatus status = kTextOK;
+        const i32 result = collator->Compare(a, -1, b, -1, status);
+        if (status == kTextOK) return FromThreeWay(result);
+    }
+    return FromThreeWay(pku_strcmp_uu(a, b));
 }
 
 OperandOrder::OperandOrder(I_ENode& left, I_ENode& right, Environment* environment)

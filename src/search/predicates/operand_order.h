@@ -51,7 +51,7 @@ struct SideValue {
 
 // The comparison of two operands, decided once from their data kinds: which form the values
 // take, how each side is read, and where texts take their order from. A stored text field
-// brings its collator, the left one's of two; other texts compare by code units.
+// brings its collator, the left one's of two; other texts compare by code points.
 class OperandOrder {
 public:
     OperandOrder() noexcept = default;
@@ -65,7 +65,7 @@ public:
     ESideRead get_LeftRead() const noexcept { return mLeftRead; }
     ESideRead get_RightRead() const noexcept { return mRightRead; }
     const DTFormat& get_DTFormat() const noexcept { return mFormat; }
-    // The operand (1 left, 2 right) whose collator orders texts; 0 for code-unit order.
+    // The operand (1 left, 2 right) whose collator orders texts; 0 for code-point order.
     u32 get_CollatorSide() const noexcept { return mCollatorSide; }
     bool IsSameAs(const OperandOrder& other) const noexcept;
 
@@ -79,7 +79,7 @@ public:
     // Both values must be present; `left` and `right` are the operands they were read from,
     // for their collators.
     std::partial_ordering CompareValues(const SideValue& a, const SideValue& b, I_ENode& left, I_ENode& right) const;
-    // The collator that orders texts, asked afresh of its operand; null for code units.
+    // The collator that orders texts, asked afresh of its operand; null for code points.
     I_Collator* CollatorOf(I_ENode& left, I_ENode& right) const;
 
     static SideValue ReadSide(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format);
@@ -94,9 +94,10 @@ private:
 
 // A stored text column read directly or through a link: a text whose order is its field's.
 bool IsStoredTextField(I_ENode& node);
-// Three-way order of two texts: by `collator` when given, else by code units.
+// Three-way order of two texts: by `collator` when given, else by code points, as `String`
+// orders them.
 std::weak_ordering CompareTexts(const UChar* a, i32 aLength, const UChar* b, i32 bLength, I_Collator* collator);
-// The same for texts that end at their first zero unit.
+// The same for texts that end at their first zero unit, without a collator by code units.
 std::weak_ordering CompareZeroEnded(const UChar* a, const UChar* b, I_Collator* collator);
 
 }  // namespace kor

@@ -188,8 +188,9 @@ std::optional<bool> ENode_Pred_In::ContainsSorted(RecID recID) {
 }
 
 std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
-    if (!mSettled) Settle(nullptr);
     const u32 count = get_ValueCount();
+    // The list may have been replaced whole since it was settled.
+    if (!mSettled || mOrders.size() != count) Settle(nullptr);
     if (count == 0) return false;
     // The texts were sorted by a collator that the field may since have changed.
     if (mSorted && mOrders.front().CollatorOf(*mLeft, Argument(1)) == mSortCollator) return ContainsSorted(recID);

@@ -10,7 +10,9 @@ constexpr u32 kRangeListRoom = 10;
 }  // namespace
 
 smart_ptr<RangeList> MakeComparisonRanges(EPredKind kind, smart_ptr<I_Value> bound) {
-    if (!bound) return nullptr;
+    // A NULL bound would leave its end open: the comparison, which holds for no record, is
+    // answered by a scan instead.
+    if (!bound || bound->get_IsNull()) return nullptr;
     smart_ptr<RangeList> ranges(new RangeList(kRangeListRoom));
     const auto add = [&](bool leftInclusive, smart_ptr<I_Value> left, smart_ptr<I_Value> right, bool rightInclusive) {
         ranges->AddItem(make_counted<Range>(leftInclusive, std::move(left), std::move(right), rightInclusive));

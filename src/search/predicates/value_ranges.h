@@ -11,7 +11,8 @@ namespace kor {
 //   <   ( , v)          <=  ( , v]         <>  ( , v) then (v, )
 //
 // An open end is never inclusive. All bounds share the one value. Null for any other kind
-// and without a value: a comparison that has no ranges is answered by a scan.
+// and without a value or with a NULL one: a comparison that has no ranges is answered by a
+// scan.
 smart_ptr<RangeList> MakeComparisonRanges(EPredKind kind, smart_ptr<I_Value> bound);
 
 }  // namespace kor

@@ -256,6 +256,12 @@ TEST(Comparisons, OrderTextsByCodeUnitsUnlessAStoredTextFieldBringsItsCollator) 
     EXPECT_EQ(TruthOf(*MakeComparison(Str("a"), Str("B"), kPredLess)), kF);
     EXPECT_EQ(TruthOf(*MakeComparison(Str("B"), Str("a"), kPredLess)), kT);
     EXPECT_EQ(TruthOf(*MakeComparison(Str("abc"), Str("ABC"), kPredEqual)), kF);
+    // Texts of any length order by code points: U+10000 comes after U+FFFF, although its
+    // first unit, a surrogate, is below it.
+    const smart_ptr<ENode_Pred> supplementary =
+        MakeComparison(TextLeaf(u"\U00010000"), TextLeaf(u"\uFFFF"), kPredGreater);
+    EXPECT_STREQ(NameOf(supplementary), "Greater_Text");
+    EXPECT_EQ(TruthOf(*supplementary), kT);
 
     const std::unique_ptr<I_Collator> english(Locale_ICU("en_US").CreateCollator());
     ASSERT_TRUE(english);
@@ -402,6 +408,10 @@ TEST(ComparisonRanges, DescribeTheValuesOfTheLeftSide) {
     noValue->constant = true;
     EXPECT_FALSE(MakeComparison(Leaf(), noValue, kPredEqual)->BuildRanges());
     EXPECT_FALSE(MakeComparison(Leaf(), Int(5), kPredStarEqual)->BuildRanges());
+    // Nor with a NULL value, which would leave the range open.
+    smart_ptr<ENode_Int> nullValue = new ENode_Int(5);
+    nullValue->SetNull();
+    EXPECT_FALSE(MakeComparison(Leaf(), nullValue, kPredGreater)->BuildRanges());
     // An equality gives the constant it looks for.
     EXPECT_EQ(MakeComparison(Leaf(), Int(5), kPredEqual)->MakeValue()->get_LLong(), 5);
 }
