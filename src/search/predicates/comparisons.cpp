@@ -1,5 +1,7 @@
 #include "search/predicates/comparisons.h"
 
+#include <algorithm>
+
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "search/predicates/value_ranges.h"
@@ -125,9 +127,11 @@ template class ENode_Pred_Operator<kPredEqual>;
 
 // ---- typed forms
 
+// `MakeComparison` makes this form only for operands that fit; a text without a bound is held
+// to the largest buffer rather than to an allocation of gigabytes.
 ENode_Pred_CmpOp_Str::ENode_Pred_CmpOp_Str(I_ENode& left, I_ENode& right)
-    : leftCapacity(left.get_BufferLength(0)),
-      rightCapacity(right.get_BufferLength(0)),
+    : leftCapacity(std::min(left.get_BufferLength(0), kLargestTextBuffer)),
+      rightCapacity(std::min(right.get_BufferLength(0), kLargestTextBuffer)),
       leftBuffer(new UChar[leftCapacity]()),
       rightBuffer(new UChar[rightCapacity]()) {}
 

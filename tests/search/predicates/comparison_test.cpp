@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expressions/date_constants.h"
+#include "expressions/environment/environment.h"
 #include "expressions/fields/typed_field_nodes.h"
 #include "expressions/support/expression_doubles.h"
 #include "fields/support/columns.h"
@@ -16,6 +17,7 @@
 #include "kshared/values/date_time.h"
 #include "search/predicates/comparisons.h"
 #include "search/predicates/truth.h"
+#include "support/doubles/stub_database_ex.h"
 #include "text/locale_icu.h"
 
 namespace kor::test {
@@ -252,7 +254,25 @@ TEST(Comparisons, ReadATextAsTheDateKindOfTheOtherSide) {
     EXPECT_EQ(TruthOf(*MakeComparison(d, Str("04.03.2020"), kPredEqual), 1), kT);
 }
 
-TEST(Comparisons, OrderTextsByCodeUnitsUnlessAStoredTextFieldBringsItsCollator) {
+// A database that has only its date-time format.
+class FormatDatabase final : public Unknown_Over<Stub_DatabaseEx, I_Database, I_DatabaseEx> {
+public:
+    DTFormat* get_DTFormat() override { return &format; }
+    DTFormat format;
+};
+
+TEST(Comparisons, ReadTextsInTheDateFormatOfTheDatabaseTheyArePreparedFor) {
+    smart_ptr<FormatDatabase> database(new FormatDatabase());
+    database->format.mDateFormat = kDMY;
+    database->format.mDateSep = u'.';
+    Environment environment(database, nullptr);
+    const smart_ptr<ENode_Pred> node = MakeComparison(Date(2000, 2, 29), Str("29.02.2000"), kPredEqual);
+    EXPECT_EQ(TruthOf(*node), kU) << "the default format reads no such date";
+    EXPECT_FALSE(node->Prepare(&environment));
+    EXPECT_EQ(TruthOf(*node), kT);
+}
+
+TEST(Comparisons, OrderTextsByCodePointsUnlessAStoredTextFieldBringsItsCollator) {
     EXPECT_EQ(TruthOf(*MakeComparison(Str("a"), Str("B"), kPredLess)), kF);
     EXPECT_EQ(TruthOf(*MakeComparison(Str("B"), Str("a"), kPredLess)), kT);
     EXPECT_EQ(TruthOf(*MakeComparison(Str("abc"), Str("ABC"), kPredEqual)), kF);
