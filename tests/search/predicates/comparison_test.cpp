@@ -51,6 +51,11 @@ smart_ptr<I_ENode> Date(i32 year, i32 month, i32 day) {
     date->BindDTFormat(nullptr);
     return date;
 }
+smart_ptr<I_ENode> Time(const char* text) {
+    smart_ptr<ENode_Time> time = new ENode_Time(std::string(text), nullptr);
+    time->BindDTFormat(nullptr);
+    return time;
+}
 smart_ptr<I_ENode> DateTime(const char* text) {
     smart_ptr<ENode_DateTime> dateTime = new ENode_DateTime(std::string(text), nullptr);
     dateTime->BindDTFormat(nullptr);
@@ -242,6 +247,8 @@ TEST(Comparisons, ReadATextAsTheDateKindOfTheOtherSide) {
         {d, Str("not a date"), kPredNotEqual, kU},
         {DateTime("2020-03-04 12:00"), Str("2020-03-04 11:59:59"), kPredGreater, kT},
         {DateTime("2020-03-04 00:00"), Str("2020-03-04"), kPredEqual, kT},
+        {Time("10:30:00"), Str("10:30"), kPredEqual, kT},
+        {Str("9:15"), Time("10:30:00"), kPredLess, kT},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TruthOf(*MakeComparison(c.left, c.right, c.code), 1), c.expected) << TextOf(*c.right);
