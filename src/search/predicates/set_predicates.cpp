@@ -48,18 +48,9 @@ std::optional<std::partial_ordering> ConstantOrder(I_ENode& a, I_ENode& b) {
     return OperandOrder(a, b).Compare(a, b, 0);
 }
 
-}  // namespace
-
-// ---- IS NULL
-
-ENode_Pred_IsNull::ENode_Pred_IsNull(smart_ptr<I_ENode> x, bool isNot) : ENode_Pred_CmpOp(std::move(x)), mIsNot(isNot) {
-    put_Name(isNot ? "IS NOT NUL" : "IS NULL");
-    put_Limits(1, 2);
-}
-
-i32 ENode_Pred_IsNull::get_Long(RecID recID) {
-    I_ENode& x = Argument(1);
-    // Each kind is read by its own getter: the others may know no value of it at all.
+// Whether `x` is NULL on `recID`. Each kind is read by its own getter: the others may know no
+// value of it at all.
+bool ReadsAsNull(I_ENode& x, RecID recID) {
     switch (x.get_NodeKind() == kNodeField ? kDataUnknown : x.get_DataType()) {
         case kDataInteger:
         case kDataDate:
@@ -82,8 +73,22 @@ i32 ENode_Pred_IsNull::get_Long(RecID recID) {
                 x.get_String(recID, kNoLengthLimit);
             break;
     }
+    return x.IsNull();
+}
+
+}  // namespace
+
+// ---- IS NULL
+
+ENode_Pred_IsNull::ENode_Pred_IsNull(smart_ptr<I_ENode> x, bool isNot) : ENode_Pred_CmpOp(std::move(x)), mIsNot(isNot) {
+    put_Name(isNot ? "IS NOT NUL" : "IS NULL");
+    put_Limits(1, 2);
+}
+
+i32 ENode_Pred_IsNull::get_Long(RecID recID) {
+    const bool isNull = ReadsAsNull(Argument(1), recID);
     mIsNull = false;
-    return x.IsNull() != mIsNot ? 1 : 0;
+    return isNull != mIsNot ? 1 : 0;
 }
 
 smart_ptr<I_ENode> ENode_Pred_IsNull::Simplify() {
@@ -181,8 +186,11 @@ std::optional<bool> ENode_Pred_In::ContainsSorted(RecID recID) {
     }
     IntegerKey integer;
     double real = 0.0;
-    if (!OperandOrder::ReadNumber(*mLeft, order.get_LeftRead(), recID, order.get_DTFormat(), integer, real))
-        return std::nullopt;
+    if (!OperandOrder::ReadNumber(*mLeft, order.get_LeftRead(), recID, order.get_DTFormat(), integer, real)) {
+        // A text that holds no value of the list's kind equals none of it.
+        if (mLeft->IsNull()) return std::nullopt;
+        return false;
+    }
     if (order.get_CompareType() == kCompareAsInteger)
         return std::binary_search(mSortedIntegers.begin(), mSortedIntegers.end(), integer);
     return std::binary_search(mSortedReals.begin(), mSortedReals.end(), real);
@@ -220,9 +228,9 @@ std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
             xRead[slot] = true;
         }
         if (xNull[slot]) {
-            // x is NULL as the first comparable value reads it; as a later one reads it, only
-            // that value cannot match.
-            if (first) return std::nullopt;
+            // A NULL x makes the predicate FALSE; a text that holds no value of this value's
+            // kind only cannot equal it.
+            if (mLeft->IsNull()) return std::nullopt;
             continue;
         }
         first = false;
@@ -238,11 +246,8 @@ std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
             continue;
         if (type == kCompareAsInteger ? integer == xInteger[slot] : real == xReal[slot]) return true;
     }
-    if (first) {
-        // No value compares with x; a NULL x still makes the predicate FALSE.
-        mLeft->get_Long(recID);
-        if (mLeft->IsNull()) return std::nullopt;
-    }
+    // No value was compared with x; a NULL x still makes the predicate FALSE.
+    if (first && ReadsAsNull(*mLeft, recID)) return std::nullopt;
     return false;
 }
 
