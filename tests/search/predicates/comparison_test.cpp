@@ -335,6 +335,42 @@ TEST(Comparisons, CompareBoundedTextsThroughBuffersMadeOnce) {
     EXPECT_EQ(TruthOf(*node, 2), kU);
 }
 
+TEST(Comparisons, AgreeWithTheirMirrorsAndWithTheirPreparedForms) {
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> unsigned64 = AddColumn(table, "u", kTypeULLong);
+    WriteNumber(*unsigned64, 1, -2);
+    smart_ptr<I_FieldEx> date = AddColumn(table, "d", kTypeDate);
+    WriteNumber(*date, 1, DateEncoded(2020, 1, 2));
+    const std::vector<smart_ptr<I_ENode>> pool = {Int(1),
+                                                  Int(-2),
+                                                  Dbl(1.0),
+                                                  Dbl(-0.5),
+                                                  Str("1"),
+                                                  Str("2020-01-02"),
+                                                  Str("b"),
+                                                  Date(2020, 1, 2),
+                                                  NullLeaf(),
+                                                  Time("10:00"),
+                                                  DateTime("2020-01-02 00:00"),
+                                                  MakeTypedFieldNode(unsigned64, kAliasNone),
+                                                  MakeTypedFieldNode(date, kAliasNone)};
+    const i32 mirror[] = {0, kPredGreater, kPredGreaterEqual, kPredNotEqual, kPredLessEqual, kPredLess, kPredEqual};
+    for (const auto& x : pool) {
+        for (const auto& y : pool) {
+            for (i32 code = kPredLess; code <= kPredEqual; ++code) {
+                const smart_ptr<ENode_Pred> node = MakeComparison(x, y, code);
+                const Truth truth = TruthOf(*node, 1);
+                EXPECT_EQ(TruthOf(*MakeComparison(y, x, mirror[code]), 1), truth)
+                    << TextOf(*x) << " " << code << " " << TextOf(*y);
+                const smart_ptr<I_ENode> prepared = node->Prepare(nullptr);
+                EXPECT_EQ(TruthOf(prepared ? *prepared : *node, 1), truth)
+                    << TextOf(*x) << " " << code << " " << TextOf(*y);
+            }
+        }
+    }
+}
+
 TEST(ComparisonPrepare, PicksTheFormAgainFromThePreparedOperands) {
     // Built while the left side still looked integral: after preparing it is a double.
     smart_ptr<ENode_Pred> node = MakeComparison(new LateDouble(1.5), Int(1), kPredGreater);
