@@ -11,7 +11,9 @@ namespace kor {
 
 namespace {
 
-// From this many literals on, a list that compares alike is searched by halves.
+// From this many literals on, a list that compares alike is searched by halves. The literals
+// are read once, when the predicate is prepared or first evaluated: a list holds the values
+// it was written with, and a statement whose values change is prepared again.
 constexpr u32 kSortedListMinimum = 16;
 
 bool IsFieldNode(I_ENode& node) { return node.get_NodeKind() == kNodeField; }
