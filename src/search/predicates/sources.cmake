@@ -1,3 +1,4 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/enode_pred.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/logical_predicates.cpp
 )
