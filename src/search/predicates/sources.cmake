@@ -1,5 +1,6 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/enode_pred.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_rebinding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/like_predicate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logical_predicates.cpp
 )
