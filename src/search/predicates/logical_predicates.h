@@ -58,6 +58,11 @@ protected:
     ~ENode_Pred_Junction() override = default;
 
 private:
+    // AND only: the operands that compare one field leaf with constants become the
+    // comparisons of the intersection of their value ranges. Answers what is to stand in this
+    // node's place, or null.
+    smart_ptr<I_ENode> MergeRanges();
+
     void Setup() noexcept {
         put_Name(mIsOr ? "Or" : "AND");
         put_Limits(2, kAnyCount);
