@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "expressions/fields/typed_field_nodes.h"
@@ -34,8 +33,6 @@ smart_ptr<I_ENode> Cmp(const smart_ptr<ModelField>& field, EPredKind kind, i64 b
     return MakeComparison(Leaf(field), Int(bound), kind);
 }
 
-using Builder = std::function<smart_ptr<ENode_Pred_And>()>;
-
 smart_ptr<ENode_Pred_And> And(std::initializer_list<smart_ptr<I_ENode>> operands) {
     return make_counted<ENode_Pred_And>(test::Args(operands));
 }
@@ -49,41 +46,35 @@ smart_ptr<I_ENode> Simplified(const smart_ptr<ENode_Pred_And>& condition) {
 const std::vector<i64> kValues = {kNull, 0, 2, 3, 5, 6, 7, 10, 11, i64{1} << 33, (i64{1} << 33) + 1, i64{1} << 34};
 
 TEST(AndRangeMerge, GivesTheSameTruthOnEveryRecordNullsIncluded) {
-    const smart_ptr<ModelField> f = FieldOf(kValues);
-    const smart_ptr<ModelField> g = FieldOf(kValues);
-    const std::pair<const char*, Builder> cases[] = {
-        {"f > 5 AND f <= 10",
-         [&] {
-             return And({Cmp(f, kPredGreater, 5), Cmp(f, kPredLessEqual, 10)});
-         }},
-        {"f <> 5 AND f > 0",
-         [&] {
-             return And({Cmp(f, kPredNotEqual, 5), Cmp(f, kPredGreater, 0)});
-         }},
-        {"f > 5 AND f < 3",
-         [&] {
-             return And({Cmp(f, kPredGreater, 5), Cmp(f, kPredLess, 3)});
-         }},
-        {"f >= 3 AND f <= 3",
-         [&] {
-             return And({Cmp(f, kPredGreaterEqual, 3), Cmp(f, kPredLessEqual, 3)});
-         }},
-        {"f > 2 AND f > 7 AND g < 6",
-         [&] {
-             return And({Cmp(f, kPredGreater, 2), Cmp(f, kPredGreater, 7), Cmp(g, kPredLess, 6)});
-         }},
-        {"f > 2^33 AND f < 2^34",
-         [&] {
-             return And({Cmp(f, kPredGreater, i64{1} << 33), Cmp(f, kPredLess, i64{1} << 34)});
-         }},
+    const smart_ptr<ModelField> fields[] = {FieldOf(kValues), FieldOf(kValues)};
+    struct Term {
+        int field;  // 0 is f, 1 is g
+        EPredKind kind;
+        i64 bound;
     };
-    for (const auto& [text, build] : cases) {
+    constexpr i64 k33 = i64{1} << 33;
+    const struct {
+        const char* text;
+        std::vector<Term> terms;
+    } cases[] = {
+        {"f > 5 AND f <= 10", {{0, kPredGreater, 5}, {0, kPredLessEqual, 10}}},
+        {"f <> 5 AND f > 0", {{0, kPredNotEqual, 5}, {0, kPredGreater, 0}}},
+        {"f > 5 AND f < 3", {{0, kPredGreater, 5}, {0, kPredLess, 3}}},
+        {"f >= 3 AND f <= 3", {{0, kPredGreaterEqual, 3}, {0, kPredLessEqual, 3}}},
+        {"f > 2 AND f > 7 AND g < 6", {{0, kPredGreater, 2}, {0, kPredGreater, 7}, {1, kPredLess, 6}}},
+        {"f > 2^33 AND f < 2^34", {{0, kPredGreater, k33}, {0, kPredLess, 2 * k33}}},
+    };
+    for (const auto& c : cases) {
+        const auto build = [&] {
+            auto condition = make_counted<ENode_Pred_And>();
+            for (const Term& t : c.terms) condition->AddArgument(Cmp(fields[t.field], t.kind, t.bound));
+            return condition;
+        };
         const smart_ptr<I_ENode> written = build();
         const smart_ptr<I_ENode> simplified = Simplified(build());
-        for (RecID rec = 1; rec <= kValues.size(); ++rec) {
+        for (RecID rec = 1; rec <= kValues.size(); ++rec)
             EXPECT_EQ(EvaluateTruth(*simplified, rec), EvaluateTruth(*written, rec))
-                << text << " on " << kValues[rec - 1];
-        }
+                << c.text << " on " << kValues[rec - 1];
     }
 }
 
