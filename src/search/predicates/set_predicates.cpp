@@ -6,6 +6,7 @@
 #include "expressions/constants.h"
 #include "kor/field.h"
 #include "kshared/io/stream.h"
+#include "search/predicates/field_rebinding.h"
 
 namespace kor {
 
@@ -312,6 +313,22 @@ void ENode_Pred_In::Dump(I_OStream& stream) {
     }
     for (u32 i = 1; i <= get_ValueCount(); ++i)
         if (smart_ptr<I_Node> node = query_interface<I_Node>(get_Child(i))) node->Dump(stream);
+}
+
+void ENode_Pred_In::RebindHeldFieldRefs(smart_ptr<I_Table> table) {
+    switch (mLeft->get_NodeKind()) {
+        case kNodeFunction:
+            // x takes the new leaves among its own operands.
+            RebindFieldRefs(std::move(table), mLeft, mLeft, 0);
+            break;
+        case kNodeField:
+            if (smart_ptr<I_ENode> leaf = MakeFieldNodeForTable(std::move(table), mLeft)) mLeft = std::move(leaf);
+            break;
+        default:
+            return;
+    }
+    mCachedField = nullptr;
+    Unsettle();
 }
 
 bool ENode_Pred_In::IsConstant() { return mLeft->IsConstant() && ENode_Pred_CmpOp::IsConstant(); }
