@@ -1,40 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "expressions/fields/field_node.h"
 #include "expressions/fields/typed_field_nodes.h"
 #include "expressions/support/expression_doubles.h"
 #include "search/predicates/field_rebinding.h"
 #include "search/predicates/set_predicates.h"
 #include "search/support/field_double.h"
+#include "search/support/result_columns.h"
 
 namespace kor::test {
 namespace {
-
-// A Long field over a storage that other fields may share; as a column of a result table it
-// carries the place of its source's table in the FROM list.
-class SharedColumn final : public Unknown_Over<Stub_FieldEx, I_Field, I_FieldEx> {
-public:
-    SharedColumn(smart_ptr<I_FldStorage> storage, u32 joinColumn)
-        : storage(std::move(storage)), joinColumn(joinColumn) {}
-
-    VALUE_TYPE get_Type() const override { return kTypeLong; }
-    smart_ptr<I_Value> get_Value() const override { return nullptr; }
-    smart_ptr<I_FldStorage> get_Storage() const override { return storage; }
-    u32 get_JoinColumnIndex() const override { return joinColumn; }
-
-    smart_ptr<I_FldStorage> storage;
-    u32 joinColumn;
-};
-
-class ResultTable final : public Unknown_Over<Stub_TableEx, I_Table, I_TableEx> {
-public:
-    u16 get_FieldCount() const override { return static_cast<u16>(fields.size()); }
-    smart_ptr<I_Field> get_Field(u16 position) const override { return fields.at(position - 1); }
-
-    std::vector<smart_ptr<I_Field>> fields;
-};
 
 smart_ptr<I_ENode> LeafOn(const smart_ptr<I_Field>& field, u32 joinIndex) {
     smart_ptr<ENode_Field> leaf = MakeTypedFieldNode(field, kAliasNone);
