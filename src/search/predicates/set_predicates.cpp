@@ -17,7 +17,11 @@ namespace {
 // it was written with, and a statement whose values change is prepared again.
 constexpr u32 kSortedListMinimum = 16;
 
-bool IsFieldNode(I_ENode& node) { return node.get_NodeKind() == kNodeField; }
+// A leaf over a column of the searched table itself. A field reached through a link is NULL
+// where the record points nowhere, whatever its column allows.
+bool IsFieldNode(I_ENode& node) {
+    return node.get_NodeKind() == kNodeField && node.get_SpecialTag() != kTagPointedField;
+}
 
 bool SameField(I_ENode& a, I_ENode& b) {
     if (!IsFieldNode(a) || !IsFieldNode(b)) return false;

@@ -91,6 +91,17 @@ TEST(IsNullPredicate, HoldsExactlyForNullValuesOfEveryType) {
     }
 }
 
+// A column of another table reached through a link.
+class PointedColumn final : public ENode {
+public:
+    explicit PointedColumn(smart_ptr<I_Field> target) : ENode(kNodeField), mTarget(std::move(target)) {}
+    ENodeSpecialTag get_SpecialTag() override { return kTagPointedField; }
+    smart_ptr<I_Field> get_Field() override { return mTarget; }
+
+private:
+    smart_ptr<I_Field> mTarget;
+};
+
 TEST(IsNullPredicate, SimplifiesOverAColumnWithoutNulls) {
     smart_ptr<TestTable> table = TestTable::Make(3);
     const smart_ptr<I_ENode> required = MakeTypedFieldNode(AddColumn(table, "r", kTypeLong), kAliasNone);
@@ -101,6 +112,9 @@ TEST(IsNullPredicate, SimplifiesOverAColumnWithoutNulls) {
         ASSERT_TRUE(simplified);
         EXPECT_EQ(simplified->get_LLong(0), isNot ? 1 : 0);
         EXPECT_FALSE(smart_ptr<ENode_Pred>(new ENode_Pred_IsNull(optional, isNot))->Simplify());
+        // Through a link the value is NULL where the record points nowhere.
+        const smart_ptr<I_ENode> pointed = new PointedColumn(required->get_Field());
+        EXPECT_FALSE(smart_ptr<ENode_Pred>(new ENode_Pred_IsNull(pointed, isNot))->Simplify());
     }
 }
 
