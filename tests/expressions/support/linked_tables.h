@@ -21,6 +21,7 @@
 #include "expressions/support/expression_doubles.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "kshared/values/dtformat.h"
 #include "links/binary/binary_link_fixture.h"
 #include "links/link_lookup.h"
 
@@ -30,6 +31,8 @@ class LinkedDatabase final : public LinkDatabase {
 public:
     LinkedDatabase() : LinkDatabase(new RamDatabaseStorage) {}
     smart_ptr<I_Schema> get_Schema() const override { return nullptr; }
+    // The default format, for date fields.
+    DTFormat* get_DTFormat() override { return &format; }
     smart_ptr<I_TableEx> FindTable(const String& name) const override {
         return query_interface<I_TableEx>(get_Table(name));
     }
@@ -46,6 +49,7 @@ public:
     }
 
     smart_ptr<ArrayOfSmartPtrs<I_Link>> links = new ArrayOfSmartPtrs<I_Link>(1);
+    DTFormat format;
     i32 last = 100;
     i32 lastTemporary = 0;
 };
