@@ -6,6 +6,7 @@
 #include "search/plan/null_leaf.h"
 #include "search/plan/scan_node.h"
 #include "search/plan/value_leaves.h"
+#include "search/predicates/set_predicates.h"
 
 #include "search/plan/plan_fixture.h"
 
@@ -85,7 +86,7 @@ TEST_F(PlanerTest, AScanExplainsItselfAndDumpsItsCondition) {
     EXPECT_TRUE(line->name.isEmpty());
     EXPECT_EQ(line->action, String("Scan of column"));
     EXPECT_EQ(line->rows, 3u);
-    EXPECT_EQ(Shape(plan).rfind("PNode_Scan\n    PREDICATE", 0), 0u) << Shape(plan);
+    EXPECT_EQ(Shape(plan).rfind("PNode_Scan\n    Greater_Int", 0), 0u) << Shape(plan);
     // No record in question: no set.
     EXPECT_FALSE(plan->get_Root()->Execute(make_counted<BitSet>(8), nullptr));
     // Records in question, none matching: an empty set.
@@ -269,6 +270,34 @@ TEST_F(PlanerTest, AConstantTheFieldCannotHoldExactlyIsScanned) {
         if (leaf) {
             EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), c.found) << text;
         }
+    }
+}
+
+TEST_F(PlanerTest, IsNullIsPlannedAsOneNullLeafOverAFieldOrAPointedField) {
+    const auto isNull = [](smart_ptr<I_ENode> x, bool isNot) { return make_counted<ENode_Pred_IsNull>(x, isNot); };
+    for (const bool isNot : {false, true}) {
+        smart_ptr<Plan> plan = PlanOf(isNull(Field(v), isNot));
+        auto* leaf = dynamic_cast<PNode_Field_IsNull*>(plan->get_Root().get());
+        ASSERT_TRUE(leaf);
+        EXPECT_EQ(leaf->get_Negated(), isNot);
+        EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), isNot ? (RecIDs{1, 3, 4, 5}) : (RecIDs{2}));
+    }
+    // NOT (v IS NOT NULL) selects the NULLs.
+    EXPECT_EQ(Searched(Logic(kPredNot, {isNull(Field(v), true)})), (RecIDs{2}));
+    // A pointed field: the records pointing to a target whose value is (not) NULL; child 4,
+    // which points nowhere, in neither. No child points to parent 3, whose name is NULL.
+    const smart_ptr<I_ENode> name = ResolvePointed(smart_ptr<I_Field>(ptr), "name", kAliasNone);
+    smart_ptr<Plan> plan = PlanOf(isNull(name, false));
+    ASSERT_TRUE(dynamic_cast<PNode_Field_Point*>(plan->get_Root().get()));
+    EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), (RecIDs{}));
+    EXPECT_EQ(Searched(isNull(name, true)), (RecIDs{1, 2, 3, 5}));
+    EXPECT_EQ(Searched(Logic(kPredNot, {isNull(name, false)})), (RecIDs{1, 2, 3, 5}));
+    // An operand that is no field is scanned.
+    for (const smart_ptr<I_ENode> condition :
+         {isNull(Logic(kPredAnd, {Cmp(kPredEqual, Field(v), Int(1)), Cmp(kPredEqual, Field(v), Int(2))}), false),
+          isNull(Cmp(kPredEqual, Field(v), Field(pid)), true)}) {
+        EXPECT_TRUE(dynamic_cast<PNode_Scan*>(PlanOf(condition)->get_Root().get()));
+        EXPECT_EQ(Searched(condition), Evaluated(condition));
     }
 }
 
