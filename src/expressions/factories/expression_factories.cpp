@@ -10,6 +10,7 @@
 #include "expressions/functions/strings/slicing_functions.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "search/predicates/logical_predicates.h"
 
 namespace kor {
 
@@ -97,7 +98,7 @@ smart_ptr<I_ENode> MakeFieldRefAlt(u32 position) {
     return make_counted<ENode_Field_Desc>(ENode_Field_Desc::Position{position});
 }
 
-smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode>) { RefuseMissing("predicates"); }
+smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode> expression) { return Build<ENode_Pred_Expr>(std::move(expression)); }
 smart_ptr<I_ENode> MakeCompare(smart_ptr<I_ENode>, ECompareCode, smart_ptr<I_ENode>) { RefuseMissing("predicates"); }
 smart_ptr<I_ENode> MakeIsNull(smart_ptr<I_ENode>, bool) { RefuseMissing("predicates"); }
 smart_ptr<I_ENode> MakeBetween(smart_ptr<I_ENode>, smart_ptr<I_ENode>, smart_ptr<I_ENode>, bool) {

@@ -4,6 +4,7 @@
 
 #include "expressions/support/expression_doubles.h"
 #include "frame/error_codes.h"
+#include "search/predicates/logical_predicates.h"
 
 namespace kor::test {
 namespace {
@@ -93,6 +94,13 @@ TEST(OperatorFactories, SubstringWithoutForGivesTheRestOfTheText) {
     smart_ptr<I_ENode> part = MakeSubStr(kOperatorSubstring, Str("abcdef"), Int(3), Int(2));
     part->Prepare(nullptr);
     EXPECT_EQ(TextOf(*part), "cd");
+}
+
+TEST(PredicateFactories, WrapAnExpressionAsACondition) {
+    smart_ptr<I_ENode> condition = MakePredExpr(Int(5));
+    ASSERT_NE(dynamic_cast<ENode_Pred_Expr*>(condition.get()), nullptr);
+    EXPECT_EQ(condition->get_Long(0), 1);
+    EXPECT_EQ(condition->get_Child(1)->get_LLong(0), 5);
 }
 
 TEST(PredicateFactories, InChecksItsOperandThenItsList) {
