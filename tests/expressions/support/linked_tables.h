@@ -35,6 +35,8 @@ public:
     }
     smart_ptr<I_Link> get_Link(const String& name) const override { return FindLinkByName(links, name); }
     i32 NextLinkID(bool temporary) override { return temporary ? --lastTemporary : ++last; }
+    // Date and time columns take the database's format.
+    DTFormat* get_DTFormat() override { return &format; }
     void RegisterLink(const smart_ptr<I_Link>& link) override {
         if (links->FindIndex(link.get()) == 0) links->AddItem(link);
     }
@@ -46,6 +48,7 @@ public:
     }
 
     smart_ptr<ArrayOfSmartPtrs<I_Link>> links = new ArrayOfSmartPtrs<I_Link>(1);
+    DTFormat format;
     i32 last = 100;
     i32 lastTemporary = 0;
 };
