@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "expressions/current_markers.h"
+#include "frame/error_codes.h"
+#include "search/plan/null_leaf.h"
+#include "search/plan/scan_node.h"
+#include "search/plan/value_leaves.h"
+
+#include "search/plan/plan_fixture.h"
+
+namespace kor::test {
+namespace {
+
+// child: v = 10, NULL, 20, 7, 30 (unindexed); pid = 1, 1, 2, NULL, 1 (indexed); ptr points
+// to parent 1, 1, 2, nowhere, 1, whose id is 1, 2, 3.
+class PlanerTest : public PlanTest {};
+
+TEST_F(PlanerTest, ConstantConditionsBecomeConstantNodes) {
+    const struct {
+        i32 value;
+        const char* shape;
+    } cases[] = {{ENode_Truth_Value::kTrue, "PNode_Select_All"},
+                 {ENode_Truth_Value::kFalse, "PNode_Select_None"},
+                 {ENode_Truth_Value::kUnknown, "PNode_Select_None"}};
+    for (const auto& c : cases) {
+        smart_ptr<Plan> plan = PlanOf(make_counted<ENode_Truth_Value>(c.value));
+        EXPECT_NE(Shape(plan).find(c.shape), std::string::npos) << c.value;
+    }
+    // NOT over an AND with an UNKNOWN operand selects no record on which the AND is UNKNOWN.
+    const auto condition =
+        Logic(kPredNot, {Logic(kPredAnd, {make_counted<ENode_Truth_Value>(ENode_Truth_Value::kUnknown),
+                                          Cmp(kPredEqual, Field(v), Int(10))})});
+    EXPECT_EQ(Searched(condition), Evaluated(condition));
+    EXPECT_EQ(Searched(condition), (RecIDs{3, 4, 5}));
+}
+
+TEST_F(PlanerTest, AnEqualityWithAConstantBecomesAValueLeafThatExplainsItself) {
+    for (const auto& [field, indexed, found] : {std::tuple{v, false, RecIDs{5}}, std::tuple{pid, true, RecIDs{3}}}) {
+        const smart_ptr<I_ENode> condition = Cmp(kPredEqual, Field(field), Int(field == v ? 30 : 2));
+        smart_ptr<Plan> plan = PlanOf(condition);
+        ASSERT_TRUE(dynamic_cast<PNode_Field_Value*>(plan->get_Root().get()));
+        EXPECT_EQ(plan->get_Root()->IsIndexed(), indexed);
+        smart_ptr<Node_Explain> explain = make_counted<Node_Explain>();
+        EXPECT_EQ(ItemsOf(plan->Execute(explain)), found);
+        EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), found);
+        const auto& line = explain->get_Children()->get_Item(1);
+        EXPECT_EQ(line->what, String("Field"));
+        EXPECT_EQ(line->name, field->get_Name());
+        EXPECT_EQ(line->action, String(field == v ? "FindValue(30)" : "FindValue(2)"));
+        EXPECT_EQ(line->rows, 1u);
+        EXPECT_EQ(line->indexed, indexed);
+    }
+    EXPECT_TRUE(dynamic_cast<PNode_Field_NotValue*>(PlanOf(Cmp(kPredNotEqual, Field(v), Int(7)))->get_Root().get()));
+}
+
+TEST_F(PlanerTest, ComparisonsNoLeafServesAreScanned) {
+    const smart_ptr<I_ENode> conditions[] = {
+        Cmp(kPredEqual, Field(v), Field(pid)),                                // two fields
+        Cmp(kPredEqual, Int(10), Field(v)),                                   // the constant on the left
+        Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),                // NULL gives no value
+        Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("10"))),  // a text on a number
+        Cmp(kPredEqual, Field(v), make_counted<ENode_Current_Date>()),        // read at each evaluation
+        Cmp(kPredStarEqual, Field(v), Int(10)),                               // an outer-join marker
+    };
+    for (const auto& condition : conditions) {
+        smart_ptr<Plan> plan = PlanOf(condition);
+        auto* scan = dynamic_cast<PNode_Scan*>(plan->get_Root().get());
+        ASSERT_TRUE(scan) << Shape(plan);
+        EXPECT_EQ(scan->get_Condition().get(), AsPredicate(condition.get()));
+        EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), Evaluated(condition)) << Shape(plan);
+    }
+}
+
+TEST_F(PlanerTest, AScanExplainsItselfAndDumpsItsCondition) {
+    const smart_ptr<I_ENode> condition = Cmp(kPredGreater, Field(v), Field(pid));
+    smart_ptr<Plan> plan = PlanOf(condition);
+    smart_ptr<Node_Explain> explain = make_counted<Node_Explain>();
+    EXPECT_EQ(ItemsOf(plan->Execute(explain)), (RecIDs{1, 3, 5}));
+    const auto& line = explain->get_Children()->get_Item(1);
+    EXPECT_EQ(line->what, String("EXPR"));
+    EXPECT_TRUE(line->name.isEmpty());
+    EXPECT_EQ(line->action, String("Scan of column"));
+    EXPECT_EQ(line->rows, 3u);
+    EXPECT_EQ(Shape(plan).rfind("PNode_Scan\n    PREDICATE", 0), 0u) << Shape(plan);
+    // No record in question: no set.
+    EXPECT_FALSE(plan->get_Root()->Execute(make_counted<BitSet>(8), nullptr));
+    // Records in question, none matching: an empty set.
+    smart_ptr<BitSet> none = plan->get_Root()->Execute(SetOf(8, {2, 4}), nullptr);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->get_IsEmpty());
+}
+
+TEST_F(PlanerTest, NegationsLeaveOutRecordsOnWhichTheirOperandIsUnknown) {
+    const smart_ptr<I_ENode> conditions[] = {
+        Logic(kPredNot, {Cmp(kPredEqual, Field(v), Int(10))}),
+        Logic(kPredNot, {Cmp(kPredEqual, Field(pid), Int(1))}),
+        Logic(kPredNot, {Cmp(kPredLess, Field(v), Field(pid))}),
+        Logic(kPredNot, {Logic(kPredAnd, {Cmp(kPredEqual, Field(pid), Int(1)), Cmp(kPredEqual, Field(v), Int(10))})}),
+        Logic(kPredNot, {Logic(kPredOr, {Cmp(kPredEqual, Field(pid), Int(2)), Cmp(kPredEqual, Field(v), Int(10))})}),
+        Logic(kPredNot, {Logic(kPredNot, {Cmp(kPredEqual, Field(v), Int(20))})}),
+    };
+    for (const auto& condition : conditions) EXPECT_EQ(Searched(condition), Evaluated(condition));
+    EXPECT_EQ(Searched(conditions[0]), (RecIDs{3, 4, 5}));
+    EXPECT_EQ(Searched(conditions[4]), (RecIDs{5}));
+}
+
+TEST_F(PlanerTest, AnOrOverSeveralFieldsCanBePlannedAgainAndAgain) {
+    const smart_ptr<I_ENode> condition = Logic(
+        kPredOr,
+        {Cmp(kPredEqual, Field(v), Int(20)), Cmp(kPredEqual, Field(pid), Int(1)), Cmp(kPredEqual, Field(v), Int(7))});
+    smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(child), condition, false);
+    EXPECT_EQ(ItemsOf(query->Execute(nullptr)), (RecIDs{1, 2, 3, 4, 5}));
+    EXPECT_EQ(condition->get_ChildCount(), 3u);
+    query->put_Expression(condition);
+    EXPECT_EQ(ItemsOf(query->Execute(nullptr)), (RecIDs{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Searched(condition), Evaluated(condition));
+    // Each field's operands form one group, in the order of their first appearance.
+    EXPECT_EQ(Shape(PlanOf(condition)),
+              "PNode_Or\n    PNode_Field_Value\n    PNode_Field_Value\n    PNode_Field_Value\n");
+}
+
+TEST_F(PlanerTest, APointedFieldIsSearchedInItsTableAndMappedBack) {
+    const smart_ptr<I_ENode> equal = Cmp(kPredEqual, PointedId(), Int(1));
+    smart_ptr<Plan> plan = PlanOf(equal);
+    auto* point = dynamic_cast<PNode_Field_Point*>(plan->get_Root().get());
+    ASSERT_TRUE(point);
+    EXPECT_TRUE(dynamic_cast<PNode_Field_Value*>(point->get_Inner().get()));
+    smart_ptr<Node_Explain> explain = make_counted<Node_Explain>();
+    EXPECT_EQ(ItemsOf(plan->Execute(explain)), (RecIDs{1, 2, 5}));
+    const auto& line = explain->get_Children()->get_Item(1);
+    EXPECT_EQ(line->name, String("id"));
+    EXPECT_EQ(line->action, String("FindRanges"));
+    EXPECT_FALSE(line->indexed);
+    EXPECT_EQ(ItemsOf(plan->get_Root()->Execute(SetOf(8, {2, 3}), nullptr)), (RecIDs{2}));
+    // Nothing found in the target table: no set.
+    EXPECT_FALSE(PlanOf(Cmp(kPredEqual, PointedId(), Int(9)))->Execute(nullptr));
+    // Child 4 points nowhere: neither the leaf nor its negation selects it.
+    EXPECT_EQ(Searched(Cmp(kPredNotEqual, PointedId(), Int(1))), (RecIDs{3}));
+    EXPECT_EQ(Searched(Logic(kPredNot, {equal})), (RecIDs{3}));
+}
+
+TEST_F(PlanerTest, AQueryPlansOnceUntilItsConditionChanges) {
+    smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(child), Cmp(kPredEqual, Field(pid), Int(1)), true);
+    smart_ptr<Node_Explain> explain = make_counted<Node_Explain>();
+    EXPECT_EQ(ItemsOf(query->Execute(explain)), (RecIDs{1, 2, 5}));
+    const smart_ptr<Plan> first = query->get_Plan();
+    EXPECT_EQ(ItemsOf(query->Execute(nullptr)), (RecIDs{1, 2, 5}));
+    EXPECT_EQ(query->get_Plan(), first);
+    const auto& line = explain->get_Children()->get_Item(1);
+    EXPECT_EQ(line->what, String("Table"));
+    EXPECT_EQ(line->name, String("child"));
+    EXPECT_EQ(line->action, String("resolve WHERE statement"));
+    EXPECT_EQ(line->rows, 3u);
+    ASSERT_TRUE(line->get_Children());
+    EXPECT_EQ(line->get_Children()->get_Item(1)->what, String("Field"));
+
+    query->put_Expression(Cmp(kPredEqual, Field(v), Int(99)));
+    EXPECT_FALSE(query->get_Plan());
+    smart_ptr<Node_Explain> again = make_counted<Node_Explain>();
+    EXPECT_FALSE(query->Execute(again));
+    EXPECT_TRUE(again->get_Children()->get_Item(1)->rowsKnown);
+    EXPECT_EQ(again->get_Children()->get_Item(1)->rows, 0u);
+
+    // A condition that is no predicate has no plan.
+    query->put_Expression(Field(v));
+    EXPECT_EQ(CodeOf([&] { query->Execute(nullptr); }), err::kNullArgument);
+    query->put_Expression(Logic(kPredAnd, {Cmp(kPredEqual, Field(v), Int(1)), Field(v)}));
+    EXPECT_EQ(CodeOf([&] { query->Execute(nullptr); }), err::kNullArgument);
+}
+
+TEST_F(PlanerTest, DeletedRecordsAreNeverFound) {
+    child->DeleteRecord(5);
+    for (const smart_ptr<I_ENode>& condition :
+         {Cmp(kPredEqual, Field(pid), Int(1)), Cmp(kPredGreater, Field(v), Int(0)),
+          Logic(kPredNot, {Cmp(kPredEqual, Field(v), Int(10))}),
+          smart_ptr<I_ENode>(make_counted<ENode_Truth_Value>(ENode_Truth_Value::kTrue))}) {
+        const RecIDs found = Searched(condition);
+        EXPECT_EQ(std::count(found.begin(), found.end(), 5u), 0);
+        EXPECT_EQ(found, Evaluated(condition));
+    }
+}
+
+}  // namespace
+}  // namespace kor::test
