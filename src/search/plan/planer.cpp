@@ -15,6 +15,7 @@
 #include "kor/fld_string.h"
 #include "kshared/base/exception.h"
 #include "search/plan/null_leaf.h"
+#include "search/plan/range_leaves.h"
 #include "search/plan/scan_node.h"
 #include "search/plan/value_leaves.h"
 
@@ -231,8 +232,14 @@ smart_ptr<PNode> Planer::MakeOrLeaf(OrAccumulators& gathered, smart_ptr<I_FieldE
     smart_ptr<PNode> leaf;
     if (values == 1 && ranges == 0)
         leaf = make_counted<PNode_Field_Value>(get_Plan(), std::move(field), gathered.values->get_Item(1));
-    else if (values != 0 || ranges != 0)
-        throw xFeatureError(err::kFeatureNotSupported, String("FindValuesAndRanges"));
+    else if (values != 0 && ranges != 0)
+        leaf = make_counted<PNode_Field_AVR>(get_Plan(), std::move(field), gathered.values, gathered.ranges);
+    else if (values != 0)
+        leaf = make_counted<PNode_Field_AV>(get_Plan(), std::move(field), gathered.values);
+    else if (ranges == 1)
+        leaf = make_counted<PNode_Field_Range>(get_Plan(), std::move(field), gathered.ranges->get_Item(1));
+    else if (ranges != 0)
+        leaf = make_counted<PNode_Field_AR>(get_Plan(), std::move(field), gathered.ranges);
     if (leaf && gathered.rest) gathered.rest->AddOperand(leaf);
     return leaf;
 }

@@ -5,6 +5,8 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/planer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/planer_pending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/range_leaves.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scan_node.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/two_valued_node.cpp
   ${CMAKE_CURRENT_LIST_DIR}/value_leaves.cpp
 )

@@ -19,6 +19,7 @@
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/support/expression_doubles.h"
+#include "index/styles/index_style.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "links/binary/binary_link_fixture.h"
@@ -37,6 +38,11 @@ public:
     i32 NextLinkID(bool temporary) override { return temporary ? --lastTemporary : ++last; }
     // Date and time columns take the database's format.
     DTFormat* get_DTFormat() override { return &format; }
+    // Only the temporary styles that indexed text columns make for themselves.
+    smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override {
+        if (!temporary) throw NotInDouble();
+        return new IndexStyle(nullptr, name, true, 0);
+    }
     void RegisterLink(const smart_ptr<I_Link>& link) override {
         if (links->FindIndex(link.get()) == 0) links->AddItem(link);
     }

@@ -115,8 +115,7 @@ TEST_F(PlanerTest, AnOrOverSeveralFieldsCanBePlannedAgainAndAgain) {
     EXPECT_EQ(ItemsOf(query->Execute(nullptr)), (RecIDs{1, 2, 3, 4, 5}));
     EXPECT_EQ(Searched(condition), Evaluated(condition));
     // Each field's operands form one group, in the order of their first appearance.
-    EXPECT_EQ(Shape(PlanOf(condition)),
-              "PNode_Or\n    PNode_Field_Value\n    PNode_Field_Value\n    PNode_Field_Value\n");
+    EXPECT_EQ(Shape(PlanOf(condition)), "PNode_Or\n    PNode_Field_AV\n    PNode_Field_Value\n");
 }
 
 TEST_F(PlanerTest, APointedFieldIsSearchedInItsTableAndMappedBack) {
