@@ -146,6 +146,9 @@ TEST_F(RangeLeaves, SearchAPointedFieldOnItsTableAndMapTheRecordsBack) {
     // NOT IN runs on the parent table: a child that points nowhere is never found.
     EXPECT_EQ(Run(In(Pointed(id), {Int(2)}, true), child).found, (std::vector<RecID>{1, 2, 5}));
     EXPECT_EQ(Run(Cmp(Pointed(id), kPredGreaterEqual, Int(2)), child).found, std::vector<RecID>{3});
+    // Gathered into one list, the pointed field's constants would find parent records.
+    EXPECT_EQ(Run(Or({Cmp(Pointed(id), kPredEqual, Int(1)), Cmp(Pointed(id), kPredLess, Int(0))}), child).found,
+              (std::vector<RecID>{1, 2, 5}));
 }
 
 TEST_F(RangeLeaves, GatherTheConstantsOfAnOrOverOneFieldIntoOneSearch) {
