@@ -8,13 +8,13 @@
 
 #include <vector>
 
-#include "expressions/current_markers.h"
 #include "expressions/fields/pointed_field.h"
-#include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "kor/fld_string.h"
 #include "kshared/base/exception.h"
+#include "search/plan/leaf_operands.h"
 #include "search/plan/null_leaf.h"
+#include "search/plan/range_leaves.h"
 #include "search/plan/scan_node.h"
 #include "search/plan/value_leaves.h"
 
@@ -46,49 +46,6 @@ std::vector<smart_ptr<I_ENode>> OperandsOf(I_ENode& node) {
     operands.reserve(count);
     for (u32 i = 1; i <= count; ++i) operands.push_back(node.get_Child(i));
     return operands;
-}
-
-bool IsNumber(VALUE_CATEGORY category) noexcept {
-    return category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal;
-}
-
-// Whether a search of `field` for `value` answers exactly as the comparison with it does. An
-// integer field's searches take a number by its true value (2.5 equals no Long, every Byte is
-// below 300); a text field takes texts only; any other field takes a value only when its own
-// conversion keeps it whole, so a Date field refuses a date-time after midnight and a Float
-// field 0.1. A text on a field of another kind compares as that kind, which the scan does.
-bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value) {
-    const VALUE_CATEGORY own = field.get_Value()->get_Category();
-    const VALUE_CATEGORY given = value->get_Category();
-    if (own == kCategoryString) return given == kCategoryString;
-    if (given == kCategoryString) return false;
-    WideInt low, high;
-    if (IntegerLimitsOf(field.get_Type(), low, high)) return IsNumber(given);
-    smart_ptr<I_Value> converted;
-    try {
-        converted = field.ConvertValue(value);
-    } catch (const xException&) {
-        return false;
-    }
-    return converted && !converted->get_IsNull() && converted->Compare(*value) == 0;
-}
-
-// CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP read the clock at each evaluation: a leaf
-// would keep the moment of planning in a plan that runs again later.
-bool ReadsTheClock(I_ENode& constant) {
-    return dynamic_cast<ENode_Current_Date*>(&constant) != nullptr ||
-           dynamic_cast<ENode_Current_Time*>(&constant) != nullptr ||
-           dynamic_cast<ENode_Current_TimeStamp*>(&constant) != nullptr;
-}
-
-// The value of a constant for a leaf over `field`, or null when the predicate must be
-// scanned: the constant gives no value, reads the clock, gives NULL (a parameter bound to
-// NULL, 1 / 0), or the field cannot take it exactly.
-smart_ptr<I_Value> LeafValueOf(const I_FieldEx& field, I_ENode& constant) {
-    if (!constant.IsConstant() || ReadsTheClock(constant)) return nullptr;
-    smart_ptr<I_Value> value = constant.MakeValue();
-    if (!value || value->get_IsNull() || !FieldTakesExactly(field, value)) return nullptr;
-    return value;
 }
 
 // Planning an OR over several fields, one group of operands at a time.
@@ -231,8 +188,14 @@ smart_ptr<PNode> Planer::MakeOrLeaf(OrAccumulators& gathered, smart_ptr<I_FieldE
     smart_ptr<PNode> leaf;
     if (values == 1 && ranges == 0)
         leaf = make_counted<PNode_Field_Value>(get_Plan(), std::move(field), gathered.values->get_Item(1));
-    else if (values != 0 || ranges != 0)
-        throw xFeatureError(err::kFeatureNotSupported, String("FindValuesAndRanges"));
+    else if (values != 0 && ranges != 0)
+        leaf = make_counted<PNode_Field_AVR>(get_Plan(), std::move(field), gathered.values, gathered.ranges);
+    else if (values != 0)
+        leaf = make_counted<PNode_Field_AV>(get_Plan(), std::move(field), gathered.values);
+    else if (ranges == 1)
+        leaf = make_counted<PNode_Field_Range>(get_Plan(), std::move(field), gathered.ranges->get_Item(1));
+    else if (ranges != 0)
+        leaf = make_counted<PNode_Field_AR>(get_Plan(), std::move(field), gathered.ranges);
     if (leaf && gathered.rest) gathered.rest->AddOperand(leaf);
     return leaf;
 }
@@ -318,14 +281,14 @@ smart_ptr<PNode> Planer::MakeNotEqualPNode(ENode_Pred& predicate) {
 
 smart_ptr<PNode> Planer::MakeValuePNode(smart_ptr<I_FieldEx> field, smart_ptr<I_ENode> constant) {
     if (!field || !constant) return nullptr;
-    smart_ptr<I_Value> value = LeafValueOf(*field, *constant);
+    smart_ptr<I_Value> value = LeafConstant(*field, *constant);
     if (!value) return nullptr;
     return make_counted<PNode_Field_Value>(get_Plan(), std::move(field), std::move(value));
 }
 
 smart_ptr<PNode> Planer::MakeNotValuePNode(smart_ptr<I_FieldEx> field, smart_ptr<I_ENode> constant) {
     if (!field || !constant) return nullptr;
-    smart_ptr<I_Value> value = LeafValueOf(*field, *constant);
+    smart_ptr<I_Value> value = LeafConstant(*field, *constant);
     if (!value) return nullptr;
     return make_counted<PNode_Field_NotValue>(get_Plan(), std::move(field), std::move(value));
 }

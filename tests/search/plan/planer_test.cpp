@@ -60,12 +60,12 @@ TEST_F(PlanerTest, AnEqualityWithAConstantBecomesAValueLeafThatExplainsItself) {
 
 TEST_F(PlanerTest, ComparisonsNoLeafServesAreScanned) {
     const smart_ptr<I_ENode> conditions[] = {
-        Cmp(kPredEqual, Field(v), Field(pid)),                                // two fields
-        Cmp(kPredEqual, Int(10), Field(v)),                                   // the constant on the left
-        Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),                // NULL gives no value
-        Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("10"))),  // a text on a number
-        Cmp(kPredEqual, Field(v), make_counted<ENode_Current_Date>()),        // read at each evaluation
-        Cmp(kPredStarEqual, Field(v), Int(10)),                               // an outer-join marker
+        Cmp(kPredEqual, Field(v), Field(pid)),                                 // two fields
+        Cmp(kPredEqual, Int(10), Field(v)),                                    // the constant on the left
+        Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),                 // NULL gives no value
+        Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("ten"))),  // no number for a number
+        Cmp(kPredEqual, Field(v), make_counted<ENode_Current_Date>()),         // read at each evaluation
+        Cmp(kPredStarEqual, Field(v), Int(10)),                                // an outer-join marker
     };
     for (const auto& condition : conditions) {
         smart_ptr<Plan> plan = PlanOf(condition);
@@ -120,8 +120,7 @@ TEST_F(PlanerTest, AnOrOverSeveralFieldsCanBePlannedAgainAndAgain) {
     EXPECT_EQ(ItemsOf(query->Execute(nullptr)), (RecIDs{1, 2, 3, 4, 5}));
     EXPECT_EQ(Searched(condition), Evaluated(condition));
     // Each field's operands form one group, in the order of their first appearance.
-    EXPECT_EQ(Shape(PlanOf(condition)),
-              "PNode_Or\n    PNode_Field_Value\n    PNode_Field_Value\n    PNode_Field_Value\n");
+    EXPECT_EQ(Shape(PlanOf(condition)), "PNode_Or\n    PNode_Field_AV\n    PNode_Field_Value\n");
 }
 
 TEST_F(PlanerTest, APointedFieldIsSearchedInItsTableAndMappedBack) {
@@ -201,7 +200,7 @@ TEST_F(PlanerTest, AnAndOfAnIndexedAndAnUnindexedOperandExplainsTheIndexedPartFi
     EXPECT_EQ(indexed->get_Children()->get_Item(1)->name, String("pid"));
     EXPECT_EQ(unindexed->action, String("AND Non-Indexed operands"));
     EXPECT_EQ(unindexed->rows, 1u);
-    EXPECT_EQ(unindexed->get_Children()->get_Item(1)->action, String("Scan of column"));
+    EXPECT_EQ(unindexed->get_Children()->get_Item(1)->name, String("v"));
     EXPECT_EQ(andLine->rows, 1u);
 }
 
