@@ -300,5 +300,19 @@ TEST_F(PlanerTest, IsNullIsPlannedAsOneNullLeafOverAFieldOrAPointedField) {
     }
 }
 
+TEST_F(PlanerTest, APointedFieldOfASelfLinkMapsTargetsBackToTheRecordsPointingAtThem) {
+    // node: up = nowhere, 1, 1, 2; w = 100, 200, 300, 400.
+    const smart_ptr<I_ENode> upW = ResolvePointed(smart_ptr<I_Field>(up), "w", kAliasNone);
+    const smart_ptr<I_ENode> conditions[] = {Cmp(kPredEqual, upW, Int(100)), Cmp(kPredNotEqual, upW, Int(100)),
+                                             Logic(kPredNot, {Cmp(kPredEqual, upW, Int(200))})};
+    const RecIDs expected[] = {{2, 3}, {4}, {2, 3}};
+    for (size_t i = 0; i < std::size(conditions); ++i) {
+        conditions[i]->FindField();
+        Planer planer(smart_ptr<I_Table>(node), conditions[i]);
+        smart_ptr<Plan> plan = planer.MakePlan();
+        EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), expected[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
