@@ -51,7 +51,7 @@ std::vector<smart_ptr<I_ENode>> OperandsOf(I_ENode& node) {
 // Planning an OR over several fields, one group of operands at a time.
 
 // Plans, in order, every pending operand that reads no single field, and takes it off the list.
-void PlanFieldlessOperands(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, PNode_Pred_Or& node) {
+void MoveFieldlessOrOperands(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, PNode_Pred_Or& node) {
     std::erase_if(pending, [&](const smart_ptr<I_ENode>& operand) {
         if (operand->get_Field()) return false;
         node.AddOperand(MakeOperandPNode(planer, operand));
@@ -61,8 +61,8 @@ void PlanFieldlessOperands(Planer& planer, std::vector<smart_ptr<I_ENode>>& pend
 
 // Gathers every pending operand over `field`, takes it off the list, and adds to the OR
 // node the operands that were planned alone and then the merged leaf.
-void PlanFieldGroup(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, const smart_ptr<I_Field>& field,
-                    const smart_ptr<PNode_Pred_Or>& node) {
+void MergeOrFieldGroup(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, const smart_ptr<I_Field>& field,
+                       const smart_ptr<PNode_Pred_Or>& node) {
     OrAccumulators gathered;
     gathered.rest = node;
     std::erase_if(pending, [&](const smart_ptr<I_ENode>& operand) {
@@ -175,9 +175,9 @@ smart_ptr<PNode> Planer::MakeOrByFieldsPNode(ENode_Pred& predicate) {
         if (!operand) throw xInternalError(err::kNullArgument, String("Planer::MakePNode"));
     while (!pending.empty()) {
         if (const smart_ptr<I_Field> field = pending.front()->get_Field())
-            PlanFieldGroup(*this, pending, field, node);
+            MergeOrFieldGroup(*this, pending, field, node);
         else
-            PlanFieldlessOperands(*this, pending, *node);
+            MoveFieldlessOrOperands(*this, pending, *node);
     }
     return node;
 }
@@ -298,7 +298,7 @@ smart_ptr<PNode> Planer::MakePointPNode(smart_ptr<PNode> inner, smart_ptr<I_Fiel
     auto* pointed = dynamic_cast<ENode_Pointed_Field*>(pointedField.get());
     if (!inner || !target || pointed == nullptr) return nullptr;
     return make_counted<PNode_Field_Point>(get_Plan(), std::move(target), pointed->get_Link(),
-                                           pointed->get_SourceTable(), std::move(inner));
+                                           pointed->get_SecondTable(), std::move(inner));
 }
 
 }  // namespace kor
