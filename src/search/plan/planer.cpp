@@ -228,56 +228,43 @@ bool IsPointedField(I_ENode& node) { return node.get_SpecialTag() == kTagPointed
 
 }  // namespace
 
-smart_ptr<PNode> Planer::MakeEqualPNode(ENode_Pred& predicate) {
+namespace {
+
+// `left = right` (or `<>` with `notEqual`) with a constant on the right: a value leaf over a
+// field, the same leaf mapped back through a pointed field's link, or for a string field
+// LEFT and RIGHT under `=` and LOCATE under `<>`; null otherwise, and the predicate is scanned.
+smart_ptr<PNode> MakeEqualityPNode(Planer& planer, ENode_Pred& predicate, bool notEqual) {
     ComparisonParts parts;
     if (!SplitComparison(predicate, parts)) return nullptr;
+    const auto valueLeaf = [&](smart_ptr<I_FieldEx> field) {
+        return notEqual ? planer.MakeNotValuePNode(std::move(field), parts.right)
+                        : planer.MakeValuePNode(std::move(field), parts.right);
+    };
     if (IsPointedField(*parts.left)) {
         smart_ptr<I_FieldEx> target = query_interface<I_FieldEx>(parts.field);
-        smart_ptr<PNode> inner = MakeValuePNode(target, parts.right);
-        return inner ? MakePointPNode(std::move(inner), std::move(target), parts.left) : nullptr;
+        smart_ptr<PNode> inner = valueLeaf(target);
+        return inner ? planer.MakePointPNode(std::move(inner), std::move(target), parts.left) : nullptr;
     }
-    switch (parts.left->get_NodeKind()) {
-        case kNodeField:
-            return MakeValuePNode(query_interface<I_FieldEx>(parts.field), parts.right);
-        case kNodeFunction:
-            switch (parts.left->get_SpecialTag()) {
-                case kTagLeft:
-                    if (!IsStringField(parts.field)) return nullptr;
-                    return MakeStartsWithPNode(predicate, parts.field, parts.left, parts.right);
-                case kTagRight:
-                    if (!IsStringField(parts.field)) return nullptr;
-                    return MakeEndsWithPNode(predicate, parts.field, parts.left, parts.right);
-                default:
-                    return nullptr;
-            }
+    const ENodeKind kind = parts.left->get_NodeKind();
+    if (kind == kNodeField) return valueLeaf(query_interface<I_FieldEx>(parts.field));
+    if (kind != kNodeFunction || !IsStringField(parts.field)) return nullptr;
+    switch (parts.left->get_SpecialTag()) {
+        case kTagLeft:
+            return notEqual ? nullptr : planer.MakeStartsWithPNode(predicate, parts.field, parts.left, parts.right);
+        case kTagRight:
+            return notEqual ? nullptr : planer.MakeEndsWithPNode(predicate, parts.field, parts.left, parts.right);
+        case kTagLocate:
+            return notEqual ? planer.MakeContainsPNode(predicate, parts.field, parts.left, parts.right) : nullptr;
         default:
             return nullptr;
     }
 }
 
-smart_ptr<PNode> Planer::MakeNotEqualPNode(ENode_Pred& predicate) {
-    ComparisonParts parts;
-    if (!SplitComparison(predicate, parts)) return nullptr;
-    if (IsPointedField(*parts.left)) {
-        smart_ptr<I_FieldEx> target = query_interface<I_FieldEx>(parts.field);
-        smart_ptr<PNode> inner = MakeNotValuePNode(target, parts.right);
-        return inner ? MakePointPNode(std::move(inner), std::move(target), parts.left) : nullptr;
-    }
-    switch (parts.left->get_NodeKind()) {
-        case kNodeField:
-            return MakeNotValuePNode(query_interface<I_FieldEx>(parts.field), parts.right);
-        case kNodeFunction:
-            switch (parts.left->get_SpecialTag()) {
-                case kTagLocate:
-                    if (!IsStringField(parts.field)) return nullptr;
-                    return MakeContainsPNode(predicate, parts.field, parts.left, parts.right);
-                default:
-                    return nullptr;
-            }
-        default:
-            return nullptr;
-    }
-}
+}  // namespace
+
+smart_ptr<PNode> Planer::MakeEqualPNode(ENode_Pred& predicate) { return MakeEqualityPNode(*this, predicate, false); }
+
+smart_ptr<PNode> Planer::MakeNotEqualPNode(ENode_Pred& predicate) { return MakeEqualityPNode(*this, predicate, true); }
 
 smart_ptr<PNode> Planer::MakeValuePNode(smart_ptr<I_FieldEx> field, smart_ptr<I_ENode> constant) {
     if (!field || !constant) return nullptr;
