@@ -6,6 +6,7 @@
 
 #include "search/plan/planer.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "expressions/fields/pointed_field.h"
@@ -40,37 +41,41 @@ ENode_Pred& PredicateOf(const smart_ptr<I_ENode>& operand) {
     return *predicate;
 }
 
-std::vector<smart_ptr<I_ENode>> OperandsOf(I_ENode& node) {
-    const u32 count = node.get_ChildCount();
+// The operands of an OR over several fields in groups, in the order of each group's first
+// operand: one group for each field, and one for the operands that read no single field.
+// One pass, whatever the number of fields.
+struct OrGroup {
+    smart_ptr<I_Field> field;  // null: the operands without a single field
     std::vector<smart_ptr<I_ENode>> operands;
-    operands.reserve(count);
-    for (u32 i = 1; i <= count; ++i) operands.push_back(node.get_Child(i));
-    return operands;
+};
+
+std::vector<OrGroup> GroupOrOperands(I_ENode& predicate) {
+    std::vector<OrGroup> groups;
+    std::unordered_map<const I_Field*, size_t> groupOf;
+    const u32 count = predicate.get_ChildCount();
+    for (u32 i = 1; i <= count; ++i) {
+        smart_ptr<I_ENode> operand = predicate.get_Child(i);
+        if (!operand) throw xInternalError(err::kNullArgument, String("Planer::MakePNode"));
+        smart_ptr<I_Field> field = operand->get_Field();
+        const auto [place, added] = groupOf.try_emplace(field.get(), groups.size());
+        if (added) groups.push_back(OrGroup{std::move(field), {}});
+        groups[place->second].operands.push_back(std::move(operand));
+    }
+    return groups;
 }
 
-// Planning an OR over several fields, one group of operands at a time.
-
-// Plans, in order, every pending operand that reads no single field, and takes it off the list.
-void MoveFieldlessOrOperands(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, PNode_Pred_Or& node) {
-    std::erase_if(pending, [&](const smart_ptr<I_ENode>& operand) {
-        if (operand->get_Field()) return false;
-        node.AddOperand(MakeOperandPNode(planer, operand));
-        return true;
-    });
+// Plans, in order, the operands that read no single field, each on its own.
+void MoveFieldlessOrOperands(Planer& planer, const OrGroup& group, PNode_Pred_Or& node) {
+    for (const smart_ptr<I_ENode>& operand : group.operands) node.AddOperand(MakeOperandPNode(planer, operand));
 }
 
-// Gathers every pending operand over `field`, takes it off the list, and adds to the OR
-// node the operands that were planned alone and then the merged leaf.
-void MergeOrFieldGroup(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, const smart_ptr<I_Field>& field,
-                       const smart_ptr<PNode_Pred_Or>& node) {
+// Gathers the operands over one field and adds to the OR node those that were planned alone,
+// then the merged leaf.
+void MergeOrFieldGroup(Planer& planer, const OrGroup& group, const smart_ptr<PNode_Pred_Or>& node) {
     OrAccumulators gathered;
     gathered.rest = node;
-    std::erase_if(pending, [&](const smart_ptr<I_ENode>& operand) {
-        if (operand->get_Field().get() != field.get()) return false;
-        planer.CollectOrOperand(PredicateOf(operand), gathered);
-        return true;
-    });
-    planer.MakeOrLeaf(gathered, query_interface<I_FieldEx>(field));
+    for (const smart_ptr<I_ENode>& operand : group.operands) planer.CollectOrOperand(PredicateOf(operand), gathered);
+    planer.MakeOrLeaf(gathered, query_interface<I_FieldEx>(group.field));
 }
 
 }  // namespace
@@ -168,16 +173,11 @@ smart_ptr<PNode> Planer::MakeOneFieldOrPNode(ENode_Pred& predicate, smart_ptr<I_
 
 smart_ptr<PNode> Planer::MakeOrByFieldsPNode(ENode_Pred& predicate) {
     smart_ptr<PNode_Pred_Or> node = make_counted<PNode_Pred_Or>(get_Plan());
-    // The operands in the order of their first appearance: each field's group, and the
-    // operands that read no single field wherever the first of them stands.
-    std::vector<smart_ptr<I_ENode>> pending = OperandsOf(predicate);
-    for (const smart_ptr<I_ENode>& operand : pending)
-        if (!operand) throw xInternalError(err::kNullArgument, String("Planer::MakePNode"));
-    while (!pending.empty()) {
-        if (const smart_ptr<I_Field> field = pending.front()->get_Field())
-            MergeOrFieldGroup(*this, pending, field, node);
+    for (const OrGroup& group : GroupOrOperands(predicate)) {
+        if (group.field)
+            MergeOrFieldGroup(*this, group, node);
         else
-            MoveFieldlessOrOperands(*this, pending, *node);
+            MoveFieldlessOrOperands(*this, group, *node);
     }
     return node;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "expressions/current_markers.h"
 #include "expressions/date_constants.h"
 #include "frame/error_codes.h"
@@ -121,6 +123,18 @@ TEST_F(PlanerTest, AnOrOverSeveralFieldsCanBePlannedAgainAndAgain) {
     EXPECT_EQ(Searched(condition), Evaluated(condition));
     // Each field's operands form one group, in the order of their first appearance.
     EXPECT_EQ(Shape(PlanOf(condition)), "PNode_Or\n    PNode_Field_AV\n    PNode_Field_Value\n");
+
+    // The operands that read no single field are planned alone where the first of them stands.
+    const smart_ptr<I_ENode> mixed =
+        Logic(kPredOr, {Cmp(kPredEqual, Field(v), Int(10)), Cmp(kPredEqual, Field(v), Field(pid)),
+                        Cmp(kPredEqual, Field(pid), Int(2)), Cmp(kPredEqual, Field(v), Int(7)),
+                        Cmp(kPredGreater, Field(pid), Field(v))});
+    std::vector<std::string> operands;
+    std::istringstream lines(Shape(PlanOf(mixed)));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("    ", 0) == 0 && line[4] != ' ') operands.push_back(line.substr(4));
+    EXPECT_EQ(operands, (std::vector<std::string>{"PNode_Field_AV", "PNode_Scan", "PNode_Scan", "PNode_Field_Value"}));
+    EXPECT_EQ(Searched(mixed), Evaluated(mixed));
 }
 
 TEST_F(PlanerTest, APointedFieldIsSearchedInItsTableAndMappedBack) {
