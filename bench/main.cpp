@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         RegisterTableSetWorkloads();
         RegisterExpressionWorkloads();
         RegisterSetOperationWorkloads();
+        RegisterSearchWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

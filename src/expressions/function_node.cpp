@@ -185,15 +185,18 @@ bool ENode_Func::RefersToField(smart_ptr<I_Field> field) {
 }
 
 smart_ptr<I_Field> ENode_Func::FindField() {
-    auto argument = std::find_if(mArguments.begin(), mArguments.end(), [](const auto& a) { return !a->IsConstant(); });
-    if (argument == mArguments.end()) {
-        mCachedField = nullptr;
-        return nullptr;
-    }
-    smart_ptr<I_Field> found = (*argument)->FindField();
-    for (++argument; argument != mArguments.end() && found; ++argument) {
-        if ((*argument)->IsConstant()) continue;
-        if ((*argument)->FindField() != found) found = nullptr;
+    // Every non-constant argument is asked, also after two have differed, so that one call
+    // on the root fills the cache of every function node below it.
+    smart_ptr<I_Field> found;
+    bool first = true;
+    for (const auto& argument : mArguments) {
+        if (argument->IsConstant()) continue;
+        smart_ptr<I_Field> field = argument->FindField();
+        if (first)
+            found = std::move(field);
+        else if (field != found)
+            found = nullptr;
+        first = false;
     }
     mCachedField = found.get();
     return found;

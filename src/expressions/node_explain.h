@@ -36,6 +36,7 @@ public:
     u32 endTicks = 0;
     u32 rows = 0;
     bool rowsKnown = false;
+    bool indexed = false;  // the step was answered from an index; not dumped
 
 private:
     static constexpr u32 kFirstRoom = 10;

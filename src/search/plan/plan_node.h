@@ -26,6 +26,11 @@ public:
     void Dump(I_OStream& stream) override { DumpSelf(stream); }
     virtual void DumpSelf(I_OStream& stream) = 0;
     virtual smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain);
+    // The records of the selection on which the node's condition is FALSE: neither TRUE nor
+    // UNKNOWN. NOT answers these, so that a record whose operand is UNKNOWN stays out of both
+    // the condition and its negation. Same selection and result rules as `Execute`; no
+    // explain line.
+    virtual smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection);
     // True when the node is answered from an index without reading records.
     virtual bool IsIndexed() { return false; }
 
@@ -46,21 +51,28 @@ public:
     using PNode::PNode;
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
 };
 
+// A constant UNKNOWN selects nothing as FALSE does, but its negation selects nothing too.
 class PNode_Select_None final : public PNode {
 public:
-    using PNode::PNode;
+    explicit PNode_Select_None(Plan* plan, bool unknown = false) noexcept : PNode(plan), mUnknown(unknown) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
+
+private:
+    bool mUnknown;
 };
 
-// NOT: the records of the selection that its operand leaves out.
+// NOT: the records of the selection on which its operand is FALSE.
 class PNode_Not final : public PNode {
 public:
     PNode_Not(Plan* plan, smart_ptr<PNode> operand) noexcept : PNode(plan), mOperand(std::move(operand)) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
     bool IsIndexed() override { return mOperand && mOperand->IsIndexed(); }
 
 private:
@@ -90,6 +102,7 @@ public:
     using PNode_Pred::PNode_Pred;
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
 };
 
 class PNode_Pred_Or final : public PNode_Pred {
@@ -97,6 +110,7 @@ public:
     using PNode_Pred::PNode_Pred;
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
 };
 
 // The base of every plan leaf over one field. The field searches on its index when it has
@@ -106,12 +120,16 @@ public:
     PNode_Field(Plan* plan, smart_ptr<I_FieldEx> field) noexcept : PNode(plan), mField(std::move(field)) {}
 
     bool IsIndexed() override { return mField->get_Indexed(); }
+    // The records outside the leaf's answer whose value of the field is not NULL: a NULL
+    // value makes a comparison UNKNOWN.
+    smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
     smart_ptr<I_FieldEx> get_Field() const noexcept { return mField; }
 
 protected:
     ~PNode_Field() override = default;
 
-    // Opens the leaf's explain line ("Field", the field's name) when `explain` is given.
+    // Opens the leaf's explain line ("Field", the field's name, whether the field is indexed)
+    // when `explain` is given.
     smart_ptr<Node_Explain> OpenLine(const smart_ptr<Node_Explain>& explain) const;
     // Closes it with the leaf's DO text, the result's count and the end tick.
     static void CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result);

@@ -63,7 +63,14 @@ public:
     // its own, the rest node.
     void CollectOrOperand(ENode_Pred& operand, OrAccumulators& gathered);
 
-    // Pattern leaves.
+    // Pattern leaves. The first three serve a comparison whose left operand is LEFT, RIGHT
+    // or LOCATE over a string field: LEFT(f, n) = c, RIGHT(f, n) = c and LOCATE(c, f) <> 0.
+    smart_ptr<PNode> MakeStartsWithPNode(ENode_Pred& predicate, smart_ptr<I_Field> field, smart_ptr<I_ENode> left,
+                                         smart_ptr<I_ENode> right);
+    smart_ptr<PNode> MakeEndsWithPNode(ENode_Pred& predicate, smart_ptr<I_Field> field, smart_ptr<I_ENode> left,
+                                       smart_ptr<I_ENode> right);
+    smart_ptr<PNode> MakeContainsPNode(ENode_Pred& predicate, smart_ptr<I_Field> field, smart_ptr<I_ENode> left,
+                                       smart_ptr<I_ENode> right);
     smart_ptr<PNode> MakeLikePNode(ENode_Pred& predicate);
     smart_ptr<PNode> MakeRegExPNode(ENode_Pred& predicate);
 

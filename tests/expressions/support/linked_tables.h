@@ -19,8 +19,10 @@
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/support/expression_doubles.h"
+#include "index/styles/index_style.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "kshared/values/dtformat.h"
 #include "links/binary/binary_link_fixture.h"
 #include "links/link_lookup.h"
 
@@ -35,6 +37,13 @@ public:
     }
     smart_ptr<I_Link> get_Link(const String& name) const override { return FindLinkByName(links, name); }
     i32 NextLinkID(bool temporary) override { return temporary ? --lastTemporary : ++last; }
+    // Date and time columns take the database's format.
+    DTFormat* get_DTFormat() override { return &format; }
+    // Only the temporary styles that indexed text columns make for themselves.
+    smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override {
+        if (!temporary) throw NotInDouble();
+        return new IndexStyle(nullptr, name, true, 0);
+    }
     void RegisterLink(const smart_ptr<I_Link>& link) override {
         if (links->FindIndex(link.get()) == 0) links->AddItem(link);
     }
@@ -46,6 +55,7 @@ public:
     }
 
     smart_ptr<ArrayOfSmartPtrs<I_Link>> links = new ArrayOfSmartPtrs<I_Link>(1);
+    DTFormat format;
     i32 last = 100;
     i32 lastTemporary = 0;
 };

@@ -1,0 +1,53 @@
+#include "search/plan/leaf_operands.h"
+
+#include <cmath>
+
+#include "fields/search_keys.h"
+#include "kshared/base/exception.h"
+
+namespace kor {
+
+namespace {
+
+// Every integer of at most this size is a double exactly.
+constexpr double kExactDoubleIntegers = 9007199254740992.0;  // 2^53
+
+}  // namespace
+
+bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value) {
+    if (!value || value->get_IsNull()) return false;
+    const smart_ptr<I_Value> model = field.get_Value();
+    if (!model) return false;
+    const VALUE_CATEGORY category = value->get_Category();
+    if (model->get_Category() == kCategoryString) return category == kCategoryString;
+    try {
+        WideInt min, max;
+        if (IntegerLimitsOf(field.get_Type(), min, max)) {
+            if (category != kCategoryReal && category != kCategoryString) return true;
+            const double d = value->get_Double();
+            return !std::isnan(d) && std::fabs(d) < kExactDoubleIntegers;
+        }
+        const smart_ptr<I_Value> converted = field.ConvertValue(value);
+        return converted && !converted->get_IsNull() && converted->Compare(*value, kCompareCollated) == 0;
+    } catch (const xException&) {
+        // A text that holds no value of the field's type.
+        return false;
+    }
+}
+
+bool FieldTakesExactly(const I_FieldEx& field, const Range& range) {
+    const smart_ptr<I_Value>& left = range.get_LeftValue();
+    const smart_ptr<I_Value>& right = range.get_RightValue();
+    return (!left || FieldTakesExactly(field, left)) && (!right || FieldTakesExactly(field, right));
+}
+
+smart_ptr<I_Value> LeafConstant(const I_FieldEx& field, I_ENode& constant) {
+    // The CURRENT_* markers and the other constants of kind 0 read the clock or the session on
+    // every evaluation: a value taken now would go stale in a kept plan.
+    if (!constant.IsConstant() || constant.get_NodeKind() == kNodeOther) return nullptr;
+    smart_ptr<I_Value> value = constant.MakeValue();
+    if (!FieldTakesExactly(field, value)) return nullptr;
+    return value;
+}
+
+}  // namespace kor

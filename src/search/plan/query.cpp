@@ -1,0 +1,38 @@
+#include "search/plan/query.h"
+
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+#include "search/plan/explain_line.h"
+#include "search/plan/planer.h"
+
+namespace kor {
+
+void Query::put_Expression(smart_ptr<I_ENode> condition) noexcept {
+    mCondition = std::move(condition);
+    mPlan = nullptr;
+}
+
+smart_ptr<BitSet> Query::Execute(smart_ptr<Node_Explain> explain) {
+    // The line's time covers the planning as well as the run.
+    const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "Table", mTable->get_Name());
+    if (!mPlan) {
+        // Fills the single-field cache of every function node, which the planner reads.
+        const smart_ptr<I_Field> field = mCondition ? mCondition->FindField() : nullptr;
+        MakePlan();
+    }
+    if (!mPlan || !mPlan->get_Root()) {
+        mPlan = nullptr;
+        throw xInternalError(err::kNullArgument, String("Query::Execute"));
+    }
+    smart_ptr<BitSet> result = mPlan->Execute(line);
+    CloseExplainLine(line, "resolve WHERE statement", result);
+    return result;
+}
+
+void Query::MakePlan() {
+    mPlan = nullptr;
+    Planer planer(mTable, mCondition);
+    mPlan = planer.MakePlan();
+}
+
+}  // namespace kor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kor/enode.h"
+#include "search/plan/plan_node.h"
+
+namespace kor {
+
+// One search of one table: the records that satisfy a condition. The plan is made on the
+// first run and kept until the condition is replaced, so a statement run again searches
+// without planning again.
+class Query final : public Unknown_Imp<I_Unknown> {
+public:
+    // `forSelect` is kept for the callers; the search does not read it.
+    Query(smart_ptr<I_Table> table, smart_ptr<I_ENode> condition, bool forSelect) noexcept
+        : mTable(std::move(table)), mCondition(std::move(condition)), mForSelect(forSelect) {}
+
+    // Replaces the condition and drops the plan of the old one.
+    void put_Expression(smart_ptr<I_ENode> condition) noexcept;
+    // The matching records, null when none; plans first when no plan is kept. With an explain
+    // node the search adds its line ("Table", the table's name) and the plan's lines under it.
+    // A condition that is no predicate fails with 0x99513.
+    smart_ptr<BitSet> Execute(smart_ptr<Node_Explain> explain);
+    // Plans the condition again, dropping any plan kept before.
+    void MakePlan();
+
+    const smart_ptr<I_ENode>& get_Expression() const noexcept { return mCondition; }
+    const smart_ptr<Plan>& get_Plan() const noexcept { return mPlan; }
+    bool get_ForSelect() const noexcept { return mForSelect; }
+
+private:
+    ~Query() override = default;
+
+    smart_ptr<I_Table> mTable;
+    smart_ptr<I_ENode> mCondition;
+    smart_ptr<Plan> mPlan;
+    bool mForSelect;
+};
+
+}  // namespace kor

@@ -1,0 +1,82 @@
+#include "search/plan/value_leaves.h"
+
+#include "search/plan/explain_line.h"
+
+namespace kor {
+
+// The leaf base.
+
+smart_ptr<Node_Explain> PNode_Field::OpenLine(const smart_ptr<Node_Explain>& explain) const {
+    smart_ptr<Node_Explain> line = OpenExplainLine(explain, "Field", mField->get_Name());
+    if (line) line->indexed = mField->get_Indexed();
+    return line;
+}
+
+void PNode_Field::CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result) {
+    CloseExplainLine(line, action, result);
+}
+
+smart_ptr<BitSet> PNode_Field::ExecuteFalse(smart_ptr<BitSet> selection) {
+    const smart_ptr<BitSet> found = Execute(selection, nullptr);
+    smart_ptr<BitSet> result = mField->FindNotNullsInTable(found);
+    if (result && selection) result->Intersection(*selection);
+    return result;
+}
+
+// Values.
+
+template <bool Not>
+void PNode_Field_ValueOf<Not>::DumpSelf(I_OStream& stream) {
+    DumpLine(stream, Not ? "PNode_Field_NotValue" : "PNode_Field_Value");
+}
+
+template <bool Not>
+smart_ptr<BitSet> PNode_Field_ValueOf<Not>::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
+    const smart_ptr<Node_Explain> line = OpenLine(explain);
+    smart_ptr<I_Value> value = mValue->Clone(true);
+    smart_ptr<BitSet> result =
+        Not ? mField->FindNotValue(value, selection, false) : mField->FindValue(value, selection, false);
+    if (line) {
+        const std::string text =
+            Not ? std::string("FindNotValue") : "FindValue(" + mValue->get_String(-1).toUTF8() + ")";
+        CloseLine(line, text.c_str(), result);
+    }
+    return result;
+}
+
+template class PNode_Field_ValueOf<false>;
+template class PNode_Field_ValueOf<true>;
+
+// Pointed fields.
+
+PNode_Field_Point::PNode_Field_Point(Plan* plan, smart_ptr<I_FieldEx> target, smart_ptr<I_Link> link,
+                                     smart_ptr<I_Table> searchedTable, smart_ptr<PNode> inner)
+    : PNode_Field(plan, std::move(target)),
+      mInner(std::move(inner)),
+      mSearchedTable(std::move(searchedTable)),
+      mTargetTable(mField->get_Table()),
+      mLink(std::move(link)) {}
+
+void PNode_Field_Point::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Field_Point"); }
+
+smart_ptr<BitSet> PNode_Field_Point::MapBack(const smart_ptr<BitSet>& found, const smart_ptr<BitSet>& selection) {
+    if (!found) return nullptr;
+    smart_ptr<BitSet> result = mLink->FindLinkedForSet(found, mTargetTable, mSearchedTable, false);
+    if (result && selection) result->Intersection(*selection);
+    return result;
+}
+
+smart_ptr<BitSet> PNode_Field_Point::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
+    const smart_ptr<Node_Explain> line = OpenLine(explain);
+    if (line) line->indexed = false;
+    // The inner search covers the whole target table: the selection is of the searched one.
+    smart_ptr<BitSet> result = MapBack(mInner->Execute(nullptr, nullptr), selection);
+    CloseLine(line, "FindRanges", result);
+    return result;
+}
+
+smart_ptr<BitSet> PNode_Field_Point::ExecuteFalse(smart_ptr<BitSet> selection) {
+    return MapBack(mInner->ExecuteFalse(nullptr), selection);
+}
+
+}  // namespace kor

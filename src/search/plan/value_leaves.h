@@ -1,0 +1,58 @@
+#pragma once
+
+#include "kor/link.h"
+#include "search/plan/plan_node.h"
+
+namespace kor {
+
+// field = value, or with `Not` field <> value, where a NULL value of the field differs from
+// nothing. The value is the leaf's own: each run hands the field a copy, since field searches
+// may change what they are given.
+template <bool Not>
+class PNode_Field_ValueOf final : public PNode_Field {
+public:
+    PNode_Field_ValueOf(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value) noexcept
+        : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {}
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    const smart_ptr<I_Value>& get_Value() const noexcept { return mValue; }
+
+private:
+    ~PNode_Field_ValueOf() override = default;
+    smart_ptr<I_Value> mValue;
+};
+
+using PNode_Field_Value = PNode_Field_ValueOf<false>;
+using PNode_Field_NotValue = PNode_Field_ValueOf<true>;
+
+extern template class PNode_Field_ValueOf<false>;
+extern template class PNode_Field_ValueOf<true>;
+
+// A condition on a field of another table reached through a link (`link->field op ...`): the
+// inner leaf searches the target table once, and the records found are mapped back through
+// the link to the searched table. A searched record that points nowhere is never selected,
+// and neither is it by the negation.
+class PNode_Field_Point final : public PNode_Field {
+public:
+    PNode_Field_Point(Plan* plan, smart_ptr<I_FieldEx> target, smart_ptr<I_Link> link, smart_ptr<I_Table> searchedTable,
+                      smart_ptr<PNode> inner);
+    void DumpSelf(I_OStream& stream) override;
+    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    // The searched records linked to a target record on which the inner condition is FALSE.
+    smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
+
+    const smart_ptr<PNode>& get_Inner() const noexcept { return mInner; }
+
+private:
+    ~PNode_Field_Point() override = default;
+
+    // The searched records linked to `found`, within `selection` when it is given.
+    smart_ptr<BitSet> MapBack(const smart_ptr<BitSet>& found, const smart_ptr<BitSet>& selection);
+
+    smart_ptr<PNode> mInner;
+    smart_ptr<I_Table> mSearchedTable;
+    smart_ptr<I_Table> mTargetTable;
+    smart_ptr<I_Link> mLink;
+};
+
+}  // namespace kor
