@@ -65,7 +65,11 @@ protected:
         static const char* const patterns[] = {"ab%", "%c", "_b%", "ab\\%c", "%", "a_c"};
         static const char* const expressions[] = {"^ab", "c$", "(", "b+", "^$"};
         const bool isNot = Pick(3) == 0;
-        switch (Pick(6)) {
+        switch (Pick(8)) {
+            case 6:
+                return make_counted<ENode_Pred_Between>(F(c.text), Text(), Text(), isNot);
+            case 7:
+                return make_counted<ENode_Pred_In>(F(c.text), List({Text(), Text()}), isNot);
             case 0:
                 return make_counted<ENode_Pred_Like>(F(c.text), Str(patterns[Pick(std::size(patterns))]), nullptr,
                                                      isNot);

@@ -102,6 +102,20 @@ TEST_F(RangeLeaves, AnswerBetweenWithBothBoundsInAndItsNegationWithoutNulls) {
     EXPECT_THAT(Run(Between(F(n), Int(2), make_counted<NullConstant>())).plan, StartsWith("PNode_Scan"));
 }
 
+TEST_F(RangeLeaves, JudgeTextBoundsByTheFieldsCollation) {
+    // By code units 'a' comes after 'A', so these bounds would look reversed; the evaluated
+    // predicate orders them as the field does.
+    for (const char* low : {"ab%c", "abc", "B"}) {
+        const smart_ptr<I_ENode> indexed = Between(F(s), Str(low), Str("ABC"));
+        const smart_ptr<I_ENode> unindexed = Between(F(w), Str(low), Str("ABC"));
+        std::vector<RecID> evaluated;
+        for (RecID r = 1; r <= kRecords; ++r)
+            if (!Deleted(r) && indexed->get_Long(r) == 1) evaluated.push_back(r);
+        EXPECT_EQ(Run(indexed).found, evaluated) << low;
+        EXPECT_EQ(Run(unindexed).found, evaluated) << low;
+    }
+}
+
 TEST_F(RangeLeaves, AnswerInFromOneListAndNotInWithoutNulls) {
     const auto listed = [](RecID r) { return !IsNullN(r) && (N(r) == 5 || N(r) == 250 || N(r) == 2); };
     const Outcome in = Run(In(F(n), {Int(5), Int(250), Int(2), Int(5)}));
