@@ -47,9 +47,19 @@ protected:
         return list;
     }
 
+    // A day of January 2020 as a date, or at ten o'clock as a date-time.
+    smart_ptr<I_ENode> Day() {
+        const std::string day = "2020-01-0" + std::to_string(1 + Pick(9));
+        if (Pick(2) == 0) return make_counted<ENode_Date>(day, Db());
+        return make_counted<ENode_DateTime>(day + " 10:00:00", Db());
+    }
+
     smart_ptr<I_ENode> NumberLeaf(const Columns& c) {
         const bool isNot = Pick(3) == 0;
-        switch (Pick(4)) {
+        switch (Pick(5)) {
+            case 3:
+                if (Pick(2) == 0) return make_counted<ENode_Pred_Between>(F(dt), Day(), Day(), isNot);
+                return Cmp(F(dt), EPredKind(1 + Pick(6)), Day());
             case 0:
                 return make_counted<ENode_Pred_Between>(F(c.number), Number(), Number(), isNot);
             case 1: {
