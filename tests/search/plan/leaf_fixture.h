@@ -36,6 +36,7 @@ public:
         std::vector<RecID> found;
         std::string action;     // the DO text of the root's explain line
         std::string explained;  // the whole explain tree as dumped
+        bool indexed = false;   // the indexed flag of the root's explain line
     };
 
     static bool Deleted(RecID rec) { return rec == kDeleted[0] || rec == kDeleted[1]; }
@@ -110,8 +111,10 @@ protected:
         outcome.plan = Squeezed(dump.text);
         const smart_ptr<Node_Explain> explain = new Node_Explain;
         outcome.found = Items(smart_ptr<Set>(plan->get_Root()->Execute(selection, explain)));
-        if (const ArrayOfSmartPtrs<Node_Explain>* lines = explain->get_Children())
+        if (const ArrayOfSmartPtrs<Node_Explain>* lines = explain->get_Children()) {
             outcome.action = lines->get_Item(1)->action.toUTF8();
+            outcome.indexed = lines->get_Item(1)->indexed;
+        }
         MemoryStream explained;
         explain->Dump(explained);
         outcome.explained = explained.text;

@@ -5,7 +5,9 @@
 
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/slicing_functions.h"
+#include "frame/error_codes.h"
 #include "search/plan/leaf_fixture.h"
+#include "search/plan/pattern_leaves.h"
 #include "search/predicates/like_predicate.h"
 #include "search/predicates/logical_predicates.h"
 #include "search/predicates/set_predicates.h"
@@ -102,6 +104,7 @@ TEST_F(PatternLeaves, AnswerLikeWithItsEscapeAndNotLikeWithoutNulls) {
     const Outcome like = Run(Like(F(s), "ab%"));
     EXPECT_EQ(like.plan, "PNode_Field_Like");
     EXPECT_EQ(like.action, "FindLike");
+    EXPECT_FALSE(like.indexed) << "a pattern leaf's line does not count as an index answer";
     EXPECT_EQ(like.found, Where([](RecID r) { return StartsWithText(r, "ab"); }));
     // With ! as the escape, ab!%c is the text ab%c, as ab\%c is by default.
     EXPECT_EQ(Run(Like(F(w), "ab!%c", Str("!"))).found, std::vector<RecID>{12});
@@ -135,6 +138,19 @@ TEST_F(PatternLeaves, SelectNothingForAPatternThatDoesNotCompileInEitherForm) {
         EXPECT_EQ(broken.plan, "PNode_Select_None");
         EXPECT_EQ(broken.found, std::vector<RecID>{});
         EXPECT_EQ(Run(Not(RegEx(F(s), "(ab", isNot))).found, Where([](RecID) { return true; }));
+    }
+}
+
+TEST_F(PatternLeaves, RefuseAFieldThatHoldsNoTextByItsNameAndType) {
+    smart_ptr<Plan> plan = make_counted<Plan>(smart_ptr<I_Table>(t));
+    smart_ptr<PNode> leaf = make_counted<PNode_Field_Left>(plan.get(), n, Str("1")->MakeValue());
+    try {
+        leaf->Execute(nullptr, new Node_Explain);
+        ADD_FAILURE() << "no error";
+    } catch (const xFieldError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kFieldTypeRefused);
+        EXPECT_EQ(String(e.get_Text(1)).toUTF8(), "n");
+        EXPECT_EQ(String(e.get_Text(2)).toUTF8(), n->get_TypeString("en_US").toUTF8());
     }
 }
 

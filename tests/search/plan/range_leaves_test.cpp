@@ -51,6 +51,7 @@ TEST_F(RangeLeaves, AnswerEachComparisonWithAConstantFromOneRangeOfTheIndexedOrU
             EXPECT_EQ(outcome.plan, "PNode_Field_Range") << c.range;
             EXPECT_EQ(outcome.found, expected) << c.range;
             EXPECT_EQ(outcome.action, c.range);
+            EXPECT_EQ(outcome.indexed, field == n);
         }
     }
 }
@@ -141,6 +142,7 @@ TEST_F(RangeLeaves, AnswerRecIDInFromTheExistingListedRecordsOnly) {
     const Outcome in = Run(In(F(recID), list));
     EXPECT_EQ(in.plan, "PNode_RecIDField_In");
     EXPECT_EQ(in.action, "RecID IN (...)");
+    EXPECT_FALSE(in.indexed);
     EXPECT_EQ(in.found, (std::vector<RecID>{3, 11}));
     const Outcome notIn = Run(In(F(recID), list, true));
     EXPECT_EQ(notIn.action, "RecID IN (...)");
