@@ -1,5 +1,8 @@
 #include "search/plan/null_leaf.h"
 
+#include "search/plan/planer.h"
+#include "search/predicates/set_predicates.h"
+
 namespace kor {
 
 void PNode_Field_IsNull::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Field_IsNull"); }
@@ -17,5 +20,17 @@ smart_ptr<BitSet> PNode_Field_IsNull::Execute(smart_ptr<BitSet> selection, smart
 }
 
 smart_ptr<BitSet> PNode_Field_IsNull::ExecuteFalse(smart_ptr<BitSet> selection) { return Find(selection, !mNegated); }
+
+smart_ptr<PNode> Planer::MakeIsNullPNode(ENode_Pred& predicate) {
+    const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(predicate.get_Field());
+    auto* isNull = dynamic_cast<ENode_Pred_IsNull*>(&predicate);
+    const smart_ptr<I_ENode> operand = predicate.get_Child(1);
+    if (!field || isNull == nullptr || !operand) return nullptr;
+    // A pointed field is told by its tag: its field lives in the table it points to.
+    const bool pointed = operand->get_SpecialTag() == kTagPointedField;
+    if (!pointed && operand->get_NodeKind() != kNodeField) return nullptr;
+    smart_ptr<PNode> leaf = make_counted<PNode_Field_IsNull>(get_Plan(), field, isNull->get_IsNot());
+    return pointed ? MakePointPNode(std::move(leaf), field, operand) : leaf;
+}
 
 }  // namespace kor

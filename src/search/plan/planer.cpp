@@ -345,6 +345,4 @@ smart_ptr<PNode> Planer::MakePointPNode(smart_ptr<PNode> inner, smart_ptr<I_Fiel
                                            pointed->get_SourceTable(), std::move(inner));
 }
 
-smart_ptr<PNode> Planer::MakeIsNullPNode(ENode_Pred&) { return nullptr; }
-
 }  // namespace kor

@@ -1,6 +1,15 @@
 #include "search/predicates/logical_predicates.h"
 
+#include <map>
+#include <tuple>
+#include <vector>
+
 #include "expressions/constants.h"
+#include "expressions/fields/field_node.h"
+#include "expressions/variables/const_from_value.h"
+#include "kor/field.h"
+#include "kshared/values/range.h"
+#include "search/predicates/comparisons.h"
 
 namespace kor {
 
@@ -12,6 +21,8 @@ ETruth EvaluateTruth(I_ENode& condition, RecID recID) {
 // NOT
 
 i32 ENode_Pred_Not::get_Long(RecID recID) {
+    // Made empty by the function registry, a NOT has its operand once it is handed one.
+    if (get_ArgumentCount() == 0) return NullResult<i32>();
     ETruth truth = EvaluateTruth(Argument(1), recID);
     if (truth != ETruth::kUnknown) truth = truth == ETruth::kTrue ? ETruth::kFalse : ETruth::kTrue;
     return TruthResult(truth, mIsNull);
@@ -60,6 +71,102 @@ smart_ptr<I_ENode> ENode_Pred_Junction::Simplify() {
     if (get_ArgumentCount() == 0) return smart_ptr<I_ENode>(new ENode_Int(mIsOr ? 0 : 1));
     if (get_ArgumentCount() == 1) return get_Child(1);
     FlattenNested();
+    return mIsOr ? nullptr : MergeRanges();
+}
+
+namespace {
+
+// The field leaf among the operands of `comparison` that reads `field`, or null.
+ENode_Field* LeafOf(I_ENode& comparison, const I_Field* field) {
+    const u32 count = comparison.get_ChildCount();
+    for (u32 i = 1; i <= count; ++i) {
+        smart_ptr<I_ENode> operand = comparison.get_Child(i);
+        auto* leaf = dynamic_cast<ENode_Field*>(operand.get());
+        if (leaf != nullptr && leaf->get_Field().get() == field) return leaf;
+    }
+    return nullptr;
+}
+
+// The condition that `leaf` lies in `range`: one comparison, or an AND of the two bounds.
+// Null when a bound has no constant.
+smart_ptr<I_ENode> RangeCondition(const smart_ptr<I_ENode>& leaf, const Range& range) {
+    const smart_ptr<I_Value>& low = range.get_LeftValue();
+    const smart_ptr<I_Value>& high = range.get_RightValue();
+    const smart_ptr<I_ENode> lowNode = low ? MakeConstFromValue2(low) : nullptr;
+    const smart_ptr<I_ENode> highNode = high ? MakeConstFromValue2(high) : nullptr;
+    if ((low && !lowNode) || (high && !highNode) || (!low && !high)) return nullptr;
+    const i32 lowCode = range.get_IsLeftInclusive() ? kPredGreaterEqual : kPredGreater;
+    const i32 highCode = range.get_IsRightInclusive() ? kPredLessEqual : kPredLess;
+    if (low && high) {
+        if (low->Compare(*high) == 0) return MakeComparison(leaf, lowNode, kPredEqual);
+        smart_ptr<ArrayOfSmartPtrs<I_ENode>> bounds(new ArrayOfSmartPtrs<I_ENode>(2));
+        bounds->AddItem(MakeComparison(leaf, lowNode, lowCode));
+        bounds->AddItem(MakeComparison(leaf, highNode, highCode));
+        return smart_ptr<I_ENode>(new ENode_Pred_And(bounds));
+    }
+    return low ? MakeComparison(leaf, lowNode, lowCode) : MakeComparison(leaf, highNode, highCode);
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> ENode_Pred_Junction::MergeRanges() {
+    // Operands over one leaf: the same field, the same table of the FROM list and the same
+    // trigger alias; two leaves of one field in a self-join are different columns.
+    using LeafKey = std::tuple<const I_Field*, u32, u32>;
+    struct Group {
+        smart_ptr<I_ENode> leaf;
+        std::vector<u32> positions;
+        smart_ptr<RangeList> ranges;
+        bool disjoint = false;  // no value satisfies all: left as written, for the NULLs
+    };
+    std::map<LeafKey, Group> groups;
+    const u32 count = get_ArgumentCount();
+    for (u32 i = 1; i <= count; ++i) {
+        I_ENode& operand = Argument(i);
+        const smart_ptr<I_Field> field = operand.FindField();
+        if (!field) continue;
+        ENode_Field* leaf = LeafOf(operand, field.get());
+        if (leaf == nullptr) continue;
+        smart_ptr<RangeList> ranges = operand.BuildRanges();
+        if (!ranges) continue;
+        Group& group = groups[{field.get(), leaf->get_JoinIndex(), leaf->get_TriggerAlias()}];
+        if (group.disjoint) continue;
+        if (!group.leaf) group.leaf = smart_ptr<I_ENode>(leaf);
+        group.positions.push_back(i);
+        group.ranges = group.ranges ? DoIntersection(*group.ranges, *ranges) : ranges;
+        if (group.ranges) continue;
+        // No value lies in every range: FALSE, unless a NULL makes every operand UNKNOWN.
+        const smart_ptr<I_FieldEx> fieldEx = query_interface<I_FieldEx>(field);
+        if (fieldEx && !fieldEx->get_Nullable()) return smart_ptr<I_ENode>(new ENode_Int(0));
+        group.disjoint = true;
+    }
+    std::vector<bool> merged(count + 1, false);
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> fresh(new ArrayOfSmartPtrs<I_ENode>());
+    for (auto& [key, group] : groups) {
+        if (group.positions.size() < 2 || group.disjoint) continue;
+        // Several ranges (from <>) are alternatives: an OR of their conditions.
+        smart_ptr<ArrayOfSmartPtrs<I_ENode>> alternatives(new ArrayOfSmartPtrs<I_ENode>());
+        for (const smart_ptr<Range>& range : *group.ranges) {
+            if (range->get_IsEmpty()) continue;
+            smart_ptr<I_ENode> condition = RangeCondition(group.leaf, *range);
+            if (!condition) {
+                alternatives = nullptr;
+                break;
+            }
+            alternatives->AddItem(condition);
+        }
+        if (!alternatives || alternatives->get_Count() == 0) continue;
+        fresh->AddItem(alternatives->get_Count() == 1 ? alternatives->get_Item(1)
+                                                      : smart_ptr<I_ENode>(new ENode_Pred_Or(alternatives)));
+        for (u32 position : group.positions) merged[position] = true;
+    }
+    if (fresh->get_Count() == 0) return nullptr;
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> kept(new ArrayOfSmartPtrs<I_ENode>());
+    for (u32 i = 1; i <= count; ++i)
+        if (!merged[i]) kept->AddItem(get_Child(i));
+    for (const smart_ptr<I_ENode>& condition : *fresh) kept->AddItem(condition);
+    if (kept->get_Count() == 1) return kept->get_Item(1);
+    put_Arguments(kept);
     return nullptr;
 }
 
@@ -123,6 +230,7 @@ void ENode_Pred_Test::AddArgument(smart_ptr<I_ENode> argument) {
 // Expression as a condition
 
 i32 ENode_Pred_Expr::get_Long(RecID recID) {
+    if (get_ArgumentCount() == 0) return NullResult<i32>();
     I_ENode& expression = Argument(1);
     // Read at the expression's own width, so that a fraction or a 64-bit value whose low
     // word is zero still counts as not zero.

@@ -58,6 +58,11 @@ protected:
     ~ENode_Pred_Junction() override = default;
 
 private:
+    // AND only: the operands that compare one field leaf with constants become the
+    // comparisons of the intersection of their value ranges. Answers what is to stand in this
+    // node's place, or null.
+    smart_ptr<I_ENode> MergeRanges();
+
     void Setup() noexcept {
         put_Name(mIsOr ? "Or" : "AND");
         put_Limits(2, kAnyCount);
@@ -65,29 +70,23 @@ private:
     const bool mIsOr;
 };
 
-class ENode_Pred_And final : public ENode_Pred_Junction {
-public:
-    ENode_Pred_And() noexcept : ENode_Pred_Junction(false) {}
-    explicit ENode_Pred_And(smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands)
-        : ENode_Pred_Junction(false, std::move(operands)) {}
+template <EPredKind Kind>
+class ENode_Pred_JunctionOf final : public ENode_Pred_Junction {
+    static_assert(Kind == kPredAnd || Kind == kPredOr);
 
-    EPredKind get_PredKind() override { return kPredAnd; }
+public:
+    ENode_Pred_JunctionOf() noexcept : ENode_Pred_Junction(Kind == kPredOr) {}
+    explicit ENode_Pred_JunctionOf(smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands)
+        : ENode_Pred_Junction(Kind == kPredOr, std::move(operands)) {}
+
+    EPredKind get_PredKind() override { return Kind; }
 
 private:
-    ~ENode_Pred_And() override = default;
+    ~ENode_Pred_JunctionOf() override = default;
 };
 
-class ENode_Pred_Or final : public ENode_Pred_Junction {
-public:
-    ENode_Pred_Or() noexcept : ENode_Pred_Junction(true) {}
-    explicit ENode_Pred_Or(smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands)
-        : ENode_Pred_Junction(true, std::move(operands)) {}
-
-    EPredKind get_PredKind() override { return kPredOr; }
-
-private:
-    ~ENode_Pred_Or() override = default;
-};
+using ENode_Pred_And = ENode_Pred_JunctionOf<kPredAnd>;
+using ENode_Pred_Or = ENode_Pred_JunctionOf<kPredOr>;
 
 // x IS [NOT] TRUE, FALSE or UNKNOWN: whether the tested condition has the truth value that
 // the truth node names. The answer is TRUE or FALSE, never UNKNOWN, so an UNKNOWN x passes

@@ -129,54 +129,57 @@ bool OperandOrder::IsSameAs(const OperandOrder& other) const noexcept {
            mCollatorSide == other.mCollatorSide;
 }
 
-SideValue OperandOrder::ReadSide(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format) {
-    SideValue value;
+bool OperandOrder::ReadNumber(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format, IntegerKey& integer,
+                              double& real) {
     bool readable = true;
     switch (how) {
-        case ESideRead::kSigned: {
-            const i64 number = node.get_LLong(recID);
-            value.integer = {false, number};
+        case ESideRead::kSigned:
+            integer = {false, node.get_LLong(recID)};
             break;
-        }
         case ESideRead::kUnsigned: {
             const i64 bits = node.get_LLong(recID);
-            value.integer = {bits < 0, bits};
+            integer = {bits < 0, bits};
             break;
         }
-        case ESideRead::kDateAsDateTime: {
-            const i32 date = node.get_Long(recID);
-            value.integer = {false, DateTimeEncoded(date, 0u)};
+        case ESideRead::kDateAsDateTime:
+            integer = {false, DateTimeEncoded(node.get_Long(recID), 0u)};
             break;
-        }
         case ESideRead::kTextAsDate: {
             i32 date = 0;
             readable = ParseText<i32>(node, recID, format, Convert_str_date_uu_aux, date);
-            value.integer = {false, date};
+            integer = {false, date};
             break;
         }
         case ESideRead::kTextAsTime: {
             u32 time = 0;
             readable = ParseText<u32>(node, recID, format, Convert_str_time_uu_aux, time);
-            value.integer = {false, static_cast<i64>(time)};
+            integer = {false, static_cast<i64>(time)};
             break;
         }
         case ESideRead::kTextAsDateTime: {
             i64 dateTime = 0;
             readable = ParseText<i64>(node, recID, format, Convert_str_datetime_uu_aux, dateTime);
-            value.integer = {false, dateTime};
+            integer = {false, dateTime};
             break;
         }
         case ESideRead::kDouble:
-            value.real = node.get_Double(recID);
+            real = node.get_Double(recID);
             break;
-        case ESideRead::kText: {
-            std::optional<String> text = node.get_String(recID, kNoLengthLimit);
-            readable = text.has_value();
-            if (text) value.text = std::move(*text);
-            break;
-        }
+        case ESideRead::kText:
+            return false;
     }
-    value.isNull = !readable || node.IsNull();
+    return readable && !node.IsNull();
+}
+
+SideValue OperandOrder::ReadSide(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format) {
+    SideValue value;
+    if (how == ESideRead::kText) {
+        std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+        value.isNull = !text || node.IsNull();
+        if (text) value.text = std::move(*text);
+    } else {
+        value.isNull = !ReadNumber(node, how, recID, format, value.integer, value.real);
+    }
     return value;
 }
 
@@ -208,12 +211,28 @@ std::partial_ordering OperandOrder::CompareValues(const SideValue& a, const Side
 }
 
 std::optional<std::partial_ordering> OperandOrder::Compare(I_ENode& left, I_ENode& right, RecID recID) const {
-    if (mType == kCompareNone) return std::nullopt;
-    const SideValue a = ReadLeft(left, recID);
-    if (a.isNull) return std::nullopt;
-    const SideValue b = ReadRight(right, recID);
-    if (b.isNull) return std::nullopt;
-    return CompareValues(a, b, left, right);
+    switch (mType) {
+        case kCompareAsInteger:
+        case kCompareAsDouble: {
+            // Numbers are compared without a text holder on the way.
+            IntegerKey a, b;
+            double x = 0.0, y = 0.0;
+            if (!ReadNumber(left, mLeftRead, recID, mFormat, a, x)) return std::nullopt;
+            if (!ReadNumber(right, mRightRead, recID, mFormat, b, y)) return std::nullopt;
+            if (mType == kCompareAsInteger) return a <=> b;
+            return x <=> y;
+        }
+        case kCompareAsString: {
+            const SideValue a = ReadLeft(left, recID);
+            if (a.isNull) return std::nullopt;
+            const SideValue b = ReadRight(right, recID);
+            if (b.isNull) return std::nullopt;
+            return CompareValues(a, b, left, right);
+        }
+        case kCompareNone:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kor

@@ -83,6 +83,10 @@ public:
     I_Collator* CollatorOf(I_ENode& left, I_ENode& right) const;
 
     static SideValue ReadSide(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format);
+    // A side read as a number (every way but kText) into `integer` or `real`; false when it
+    // is NULL or its text holds no value of the kind.
+    static bool ReadNumber(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format, IntegerKey& integer,
+                           double& real);
 
 private:
     ECompareType mType = kCompareNone;

@@ -48,18 +48,9 @@ std::optional<std::partial_ordering> ConstantOrder(I_ENode& a, I_ENode& b) {
     return OperandOrder(a, b).Compare(a, b, 0);
 }
 
-}  // namespace
-
-// ---- IS NULL
-
-ENode_Pred_IsNull::ENode_Pred_IsNull(smart_ptr<I_ENode> x, bool isNot) : ENode_Pred_CmpOp(std::move(x)), mIsNot(isNot) {
-    put_Name(isNot ? "IS NOT NUL" : "IS NULL");
-    put_Limits(1, 2);
-}
-
-i32 ENode_Pred_IsNull::get_Long(RecID recID) {
-    I_ENode& x = Argument(1);
-    // Each kind is read by its own getter: the others may know no value of it at all.
+// Whether `x` is NULL on `recID`. Each kind is read by its own getter: the others may know no
+// value of it at all.
+bool ReadsAsNull(I_ENode& x, RecID recID) {
     switch (x.get_NodeKind() == kNodeField ? kDataUnknown : x.get_DataType()) {
         case kDataInteger:
         case kDataDate:
@@ -82,8 +73,22 @@ i32 ENode_Pred_IsNull::get_Long(RecID recID) {
                 x.get_String(recID, kNoLengthLimit);
             break;
     }
+    return x.IsNull();
+}
+
+}  // namespace
+
+// ---- IS NULL
+
+ENode_Pred_IsNull::ENode_Pred_IsNull(smart_ptr<I_ENode> x, bool isNot) : ENode_Pred_CmpOp(std::move(x)), mIsNot(isNot) {
+    put_Name(isNot ? "IS NOT NUL" : "IS NULL");
+    put_Limits(1, 2);
+}
+
+i32 ENode_Pred_IsNull::get_Long(RecID recID) {
+    const bool isNull = ReadsAsNull(Argument(1), recID);
     mIsNull = false;
-    return x.IsNull() != mIsNot ? 1 : 0;
+    return isNull != mIsNot ? 1 : 0;
 }
 
 smart_ptr<I_ENode> ENode_Pred_IsNull::Simplify() {
@@ -170,21 +175,25 @@ void ENode_Pred_In::Settle(Environment* environment) {
 
 std::optional<bool> ENode_Pred_In::ContainsSorted(RecID recID) {
     const OperandOrder& order = mOrders.front();
-    const SideValue x = order.ReadLeft(*mLeft, recID);
-    if (x.isNull) return std::nullopt;
-    switch (order.get_CompareType()) {
-        case kCompareAsInteger:
-            return std::binary_search(mSortedIntegers.begin(), mSortedIntegers.end(), x.integer);
-        case kCompareAsDouble:
-            return std::binary_search(mSortedReals.begin(), mSortedReals.end(), x.real);
-        default: {
-            I_Collator* collator = mSortCollator;
-            return std::binary_search(
-                mSortedTexts.begin(), mSortedTexts.end(), x.text, [collator](const String& a, const String& b) {
-                    return CompareTexts(a.c_str(), a.length(), b.c_str(), b.length(), collator) < 0;
-                });
-        }
+    if (order.get_CompareType() == kCompareAsString) {
+        const SideValue x = order.ReadLeft(*mLeft, recID);
+        if (x.isNull) return std::nullopt;
+        I_Collator* collator = mSortCollator;
+        return std::binary_search(mSortedTexts.begin(), mSortedTexts.end(), x.text,
+                                  [collator](const String& a, const String& b) {
+                                      return CompareTexts(a.c_str(), a.length(), b.c_str(), b.length(), collator) < 0;
+                                  });
     }
+    IntegerKey integer;
+    double real = 0.0;
+    if (!OperandOrder::ReadNumber(*mLeft, order.get_LeftRead(), recID, order.get_DTFormat(), integer, real)) {
+        // A text that holds no value of the list's kind equals none of it.
+        if (mLeft->IsNull()) return std::nullopt;
+        return false;
+    }
+    if (order.get_CompareType() == kCompareAsInteger)
+        return std::binary_search(mSortedIntegers.begin(), mSortedIntegers.end(), integer);
+    return std::binary_search(mSortedReals.begin(), mSortedReals.end(), real);
 }
 
 std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
@@ -195,36 +204,50 @@ std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
     // The texts were sorted by a collator that the field may since have changed.
     if (mSorted && mOrders.front().CollatorOf(*mLeft, Argument(1)) == mSortCollator) return ContainsSorted(recID);
 
-    // x is read once for each way in which the pairs read it.
-    std::array<SideValue, kSideReadCount> xValues;
+    // x is read once for each way in which the pairs read it; numbers need no text holder.
     std::array<bool, kSideReadCount> xRead{};
+    std::array<bool, kSideReadCount> xNull{};
+    std::array<IntegerKey, kSideReadCount> xInteger;
+    std::array<double, kSideReadCount> xReal{};
+    SideValue xText;
     bool first = true;
     for (u32 i = 1; i <= count; ++i) {
         const OperandOrder& order = mOrders[i - 1];
-        if (order.get_CompareType() == kCompareNone) continue;
-        const u32 way = static_cast<u32>(order.get_LeftRead());
-        if (!xRead[way]) {
-            xValues[way] = order.ReadLeft(*mLeft, recID);
-            xRead[way] = true;
+        const ECompareType type = order.get_CompareType();
+        if (type == kCompareNone) continue;
+        const ESideRead way = order.get_LeftRead();
+        const u32 slot = static_cast<u32>(way);
+        if (!xRead[slot]) {
+            if (way == ESideRead::kText) {
+                xText = order.ReadLeft(*mLeft, recID);
+                xNull[slot] = xText.isNull;
+            } else {
+                xNull[slot] =
+                    !OperandOrder::ReadNumber(*mLeft, way, recID, order.get_DTFormat(), xInteger[slot], xReal[slot]);
+            }
+            xRead[slot] = true;
         }
-        const SideValue& x = xValues[way];
-        if (x.isNull) {
-            // x is NULL as the first comparable value reads it; as a later one reads it, only
-            // that value cannot match.
-            if (first) return std::nullopt;
+        if (xNull[slot]) {
+            // A NULL x makes the predicate FALSE; a text that holds no value of this value's
+            // kind only cannot equal it.
+            if (mLeft->IsNull()) return std::nullopt;
             continue;
         }
         first = false;
         I_ENode& value = Argument(i);
-        const SideValue v = order.ReadRight(value, recID);
-        if (v.isNull) continue;
-        if (order.CompareValues(x, v, *mLeft, value) == 0) return true;
+        if (type == kCompareAsString) {
+            const SideValue v = order.ReadRight(value, recID);
+            if (!v.isNull && order.CompareValues(xText, v, *mLeft, value) == 0) return true;
+            continue;
+        }
+        IntegerKey integer;
+        double real = 0.0;
+        if (!OperandOrder::ReadNumber(value, order.get_RightRead(), recID, order.get_DTFormat(), integer, real))
+            continue;
+        if (type == kCompareAsInteger ? integer == xInteger[slot] : real == xReal[slot]) return true;
     }
-    if (first) {
-        // No value compares with x; a NULL x still makes the predicate FALSE.
-        mLeft->get_Long(recID);
-        if (mLeft->IsNull()) return std::nullopt;
-    }
+    // No value was compared with x; a NULL x still makes the predicate FALSE.
+    if (first && ReadsAsNull(*mLeft, recID)) return std::nullopt;
     return false;
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
 // Plans over the engine tables of the linked-table fixture (child: v Long unindexed, pid Long
-// indexed, ptr ObjectPtr onto parent), with plan leaves whose answers a test sets and a
-// comparison predicate that evaluates with three-valued logic, so that the nodes can be
-// checked before the predicate classes themselves are at hand.
+// indexed, ptr ObjectPtr onto parent), and plan leaves whose answers a test sets.
 
 #include <set>
 #include <vector>
@@ -15,7 +13,9 @@
 #include "expressions/support/memory_stream.h"
 #include "search/plan/planer.h"
 #include "search/plan/query.h"
+#include "search/predicates/comparisons.h"
 #include "search/predicates/enode_pred.h"
+#include "search/predicates/logical_predicates.h"
 
 namespace kor::test {
 
@@ -67,68 +67,6 @@ private:
     std::string mName;
 };
 
-// field op constant, TRUE, FALSE or UNKNOWN (a NULL operand) as comparisons are.
-class TestComparison final : public ENode_Pred_CmpOp {
-public:
-    TestComparison(EPredKind kind, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
-        : ENode_Pred_CmpOp(std::move(left), std::move(right)), mKind(kind) {
-        put_Limits(2, 2);
-    }
-    EPredKind get_PredKind() override { return mKind; }
-    i32 get_Long(RecID rec) override {
-        const i64 a = Argument(1).get_LLong(rec);
-        const bool aNull = Argument(1).IsNull();
-        const i64 b = Argument(2).get_LLong(rec);
-        mIsNull = aNull || Argument(2).IsNull();
-        if (mIsNull) return 0;
-        switch (mKind) {
-            case kPredEqual:
-                return a == b;
-            case kPredNotEqual:
-                return a != b;
-            case kPredLess:
-                return a < b;
-            default:
-                return a > b;
-        }
-    }
-
-private:
-    EPredKind mKind;
-};
-
-// AND, OR and NOT with three-valued logic.
-class TestLogic final : public ENode_Pred {
-public:
-    TestLogic(EPredKind kind, std::initializer_list<smart_ptr<I_ENode>> operands) : mKind(kind) {
-        for (const auto& operand : operands) AddArgument(operand);
-    }
-    EPredKind get_PredKind() override { return mKind; }
-    i32 get_Long(RecID rec) override {
-        bool anyUnknown = false, anyTrue = false, anyFalse = false;
-        for (u32 i = 1; i <= get_ChildCount(); ++i) {
-            const bool value = Argument(i).get_Long(rec) != 0;
-            if (Argument(i).IsNull())
-                anyUnknown = true;
-            else
-                (value ? anyTrue : anyFalse) = true;
-        }
-        if (mKind == kPredNot) {
-            mIsNull = anyUnknown;
-            return anyFalse ? 1 : 0;
-        }
-        if (mKind == kPredAnd) {
-            mIsNull = !anyFalse && anyUnknown;
-            return !anyFalse && !anyUnknown ? 1 : 0;
-        }
-        mIsNull = !anyTrue && anyUnknown;
-        return anyTrue ? 1 : 0;
-    }
-
-private:
-    EPredKind mKind;
-};
-
 class PlanTest : public LinkedTablesTest {
 protected:
     static smart_ptr<I_ENode> Field(const smart_ptr<I_FieldEx>& field) {
@@ -136,10 +74,14 @@ protected:
     }
     static smart_ptr<I_ENode> Int(i64 n) { return make_counted<ENode_Int>(n); }
     static smart_ptr<I_ENode> Cmp(EPredKind kind, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
-        return make_counted<TestComparison>(kind, std::move(left), std::move(right));
+        return MakeComparison(std::move(left), std::move(right), kind);
     }
     static smart_ptr<I_ENode> Logic(EPredKind kind, std::initializer_list<smart_ptr<I_ENode>> operands) {
-        return make_counted<TestLogic>(kind, operands);
+        if (kind == kPredNot) return make_counted<ENode_Pred_Not>(*operands.begin());
+        smart_ptr<ArrayOfSmartPtrs<I_ENode>> list = new ArrayOfSmartPtrs<I_ENode>();
+        for (const auto& operand : operands) list->AddItem(operand);
+        if (kind == kPredAnd) return make_counted<ENode_Pred_And>(list);
+        return make_counted<ENode_Pred_Or>(list);
     }
     // `ptr->id` from child to parent.
     smart_ptr<I_ENode> PointedId() { return ResolvePointed(smart_ptr<I_Field>(ptr), "id", kAliasNone); }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "expressions/current_markers.h"
+#include "expressions/date_constants.h"
 #include "frame/error_codes.h"
 #include "search/plan/null_leaf.h"
 #include "search/plan/scan_node.h"
 #include "search/plan/value_leaves.h"
+#include "search/predicates/set_predicates.h"
 
 #include "search/plan/plan_fixture.h"
 
@@ -13,7 +15,10 @@ namespace {
 
 // child: v = 10, NULL, 20, 7, 30 (unindexed); pid = 1, 1, 2, NULL, 1 (indexed); ptr points
 // to parent 1, 1, 2, nowhere, 1, whose id is 1, 2, 3.
-class PlanerTest : public PlanTest {};
+class PlanerTest : public PlanTest {
+protected:
+    smart_ptr<I_DatabaseEx> Database() const { return smart_ptr<I_DatabaseEx>(db); }
+};
 
 TEST_F(PlanerTest, ConstantConditionsBecomeConstantNodes) {
     const struct {
@@ -81,7 +86,7 @@ TEST_F(PlanerTest, AScanExplainsItselfAndDumpsItsCondition) {
     EXPECT_TRUE(line->name.isEmpty());
     EXPECT_EQ(line->action, String("Scan of column"));
     EXPECT_EQ(line->rows, 3u);
-    EXPECT_EQ(Shape(plan).rfind("PNode_Scan\n    PREDICATE", 0), 0u) << Shape(plan);
+    EXPECT_EQ(Shape(plan).rfind("PNode_Scan\n    Greater_Int", 0), 0u) << Shape(plan);
     // No record in question: no set.
     EXPECT_FALSE(plan->get_Root()->Execute(make_counted<BitSet>(8), nullptr));
     // Records in question, none matching: an empty set.
@@ -176,6 +181,122 @@ TEST_F(PlanerTest, DeletedRecordsAreNeverFound) {
         const RecIDs found = Searched(condition);
         EXPECT_EQ(std::count(found.begin(), found.end(), 5u), 0);
         EXPECT_EQ(found, Evaluated(condition));
+    }
+}
+
+TEST_F(PlanerTest, AnAndOfAnIndexedAndAnUnindexedOperandExplainsTheIndexedPartFirst) {
+    const smart_ptr<I_ENode> condition =
+        Logic(kPredAnd, {Cmp(kPredGreater, Field(v), Int(15)), Cmp(kPredEqual, Field(pid), Int(1))});
+    smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(child), condition, false);
+    smart_ptr<Node_Explain> explain = make_counted<Node_Explain>();
+    EXPECT_EQ(ItemsOf(query->Execute(explain)), (RecIDs{5}));
+    const auto& andLine = explain->get_Children()->get_Item(1)->get_Children()->get_Item(1);
+    EXPECT_EQ(andLine->name, String("AND"));
+    ASSERT_EQ(andLine->get_Children()->get_Count(), 2u);
+    const auto& indexed = andLine->get_Children()->get_Item(1);
+    const auto& unindexed = andLine->get_Children()->get_Item(2);
+    EXPECT_EQ(indexed->action, String("AND Indexed operands"));
+    EXPECT_EQ(indexed->rows, 3u);
+    EXPECT_EQ(indexed->get_Children()->get_Item(1)->name, String("pid"));
+    EXPECT_EQ(unindexed->action, String("AND Non-Indexed operands"));
+    EXPECT_EQ(unindexed->rows, 1u);
+    EXPECT_EQ(unindexed->get_Children()->get_Item(1)->action, String("Scan of column"));
+    EXPECT_EQ(andLine->rows, 1u);
+}
+
+TEST_F(PlanerTest, TheNullLeafAsksTheFieldAndItsNegationIsThePlainComplement) {
+    smart_ptr<Plan> plan = make_counted<Plan>(smart_ptr<I_Table>(child));
+    for (const bool negated : {false, true}) {
+        auto leaf = make_counted<PNode_Field_IsNull>(plan.get(), v, negated);
+        smart_ptr<Node_Explain> explain = make_counted<Node_Explain>();
+        const RecIDs nulls{2}, others{1, 3, 4, 5};
+        EXPECT_EQ(ItemsOf(leaf->Execute(nullptr, explain)), negated ? others : nulls);
+        EXPECT_EQ(explain->get_Children()->get_Item(1)->action, String(negated ? "FindNotNulls" : "FindNulls"));
+        EXPECT_EQ(ItemsOf(leaf->Execute(SetOf(8, {2, 3}), nullptr)), negated ? RecIDs{3} : RecIDs{2});
+        auto negation = make_counted<PNode_Not>(plan.get(), leaf);
+        EXPECT_EQ(ItemsOf(negation->Execute(nullptr, nullptr)), negated ? nulls : others);
+        EXPECT_EQ(DumpOf(*leaf), "PNode_Field_IsNull\n");
+    }
+    // No record is NULL: no set.
+    EXPECT_FALSE(make_counted<PNode_Field_IsNull>(plan.get(), id, false)->Execute(nullptr, nullptr));
+}
+
+TEST_F(PlanerTest, AJoinScanPutsTheTableOnEachRowAndReadsTheCurrentRecord) {
+    smart_ptr<Plan> plan = make_counted<Plan>(smart_ptr<I_Table>(child));
+    const smart_ptr<I_ENode> condition = Cmp(kPredGreater, Field(v), Int(15));
+    auto scan = make_counted<PNode_Scan>(plan.get(), smart_ptr<ENode_Pred>(AsPredicate(condition.get())), true);
+    smart_ptr<Node_Explain> explain = make_counted<Node_Explain>();
+    EXPECT_EQ(ItemsOf(scan->Execute(nullptr, explain)), (RecIDs{3, 5}));
+    EXPECT_EQ(explain->get_Children()->get_Item(1)->action,
+              String("Scan of Join Table on condition(s) which could not be resolved before join"));
+    EXPECT_EQ(child->get_RecID(), 5u);
+    // FALSE on 1 and 4; UNKNOWN on 2.
+    EXPECT_EQ(ItemsOf(scan->ExecuteFalse(nullptr)), (RecIDs{1, 4}));
+}
+
+TEST_F(PlanerTest, AConstantTheFieldCannotHoldExactlyIsScanned) {
+    const smart_ptr<I_FieldEx> day = child->AddFieldEx(String("day"), kTypeDate, kFieldNullable, nullptr);
+    const smart_ptr<I_FieldEx> real = child->AddFieldEx(String("real"), kTypeFloat, kFieldNullable, nullptr);
+    const smart_ptr<I_FieldEx> small = child->AddFieldEx(String("small"), kTypeByte, kFieldNullable, nullptr);
+    for (RecID rec = 1; rec <= 5; ++rec) {
+        child->put_RecID(rec);
+        day->get_ValueForChange(kKeepOldValue)->put_String(String(rec == 2 ? "2020-01-02" : "2020-01-01"));
+        real->get_ValueForChange(kKeepOldValue)->put_Double(0.5);
+        small->get_ValueForChange(kKeepOldValue)->put_LLong(44);
+        child->UpdateRecord(rec);
+    }
+    const struct {
+        smart_ptr<I_FieldEx> field;
+        smart_ptr<I_ENode> constant;
+        bool leaf;
+        RecIDs found;  // by the leaf
+    } cases[] = {
+        {day, make_counted<ENode_DateTime>(std::string("2020-01-02 10:00:00"), Database()), false, {}},
+        {day, make_counted<ENode_DateTime>(std::string("2020-01-02 00:00:00"), Database()), true, {2}},
+        {day, make_counted<ENode_Date>(std::string("2020-01-02"), Database()), true, {2}},
+        {real, make_counted<ENode_Double>(0.1), false, {}},
+        {real, make_counted<ENode_Double>(0.5), true, {1, 2, 3, 4, 5}},
+        // Integer fields take numbers by their true value: 300 and 1.5 equal no Byte.
+        {small, Int(300), true, {}},
+        {small, make_counted<ENode_Double>(44.5), true, {}},
+        {small, make_counted<ENode_Double>(44.0), true, {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        smart_ptr<Plan> plan = PlanOf(Cmp(kPredEqual, Field(c.field), c.constant));
+        const std::string text = c.constant->get_String(0, kNoLengthLimit).value_or(String()).toUTF8();
+        const bool leaf = dynamic_cast<PNode_Field_Value*>(plan->get_Root().get()) != nullptr;
+        EXPECT_EQ(leaf, c.leaf) << Shape(plan) << text;
+        if (leaf) {
+            EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), c.found) << text;
+        }
+    }
+}
+
+TEST_F(PlanerTest, IsNullIsPlannedAsOneNullLeafOverAFieldOrAPointedField) {
+    const auto isNull = [](smart_ptr<I_ENode> x, bool isNot) { return make_counted<ENode_Pred_IsNull>(x, isNot); };
+    for (const bool isNot : {false, true}) {
+        smart_ptr<Plan> plan = PlanOf(isNull(Field(v), isNot));
+        auto* leaf = dynamic_cast<PNode_Field_IsNull*>(plan->get_Root().get());
+        ASSERT_TRUE(leaf);
+        EXPECT_EQ(leaf->get_Negated(), isNot);
+        EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), isNot ? (RecIDs{1, 3, 4, 5}) : (RecIDs{2}));
+    }
+    // NOT (v IS NOT NULL) selects the NULLs.
+    EXPECT_EQ(Searched(Logic(kPredNot, {isNull(Field(v), true)})), (RecIDs{2}));
+    // A pointed field: the records pointing to a target whose value is (not) NULL; child 4,
+    // which points nowhere, in neither. No child points to parent 3, whose name is NULL.
+    const smart_ptr<I_ENode> name = ResolvePointed(smart_ptr<I_Field>(ptr), "name", kAliasNone);
+    smart_ptr<Plan> plan = PlanOf(isNull(name, false));
+    ASSERT_TRUE(dynamic_cast<PNode_Field_Point*>(plan->get_Root().get()));
+    EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), (RecIDs{}));
+    EXPECT_EQ(Searched(isNull(name, true)), (RecIDs{1, 2, 3, 5}));
+    EXPECT_EQ(Searched(Logic(kPredNot, {isNull(name, false)})), (RecIDs{1, 2, 3, 5}));
+    // An operand that is no field is scanned.
+    for (const smart_ptr<I_ENode> condition :
+         {isNull(Logic(kPredAnd, {Cmp(kPredEqual, Field(v), Int(1)), Cmp(kPredEqual, Field(v), Int(2))}), false),
+          isNull(Cmp(kPredEqual, Field(v), Field(pid)), true)}) {
+        EXPECT_TRUE(dynamic_cast<PNode_Scan*>(PlanOf(condition)->get_Root().get()));
+        EXPECT_EQ(Searched(condition), Evaluated(condition));
     }
 }
 

@@ -51,6 +51,11 @@ smart_ptr<I_ENode> Date(i32 year, i32 month, i32 day) {
     date->BindDTFormat(nullptr);
     return date;
 }
+smart_ptr<I_ENode> Time(const char* text) {
+    smart_ptr<ENode_Time> time = new ENode_Time(std::string(text), nullptr);
+    time->BindDTFormat(nullptr);
+    return time;
+}
 smart_ptr<I_ENode> DateTime(const char* text) {
     smart_ptr<ENode_DateTime> dateTime = new ENode_DateTime(std::string(text), nullptr);
     dateTime->BindDTFormat(nullptr);
@@ -242,6 +247,8 @@ TEST(Comparisons, ReadATextAsTheDateKindOfTheOtherSide) {
         {d, Str("not a date"), kPredNotEqual, kU},
         {DateTime("2020-03-04 12:00"), Str("2020-03-04 11:59:59"), kPredGreater, kT},
         {DateTime("2020-03-04 00:00"), Str("2020-03-04"), kPredEqual, kT},
+        {Time("10:30:00"), Str("10:30"), kPredEqual, kT},
+        {Str("9:15"), Time("10:30:00"), kPredLess, kT},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TruthOf(*MakeComparison(c.left, c.right, c.code), 1), c.expected) << TextOf(*c.right);
@@ -326,6 +333,42 @@ TEST(Comparisons, CompareBoundedTextsThroughBuffersMadeOnce) {
     EXPECT_EQ(buffers.get_RightCapacity(), 5u + 2);
     EXPECT_EQ(TruthOf(*node, 1), kT);
     EXPECT_EQ(TruthOf(*node, 2), kU);
+}
+
+TEST(Comparisons, AgreeWithTheirMirrorsAndWithTheirPreparedForms) {
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> unsigned64 = AddColumn(table, "u", kTypeULLong);
+    WriteNumber(*unsigned64, 1, -2);
+    smart_ptr<I_FieldEx> date = AddColumn(table, "d", kTypeDate);
+    WriteNumber(*date, 1, DateEncoded(2020, 1, 2));
+    const std::vector<smart_ptr<I_ENode>> pool = {Int(1),
+                                                  Int(-2),
+                                                  Dbl(1.0),
+                                                  Dbl(-0.5),
+                                                  Str("1"),
+                                                  Str("2020-01-02"),
+                                                  Str("b"),
+                                                  Date(2020, 1, 2),
+                                                  NullLeaf(),
+                                                  Time("10:00"),
+                                                  DateTime("2020-01-02 00:00"),
+                                                  MakeTypedFieldNode(unsigned64, kAliasNone),
+                                                  MakeTypedFieldNode(date, kAliasNone)};
+    const i32 mirror[] = {0, kPredGreater, kPredGreaterEqual, kPredNotEqual, kPredLessEqual, kPredLess, kPredEqual};
+    for (const auto& x : pool) {
+        for (const auto& y : pool) {
+            for (i32 code = kPredLess; code <= kPredEqual; ++code) {
+                const smart_ptr<ENode_Pred> node = MakeComparison(x, y, code);
+                const Truth truth = TruthOf(*node, 1);
+                EXPECT_EQ(TruthOf(*MakeComparison(y, x, mirror[code]), 1), truth)
+                    << TextOf(*x) << " " << code << " " << TextOf(*y);
+                const smart_ptr<I_ENode> prepared = node->Prepare(nullptr);
+                EXPECT_EQ(TruthOf(prepared ? *prepared : *node, 1), truth)
+                    << TextOf(*x) << " " << code << " " << TextOf(*y);
+            }
+        }
+    }
 }
 
 TEST(ComparisonPrepare, PicksTheFormAgainFromThePreparedOperands) {

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,45 @@ TEST(InPredicate, ComparesEachValueAsAnEqualityWould) {
     for (const auto& c : cases) {
         ExpectForms([&](bool isNot) { return In(c.x, c.values, isNot); }, c.in, c.notIn, c.what);
         EXPECT_FALSE(In(c.x, c.values)->IsNull());
+    }
+}
+
+// Values of every kind, texts that read as numbers, dates or neither, and NULL last.
+std::vector<smart_ptr<I_ENode>> MixedValues() {
+    return {Int(1),
+            Int(2020),
+            Dbl(1.0),
+            Dbl(1.5),
+            Str("1"),
+            Str("2020-01-02"),
+            Date("2020-01-02"),
+            DateTime("2020-01-02 00:00"),
+            Str("1.5"),
+            Str("b"),
+            Str("B"),
+            DateTime("2020-01-02 10:00"),
+            NullOf(kDataInteger)};
+}
+
+TEST(InPredicate, HoldsExactlyWhenOneOfTheEqualitiesHolds) {
+    // Each pair compares as `x = v`: a pair that cannot compare (a NULL, a text that is no
+    // date against a date) is skipped, and only a NULL x makes NOT IN false as well.
+    const std::vector<smart_ptr<I_ENode>> pool = MixedValues();
+    std::mt19937 random(11);
+    for (int round = 0; round < 400; ++round) {
+        const smart_ptr<I_ENode> x = pool[random() % pool.size()];
+        std::vector<smart_ptr<I_ENode>> values;
+        const size_t count = 1 + random() % (round % 2 ? 4 : 24);
+        bool expected = false;
+        for (size_t i = 0; i < count; ++i) {
+            smart_ptr<I_ENode> value =
+                random() % 8 == 0 ? smart_ptr<I_ENode>(NullOf(kDataInteger)) : pool[random() % pool.size()];
+            expected = expected || TruthOf(*MakeComparison(x, value, kPredEqual)) == kT;
+            values.push_back(std::move(value));
+        }
+        const bool xIsNull = x == pool.back();
+        ExpectForms([&](bool isNot) { return In(x, values, isNot); }, expected ? kT : kF, expected || xIsNull ? kF : kT,
+                    TextOf(*x) + " IN " + std::to_string(count) + " values, round " + std::to_string(round));
     }
 }
 
@@ -310,6 +350,26 @@ TEST(BetweenPredicate, HoldsWithinTheBoundsAsTheTwoComparisonsCompare) {
     s->text = u"b";
     s->collator = english.get();
     EXPECT_EQ(TruthOf(*smart_ptr<ENode_Pred>(new ENode_Pred_Between(s, Str("A"), Str("C"), false))), kT);
+}
+
+TEST(BetweenPredicate, HoldsExactlyWhenBothBoundComparisonsHold) {
+    const std::vector<smart_ptr<I_ENode>> pool = MixedValues();
+    std::mt19937 random(12);
+    for (int round = 0; round < 600; ++round) {
+        const smart_ptr<I_ENode> x = pool[random() % pool.size()];
+        const smart_ptr<I_ENode> low = pool[random() % pool.size()];
+        const smart_ptr<I_ENode> high = pool[random() % pool.size()];
+        const Truth atLeast = TruthOf(*MakeComparison(x, low, kPredGreaterEqual));
+        const Truth atMost = TruthOf(*MakeComparison(x, high, kPredLessEqual));
+        Truth between = kF, notBetween = kF;
+        if (atLeast != Truth::kUnknown && atMost != Truth::kUnknown) {
+            const bool within = atLeast == kT && atMost == kT;
+            between = within ? kT : kF;
+            notBetween = within ? kF : kT;
+        }
+        ExpectForms([&](bool isNot) { return new ENode_Pred_Between(x, low, high, isNot); }, between, notBetween,
+                    TextOf(*x) + " BETWEEN " + TextOf(*low) + " AND " + TextOf(*high));
+    }
 }
 
 TEST(BetweenPredicate, SimplifiesConstantBounds) {

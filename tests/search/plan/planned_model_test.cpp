@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "search/predicates/comparisons.h"
+#include "search/predicates/logical_predicates.h"
+#include "search/predicates/set_predicates.h"
+
+#include "search/plan/plan_fixture.h"
+
+namespace kor::test {
+namespace {
+
+// Generated conditions over a table with NULLs and deleted records, whose columns come in
+// pairs that hold the same values, one without an index and one with: a planned search over
+// either column of a pair finds exactly the records on which the condition, evaluated record
+// by record, is TRUE.
+class PlannedModelTest : public PlanTest {
+protected:
+    static constexpr u32 kRecords = 80;
+    static constexpr i64 kValues = 6;
+
+    PlannedModelTest() {
+        model = MakeTable("model", kRecords);
+        for (int pair = 0; pair < 2; ++pair) {
+            const std::string name(1, char('a' + pair));
+            plain[pair] = model->AddFieldEx(String(name.c_str()), kTypeLong, kFieldNullable, nullptr);
+            indexed[pair] =
+                model->AddFieldEx(String((name + "i").c_str()), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        }
+        for (RecID rec = 1; rec <= kRecords; ++rec)
+            for (int pair = 0; pair < 2; ++pair) {
+                const i64 value = random() % 5 == 0 ? kNull : i64(random() % kValues);
+                Put(plain[pair], rec, value);
+                Put(indexed[pair], rec, value);
+            }
+        for (RecID rec = 3; rec <= kRecords; rec += 7) model->DeleteRecord(rec);
+    }
+    ~PlannedModelTest() override { model->RemoveAllLinks(); }
+
+    smart_ptr<I_ENode> Column(int pair, bool withIndex) { return Field(withIndex ? indexed[pair] : plain[pair]); }
+
+    // A condition of `depth` levels at most, over the indexed or the plain columns.
+    smart_ptr<I_ENode> Condition(int depth, bool withIndex) {
+        const u32 pick = random() % (depth > 0 ? 10 : 6);
+        if (pick < 4) {
+            const i32 op = 1 + i32(random() % 6);  // < <= <> >= > =
+            const int pair = int(random() % 2);
+            smart_ptr<I_ENode> right = random() % 6 == 0 ? Column(1 - pair, withIndex) : Int(i64(random() % kValues));
+            return MakeComparison(Column(pair, withIndex), right, op);
+        }
+        if (pick < 6) return make_counted<ENode_Pred_IsNull>(Column(int(random() % 2), withIndex), random() % 2 == 0);
+        if (pick == 6) return make_counted<ENode_Pred_Not>(Condition(depth - 1, withIndex));
+        smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands = new ArrayOfSmartPtrs<I_ENode>();
+        const u32 count = 2 + random() % 2;
+        for (u32 i = 0; i < count; ++i) operands->AddItem(Condition(depth - 1, withIndex));
+        if (pick < 9) return make_counted<ENode_Pred_And>(operands);
+        return make_counted<ENode_Pred_Or>(operands);
+    }
+
+    RecIDs EvaluatedOn(const smart_ptr<I_ENode>& condition) {
+        RecIDs out;
+        for (RecID rec : ItemsOf(model->SelectAllRecords()))
+            if (condition->get_Long(rec) != 0) out.push_back(rec);
+        return out;
+    }
+
+    smart_ptr<Table> model;
+    smart_ptr<I_FieldEx> plain[2], indexed[2];
+    std::mt19937 random{20261229};
+};
+
+TEST_F(PlannedModelTest, PlannedUnindexedAndEvaluatedSearchesAgree) {
+    for (int round = 0; round < 400; ++round) {
+        // The same shape twice: the generator is rewound between the two.
+        const std::mt19937 start = random;
+        const smart_ptr<I_ENode> overPlain = Condition(3, false);
+        random = start;
+        const smart_ptr<I_ENode> overIndexed = Condition(3, true);
+
+        const RecIDs expected = EvaluatedOn(overPlain);
+        ASSERT_EQ(EvaluatedOn(overIndexed), expected) << round;
+        for (const smart_ptr<I_ENode>& condition : {overPlain, overIndexed}) {
+            smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(model), condition, false);
+            ASSERT_EQ(ItemsOf(query->Execute(nullptr)), expected) << round << "\n"
+                                                                  << DumpOf(*query->get_Plan()->get_Root());
+            // Planned again, the same tree gives the same records.
+            query->put_Expression(condition);
+            ASSERT_EQ(ItemsOf(query->Execute(nullptr)), expected) << round;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kor::test
