@@ -19,6 +19,7 @@
 #include "kshared/values/value_factory.h"
 #include "search/plan/planer.h"
 #include "search/predicates/comparisons.h"
+#include "search/support/null_constant.h"
 
 namespace kor::test {
 
@@ -140,18 +141,6 @@ protected:
 
     smart_ptr<Table> t;
     smart_ptr<I_FieldEx> n, u, b, dt, s, w;
-};
-
-// A constant that holds NULL, as a parameter bound to NULL does.
-class NullConstant final : public ENode {
-public:
-    explicit NullConstant(ENodeDataType kind = kDataInteger) : ENode(kNodeIntConst) { mDataType = kind; }
-    bool IsConstant() override { return true; }
-    smart_ptr<I_Value> MakeValue() override {
-        smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, kValueNullable);
-        value->put_IsNull(true);
-        return value;
-    }
 };
 
 }  // namespace kor::test

@@ -200,7 +200,7 @@ TEST_F(PlanerTest, AnAndOfAnIndexedAndAnUnindexedOperandExplainsTheIndexedPartFi
     EXPECT_EQ(indexed->get_Children()->get_Item(1)->name, String("pid"));
     EXPECT_EQ(unindexed->action, String("AND Non-Indexed operands"));
     EXPECT_EQ(unindexed->rows, 1u);
-    EXPECT_EQ(unindexed->get_Children()->get_Item(1)->action, String("Scan of column"));
+    EXPECT_EQ(unindexed->get_Children()->get_Item(1)->action, String("FindRange (15, )"));
     EXPECT_EQ(andLine->rows, 1u);
 }
 
