@@ -218,7 +218,7 @@ smart_ptr<PNode> Planer::MakeRegExPNode(ENode_Pred& predicate) {
     if (!RegEx_Open(matcher, pattern->get_String(), 0)) return new PNode_Select_None(get_Plan());
     smart_ptr<PNode> leaf = new PNode_Field_RegEx(get_Plan(), field, pattern);
     smart_ptr<PNode> node = Wrap(*this, leaf, regex->get_IsNot(), field, tested);
-    return node ? new PNode_TwoValued(get_Plan(), node) : nullptr;
+    return node ? new PNode_TwoValued(get_Plan(), field, node) : nullptr;
 }
 
 }  // namespace kor

@@ -165,7 +165,7 @@ smart_ptr<PNode> Planer::MakeBetweenPNode(ENode_Pred& predicate) {
     smart_ptr<PNode> node = new PNode_Field_Range(get_Plan(), field, new Range(true, low, high, true));
     if (between->get_IsNot()) node = new PNode_Not(get_Plan(), node);
     if (tested->get_SpecialTag() == kTagPointedField) node = MakePointPNode(node, field, tested);
-    return node ? new PNode_TwoValued(get_Plan(), node) : nullptr;
+    return node ? new PNode_TwoValued(get_Plan(), field, node) : nullptr;
 }
 
 smart_ptr<PNode> Planer::MakeInPNode(ENode_Pred& predicate) {
@@ -190,7 +190,7 @@ smart_ptr<PNode> Planer::MakeInPNode(ENode_Pred& predicate) {
         if (in->get_IsNot()) node = new PNode_Not(get_Plan(), node);
     }
     if (tested->get_SpecialTag() == kTagPointedField) node = MakePointPNode(node, field, tested);
-    return node ? new PNode_TwoValued(get_Plan(), node) : nullptr;
+    return node ? new PNode_TwoValued(get_Plan(), field, node) : nullptr;
 }
 
 void Planer::CollectOrOperand(ENode_Pred& operand, OrAccumulators& gathered) {

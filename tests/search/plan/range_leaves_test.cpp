@@ -126,7 +126,9 @@ TEST_F(RangeLeaves, AnswerInFromOneListAndNotInWithoutNulls) {
     const Outcome notIn = Run(In(F(u), {Int(5), Int(250), Int(2)}, true));
     EXPECT_EQ(notIn.plan, "PNode_Not");
     EXPECT_EQ(notIn.found, Where([&](RecID r) { return !IsNullN(r) && !listed(r); }));
-    EXPECT_EQ(Run(Not(In(F(n), {Int(5), Int(250), Int(2)}))).found, Where([&](RecID r) { return !listed(r); }));
+    const Outcome notOfIn = Run(Not(In(F(n), {Int(5), Int(250), Int(2)})));
+    EXPECT_EQ(notOfIn.found, Where([&](RecID r) { return !listed(r); }));
+    EXPECT_THAT(notOfIn.explained, HasSubstr("FOR Field [n]  DO Not : "));
     // A list item that varies by record, or holds NULL, leaves IN to the scan.
     EXPECT_THAT(Run(In(F(n), {Int(5), F(u)})).plan, StartsWith("PNode_Scan"));
     const Outcome withNull = Run(In(F(n), {Int(5), make_counted<NullConstant>()}, true));
