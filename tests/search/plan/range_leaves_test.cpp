@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "expressions/current_markers.h"
 #include "search/plan/leaf_fixture.h"
 #include "search/predicates/logical_predicates.h"
 #include "search/predicates/set_predicates.h"
@@ -68,6 +69,14 @@ TEST_F(RangeLeaves, LeaveToTheScanWhatTheirRangeWouldAnswerWrongly) {
         {"a date-time after midnight on a date", Cmp(F(dt), kPredLessEqual, nightOfTheFifth),
          Where([](RecID r) { return !IsNullN(r) && r <= 5; })},
         {"a NULL bound", Cmp(F(n), kPredGreater, make_counted<NullConstant>()), {}},
+        {"a function of the field", Cmp(Func({F(n)}), kPredLess, Int(5)),
+         Where([](RecID r) { return !IsNullN(r) && N(r) < 5; })},
+        // The marker's day moves on while a plan is kept; every day of t lies before it.
+        {"CURRENT_DATE", Cmp(F(dt), kPredLess, make_counted<ENode_Current_Date>()),
+         Where([](RecID r) { return !IsNullN(r); })},
+        {"BETWEEN CURRENT_DATE and a date",
+         Between(F(dt), make_counted<ENode_Current_Date>(), make_counted<ENode_Date>(std::string("2020-01-05"), Db())),
+         {}},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.condition);
