@@ -128,6 +128,12 @@ TEST_F(PatternLeaves, AnswerRegExAndLetItsNegationTakeTheNulls) {
     const Outcome notRegex = Run(RegEx(F(w), "^ab", true));
     EXPECT_EQ(notRegex.plan, "PNode_Not");
     EXPECT_EQ(notRegex.found, Where([&](RecID r) { return !IsNullS(r) && !matches(r); }));
+    for (bool isNot : {false, true}) {
+        const Outcome nullPattern =
+            Run(make_counted<ENode_Pred_RegEx>(F(s), make_counted<NullConstant>(kDataString), isNot));
+        EXPECT_THAT(nullPattern.plan, StartsWith("PNode_Scan"));
+        EXPECT_EQ(nullPattern.found, std::vector<RecID>{});
+    }
     // REGEX is FALSE on a NULL text, so NOT around it selects that record.
     EXPECT_EQ(Run(Not(RegEx(F(w), "^ab"))).found, Where([&](RecID r) { return !matches(r); }));
 }

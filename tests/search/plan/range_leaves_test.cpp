@@ -109,7 +109,12 @@ TEST_F(RangeLeaves, AnswerBetweenWithBothBoundsInAndItsNegationWithoutNulls) {
               Where([&](RecID r) { return IsNullN(r) || inside(r); }));
     // Bounds in the wrong order stay so and hold nothing.
     EXPECT_EQ(Run(Between(F(n), Int(10), Int(2))).found, std::vector<RecID>{});
-    EXPECT_THAT(Run(Between(F(n), Int(2), make_counted<NullConstant>())).plan, StartsWith("PNode_Scan"));
+    // A NULL bound makes both forms FALSE on every record.
+    for (bool isNot : {false, true}) {
+        const Outcome open = Run(Between(F(n), Int(2), make_counted<NullConstant>(), isNot));
+        EXPECT_THAT(open.plan, StartsWith("PNode_Scan"));
+        EXPECT_EQ(open.found, std::vector<RecID>{});
+    }
 }
 
 TEST_F(RangeLeaves, JudgeTextBoundsByTheFieldsCollation) {
