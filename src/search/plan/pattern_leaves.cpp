@@ -99,6 +99,26 @@ smart_ptr<PNode> Wrap(Planer& planer, smart_ptr<PNode> leaf, bool negated, const
 // PNode_Field_Text
 
 template <ETextMatch Match>
+PNode_Field_Text<Match>::PNode_Field_Text(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value)
+    : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {
+    if (mValue) mUnits = std::u16string(mValue->get_String().view());
+}
+
+template <ETextMatch Match>
+void PNode_Field_Text<Match>::KeepExactEdges(BitSet& found) const {
+    const smart_ptr<I_Value> holder = mField->get_Value()->Clone(false);
+    std::u16string units;
+    found.ForEach_1_Bit([&](RecID rec) {
+        mField->ReadRecValue(rec, holder);
+        units.resize(holder->get_StringLength() + 1);
+        units.resize(size_t(holder->get_String(units.data(), i32(units.size())) - units.data()));
+        const bool exact = units.size() >= mUnits.size() &&
+                           (Match == ETextMatch::kStartsWith ? units.starts_with(mUnits) : units.ends_with(mUnits));
+        if (!exact) found.Remove(rec);
+    });
+}
+
+template <ETextMatch Match>
 void PNode_Field_Text<Match>::DumpSelf(I_OStream& stream) {
     DumpLine(stream, TextTraits<Match>::kName);
 }
@@ -116,6 +136,10 @@ smart_ptr<BitSet> PNode_Field_Text<Match>::Execute(smart_ptr<BitSet> selection, 
         found = strings->FindEndsWith(mValue, selection, 0);
     else
         found = strings->FindContains(mValue, selection, 0);
+    if constexpr (Match != ETextMatch::kContains) {
+        if (found) KeepExactEdges(*found);
+        if (found && found->get_IsEmpty()) found = nullptr;
+    }
     if (line) CloseLine(line, TextTraits<Match>::kAction, found);
     return found;
 }

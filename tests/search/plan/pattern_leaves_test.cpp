@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unicode/ucol.h>
+
 #include <regex>
 
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/slicing_functions.h"
 #include "frame/error_codes.h"
+#include "kshared/text/text_services.h"
 #include "search/plan/leaf_fixture.h"
 #include "search/plan/pattern_leaves.h"
 #include "search/predicates/like_predicate.h"
@@ -58,6 +61,24 @@ TEST_F(PatternLeaves, AnswerLeftAndRightOfTheTextsLengthFromTheStartsAndEndsOfTh
         EXPECT_EQ(right.plan, "PNode_Field_Right");
         EXPECT_EQ(right.action, "FindEndsWith");
         EXPECT_EQ(right.found, Where([](RecID r) { return EndsWithText(r, "abc"); }));
+    }
+}
+
+TEST_F(PatternLeaves, AnswerLeftAndRightByTheTextsUnitsWhenTheCollationIgnoresCase) {
+    for (const smart_ptr<I_FieldEx>& field : {s, w})
+        query_interface<I_Localizable>(field)->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+    for (const smart_ptr<I_FieldEx>& field : {s, w}) {
+        // LEFT(f, 3) is a text of its own, compared unit by unit: ABC is not abc.
+        const smart_ptr<I_ENode> left = Cmp(EdgeOf<ENode_Func_Left>(F(field), Int(3)), kPredEqual, Str("abc"));
+        EXPECT_EQ(Run(left).plan, "PNode_Field_Left");
+        EXPECT_EQ(Run(left).found, (std::vector<RecID>{1, 2, 8}));
+        const smart_ptr<I_ENode> right = Cmp(EdgeOf<ENode_Func_Right>(F(field), Int(3)), kPredEqual, Str("ABC"));
+        EXPECT_EQ(Run(right).found, std::vector<RecID>{6});
+        // LOCATE searches by the collation of its text, as the field does.
+        const smart_ptr<I_ENode> locate =
+            Cmp(make_counted<ENode_Func_Locate>(Str("ABC"), F(field)), kPredNotEqual, Int(0));
+        locate->Prepare(nullptr);
+        EXPECT_EQ(Run(locate).found, (std::vector<RecID>{1, 2, 5, 6, 8, 11}));
     }
 }
 
