@@ -160,12 +160,18 @@ smart_ptr<BitSet> PNode_Field_Like::Execute(smart_ptr<BitSet> selection, smart_p
     return found;
 }
 
+PNode_Field_RegEx::PNode_Field_RegEx(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> pattern)
+    : PNode_Field(plan, std::move(field)), mPattern(std::move(pattern)) {
+    const smart_ptr<I_Value> model = mField->get_Value();
+    mReadsRecords = model && model->get_Category() == kCategoryString;
+}
+
 void PNode_Field_RegEx::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Field_RegEx"); }
 
 smart_ptr<BitSet> PNode_Field_RegEx::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
     const smart_ptr<Node_Explain> line = OpenLine(explain);
     if (line) line->indexed = false;
-    smart_ptr<BitSet> found = mField->FindRegEx(mPattern, selection, false);
+    smart_ptr<BitSet> found = mField->FindRegEx(mPattern, selection, mReadsRecords);
     if (line) CloseLine(line, "FindRegEx", found);
     return found;
 }

@@ -66,13 +66,17 @@ private:
 };
 
 // The field's values in which a regular expression matches.
+//
+// An index of texts files collation-equal spellings (abc and ABC under a strength that ignores
+// case) under one key and tests one of them for all, while the expression matches each text
+// as it is written: over a text field the leaf has the field read its records.
 class PNode_Field_RegEx final : public PNode_Field {
 public:
-    PNode_Field_RegEx(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> pattern) noexcept
-        : PNode_Field(plan, std::move(field)), mPattern(std::move(pattern)) {}
+    PNode_Field_RegEx(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> pattern);
 
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    bool IsIndexed() override { return !mReadsRecords && PNode_Field::IsIndexed(); }
 
     const smart_ptr<I_Value>& get_Pattern() const noexcept { return mPattern; }
 
@@ -80,6 +84,7 @@ private:
     ~PNode_Field_RegEx() override = default;
 
     smart_ptr<I_Value> mPattern;
+    bool mReadsRecords;  // the field holds texts
 };
 
 }  // namespace kor
