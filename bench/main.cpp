@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         RegisterRecordWorkloads();
         RegisterTableSetWorkloads();
         RegisterExpressionWorkloads();
+        RegisterSearchWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

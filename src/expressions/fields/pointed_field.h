@@ -43,8 +43,8 @@ public:
     void put_JoinIndex(u32 index) noexcept { mJoinIndex = index; }
     ENode_Field& get_TargetField() const noexcept { return *mTargetField; }
     const smart_ptr<I_Link>& get_Link() const noexcept { return mLink; }
-    // The table whose records point: the one a search through this node answers records of.
-    const smart_ptr<I_Table>& get_SourceTable() const noexcept { return mSourceTable; }
+    // The link's second table, whose records point: a search through this node answers its records.
+    const smart_ptr<I_Table>& get_SecondTable() const noexcept { return mSourceTable; }
 
 private:
     ~ENode_Pointed_Field() override = default;

@@ -86,7 +86,9 @@ smart_ptr<BitSet> Conjoin(std::vector<smart_ptr<PNode>>& operands, u32 indexed, 
     for (u32 i = indexed; i < count; ++i) {
         result = step(*operands[i], current, part);
         if (!result) break;
-        // Every answer lies within the records it was given, so it is what is left.
+        // An answer lies within the records it was given; holding it there costs one pass of
+        // words and keeps a stray record of a leaf out of the answer.
+        if (current && result.get() != current.get()) result->Intersection(*current);
         current = result;
     }
     CloseExplainLine(part, "AND Non-Indexed operands", result);
@@ -133,7 +135,10 @@ smart_ptr<BitSet> Disjoin(std::vector<smart_ptr<PNode>>& operands, u32 indexed, 
         smart_ptr<BitSet> r = step(*operands[i], left, part);
         if (!r) continue;
         // An operand may answer the very set it was given; the result must not share it.
-        if (r.get() == left.get()) r = r->Clone(true);
+        if (r.get() == left.get())
+            r = r->Clone(true);
+        else if (left)
+            r->Intersection(*left);
         if (!result)
             result = r;
         else

@@ -6,14 +6,14 @@
 
 #include "search/plan/planer.h"
 
+#include <unordered_map>
 #include <vector>
 
-#include "expressions/current_markers.h"
 #include "expressions/fields/pointed_field.h"
-#include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "kor/fld_string.h"
 #include "kshared/base/exception.h"
+#include "search/plan/leaf_operands.h"
 #include "search/plan/null_leaf.h"
 #include "search/plan/range_leaves.h"
 #include "search/plan/scan_node.h"
@@ -41,80 +41,41 @@ ENode_Pred& PredicateOf(const smart_ptr<I_ENode>& operand) {
     return *predicate;
 }
 
-std::vector<smart_ptr<I_ENode>> OperandsOf(I_ENode& node) {
-    const u32 count = node.get_ChildCount();
+// The operands of an OR over several fields in groups, in the order of each group's first
+// operand: one group for each field, and one for the operands that read no single field.
+// One pass, whatever the number of fields.
+struct OrGroup {
+    smart_ptr<I_Field> field;  // null: the operands without a single field
     std::vector<smart_ptr<I_ENode>> operands;
-    operands.reserve(count);
-    for (u32 i = 1; i <= count; ++i) operands.push_back(node.get_Child(i));
-    return operands;
-}
+};
 
-bool IsNumber(VALUE_CATEGORY category) noexcept {
-    return category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal;
-}
-
-// Whether a search of `field` for `value` answers exactly as the comparison with it does. An
-// integer field's searches take a number by its true value (2.5 equals no Long, every Byte is
-// below 300); a text field takes texts only; any other field takes a value only when its own
-// conversion keeps it whole, so a Date field refuses a date-time after midnight and a Float
-// field 0.1. A text on a field of another kind compares as that kind, which the scan does.
-bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value) {
-    const VALUE_CATEGORY own = field.get_Value()->get_Category();
-    const VALUE_CATEGORY given = value->get_Category();
-    if (own == kCategoryString) return given == kCategoryString;
-    if (given == kCategoryString) return false;
-    WideInt low, high;
-    if (IntegerLimitsOf(field.get_Type(), low, high)) return IsNumber(given);
-    smart_ptr<I_Value> converted;
-    try {
-        converted = field.ConvertValue(value);
-    } catch (const xException&) {
-        return false;
+std::vector<OrGroup> GroupOrOperands(I_ENode& predicate) {
+    std::vector<OrGroup> groups;
+    std::unordered_map<const I_Field*, size_t> groupOf;
+    const u32 count = predicate.get_ChildCount();
+    for (u32 i = 1; i <= count; ++i) {
+        smart_ptr<I_ENode> operand = predicate.get_Child(i);
+        if (!operand) throw xInternalError(err::kNullArgument, String("Planer::MakePNode"));
+        smart_ptr<I_Field> field = operand->get_Field();
+        const auto [place, added] = groupOf.try_emplace(field.get(), groups.size());
+        if (added) groups.push_back(OrGroup{std::move(field), {}});
+        groups[place->second].operands.push_back(std::move(operand));
     }
-    return converted && !converted->get_IsNull() && converted->Compare(*value) == 0;
+    return groups;
 }
 
-// CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP read the clock at each evaluation: a leaf
-// would keep the moment of planning in a plan that runs again later.
-bool ReadsTheClock(I_ENode& constant) {
-    return dynamic_cast<ENode_Current_Date*>(&constant) != nullptr ||
-           dynamic_cast<ENode_Current_Time*>(&constant) != nullptr ||
-           dynamic_cast<ENode_Current_TimeStamp*>(&constant) != nullptr;
+// Plans, in order, the operands that read no single field, each on its own.
+void MoveFieldlessOrOperands(Planer& planer, const OrGroup& group, PNode_Pred_Or& node) {
+    for (const smart_ptr<I_ENode>& operand : group.operands) node.AddOperand(MakeOperandPNode(planer, operand));
 }
 
-// The value of a constant for a leaf over `field`, or null when the predicate must be
-// scanned: the constant gives no value, reads the clock, gives NULL (a parameter bound to
-// NULL, 1 / 0), or the field cannot take it exactly.
-smart_ptr<I_Value> LeafValueOf(const I_FieldEx& field, I_ENode& constant) {
-    if (!constant.IsConstant() || ReadsTheClock(constant)) return nullptr;
-    smart_ptr<I_Value> value = constant.MakeValue();
-    if (!value || value->get_IsNull() || !FieldTakesExactly(field, value)) return nullptr;
-    return value;
-}
-
-// Planning an OR over several fields, one group of operands at a time.
-
-// Plans, in order, every pending operand that reads no single field, and takes it off the list.
-void PlanFieldlessOperands(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, PNode_Pred_Or& node) {
-    std::erase_if(pending, [&](const smart_ptr<I_ENode>& operand) {
-        if (operand->get_Field()) return false;
-        node.AddOperand(MakeOperandPNode(planer, operand));
-        return true;
-    });
-}
-
-// Gathers every pending operand over `field`, takes it off the list, and adds to the OR
-// node the operands that were planned alone and then the merged leaf.
-void PlanFieldGroup(Planer& planer, std::vector<smart_ptr<I_ENode>>& pending, const smart_ptr<I_Field>& field,
-                    const smart_ptr<PNode_Pred_Or>& node) {
+// Gathers the operands over one field and adds to the OR node those that were planned alone,
+// then the merged leaf.
+void MergeOrFieldGroup(Planer& planer, const OrGroup& group, const smart_ptr<PNode_Pred_Or>& node) {
     OrAccumulators gathered;
     gathered.rest = node;
-    std::erase_if(pending, [&](const smart_ptr<I_ENode>& operand) {
-        if (operand->get_Field().get() != field.get()) return false;
-        planer.CollectOrOperand(PredicateOf(operand), gathered);
-        return true;
-    });
-    planer.MakeOrLeaf(gathered, query_interface<I_FieldEx>(field));
+    for (const smart_ptr<I_ENode>& operand : group.operands) planer.CollectOrOperand(PredicateOf(operand), gathered);
+    planer.MakeOrLeaf(gathered, query_interface<I_FieldEx>(group.field));
 }
 
 }  // namespace
@@ -212,16 +173,11 @@ smart_ptr<PNode> Planer::MakeOneFieldOrPNode(ENode_Pred& predicate, smart_ptr<I_
 
 smart_ptr<PNode> Planer::MakeOrByFieldsPNode(ENode_Pred& predicate) {
     smart_ptr<PNode_Pred_Or> node = make_counted<PNode_Pred_Or>(get_Plan());
-    // The operands in the order of their first appearance: each field's group, and the
-    // operands that read no single field wherever the first of them stands.
-    std::vector<smart_ptr<I_ENode>> pending = OperandsOf(predicate);
-    for (const smart_ptr<I_ENode>& operand : pending)
-        if (!operand) throw xInternalError(err::kNullArgument, String("Planer::MakePNode"));
-    while (!pending.empty()) {
-        if (const smart_ptr<I_Field> field = pending.front()->get_Field())
-            PlanFieldGroup(*this, pending, field, node);
+    for (const OrGroup& group : GroupOrOperands(predicate)) {
+        if (group.field)
+            MergeOrFieldGroup(*this, group, node);
         else
-            PlanFieldlessOperands(*this, pending, *node);
+            MoveFieldlessOrOperands(*this, group, *node);
     }
     return node;
 }
@@ -272,67 +228,54 @@ bool IsPointedField(I_ENode& node) { return node.get_SpecialTag() == kTagPointed
 
 }  // namespace
 
-smart_ptr<PNode> Planer::MakeEqualPNode(ENode_Pred& predicate) {
+namespace {
+
+// `left = right` (or `<>` with `notEqual`) with a constant on the right: a value leaf over a
+// field, the same leaf mapped back through a pointed field's link, or for a string field
+// LEFT and RIGHT under `=` and LOCATE under `<>`; null otherwise, and the predicate is scanned.
+smart_ptr<PNode> MakeEqualityPNode(Planer& planer, ENode_Pred& predicate, bool notEqual) {
     ComparisonParts parts;
     if (!SplitComparison(predicate, parts)) return nullptr;
+    const auto valueLeaf = [&](smart_ptr<I_FieldEx> field) {
+        return notEqual ? planer.MakeNotValuePNode(std::move(field), parts.right)
+                        : planer.MakeValuePNode(std::move(field), parts.right);
+    };
     if (IsPointedField(*parts.left)) {
         smart_ptr<I_FieldEx> target = query_interface<I_FieldEx>(parts.field);
-        smart_ptr<PNode> inner = MakeValuePNode(target, parts.right);
-        return inner ? MakePointPNode(std::move(inner), std::move(target), parts.left) : nullptr;
+        smart_ptr<PNode> inner = valueLeaf(target);
+        return inner ? planer.MakePointPNode(std::move(inner), std::move(target), parts.left) : nullptr;
     }
-    switch (parts.left->get_NodeKind()) {
-        case kNodeField:
-            return MakeValuePNode(query_interface<I_FieldEx>(parts.field), parts.right);
-        case kNodeFunction:
-            switch (parts.left->get_SpecialTag()) {
-                case kTagLeft:
-                    if (!IsStringField(parts.field)) return nullptr;
-                    return MakeStartsWithPNode(predicate, parts.field, parts.left, parts.right);
-                case kTagRight:
-                    if (!IsStringField(parts.field)) return nullptr;
-                    return MakeEndsWithPNode(predicate, parts.field, parts.left, parts.right);
-                default:
-                    return nullptr;
-            }
+    const ENodeKind kind = parts.left->get_NodeKind();
+    if (kind == kNodeField) return valueLeaf(query_interface<I_FieldEx>(parts.field));
+    if (kind != kNodeFunction || !IsStringField(parts.field)) return nullptr;
+    switch (parts.left->get_SpecialTag()) {
+        case kTagLeft:
+            return notEqual ? nullptr : planer.MakeStartsWithPNode(predicate, parts.field, parts.left, parts.right);
+        case kTagRight:
+            return notEqual ? nullptr : planer.MakeEndsWithPNode(predicate, parts.field, parts.left, parts.right);
+        case kTagLocate:
+            return notEqual ? planer.MakeContainsPNode(predicate, parts.field, parts.left, parts.right) : nullptr;
         default:
             return nullptr;
     }
 }
 
-smart_ptr<PNode> Planer::MakeNotEqualPNode(ENode_Pred& predicate) {
-    ComparisonParts parts;
-    if (!SplitComparison(predicate, parts)) return nullptr;
-    if (IsPointedField(*parts.left)) {
-        smart_ptr<I_FieldEx> target = query_interface<I_FieldEx>(parts.field);
-        smart_ptr<PNode> inner = MakeNotValuePNode(target, parts.right);
-        return inner ? MakePointPNode(std::move(inner), std::move(target), parts.left) : nullptr;
-    }
-    switch (parts.left->get_NodeKind()) {
-        case kNodeField:
-            return MakeNotValuePNode(query_interface<I_FieldEx>(parts.field), parts.right);
-        case kNodeFunction:
-            switch (parts.left->get_SpecialTag()) {
-                case kTagLocate:
-                    if (!IsStringField(parts.field)) return nullptr;
-                    return MakeContainsPNode(predicate, parts.field, parts.left, parts.right);
-                default:
-                    return nullptr;
-            }
-        default:
-            return nullptr;
-    }
-}
+}  // namespace
+
+smart_ptr<PNode> Planer::MakeEqualPNode(ENode_Pred& predicate) { return MakeEqualityPNode(*this, predicate, false); }
+
+smart_ptr<PNode> Planer::MakeNotEqualPNode(ENode_Pred& predicate) { return MakeEqualityPNode(*this, predicate, true); }
 
 smart_ptr<PNode> Planer::MakeValuePNode(smart_ptr<I_FieldEx> field, smart_ptr<I_ENode> constant) {
     if (!field || !constant) return nullptr;
-    smart_ptr<I_Value> value = LeafValueOf(*field, *constant);
+    smart_ptr<I_Value> value = LeafConstant(*field, *constant);
     if (!value) return nullptr;
     return make_counted<PNode_Field_Value>(get_Plan(), std::move(field), std::move(value));
 }
 
 smart_ptr<PNode> Planer::MakeNotValuePNode(smart_ptr<I_FieldEx> field, smart_ptr<I_ENode> constant) {
     if (!field || !constant) return nullptr;
-    smart_ptr<I_Value> value = LeafValueOf(*field, *constant);
+    smart_ptr<I_Value> value = LeafConstant(*field, *constant);
     if (!value) return nullptr;
     return make_counted<PNode_Field_NotValue>(get_Plan(), std::move(field), std::move(value));
 }
@@ -342,7 +285,7 @@ smart_ptr<PNode> Planer::MakePointPNode(smart_ptr<PNode> inner, smart_ptr<I_Fiel
     auto* pointed = dynamic_cast<ENode_Pointed_Field*>(pointedField.get());
     if (!inner || !target || pointed == nullptr) return nullptr;
     return make_counted<PNode_Field_Point>(get_Plan(), std::move(target), pointed->get_Link(),
-                                           pointed->get_SourceTable(), std::move(inner));
+                                           pointed->get_SecondTable(), std::move(inner));
 }
 
 }  // namespace kor

@@ -25,26 +25,27 @@ smart_ptr<BitSet> PNode_Field::ExecuteFalse(smart_ptr<BitSet> selection) {
 
 // Values.
 
-void PNode_Field_Value::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Field_Value"); }
+template <bool Not>
+void PNode_Field_ValueOf<Not>::DumpSelf(I_OStream& stream) {
+    DumpLine(stream, Not ? "PNode_Field_NotValue" : "PNode_Field_Value");
+}
 
-smart_ptr<BitSet> PNode_Field_Value::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
+template <bool Not>
+smart_ptr<BitSet> PNode_Field_ValueOf<Not>::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
     const smart_ptr<Node_Explain> line = OpenLine(explain);
-    smart_ptr<BitSet> result = mField->FindValue(mValue->Clone(true), selection, false);
+    smart_ptr<I_Value> value = mValue->Clone(true);
+    smart_ptr<BitSet> result =
+        Not ? mField->FindNotValue(value, selection, false) : mField->FindValue(value, selection, false);
     if (line) {
-        const std::string text = "FindValue(" + mValue->get_String(-1).toUTF8() + ")";
+        const std::string text =
+            Not ? std::string("FindNotValue") : "FindValue(" + mValue->get_String(-1).toUTF8() + ")";
         CloseLine(line, text.c_str(), result);
     }
     return result;
 }
 
-void PNode_Field_NotValue::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Field_NotValue"); }
-
-smart_ptr<BitSet> PNode_Field_NotValue::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
-    const smart_ptr<Node_Explain> line = OpenLine(explain);
-    smart_ptr<BitSet> result = mField->FindNotValue(mValue->Clone(true), selection, false);
-    CloseLine(line, "FindNotValue", result);
-    return result;
-}
+template class PNode_Field_ValueOf<false>;
+template class PNode_Field_ValueOf<true>;
 
 // Pointed fields.
 

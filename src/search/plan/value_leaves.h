@@ -5,34 +5,28 @@
 
 namespace kor {
 
-// field = value. The value is the leaf's own: each run hands the field a copy, since field
-// searches may change what they are given.
-class PNode_Field_Value final : public PNode_Field {
+// field = value, or with `Not` field <> value, where a NULL value of the field differs from
+// nothing. The value is the leaf's own: each run hands the field a copy, since field searches
+// may change what they are given.
+template <bool Not>
+class PNode_Field_ValueOf final : public PNode_Field {
 public:
-    PNode_Field_Value(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value) noexcept
+    PNode_Field_ValueOf(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value) noexcept
         : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
     const smart_ptr<I_Value>& get_Value() const noexcept { return mValue; }
 
 private:
-    ~PNode_Field_Value() override = default;
+    ~PNode_Field_ValueOf() override = default;
     smart_ptr<I_Value> mValue;
 };
 
-// field <> value; a NULL value of the field differs from nothing.
-class PNode_Field_NotValue final : public PNode_Field {
-public:
-    PNode_Field_NotValue(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value) noexcept
-        : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {}
-    void DumpSelf(I_OStream& stream) override;
-    smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
-    const smart_ptr<I_Value>& get_Value() const noexcept { return mValue; }
+using PNode_Field_Value = PNode_Field_ValueOf<false>;
+using PNode_Field_NotValue = PNode_Field_ValueOf<true>;
 
-private:
-    ~PNode_Field_NotValue() override = default;
-    smart_ptr<I_Value> mValue;
-};
+extern template class PNode_Field_ValueOf<false>;
+extern template class PNode_Field_ValueOf<true>;
 
 // A condition on a field of another table reached through a link (`link->field op ...`): the
 // inner leaf searches the target table once, and the records found are mapped back through

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "expressions/current_markers.h"
 #include "expressions/date_constants.h"
 #include "frame/error_codes.h"
@@ -60,12 +62,12 @@ TEST_F(PlanerTest, AnEqualityWithAConstantBecomesAValueLeafThatExplainsItself) {
 
 TEST_F(PlanerTest, ComparisonsNoLeafServesAreScanned) {
     const smart_ptr<I_ENode> conditions[] = {
-        Cmp(kPredEqual, Field(v), Field(pid)),                                // two fields
-        Cmp(kPredEqual, Int(10), Field(v)),                                   // the constant on the left
-        Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),                // NULL gives no value
-        Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("10"))),  // a text on a number
-        Cmp(kPredEqual, Field(v), make_counted<ENode_Current_Date>()),        // read at each evaluation
-        Cmp(kPredStarEqual, Field(v), Int(10)),                               // an outer-join marker
+        Cmp(kPredEqual, Field(v), Field(pid)),                                 // two fields
+        Cmp(kPredEqual, Int(10), Field(v)),                                    // the constant on the left
+        Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),                 // NULL gives no value
+        Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("ten"))),  // no number for a number
+        Cmp(kPredEqual, Field(v), make_counted<ENode_Current_Date>()),         // read at each evaluation
+        Cmp(kPredStarEqual, Field(v), Int(10)),                                // an outer-join marker
     };
     for (const auto& condition : conditions) {
         smart_ptr<Plan> plan = PlanOf(condition);
@@ -121,6 +123,18 @@ TEST_F(PlanerTest, AnOrOverSeveralFieldsCanBePlannedAgainAndAgain) {
     EXPECT_EQ(Searched(condition), Evaluated(condition));
     // Each field's operands form one group, in the order of their first appearance.
     EXPECT_EQ(Shape(PlanOf(condition)), "PNode_Or\n    PNode_Field_AV\n    PNode_Field_Value\n");
+
+    // The operands that read no single field are planned alone where the first of them stands.
+    const smart_ptr<I_ENode> mixed =
+        Logic(kPredOr, {Cmp(kPredEqual, Field(v), Int(10)), Cmp(kPredEqual, Field(v), Field(pid)),
+                        Cmp(kPredEqual, Field(pid), Int(2)), Cmp(kPredEqual, Field(v), Int(7)),
+                        Cmp(kPredGreater, Field(pid), Field(v))});
+    std::vector<std::string> operands;
+    std::istringstream lines(Shape(PlanOf(mixed)));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("    ", 0) == 0 && line[4] != ' ') operands.push_back(line.substr(4));
+    EXPECT_EQ(operands, (std::vector<std::string>{"PNode_Field_AV", "PNode_Scan", "PNode_Scan", "PNode_Field_Value"}));
+    EXPECT_EQ(Searched(mixed), Evaluated(mixed));
 }
 
 TEST_F(PlanerTest, APointedFieldIsSearchedInItsTableAndMappedBack) {
@@ -200,6 +214,7 @@ TEST_F(PlanerTest, AnAndOfAnIndexedAndAnUnindexedOperandExplainsTheIndexedPartFi
     EXPECT_EQ(indexed->get_Children()->get_Item(1)->name, String("pid"));
     EXPECT_EQ(unindexed->action, String("AND Non-Indexed operands"));
     EXPECT_EQ(unindexed->rows, 1u);
+    EXPECT_EQ(unindexed->get_Children()->get_Item(1)->name, String("v"));
     EXPECT_EQ(unindexed->get_Children()->get_Item(1)->action, String("FindRange (15, )"));
     EXPECT_EQ(andLine->rows, 1u);
 }
@@ -297,6 +312,20 @@ TEST_F(PlanerTest, IsNullIsPlannedAsOneNullLeafOverAFieldOrAPointedField) {
           isNull(Cmp(kPredEqual, Field(v), Field(pid)), true)}) {
         EXPECT_TRUE(dynamic_cast<PNode_Scan*>(PlanOf(condition)->get_Root().get()));
         EXPECT_EQ(Searched(condition), Evaluated(condition));
+    }
+}
+
+TEST_F(PlanerTest, APointedFieldOfASelfLinkMapsTargetsBackToTheRecordsPointingAtThem) {
+    // node: up = nowhere, 1, 1, 2; w = 100, 200, 300, 400.
+    const smart_ptr<I_ENode> upW = ResolvePointed(smart_ptr<I_Field>(up), "w", kAliasNone);
+    const smart_ptr<I_ENode> conditions[] = {Cmp(kPredEqual, upW, Int(100)), Cmp(kPredNotEqual, upW, Int(100)),
+                                             Logic(kPredNot, {Cmp(kPredEqual, upW, Int(200))})};
+    const RecIDs expected[] = {{2, 3}, {4}, {2, 3}};
+    for (size_t i = 0; i < std::size(conditions); ++i) {
+        conditions[i]->FindField();
+        Planer planer(smart_ptr<I_Table>(node), conditions[i]);
+        smart_ptr<Plan> plan = planer.MakePlan();
+        EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), expected[i]) << i;
     }
 }
 
