@@ -22,8 +22,8 @@ namespace kor {
 // their true value, unsigned 64-bit columns above every signed value; a date against a
 // date-time as its midnight; a text against a date, time or date-time in the database's date
 // format; texts by the collator of a stored text field among the operands, the left one's
-// of two, else by code points (the bounded-text form by code units). NULL on either side gives UNKNOWN; the right side
-// is not read when the left is NULL.
+// of two, else by code points (the bounded-text form by code units). NULL on either side
+// gives UNKNOWN; the right side is not read when the left is NULL.
 
 // The typed forms.
 enum class ECmpForm : u8 {

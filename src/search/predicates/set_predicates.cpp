@@ -6,15 +6,22 @@
 #include "expressions/constants.h"
 #include "kor/field.h"
 #include "kshared/io/stream.h"
+#include "search/predicates/field_rebinding.h"
 
 namespace kor {
 
 namespace {
 
-// From this many literals on, a list that compares alike is searched by halves.
+// From this many literals on, a list that compares alike is searched by halves. The literals
+// are read once, when the predicate is prepared or first evaluated: a list holds the values
+// it was written with, and a statement whose values change is prepared again.
 constexpr u32 kSortedListMinimum = 16;
 
-bool IsFieldNode(I_ENode& node) { return node.get_NodeKind() == kNodeField; }
+// A leaf over a column of the searched table itself. A field reached through a link is NULL
+// where the record points nowhere, whatever its column allows.
+bool IsFieldNode(I_ENode& node) {
+    return node.get_NodeKind() == kNodeField && node.get_SpecialTag() != kTagPointedField;
+}
 
 bool SameField(I_ENode& a, I_ENode& b) {
     if (!IsFieldNode(a) || !IsFieldNode(b)) return false;
@@ -310,6 +317,22 @@ void ENode_Pred_In::Dump(I_OStream& stream) {
     }
     for (u32 i = 1; i <= get_ValueCount(); ++i)
         if (smart_ptr<I_Node> node = query_interface<I_Node>(get_Child(i))) node->Dump(stream);
+}
+
+void ENode_Pred_In::RebindHeldFieldRefs(smart_ptr<I_Table> table) {
+    switch (mLeft->get_NodeKind()) {
+        case kNodeFunction:
+            // x takes the new leaves among its own operands.
+            RebindFieldRefs(std::move(table), mLeft, mLeft, 0);
+            break;
+        case kNodeField:
+            if (smart_ptr<I_ENode> leaf = MakeFieldNodeForTable(std::move(table), mLeft)) mLeft = std::move(leaf);
+            break;
+        default:
+            return;
+    }
+    mCachedField = nullptr;
+    Unsettle();
 }
 
 bool ENode_Pred_In::IsConstant() { return mLeft->IsConstant() && ENode_Pred_CmpOp::IsConstant(); }

@@ -50,6 +50,9 @@ public:
     // Removes each later value that equals an earlier constant, or names the same field.
     void RemoveDuplicates();
     void Dump(I_OStream& stream) override;
+    // Points the field leaves of x at the matching fields of `table`; the values are reached by
+    // the walk of the operands.
+    void RebindHeldFieldRefs(smart_ptr<I_Table> table) override;
 
     // The walks, over x and the values.
     bool IsConstant() override;

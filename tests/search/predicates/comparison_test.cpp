@@ -16,8 +16,7 @@
 #include "frame/error_codes.h"
 #include "kshared/values/date_time.h"
 #include "search/predicates/comparisons.h"
-#include "search/predicates/truth.h"
-#include "support/doubles/stub_database_ex.h"
+#include "search/support/predicate_operands.h"
 #include "text/locale_icu.h"
 
 namespace kor::test {
@@ -42,24 +41,6 @@ smart_ptr<TestLeaf> TextLeaf(std::u16string text, I_Collator* collator = nullptr
     leaf->text = std::move(text);
     leaf->collator = collator;
     return leaf;
-}
-
-// Date and time literals read in the default format.
-smart_ptr<I_ENode> Date(i32 year, i32 month, i32 day) {
-    smart_ptr<ENode_Date> date =
-        new ENode_Date(std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day), nullptr);
-    date->BindDTFormat(nullptr);
-    return date;
-}
-smart_ptr<I_ENode> Time(const char* text) {
-    smart_ptr<ENode_Time> time = new ENode_Time(std::string(text), nullptr);
-    time->BindDTFormat(nullptr);
-    return time;
-}
-smart_ptr<I_ENode> DateTime(const char* text) {
-    smart_ptr<ENode_DateTime> dateTime = new ENode_DateTime(std::string(text), nullptr);
-    dateTime->BindDTFormat(nullptr);
-    return dateTime;
 }
 
 // A node whose data kind is integer until it is prepared and double afterwards, as an
@@ -95,9 +76,9 @@ TEST(MakeComparison, PicksTheFormThatTheOperandsKindsCallFor) {
         {string, Str("a"), "Less_Str"},
         {text, Str("a"), "Less_Text"},
         {Str("a"), text, "Less_Text"},
-        {Date(2020, 1, 2), Dbl(1.5), "Less_Int"},
-        {Str("2020-01-02"), Date(2020, 1, 2), "Less_Int"},
-        {DateTime("2020-01-02 10:00"), Date(2020, 1, 2), "Less_Int"},
+        {DateLiteral("2020-01-02"), Dbl(1.5), "Less_Int"},
+        {Str("2020-01-02"), DateLiteral("2020-01-02"), "Less_Int"},
+        {DateTimeLiteral("2020-01-02 10:00"), DateLiteral("2020-01-02"), "Less_Int"},
         {blob, Int(1), "CmpOp_Desc"},
         {integer, Null(), "CmpOp_Desc"},
     };
@@ -219,11 +200,11 @@ TEST(Comparisons, TakeADateAgainstADateTimeAsItsMidnight) {
         i32 code;
         Truth expected;
     } cases[] = {
-        {Date(2020, 1, 2), DateTime("2020-01-02 00:00:00"), kPredEqual, kT},
-        {Date(2020, 1, 2), DateTime("2020-01-02 00:00:01"), kPredLess, kT},
-        {DateTime("2020-01-01 23:59:59"), Date(2020, 1, 2), kPredLess, kT},
-        {DateTime("2020-01-02 10:00:00"), Date(2020, 1, 2), kPredGreater, kT},
-        {Date(2019, 12, 31), DateTime("2020-01-01 00:00:00"), kPredGreaterEqual, kF},
+        {DateLiteral("2020-01-02"), DateTimeLiteral("2020-01-02 00:00:00"), kPredEqual, kT},
+        {DateLiteral("2020-01-02"), DateTimeLiteral("2020-01-02 00:00:01"), kPredLess, kT},
+        {DateTimeLiteral("2020-01-01 23:59:59"), DateLiteral("2020-01-02"), kPredLess, kT},
+        {DateTimeLiteral("2020-01-02 10:00:00"), DateLiteral("2020-01-02"), kPredGreater, kT},
+        {DateLiteral("2019-12-31"), DateTimeLiteral("2020-01-01 00:00:00"), kPredGreaterEqual, kF},
     };
     for (const auto& c : cases) EXPECT_EQ(TruthOf(*MakeComparison(c.left, c.right, c.code)), c.expected) << c.code;
 }
@@ -245,10 +226,10 @@ TEST(Comparisons, ReadATextAsTheDateKindOfTheOtherSide) {
         // A number is no date: the text read as a number would be 2020.
         {d, Str("2020"), kPredGreater, kU},
         {d, Str("not a date"), kPredNotEqual, kU},
-        {DateTime("2020-03-04 12:00"), Str("2020-03-04 11:59:59"), kPredGreater, kT},
-        {DateTime("2020-03-04 00:00"), Str("2020-03-04"), kPredEqual, kT},
-        {Time("10:30:00"), Str("10:30"), kPredEqual, kT},
-        {Str("9:15"), Time("10:30:00"), kPredLess, kT},
+        {DateTimeLiteral("2020-03-04 12:00"), Str("2020-03-04 11:59:59"), kPredGreater, kT},
+        {DateTimeLiteral("2020-03-04 00:00"), Str("2020-03-04"), kPredEqual, kT},
+        {TimeLiteral("10:30:00"), Str("10:30"), kPredEqual, kT},
+        {Str("9:15"), TimeLiteral("10:30:00"), kPredLess, kT},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TruthOf(*MakeComparison(c.left, c.right, c.code), 1), c.expected) << TextOf(*c.right);
@@ -261,19 +242,12 @@ TEST(Comparisons, ReadATextAsTheDateKindOfTheOtherSide) {
     EXPECT_EQ(TruthOf(*MakeComparison(d, Str("04.03.2020"), kPredEqual), 1), kT);
 }
 
-// A database that has only its date-time format.
-class FormatDatabase final : public Unknown_Over<Stub_DatabaseEx, I_Database, I_DatabaseEx> {
-public:
-    DTFormat* get_DTFormat() override { return &format; }
-    DTFormat format;
-};
-
 TEST(Comparisons, ReadTextsInTheDateFormatOfTheDatabaseTheyArePreparedFor) {
     smart_ptr<FormatDatabase> database(new FormatDatabase());
     database->format.mDateFormat = kDMY;
     database->format.mDateSep = u'.';
     Environment environment(database, nullptr);
-    const smart_ptr<ENode_Pred> node = MakeComparison(Date(2000, 2, 29), Str("29.02.2000"), kPredEqual);
+    const smart_ptr<ENode_Pred> node = MakeComparison(DateLiteral("2000-02-29"), Str("29.02.2000"), kPredEqual);
     EXPECT_EQ(TruthOf(*node), kU) << "the default format reads no such date";
     EXPECT_FALSE(node->Prepare(&environment));
     EXPECT_EQ(TruthOf(*node), kT);
@@ -349,10 +323,10 @@ TEST(Comparisons, AgreeWithTheirMirrorsAndWithTheirPreparedForms) {
                                                   Str("1"),
                                                   Str("2020-01-02"),
                                                   Str("b"),
-                                                  Date(2020, 1, 2),
+                                                  DateLiteral("2020-01-02"),
                                                   NullLeaf(),
-                                                  Time("10:00"),
-                                                  DateTime("2020-01-02 00:00"),
+                                                  TimeLiteral("10:00"),
+                                                  DateTimeLiteral("2020-01-02 00:00"),
                                                   MakeTypedFieldNode(unsigned64, kAliasNone),
                                                   MakeTypedFieldNode(date, kAliasNone)};
     const i32 mirror[] = {0, kPredGreater, kPredGreaterEqual, kPredNotEqual, kPredLessEqual, kPredLess, kPredEqual};

@@ -15,7 +15,7 @@
 #include "frame/error_codes.h"
 #include "kshared/values/date_time.h"
 #include "search/predicates/set_predicates.h"
-#include "search/predicates/truth.h"
+#include "search/support/predicate_operands.h"
 #include "text/locale_icu.h"
 
 namespace kor::test {
@@ -23,18 +23,6 @@ namespace {
 
 constexpr Truth kT = Truth::kTrue;
 constexpr Truth kF = Truth::kFalse;
-
-// Date and time literals read in the default format.
-smart_ptr<I_ENode> Date(const char* text) {
-    smart_ptr<ENode_Date> date = new ENode_Date(std::string(text), nullptr);
-    date->BindDTFormat(nullptr);
-    return date;
-}
-smart_ptr<I_ENode> DateTime(const char* text) {
-    smart_ptr<ENode_DateTime> dateTime = new ENode_DateTime(std::string(text), nullptr);
-    dateTime->BindDTFormat(nullptr);
-    return dateTime;
-}
 
 smart_ptr<TestLeaf> NullOf(ENodeDataType kind) {
     smart_ptr<TestLeaf> leaf = Leaf();
@@ -103,6 +91,17 @@ TEST(IsNullPredicate, HoldsExactlyForNullValuesOfEveryType) {
     }
 }
 
+// A column of another table reached through a link.
+class PointedColumn final : public ENode {
+public:
+    explicit PointedColumn(smart_ptr<I_Field> target) : ENode(kNodeField), mTarget(std::move(target)) {}
+    ENodeSpecialTag get_SpecialTag() override { return kTagPointedField; }
+    smart_ptr<I_Field> get_Field() override { return mTarget; }
+
+private:
+    smart_ptr<I_Field> mTarget;
+};
+
 TEST(IsNullPredicate, SimplifiesOverAColumnWithoutNulls) {
     smart_ptr<TestTable> table = TestTable::Make(3);
     const smart_ptr<I_ENode> required = MakeTypedFieldNode(AddColumn(table, "r", kTypeLong), kAliasNone);
@@ -113,6 +112,9 @@ TEST(IsNullPredicate, SimplifiesOverAColumnWithoutNulls) {
         ASSERT_TRUE(simplified);
         EXPECT_EQ(simplified->get_LLong(0), isNot ? 1 : 0);
         EXPECT_FALSE(smart_ptr<ENode_Pred>(new ENode_Pred_IsNull(optional, isNot))->Simplify());
+        // Through a link the value is NULL where the record points nowhere.
+        const smart_ptr<I_ENode> pointed = new PointedColumn(required->get_Field());
+        EXPECT_FALSE(smart_ptr<ENode_Pred>(new ENode_Pred_IsNull(pointed, isNot))->Simplify());
     }
 }
 
@@ -134,10 +136,10 @@ TEST(InPredicate, ComparesEachValueAsAnEqualityWould) {
         {"1 IN ('x', '1')", Int(1), {Str("x"), Str("1")}, kT, kF},
         {"NaN IN (NaN)", Dbl(nan), {Dbl(nan)}, kF, kT},
         {"'a' IN ('A', 'b')", Str("a"), {Str("A"), Str("b")}, kF, kT},
-        {"date IN (date)", Date("2020-01-02"), {Date("2020-01-01"), Date("2020-01-02")}, kT, kF},
-        {"date IN (midnight)", Date("2020-01-02"), {DateTime("2020-01-02 00:00")}, kT, kF},
-        {"date IN (text)", Date("2020-01-02"), {Str("2020-01-02")}, kT, kF},
-        {"date IN (no date)", Date("2020-01-02"), {Str("soon")}, kF, kT},
+        {"date IN (date)", DateLiteral("2020-01-02"), {DateLiteral("2020-01-01"), DateLiteral("2020-01-02")}, kT, kF},
+        {"date IN (midnight)", DateLiteral("2020-01-02"), {DateTimeLiteral("2020-01-02 00:00")}, kT, kF},
+        {"date IN (text)", DateLiteral("2020-01-02"), {Str("2020-01-02")}, kT, kF},
+        {"date IN (no date)", DateLiteral("2020-01-02"), {Str("soon")}, kF, kT},
         {"4294967296 IN (0)", Int(4294967296), {Int(0)}, kF, kT},
     };
     for (const auto& c : cases) {
@@ -154,12 +156,12 @@ std::vector<smart_ptr<I_ENode>> MixedValues() {
             Dbl(1.5),
             Str("1"),
             Str("2020-01-02"),
-            Date("2020-01-02"),
-            DateTime("2020-01-02 00:00"),
+            DateLiteral("2020-01-02"),
+            DateTimeLiteral("2020-01-02 00:00"),
             Str("1.5"),
             Str("b"),
             Str("B"),
-            DateTime("2020-01-02 10:00"),
+            DateTimeLiteral("2020-01-02 10:00"),
             NullOf(kDataInteger)};
 }
 
@@ -334,10 +336,10 @@ TEST(BetweenPredicate, HoldsWithinTheBoundsAsTheTwoComparisonsCompare) {
         {"1 BETWEEN 0.5 AND 1.5", Int(1), Dbl(0.5), Dbl(1.5), kT, kF},
         {"NaN BETWEEN 0 AND 1", Dbl(nan), Dbl(0), Dbl(1), kF, kT},
         {"'b' BETWEEN 'A' AND 'C'", Str("b"), Str("A"), Str("C"), kF, kT},
-        {"date BETWEEN dates", Date("2020-01-02"), Date("2020-01-01"), Date("2020-01-02"), kT, kF},
-        {"date BETWEEN texts", Date("2020-01-02"), Str("2020-01-01"), Str("2020-01-03"), kT, kF},
-        {"date BETWEEN midnights", Date("2020-01-02"), DateTime("2020-01-02 00:00"), DateTime("2020-01-02 10:00"), kT,
-         kF},
+        {"date BETWEEN dates", DateLiteral("2020-01-02"), DateLiteral("2020-01-01"), DateLiteral("2020-01-02"), kT, kF},
+        {"date BETWEEN texts", DateLiteral("2020-01-02"), Str("2020-01-01"), Str("2020-01-03"), kT, kF},
+        {"date BETWEEN midnights", DateLiteral("2020-01-02"), DateTimeLiteral("2020-01-02 00:00"),
+         DateTimeLiteral("2020-01-02 10:00"), kT, kF},
     };
     for (const auto& c : cases) {
         ExpectForms([&](bool isNot) { return new ENode_Pred_Between(c.x, c.low, c.high, isNot); }, c.between,
