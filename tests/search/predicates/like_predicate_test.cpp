@@ -34,20 +34,23 @@ smart_ptr<test::TestLeaf> TextLeaf(const char16_t* text, I_Localizable* settings
 }
 
 TEST(LikeCondition, MatchesByCodeUnitsWithTheBackslashAsDefaultEscape) {
+    auto nullEscape = test::Leaf();
+    nullEscape->null = true;
     const struct {
         const char* text;
         const char* pattern;
         smart_ptr<I_ENode> escape;
         ETruth like;
     } cases[] = {
-        {"abc", "a%", nullptr, T},    {"abc", "_b_", nullptr, T},
-        {"abc", "a", nullptr, F},     {"", "%", nullptr, T},
-        {"abc", "%", nullptr, T},     {"abc", "A%", nullptr, F},
-        {"a%", "a\\%", nullptr, T},   {"ab", "a\\%", nullptr, F},
-        {"a%", "a\\%", Null(), T},     // the NULL literal leaves the backslash
-        {"a\\x", "a\\_", Str(""), T},  // an empty escape escapes nothing
-        {"a%", "a!%", Str("!?"), T},   // only the first character counts
-        {"ab", "a!%", Str("!?"), F},  {"a\\b", "a\\\\b", nullptr, T},
+        {"abc", "a%", nullptr, T},     {"abc", "_b_", nullptr, T},
+        {"abc", "a", nullptr, F},      {"", "%", nullptr, T},
+        {"abc", "%", nullptr, T},      {"abc", "A%", nullptr, F},
+        {"a%", "a\\%", nullptr, T},    {"ab", "a\\%", nullptr, F},
+        {"a%", "a\\%", Null(), T},      // the NULL literal leaves the backslash
+        {"a%", "a\\%", nullEscape, T},  // so does an escape whose value is NULL
+        {"a\\x", "a\\_", Str(""), T},   // an empty escape escapes nothing
+        {"a%", "a!%", Str("!?"), T},    // only the first character counts
+        {"ab", "a!%", Str("!?"), F},   {"a\\b", "a\\\\b", nullptr, T},
     };
     for (const auto& c : cases) {
         for (bool isNot : {false, true}) {
