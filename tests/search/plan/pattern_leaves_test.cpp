@@ -130,6 +130,11 @@ TEST_F(PatternLeaves, AnswerLikeWithItsEscapeAndNotLikeWithoutNulls) {
     // With ! as the escape, ab!%c is the text ab%c, as ab\%c is by default.
     EXPECT_EQ(Run(Like(F(w), "ab!%c", Str("!"))).found, std::vector<RecID>{12});
     EXPECT_EQ(Run(Like(F(w), "ab\\%c")).found, std::vector<RecID>{12});
+    // A NULL escape leaves the backslash; an empty one is no escape at all.
+    const Outcome nullEscape = Run(Like(F(w), "ab\\%c", make_counted<NullConstant>(kDataString)));
+    EXPECT_EQ(nullEscape.plan, "PNode_Field_Like");
+    EXPECT_EQ(nullEscape.found, std::vector<RecID>{12});
+    EXPECT_EQ(Run(Like(F(w), "ab%c", Str(""))).found, (std::vector<RecID>{1, 12}));
     const Outcome notLike = Run(Like(F(w), "ab%", nullptr, true));
     EXPECT_EQ(notLike.plan, "PNode_Not");
     EXPECT_EQ(notLike.found, Where([](RecID r) { return !IsNullS(r) && !StartsWithText(r, "ab"); }));
