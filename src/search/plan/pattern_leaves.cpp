@@ -99,6 +99,26 @@ smart_ptr<PNode> Wrap(Planer& planer, smart_ptr<PNode> leaf, bool negated, const
 // PNode_Field_Text
 
 template <ETextMatch Match>
+PNode_Field_Text<Match>::PNode_Field_Text(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value)
+    : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {
+    if (mValue) mUnits = std::u16string(mValue->get_String().view());
+}
+
+template <ETextMatch Match>
+void PNode_Field_Text<Match>::KeepExactEdges(BitSet& found) const {
+    const smart_ptr<I_Value> holder = mField->get_Value()->Clone(false);
+    std::u16string units;
+    found.ForEach_1_Bit([&](RecID rec) {
+        mField->ReadRecValue(rec, holder);
+        units.resize(holder->get_StringLength() + 1);
+        units.resize(size_t(holder->get_String(units.data(), i32(units.size())) - units.data()));
+        const bool exact = units.size() >= mUnits.size() &&
+                           (Match == ETextMatch::kStartsWith ? units.starts_with(mUnits) : units.ends_with(mUnits));
+        if (!exact) found.Remove(rec);
+    });
+}
+
+template <ETextMatch Match>
 void PNode_Field_Text<Match>::DumpSelf(I_OStream& stream) {
     DumpLine(stream, TextTraits<Match>::kName);
 }
@@ -116,6 +136,10 @@ smart_ptr<BitSet> PNode_Field_Text<Match>::Execute(smart_ptr<BitSet> selection, 
         found = strings->FindEndsWith(mValue, selection, 0);
     else
         found = strings->FindContains(mValue, selection, 0);
+    if constexpr (Match != ETextMatch::kContains) {
+        if (found) KeepExactEdges(*found);
+        if (found && found->get_IsEmpty()) found = nullptr;
+    }
     if (line) CloseLine(line, TextTraits<Match>::kAction, found);
     return found;
 }
@@ -136,12 +160,18 @@ smart_ptr<BitSet> PNode_Field_Like::Execute(smart_ptr<BitSet> selection, smart_p
     return found;
 }
 
+PNode_Field_RegEx::PNode_Field_RegEx(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> pattern)
+    : PNode_Field(plan, std::move(field)), mPattern(std::move(pattern)) {
+    const smart_ptr<I_Value> model = mField->get_Value();
+    mReadsRecords = model && model->get_Category() == kCategoryString;
+}
+
 void PNode_Field_RegEx::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Field_RegEx"); }
 
 smart_ptr<BitSet> PNode_Field_RegEx::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
     const smart_ptr<Node_Explain> line = OpenLine(explain);
     if (line) line->indexed = false;
-    smart_ptr<BitSet> found = mField->FindRegEx(mPattern, selection, false);
+    smart_ptr<BitSet> found = mField->FindRegEx(mPattern, selection, mReadsRecords);
     if (line) CloseLine(line, "FindRegEx", found);
     return found;
 }
@@ -218,7 +248,7 @@ smart_ptr<PNode> Planer::MakeRegExPNode(ENode_Pred& predicate) {
     if (!RegEx_Open(matcher, pattern->get_String(), 0)) return new PNode_Select_None(get_Plan());
     smart_ptr<PNode> leaf = new PNode_Field_RegEx(get_Plan(), field, pattern);
     smart_ptr<PNode> node = Wrap(*this, leaf, regex->get_IsNot(), field, tested);
-    return node ? new PNode_TwoValued(get_Plan(), node) : nullptr;
+    return node ? new PNode_TwoValued(get_Plan(), field, node) : nullptr;
 }
 
 }  // namespace kor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "search/plan/plan_node.h"
 
 namespace kor {
@@ -10,11 +12,15 @@ enum class ETextMatch { kStartsWith, kEndsWith, kContains };
 // A string field's values that begin with, end with or contain one text: LEFT(f, n) = c,
 // RIGHT(f, n) = c and LOCATE(c, f) <> 0. The value holds the whole text in the field's type:
 // a text longer than the field's values can be finds nothing, never a cut copy of itself.
+//
+// The field searches by its collation, as LOCATE does. LEFT and RIGHT compare their n units
+// with c unit by unit, and a collation can take other units for equal (letter case under a
+// weaker strength, canonically equivalent or ignorable characters), so the records that the
+// field finds for them are checked against c's units.
 template <ETextMatch Match>
 class PNode_Field_Text final : public PNode_Field {
 public:
-    PNode_Field_Text(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value) noexcept
-        : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {}
+    PNode_Field_Text(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value);
 
     void DumpSelf(I_OStream& stream) override;
     // A field that is no string field fails with `xFieldError` 0x8050A (its name and type).
@@ -25,7 +31,11 @@ public:
 private:
     ~PNode_Field_Text() override = default;
 
+    // Drops the records whose value does not begin or end with exactly the units of the text.
+    void KeepExactEdges(BitSet& found) const;
+
     smart_ptr<I_Value> mValue;
+    std::u16string mUnits;
 };
 
 using PNode_Field_Left = PNode_Field_Text<ETextMatch::kStartsWith>;
@@ -56,13 +66,17 @@ private:
 };
 
 // The field's values in which a regular expression matches.
+//
+// An index of texts files collation-equal spellings (abc and ABC under a strength that ignores
+// case) under one key and tests one of them for all, while the expression matches each text
+// as it is written: over a text field the leaf has the field read its records.
 class PNode_Field_RegEx final : public PNode_Field {
 public:
-    PNode_Field_RegEx(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> pattern) noexcept
-        : PNode_Field(plan, std::move(field)), mPattern(std::move(pattern)) {}
+    PNode_Field_RegEx(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> pattern);
 
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    bool IsIndexed() override { return !mReadsRecords && PNode_Field::IsIndexed(); }
 
     const smart_ptr<I_Value>& get_Pattern() const noexcept { return mPattern; }
 
@@ -70,6 +84,7 @@ private:
     ~PNode_Field_RegEx() override = default;
 
     smart_ptr<I_Value> mPattern;
+    bool mReadsRecords;  // the field holds texts
 };
 
 }  // namespace kor

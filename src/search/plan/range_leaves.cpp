@@ -146,7 +146,7 @@ smart_ptr<PNode> Planer::MakeRangePNode(ENode_Pred& predicate) {
     // A comparison without a range (a binary field's, one with a CURRENT_* marker) is scanned.
     const smart_ptr<Range> range = GetFirstRange(predicate);
     if (!range || !FieldTakesExactly(*field, *range)) return nullptr;
-    smart_ptr<PNode> leaf = new PNode_Field_Range(get_Plan(), field, range);
+    smart_ptr<PNode> leaf = new PNode_Field_Range(get_Plan(), field, InFieldClass(*field, range));
     if (left->get_SpecialTag() == kTagPointedField) return MakePointPNode(leaf, field, left);
     return leaf;
 }
@@ -165,7 +165,7 @@ smart_ptr<PNode> Planer::MakeBetweenPNode(ENode_Pred& predicate) {
     smart_ptr<PNode> node = new PNode_Field_Range(get_Plan(), field, new Range(true, low, high, true));
     if (between->get_IsNot()) node = new PNode_Not(get_Plan(), node);
     if (tested->get_SpecialTag() == kTagPointedField) node = MakePointPNode(node, field, tested);
-    return node ? new PNode_TwoValued(get_Plan(), node) : nullptr;
+    return node ? new PNode_TwoValued(get_Plan(), field, node) : nullptr;
 }
 
 smart_ptr<PNode> Planer::MakeInPNode(ENode_Pred& predicate) {
@@ -190,7 +190,7 @@ smart_ptr<PNode> Planer::MakeInPNode(ENode_Pred& predicate) {
         if (in->get_IsNot()) node = new PNode_Not(get_Plan(), node);
     }
     if (tested->get_SpecialTag() == kTagPointedField) node = MakePointPNode(node, field, tested);
-    return node ? new PNode_TwoValued(get_Plan(), node) : nullptr;
+    return node ? new PNode_TwoValued(get_Plan(), field, node) : nullptr;
 }
 
 void Planer::CollectOrOperand(ENode_Pred& operand, OrAccumulators& gathered) {
@@ -216,7 +216,7 @@ void Planer::CollectOrOperand(ENode_Pred& operand, OrAccumulators& gathered) {
                 exact = ranges->get_Item(i) && FieldTakesExactly(*field, *ranges->get_Item(i));
             if (exact) {
                 if (!gathered.ranges) gathered.ranges = new RangeList();
-                for (const smart_ptr<Range>& range : *ranges) gathered.ranges->AddItem(range);
+                for (const smart_ptr<Range>& range : *ranges) gathered.ranges->AddItem(InFieldClass(*field, range));
                 return;
             }
         }

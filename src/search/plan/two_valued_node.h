@@ -8,10 +8,12 @@ namespace kor {
 // are FALSE when an operand is NULL, so a record whose field is NULL is one on which they are
 // FALSE, and NOT around them selects it. The planned leaf answers the TRUE records; this node
 // makes every other record of the selection FALSE. It adds no line of its own to dumps or
-// explanations: it shows as the node it plans.
-class PNode_TwoValued final : public PNode {
+// explanations: it shows as the node it plans, and as a leaf over the predicate's field, whose
+// name a NOT around it reports.
+class PNode_TwoValued final : public PNode_Field {
 public:
-    PNode_TwoValued(Plan* plan, smart_ptr<PNode> inner) noexcept : PNode(plan), mInner(std::move(inner)) {}
+    PNode_TwoValued(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<PNode> inner) noexcept
+        : PNode_Field(plan, std::move(field)), mInner(std::move(inner)) {}
 
     void Dump(I_OStream& stream) override { mInner->Dump(stream); }
     void DumpSelf(I_OStream& stream) override { mInner->DumpSelf(stream); }

@@ -32,13 +32,13 @@ class LinkedDatabase final : public LinkDatabase {
 public:
     LinkedDatabase() : LinkDatabase(new RamDatabaseStorage) {}
     smart_ptr<I_Schema> get_Schema() const override { return nullptr; }
+    // The default format, for date fields.
+    DTFormat* get_DTFormat() override { return &format; }
     smart_ptr<I_TableEx> FindTable(const String& name) const override {
         return query_interface<I_TableEx>(get_Table(name));
     }
     smart_ptr<I_Link> get_Link(const String& name) const override { return FindLinkByName(links, name); }
     i32 NextLinkID(bool temporary) override { return temporary ? --lastTemporary : ++last; }
-    // Date and time columns take the database's format.
-    DTFormat* get_DTFormat() override { return &format; }
     // Only the temporary styles that indexed text columns make for themselves.
     smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override {
         if (!temporary) throw NotInDouble();

@@ -19,6 +19,7 @@
 #include "kshared/values/value_factory.h"
 #include "search/plan/planer.h"
 #include "search/predicates/comparisons.h"
+#include "search/support/null_constant.h"
 
 namespace kor::test {
 
@@ -36,6 +37,7 @@ public:
         std::vector<RecID> found;
         std::string action;     // the DO text of the root's explain line
         std::string explained;  // the whole explain tree as dumped
+        bool indexed = false;   // the indexed flag of the root's explain line
     };
 
     static bool Deleted(RecID rec) { return rec == kDeleted[0] || rec == kDeleted[1]; }
@@ -110,8 +112,10 @@ protected:
         outcome.plan = Squeezed(dump.text);
         const smart_ptr<Node_Explain> explain = new Node_Explain;
         outcome.found = Items(smart_ptr<Set>(plan->get_Root()->Execute(selection, explain)));
-        if (const ArrayOfSmartPtrs<Node_Explain>* lines = explain->get_Children())
+        if (const ArrayOfSmartPtrs<Node_Explain>* lines = explain->get_Children()) {
             outcome.action = lines->get_Item(1)->action.toUTF8();
+            outcome.indexed = lines->get_Item(1)->indexed;
+        }
         MemoryStream explained;
         explain->Dump(explained);
         outcome.explained = explained.text;
@@ -137,18 +141,6 @@ protected:
 
     smart_ptr<Table> t;
     smart_ptr<I_FieldEx> n, u, b, dt, s, w;
-};
-
-// A constant that holds NULL, as a parameter bound to NULL does.
-class NullConstant final : public ENode {
-public:
-    explicit NullConstant(ENodeDataType kind = kDataInteger) : ENode(kNodeIntConst) { mDataType = kind; }
-    bool IsConstant() override { return true; }
-    smart_ptr<I_Value> MakeValue() override {
-        smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, kValueNullable);
-        value->put_IsNull(true);
-        return value;
-    }
 };
 
 }  // namespace kor::test

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unicode/ucol.h>
+
 #include <random>
 
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/slicing_functions.h"
+#include "kshared/text/text_services.h"
 #include "search/plan/leaf_fixture.h"
 #include "search/predicates/like_predicate.h"
 #include "search/predicates/logical_predicates.h"
@@ -47,9 +50,19 @@ protected:
         return list;
     }
 
+    // A day of January 2020 as a date, or at ten o'clock as a date-time.
+    smart_ptr<I_ENode> Day() {
+        const std::string day = "2020-01-0" + std::to_string(1 + Pick(9));
+        if (Pick(2) == 0) return make_counted<ENode_Date>(day, Db());
+        return make_counted<ENode_DateTime>(day + " 10:00:00", Db());
+    }
+
     smart_ptr<I_ENode> NumberLeaf(const Columns& c) {
         const bool isNot = Pick(3) == 0;
-        switch (Pick(4)) {
+        switch (Pick(5)) {
+            case 3:
+                if (Pick(2) == 0) return make_counted<ENode_Pred_Between>(F(dt), Day(), Day(), isNot);
+                return Cmp(F(dt), EPredKind(1 + Pick(6)), Day());
             case 0:
                 return make_counted<ENode_Pred_Between>(F(c.number), Number(), Number(), isNot);
             case 1: {
@@ -65,7 +78,11 @@ protected:
         static const char* const patterns[] = {"ab%", "%c", "_b%", "ab\\%c", "%", "a_c"};
         static const char* const expressions[] = {"^ab", "c$", "(", "b+", "^$"};
         const bool isNot = Pick(3) == 0;
-        switch (Pick(6)) {
+        switch (Pick(8)) {
+            case 6:
+                return make_counted<ENode_Pred_Between>(F(c.text), Text(), Text(), isNot);
+            case 7:
+                return make_counted<ENode_Pred_In>(F(c.text), List({Text(), Text()}), isNot);
             case 0:
                 return make_counted<ENode_Pred_Like>(F(c.text), Str(patterns[Pick(std::size(patterns))]), nullptr,
                                                      isNot);
@@ -105,6 +122,9 @@ protected:
         }
     }
 
+    // Plans and evaluates the conditions of `seeds` seeds.
+    void Check(u32 seeds);
+
     u32 Pick(size_t n) { return u32(std::uniform_int_distribution<size_t>(0, n - 1)(random)); }
 
     std::mt19937 random;
@@ -120,12 +140,24 @@ std::vector<RecID> Evaluated(I_ENode& condition) {
     return records;
 }
 
-TEST_F(LeafModel, PlannedIndexedUnindexedAndRecordByRecordAnswersAgree) {
-    for (u32 seed = 1; seed <= 1000; ++seed) {
+TEST_F(LeafModel, PlannedIndexedUnindexedAndRecordByRecordAnswersAgree) { Check(1000); }
+
+TEST_F(LeafModel, AgreeAlsoUnderACollationThatIgnoresCase) {
+    for (const smart_ptr<I_FieldEx>& field : {s, w})
+        query_interface<I_Localizable>(field)->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+    Check(600);
+}
+
+void LeafModel::Check(u32 seeds) {
+    for (u32 seed = 1; seed <= seeds; ++seed) {
         random.seed(seed);
         const smart_ptr<I_ENode> indexed = Condition({n, s}, 2);
         random.seed(seed);
         const smart_ptr<I_ENode> unindexed = Condition({u, w}, 2);
+        // Prepared as a statement prepares its conditions: LIKE and LOCATE take the text
+        // field's collation.
+        indexed->Prepare(nullptr);
+        unindexed->Prepare(nullptr);
         const std::vector<RecID> expected = Evaluated(*indexed);
         const Outcome planned = Run(indexed);
         ASSERT_EQ(planned.found, expected) << "seed " << seed << ": " << planned.plan;

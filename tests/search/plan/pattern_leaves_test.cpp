@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unicode/ucol.h>
+
 #include <regex>
 
 #include "expressions/functions/measures/string_measures.h"
 #include "expressions/functions/strings/slicing_functions.h"
+#include "frame/error_codes.h"
+#include "kshared/text/text_services.h"
 #include "search/plan/leaf_fixture.h"
+#include "search/plan/pattern_leaves.h"
 #include "search/predicates/like_predicate.h"
 #include "search/predicates/logical_predicates.h"
 #include "search/predicates/set_predicates.h"
@@ -59,6 +64,24 @@ TEST_F(PatternLeaves, AnswerLeftAndRightOfTheTextsLengthFromTheStartsAndEndsOfTh
     }
 }
 
+TEST_F(PatternLeaves, AnswerLeftAndRightByTheTextsUnitsWhenTheCollationIgnoresCase) {
+    for (const smart_ptr<I_FieldEx>& field : {s, w})
+        query_interface<I_Localizable>(field)->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+    for (const smart_ptr<I_FieldEx>& field : {s, w}) {
+        // LEFT(f, 3) is a text of its own, compared unit by unit: ABC is not abc.
+        const smart_ptr<I_ENode> left = Cmp(EdgeOf<ENode_Func_Left>(F(field), Int(3)), kPredEqual, Str("abc"));
+        EXPECT_EQ(Run(left).plan, "PNode_Field_Left");
+        EXPECT_EQ(Run(left).found, (std::vector<RecID>{1, 2, 8}));
+        const smart_ptr<I_ENode> right = Cmp(EdgeOf<ENode_Func_Right>(F(field), Int(3)), kPredEqual, Str("ABC"));
+        EXPECT_EQ(Run(right).found, std::vector<RecID>{6});
+        // LOCATE searches by the collation of its text, as the field does.
+        const smart_ptr<I_ENode> locate =
+            Cmp(make_counted<ENode_Func_Locate>(Str("ABC"), F(field)), kPredNotEqual, Int(0));
+        locate->Prepare(nullptr);
+        EXPECT_EQ(Run(locate).found, (std::vector<RecID>{1, 2, 5, 6, 8, 11}));
+    }
+}
+
 TEST_F(PatternLeaves, LeaveLeftOfAnotherLengthToTheScan) {
     // LEFT(s, 2) is never the three units abc; LEFT(s, 5) is abc only for a value abc.
     const Outcome shorter = Run(Cmp(EdgeOf<ENode_Func_Left>(F(s), Int(2)), kPredEqual, Str("abc")));
@@ -102,10 +125,16 @@ TEST_F(PatternLeaves, AnswerLikeWithItsEscapeAndNotLikeWithoutNulls) {
     const Outcome like = Run(Like(F(s), "ab%"));
     EXPECT_EQ(like.plan, "PNode_Field_Like");
     EXPECT_EQ(like.action, "FindLike");
+    EXPECT_FALSE(like.indexed) << "a pattern leaf's line does not count as an index answer";
     EXPECT_EQ(like.found, Where([](RecID r) { return StartsWithText(r, "ab"); }));
     // With ! as the escape, ab!%c is the text ab%c, as ab\%c is by default.
     EXPECT_EQ(Run(Like(F(w), "ab!%c", Str("!"))).found, std::vector<RecID>{12});
     EXPECT_EQ(Run(Like(F(w), "ab\\%c")).found, std::vector<RecID>{12});
+    // A NULL escape leaves the backslash; an empty one is no escape at all.
+    const Outcome nullEscape = Run(Like(F(w), "ab\\%c", make_counted<NullConstant>(kDataString)));
+    EXPECT_EQ(nullEscape.plan, "PNode_Field_Like");
+    EXPECT_EQ(nullEscape.found, std::vector<RecID>{12});
+    EXPECT_EQ(Run(Like(F(w), "ab%c", Str(""))).found, (std::vector<RecID>{1, 12}));
     const Outcome notLike = Run(Like(F(w), "ab%", nullptr, true));
     EXPECT_EQ(notLike.plan, "PNode_Not");
     EXPECT_EQ(notLike.found, Where([](RecID r) { return !IsNullS(r) && !StartsWithText(r, "ab"); }));
@@ -125,6 +154,12 @@ TEST_F(PatternLeaves, AnswerRegExAndLetItsNegationTakeTheNulls) {
     const Outcome notRegex = Run(RegEx(F(w), "^ab", true));
     EXPECT_EQ(notRegex.plan, "PNode_Not");
     EXPECT_EQ(notRegex.found, Where([&](RecID r) { return !IsNullS(r) && !matches(r); }));
+    for (bool isNot : {false, true}) {
+        const Outcome nullPattern =
+            Run(make_counted<ENode_Pred_RegEx>(F(s), make_counted<NullConstant>(kDataString), isNot));
+        EXPECT_THAT(nullPattern.plan, StartsWith("PNode_Scan"));
+        EXPECT_EQ(nullPattern.found, std::vector<RecID>{});
+    }
     // REGEX is FALSE on a NULL text, so NOT around it selects that record.
     EXPECT_EQ(Run(Not(RegEx(F(w), "^ab"))).found, Where([&](RecID r) { return !matches(r); }));
 }
@@ -135,6 +170,19 @@ TEST_F(PatternLeaves, SelectNothingForAPatternThatDoesNotCompileInEitherForm) {
         EXPECT_EQ(broken.plan, "PNode_Select_None");
         EXPECT_EQ(broken.found, std::vector<RecID>{});
         EXPECT_EQ(Run(Not(RegEx(F(s), "(ab", isNot))).found, Where([](RecID) { return true; }));
+    }
+}
+
+TEST_F(PatternLeaves, RefuseAFieldThatHoldsNoTextByItsNameAndType) {
+    smart_ptr<Plan> plan = make_counted<Plan>(smart_ptr<I_Table>(t));
+    smart_ptr<PNode> leaf = make_counted<PNode_Field_Left>(plan.get(), n, Str("1")->MakeValue());
+    try {
+        leaf->Execute(nullptr, new Node_Explain);
+        ADD_FAILURE() << "no error";
+    } catch (const xFieldError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kFieldTypeRefused);
+        EXPECT_EQ(String(e.get_Text(1)).toUTF8(), "n");
+        EXPECT_EQ(String(e.get_Text(2)).toUTF8(), n->get_TypeString("en_US").toUTF8());
     }
 }
 

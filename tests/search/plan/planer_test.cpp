@@ -215,6 +215,7 @@ TEST_F(PlanerTest, AnAndOfAnIndexedAndAnUnindexedOperandExplainsTheIndexedPartFi
     EXPECT_EQ(unindexed->action, String("AND Non-Indexed operands"));
     EXPECT_EQ(unindexed->rows, 1u);
     EXPECT_EQ(unindexed->get_Children()->get_Item(1)->name, String("v"));
+    EXPECT_EQ(unindexed->get_Children()->get_Item(1)->action, String("FindRange (15, )"));
     EXPECT_EQ(andLine->rows, 1u);
 }
 

@@ -7,6 +7,7 @@
 #include "search/predicates/set_predicates.h"
 
 #include "search/plan/plan_fixture.h"
+#include "search/support/null_constant.h"
 
 namespace kor::test {
 namespace {
@@ -40,21 +41,47 @@ protected:
 
     smart_ptr<I_ENode> Column(int pair, bool withIndex) { return Field(withIndex ? indexed[pair] : plain[pair]); }
 
+    // A constant for a column: mostly one of its values, sometimes a number no Long holds or a
+    // NULL that a parameter can bring.
+    smart_ptr<I_ENode> Constant() {
+        switch (random() % 10) {
+            case 0:
+                return Dbl(double(random() % kValues) - 0.5);
+            case 1:
+                return make_counted<NullConstant>();
+            default:
+                return Int(i64(random() % kValues));
+        }
+    }
+
     // A condition of `depth` levels at most, over the indexed or the plain columns.
     smart_ptr<I_ENode> Condition(int depth, bool withIndex) {
-        const u32 pick = random() % (depth > 0 ? 10 : 6);
+        const u32 pick = random() % (depth > 0 ? 12 : 8);
         if (pick < 4) {
             const i32 op = 1 + i32(random() % 6);  // < <= <> >= > =
             const int pair = int(random() % 2);
-            smart_ptr<I_ENode> right = random() % 6 == 0 ? Column(1 - pair, withIndex) : Int(i64(random() % kValues));
+            smart_ptr<I_ENode> right = random() % 6 == 0 ? Column(1 - pair, withIndex) : Constant();
             return MakeComparison(Column(pair, withIndex), right, op);
         }
         if (pick < 6) return make_counted<ENode_Pred_IsNull>(Column(int(random() % 2), withIndex), random() % 2 == 0);
-        if (pick == 6) return make_counted<ENode_Pred_Not>(Condition(depth - 1, withIndex));
+        if (pick == 6) {
+            // Over the RecID column now and then, whose list names deleted and missing records too.
+            const bool recIDs = random() % 4 == 0;
+            smart_ptr<I_ENode> tested =
+                recIDs ? Field(model->get_FieldEx(String("RecID"))) : Column(int(random() % 2), withIndex);
+            smart_ptr<ArrayOfSmartPtrs<I_ENode>> values = new ArrayOfSmartPtrs<I_ENode>();
+            for (u32 i = 1 + random() % 3; i > 0; --i)
+                values->AddItem(recIDs && random() % 3 != 0 ? Int(i64(random() % (kRecords + 5))) : Constant());
+            return make_counted<ENode_Pred_In>(tested, values, random() % 3 == 0);
+        }
+        if (pick == 7)
+            return make_counted<ENode_Pred_Between>(Column(int(random() % 2), withIndex), Constant(), Constant(),
+                                                    random() % 3 == 0);
+        if (pick == 8) return make_counted<ENode_Pred_Not>(Condition(depth - 1, withIndex));
         smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands = new ArrayOfSmartPtrs<I_ENode>();
         const u32 count = 2 + random() % 2;
         for (u32 i = 0; i < count; ++i) operands->AddItem(Condition(depth - 1, withIndex));
-        if (pick < 9) return make_counted<ENode_Pred_And>(operands);
+        if (pick < 11) return make_counted<ENode_Pred_And>(operands);
         return make_counted<ENode_Pred_Or>(operands);
     }
 

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "expressions/current_markers.h"
 #include "search/plan/leaf_fixture.h"
 #include "search/predicates/logical_predicates.h"
 #include "search/predicates/set_predicates.h"
@@ -51,6 +52,7 @@ TEST_F(RangeLeaves, AnswerEachComparisonWithAConstantFromOneRangeOfTheIndexedOrU
             EXPECT_EQ(outcome.plan, "PNode_Field_Range") << c.range;
             EXPECT_EQ(outcome.found, expected) << c.range;
             EXPECT_EQ(outcome.action, c.range);
+            EXPECT_EQ(outcome.indexed, field == n);
         }
     }
 }
@@ -67,6 +69,14 @@ TEST_F(RangeLeaves, LeaveToTheScanWhatTheirRangeWouldAnswerWrongly) {
         {"a date-time after midnight on a date", Cmp(F(dt), kPredLessEqual, nightOfTheFifth),
          Where([](RecID r) { return !IsNullN(r) && r <= 5; })},
         {"a NULL bound", Cmp(F(n), kPredGreater, make_counted<NullConstant>()), {}},
+        {"a function of the field", Cmp(Func({F(n)}), kPredLess, Int(5)),
+         Where([](RecID r) { return !IsNullN(r) && N(r) < 5; })},
+        // The marker's day moves on while a plan is kept; every day of t lies before it.
+        {"CURRENT_DATE", Cmp(F(dt), kPredLess, make_counted<ENode_Current_Date>()),
+         Where([](RecID r) { return !IsNullN(r); })},
+        {"BETWEEN CURRENT_DATE and a date",
+         Between(F(dt), make_counted<ENode_Current_Date>(), make_counted<ENode_Date>(std::string("2020-01-05"), Db())),
+         {}},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.condition);
@@ -99,7 +109,26 @@ TEST_F(RangeLeaves, AnswerBetweenWithBothBoundsInAndItsNegationWithoutNulls) {
               Where([&](RecID r) { return IsNullN(r) || inside(r); }));
     // Bounds in the wrong order stay so and hold nothing.
     EXPECT_EQ(Run(Between(F(n), Int(10), Int(2))).found, std::vector<RecID>{});
-    EXPECT_THAT(Run(Between(F(n), Int(2), make_counted<NullConstant>())).plan, StartsWith("PNode_Scan"));
+    // A NULL bound makes both forms FALSE on every record.
+    for (bool isNot : {false, true}) {
+        const Outcome open = Run(Between(F(n), Int(2), make_counted<NullConstant>(), isNot));
+        EXPECT_THAT(open.plan, StartsWith("PNode_Scan"));
+        EXPECT_EQ(open.found, std::vector<RecID>{});
+    }
+}
+
+TEST_F(RangeLeaves, JudgeTextBoundsByTheFieldsCollation) {
+    // By code units 'a' comes after 'A', so these bounds would look reversed; the evaluated
+    // predicate orders them as the field does.
+    for (const char* low : {"ab%c", "abc", "B"}) {
+        const smart_ptr<I_ENode> indexed = Between(F(s), Str(low), Str("ABC"));
+        const smart_ptr<I_ENode> unindexed = Between(F(w), Str(low), Str("ABC"));
+        std::vector<RecID> evaluated;
+        for (RecID r = 1; r <= kRecords; ++r)
+            if (!Deleted(r) && indexed->get_Long(r) == 1) evaluated.push_back(r);
+        EXPECT_EQ(Run(indexed).found, evaluated) << low;
+        EXPECT_EQ(Run(unindexed).found, evaluated) << low;
+    }
 }
 
 TEST_F(RangeLeaves, AnswerInFromOneListAndNotInWithoutNulls) {
@@ -111,7 +140,9 @@ TEST_F(RangeLeaves, AnswerInFromOneListAndNotInWithoutNulls) {
     const Outcome notIn = Run(In(F(u), {Int(5), Int(250), Int(2)}, true));
     EXPECT_EQ(notIn.plan, "PNode_Not");
     EXPECT_EQ(notIn.found, Where([&](RecID r) { return !IsNullN(r) && !listed(r); }));
-    EXPECT_EQ(Run(Not(In(F(n), {Int(5), Int(250), Int(2)}))).found, Where([&](RecID r) { return !listed(r); }));
+    const Outcome notOfIn = Run(Not(In(F(n), {Int(5), Int(250), Int(2)})));
+    EXPECT_EQ(notOfIn.found, Where([&](RecID r) { return !listed(r); }));
+    EXPECT_THAT(notOfIn.explained, HasSubstr("FOR Field [n]  DO Not : "));
     // A list item that varies by record, or holds NULL, leaves IN to the scan.
     EXPECT_THAT(Run(In(F(n), {Int(5), F(u)})).plan, StartsWith("PNode_Scan"));
     const Outcome withNull = Run(In(F(n), {Int(5), make_counted<NullConstant>()}, true));
@@ -127,6 +158,7 @@ TEST_F(RangeLeaves, AnswerRecIDInFromTheExistingListedRecordsOnly) {
     const Outcome in = Run(In(F(recID), list));
     EXPECT_EQ(in.plan, "PNode_RecIDField_In");
     EXPECT_EQ(in.action, "RecID IN (...)");
+    EXPECT_FALSE(in.indexed);
     EXPECT_EQ(in.found, (std::vector<RecID>{3, 11}));
     const Outcome notIn = Run(In(F(recID), list, true));
     EXPECT_EQ(notIn.action, "RecID IN (...)");
