@@ -9,6 +9,7 @@
 #include "expressions/support/expression_doubles.h"
 #include "search/predicates/logical_predicates.h"
 #include "search/support/field_double.h"
+#include "search/support/result_columns.h"
 
 namespace kor {
 namespace {
@@ -16,32 +17,8 @@ namespace {
 using test::Func;
 using test::IndexStorage;
 
-class ColumnTable;
-
-// A Long field that keeps its values in `storage`; as a column of a result table it carries
-// the place of its source's table in the FROM list.
-class ColumnField final : public Unknown_Over<test::Stub_FieldEx, I_Field, I_FieldEx> {
-public:
-    ColumnField(smart_ptr<I_FldStorage> storage, u32 joinColumn)
-        : storage(std::move(storage)), joinColumn(joinColumn) {}
-
-    VALUE_TYPE get_Type() const override { return kTypeLong; }
-    smart_ptr<I_Value> get_Value() const override { return nullptr; }
-    smart_ptr<I_FldStorage> get_Storage() const override { return storage; }
-    u32 get_JoinColumnIndex() const override { return joinColumn; }
-
-    smart_ptr<I_FldStorage> storage;
-    u32 joinColumn;
-};
-
-// A table that only lists its fields.
-class ColumnTable final : public Unknown_Over<test::Stub_TableEx, I_Table, I_TableEx> {
-public:
-    u16 get_FieldCount() const override { return static_cast<u16>(fields.size()); }
-    smart_ptr<I_Field> get_Field(u16 position) const override { return fields.at(position - 1); }
-
-    std::vector<smart_ptr<I_Field>> fields;
-};
+using ColumnField = test::SharedColumn;
+using ColumnTable = test::ResultTable;
 
 // Two source tables of a FROM list, a (join index 1) and b (2), with one field each, and a
 // result table whose columns show a.v, b.w, and a.v once more.
