@@ -172,7 +172,7 @@ smart_ptr<PNode> Planer::MakeInPNode(ENode_Pred& predicate) {
     auto* in = dynamic_cast<ENode_Pred_In*>(&predicate);
     const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(predicate.get_Field());
     if (!in || !field) return nullptr;
-    const smart_ptr<I_ENode> tested = in->get_Left();
+    const smart_ptr<I_ENode> tested = in->get_LeftOperand();
     if (!IsFieldOperand(tested.get())) return nullptr;
     const u32 count = predicate.get_ChildCount();
     smart_ptr<LeafValueList> values = new LeafValueList(count);

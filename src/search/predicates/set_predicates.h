@@ -39,7 +39,7 @@ public:
     ENode_Pred_In(smart_ptr<I_ENode> x, smart_ptr<ArrayOfSmartPtrs<I_ENode>> values, bool isNot);
 
     EPredKind get_PredKind() override { return kPredIn; }
-    const smart_ptr<I_ENode>& get_Left() const noexcept { return mLeft; }
+    const smart_ptr<I_ENode>& get_LeftOperand() const noexcept { return mLeft; }
     bool get_IsNot() const noexcept { return mIsNot; }
     // The operand list holds the values; the left side is not counted among them.
     u32 get_ValueCount() const noexcept { return get_ArgumentCount(); }

@@ -30,14 +30,14 @@ TEST(InRebinding, PointsXAndTheValuesAtTheColumnsOfTheResult) {
     const smart_ptr<ENode_Pred_In> in = new ENode_Pred_In(LeafOn(av, 1), Args({LeafOn(bw, 2), Int(3)}), false);
     const smart_ptr<I_ENode> condition = in;
     RebindFieldRefs(result, condition, nullptr, 0);
-    EXPECT_EQ(fieldOf(in->get_Left()), result->fields[1].get());
+    EXPECT_EQ(fieldOf(in->get_LeftOperand()), result->fields[1].get());
     EXPECT_EQ(fieldOf(in->get_Child(1)), result->fields[0].get());
     EXPECT_EQ(in->get_Child(2)->get_NodeKind(), kNodeIntConst);
 
     const smart_ptr<TestFunction> sum = Func({LeafOn(bw, 2), LeafOn(av, 0)});
     const smart_ptr<ENode_Pred_In> computed = new ENode_Pred_In(sum, Args({Int(1)}), true);
     computed->RebindHeldFieldRefs(result);
-    EXPECT_EQ(computed->get_Left(), smart_ptr<I_ENode>(sum));
+    EXPECT_EQ(computed->get_LeftOperand(), smart_ptr<I_ENode>(sum));
     EXPECT_EQ(fieldOf(sum->get_Child(1)), result->fields[0].get());
     EXPECT_EQ(fieldOf(sum->get_Child(2)), av.get()) << "a leaf without a place stays";
 }

@@ -266,7 +266,7 @@ TEST(InPredicate, ReachesItsLeftSideInEveryWalk) {
     late->put_DataType(kDataInteger);
     late->number = 1;
     EXPECT_FALSE(outer->Prepare(nullptr));
-    EXPECT_STREQ(static_cast<ENode_Func&>(*outer->get_Left()).get_Name(), "Equal_Int");
+    EXPECT_STREQ(static_cast<ENode_Func&>(*outer->get_LeftOperand()).get_Name(), "Equal_Int");
     EXPECT_EQ(TruthOf(*outer), kT);
 
     // Aggregates below x count.
