@@ -1,0 +1,3 @@
+list(APPEND search_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/join_planer_test.cpp
+)
