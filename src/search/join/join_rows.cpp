@@ -84,7 +84,8 @@ TableStorage_Join_Array::TableStorage_Join_Array(const smart_ptr<TableStorage_Jo
 }
 
 void TableStorage_Join_Array::CheckRoomForRow() const {
-    if (get_RowCount() == kMaxRows) ThrowBadArgument("Too many join rows");
+    // Compared as items, which spares a division on every append.
+    if (mItems.size() >= u64{kMaxRows} * mWidth) ThrowBadArgument("Too many join rows");
 }
 
 void TableStorage_Join_Array::CheckRow(u32 row) const {
