@@ -6,30 +6,48 @@
 
 #include "fields/search_keys.h"
 #include "kor/field.h"
-#include "kshared/values/value_factory.h"
 
 namespace kor {
 
-// Value to RecIDs over the selected records of one field. Whole-number fields keep their
-// values as numbers; every other type keeps a copy of each value, in the field's own order.
+// One pair of fields of a link on values: a lookup reads `from` and compares with `to`.
+struct JoinFieldPair {
+    I_FieldEx* from;
+    I_FieldEx* to;
+};
+
+// Value to RecIDs over the selected records of the first pair's field. Whole-number fields keep
+// their values as numbers; every other type keeps a copy of each value, in the field's own
+// order. The records found through the first pair are sifted by the others, value by value.
 class JoinKeyMap {
 public:
-    // `from` null: the key of a record is its RecID.
-    JoinKeyMap(I_FieldEx* from, I_FieldEx& to, const BitSet& selection);
+    JoinKeyMap(const std::vector<JoinFieldPair>& pairs, const BitSet& selection);
 
     void Find(RecID rec, std::vector<RecID>& found);
 
 private:
+    // A further pair: the key that the current lookup wants and a value to read into.
+    struct Sift {
+        JoinFieldPair fields;
+        smart_ptr<I_Value> fromValue;
+        smart_ptr<I_Value> stored;
+        smart_ptr<I_Value> key;
+    };
+    // False when a further pair's key of `rec` names nothing.
+    bool PrepareSifts(RecID rec);
+    bool PassesSifts(RecID candidate);
+    void FindFirstPair(RecID rec, std::vector<RecID>& found);
+
     // The key of record `rec` in the type of the map's field; null when it names nothing.
     smart_ptr<I_Value> KeyOf(RecID rec);
 
-    I_FieldEx* mFrom;
+    I_FieldEx& mFrom;
     I_FieldEx& mTo;
     smart_ptr<I_Value> mFromValue;
     bool mWhole;
-    bool mFromWhole = false;
+    bool mFromWhole;
     std::vector<std::pair<WideInt, RecID>> mNumbers;
     std::vector<std::pair<smart_ptr<I_Value>, RecID>> mValues;
+    std::vector<Sift> mSifts;
 };
 
 namespace {
@@ -43,12 +61,15 @@ bool IsNaN(const I_Value& value) { return value.get_Category() == kCategoryReal 
 
 }  // namespace
 
-JoinKeyMap::JoinKeyMap(I_FieldEx* from, I_FieldEx& to, const BitSet& selection)
-    : mFrom(from), mTo(to), mWhole(IsWhole(to.get_Type())) {
-    if (mFrom) {
-        mFromValue = mFrom->get_Value()->Clone(false);
-        mFromWhole = mWhole && IsWhole(mFrom->get_Type());
-    }
+JoinKeyMap::JoinKeyMap(const std::vector<JoinFieldPair>& pairs, const BitSet& selection)
+    : mFrom(*pairs.front().from),
+      mTo(*pairs.front().to),
+      mFromValue(mFrom.get_Value()->Clone(false)),
+      mWhole(IsWhole(mTo.get_Type())),
+      mFromWhole(mWhole && IsWhole(mFrom.get_Type())) {
+    for (size_t i = 1; i < pairs.size(); ++i)
+        mSifts.push_back(
+            {pairs[i], pairs[i].from->get_Value()->Clone(false), pairs[i].to->get_Value()->Clone(false), nullptr});
     const smart_ptr<I_Value> value = mTo.get_Value()->Clone(false);
     // Records are visited in ascending order, and the sorts keep that order among equal values.
     if (mWhole) {
@@ -70,22 +91,41 @@ JoinKeyMap::JoinKeyMap(I_FieldEx* from, I_FieldEx& to, const BitSet& selection)
 }
 
 smart_ptr<I_Value> JoinKeyMap::KeyOf(RecID rec) {
-    if (!mFrom) {
-        smart_ptr<I_Value> own = internal::CreateValue(kTypeULong);
-        own->put_ULong(rec);
-        return MatchingKey(mTo, own);
-    }
-    mFrom->ReadRecValue(rec, mFromValue);
+    mFrom.ReadRecValue(rec, mFromValue);
     return MatchingKey(mTo, mFromValue);
 }
 
+bool JoinKeyMap::PrepareSifts(RecID rec) {
+    for (Sift& sift : mSifts) {
+        sift.fields.from->ReadRecValue(rec, sift.fromValue);
+        sift.key = MatchingKey(*sift.fields.to, sift.fromValue);
+        if (!sift.key) return false;
+    }
+    return true;
+}
+
+bool JoinKeyMap::PassesSifts(RecID candidate) {
+    for (Sift& sift : mSifts) {
+        sift.fields.to->ReadRecValue(candidate, sift.stored);
+        if (sift.stored->get_IsNull() || SmartCompare(sift.stored.get(), sift.key.get()) != 0) return false;
+    }
+    return true;
+}
+
 void JoinKeyMap::Find(RecID rec, std::vector<RecID>& found) {
+    if (!PrepareSifts(rec)) return;
+    const size_t first = found.size();
+    FindFirstPair(rec, found);
+    if (mSifts.empty()) return;
+    found.erase(std::remove_if(found.begin() + first, found.end(), [this](RecID r) { return !PassesSifts(r); }),
+                found.end());
+}
+
+void JoinKeyMap::FindFirstPair(RecID rec, std::vector<RecID>& found) {
     if (mWhole) {
         WideInt key;
-        if (!mFrom) {
-            key = rec;
-        } else if (mFromWhole) {
-            mFrom->ReadRecValue(rec, mFromValue);
+        if (mFromWhole) {
+            mFrom.ReadRecValue(rec, mFromValue);
             if (mFromValue->get_IsNull()) return;
             key = IntegerOf(*mFromValue);
         } else {
@@ -107,14 +147,6 @@ void JoinKeyMap::Find(RecID rec, std::vector<RecID>& found) {
 
 namespace {
 
-// The field whose values a link compares on the side a lookup goes to, and the field it reads
-// on the side it comes from (null when the record's own RecID is the key), when each lookup
-// of the link would read every record of that side; else no field.
-struct MappedFields {
-    I_FieldEx* from = nullptr;
-    I_FieldEx* to = nullptr;
-};
-
 I_FieldEx* FieldExOf(const smart_ptr<I_Field>& field) {
     return field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
 }
@@ -124,28 +156,24 @@ bool ReadsWholeSide(const I_FieldEx* field) {
     return field && !field->get_Indexed() && field->get_Type() != kTypeRecID;
 }
 
-MappedFields FieldsToMap(I_Link& link, const JoinLookup& lookup) {
+// The pairs of fields of a link on values, each oriented from the side a lookup comes from, when
+// each lookup would read every record of the other side; else none. Binary links and ObjectPtr
+// fields (which are always indexed) answer from their own stores.
+std::vector<JoinFieldPair> FieldsToMap(I_Link& link, const JoinLookup& lookup) {
+    if (link.get_LinkType() != kLinkOnValues) return {};
+    const auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
+    if (!values) return {};
     const bool fromLeftSide = lookup.from == lookup.to ? !lookup.fromRight : lookup.from == link.get_Table(kLeftSide);
-    switch (link.get_LinkType()) {
-        case kLinkOnValues: {
-            const auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
-            if (!values || values->get_FieldCount() != 1) return {};
-            I_FieldEx* key = FieldExOf(values->get_KeyField(1));
-            I_FieldEx* ptr = FieldExOf(values->get_PtrField(1));
-            if (!key || !ptr) return {};
-            MappedFields fields = fromLeftSide ? MappedFields{key, ptr} : MappedFields{ptr, key};
-            return ReadsWholeSide(fields.to) ? fields : MappedFields{};
-        }
-        case kLinkObjectPtr: {
-            // From the target each record is looked up among the pointers; the other way the
-            // pointer is read straight.
-            if (!fromLeftSide) return {};
-            auto* pointer = static_cast<I_FieldEx*>(link.QueryInterface(I_FieldEx::kIID));
-            return ReadsWholeSide(pointer) ? MappedFields{nullptr, pointer} : MappedFields{};
-        }
-        default:
-            return {};
+    std::vector<JoinFieldPair> pairs;
+    for (u16 i = 1; i <= values->get_FieldCount(); ++i) {
+        I_FieldEx* key = FieldExOf(values->get_KeyField(i));
+        I_FieldEx* ptr = FieldExOf(values->get_PtrField(i));
+        if (!key || !ptr) return {};
+        pairs.push_back(fromLeftSide ? JoinFieldPair{key, ptr} : JoinFieldPair{ptr, key});
+        // One index on the other side answers the link without reading that side whole.
+        if (!ReadsWholeSide(pairs.back().to)) return {};
     }
+    return pairs;
 }
 
 }  // namespace
@@ -153,8 +181,8 @@ MappedFields FieldsToMap(I_Link& link, const JoinLookup& lookup) {
 JoinPartners::JoinPartners(smart_ptr<I_Link> link, JoinLookup lookup, smart_ptr<BitSet> selection)
     : mLink(std::move(link)), mLookup(std::move(lookup)), mSelection(std::move(selection)) {
     if (!mLink || !mSelection || !mLookup.from || !mLookup.to) return;
-    const MappedFields fields = FieldsToMap(*mLink, mLookup);
-    if (fields.to) mMap = std::make_unique<JoinKeyMap>(fields.from, *fields.to, *mSelection);
+    const std::vector<JoinFieldPair> pairs = FieldsToMap(*mLink, mLookup);
+    if (!pairs.empty()) mMap = std::make_unique<JoinKeyMap>(pairs, *mSelection);
 }
 
 JoinPartners::~JoinPartners() = default;

@@ -14,9 +14,9 @@ class JoinKeyMap;
 // link: the records of the other side that the link ties to a record and that the other
 // side's selection holds, in the order that the link's `FindLinked` answers them.
 //
-// A link that would answer each record by reading the whole other side (a link on values, or
-// an ObjectPtr field seen from its target, whose field on the other side has no index) is read
-// once instead: the values of the other side's selected records go into a map from value to
+// A link that would answer each record by reading the whole other side (a link on values whose
+// field on the other side has no index, as the temporary link of a plain ON has) is read once
+// instead: the values of the other side's selected records go into a map from value to
 // RecIDs, made for this one step and dropped with it, and each lookup is a search of that map.
 // The map finds what the link finds: a NULL finds nothing, values compare in the type and
 // order of the other side's field, and RecIDs of one value ascend.

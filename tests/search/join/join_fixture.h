@@ -24,6 +24,7 @@
 #include "kshared/props/property_container.h"
 #include "links/link_factory.h"
 #include "search/join/join_builders.h"
+#include "search/join/join_partners.h"
 #include "table/table/table_fixture.h"
 
 namespace kor::test {

@@ -59,13 +59,9 @@ const std::vector<LinkCase>& JoinTwoTables::Cases() {
              linked = SameKeys(a, b);
              return t.OnValues(a, b, true);
          }},
-        {"ObjectPtrIndexed",
+        {"ObjectPtr",
          [](JoinModelTest& t, JoinTable& a, JoinTable& b, Linked& linked) {
              return PointerCase(static_cast<JoinTwoTables&>(t), a, b, linked, kIndexed);
-         }},
-        {"ObjectPtrWithoutIndex",
-         [](JoinModelTest& t, JoinTable& a, JoinTable& b, Linked& linked) {
-             return PointerCase(static_cast<JoinTwoTables&>(t), a, b, linked, kPlain);
          }},
         {"Binary1To1",
          [](JoinModelTest& t, JoinTable& a, JoinTable& b, Linked& linked) {
@@ -312,6 +308,73 @@ TEST_F(JoinModelTest, RunsNestedLoopsWhereTheSidesDoNotOrderAlike) {
         EXPECT_EQ(Sorted(Join({pair}, nullptr, explain)), rows);
         EXPECT_TRUE(ExplainText(explain).toUTF8().ends_with("(Nested Loops)"));
     }
+}
+
+}  // namespace
+}  // namespace kor::test
+
+namespace kor::test {
+namespace {
+
+// A step reads a side once into a map where each lookup of the link would read the whole side,
+// and asks the link where an index answers it.
+TEST_F(JoinModelTest, ReadsASideWithoutAnIndexOnceForTheWholeStep) {
+    JoinTable a = MakeTable("a", {1, 2, 2, Key()}, kIndexed);
+    JoinTable plain = MakeTable("plain", {2, 2, 1, Key()});
+    JoinTable indexed = MakeTable("indexed", {2, 2, 1, Key()}, kIndexed);
+    const smart_ptr<I_Link> toPlain = OnValues(a, plain, true), toIndexed = OnValues(a, indexed, true);
+    const smart_ptr<I_Link> pointer = Pointer(plain, a, {2, 3, Key(), 1});
+    const auto lookup = [](const JoinTable& from, const JoinTable& to, bool fromRight = false) {
+        return JoinLookup{smart_ptr<I_Table>(from.table.get()), smart_ptr<I_Table>(to.table.get()), fromRight};
+    };
+    const auto found = [](JoinPartners& partners, RecID rec) {
+        const std::span<const RecID> span = partners.Find(rec);
+        return std::vector<RecID>(span.begin(), span.end());
+    };
+    JoinPartners onValues(toPlain, lookup(a, plain), plain.table->SelectAllRecords());
+    EXPECT_TRUE(onValues.get_UsesMap());
+    EXPECT_EQ(found(onValues, 2), (std::vector<RecID>{1, 2}));
+    EXPECT_EQ(found(onValues, 4), std::vector<RecID>());
+    EXPECT_EQ(found(onValues, 0), std::vector<RecID>());
+    EXPECT_FALSE(JoinPartners(toIndexed, lookup(a, indexed), indexed.table->SelectAllRecords()).get_UsesMap());
+    // An ObjectPtr field keeps its own index.
+    JoinPartners fromTarget(pointer, lookup(a, plain), Select(plain, 100));
+    EXPECT_FALSE(fromTarget.get_UsesMap());
+    EXPECT_EQ(found(fromTarget, 1), (std::vector<RecID>{4}));
+    EXPECT_EQ(found(fromTarget, 2), (std::vector<RecID>{1}));
+}
+
+// A link on two pairs of fields without indexes: records are linked when both pairs match.
+TEST_F(JoinModelTest, MapsALinkOnSeveralPairsByItsFirstPairAndSiftsByTheOthers) {
+    JoinTable a = MakeTable("a", RandomKeys(30, 4));
+    JoinTable b = MakeTable("b", RandomKeys(40, 4));
+    std::vector<Key> secondA = RandomKeys(30, 3), secondB = RandomKeys(40, 3);
+    const auto addSecond = [this](JoinTable& t, const std::vector<Key>& keys) {
+        const smart_ptr<I_FieldEx> field = t.table->AddFieldEx(String("k2"), kTypeLong, kFieldNullable, nullptr);
+        for (RecID rec = 1; rec <= keys.size(); ++rec) {
+            t.table->put_RecID(rec);
+            Put(*field, keys[rec - 1] ? std::optional<i64>(*keys[rec - 1]) : std::nullopt);
+            t.table->UpdateRecord(rec);
+        }
+        return field;
+    };
+    FieldList keys, pointers;
+    keys.AddItem(smart_ptr<I_Field>(a.key.get()));
+    keys.AddItem(smart_ptr<I_Field>(addSecond(a, secondA).get()));
+    pointers.AddItem(smart_ptr<I_Field>(b.key.get()));
+    pointers.AddItem(smart_ptr<I_Field>(addSecond(b, secondB).get()));
+    const smart_ptr<I_Link> link = CreateLinkOnValuesN(smart_ptr<I_DatabaseEx>(database), ++lastID, String("two"), keys,
+                                                       pointers, kOnDeletionSetNull, kOnUpdateCascade, true, true);
+    links.push_back(link);
+    const Linked both = [&](RecID l, RecID r) {
+        return SameKeys(a, b)(l, r) && secondA[l - 1] && secondA[l - 1] == secondB[r - 1];
+    };
+    const smart_ptr<BitSet> selA = Select(a, 80), selB = Select(b, 80);
+    EXPECT_TRUE(JoinPartners(link, {smart_ptr<I_Table>(a.table.get()), smart_ptr<I_Table>(b.table.get()), false}, selB)
+                    .get_UsesMap());
+    for (const EJoinKind kind : kAllKinds)
+        EXPECT_EQ(Sorted(Join({new JoinPair(Operand(Entry(a), selA), Operand(Entry(b), selB), link, kind)})),
+                  Sorted(Model(Singles(selA), 0, selB, both, kind)));
 }
 
 }  // namespace
