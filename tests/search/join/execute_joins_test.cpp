@@ -111,6 +111,7 @@ TEST_F(ExecuteJoinsTest, MakesATemporaryTableOfTheRowsWithColumnsOfEveryJoinedTa
     // column takes NULL although person.id does not.
     EXPECT_EQ(Records(joined),
               (std::vector<std::vector<Value>>{{10, 10, 777}, {20, 20, 555}, {30, {}, {}}, {{}, {}, 999}}));
+    EXPECT_TRUE(joined->get_Field(String("id"))->get_Value()->get_IsNullable());
     EXPECT_FALSE(id->get_Value()->get_IsNullable());
 
     const auto* lines = explain->get_Children();
@@ -141,6 +142,20 @@ TEST_F(ExecuteJoinsTest, KeepsOnlyTheColumnsAskedForAndOrdersTheTablesAsAsked) {
     ASSERT_TRUE(joined);
     EXPECT_EQ(Columns(joined), "number@1 id@2 ");
     EXPECT_EQ(Records(joined), (std::vector<std::vector<Value>>{{777, 10}, {555, 20}}));
+    database->DropTable(joined);
+}
+
+// Of a join whose every pair is inner no row lacks a record, and the columns keep the
+// nullability of their fields; here the second pair, over tables joined already, filters.
+TEST_F(ExecuteJoinsTest, LeavesColumnsAsTheyAreWhenEveryPairIsInner) {
+    const smart_ptr<JoinPair> back =
+        new JoinPair(new JoinOperand(phones, phone->SelectAllRecords()),
+                     new JoinOperand(persons, person->SelectAllRecords()), link, kInnerJoin);
+    const smart_ptr<I_Table> joined = ExecuteJoins(List({Pair(kInnerJoin), back}), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(Records(joined), (std::vector<std::vector<Value>>{{10, 10, 777}, {20, 20, 555}}));
+    EXPECT_FALSE(joined->get_Field(String("id"))->get_Value()->get_IsNullable());
+    EXPECT_FALSE(joined->get_Field(String("number"))->get_Value()->get_IsNullable());
     database->DropTable(joined);
 }
 
