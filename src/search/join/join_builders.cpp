@@ -154,8 +154,7 @@ void Join_Builder_2::FullOuterJoin(const smart_ptr<Node_Explain>& explain) {
 
 void Join_Builder_2::InnerJoin(const smart_ptr<Node_Explain>& explain) {
     if (!mStep->get_Left()->get_Selection() || !mStep->get_Right()->get_Selection()) return;
-    mMethod = ChooseInnerMethod();
-    if (mMethod == EInnerMethod::kSortMerge)
+    if (ChooseInnerMethod() == EInnerMethod::kSortMerge)
         SortMerge(explain);
     else
         NestedLoops(explain);
@@ -205,9 +204,9 @@ bool KeysOrderAlike(const I_IndexIterator& left, const I_IndexIterator& right) {
     }
 }
 
-bool IsOneToOne(const I_Link& link) {
+bool IsOneToOne(I_Link& link) {
     if (link.get_LinkType() != kLinkBinary) return false;
-    const auto* two = static_cast<const I_Link2*>(const_cast<I_Link&>(link).QueryInterface(I_Link2::kIID));
+    const auto* two = static_cast<const I_Link2*>(link.QueryInterface(I_Link2::kIID));
     return two && two->get_LeftType() == kOneRecord && two->get_RightType() == kOneRecord;
 }
 

@@ -52,8 +52,6 @@ public:
     void Run(const smart_ptr<Node_Explain>& explain);
     // Null before `Run`.
     const smart_ptr<TableStorage_Join_Array>& get_Rows() const noexcept { return mRows; }
-    // The method of the inner join, once it has run.
-    EInnerMethod get_InnerMethod() const noexcept { return mMethod; }
 
 private:
     ~Join_Builder_2() override;
@@ -88,7 +86,6 @@ private:
     smart_ptr<JoinPair> mStep;
     smart_ptr<TableStorage_Join_Array> mRows;
     bool mSwapped = false;
-    EInnerMethod mMethod = EInnerMethod::kNestedLoops;
 
     // Sort merge state.
     smart_ptr<I_IndexIterator> mLeftIterator;
