@@ -246,55 +246,42 @@ void Join_Builder_2::SortMerge(const smart_ptr<Node_Explain>& explain) {
         mLeftSelection = mStep->get_Left()->get_Selection().get();
         mRightSelection = mStep->get_Right()->get_Selection().get();
         if (mLeftIterator->get_IsUnique())
-            MergeLeftUnique();
+            MergeUnique<true>();
         else if (mRightIterator->get_IsUnique())
-            MergeRightUnique();
+            MergeUnique<false>();
         else
             MergeMany();
     }
     line.Close(WithMethod(*mPair, kSortMergeText), mRows->get_RowCount());
 }
 
-void Join_Builder_2::MergeLeftUnique() {
-    mLeftKey = mLeftIterator->CreateValue();
-    mRemainingLeft = mLeftSelection->get_Count();
+// The side whose keys are unique is walked, and each of its selected keys is sought on the other
+// side, whose entries of that key it meets; the rows are (left, right) either way.
+template <bool kLeftUnique>
+void Join_Builder_2::MergeUnique() {
+    I_IndexIterator& walked = kLeftUnique ? *mLeftIterator : *mRightIterator;
+    I_IndexIterator& sought = kLeftUnique ? *mRightIterator : *mLeftIterator;
+    const BitSet& walkedSelection = kLeftUnique ? *mLeftSelection : *mRightSelection;
+    const BitSet& soughtSelection = kLeftUnique ? *mRightSelection : *mLeftSelection;
+    smart_ptr<I_Value>& key = kLeftUnique ? mLeftKey : mRightKey;
+    u32& remaining = kLeftUnique ? mRemainingLeft : mRemainingRight;
+    key = walked.CreateValue();
+    remaining = walkedSelection.get_Count();
     bool ranOut = false;
-    for (RecID l = mCurrentLeft; l != 0 && mRemainingLeft != 0; l = mLeftIterator->NextRecID()) {
-        if (!mLeftSelection->Include(l)) continue;
-        --mRemainingLeft;
-        mLeftIterator->GetValue(*mLeftKey);
-        RecID r = mRightIterator->SeekValue(*mLeftKey, &ranOut);
-        if (r == 0) {
+    for (RecID w = kLeftUnique ? mCurrentLeft : mCurrentRight; w != 0 && remaining != 0; w = walked.NextRecID()) {
+        if (!walkedSelection.Include(w)) continue;
+        --remaining;
+        walked.GetValue(*key);
+        RecID s = sought.SeekValue(*key, &ranOut);
+        if (s == 0) {
             if (ranOut) return;
             continue;
         }
         bool keyChanged = false;
         do {
-            if (mRightSelection->Include(r)) Write(l, r);
-            r = mRightIterator->NextRecID(&keyChanged);
-            if (r == 0) return;
-        } while (!keyChanged);
-    }
-}
-
-void Join_Builder_2::MergeRightUnique() {
-    mRightKey = mRightIterator->CreateValue();
-    mRemainingRight = mRightSelection->get_Count();
-    bool ranOut = false;
-    for (RecID r = mCurrentRight; r != 0 && mRemainingRight != 0; r = mRightIterator->NextRecID()) {
-        if (!mRightSelection->Include(r)) continue;
-        --mRemainingRight;
-        mRightIterator->GetValue(*mRightKey);
-        RecID l = mLeftIterator->SeekValue(*mRightKey, &ranOut);
-        if (l == 0) {
-            if (ranOut) return;
-            continue;
-        }
-        bool keyChanged = false;
-        do {
-            if (mLeftSelection->Include(l)) Write(l, r);
-            l = mLeftIterator->NextRecID(&keyChanged);
-            if (l == 0) return;
+            if (soughtSelection.Include(s)) kLeftUnique ? Write(w, s) : Write(s, w);
+            s = sought.NextRecID(&keyChanged);
+            if (s == 0) return;
         } while (!keyChanged);
     }
 }

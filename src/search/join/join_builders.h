@@ -76,8 +76,8 @@ private:
     EInnerMethod ChooseInnerMethod();
     void NestedLoops(const smart_ptr<Node_Explain>& explain);
     void SortMerge(const smart_ptr<Node_Explain>& explain);
-    void MergeLeftUnique();
-    void MergeRightUnique();
+    template <bool kLeftUnique>
+    void MergeUnique();
     void MergeMany();
     void MergeEntryKeys();
 
