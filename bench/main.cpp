@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         RegisterRecordWorkloads();
         RegisterTableSetWorkloads();
         RegisterExpressionWorkloads();
+        RegisterJoinWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

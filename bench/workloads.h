@@ -27,6 +27,7 @@ void RegisterFieldScanWorkloads();
 void RegisterRecordWorkloads();
 void RegisterTableSetWorkloads();
 void RegisterExpressionWorkloads();
+void RegisterJoinWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.
