@@ -230,6 +230,37 @@ TEST_F(JoinModelTest, JoinsThreeTablesStepByStep) {
         }
 }
 
+// Four steps given out of order, one table twice under two aliases: every row holds, in the
+// columns asked for, records that all four links tie.
+TEST_F(JoinModelTest, JoinsATableTwiceUnderAliasesWhateverTheOrderOfThePairs) {
+    JoinTable a = MakeTable("a", RandomKeys(20, 6));
+    JoinTable b = MakeTable("b", RandomKeys(25, 6));
+    JoinTable c = MakeTable("c", RandomKeys(20, 6));
+    const smart_ptr<I_Link> ab = OnValues(a, b, true);
+    std::set<std::pair<RecID, RecID>> bcPairs;
+    std::vector<std::pair<RecID, RecID>> wanted;
+    for (u32 i = 0; i < 40; ++i) wanted.emplace_back(1 + random() % 25, 1 + random() % 20);
+    const smart_ptr<I_Link> bc = Binary(b, c, kManyRecords, kManyRecords, wanted, bcPairs);
+    const smart_ptr<TableOrAlias> ea = Entry(a), ex = Entry(b, "x"), ec = Entry(c), ey = Entry(b, "y");
+    const smart_ptr<BitSet> selA = Select(a, 80), selX = Select(b, 70), selC = Select(c, 80), selY = Select(b, 60);
+    TableOrAliasList order;
+    for (const auto& entry : {ea, ex, ec, ey}) order.AddItem(entry);
+    Rows expected;
+    const Linked linkedAB = SameKeys(a, b);
+    for (const RecID ra : Members(selA))
+        for (const RecID rx : Members(selX))
+            for (const RecID rc : Members(selC))
+                for (const RecID ry : Members(selY))
+                    if (linkedAB(ra, rx) && bcPairs.contains({rx, rc}) && bcPairs.contains({ry, rc}))
+                        expected.push_back({ra, rx, rc, ry});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Sorted(Join({new JoinPair(Operand(ea, selA), Operand(ex, selX), ab, kInnerJoin),
+                           new JoinPair(Operand(ec, selC), Operand(ey, selY), bc, kInnerJoin),
+                           new JoinPair(Operand(ex, selX), Operand(ec, selC), bc, kInnerJoin)},
+                          &order)),
+              Sorted(expected));
+}
+
 // A second link between two joined tables keeps the rows whose records it links too.
 TEST_F(JoinModelTest, FiltersByASecondLinkBetweenJoinedTables) {
     JoinTable a = MakeTable("a", RandomKeys(30, 6));
