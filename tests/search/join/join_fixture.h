@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "index/styles/index_style.h"
 #include "kor/exceptions.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
@@ -53,6 +54,11 @@ public:
     void UnregisterIndex(const smart_ptr<I_Index>&) override {}
     i32 NextLinkID(bool temporary) override { return temporary ? --mLastTemporary : ++mLast; }
     void RegisterLink(const smart_ptr<I_Link>& link) override { links.push_back(link); }
+    // The temporary styles that indexed text columns make for themselves.
+    smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override {
+        if (!temporary) throw NotInDouble();
+        return new IndexStyle(nullptr, name, true, 0);
+    }
 
     HashMap names;
     std::vector<smart_ptr<I_Link>> links;

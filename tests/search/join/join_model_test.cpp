@@ -339,6 +339,29 @@ TEST_F(JoinModelTest, RunsNestedLoopsWhereTheSidesDoNotOrderAlike) {
         EXPECT_EQ(Sorted(Join({pair}, nullptr, explain)), rows);
         EXPECT_TRUE(ExplainText(explain).toUTF8().ends_with("(Nested Loops)"));
     }
+
+    // Numbers against texts: 10 comes after 2, "10" before "2".
+    JoinTable texts = MakeTable("texts", {}, kIndexed);
+    smart_ptr<I_PropertyContainer> length = new PropertyContainer;
+    length->Add(new Prop_MaxLen(8));
+    const smart_ptr<I_FieldEx> text =
+        texts.table->AddFieldEx(String("s"), kTypeString, u16(kIndexed | kFieldNullable), length);
+    for (const char* value : {"1", "10", "2", "x"}) {
+        texts.table->SetBlank(kKeepOldValue);
+        text->get_ValueForChange(kKeepOldValue)->put_String(String(value));
+        texts.table->AddRecord();
+    }
+    JoinTable numbers = MakeTable("numbers", {1, 2, 10}, kIndexed);
+    const smart_ptr<I_Link> mixed =
+        CreateLinkOnValues(smart_ptr<I_DatabaseEx>(database), ++lastID, String("mixed"), numbers.key, text,
+                           kOnDeletionSetNull, kOnUpdateCascade, true, true);
+    links.push_back(mixed);
+    const smart_ptr<Node_Explain> explain = new Node_Explain;
+    EXPECT_EQ(Sorted(Join({new JoinPair(Operand(Entry(numbers), numbers.table->SelectAllRecords()),
+                                        Operand(Entry(texts), texts.table->SelectAllRecords()), mixed, kInnerJoin)},
+                          nullptr, explain)),
+              (Rows{{1, 1}, {2, 3}, {3, 2}}));
+    EXPECT_TRUE(ExplainText(explain).toUTF8().ends_with("(Nested Loops)"));
 }
 
 }  // namespace
