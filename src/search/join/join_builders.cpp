@@ -272,6 +272,8 @@ void Join_Builder_2::MergeUnique() {
         if (!walkedSelection.Include(w)) continue;
         --remaining;
         walked.GetValue(*key);
+        // A NULL key names nothing, not even another NULL.
+        if (key->get_IsNull()) continue;
         RecID s = sought.SeekValue(*key, &ranOut);
         if (s == 0) {
             if (ranOut) return;
@@ -302,17 +304,18 @@ void Join_Builder_2::MergeMany() {
         if (mLeftSelection->Include(l)) {
             --mRemainingLeft;
             mLeftIterator->GetValue(*mLeftKey);
-            bool ranOut = false;
-            RecID r = mRightIterator->SeekValue(*mLeftKey, &ranOut);
-            if (ranOut) return;
-            mark->CopyPosition(*mRightIterator);
-            if (r != 0) {
+            // A NULL key names nothing, not even another NULL.
+            if (!mLeftKey->get_IsNull()) {
+                bool ranOut = false;
+                RecID r = mRightIterator->SeekValue(*mLeftKey, &ranOut);
+                if (ranOut) return;
+                mark->CopyPosition(*mRightIterator);
                 bool keyChanged = false;
-                do {
+                while (r != 0 && !keyChanged) {
                     if (mRightSelection->Include(r)) Write(l, r);
                     r = mRightIterator->NextRecID(&keyChanged);
-                } while (r != 0 && !keyChanged);
-                if (r == 0) rightEnded = true;
+                    if (r == 0) rightEnded = true;
+                }
             }
         }
         bool leftKeyChanged = false;
