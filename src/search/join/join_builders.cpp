@@ -1,6 +1,7 @@
 #include "search/join/join_builders.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
@@ -536,9 +537,17 @@ void Join_Builder::ArrangeColumns() {
 }
 
 smart_ptr<I_Table> Join_Builder::get_Result(const FieldList* columns) {
-    if (!mResult) {
-        CreateJoinTable();
+    if (mResult) return mResult;
+    CreateJoinTable();
+    try {
         FillJoinTable(columns);
+    } catch (...) {
+        // A table that cannot be given its columns leaves the database again.
+        if (mResult) {
+            const smart_ptr<I_Table> made = std::exchange(mResult, nullptr);
+            if (const smart_ptr<I_Database> database = made->get_Database()) database->DropTable(made);
+        }
+        throw;
     }
     return mResult;
 }
