@@ -5,7 +5,6 @@
 
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "frame/names/unique_names.h"
 #include "index/index.h"
