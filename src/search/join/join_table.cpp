@@ -12,9 +12,6 @@ namespace {
 
 [[noreturn]] void Refuse(const char* what) { throw xFeatureError(err::kFeatureNotSupported, what); }
 
-// A shared lock carries no owner: taking one back is done as nobody.
-u16 ReleaserOf(LockMode mode, u16 owner) { return mode == LockMode::kExclusive ? owner : 0; }
-
 }  // namespace
 
 smart_ptr<Table_Join> Table_Join::Make(I_DatabaseEx* database, const String& name, i32 id,
@@ -102,14 +99,26 @@ void Table_Join::ReleaseTaken(const std::vector<TakenLock>& taken, LockMode mode
 template <class Visit>
 void Table_Join::ForEachRow(const smart_ptr<Set>& rows, Visit visit) {
     if (!mRows) return;
+    // Two row buffers, the current row's and the one before, swapped as the walk goes on.
+    const u32 width = mRows->get_Width();
+    std::vector<RecID> buffers(2 * u64{width});
+    RecID* current = buffers.data();
+    RecID* previous = nullptr;
+    auto step = [&] {
+        mRows->ReadRow(current);
+        if (!visit(current, previous)) return false;
+        previous = current;
+        current = current == buffers.data() ? buffers.data() + width : buffers.data();
+        return true;
+    };
     if (!rows) {
         for (u32 row = mRows->FirstRow(); row != 0; row = mRows->NextRow())
-            if (!visit(row)) return;
+            if (!step()) return;
         return;
     }
     const smart_ptr<SetIterator> it = rows->get_Iterator();
     for (bool on = it->First(); on; on = it->Next())
-        if (mRows->GoToRow(**it) != 0 && !visit(**it)) return;
+        if (mRows->GoToRow(**it) != 0 && !step()) return;
 }
 
 LockResult Table_Join::LockRecord(RecID row, LockMode mode, u16 owner) {
@@ -139,38 +148,20 @@ LockMode Table_Join::get_LockMode(RecID row) {
 }
 
 LockResult Table_Join::LockRecords(const smart_ptr<Set>& rows, LockMode mode, u16 owner, bool) {
-    if (!mRows) return std::nullopt;
-    const u32 width = mRows->get_Width();
-    // Two row buffers, the current row's and the one before, swapped as the walk goes on.
-    std::vector<RecID> buffers(2 * u64{width});
-    RecID* current = buffers.data();
-    RecID* previous = nullptr;
     std::vector<TakenLock> taken;
     LockResult conflict;
-    ForEachRow(rows, [&](u32) {
-        mRows->ReadRow(current);
-        conflict = LockRowRecords(current, previous, mode, owner, taken);
-        if (conflict) return false;
-        previous = current;
-        current = current == buffers.data() ? buffers.data() + width : buffers.data();
-        return true;
+    ForEachRow(rows, [&](const RecID* row, const RecID* previous) {
+        conflict = LockRowRecords(row, previous, mode, owner, taken);
+        return !conflict;
     });
     if (conflict) ReleaseTaken(taken, mode, owner);
     return conflict;
 }
 
 bool Table_Join::UnlockRecords(const smart_ptr<Set>& rows, u16 owner, bool) {
-    if (!mRows) return false;
-    const u32 width = mRows->get_Width();
-    std::vector<RecID> buffers(2 * u64{width});
-    RecID* current = buffers.data();
-    RecID* previous = nullptr;
     bool unlocked = false;
-    ForEachRow(rows, [&](u32) {
-        mRows->ReadRow(current);
-        unlocked = UnlockRowRecords(current, previous, owner);
-        previous = current;
-        current = current == buffers.data() ? buffers.data() + width : buffers.data();
+    ForEachRow(rows, [&](const RecID* row, const RecID* previous) {
+        unlocked = UnlockRowRecords(row, previous, owner);
         return true;
     });
     return unlocked;

@@ -83,8 +83,9 @@ private:
     bool UnlockRowRecords(const RecID* row, const RecID* previous, u16 owner);
     // Takes back the locks of `taken`, last first.
     void ReleaseTaken(const std::vector<TakenLock>& taken, LockMode mode, u16 owner);
-    // Calls `visit(row)` with each row of the set in its order, or every row for null; rows
-    // that do not exist are passed over. Stops when `visit` answers false.
+    // Reads each row of the set in its order, or every row for null, passing over rows that do
+    // not exist, and calls `visit(row, previous)` with its RecIDs and those of the row read
+    // before it (null for the first). Stops when `visit` answers false.
     template <class Visit>
     void ForEachRow(const smart_ptr<Set>& rows, Visit visit);
     I_Table& SourceTable(u32 position) const;

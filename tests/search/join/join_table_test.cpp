@@ -167,12 +167,16 @@ protected:
 };
 
 TEST_F(JoinLocks, ARowLocksTheRecordsItHoldsAndNothingForAMissingPartner) {
-    Join({{1, 1}, {2, 0}});
+    Join({{1, 1}, {2, 0}, {0, 3}});
     EXPECT_FALSE(join->LockRecord(2, kExclusive, 5));
     EXPECT_EQ(PersonLock(2), kExclusive);
     for (RecID r : {1u, 2u, 3u}) EXPECT_EQ(PetLock(r), LockMode::kFree) << r;
     EXPECT_EQ(join->get_LockMode(2), kExclusive);
     EXPECT_TRUE(join->UnlockRecord(2, 5));
+    // A row without a person answers for its pet.
+    EXPECT_FALSE(pet->LockRecord(3, kShared, 0));
+    EXPECT_EQ(join->get_LockMode(3), kShared);
+    EXPECT_TRUE(join->UnlockRecord(3, 0));
     EXPECT_FALSE(join->LockRecord(7, kExclusive, 5));  // no such row: nothing to lock
     EXPECT_FALSE(join->UnlockRecord(7, 5));
     ExpectAllFree();
