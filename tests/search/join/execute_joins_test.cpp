@@ -8,6 +8,7 @@
 #include "index/index.h"
 #include "kor/database.h"
 #include "kshared/base/exception.h"
+#include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "links/link_factory.h"
 #include "search/join/join_builders.h"
@@ -156,6 +157,30 @@ TEST_F(ExecuteJoinsTest, LeavesColumnsAsTheyAreWhenEveryPairIsInner) {
     EXPECT_EQ(Records(joined), (std::vector<std::vector<Value>>{{10, 10, 777}, {20, 20, 555}}));
     EXPECT_FALSE(joined->get_Field(String("id"))->get_Value()->get_IsNullable());
     EXPECT_FALSE(joined->get_Field(String("number"))->get_Value()->get_IsNullable());
+    database->DropTable(joined);
+}
+
+// A text column of an outer join reads its record's text, and NULL for a row without one.
+TEST_F(ExecuteJoinsTest, GivesTextColumnsRoomForNullToo) {
+    smart_ptr<I_PropertyContainer> length = new PropertyContainer;
+    length->Add(new Prop_MaxLen(12));
+    const smart_ptr<I_FieldEx> name =
+        query_interface<I_FieldEx>(person->AddField(String("name"), kTypeString, kFieldNoFlags, length));
+    for (RecID rec = 1; rec <= 3; ++rec) {
+        person->put_RecID(rec);
+        name->get_ValueForChange(kKeepOldValue)->put_String(String(rec == 1 ? "Ada" : rec == 2 ? "Bob" : "Cy"));
+        person->UpdateRecord(rec);
+    }
+    FieldList columns;
+    columns.AddItem(smart_ptr<I_Field>(name.get()));
+    const smart_ptr<I_Table> joined = ExecuteJoins(List({Pair(kFullOuterJoin)}), &columns, nullptr, nullptr);
+    ASSERT_TRUE(joined);
+    const smart_ptr<I_Field> column = joined->get_Field(String("name"));
+    EXPECT_TRUE(column->get_Value()->get_IsNullable());
+    std::vector<std::string> texts;
+    for (bool on = joined->FirstRecord(); on; on = joined->NextRecord())
+        texts.push_back(column->get_IsNull() ? "NULL" : column->get_Value()->get_String().toUTF8());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ada", "Bob", "Cy", "NULL"}));
     database->DropTable(joined);
 }
 
