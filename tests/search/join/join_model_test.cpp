@@ -142,31 +142,42 @@ TEST_F(JoinModelTest, MatchesNoNullKey) {
     }
 }
 
-// Staff records point to their boss in the same table: an employee row pairs the employee with
-// the boss, whichever operand is written first and whichever side is the smaller.
-TEST_F(JoinModelTest, FollowsASelfJoinFromTheSideEachOperandPlays) {
+class SelfJoinTest : public JoinModelTest {
+public:
+    // A self-join of staff to their bosses over `link`, on which an employee plays
+    // `employeeSide`: an employee row pairs the employee with the boss, whichever operand is
+    // written first and whichever side is the smaller, for every kind.
+    void ExpectSelfJoins(const JoinTable& staff, const smart_ptr<I_Link>& link, ELinkSide employeeSide,
+                         const Linked& bossOf) {
+        const ELinkSide bossSide = employeeSide == kLeftSide ? kRightSide : kLeftSide;
+        const Linked employeeOf = [&bossOf](RecID m, RecID e) { return bossOf(e, m); };
+        const smart_ptr<TableOrAlias> e = Entry(staff, "e"), m = Entry(staff, "m");
+        for (const auto& [percentE, percentM] : {std::pair{90u, 40u}, std::pair{40u, 90u}}) {
+            const smart_ptr<BitSet> selE = Select(staff, percentE), selM = Select(staff, percentM);
+            for (const EJoinKind kind : kAllKinds) {
+                SCOPED_TRACE("kind " + std::to_string(kind) + " employees " + std::to_string(percentE));
+                EXPECT_EQ(Sorted(Join({new JoinPair(Operand(e, selE), Operand(m, selM), link, kind, employeeSide)})),
+                          Sorted(Model(Singles(selE), 0, selM, bossOf, kind)));
+                EXPECT_EQ(Sorted(Join({new JoinPair(Operand(m, selM), Operand(e, selE), link, kind, bossSide)})),
+                          Sorted(Model(Singles(selM), 0, selE, employeeOf, kind)));
+            }
+        }
+    }
+};
+
+// Staff records point to their boss in the same table; the pointer's owner plays the link's
+// right side, its target the left one.
+TEST_F(SelfJoinTest, FollowsAnObjectPtrFromTheSideEachOperandPlays) {
     JoinTable staff = MakeTable("staff", RandomKeys(30, 5));
     std::vector<Key> bosses;
     for (RecID rec = 1; rec <= 30; ++rec) bosses.push_back(rec % 3 == 0 ? Key() : Key(i32(1 + (rec * 7) % 30)));
     const smart_ptr<I_Link> pointer = Pointer(staff, staff, bosses);
-    const Linked bossOf = [&bosses](RecID e, RecID m) { return bosses[e - 1] == Key(i32(m)); };
-    const Linked employeeOf = [&bossOf](RecID m, RecID e) { return bossOf(e, m); };
-    const smart_ptr<TableOrAlias> e = Entry(staff, "e"), m = Entry(staff, "m");
-    for (const auto& [percentE, percentM] : {std::pair{90u, 40u}, std::pair{40u, 90u}}) {
-        const smart_ptr<BitSet> selE = Select(staff, percentE), selM = Select(staff, percentM);
-        for (const EJoinKind kind : kAllKinds) {
-            SCOPED_TRACE("kind " + std::to_string(kind) + " employees " + std::to_string(percentE));
-            // The pointer's owner plays the link's right side; its target the left one.
-            EXPECT_EQ(Sorted(Join({new JoinPair(Operand(e, selE), Operand(m, selM), pointer, kind, kRightSide)})),
-                      Sorted(Model(Singles(selE), 0, selM, bossOf, kind)));
-            EXPECT_EQ(Sorted(Join({new JoinPair(Operand(m, selM), Operand(e, selE), pointer, kind, kLeftSide)})),
-                      Sorted(Model(Singles(selM), 0, selE, employeeOf, kind)));
-        }
-    }
+    ExpectSelfJoins(staff, pointer, kRightSide, [&bosses](RecID e, RecID m) { return bosses[e - 1] == Key(i32(m)); });
 }
 
-// A link on values of a table to itself: key "k" and pointer "b".
-TEST_F(JoinModelTest, FollowsARecursiveLinkOnValuesFromEitherOperand) {
+// A link on values of a table to itself: the key "k" plays the left side, the pointer "b" the
+// right one.
+TEST_F(SelfJoinTest, FollowsARecursiveLinkOnValuesFromTheSideEachOperandPlays) {
     JoinTable staff = MakeTable("staff", RandomKeys(30, 10));
     const smart_ptr<I_FieldEx> boss = staff.table->AddFieldEx(String("b"), kTypeLong, kFieldNullable, nullptr);
     const std::vector<Key> bosses = RandomKeys(30, 10);
@@ -178,16 +189,9 @@ TEST_F(JoinModelTest, FollowsARecursiveLinkOnValuesFromEitherOperand) {
     const smart_ptr<I_Link> link =
         CreateLinkOnValues(smart_ptr<I_DatabaseEx>(database), ++lastID, String("boss"), staff.key, boss,
                            kOnDeletionSetNull, kOnUpdateCascade, true, true);
-    const Linked bossOf = [&](RecID e, RecID m) { return bosses[e - 1] && bosses[e - 1] == staff.KeyOf(m); };
-    const smart_ptr<TableOrAlias> e = Entry(staff, "e"), m = Entry(staff, "m");
-    for (const auto& [percentE, percentM] : {std::pair{70u, 40u}, std::pair{40u, 70u}}) {
-        const smart_ptr<BitSet> selE = Select(staff, percentE), selM = Select(staff, percentM);
-        for (const EJoinKind kind : kAllKinds) {
-            SCOPED_TRACE("kind " + std::to_string(kind) + " employees " + std::to_string(percentE));
-            EXPECT_EQ(Sorted(Join({new JoinPair(Operand(e, selE), Operand(m, selM), link, kind, kRightSide)})),
-                      Sorted(Model(Singles(selE), 0, selM, bossOf, kind)));
-        }
-    }
+    links.push_back(link);
+    ExpectSelfJoins(staff, link, kRightSide,
+                    [&](RecID e, RecID m) { return bosses[e - 1] && bosses[e - 1] == staff.KeyOf(m); });
 }
 
 // Three tables, a-b on values and b-c by a binary link, every pair of kinds, given in order and
