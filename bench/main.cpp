@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         RegisterTableSetWorkloads();
         RegisterExpressionWorkloads();
         RegisterJoinWorkloads();
+        RegisterSetOperationWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

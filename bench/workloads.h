@@ -28,6 +28,7 @@ void RegisterRecordWorkloads();
 void RegisterTableSetWorkloads();
 void RegisterExpressionWorkloads();
 void RegisterJoinWorkloads();
+void RegisterSetOperationWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.

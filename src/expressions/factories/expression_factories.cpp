@@ -10,6 +10,9 @@
 #include "expressions/functions/strings/slicing_functions.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "search/predicates/comparisons.h"
+#include "search/predicates/logical_predicates.h"
+#include "search/predicates/set_predicates.h"
 
 namespace kor {
 
@@ -19,8 +22,6 @@ template <class Node, class... Args>
 smart_ptr<I_ENode> Build(Args&&... args) {
     return smart_ptr<I_ENode>(new Node(std::forward<Args>(args)...));
 }
-
-[[noreturn]] void RefuseMissing(const char* what) { throw xFeatureError(err::kFeatureNotSupported, what); }
 
 }  // namespace
 
@@ -97,17 +98,25 @@ smart_ptr<I_ENode> MakeFieldRefAlt(u32 position) {
     return make_counted<ENode_Field_Desc>(ENode_Field_Desc::Position{position});
 }
 
-smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode>) { RefuseMissing("predicates"); }
-smart_ptr<I_ENode> MakeCompare(smart_ptr<I_ENode>, ECompareCode, smart_ptr<I_ENode>) { RefuseMissing("predicates"); }
-smart_ptr<I_ENode> MakeIsNull(smart_ptr<I_ENode>, bool) { RefuseMissing("predicates"); }
-smart_ptr<I_ENode> MakeBetween(smart_ptr<I_ENode>, smart_ptr<I_ENode>, smart_ptr<I_ENode>, bool) {
-    RefuseMissing("predicates");
+smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode> expression) { return Build<ENode_Pred_Expr>(std::move(expression)); }
+smart_ptr<I_ENode> MakeCompare(smart_ptr<I_ENode> left, ECompareCode code, smart_ptr<I_ENode> right) {
+    return MakeComparison(std::move(left), std::move(right), static_cast<i32>(code));
 }
 
-smart_ptr<I_ENode> MakeIn(smart_ptr<I_ENode> expression, smart_ptr<I_Unknown> list, bool) {
+smart_ptr<I_ENode> MakeIsNull(smart_ptr<I_ENode> expression, bool negated) {
+    return Build<ENode_Pred_IsNull>(std::move(expression), negated);
+}
+
+smart_ptr<I_ENode> MakeBetween(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> low, smart_ptr<I_ENode> high,
+                               bool negated) {
+    return Build<ENode_Pred_Between>(std::move(expression), std::move(low), std::move(high), negated);
+}
+
+smart_ptr<I_ENode> MakeIn(smart_ptr<I_ENode> expression, smart_ptr<I_Unknown> list, bool negated) {
     if (!expression) throw xMethodError(err::kInOperandMissing, "In");
-    if (!list) throw xMethodError(err::kInListMissing, "In");
-    RefuseMissing("predicates");
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> values(dynamic_cast<ArrayOfSmartPtrs<I_ENode>*>(list.get()));
+    if (!values) throw xMethodError(err::kInListMissing, "In");
+    return Build<ENode_Pred_In>(std::move(expression), std::move(values), negated);
 }
 
 }  // namespace kor

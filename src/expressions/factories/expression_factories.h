@@ -49,15 +49,15 @@ enum ECompareCode : u32 {
     kCompareFullOuter = 9,   // "*=*"
 };
 
-// The basic predicates. The predicate classes are not part of this build: each throws
-// `xFeatureError` 0x0A000 once its arguments are checked.
+// The basic predicates; the comparison is the typed form that its operands' kinds call for.
 smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode> expression);
 smart_ptr<I_ENode> MakeCompare(smart_ptr<I_ENode> left, ECompareCode code, smart_ptr<I_ENode> right);
 // IS NULL, or IS NOT NULL when `negated`.
 smart_ptr<I_ENode> MakeIsNull(smart_ptr<I_ENode> expression, bool negated);
 smart_ptr<I_ENode> MakeBetween(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> low, smart_ptr<I_ENode> high,
                                bool negated);
-// An empty expression throws `xMethodError` 0x90502, then an empty list 0x90503, both with "In".
+// `list` is an `ArrayOfSmartPtrs` of `I_ENode`, the values in order. An empty expression
+// throws `xMethodError` 0x90502, then an empty list (or none of values) 0x90503, both with "In".
 smart_ptr<I_ENode> MakeIn(smart_ptr<I_ENode> expression, smart_ptr<I_Unknown> list, bool negated);
 
 }  // namespace kor

@@ -18,6 +18,7 @@
 #include "expressions/node.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "search/predicates/logical_predicates.h"
 
 namespace kor {
 
@@ -26,16 +27,11 @@ namespace {
 // Written at start-up and shut-down only, read while statements are built.
 std::map<std::string, FuncFactory, std::less<>> gFunctionRegistry;
 
-// Functions of families that this build does not have yet: the name is known, so a call is
-// refused as an unsupported feature rather than as an unknown name.
-template <FunctionName Name>
-smart_ptr<ENode_Func> MakeUnavailable() {
-    throw xFeatureError(err::kFeatureNotSupported, String(Name.value));
-}
-
-std::span<const BuiltinFunction> UnavailableFunctions() noexcept {
+// The one predicate called by name: not(x), which HEAD and TAIL read as the characters
+// outside a set.
+std::span<const BuiltinFunction> PredicateFunctions() noexcept {
     static constexpr BuiltinFunction kTable[] = {
-        {"not", 1, 1, &MakeUnavailable<"not">},
+        {"not", 1, 1, &MakeFunctionNode<ENode_Pred_Not>},
     };
     return kTable;
 }
@@ -46,7 +42,7 @@ constexpr std::array kFamilies = {
     FamilyTable{&ArithmeticFunctions},    FamilyTable{&MathFunctions},          FamilyTable{&BitFunctions},
     FamilyTable{&StringMeasureFunctions}, FamilyTable{&SlicingFunctions},       FamilyTable{&CaseTrimFunctions},
     FamilyTable{&JoiningFunctions},       FamilyTable{&CipherVersionFunctions}, FamilyTable{&ConditionalFunctions},
-    FamilyTable{&DateTimeFunctions},      FamilyTable{&LinkFunctions},          FamilyTable{&UnavailableFunctions},
+    FamilyTable{&DateTimeFunctions},      FamilyTable{&LinkFunctions},          FamilyTable{&PredicateFunctions},
 };
 
 // Registered names are ASCII, so folding the ASCII letters finds every one of them; any other

@@ -13,6 +13,11 @@ bool ENode_Pred::HasNullLiteral() {
 
 ENode_Pred* AsPredicate(I_ENode* node) noexcept { return dynamic_cast<ENode_Pred*>(node); }
 
+void DumpPredArray(I_OStream& stream, const ArrayOfSmartPtrs<ENode_Pred>& predicates) {
+    for (const smart_ptr<ENode_Pred>& predicate : predicates)
+        if (predicate) predicate->Dump(stream);
+}
+
 void ENode_Pred_Primary::RebindHeldFieldRefs(smart_ptr<I_Table>) {}
 
 }  // namespace kor

@@ -68,6 +68,9 @@ protected:
 // The predicate under `node`, or null when the node is no predicate.
 ENode_Pred* AsPredicate(I_ENode* node) noexcept;
 
+// Dumps each predicate of `predicates` in turn, at the stream's current indentation.
+void DumpPredArray(I_OStream& stream, const ArrayOfSmartPtrs<ENode_Pred>& predicates);
+
 // The literals TRUE, FALSE and UNKNOWN of search conditions.
 class ENode_Truth_Value final : public ENode_Pred {
 public:

@@ -4,6 +4,7 @@
 
 #include "expressions/support/expression_doubles.h"
 #include "frame/error_codes.h"
+#include "search/predicates/logical_predicates.h"
 
 namespace kor::test {
 namespace {
@@ -95,6 +96,44 @@ TEST(OperatorFactories, SubstringWithoutForGivesTheRestOfTheText) {
     EXPECT_EQ(TextOf(*part), "cd");
 }
 
+TEST(PredicateFactories, WrapAnExpressionAsACondition) {
+    smart_ptr<I_ENode> condition = MakePredExpr(Int(5));
+    ASSERT_NE(dynamic_cast<ENode_Pred_Expr*>(condition.get()), nullptr);
+    EXPECT_EQ(condition->get_Long(0), 1);
+    EXPECT_EQ(condition->get_Child(1)->get_LLong(0), 5);
+}
+
+TEST(PredicateFactories, BuildComparisonsAndTheSetPredicates) {
+    smart_ptr<I_ENode> left = Int(5);
+    smart_ptr<I_ENode> equal = MakeCompare(left, kCompareEqual, Int(5));
+    ASSERT_NE(AsPredicate(equal.get()), nullptr);
+    EXPECT_EQ(AsPredicate(equal.get())->get_PredKind(), kPredEqual);
+    EXPECT_EQ(equal->get_Child(1), left);
+    EXPECT_EQ(equal->get_Long(0), 1);
+    EXPECT_EQ(MakeCompare(Int(5), kCompareLess, Int(5))->get_Long(0), 0);
+
+    const struct {
+        smart_ptr<I_ENode> node;
+        EPredKind kind;
+        i32 result;
+    } cases[] = {
+        {MakeIsNull(Null(), false), kPredIsNull, 1},
+        {MakeIsNull(Null(), true), kPredIsNull, 0},
+        {MakeIsNull(Int(1), true), kPredIsNull, 1},
+        {MakeBetween(Int(5), Int(1), Int(5), false), kPredBetween, 1},
+        {MakeBetween(Int(5), Int(1), Int(5), true), kPredBetween, 0},
+        {MakeIn(Int(3), Args({Int(1), Int(3)}), false), kPredIn, 1},
+        {MakeIn(Int(3), Args({Int(1), Int(3)}), true), kPredIn, 0},
+        {MakeIn(Int(2), Args({Int(1), Int(3)}), false), kPredIn, 0},
+    };
+    for (const auto& c : cases) {
+        ENode_Pred* predicate = AsPredicate(c.node.get());
+        ASSERT_NE(predicate, nullptr);
+        EXPECT_EQ(predicate->get_PredKind(), c.kind);
+        EXPECT_EQ(predicate->get_Long(0), c.result) << predicate->get_Name();
+    }
+}
+
 TEST(PredicateFactories, InChecksItsOperandThenItsList) {
     const xException both = CaughtFrom([] { MakeIn(nullptr, nullptr, false); });
     EXPECT_EQ(both.get_ErrorCode(), err::kInOperandMissing);
@@ -102,6 +141,8 @@ TEST(PredicateFactories, InChecksItsOperandThenItsList) {
     const xException list = CaughtFrom([] { MakeIn(Int(1), nullptr, true); });
     EXPECT_EQ(list.get_ErrorCode(), err::kInListMissing);
     EXPECT_EQ(TextArg(list, 1), "In");
+    const xException other = CaughtFrom([] { MakeIn(Int(1), smart_ptr<I_Unknown>(Int(2)), false); });
+    EXPECT_EQ(other.get_ErrorCode(), err::kInListMissing);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/conditional/case_expressions.h"
 #include "expressions/functions/function_calls.h"
+#include "search/predicates/logical_predicates.h"
 
 namespace kor::test {
 namespace {
@@ -309,6 +310,22 @@ TEST(CaseExpressions, DumpTheirParts) {
     DumpENodeArray(stream, *parts);
     EXPECT_EQ(stream.text, DumpOf(*query_interface<I_Node>(parts->get_Item(1))) +
                                DumpOf(*query_interface<I_Node>(parts->get_Item(2))));
+}
+
+TEST(CaseExpressions, DumpTheConditionsOfTheSearchedFormAsPredicates) {
+    smart_ptr<I_ENode> first(new ENode_Pred_Not(Int(0)));
+    smart_ptr<I_ENode> second(new ENode_Pred_Expr(Int(1)));
+    const std::string searched = DumpOf(*Prepared(Searched({{first, Int(2)}, {second, Int(3)}})));
+    const size_t when = searched.find("When_Array"), negation = searched.find("NOT {join_index = 0}"),
+                 wrapped = searched.find("Pred_Expr {join_index = 0}"), then = searched.find("Then_Array");
+    EXPECT_TRUE(when < negation && negation < wrapped && wrapped < then && then != std::string::npos) << searched;
+
+    smart_ptr<ArrayOfSmartPtrs<ENode_Pred>> predicates(new ArrayOfSmartPtrs<ENode_Pred>(2));
+    predicates->AddItem(smart_ptr<ENode_Pred>(new ENode_Pred_Not(Int(0))));
+    predicates->AddItem(smart_ptr<ENode_Pred>(new ENode_Pred_Expr(Int(1))));
+    MemoryStream stream;
+    DumpPredArray(stream, *predicates);
+    EXPECT_EQ(stream.text, DumpOf(*predicates->get_Item(1)) + DumpOf(*predicates->get_Item(2)));
 }
 
 }  // namespace

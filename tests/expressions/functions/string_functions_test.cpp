@@ -6,6 +6,7 @@
 #include "expressions/functions/strings/joining_functions.h"
 #include "expressions/functions/strings/slicing_functions.h"
 #include "kor/database.h"
+#include "search/predicates/logical_predicates.h"
 #include "support/doubles/interface_stubs.h"
 #include "text/locale/localizable_imp.h"
 
@@ -27,7 +28,7 @@ smart_ptr<TestLeaf> TextLeaf(std::u16string text, u32 claimedMaximum = 0) {
     return leaf;
 }
 
-smart_ptr<I_ENode> Not(smart_ptr<I_ENode> set) { return Func({std::move(set)}, "NOT"); }
+smart_ptr<I_ENode> Not(smart_ptr<I_ENode> set) { return smart_ptr<I_ENode>(new ENode_Pred_Not(std::move(set))); }
 
 std::u16string U16(const std::string& utf8) { return String(utf8.c_str(), -1, "UTF-8").view().data(); }
 

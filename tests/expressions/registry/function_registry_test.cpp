@@ -15,6 +15,7 @@
 #include "expressions/functions/strings/slicing_functions.h"
 #include "expressions/support/expression_doubles.h"
 #include "frame/error_codes.h"
+#include "search/predicates/logical_predicates.h"
 
 namespace kor::test {
 namespace {
@@ -90,11 +91,17 @@ TEST_F(FunctionRegistry, RefusesUnknownNamesAsWrittenAndWrongCounts) {
     EXPECT_EQ(MakeFuncByName("Reverse", Ones(1))->get_ArgumentCount(), 1u);
 }
 
-TEST_F(FunctionRegistry, RefusesKnownNamesOfFamiliesNotInThisBuildAsUnsupported) {
+TEST_F(FunctionRegistry, MakesNotAsTheNegationPredicate) {
     for (const char* name : {"not", "Not"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(CaughtFrom([&] { MakeFuncByName(name, Ones(1)); }).get_ErrorCode(), err::kFeatureNotSupported);
+        const smart_ptr<ENode_Func> node = MakeFuncByName(name, Ones(1));
+        auto* negation = dynamic_cast<ENode_Pred_Not*>(node.get());
+        ASSERT_NE(negation, nullptr);
+        EXPECT_EQ(negation->get_ArgumentCount(), 1u);
+        EXPECT_EQ(negation->get_Long(0), 0);
+        EXPECT_FALSE(negation->IsNull());
     }
+    EXPECT_EQ(CaughtFrom([&] { MakeFuncByName("not", Ones(2)); }).get_ErrorCode(), err::kTooManyArguments);
 }
 
 TEST_F(FunctionRegistry, KeepsTheFirstRegistrationOfAName) {

@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
-#include <unicode/ucol.h>
 
 #include "kshared/values/value_factory.h"
 #include "kshared/values/value_string.h"
 #include "search/pattern_predicates.h"
-#include "text/locale/localizable_imp.h"
+#include "search/support/locale_double.h"
 
 namespace kor {
 namespace {
 
-// Locale settings whose collator ignores letter case and accents.
-class PrimarySettings final : public Unknown_Over<Localizable_Imp, I_Localizable> {
-public:
-    PrimarySettings() : Unknown_Over(DefaultLocale::kNone) {
-        put_LocaleName("en_US");
-        put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
-    }
-    bool get_IsByteSwapped() const override { return false; }
-};
+using test::PrimarySettings;
 
 smart_ptr<I_Value> Text(const char* s, I_Localizable* settings = nullptr) {
     smart_ptr<I_Value> v = new Value_string(40, settings, true);

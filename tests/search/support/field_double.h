@@ -44,6 +44,8 @@ public:
         : prototype(std::move(prototype)), table(new SlotsTable(slots)), storage(new IndexStorage) {}
 
     smart_ptr<I_Table> get_Table() const override { return table; }
+    VALUE_TYPE get_Type() const override { return prototype->get_Type(); }
+    bool get_Nullable() const override { return nullable; }
     smart_ptr<I_Value> get_Value() const override { return prototype; }
     bool get_IsMethod() const override { return method; }
     smart_ptr<I_FldStorage> get_Storage() const override { return storage; }
@@ -83,6 +85,7 @@ public:
     smart_ptr<IndexStorage> storage;
     std::map<RecID, smart_ptr<I_Value>> stored;
     bool method = false;
+    bool nullable = true;
     RecID failReadAt = 0;
     RecID failWriteAt = 0;
     std::vector<RecID> reads;

@@ -4,6 +4,7 @@
 
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "search/predicates/enode_pred.h"
 
 namespace kor {
 
@@ -107,6 +108,23 @@ void ENode_Func_Case::DumpParts(I_OStream& stream, u32 first, u32 count) {
     for (u32 i = first; i < first + count; ++i) DumpNodeAndRelease(stream, query_interface<I_Node>(get_Child(i)));
 }
 
+void ENode_Func_Case::DumpWhens(I_OStream& stream) {
+    // The conditions of the searched form are predicates; anything else is dumped as a value.
+    if (mFirstWhen == 1) {
+        smart_ptr<ArrayOfSmartPtrs<ENode_Pred>> conditions(new ArrayOfSmartPtrs<ENode_Pred>(mWhenCount));
+        for (u32 clause = 1; clause <= mWhenCount; ++clause) {
+            ENode_Pred* condition = AsPredicate(&Argument(WhenAt(clause)));
+            if (condition == nullptr) break;
+            conditions->AddItem(smart_ptr<ENode_Pred>(condition));
+        }
+        if (conditions->get_Count() == mWhenCount) {
+            DumpPredArray(stream, *conditions);
+            return;
+        }
+    }
+    DumpParts(stream, WhenAt(1), mWhenCount);
+}
+
 void ENode_Func_Case::Dump(I_OStream& stream) {
     DumpHeader(stream);
     if (mFirstWhen > 1) {
@@ -116,7 +134,7 @@ void ENode_Func_Case::Dump(I_OStream& stream) {
     {
         DumpIndentGuard deeper(stream);
         DumpLine(stream, "When_Array");
-        DumpParts(stream, WhenAt(1), mWhenCount);
+        DumpWhens(stream);
         DumpLine(stream, "Then_Array");
         DumpParts(stream, ThenAt(1), mThenCount);
     }

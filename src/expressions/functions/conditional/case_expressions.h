@@ -51,6 +51,7 @@ protected:
 private:
     void InsertPart(u32 position, smart_ptr<I_ENode> part);
     void DumpParts(I_OStream& stream, u32 first, u32 count);
+    void DumpWhens(I_OStream& stream);
 
     const u32 mFirstWhen;
     u32 mWhenCount = 0;

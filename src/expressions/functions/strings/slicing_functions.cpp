@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "search/predicates/logical_predicates.h"
+
 namespace kor {
 
 namespace {
@@ -237,9 +239,8 @@ template <bool AfterRun>
 smart_ptr<I_ENode> ENode_Func_Run<AfterRun>::Prepare(Environment* environment) {
     ENode_Func_String::Prepare(environment);
     // A set written not(text) stands for the characters outside the text.
-    auto* negation = dynamic_cast<ENode_Func*>(&Argument(2));
-    if (negation != nullptr && negation->get_ArgumentCount() == 1 && negation->get_Name() != nullptr &&
-        std::string_view(negation->get_Name()) == "NOT") {
+    auto* negation = dynamic_cast<ENode_Pred_Not*>(&Argument(2));
+    if (negation != nullptr && negation->get_ArgumentCount() == 1) {
         mNegatedSet = true;
         put_Argument(2, negation->get_Child(1));
     }

@@ -1,0 +1,275 @@
+#include "search/predicates/comparisons.h"
+
+#include <algorithm>
+
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+#include "search/predicates/value_ranges.h"
+
+namespace kor {
+
+namespace {
+
+// Beyond this many units a bounded text is compared as a text of any length rather than
+// through buffers kept with the node.
+constexpr u32 kLargestTextBuffer = 0x4000;
+
+constexpr const char* kOperatorNames[] = {"<", "<=", "<>", ">=", ">", "EQUAL"};
+
+constexpr const char* kFormNames[][4] = {
+    {"Less_Int", "Less_Double", "Less_Str", "Less_Text"},
+    {"LessEqual_Int", "LessEqual_Double", "LessEqual_Str", "LessEqual_Text"},
+    {"NotEqual_Int", "NotEqual_Double", "NotEqual_Str", "NotEqual_Text"},
+    {"GreaterEqual_Int", "GreaterEqual_Double", "GreaterEqual_Str", "GreaterEqual_Text"},
+    {"Greater_Int", "Greater_Double", "Greater_Str", "Greater_Text"},
+    {"Equal_Int", "Equal_Double", "Equal_Str", "Equal_Text"},
+};
+
+// The ends-with-"=" marker shows the same name as the starts-with one; the kind tells them
+// apart.
+constexpr const char* kMarkerNames[] = {"*=", "*=", "*=*"};
+
+constexpr ECompareType CompareTypeOf(ECmpForm form) noexcept {
+    switch (form) {
+        case ECmpForm::kInt:
+            return kCompareAsInteger;
+        case ECmpForm::kDouble:
+            return kCompareAsDouble;
+        default:
+            return kCompareAsString;
+    }
+}
+
+template <EPredKind Kind>
+bool Holds(std::partial_ordering order) noexcept {
+    if constexpr (Kind == kPredLess) return order < 0;
+    if constexpr (Kind == kPredLessEqual) return order <= 0;
+    // Unordered values (NaN) differ.
+    if constexpr (Kind == kPredNotEqual) return order != 0;
+    if constexpr (Kind == kPredGreaterEqual) return order >= 0;
+    if constexpr (Kind == kPredGreater) return order > 0;
+    if constexpr (Kind == kPredEqual) return order == 0;
+}
+
+bool IsBoundedText(I_ENode& node) {
+    if (node.get_LengthState() == kLengthUnbounded) return false;
+    const u32 room = node.get_BufferLength(0);
+    return room != 0xFFFFFFFF && room <= kLargestTextBuffer;
+}
+
+template <EPredKind Kind>
+smart_ptr<ENode_Pred> MakeTyped(ECmpForm form, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                Environment* environment) {
+    switch (form) {
+        case ECmpForm::kInt:
+            return new ENode_Pred_Compare<Kind, ECmpForm::kInt>(std::move(left), std::move(right), environment);
+        case ECmpForm::kDouble:
+            return new ENode_Pred_Compare<Kind, ECmpForm::kDouble>(std::move(left), std::move(right), environment);
+        case ECmpForm::kStr:
+            return new ENode_Pred_Compare<Kind, ECmpForm::kStr>(std::move(left), std::move(right), environment);
+        case ECmpForm::kText:
+            return new ENode_Pred_Compare<Kind, ECmpForm::kText>(std::move(left), std::move(right), environment);
+    }
+    return nullptr;
+}
+
+smart_ptr<ENode_Pred> MakeOperator(i32 opCode, ECmpForm form, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                   Environment* environment) {
+    switch (opCode) {
+        case kPredLess:
+            return MakeTyped<kPredLess>(form, std::move(left), std::move(right), environment);
+        case kPredLessEqual:
+            return MakeTyped<kPredLessEqual>(form, std::move(left), std::move(right), environment);
+        case kPredNotEqual:
+            return MakeTyped<kPredNotEqual>(form, std::move(left), std::move(right), environment);
+        case kPredGreaterEqual:
+            return MakeTyped<kPredGreaterEqual>(form, std::move(left), std::move(right), environment);
+        case kPredGreater:
+            return MakeTyped<kPredGreater>(form, std::move(left), std::move(right), environment);
+        default:
+            return MakeTyped<kPredEqual>(form, std::move(left), std::move(right), environment);
+    }
+}
+
+}  // namespace
+
+// ---- operators
+
+template <EPredKind Kind>
+ENode_Pred_Operator<Kind>::ENode_Pred_Operator(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+    put_Name(kOperatorNames[Kind - kPredLess]);
+    put_Limits(2, 2);
+}
+
+template <EPredKind Kind>
+smart_ptr<ArrayOfSmartPtrs<Range>> ENode_Pred_Operator<Kind>::BuildRanges() {
+    if (get_ArgumentCount() < 2) return nullptr;
+    return MakeComparisonRanges(Kind, Argument(2).MakeValue());
+}
+
+template <EPredKind Kind>
+smart_ptr<I_Value> ENode_Pred_Operator<Kind>::MakeValue() {
+    if constexpr (Kind == kPredEqual) {
+        if (get_ArgumentCount() < 2) return nullptr;
+        return Argument(2).MakeValue();
+    } else {
+        return ENode_Pred_CmpOp::MakeValue();
+    }
+}
+
+template class ENode_Pred_Operator<kPredLess>;
+template class ENode_Pred_Operator<kPredLessEqual>;
+template class ENode_Pred_Operator<kPredNotEqual>;
+template class ENode_Pred_Operator<kPredGreaterEqual>;
+template class ENode_Pred_Operator<kPredGreater>;
+template class ENode_Pred_Operator<kPredEqual>;
+
+// ---- typed forms
+
+// `MakeComparison` makes this form only for operands that fit; a text without a bound is held
+// to the largest buffer rather than to an allocation of gigabytes.
+ENode_Pred_CmpOp_Str::ENode_Pred_CmpOp_Str(I_ENode& left, I_ENode& right)
+    : leftCapacity(std::min(left.get_BufferLength(0), kLargestTextBuffer)),
+      rightCapacity(std::min(right.get_BufferLength(0), kLargestTextBuffer)),
+      leftBuffer(new UChar[leftCapacity]()),
+      rightBuffer(new UChar[rightCapacity]()) {}
+
+template <EPredKind Kind, ECmpForm Form>
+ENode_Pred_Compare<Kind, Form>::ENode_Pred_Compare(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                                   Environment* environment)
+    : ENode_Pred_Operator<Kind>(left, right),
+      Buffers(*left, *right),
+      mOrder(*left, *right, CompareTypeOf(Form), environment) {
+    this->put_Name(kFormNames[Kind - kPredLess][static_cast<u32>(Form)]);
+}
+
+template <EPredKind Kind, ECmpForm Form>
+i32 ENode_Pred_Compare<Kind, Form>::get_Long(RecID recID) {
+    I_ENode& left = this->Argument(1);
+    I_ENode& right = this->Argument(2);
+    if constexpr (Form == ECmpForm::kStr) {
+        left.CopyString(recID, this->leftBuffer.get(), this->leftCapacity);
+        this->mIsNull = left.IsNull();
+        if (this->mIsNull) return 0;
+        right.CopyString(recID, this->rightBuffer.get(), this->rightCapacity);
+        this->mIsNull = right.IsNull();
+        if (this->mIsNull) return 0;
+        const std::partial_ordering order =
+            CompareZeroEnded(this->leftBuffer.get(), this->rightBuffer.get(), mOrder.CollatorOf(left, right));
+        return Holds<Kind>(order) ? 1 : 0;
+    } else {
+        const std::optional<std::partial_ordering> order = mOrder.Compare(left, right, recID);
+        this->mIsNull = !order;
+        return order && Holds<Kind>(*order) ? 1 : 0;
+    }
+}
+
+template <EPredKind Kind, ECmpForm Form>
+smart_ptr<I_ENode> ENode_Pred_Compare<Kind, Form>::Prepare(Environment* environment) {
+    ENode_Pred_Operator<Kind>::Prepare(environment);
+    smart_ptr<I_ENode> left = this->get_Child(1);
+    smart_ptr<I_ENode> right = this->get_Child(2);
+    std::optional<ECmpForm> form = ChooseComparisonForm(*left, *right);
+    if (!form) {
+        if (this->HasNullLiteral()) throw xWarning(err::kNullLiteralComparison);
+        return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), Kind);
+    }
+    // A prepared text comparison reads whole texts: the lengths known before the names were
+    // bound need not hold for the values.
+    if (*form == ECmpForm::kStr) form = ECmpForm::kText;
+    if (*form != Form) return MakeTyped<Kind>(*form, std::move(left), std::move(right), environment);
+    mOrder = OperandOrder(*left, *right, CompareTypeOf(Form), environment);
+    return nullptr;
+}
+
+#define KOR_COMPARISON_FORMS(KIND)                              \
+    template class ENode_Pred_Compare<KIND, ECmpForm::kInt>;    \
+    template class ENode_Pred_Compare<KIND, ECmpForm::kDouble>; \
+    template class ENode_Pred_Compare<KIND, ECmpForm::kStr>;    \
+    template class ENode_Pred_Compare<KIND, ECmpForm::kText>;
+KOR_COMPARISON_FORMS(kPredLess)
+KOR_COMPARISON_FORMS(kPredLessEqual)
+KOR_COMPARISON_FORMS(kPredNotEqual)
+KOR_COMPARISON_FORMS(kPredGreaterEqual)
+KOR_COMPARISON_FORMS(kPredGreater)
+KOR_COMPARISON_FORMS(kPredEqual)
+#undef KOR_COMPARISON_FORMS
+
+// ---- not comparable yet
+
+ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, i32 opCode)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)), mOpCode(opCode) {
+    put_Name("CmpOp_Desc");
+}
+
+UChar* ENode_Pred_CmpOp_Desc::CopyString(RecID, UChar* buffer, u32 capacity) {
+    if (capacity > 0) buffer[0] = 0;
+    return buffer;
+}
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Prepare(Environment* environment) {
+    if (HasNullLiteral()) throw xWarning(err::kNullLiteralComparison);
+    smart_ptr<I_ENode> left = get_Child(1);
+    smart_ptr<I_ENode> right = get_Child(2);
+    if (!left || !right) return nullptr;
+    if (smart_ptr<I_ENode> replacement = left->Prepare(environment)) left = std::move(replacement);
+    if (smart_ptr<I_ENode> replacement = right->Prepare(environment)) right = std::move(replacement);
+    return MakeComparison(std::move(left), std::move(right), mOpCode, environment);
+}
+
+// ---- markers
+
+template <EPredKind Kind>
+ENode_Pred_Marker<Kind>::ENode_Pred_Marker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+    put_Name(kMarkerNames[Kind - kPredStarEqual]);
+    put_Limits(2, 2);
+}
+
+template class ENode_Pred_Marker<kPredStarEqual>;
+template class ENode_Pred_Marker<kPredEqualStar>;
+template class ENode_Pred_Marker<kPredStarEqualStar>;
+
+// ---- the factory
+
+std::optional<ECmpForm> ChooseComparisonForm(I_ENode& left, I_ENode& right) {
+    switch (GetCompareType(left.get_DataType(), right.get_DataType())) {
+        case kCompareAsInteger:
+            return ECmpForm::kInt;
+        case kCompareAsDouble:
+            return ECmpForm::kDouble;
+        case kCompareAsString:
+            return IsBoundedText(left) && IsBoundedText(right) ? ECmpForm::kStr : ECmpForm::kText;
+        case kCompareNone:
+            break;
+    }
+    return std::nullopt;
+}
+
+smart_ptr<ENode_Pred> MakeComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, i32 opCode,
+                                     Environment* environment) {
+    if (!left || !right) return new ENode_Pred();
+    // Operands that are not comparable yet keep the code, whatever it is, until prepared.
+    const std::optional<ECmpForm> form = ChooseComparisonForm(*left, *right);
+    if (!form) return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), opCode);
+    switch (opCode) {
+        case kPredLess:
+        case kPredLessEqual:
+        case kPredNotEqual:
+        case kPredGreaterEqual:
+        case kPredGreater:
+        case kPredEqual:
+            return MakeOperator(opCode, *form, std::move(left), std::move(right), environment);
+        case kPredStarEqual:
+            return new ENode_Pred_StarEqual(std::move(left), std::move(right));
+        case kPredEqualStar:
+            return new ENode_Pred_EqualStar(std::move(left), std::move(right));
+        case kPredStarEqualStar:
+            return new ENode_Pred_StarEqualStar(std::move(left), std::move(right));
+        default:
+            return new ENode_Pred();
+    }
+}
+
+}  // namespace kor

@@ -1,0 +1,238 @@
+#include "search/predicates/operand_order.h"
+
+#include <unicode/ustring.h>
+
+#include <string_view>
+
+#include "expressions/date_format.h"
+#include "kor/field.h"
+#include "kshared/text/text_services.h"
+#include "kshared/text/unicode_routines.h"
+#include "kshared/values/date_time.h"
+#include "kshared/values/value.h"
+
+namespace kor {
+
+namespace {
+
+bool IsFieldLeaf(I_ENode& node) {
+    return node.get_NodeKind() == kNodeField || node.get_SpecialTag() == kTagPointedField;
+}
+
+// A column whose 64 bits are unsigned; its `get_LLong` wraps at 2^63.
+bool IsUnsigned64(I_ENode& node) {
+    if (!IsFieldLeaf(node)) return false;
+    const smart_ptr<I_Field> field = node.get_Field();
+    if (!field) return false;
+    const VALUE_TYPE type = field->get_Type();
+    return type == kTypeULLong || type == kTypeOID;
+}
+
+bool IsDateKind(ENodeDataType kind) noexcept { return kind == kDataDate || kind == kDataTime || kind == kDataDateTime; }
+
+// How a side of kind `own` is read as an integer against a side of kind `other`.
+ESideRead IntegerRead(I_ENode& node, ENodeDataType own, ENodeDataType other) {
+    if (own == kDataString) {
+        switch (other) {
+            case kDataDate:
+                return ESideRead::kTextAsDate;
+            case kDataTime:
+                return ESideRead::kTextAsTime;
+            case kDataDateTime:
+                return ESideRead::kTextAsDateTime;
+            default:
+                return ESideRead::kSigned;
+        }
+    }
+    if (own == kDataDate && other == kDataDateTime) return ESideRead::kDateAsDateTime;
+    if (own == kDataInteger && IsUnsigned64(node)) return ESideRead::kUnsigned;
+    return ESideRead::kSigned;
+}
+
+// The date format that the value of a date column reads its texts with.
+const DTFormat* FieldDTFormat(I_ENode& node) {
+    if (!IsFieldLeaf(node)) return nullptr;
+    const smart_ptr<I_Field> field = node.get_Field();
+    const smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
+    if (!value) return nullptr;
+    if (const auto date = query_interface<I_ValueDate>(value)) return date->get_DTFormat();
+    if (const auto time = query_interface<I_ValueTime>(value)) return time->get_DTFormat();
+    if (const auto dateTime = query_interface<I_ValueDateTime>(value)) return dateTime->get_DTFormat();
+    return nullptr;
+}
+
+template <class Packed>
+bool ParseText(I_ENode& node, RecID recID, const DTFormat& format,
+               bool (*read)(const UChar*, const UChar*, const DTFormat&, Packed&), Packed& packed) {
+    const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+    return text && read(text->begin(), text->end(), format, packed);
+}
+
+std::weak_ordering FromThreeWay(i32 result) noexcept {
+    if (result < 0) return std::weak_ordering::less;
+    if (result > 0) return std::weak_ordering::greater;
+    return std::weak_ordering::equivalent;
+}
+
+}  // namespace
+
+bool IsStoredTextField(I_ENode& node) { return IsFieldLeaf(node) && node.get_DataType() == kDataString; }
+
+std::weak_ordering CompareTexts(const UChar* a, i32 aLength, const UChar* b, i32 bLength, I_Collator* collator) {
+    if (collator != nullptr) {
+        TextStatus status = kTextOK;
+        const i32 result = collator->Compare(a, aLength, b, bLength, status);
+        if (status == kTextOK) return FromThreeWay(result);
+    }
+    return FromThreeWay(u_strCompare(a, aLength, b, bLength, true));
+}
+
+std::weak_ordering CompareZeroEnded(const UChar* a, const UChar* b, I_Collator* collator) {
+    if (collator != nullptr) {
+        TextStatus status = kTextOK;
+        const i32 result = collator->Compare(a, -1, b, -1, status);
+        if (status == kTextOK) return FromThreeWay(result);
+    }
+    return FromThreeWay(pku_strcmp_uu(a, b));
+}
+
+OperandOrder::OperandOrder(I_ENode& left, I_ENode& right, Environment* environment)
+    : OperandOrder(left, right, GetCompareType(left.get_DataType(), right.get_DataType()), environment) {}
+
+OperandOrder::OperandOrder(I_ENode& left, I_ENode& right, ECompareType type, Environment* environment) : mType(type) {
+    const ENodeDataType leftKind = left.get_DataType();
+    const ENodeDataType rightKind = right.get_DataType();
+    switch (mType) {
+        case kCompareAsInteger: {
+            mLeftRead = IntegerRead(left, leftKind, rightKind);
+            mRightRead = IntegerRead(right, rightKind, leftKind);
+            const DTFormat* format = EnvironmentDTFormat(environment);
+            if (format == nullptr && IsDateKind(leftKind)) format = FieldDTFormat(left);
+            if (format == nullptr && IsDateKind(rightKind)) format = FieldDTFormat(right);
+            mFormat = format != nullptr ? *format : DefaultDTFormat();
+            break;
+        }
+        case kCompareAsDouble:
+            mLeftRead = mRightRead = ESideRead::kDouble;
+            break;
+        case kCompareAsString:
+            mLeftRead = mRightRead = ESideRead::kText;
+            mCollatorSide = IsStoredTextField(left) ? 1 : IsStoredTextField(right) ? 2 : 0;
+            break;
+        case kCompareNone:
+            break;
+    }
+}
+
+bool OperandOrder::IsSameAs(const OperandOrder& other) const noexcept {
+    return mType == other.mType && mLeftRead == other.mLeftRead && mRightRead == other.mRightRead &&
+           mCollatorSide == other.mCollatorSide;
+}
+
+bool OperandOrder::ReadNumber(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format, IntegerKey& integer,
+                              double& real) {
+    bool readable = true;
+    switch (how) {
+        case ESideRead::kSigned:
+            integer = {false, node.get_LLong(recID)};
+            break;
+        case ESideRead::kUnsigned: {
+            const i64 bits = node.get_LLong(recID);
+            integer = {bits < 0, bits};
+            break;
+        }
+        case ESideRead::kDateAsDateTime:
+            integer = {false, DateTimeEncoded(node.get_Long(recID), 0u)};
+            break;
+        case ESideRead::kTextAsDate: {
+            i32 date = 0;
+            readable = ParseText<i32>(node, recID, format, Convert_str_date_uu_aux, date);
+            integer = {false, date};
+            break;
+        }
+        case ESideRead::kTextAsTime: {
+            u32 time = 0;
+            readable = ParseText<u32>(node, recID, format, Convert_str_time_uu_aux, time);
+            integer = {false, static_cast<i64>(time)};
+            break;
+        }
+        case ESideRead::kTextAsDateTime: {
+            i64 dateTime = 0;
+            readable = ParseText<i64>(node, recID, format, Convert_str_datetime_uu_aux, dateTime);
+            integer = {false, dateTime};
+            break;
+        }
+        case ESideRead::kDouble:
+            real = node.get_Double(recID);
+            break;
+        case ESideRead::kText:
+            return false;
+    }
+    return readable && !node.IsNull();
+}
+
+SideValue OperandOrder::ReadSide(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format) {
+    SideValue value;
+    if (how == ESideRead::kText) {
+        std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+        value.isNull = !text || node.IsNull();
+        if (text) value.text = std::move(*text);
+    } else {
+        value.isNull = !ReadNumber(node, how, recID, format, value.integer, value.real);
+    }
+    return value;
+}
+
+I_Collator* OperandOrder::CollatorOf(I_ENode& left, I_ENode& right) const {
+    switch (mCollatorSide) {
+        case 1:
+            return left.get_Collator();
+        case 2:
+            return right.get_Collator();
+        default:
+            return nullptr;
+    }
+}
+
+std::partial_ordering OperandOrder::CompareValues(const SideValue& a, const SideValue& b, I_ENode& left,
+                                                  I_ENode& right) const {
+    switch (mType) {
+        case kCompareAsInteger:
+            return a.integer <=> b.integer;
+        case kCompareAsDouble:
+            return a.real <=> b.real;
+        case kCompareAsString:
+            return CompareTexts(a.text.c_str(), a.text.length(), b.text.c_str(), b.text.length(),
+                                CollatorOf(left, right));
+        case kCompareNone:
+            break;
+    }
+    return std::partial_ordering::unordered;
+}
+
+std::optional<std::partial_ordering> OperandOrder::Compare(I_ENode& left, I_ENode& right, RecID recID) const {
+    switch (mType) {
+        case kCompareAsInteger:
+        case kCompareAsDouble: {
+            // Numbers are compared without a text holder on the way.
+            IntegerKey a, b;
+            double x = 0.0, y = 0.0;
+            if (!ReadNumber(left, mLeftRead, recID, mFormat, a, x)) return std::nullopt;
+            if (!ReadNumber(right, mRightRead, recID, mFormat, b, y)) return std::nullopt;
+            if (mType == kCompareAsInteger) return a <=> b;
+            return x <=> y;
+        }
+        case kCompareAsString: {
+            const SideValue a = ReadLeft(left, recID);
+            if (a.isNull) return std::nullopt;
+            const SideValue b = ReadRight(right, recID);
+            if (b.isNull) return std::nullopt;
+            return CompareValues(a, b, left, right);
+        }
+        case kCompareNone:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kor
