@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         RegisterRecordWorkloads();
         RegisterTableSetWorkloads();
         RegisterExpressionWorkloads();
+        RegisterJoinWorkloads();
         RegisterSetOperationWorkloads();
         RegisterSearchWorkloads();
         RatioReporter reporter;

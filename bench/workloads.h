@@ -27,6 +27,7 @@ void RegisterFieldScanWorkloads();
 void RegisterRecordWorkloads();
 void RegisterTableSetWorkloads();
 void RegisterExpressionWorkloads();
+void RegisterJoinWorkloads();
 void RegisterSetOperationWorkloads();
 void RegisterSearchWorkloads();
 
