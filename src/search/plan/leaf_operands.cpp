@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "expressions/variables/indirect_node.h"
 #include "fields/search_keys.h"
 #include "kshared/base/exception.h"
+#include "search/predicates/set_predicates.h"
 
 namespace kor {
 
@@ -59,12 +61,25 @@ smart_ptr<Range> InFieldClass(const I_FieldEx& field, const smart_ptr<Range>& ra
 }
 
 smart_ptr<I_Value> LeafConstant(const I_FieldEx& field, I_ENode& constant) {
-    // The CURRENT_* markers and the other constants of kind 0 read the clock or the session on
-    // every evaluation: a value taken now would go stale in a kept plan.
-    if (!constant.IsConstant() || constant.get_NodeKind() == kNodeOther) return nullptr;
+    if (!constant.IsConstant()) return nullptr;
     smart_ptr<I_Value> value = constant.MakeValue();
     if (!FieldTakesExactly(field, value)) return nullptr;
     return InFieldClass(field, value);
+}
+
+bool ReadsRunValues(I_ENode& node) {
+    // A variable's holder answers for whatever it holds now, its kind included.
+    if (dynamic_cast<ENode_Indirect*>(&node) != nullptr) return true;
+    if (node.get_NodeKind() == kNodeOther && node.get_SpecialTag() != kTagNullLiteral && node.IsConstant()) return true;
+    const u32 count = node.get_ChildCount();
+    for (u32 i = 1; i <= count; ++i) {
+        const smart_ptr<I_ENode> child = node.get_Child(i);
+        if (child && ReadsRunValues(*child)) return true;
+    }
+    // IN keeps its tested expression apart from its list.
+    if (auto* in = dynamic_cast<ENode_Pred_In*>(&node); in != nullptr && in->get_LeftOperand())
+        return ReadsRunValues(*in->get_LeftOperand());
+    return false;
 }
 
 }  // namespace kor

@@ -29,10 +29,16 @@ smart_ptr<I_Value> InFieldClass(const I_FieldEx& field, const smart_ptr<I_Value>
 smart_ptr<Range> InFieldClass(const I_FieldEx& field, const smart_ptr<Range>& range);
 
 // The value of the constant node `constant` for a leaf over `field`, in the field's class, or
-// null when the predicate must be scanned: the node is not constant, is the NULL literal or a
-// marker such as CURRENT_DATE whose value changes from run to run, gives no value or NULL, or
-// the field cannot take it exactly.
+// null when the predicate must be scanned: the node is not constant, gives no value or NULL
+// (the NULL literal, a parameter bound to NULL), or the field cannot take it exactly. A
+// variable, a bound parameter or a marker such as CURRENT_DATE is taken with its value of
+// this run; the plan then says so (`ReadsRunValues`) and is made anew for the next run.
 smart_ptr<I_Value> LeafConstant(const I_FieldEx& field, I_ENode& constant);
+
+// Whether the tree reads a value that may change between two runs of one plan: a variable or
+// parameter (whose node stands for its current value), a clock marker, or another value-less
+// constant node other than the NULL literal.
+bool ReadsRunValues(I_ENode& node);
 
 // Whether a leaf can search the operand's field: a field of the searched table, or one reached
 // through a link ("->"), whose leaf is then mapped back through the link.

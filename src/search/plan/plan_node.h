@@ -148,12 +148,18 @@ public:
     const smart_ptr<I_Table>& get_Table() const noexcept { return mTable; }
     const smart_ptr<PNode>& get_Root() const noexcept { return mRoot; }
     void put_Root(smart_ptr<PNode> root) noexcept { mRoot = std::move(root); }
+    // Whether the plan holds values that may differ at the next run (variables, bound
+    // parameters, the clock), taken as they were when it was made; such a plan is made anew
+    // for every run.
+    bool get_ReadsRunValues() const noexcept { return mReadsRunValues; }
+    void put_ReadsRunValues(bool reads) noexcept { mReadsRunValues = reads; }
 
 private:
     ~Plan() override = default;
 
     smart_ptr<PNode> mRoot;
     smart_ptr<I_Table> mTable;
+    bool mReadsRunValues = false;
 };
 
 }  // namespace kor

@@ -83,6 +83,7 @@ void MergeOrFieldGroup(Planer& planer, const OrGroup& group, const smart_ptr<PNo
 smart_ptr<Plan> Planer::MakePlan() {
     if (!mCondition) return nullptr;
     mPlan = make_counted<Plan>(mTable);
+    mPlan->put_ReadsRunValues(ReadsRunValues(*mCondition));
     mPlan->put_Root(MakePNode(mCondition));
     return mPlan;
 }

@@ -15,7 +15,7 @@ void Query::put_Expression(smart_ptr<I_ENode> condition) noexcept {
 smart_ptr<BitSet> Query::Execute(smart_ptr<Node_Explain> explain) {
     // The line's time covers the planning as well as the run.
     const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "Table", mTable->get_Name());
-    if (!mPlan) {
+    if (!mPlan || mPlan->get_ReadsRunValues()) {
         // Fills the single-field cache of every function node, which the planner reads.
         const smart_ptr<I_Field> field = mCondition ? mCondition->FindField() : nullptr;
         MakePlan();

@@ -7,7 +7,8 @@ namespace kor {
 
 // One search of one table: the records that satisfy a condition. The plan is made on the
 // first run and kept until the condition is replaced, so a statement run again searches
-// without planning again.
+// without planning again; a plan that took the values of variables, bound parameters or the
+// clock is made again for each run, so that every run searches with the values of its own.
 class Query final : public Unknown_Imp<I_Unknown> {
 public:
     // `forSelect` is kept for the callers; the search does not read it.

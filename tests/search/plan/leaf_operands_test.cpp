@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expressions/variables/indirect_node.h"
+
 #include "expressions/current_markers.h"
 #include "expressions/support/linked_tables.h"
 #include "kshared/values/value_factory.h"
@@ -99,9 +101,20 @@ TEST_F(LeafOperands, GivesNoValueForNodesThatAreNotFixedConstants) {
     EXPECT_EQ(LeafConstant(*field, *Null()), nullptr);
     EXPECT_EQ(LeafConstant(*field, *Leaf()), nullptr) << "not constant";
     EXPECT_EQ(LeafConstant(*field, *Dbl(1e300)), nullptr);
-    // The marker reads the clock at each run, so its value of today must not stay in a plan.
+}
+
+TEST_F(LeafOperands, TellsTheTreesThatReadValuesOfTheRun) {
+    // The clock is taken with its value of today; a plan holding it is made again next time.
     const smart_ptr<I_FieldEx> date = Column(kTypeDate);
-    EXPECT_EQ(LeafConstant(*date, *make_counted<ENode_Current_Date>()), nullptr);
+    const smart_ptr<I_ENode> today = make_counted<ENode_Current_Date>();
+    EXPECT_TRUE(LeafConstant(*date, *today));
+    EXPECT_TRUE(ReadsRunValues(*today));
+    const smart_ptr<ENode_Indirect> variable = make_counted<ENode_Indirect>();
+    variable->AssignValue(Int(7));
+    EXPECT_TRUE(ReadsRunValues(*variable)) << "a variable answers for its value of the moment";
+    EXPECT_FALSE(ReadsRunValues(*Int(7)));
+    EXPECT_FALSE(ReadsRunValues(*Null()));
+    EXPECT_FALSE(ReadsRunValues(*Leaf()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "expressions/current_markers.h"
 #include "expressions/date_constants.h"
+#include "expressions/variables/indirect_node.h"
 #include "frame/error_codes.h"
 #include "search/plan/null_leaf.h"
 #include "search/plan/scan_node.h"
@@ -66,7 +67,6 @@ TEST_F(PlanerTest, ComparisonsNoLeafServesAreScanned) {
         Cmp(kPredEqual, Int(10), Field(v)),                                    // the constant on the left
         Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),                 // NULL gives no value
         Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("ten"))),  // no number for a number
-        Cmp(kPredEqual, Field(v), make_counted<ENode_Current_Date>()),         // read at each evaluation
         Cmp(kPredStarEqual, Field(v), Int(10)),                                // an outer-join marker
     };
     for (const auto& condition : conditions) {
@@ -327,6 +327,38 @@ TEST_F(PlanerTest, APointedFieldOfASelfLinkMapsTargetsBackToTheRecordsPointingAt
         smart_ptr<Plan> plan = planer.MakePlan();
         EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), expected[i]) << i;
     }
+}
+
+}  // namespace
+}  // namespace kor::test
+
+namespace kor::test {
+namespace {
+
+// A statement kept and run again with new values of its variables searches with each run's
+// own values, through the index where one serves.
+TEST_F(PlanerTest, AKeptSearchRunsWithTheValuesOfEachRun) {
+    const smart_ptr<ENode_Indirect> x = make_counted<ENode_Indirect>();
+    const smart_ptr<ENode_Indirect> y = make_counted<ENode_Indirect>();
+    const smart_ptr<I_ENode> condition = Logic(kPredOr, {Cmp(kPredEqual, Field(pid), x), Cmp(kPredEqual, Field(v), y)});
+    const smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(child), condition, true);
+    const smart_ptr<I_ENode> null = make_counted<ENode_Null>();
+    const struct {
+        smart_ptr<I_ENode> x, y;
+        RecIDs expected;
+    } runs[] = {
+        {Int(2), Int(7), {3, 4}}, {Int(1), null, {1, 2, 5}}, {null, Int(30), {5}},
+        {null, null, {}},         {Int(2), Int(10), {1, 3}},
+    };
+    for (const auto& run : runs) {
+        x->AssignValue(run.x);
+        y->AssignValue(run.y);
+        EXPECT_EQ(ItemsOf(query->Execute(nullptr)), run.expected);
+    }
+    ASSERT_TRUE(query->get_Plan()->get_ReadsRunValues());
+    // With both values set, each operand is one leaf of its field.
+    const std::string shape = Shape(query->get_Plan());
+    EXPECT_EQ(shape.find("PNode_Scan"), std::string::npos) << shape;
 }
 
 }  // namespace

@@ -71,7 +71,21 @@ TEST_F(RangeLeaves, LeaveToTheScanWhatTheirRangeWouldAnswerWrongly) {
         {"a NULL bound", Cmp(F(n), kPredGreater, make_counted<NullConstant>()), {}},
         {"a function of the field", Cmp(Func({F(n)}), kPredLess, Int(5)),
          Where([](RecID r) { return !IsNullN(r) && N(r) < 5; })},
-        // The marker's day moves on while a plan is kept; every day of t lies before it.
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.condition);
+        EXPECT_THAT(outcome.plan, StartsWith("PNode_Scan")) << c.what;
+        EXPECT_EQ(outcome.found, c.expected) << c.what;
+    }
+}
+
+TEST_F(RangeLeaves, SearchTheClockWithItsValueOfTheRun) {
+    // Every day of t lies before today.
+    const struct {
+        const char* what;
+        smart_ptr<I_ENode> condition;
+        std::vector<RecID> expected;
+    } cases[] = {
         {"CURRENT_DATE", Cmp(F(dt), kPredLess, make_counted<ENode_Current_Date>()),
          Where([](RecID r) { return !IsNullN(r); })},
         {"BETWEEN CURRENT_DATE and a date",
@@ -80,7 +94,7 @@ TEST_F(RangeLeaves, LeaveToTheScanWhatTheirRangeWouldAnswerWrongly) {
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.condition);
-        EXPECT_THAT(outcome.plan, StartsWith("PNode_Scan")) << c.what;
+        EXPECT_THAT(outcome.plan, StartsWith("PNode_Field_Range")) << c.what;
         EXPECT_EQ(outcome.found, c.expected) << c.what;
     }
 }
