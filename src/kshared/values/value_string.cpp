@@ -18,6 +18,8 @@ namespace {
 // The longest text of an index image, in bytes; even, so UTF-16 images hold whole units.
 constexpr u32 kImageBytesUTF16 = 254;
 constexpr u32 kImageBytesSingle = 255;
+// Room for the text of any index image, in units.
+constexpr i32 kImageTextRoom = 256;
 
 std::u16string DecodeBytes(const char* bytes, i32 length, I_Converter* converter) {
     if (converter == nullptr) return Utf8ToUtf16(std::string_view(bytes, static_cast<size_t>(length)));
@@ -26,6 +28,22 @@ std::u16string DecodeBytes(const char* bytes, i32 length, I_Converter* converter
     const i32 n = converter->ToUnicode(text.data(), static_cast<i32>(text.size()), bytes, length, status);
     text.resize(static_cast<size_t>(std::clamp<i32>(n, 0, static_cast<i32>(text.size()))));
     return text;
+}
+
+// The same into a caller's buffer of `capacity` units; answers the units written, cut to the
+// buffer. No storage encoding gives more UTF-16 units than it has bytes, so `length` units
+// always suffice.
+i32 DecodeBytesInto(const char* bytes, i32 length, I_Converter* converter, UChar* out, i32 capacity) {
+    if (converter == nullptr) {
+        if (length <= capacity) return Utf8ToUtf16(bytes, length, out);
+        const std::u16string text = Utf8ToUtf16(std::string_view(bytes, static_cast<size_t>(length)));
+        const i32 n = std::min(static_cast<i32>(text.size()), capacity);
+        std::copy(text.begin(), text.begin() + n, out);
+        return n;
+    }
+    TextStatus status = 0;
+    const i32 n = converter->ToUnicode(out, capacity, bytes, length, status);
+    return std::clamp<i32>(n, 0, capacity);
 }
 
 std::string EncodeUnits(const UChar* units, i32 length, I_Converter* converter) {
@@ -286,24 +304,30 @@ i32 Value_string::ImageText(const u8* image, UChar* out) const {
         std::memcpy(out, image + 1, n & ~1u);
         return static_cast<i32>(n / 2);
     }
-    const std::u16string text =
-        DecodeBytes(reinterpret_cast<const char*>(image + 1), static_cast<i32>(n), StorageConverter());
-    const size_t length = std::min<size_t>(text.size(), 256);
-    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), out);
-    return static_cast<i32>(length);
+    return DecodeBytesInto(reinterpret_cast<const char*>(image + 1), static_cast<i32>(n), StorageConverter(), out,
+                           kImageTextRoom);
 }
 
 int Value_string::CompareToIndexValue(const void* image, u32 param, bool) const {
-    UChar theirs[256];
+    UChar theirs[kImageTextRoom];
     i32 length = ImageText(static_cast<const u8*>(image), theirs);
     if (param != 0) length = std::min(length, static_cast<i32>(param));
     if (!mSingleByte) return Collate(mUnits.data(), static_cast<i32>(mLength), theirs, length, get_Collator());
+    // An index search compares one key with many images: a key of usual length is decoded on
+    // the stack, never in an allocation of each comparison.
+    constexpr i32 kKeyRoom = 1024;
+    if (mLength <= static_cast<u32>(kKeyRoom)) {
+        UChar mine[kKeyRoom];
+        const i32 n = DecodeBytesInto(reinterpret_cast<const char*>(begin()), static_cast<i32>(mLength),
+                                      StorageConverter(), mine, kKeyRoom);
+        return Collate(mine, n, theirs, length, get_Collator());
+    }
     const std::u16string mine = Decoded();
     return Collate(mine.data(), static_cast<i32>(mine.size()), theirs, length, get_Collator());
 }
 
 int Value_string::CompareIndexValues(const void* image1, const void* image2, bool) const {
-    UChar a[256], b[256];
+    UChar a[kImageTextRoom], b[kImageTextRoom];
     const i32 la = ImageText(static_cast<const u8*>(image1), a);
     const i32 lb = ImageText(static_cast<const u8*>(image2), b);
     return Collate(a, la, b, lb, get_Collator());
