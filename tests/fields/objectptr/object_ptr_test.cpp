@@ -13,6 +13,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
 #include "links/link_lookup.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "support/doubles/stub_database_ex.h"
 
@@ -20,18 +21,10 @@ namespace kor {
 namespace {
 
 using test::AddColumn;
+using test::CodeOf;
 using test::TestTable;
 
 constexpr u32 kNoPointer = 0xFFFFFFFF;  // a NULL value, as `Pointers` reports it
-
-u32 CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 smart_ptr<I_Table> AsTable(const smart_ptr<TestTable>& table) { return smart_ptr<I_Table>(table.get()); }
 

@@ -3,21 +3,12 @@
 #include "kshared/props/link_properties.h"
 #include "links/link_descriptions.h"
 #include "links/support/field_fakes.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "support/doubles/schema_stubs.h"
 
 namespace kor::test {
 namespace {
-
-template <class F>
-u32 CodeOf(F f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 // The first text of the failure, as UTF-8.
 template <class F>
