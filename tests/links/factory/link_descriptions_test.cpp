@@ -120,24 +120,24 @@ TEST_F(Descriptions, PairsOfSeveralValuesMustJoinTheSameTwoTables) {
     orders->live.clear();
 
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
                                         kOnDeletionCascade, kOnUpdateCascade, false);
               }),
               0u);
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get(), code.get()}), *List({person.get(), stray.get()}),
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get(), code.get()}), *List({person.get(), stray.get()}),
                                         kOnDeletionCascade, kOnUpdateCascade, false);
               }),
               err::kLinkFieldsInOtherTables);
     // Each pair is checked as a one-pair link: SET NULL needs nullable pointers.
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
                                         kOnDeletionSetNull, kOnUpdateCascade, false);
               }),
               err::kSetNullOnNotNullable);
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get()}), *List({person.get(), personCode.get()}), kOnDeletionCascade,
-                                        kOnUpdateCascade, false);
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get()}), *List({person.get(), personCode.get()}),
+                                        kOnDeletionCascade, kOnUpdateCascade, false);
               }),
               err::kConstraintPropertyMissing);
 }
