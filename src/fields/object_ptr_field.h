@@ -141,6 +141,9 @@ private:
     smart_ptr<I_Value> PointerValue(RecID rec) const;
     // A value that clears a pointer: NULL when the field is nullable, else 0.
     smart_ptr<I_Value> ClearedValue() const;
+    // The value that clears many pointers at once: 0, but in a unique field, where a second 0
+    // would be refused, the cleared value.
+    smart_ptr<I_Value> ZeroPointer() const;
     RecID ReadPointer(RecID rec);
     // The owner records pointing to `rec`, or null when none does.
     smart_ptr<ArraySet> RecordsPointingTo(RecID rec);

@@ -200,7 +200,7 @@ void KObjectPtr::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>& table,
         case kOnDeletionCascade: {
             // While the cascade runs, a ring of links that comes back to this record leaves it.
             RecordDeletionScope deleting(*table, rec);
-            if (IsOwner(table.get())) FillValues(pointing, PointerValue(0));
+            if (IsOwner(table.get())) FillValues(pointing, ZeroPointer());
             DeleteRecordsOfSet(pointing, owner.get());
             break;
         }
@@ -229,10 +229,10 @@ void KObjectPtr::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool ke
         switch (mOnDelete) {
             case kOnDeletionSetNull:
             case kOnDeletionSetDefault:
-                FillValues(pointing, PointerValue(0));
+                FillValues(pointing, ZeroPointer());
                 break;
             case kOnDeletionCascade:
-                if (IsOwner(table.get())) FillValues(pointing, PointerValue(0));
+                if (IsOwner(table.get())) FillValues(pointing, ZeroPointer());
                 owner->DeleteRecords(pointing);
                 break;
             case kOnDeletionRestrict:
@@ -244,7 +244,7 @@ void KObjectPtr::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool ke
     }
     if (IsOwner(table.get()) && !keepPointers) {
         const smart_ptr<BitSet> pointing = FindAllLinkedFromLeft();
-        if (pointing && pointing->get_Count() != 0) FillValues(pointing, PointerValue(0));
+        if (pointing && pointing->get_Count() != 0) FillValues(pointing, ZeroPointer());
     }
 }
 

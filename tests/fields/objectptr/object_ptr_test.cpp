@@ -450,6 +450,18 @@ TEST(ObjectPtrLink, WritesZeroIntoThePointersWhenTheWholeTargetGoes) {
         t.target->DeleteAllRecords();
         EXPECT_EQ(Pointers(*t.field), (std::vector<u32>{0, 0, 0, 0}));
     }
+    // A unique index takes one 0 only: a unique field is cleared to NULL, also when the whole
+    // owner table goes with the target.
+    {
+        TwoTables t(kOnDeletionSetNull, {3, 4, kNoPointer, 5}, kFieldNullable | kFieldUnique);
+        t.target->DeleteAllRecords();
+        EXPECT_EQ(Pointers(*t.field), (std::vector<u32>{kNoPointer, kNoPointer, kNoPointer, kNoPointer}));
+    }
+    {
+        TwoTables t(kOnDeletionCascade, {3, 4, 5}, kFieldNullable | kFieldUnique);
+        t.target->DeleteAllRecords();
+        EXPECT_EQ(Alive(t.owner), (std::vector<RecID>{}));
+    }
     {
         TwoTables t(kOnDeletionRestrict);
         EXPECT_EQ(CodeOf([&] { t.target->DeleteAllRecords(); }), 0x81521u);
