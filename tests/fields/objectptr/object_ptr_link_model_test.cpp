@@ -1,8 +1,8 @@
 // An ObjectPtr field as a link, under each deletion rule, unique or not, into another table and
 // into its own, against a model of its pairs: owner record R is linked to target record T
 // exactly when R points to T. Random links, unlinks, pointer writes through the table,
-// deletions and new records that take the RecIDs of deleted ones run in a database on disk,
-// which is closed and opened again in between.
+// deletions, now and then of a whole target table, and new records that take the RecIDs of
+// deleted ones run in a database on disk, which is closed and opened again in between.
 
 #include <algorithm>
 #include <map>
@@ -60,6 +60,16 @@ public:
             return false;
         std::set<RecID> deleting;
         Erase(target, deleting);
+        return true;
+    }
+    // Every target record goes at once, as each would alone; false when any record points to
+    // one under the restrict rule. Only into another table.
+    bool DeleteAllTargets() {
+        if (c.rule == kOnDeletionRestrict &&
+            std::ranges::any_of(pointer, [](const auto& entry) { return entry.second != 0; }))
+            return false;
+        std::set<RecID> deleting;
+        while (!mTargets.empty()) Erase(*mTargets.begin(), deleting);
         return true;
     }
     void DeleteOwner(RecID owner) {
@@ -349,6 +359,20 @@ TEST_P(ObjectPtrLinkModel, AgreesWithTheModelThroughLinksWritesDeletionsReuseAnd
                 owners->DeleteRecord(r);
                 for (RecID d : before)
                     if (!model.owners().contains(d)) gone.insert(d);
+            }
+            return what;
+        }
+        if (!c.self && draw(3) == 0) {
+            const std::string what = "delete every target";
+            const std::set<RecID> before = model.targets(), owners = model.owners();
+            if (!model.DeleteAllTargets()) {
+                ExpectRefused(
+                    {err::kDeletionRestricted}, [&] { targets->DeleteRecords(targets->SelectAllRecords()); }, what);
+            } else {
+                targets->DeleteRecords(targets->SelectAllRecords());
+                gone.insert(before.begin(), before.end());
+                for (RecID r : owners)
+                    if (!model.owners().contains(r)) gone.insert(r);
             }
             return what;
         }

@@ -2,7 +2,8 @@
 // linked to itself, against a model of what a foreign key means: the pointer records of a key
 // record are those whose pointer tuple equals its key tuple, neither holding a NULL. Random
 // inserts, key and pointer updates and deletions, with RecIDs reused, run through the tables of
-// a database on disk, which is closed and opened again in between.
+// a database on disk, which is closed and opened again in between; now and then the key table
+// is emptied at once.
 
 #include <algorithm>
 #include <map>
@@ -84,6 +85,16 @@ public:
         if (c.onDelete == kOnDeletionRestrict && !Referring(rec, false).empty()) return false;
         std::set<RecID> deleting;
         Erase(rec, deleting);
+        return true;
+    }
+    // Every key record goes at once, as each would alone; false when a pointer record refers
+    // to one of them under the restrict rule. Only for a link between two tables.
+    bool DeleteAllKeys() {
+        if (c.onDelete == kOnDeletionRestrict &&
+            std::ranges::any_of(mKeys, [&](const auto& row) { return !Referring(row.first, false).empty(); }))
+            return false;
+        std::set<RecID> deleting;
+        while (!mKeys.empty()) Erase(mKeys.begin()->first, deleting);
         return true;
     }
     // The key of `rec` becomes `key`; false when the update rule refuses.
@@ -415,6 +426,13 @@ TEST_P(ValueLinkModel, AgreesWithTheModelThroughWritesReuseAndReopening) {
                 if (!c.recursive) model.ptrs().erase(rec);
                 ptrs->DeleteRecord(rec);
             }
+        } else if (!c.recursive && draw(3) == 0) {
+            what = "delete every key record";
+            if (!model.DeleteAllKeys())
+                ExpectRefused(
+                    Refusal(), [&] { keys->DeleteRecords(keys->SelectAllRecords()); }, what);
+            else
+                keys->DeleteRecords(keys->SelectAllRecords());
         } else {
             return std::nullopt;
         }
