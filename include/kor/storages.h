@@ -24,6 +24,7 @@ class I_Value;
 class I_Volume;
 class Lock_File;
 class Set;
+class TableOrAlias;
 
 // What a table or a field keeps in a file. A file is found again in its volume by the owning
 // table's ID and the key kind | (index << 16), where a field's index is its field ID.
@@ -130,6 +131,28 @@ public:
     // Narrow a selection storage; other storages ignore them.
     virtual void KeepRange(u32 first, u32 last) = 0;
     virtual void KeepPositions(const smart_ptr<Set>& positions) = 0;
+};
+
+// The record storage of a join result: rows of RecIDs, one for each joined table in the order
+// of the storage's table list; RecID 0 where a row has no record of that table. Seen as a
+// table storage, a row number is the RecID of a record of the join table.
+class I_TableStorage_Join : public I_TableStorage {
+public:
+    static constexpr InterfaceID kIID = 2054;
+
+    // The RecIDs of one row: the number of joined tables.
+    virtual u32 get_Width() const = 0;
+    // Appends the row (a, b) to a storage of width 2.
+    virtual void AppendRow(RecID a, RecID b) = 0;
+    // The 1-based position of the entry that is `table` itself, 0 when absent.
+    virtual u32 IndexOfTable(const TableOrAlias* table) const = 0;
+    // Copy the width RecIDs of the current row out of and into `buffer`, append them as a
+    // new last row, or overwrite row `row` (1-based) with them.
+    virtual void ReadRow(RecID* buffer) const = 0;
+    virtual void AppendTuple(const RecID* buffer) = 0;
+    virtual void WriteRow(u32 row, const RecID* buffer) = 0;
+    // The RecID of table `column` in row `row`, both counted from 0.
+    virtual RecID get_Item(u32 row, u32 column) const = 0;
 };
 
 // The files behind one field: its values, a second file for some types, its NULL bits and its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 
 namespace kor {
@@ -139,6 +140,53 @@ void Record_Solid::StoreRecord() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Record_Join
+
+void Record_Join::put_Table(smart_ptr<I_TableStorage_Join> rows) {
+    mRows = std::move(rows);
+    mRow.assign(mRows ? mRows->get_Width() : 0, 0);
+}
+
+void Record_Join::put_RecID(RecID rec) {
+    mRecID = rec;
+    if (mRows && rec != 0) mRows->GoToRecord(rec);
+}
+
+template <class Read>
+void Record_Join::ReadColumns(const smart_ptr<FieldExList>& fields, Read read) {
+    // The storage's current row follows the buffer: another reader may have moved it.
+    const bool hasRow = mRows && mRecID != 0 && mRows->GoToRecord(mRecID) == mRecID;
+    if (hasRow) mRows->ReadRow(mRow.data());
+    const bool guarded = mTable != nullptr && mTable->get_Mark();
+    const RecID row = mRecID;
+    for (const smart_ptr<I_FieldEx>& field : FieldsOrAll(fields)) {
+        const u32 column = field->get_JoinColumnIndex();
+        if (column > mRow.size())
+            throw xInternalError(err::kInvalidParameter, "A join column beyond the joined tables");
+        RecID rec = 0;
+        if (hasRow) rec = column != 0 ? mRow[column - 1] : (field->get_IsMethod() ? row : 0);
+        if (rec == 0)
+            field->put_IsNull(true, kChangeWithoutOldValue);
+        else
+            ReadGuarded(*field, guarded, [&](I_FieldEx& f) { read(f, rec); });
+        field->put_IsChanged(false);
+    }
+}
+
+void Record_Join::ReadRecord(const smart_ptr<FieldExList>& fields) {
+    ReadColumns(fields, [](I_FieldEx& field, RecID rec) { field.ReadRecord(rec); });
+}
+
+void Record_Join::ReadOldValues(const smart_ptr<FieldExList>& fields) {
+    ReadColumns(fields, [](I_FieldEx& field, RecID rec) { field.ReadOldValue(rec); });
+}
+
+void Record_Join::StoreRecord() {
+    // The columns share the joined tables' storages, which a row number does not address.
+    throw xFeatureError(err::kFeatureNotSupported, "Update record using join-table");
+}
+
+// ---------------------------------------------------------------------------------------------
 
 smart_ptr<I_Record> CreateRecord(ETableStorageKind storageKind, I_TableEx* table) {
     switch (storageKind) {
@@ -148,6 +196,8 @@ smart_ptr<I_Record> CreateRecord(ETableStorageKind storageKind, I_TableEx* table
             return smart_ptr<I_Record>(new Record_Separate(table));
         case kTableStorageSolid:
             return smart_ptr<I_Record>(new Record_Solid(table));
+        case kTableStorageJoin:
+            return smart_ptr<I_Record>(new Record_Join(table));
         default:
             return nullptr;
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
 #include "frame/hash_map.h"
+
 #include "kor/field.h"
+#include "kor/storages.h"
 #include "kor/table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"
@@ -84,6 +87,39 @@ public:
 
 private:
     ~Record_Solid() override = default;
+};
+
+// The buffer of a join result, whose records are the rows of its join storage. Each column
+// reads the record of one joined table, the one at the column's join index, for the RecID that
+// the current row holds there (a column made like a joined table's field reads that field's
+// stored value). A row without a record of that table reads NULL, and a calculated column
+// without a join index is computed for the row itself.
+//
+// A join result is never written through its columns: storing a record is refused.
+class Record_Join final : public Record_Imp {
+public:
+    explicit Record_Join(I_TableEx* table) : Record_Imp(table) {}
+
+    // The rows it reads from, replacing those it had.
+    void put_Table(smart_ptr<I_TableStorage_Join> rows);
+    // Makes row `rec` the storage's current row as well.
+    void put_RecID(RecID rec) override;
+    // Without a row to read, every column reads NULL.
+    void ReadRecord(const smart_ptr<FieldExList>& fields) override;
+    void ReadOldValues(const smart_ptr<FieldExList>& fields) override;
+    void StoreRecord() override;
+    void UndoStore() override {}
+
+private:
+    ~Record_Join() override = default;
+
+    // Each field of `fields` reads through `read` the RecID the current row holds for its
+    // table, or is set NULL.
+    template <class Read>
+    void ReadColumns(const smart_ptr<FieldExList>& fields, Read read);
+
+    smart_ptr<I_TableStorage_Join> mRows;
+    std::vector<RecID> mRow;  // the current row's RecIDs, sized once for the rows' width
 };
 
 // The record buffer for a table of a storage kind, or null for a kind without one.

@@ -15,9 +15,6 @@ namespace kor {
 
 namespace {
 
-// A shared lock carries no owner: taking one back is done as nobody.
-u16 ReleaserOf(LockMode mode, u16 owner) { return mode == LockMode::kExclusive ? owner : 0; }
-
 // The expression through which a calculated field reaches the records of other tables; null
 // when it has none.
 I_ENode* SourcesOf(const I_FieldEx& field) {

@@ -8,6 +8,7 @@
 #include "kor/goods.h"
 #include "kor/storages.h"
 #include "links/link_factory.h"
+#include "search/join/join_table.h"
 #include "table/table.h"
 
 namespace kor {
@@ -54,6 +55,8 @@ String ForeignKeysFromOtherTables(const ArrayOfSmartPtrs<I_Link>& links, const I
 smart_ptr<I_Table> Database_imp::CreateTable(const String& name, ETableKind kind, EStorageType storageType,
                                              ETableStorageKind storageKind) {
     if (storageType == kStorageRAM && kind == kTablePersistent) kind = kTableTemporary;
+    // A join result is derived whatever it is asked to be: it never reaches the schema.
+    if (storageKind == kTableStorageJoin || storageKind == kTableStorageJoinBare) kind = kTableDerived;
     String tableName = name;
     if (tableName.isEmpty()) {
         tableName =
@@ -78,8 +81,13 @@ smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& name, ETableKind 
 
 smart_ptr<I_Table> Database_imp::MakeTableObject(const String& name, ETableKind kind, EStorageType storageType,
                                                  ETableStorageKind storageKind) {
-    if (storageKind == kTableStorageJoin || storageKind == kTableStorageJoinBare)
-        throw xFeatureError(err::kFeatureNotSupported, String("join result tables"));
+    if (storageKind == kTableStorageJoin || storageKind == kTableStorageJoinBare) {
+        // A join result is a derived table in memory, numbered as a temporary one.
+        smart_ptr<I_Table> table(Table_Join::Make(this, name, NextTableID(true), storageKind).get());
+        mDerivedTables.AddItem(table);
+        mTableNames.Add(table->get_Name(), table.get());
+        return table;
+    }
     EStorageType type = storageType == kStorageDefault ? mStorage->get_StorageType() : storageType;
     if (mStorage->get_StorageType() == kStorageRAM) type = kStorageRAM;
     const bool temporary = IsTemporaryKind(kind) || type == kStorageRAM;

@@ -13,7 +13,7 @@ void MapSetOnJoin::FillKeysInRange(u32 first, u32 end, I_SM* map, u32 tablePosit
     if (tablePosition == 0) throw xInternalError(err::kInvalidParameter, "Join table position 0");
     Pair* pairs = get_Pairs();
     for (u32 i = first; i < end; ++i) {
-        const RecID rec = mRows->get_JoinedRecID(pairs[i].recID - 1, tablePosition - 1);
+        const RecID rec = mRows->get_Item(pairs[i].recID - 1, tablePosition - 1);
         pairs[i].key = rec == 0 ? 0 : map->get_Value(rec);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "index/maps/join_rows.h"
 #include "index/maps/map_set.h"
+#include "kor/storages.h"
 
 namespace kor {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "index/maps/join_rows.h"
 #include "index/maps/map_set.h"
 #include "kor/field.h"
+#include "kor/storages.h"
 #include "kor/table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/sets/array_set.h"

@@ -118,7 +118,7 @@ LockResult RecordLocker::LockRecords(const Set& records, LockMode mode, u16 owne
         const RecID recID = **walk;
         LockResult conflict = recID > slots ? Conflict(recID) : LockRecord(recID, mode, owner);
         if (!conflict) continue;
-        const u16 releaser = mode == LockMode::kExclusive ? owner : 0;
+        const u16 releaser = ReleaserOf(mode, owner);
         while (walk->Prev()) UnlockRecord(**walk, releaser);
         return conflict;
     }

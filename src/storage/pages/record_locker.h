@@ -6,6 +6,10 @@
 
 namespace kor {
 
+// Who takes back a lock of `mode` that `owner` took: a shared lock carries no owner, so it is
+// taken back as nobody.
+inline u16 ReleaserOf(LockMode mode, u16 owner) { return mode == LockMode::kExclusive ? owner : 0; }
+
 // The record locks of one table, kept in the table's lock file. Locking never waits: a
 // conflict is answered at once with the table and the record that stood in the way. Shared
 // locks carry no owner, so any caller can release one; an exclusive lock belongs to its owner,

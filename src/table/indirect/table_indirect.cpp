@@ -4,7 +4,6 @@
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
 #include "frame/expression_properties.h"
-#include "index/maps/join_rows.h"
 #include "kor/database.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"

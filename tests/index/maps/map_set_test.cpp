@@ -11,6 +11,7 @@
 #include "index/maps/array_value_map.h"
 #include "index/maps/map_set_on_join.h"
 #include "kshared/base/exception.h"
+#include "search/join/join_rows.h"
 
 namespace kor {
 namespace {
@@ -200,17 +201,14 @@ TEST(MapSet, IsUnsignedKeyTypeAnswersForTheUnsignedTypesAndTime) {
 }
 
 // Rows hold the RecIDs of two joined tables; 0 where a row has no record of the table.
-class JoinRows final : public Unknown_Imp<I_TableStorage_Join> {
-public:
-    explicit JoinRows(std::vector<std::vector<RecID>> rows) : mRows(std::move(rows)) {}
-    RecID get_JoinedRecID(u32 row, u32 table) const override { return mRows.at(row).at(table); }
-
-private:
-    std::vector<std::vector<RecID>> mRows;
-};
+smart_ptr<TableStorage_Join_Array> JoinRows(std::initializer_list<std::pair<RecID, RecID>> pairs) {
+    smart_ptr<TableStorage_Join_Array> rows = new TableStorage_Join_Array(nullptr, 2);
+    for (const auto& [left, right] : pairs) rows->AppendRow(left, right);
+    return rows;
+}
 
 TEST(MapSetOnJoin, SortsRowsByTheRanksOfTheRecordsTheyHoldForATable) {
-    smart_ptr<JoinRows> rows = new JoinRows({{1, 3}, {2, 0}, {3, 1}, {1, 2}});
+    smart_ptr<TableStorage_Join_Array> rows = JoinRows({{1, 3}, {2, 0}, {3, 1}, {1, 2}});
     smart_ptr<I_SM> left = RankMap(3, {{1, 2}, {2, 3}, {3, 1}});
     smart_ptr<I_SM> right = RankMap(3, {{1, 3}, {2, 1}, {3, 2}});
     smart_ptr<MapSetOnJoin> set = new MapSetOnJoin(4, rows);

@@ -8,7 +8,6 @@
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/index_kinds.h"
-#include "index/maps/join_rows.h"
 #include "index/maps/support/field_doubles.h"
 #include "index/support/ram_page_store.h"
 #include "kshared/sets/bit_set.h"
@@ -159,18 +158,6 @@ private:
             key->put_LLong(static_cast<i64>(v));
         return key;
     }
-};
-
-// The record storage of a join result: row r holds rows[r - 1][t - 1] for table t.
-class JoinRowsStorage final : public Unknown_Over<Stub_TableStorage, I_TableStorage, I_Storage>,
-                              public I_TableStorage_Join {
-public:
-    RecID get_JoinedRecID(u32 row, u32 table) const override { return rows.at(row).at(table); }
-    u32 AddRef() const noexcept override { return Unknown_Over::AddRef(); }
-    u32 Release() const noexcept override { return Unknown_Over::Release(); }
-    void* QueryInterface(InterfaceID iid) noexcept override { return Unknown_Over::QueryInterface(iid); }
-
-    std::vector<std::vector<RecID>> rows;
 };
 
 }  // namespace kor::test

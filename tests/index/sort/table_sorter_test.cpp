@@ -15,11 +15,11 @@
 #include "index/sort/sort_value_map.h"
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
+#include "search/join/join_rows.h"
 
 namespace kor {
 namespace {
 
-using test::JoinRowsStorage;
 using test::SortField;
 using test::SortTable;
 
@@ -300,9 +300,11 @@ TEST(JoinSorter, OrdersRowsByTheRecordsOfTheirJoinedTables) {
     price->values = {{1, 9.5}, {2, -1.25}};  // record 3 is NULL
 
     // Rows: (left, right) RecIDs; 0 is a row without a record of that table.
-    smart_ptr<JoinRowsStorage> rows = new JoinRowsStorage;
-    rows->rows = {{1, 1}, {2, 2}, {3, 0}, {4, 1}, {2, 3}, {3, 2}, {1, 0}};
-    Table join(static_cast<u32>(rows->rows.size()));
+    smart_ptr<TableStorage_Join_Array> rows = new TableStorage_Join_Array(nullptr, 2);
+    for (const auto& [l, r] :
+         std::vector<std::pair<RecID, RecID>>{{1, 1}, {2, 2}, {3, 0}, {4, 1}, {2, 3}, {3, 2}, {1, 0}})
+        rows->AppendRow(l, r);
+    Table join(rows->get_RowCount());
     join.table->storage = rows;
     // The join's columns are mirrors of the joined tables' fields.
     smart_ptr<SortField> joinPrice = join.Add("price", kTypeFloat, true);

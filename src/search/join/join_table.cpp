@@ -1,0 +1,170 @@
+#include "search/join/join_table.h"
+
+#include "frame/error_codes.h"
+#include "index/sort/sort_order.h"
+#include "index/sort/table_sorter.h"
+#include "kshared/base/exception.h"
+#include "table/record_buffer.h"
+
+namespace kor {
+
+namespace {
+
+[[noreturn]] void Refuse(const char* what) { throw xFeatureError(err::kFeatureNotSupported, what); }
+
+}  // namespace
+
+smart_ptr<Table_Join> Table_Join::Make(I_DatabaseEx* database, const String& name, i32 id,
+                                       ETableStorageKind storageKind) {
+    // A table without a record buffer could not be read or moved on, so the bare kind is
+    // refused rather than made.
+    if (storageKind == kTableStorageJoinBare) Refuse("Join result table without a record buffer");
+    if (storageKind != kTableStorageJoin) throw xInternalError(err::kInvalidParameter, "A join result of another kind");
+    // Counted before its set-up, which hands the table to its record buffer.
+    smart_ptr<Table_Join> table(new Table_Join(database, name, id));
+    table->Init(kTableDerived, kStorageRAM, storageKind);
+    return table;
+}
+
+void Table_Join::put_Storage(const smart_ptr<I_TableStorage>& storage) {
+    Table::put_Storage(storage);
+    mRows = dynamic_cast<TableStorage_Join_Array*>(storage.get());
+    if (auto* record = dynamic_cast<Record_Join*>(get_Record().get())) record->put_Table(mRows);
+}
+
+// ---- structure and writes
+
+smart_ptr<I_Field> Table_Join::AddField(const String&, VALUE_TYPE, u16, const smart_ptr<I_PropertyContainer>&) {
+    return nullptr;
+}
+
+smart_ptr<I_Field> Table_Join::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE, u16,
+                                               const smart_ptr<I_PropertyContainer>&) {
+    return field;
+}
+
+// The columns share the joined tables' storages, which a row number does not address.
+void Table_Join::UpdateRecord(RecID) { Refuse("Update record using join-table"); }
+void Table_Join::UpdateRecords(const smart_ptr<Set>&) { Refuse("Update record using join-table"); }
+void Table_Join::UpdateRecordRow(RecID) { Refuse("Update record using join-table"); }
+void Table_Join::DeleteRecords(const smart_ptr<Set>&) { Refuse("Delete record using join-table"); }
+
+smart_ptr<ArraySet> Table_Join::Sort(const smart_ptr<Set>&, const SortOrder& order) {
+    // The sorter keeps its order: it gets a copy of the caller's items.
+    smart_ptr<SortOrder> items(new SortOrder);
+    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);
+    const smart_ptr<I_TableSorter> sorter = CreateJoinSorter(smart_ptr<I_Table>(this), items);
+    sorter->Sort();
+    if (smart_ptr<ArraySet> sorted = sorter->get_Result()) return sorted;
+    // No key to sort by: the rows keep their order.
+    return mRows ? new ArraySet(*mRows->get_AllRows()) : new ArraySet;
+}
+
+// ---- locks
+
+I_Table& Table_Join::SourceTable(u32 position) const {
+    const smart_ptr<TableOrAlias>& entry = mRows->get_TableAt(position);
+    if (!entry || !entry->table) throw xInternalError(err::kInvalidParameter, "A joined table is missing");
+    return *entry->table;
+}
+
+LockResult Table_Join::LockRowRecords(const RecID* row, const RecID* previous, LockMode mode, u16 owner,
+                                      std::vector<TakenLock>& taken) {
+    const u32 width = mRows->get_Width();
+    for (u32 i = 0; i < width; ++i) {
+        const RecID rec = row[i];
+        if (rec == 0 || (previous != nullptr && previous[i] == rec)) continue;
+        if (LockResult conflict = SourceTable(i + 1).LockRecord(rec, mode, owner)) return conflict;
+        taken.push_back({i + 1, rec});
+    }
+    return std::nullopt;
+}
+
+bool Table_Join::UnlockRowRecords(const RecID* row, const RecID* previous, u16 owner) {
+    const u32 width = mRows->get_Width();
+    bool unlocked = false;
+    for (u32 i = 0; i < width; ++i) {
+        const RecID rec = row[i];
+        if (rec == 0 || (previous != nullptr && previous[i] == rec)) continue;
+        unlocked = SourceTable(i + 1).UnlockRecord(rec, owner);
+    }
+    return unlocked;
+}
+
+void Table_Join::ReleaseTaken(const std::vector<TakenLock>& taken, LockMode mode, u16 owner) {
+    const u16 releaser = ReleaserOf(mode, owner);
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) SourceTable(it->table).UnlockRecord(it->rec, releaser);
+}
+
+template <class Visit>
+void Table_Join::ForEachRow(const smart_ptr<Set>& rows, Visit visit) {
+    if (!mRows) return;
+    // Two row buffers, the current row's and the one before, swapped as the walk goes on.
+    const u32 width = mRows->get_Width();
+    std::vector<RecID> buffers(2 * u64{width});
+    RecID* current = buffers.data();
+    RecID* previous = nullptr;
+    auto step = [&] {
+        mRows->ReadRow(current);
+        if (!visit(current, previous)) return false;
+        previous = current;
+        current = current == buffers.data() ? buffers.data() + width : buffers.data();
+        return true;
+    };
+    if (!rows) {
+        for (u32 row = mRows->FirstRow(); row != 0; row = mRows->NextRow())
+            if (!step()) return;
+        return;
+    }
+    const smart_ptr<SetIterator> it = rows->get_Iterator();
+    for (bool on = it->First(); on; on = it->Next())
+        if (mRows->GoToRow(**it) != 0 && !step()) return;
+}
+
+LockResult Table_Join::LockRecord(RecID row, LockMode mode, u16 owner) {
+    if (!mRows || mRows->GoToRow(row) == 0) return std::nullopt;
+    std::vector<RecID> buffer(mRows->get_Width());
+    mRows->ReadRow(buffer.data());
+    std::vector<TakenLock> taken;
+    LockResult conflict = LockRowRecords(buffer.data(), nullptr, mode, owner, taken);
+    if (conflict) ReleaseTaken(taken, mode, owner);
+    return conflict;
+}
+
+bool Table_Join::UnlockRecord(RecID row, u16 owner) {
+    if (!mRows || mRows->GoToRow(row) == 0) return false;
+    std::vector<RecID> buffer(mRows->get_Width());
+    mRows->ReadRow(buffer.data());
+    return UnlockRowRecords(buffer.data(), nullptr, owner);
+}
+
+LockMode Table_Join::get_LockMode(RecID row) {
+    if (!mRows || mRows->GoToRow(row) == 0) return LockMode::kFree;
+    std::vector<RecID> buffer(mRows->get_Width());
+    mRows->ReadRow(buffer.data());
+    for (u32 i = 0; i < buffer.size(); ++i)
+        if (buffer[i] != 0) return SourceTable(i + 1).get_LockMode(buffer[i]);
+    return LockMode::kFree;
+}
+
+LockResult Table_Join::LockRecords(const smart_ptr<Set>& rows, LockMode mode, u16 owner, bool) {
+    std::vector<TakenLock> taken;
+    LockResult conflict;
+    ForEachRow(rows, [&](const RecID* row, const RecID* previous) {
+        conflict = LockRowRecords(row, previous, mode, owner, taken);
+        return !conflict;
+    });
+    if (conflict) ReleaseTaken(taken, mode, owner);
+    return conflict;
+}
+
+bool Table_Join::UnlockRecords(const smart_ptr<Set>& rows, u16 owner, bool) {
+    bool unlocked = false;
+    ForEachRow(rows, [&](const RecID* row, const RecID* previous) {
+        unlocked = UnlockRowRecords(row, previous, owner);
+        return true;
+    });
+    return unlocked;
+}
+
+}  // namespace kor

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <vector>
+
+#include "search/join/join_rows.h"
+#include "table/table.h"
+
+namespace kor {
+
+// The result of a join: a temporary table in memory whose records are the rows of a
+// `TableStorage_Join_Array`, record r being row r. Its columns are made like the joined
+// tables' fields, each reading the table at its join index (see `Record_Join`).
+//
+// Its structure and its records are fixed once the join has built them: fields are neither
+// added nor dropped through it, adding a record answers 0, deleting one record does nothing,
+// and what would write the joined tables through it is refused.
+//
+// It has no lock file: locking a row locks, in each joined table, the record the row holds
+// for it. A call that meets a conflict takes back exactly the locks it took, and no others.
+class Table_Join final : public Table {
+public:
+    // A table of the database for a join, of storage kind kTableStorageJoin; the bare kind,
+    // which would have no record buffer, is refused with 0x0A000. It has no rows until
+    // `put_Storage`.
+    static smart_ptr<Table_Join> Make(I_DatabaseEx* database, const String& name, i32 id,
+                                      ETableStorageKind storageKind);
+
+    // The rows, null before `put_Storage` or when the storage given holds no join rows.
+    const smart_ptr<TableStorage_Join_Array>& get_JoinStorage() const noexcept { return mRows; }
+
+    // I_Table
+    // Answers null.
+    smart_ptr<I_Field> AddField(const String& name, VALUE_TYPE type, u16 attributes,
+                                const smart_ptr<I_PropertyContainer>& properties) override;
+    void DropField(const smart_ptr<I_Field>&) override {}
+    // Changes nothing and answers `field`.
+    smart_ptr<I_Field> ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
+                                       const smart_ptr<I_PropertyContainer>& properties) override;
+
+    void SetBlank(EChangeKind) override {}
+    RecID AddRecord() override { return 0; }
+    void UpdateRecord(RecID rec) override;
+    void DeleteRecord(RecID) override {}
+    void UpdateRecords(const smart_ptr<Set>& selection) override;
+    void DeleteRecords(const smart_ptr<Set>& selection) override;
+    // Every row in the order's sort, whatever the selection.
+    smart_ptr<ArraySet> Sort(const smart_ptr<Set>& selection, const SortOrder& order) override;
+    using Table::Sort;
+
+    // A row's lock is the locks of its records; RecID 0 in a row locks nothing of that table.
+    LockResult LockRecord(RecID row, LockMode mode, u16 owner) override;
+    bool UnlockRecord(RecID row, u16 owner) override;
+    // The lock of the row's record in the first joined table that it has one of.
+    LockMode get_LockMode(RecID row) override;
+    bool IsRecordWritable(RecID) override { return false; }
+    smart_ptr<Set> FindLockedRecords(const smart_ptr<Set>&, LockMode, u16) override { return nullptr; }
+    // A null selection is every row. Consecutive rows that hold the same record of a table
+    // lock it once. The calculated sources are not taken: the rows' records are.
+    LockResult LockRecords(const smart_ptr<Set>& rows, LockMode mode, u16 owner, bool withSources) override;
+    // Answers whether the last row handled unlocked; false when no row was.
+    bool UnlockRecords(const smart_ptr<Set>& rows, u16 owner, bool withSources) override;
+
+    // I_TableEx
+    // Takes the rows; the record buffer reads them from now on.
+    void put_Storage(const smart_ptr<I_TableStorage>& storage) override;
+    void UpdateRecordRow(RecID rec) override;
+
+private:
+    Table_Join(I_DatabaseEx* database, const String& name, i32 id) : Table(database, name, id) {}
+    ~Table_Join() override = default;
+
+    // A lock this call took: the table position and the record.
+    struct TakenLock {
+        u32 table;
+        RecID rec;
+    };
+    // Locks the records of the row in `row`, each of a table at its position, passing over 0
+    // and, given the previous row, a record that row held at the same position. Each lock
+    // taken is noted in `taken`; answers the first conflict.
+    LockResult LockRowRecords(const RecID* row, const RecID* previous, LockMode mode, u16 owner,
+                              std::vector<TakenLock>& taken);
+    // Unlocks as `LockRowRecords` locks; answers the last unlock's result, false without one.
+    bool UnlockRowRecords(const RecID* row, const RecID* previous, u16 owner);
+    // Takes back the locks of `taken`, last first.
+    void ReleaseTaken(const std::vector<TakenLock>& taken, LockMode mode, u16 owner);
+    // Reads each row of the set in its order, or every row for null, passing over rows that do
+    // not exist, and calls `visit(row, previous)` with its RecIDs and those of the row read
+    // before it (null for the first). Stops when `visit` answers false.
+    template <class Visit>
+    void ForEachRow(const smart_ptr<Set>& rows, Visit visit);
+    I_Table& SourceTable(u32 position) const;
+
+    smart_ptr<TableStorage_Join_Array> mRows;
+};
+
+}  // namespace kor
