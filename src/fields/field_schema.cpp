@@ -66,6 +66,21 @@ String TextOf(const I_Value& value) {
     throw xFieldError(err::kFieldPropertyMismatch, fieldName, String(property));
 }
 
+// Whether a value of the category has an empty text form (texts, binaries, large objects).
+bool MayBeEmptyText(VALUE_CATEGORY category) {
+    switch (category) {
+        case kCategorySigned:
+        case kCategoryUnsigned:
+        case kCategoryReal:
+        case kCategoryDate:
+        case kCategoryTime:
+        case kCategoryDateTime:
+            return false;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 // Reading and writing single properties.
@@ -131,8 +146,10 @@ void Field_Imp::StoreDefaultValue(I_Schema& schema) {
 void Field_Imp::LoadDefaultValue(I_Schema& schema) {
     bool found = false;
     const String text = ReadSchemaText(schema, field_property::kDefaultValue, &found);
-    // No text is no default; an empty text is an empty default.
-    if (!found) return;
+    // No text is no default. A field without a default keeps its row with no text, which reads
+    // as an empty text: that is a default only where a value can be written as an empty text,
+    // never for a number, date or time.
+    if (!found || (text.isEmpty() && !MayBeEmptyText(get_Value()->get_Category()))) return;
     smart_ptr<I_Value> value = mDefaultValue ? mDefaultValue : get_Value()->Clone(false);
     {
         StoredDateForm form(*value);

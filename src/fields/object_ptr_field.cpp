@@ -185,7 +185,7 @@ void KObjectPtr::ReplaceTarget(const smart_ptr<I_Table>& table) {
     if (mTarget != nullptr) {
         // A unique index holds one 0 but any number of NULLs.
         if (!Link_Imp::get_SchemaPart().get_IsLoading() && owner && owner->get_RecordCount() != 0)
-            FillValues(owner->SelectAllRecords(), get_Unique() ? ClearedValue() : PointerValue(0));
+            FillValues(owner->SelectAllRecords(), ZeroPointer());
         I_TableEx* old = mTarget;
         mTarget = nullptr;
         // The old table leaves the link even while the schema is read, or it would go on
@@ -244,6 +244,8 @@ smart_ptr<I_Value> KObjectPtr::ClearedValue() const {
     if (value->get_IsNullable()) value->put_IsNull(true);
     return value;
 }
+
+smart_ptr<I_Value> KObjectPtr::ZeroPointer() const { return get_Unique() ? ClearedValue() : PointerValue(0); }
 
 RecID KObjectPtr::ReadPointer(RecID rec) {
     const smart_ptr<I_Value> value = mValue->Clone(false);

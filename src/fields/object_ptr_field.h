@@ -45,7 +45,8 @@ public:
     // them all. Failures reach the caller.
     void put_Target(const smart_ptr<I_Table>& target) override;
     EOnDeletion get_OnDeletion() const override { return mOnDelete; }
-    // Set default is taken as set null.
+    // Set default is taken as set null; given through the properties or read back it is kept,
+    // and acts as set null.
     void put_OnDeletion(EOnDeletion rule) override;
     RecID get_TargetRecID() const override;
     // The record must be a live record of the target; 0 never is.
@@ -140,9 +141,15 @@ private:
     smart_ptr<I_Value> PointerValue(RecID rec) const;
     // A value that clears a pointer: NULL when the field is nullable, else 0.
     smart_ptr<I_Value> ClearedValue() const;
+    // The value that clears many pointers at once: 0, but in a unique field, where a second 0
+    // would be refused, the cleared value.
+    smart_ptr<I_Value> ZeroPointer() const;
     RecID ReadPointer(RecID rec);
     // The owner records pointing to `rec`, or null when none does.
     smart_ptr<ArraySet> RecordsPointingTo(RecID rec);
+    // Whether a record other than target record `rec` itself points to it: only such a pointer
+    // holds the record back under the restrict rule.
+    bool PointedToByOthers(RecID rec);
     bool get_CanWriteLinkItem() const;
 
     I_TableEx* mTarget = nullptr;

@@ -134,6 +134,8 @@ smart_ptr<BitSet> KObjectPtr::FindAllLinkedFromRight() {
 }
 
 bool KObjectPtr::IsLinked(const RecIDPair& pair) {
+    // A pointer of 0 or NULL points nowhere: RecID 0 is no record to be linked to.
+    if (pair[0] == 0) return false;
     const smart_ptr<I_Table> owner = Field_Imp::get_Table();
     return owner && owner->IsRecordExists(pair[1]) && ReadPointer(pair[1]) == pair[0];
 }
@@ -189,21 +191,31 @@ void KObjectPtr::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>& table,
     const smart_ptr<ArraySet> pointing = RecordsPointingTo(rec);
     if (!pointing) return;
     switch (mOnDelete) {
+        // A pointer has no default of its own to fall back on: set default clears it too, so
+        // that no pointer outlives its record and names the next one to take its RecID.
         case kOnDeletionSetNull:
+        case kOnDeletionSetDefault:
             FillValues(pointing, ClearedValue());
             break;
         case kOnDeletionCascade: {
             // While the cascade runs, a ring of links that comes back to this record leaves it.
             RecordDeletionScope deleting(*table, rec);
-            if (IsOwner(table.get())) FillValues(pointing, PointerValue(0));
+            if (IsOwner(table.get())) FillValues(pointing, ZeroPointer());
             DeleteRecordsOfSet(pointing, owner.get());
             break;
         }
         case kOnDeletionRestrict:
-            throw xLinkError(err::kDeletionRestricted, LinkName());
+            if (PointedToByOthers(rec)) throw xLinkError(err::kDeletionRestricted, LinkName());
+            // A record that points only to itself goes with its pointer.
+            break;
         default:
             break;
     }
+}
+
+bool KObjectPtr::PointedToByOthers(RecID rec) {
+    const u32 count = CountLinkedFromLeft(rec);
+    return count > (IsOwner(Target()) && ReadPointer(rec) == rec ? 1u : 0u);
 }
 
 void KObjectPtr::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool keepPointers) {
@@ -216,10 +228,11 @@ void KObjectPtr::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool ke
         if (!pointing || pointing->get_Count() == 0) return;
         switch (mOnDelete) {
             case kOnDeletionSetNull:
-                FillValues(pointing, PointerValue(0));
+            case kOnDeletionSetDefault:
+                FillValues(pointing, ZeroPointer());
                 break;
             case kOnDeletionCascade:
-                if (IsOwner(table.get())) FillValues(pointing, PointerValue(0));
+                if (IsOwner(table.get())) FillValues(pointing, ZeroPointer());
                 owner->DeleteRecords(pointing);
                 break;
             case kOnDeletionRestrict:
@@ -231,7 +244,7 @@ void KObjectPtr::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool ke
     }
     if (IsOwner(table.get()) && !keepPointers) {
         const smart_ptr<BitSet> pointing = FindAllLinkedFromLeft();
-        if (pointing && pointing->get_Count() != 0) FillValues(pointing, PointerValue(0));
+        if (pointing && pointing->get_Count() != 0) FillValues(pointing, ZeroPointer());
     }
 }
 
@@ -247,7 +260,7 @@ bool KObjectPtr::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, RecID rec
     RequireTable(table, "KObjectPtr::IsDeletionAllowedFor");
     if (mTarget == nullptr) return true;
     if (rec == 0) return false;
-    if (IsTarget(table.get())) return mOnDelete != kOnDeletionRestrict || CountLinkedFromLeft(rec) == 0;
+    if (IsTarget(table.get())) return mOnDelete != kOnDeletionRestrict || !PointedToByOthers(rec);
     return IsOwner(table.get());
 }
 

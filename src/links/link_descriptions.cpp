@@ -79,8 +79,8 @@ void CheckNewLinkOnValues(I_DatabaseEx* database, const String& name, const smar
     CheckLinkNameIsUnique(*database, name);
 }
 
-void CheckNewLinkOnValuesN(const FieldList& keys, const FieldList& ptrs, EOnDeletion onDelete, EOnUpdate onUpdate,
-                           bool temporary) {
+void CheckNewLinkOnValuesN(I_DatabaseEx* database, const FieldList& keys, const FieldList& ptrs, EOnDeletion onDelete,
+                           EOnUpdate onUpdate, bool temporary) {
     const u32 count = keys.get_Count();
     if (count == 0 || ptrs.get_Count() != count) throw xConstraintError(err::kConstraintPropertyMissing, kNoValuePairs);
     const smart_ptr<I_Field>& firstKey = keys.get_Item(1);
@@ -94,8 +94,14 @@ void CheckNewLinkOnValuesN(const FieldList& keys, const FieldList& ptrs, EOnDele
         if (!key || !ptr) throw xFieldError(err::kFieldNotFound);
         if (!(key->get_Table() == keyTable) || !(ptr->get_Table() == ptrTable))
             throw xLinkError(err::kLinkFieldsInOtherTables);
-        CheckKeyAndPtrFields(key, ptr, onDelete, onUpdate, temporary);
+        CheckKeyAndPtrKinds(key, ptr, onDelete, onUpdate, temporary);
     }
+    // The stored pointers were checked when the link was made; read back, a database whose
+    // records moved on since must not lose the link that guards them.
+    const auto* schemaPart =
+        database ? static_cast<I_SchemaStorable*>(database->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
+    if (temporary || (schemaPart && schemaPart->get_IsLoading())) return;
+    CheckExistingPointerTuples(keys, ptrs);
 }
 
 smart_ptr<I_Link> CreateObjectPtrLink(const String& name, const smart_ptr<I_PropertyContainer>& properties) {

@@ -49,12 +49,14 @@ ValueLinkDescription ReadValueLinkDescription(const I_PropertyContainer& propert
 void CheckNewLinkOnValues(I_DatabaseEx* database, const String& name, const smart_ptr<I_Field>& key,
                           const smart_ptr<I_Field>& ptr, EOnDeletion onDelete, EOnUpdate onUpdate, bool temporary);
 
-// The checks of a new link on several pairs, also while the schema is read: every key field
-// of the first key field's table and every pointer field of the first pointer field's table
-// (else `xLinkError` 0x81503), and each pair as `CheckKeyAndPtrFields` checks it. Arrays of
-// different lengths, or empty ones, are refused with 0x23507.
-void CheckNewLinkOnValuesN(const FieldList& keys, const FieldList& ptrs, EOnDeletion onDelete, EOnUpdate onUpdate,
-                           bool temporary);
+// The checks of a new link on several pairs: every key field of the first key field's table
+// and every pointer field of the first pointer field's table (else `xLinkError` 0x81503), each
+// pair's fields as `CheckKeyAndPtrKinds` checks them, also while the schema is read, and then,
+// for a link that is neither temporary nor read back from the schema, the stored pointer
+// tuples (`CheckExistingPointerTuples`). Arrays of different lengths, or empty ones, are
+// refused with 0x23507. `database` may be null.
+void CheckNewLinkOnValuesN(I_DatabaseEx* database, const FieldList& keys, const FieldList& ptrs, EOnDeletion onDelete,
+                           EOnUpdate onUpdate, bool temporary);
 
 // The link part of a new ObjectPtr field named `name`, which the table of "MainTable" adds as
 // an indexed field with these properties. Null, and no field, without a table.

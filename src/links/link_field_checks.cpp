@@ -1,10 +1,14 @@
 #include "links/link_field_checks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "frame/error_codes.h"
 #include "index/index.h"
 #include "kor/exceptions.h"
 #include "kor/storages.h"
 #include "kor/table.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
 
@@ -57,8 +61,8 @@ private:
 
 }  // namespace
 
-void CheckKeyAndPtrFields(const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
-                          EOnUpdate onUpdate, bool skipChecks) {
+void CheckKeyAndPtrKinds(const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
+                         EOnUpdate onUpdate, bool skipChecks) {
     if (!key || !ptr) throw xFieldError(err::kFieldNotFound);
     if (skipChecks) return;
 
@@ -78,6 +82,12 @@ void CheckKeyAndPtrFields(const smart_ptr<I_Field>& key, const smart_ptr<I_Field
         if (!key->get_Indexed()) throw xLinkError(err::kKeyFieldNotIndexed, key->get_Name());
     }
     if (!ptr->get_Indexed()) throw xLinkError(err::kPointerFieldNotIndexed, ptr->get_Name());
+}
+
+void CheckKeyAndPtrFields(const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
+                          EOnUpdate onUpdate, bool skipChecks) {
+    CheckKeyAndPtrKinds(key, ptr, onDelete, onUpdate, skipChecks);
+    if (skipChecks) return;
 
     const smart_ptr<I_Table> ptrTable = ptr->get_Table();
     const smart_ptr<I_Table> keyTable = key->get_Table();
@@ -108,6 +118,47 @@ void CheckExistingPointerValues(const smart_ptr<I_Field>& key, const smart_ptr<I
         if (keyRec == 0 || keys.get_Value().Compare(pointers.get_Value()) != 0)
             ThrowPointerWithoutKey(*ptr, ptrRec, *key);
     }
+}
+
+void CheckExistingPointerTuples(const FieldList& keys, const FieldList& ptrs) {
+    const u32 count = keys.get_Count();
+    if (count == 0 || ptrs.get_Count() != count) return;
+    const smart_ptr<I_Field>& firstKey = keys.get_Item(1);
+    const smart_ptr<I_Field>& firstPtr = ptrs.get_Item(1);
+    const smart_ptr<I_Table> ptrTable = firstPtr->get_Table();
+    if (!ptrTable || ptrTable->get_RecordCount() == 0) return;
+    const smart_ptr<BitSet> records = ptrTable->SelectAllRecords();
+    if (!records) return;
+
+    std::vector<smart_ptr<I_Value>> keyValues, ptrValues;
+    for (u32 i = 1; i <= count; ++i) {
+        keyValues.push_back(keys.get_Item(i)->get_Value()->Clone(false));
+        ptrValues.push_back(ptrs.get_Item(i)->get_Value()->Clone(false));
+    }
+    auto* const keyField = dynamic_cast<I_FieldEx*>(firstKey.get());
+    std::vector<I_FieldEx*> keyFields, ptrFields;
+    for (u32 i = 1; i <= count; ++i) {
+        keyFields.push_back(dynamic_cast<I_FieldEx*>(keys.get_Item(i).get()));
+        ptrFields.push_back(dynamic_cast<I_FieldEx*>(ptrs.get_Item(i).get()));
+        if (!keyFields.back() || !ptrFields.back()) return;
+    }
+
+    records->ForEach_1_Bit([&](RecID rec) {
+        for (u32 i = 0; i < count; ++i) {
+            ptrFields[i]->ReadRecValue(rec, ptrValues[i]);
+            if (ptrValues[i]->get_IsNull()) return;
+        }
+        const smart_ptr<ArraySet> named = keyField->FindValueAsArraySet(ptrValues[0], nullptr, ~0u, false);
+        const bool found = named && std::ranges::any_of(*named, [&](RecID keyRec) {
+                               for (u32 i = 1; i < count; ++i) {
+                                   keyFields[i]->ReadRecValue(keyRec, keyValues[i]);
+                                   if (keyValues[i]->get_IsNull() || keyValues[i]->Compare(*ptrValues[i]) != 0)
+                                       return false;
+                               }
+                               return true;
+                           });
+        if (!found) ThrowPointerWithoutKey(*firstPtr, rec, *firstKey);
+    });
 }
 
 }  // namespace kor

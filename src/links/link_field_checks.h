@@ -20,11 +20,21 @@ namespace kor {
 // With `skipChecks` (a temporary link) only the first is checked.
 void CheckKeyAndPtrFields(const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
                           EOnUpdate onUpdate, bool skipChecks);
+// The same checks without the one of the stored pointer values.
+void CheckKeyAndPtrKinds(const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr, EOnDeletion onDelete,
+                         EOnUpdate onUpdate, bool skipChecks);
 
 // Throws `xLinkError` 0x81524 for the first pointer record, in the order of pointer values,
 // whose value no key record holds; NULL pointers name nothing and pass. Both fields become
 // indexed, and the two indexes are walked side by side once. Fields without an index after
 // that are not checked.
 void CheckExistingPointerValues(const smart_ptr<I_Field>& key, const smart_ptr<I_Field>& ptr);
+
+// The same for a link on several pairs, whose pointer tuples name key records as a whole: a
+// tuple with a NULL names nothing and passes; a whole one must equal the key tuple of a key
+// record, else `xLinkError` 0x81524 (first pointer field, record, first key field) for the
+// lowest such pointer record. The key fields are unique, so each tuple is looked up once in
+// the index of the first key field.
+void CheckExistingPointerTuples(const FieldList& keys, const FieldList& ptrs);
 
 }  // namespace kor

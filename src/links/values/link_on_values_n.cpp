@@ -82,7 +82,7 @@ void Link_On_Values_N::LoadProperties() {
 smart_ptr<I_Link> CreateLinkOnValuesN(const smart_ptr<I_DatabaseEx>& database, u32 id, const String& name,
                                       const FieldList& keys, const FieldList& ptrs, EOnDeletion onDelete,
                                       EOnUpdate onUpdate, bool registerWithTables, bool temporary) {
-    CheckNewLinkOnValuesN(keys, ptrs, onDelete, onUpdate, temporary);
+    CheckNewLinkOnValuesN(database.get(), keys, ptrs, onDelete, onUpdate, temporary);
     return smart_ptr<I_Link>(
         new Link_On_Values_N(database, id, name, keys, ptrs, onDelete, onUpdate, registerWithTables, temporary));
 }

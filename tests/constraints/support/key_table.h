@@ -20,6 +20,7 @@
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
+#include "support/code_of.h"
 #include "support/doubles/interface_stubs.h"
 #include "support/doubles/schema_stubs.h"
 
@@ -329,17 +330,6 @@ inline smart_ptr<I_Value> NullLong() {
     smart_ptr<I_Value> value = internal::CreateValue(kTypeLong, kValueNullable);
     value->put_IsNull(true);
     return value;
-}
-
-// The code of the `xException` that `action` throws; 0 when it throws none.
-template <class Action>
-u32 CodeOf(Action&& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 }  // namespace kor::test

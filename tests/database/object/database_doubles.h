@@ -11,21 +11,13 @@
 #include "database/object/database_imp.h"
 #include "frame/error_codes.h"
 #include "kor/exceptions.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "support/doubles/schema_stubs.h"
 
 namespace kor::test {
 
 using Log = std::vector<std::string>;
-
-inline u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 // A database object of the plain kind, with an in-memory schema in place of the system tables.
 inline smart_ptr<Database> NewDatabase(const smart_ptr<FakeSchema>& schema, EStorageType type = kStorageDisk) {

@@ -303,7 +303,7 @@ TEST(FieldLeaf, ABlobFieldGetsAPlainLeafThatRefusesOld) {
     smart_ptr<TestTable> table = TestTable::Make(3);
     table->AddSlots(1);
     smart_ptr<I_FieldEx> blob = AddColumn(table, "b", kTypeBLOB, kFieldNullable);
-    EXPECT_EQ(ErrorCodeOf([&] { MakeTypedFieldNode(blob, kAliasOld); }), 0x0A000u);
+    EXPECT_EQ(CodeOf([&] { MakeTypedFieldNode(blob, kAliasOld); }), 0x0A000u);
     smart_ptr<ENode_Field> leaf = MakeTypedFieldNode(blob, kAliasNew);
     EXPECT_EQ(leaf->get_DataType(), kDataUnknown);
     EXPECT_EQ(leaf->get_Long(0), 0);

@@ -19,48 +19,11 @@
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/support/expression_doubles.h"
-#include "index/styles/index_style.h"
-#include "kshared/props/named_properties.h"
-#include "kshared/props/property_container.h"
-#include "kshared/values/dtformat.h"
-#include "links/binary/binary_link_fixture.h"
-#include "links/link_lookup.h"
+#include "links/support/linked_tables_fixture.h"
 
 namespace kor::test {
 
-class LinkedDatabase final : public LinkDatabase {
-public:
-    LinkedDatabase() : LinkDatabase(new RamDatabaseStorage) {}
-    smart_ptr<I_Schema> get_Schema() const override { return nullptr; }
-    // The default format, for date fields.
-    DTFormat* get_DTFormat() override { return &format; }
-    smart_ptr<I_TableEx> FindTable(const String& name) const override {
-        return query_interface<I_TableEx>(get_Table(name));
-    }
-    smart_ptr<I_Link> get_Link(const String& name) const override { return FindLinkByName(links, name); }
-    i32 NextLinkID(bool temporary) override { return temporary ? --lastTemporary : ++last; }
-    // Only the temporary styles that indexed text columns make for themselves.
-    smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) override {
-        if (!temporary) throw NotInDouble();
-        return new IndexStyle(nullptr, name, true, 0);
-    }
-    void RegisterLink(const smart_ptr<I_Link>& link) override {
-        if (links->FindIndex(link.get()) == 0) links->AddItem(link);
-    }
-    // Unregisters the link from its tables, as dropping it does.
-    void DropLink(const smart_ptr<I_Link>& link) override {
-        for (const ELinkSide side : {kLeftSide, kRightSide})
-            if (const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(link->get_Table(side)))
-                table->RemoveLink(link);
-    }
-
-    smart_ptr<ArrayOfSmartPtrs<I_Link>> links = new ArrayOfSmartPtrs<I_Link>(1);
-    DTFormat format;
-    i32 last = 100;
-    i32 lastTemporary = 0;
-};
-
-class LinkedTablesTest : public testing::Test {
+class LinkedTablesTest : public LinkedTablesBase {
 public:
     static constexpr i64 kNull = -1;
     // The parent of each child (0 for none), and the values of child.v, .d and .s.
@@ -82,8 +45,8 @@ protected:
         d = child->AddFieldEx(String("d"), kTypeDouble, kFieldNullable, nullptr);
         s = StringField(child, "s");
         pid = child->AddFieldEx(String("pid"), kTypeLong, kFieldIndexed | kFieldNullable, nullptr);
-        ptr = Pointer(child, parent, "ptr", "ptrlink");
-        up = Pointer(node, node, "up", "uplink");
+        ptr = Pointer(child, parent, "ptr", kFieldNullable, "ptrlink");
+        up = Pointer(node, node, "up", kFieldNullable, "uplink");
         w = node->AddFieldEx(String("w"), kTypeLong, kFieldNullable, nullptr);
 
         for (RecID rec = 1; rec <= 3; ++rec) {
@@ -114,51 +77,12 @@ protected:
         environment = std::make_unique<Environment>(smart_ptr<I_DatabaseEx>(db), nullptr);
     }
 
-    ~LinkedTablesTest() override {
-        environment.reset();
-        db->links = nullptr;
-        for (const smart_ptr<Table>& table : {parent, child, node}) table->RemoveAllLinks();
-        db->tables.clear();
-    }
-
-    smart_ptr<Table> MakeTable(const char* tableName, u32 records) {
-        smart_ptr<Table> table = Table::Make(db.get(), String(tableName), i32(db->tables.size()) + 1, kTablePersistent,
-                                             kStorageDefault, kTableStorageSeparate);
-        table->get_Storage()->Create();
-        for (u32 i = 0; i < records; ++i) table->AddRecord();
-        db->tables.push_back(table.get());
-        return table;
-    }
+    ~LinkedTablesTest() override { environment.reset(); }
 
     static smart_ptr<I_FieldEx> StringField(const smart_ptr<Table>& table, const char* fieldName) {
         smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
         properties->Add(new Prop_MaxLen(10));
         return table->AddFieldEx(String(fieldName), kTypeString, kFieldNullable, properties);
-    }
-
-    static smart_ptr<I_FieldEx> Pointer(const smart_ptr<Table>& owner, const smart_ptr<Table>& target,
-                                        const char* fieldName, const char* linkName) {
-        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
-        properties->Add(new Prop_LinkName(String(linkName)));
-        properties->Add(new Prop_Target(smart_ptr<I_Unknown>(static_cast<I_Table*>(target.get()))));
-        properties->Add(new Prop_OnDeletion(kOnDeletionSetNull));
-        return owner->AddFieldEx(String(fieldName), kTypeObjectPtr, kFieldNullable, properties);
-    }
-
-    smart_ptr<I_Link> OnValues(const char* linkName, const smart_ptr<I_FieldEx>& key,
-                               const smart_ptr<I_FieldEx>& pointer) {
-        smart_ptr<I_Link> link = CreateLinkOnValues(db, u32(++db->last), String(linkName), key, pointer,
-                                                    kOnDeletionSetNull, kOnUpdateCascade, true, false);
-        db->RegisterLink(link);
-        return link;
-    }
-
-    smart_ptr<I_Link> Binary(const char* linkName, const smart_ptr<Table>& left, const smart_ptr<Table>& right) {
-        smart_ptr<I_Link> link = CreateBinaryLink(db, u32(++db->last), String(linkName), left, right, kOneRecord,
-                                                  kManyRecords, kOnDeletionSetNull, kStorageDefault, false);
-        link->Create();
-        db->RegisterLink(link);
-        return link;
     }
 
     // Stores one value of a record through its table, as an UPDATE does; kNull stores NULL.
@@ -203,7 +127,6 @@ protected:
         return text ? std::u16string(text->view()) : u"<null>";
     }
 
-    smart_ptr<LinkedDatabase> db = new LinkedDatabase;
     smart_ptr<Table> parent, child, node;
     smart_ptr<I_FieldEx> id, name, v, d, s, pid, ptr, up, w;
     smart_ptr<I_Link> fk, bl, nb;

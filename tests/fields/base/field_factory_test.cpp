@@ -10,7 +10,7 @@ namespace {
 
 TEST(FieldFactory, RefusesTypeCodesWithoutAFieldClass) {
     for (u16 code : {0, 1, 14, 15, 26, 27, 31, 200})
-        EXPECT_EQ(ErrorCodeOf([&] { CreateField(String("f"), VALUE_TYPE(code)); }), err::kFieldTypeRefused) << code;
+        EXPECT_EQ(CodeOf([&] { CreateField(String("f"), VALUE_TYPE(code)); }), err::kFieldTypeRefused) << code;
     for (u16 code = kTypeByte; code <= kTypeULLong; ++code)
         EXPECT_TRUE(CreateField(String("f"), VALUE_TYPE(code))) << code;
 }
@@ -21,7 +21,7 @@ TEST(FieldFactory, TakesOnlyValidIdentifiersAsNames) {
     EXPECT_TRUE(CreateField(longest, kTypeLong));
     EXPECT_TRUE(CreateField(String("_x"), kTypeLong));
     for (const String& bad : {tooLong, String(""), String("1a")})
-        EXPECT_EQ(ErrorCodeOf([&] { CreateField(bad, kTypeLong); }), err::kInvalidFieldName);
+        EXPECT_EQ(CodeOf([&] { CreateField(bad, kTypeLong); }), err::kInvalidFieldName);
 }
 
 TEST(FieldFactory, AddsASetUpColumnToTheTable) {
@@ -38,17 +38,17 @@ TEST(FieldFactory, AddsASetUpColumnToTheTable) {
 TEST(FieldFactory, ChecksTheNameIsFreeBeforeAnythingElse) {
     smart_ptr<TestTable> table = TestTable::Make(2);
     CreateTableField(table, String("n"), kTypeLong, kFieldNoFlags, nullptr);
-    EXPECT_EQ(ErrorCodeOf([&] { CreateTableField(table, String("N"), VALUE_TYPE(14), kFieldNoFlags, nullptr); }),
+    EXPECT_EQ(CodeOf([&] { CreateTableField(table, String("N"), VALUE_TYPE(14), kFieldNoFlags, nullptr); }),
               err::kFieldNameNotUnique);
 }
 
 TEST(FieldFactory, RefusesIdentityFieldsThatAreNoBareULong) {
     smart_ptr<TestTable> table = TestTable::Make(2);
-    EXPECT_EQ(ErrorCodeOf([&] { CreateTableField(table, String("id"), kTypeLong, kFieldAutoInc, nullptr); }),
+    EXPECT_EQ(CodeOf([&] { CreateTableField(table, String("id"), kTypeLong, kFieldAutoInc, nullptr); }),
               err::kFieldTypeRefused);
     smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
     properties->Add(new Prop_MaxLen(4));
-    EXPECT_EQ(ErrorCodeOf([&] { CreateTableField(table, String("id"), kTypeULong, kFieldAutoInc, properties); }),
+    EXPECT_EQ(CodeOf([&] { CreateTableField(table, String("id"), kTypeULong, kFieldAutoInc, properties); }),
               err::kIdentityFieldRefused);
     EXPECT_EQ(table->get_FieldCount(), 0);
     EXPECT_EQ(table->get_AttachedCount(), 0u);
@@ -59,7 +59,7 @@ TEST(FieldFactory, LeavesTheTableAsItWasWhenTheSetUpFails) {
     smart_ptr<I_PropertyContainer> tooLong = new PropertyContainer;
     tooLong->Add(new Prop_MaxLen(70000));
     // The length is refused once the field has joined the record.
-    EXPECT_EQ(ErrorCodeOf([&] { CreateTableField(table, String("c"), kTypeFixedBinary, kFieldNoFlags, tooLong); }),
+    EXPECT_EQ(CodeOf([&] { CreateTableField(table, String("c"), kTypeFixedBinary, kFieldNoFlags, tooLong); }),
               err::kMaxLengthOutOfRange);
     EXPECT_EQ(table->get_FieldCount(), 0);
     EXPECT_FALSE(table->get_Field(String("c")));

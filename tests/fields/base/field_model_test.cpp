@@ -32,7 +32,7 @@ TEST(Field, RenamesInTheRecordButRefusesATakenName) {
     smart_ptr<TestTable> table = TestTable::Make(2);
     smart_ptr<I_FieldEx> price = AddColumn(table, "price", kTypeLong);
     AddColumn(table, "cost", kTypeLong);
-    EXPECT_EQ(ErrorCodeOf([&] { price->put_Name(String("Cost")); }), err::kFieldNameNotUnique);
+    EXPECT_EQ(CodeOf([&] { price->put_Name(String("Cost")); }), err::kFieldNameNotUnique);
     EXPECT_EQ(price->get_Name(), String("price"));
     price->put_Name(String("amount"));
     EXPECT_EQ(table->get_Field(String("amount")).get(), static_cast<I_Field*>(price.get()));
@@ -91,7 +91,7 @@ TEST(Field, MapsTheEncryptionPropertiesToItsSchemaRows) {
     EXPECT_EQ(Imp(field).ItemKindFromCode(Encryptable_Imp::kIsEncryptedProperty), schema_kind::kFieldIsEncrypted);
     EXPECT_EQ(Imp(field).ItemKindFromCode(Encryptable_Imp::kEncryptedExampleProperty),
               schema_kind::kFieldEncryptedExample);
-    EXPECT_EQ(ErrorCodeOf([&] { Imp(field).ItemKindFromCode(Encryptable_Imp::EncryptionProperty(2)); }),
+    EXPECT_EQ(CodeOf([&] { Imp(field).ItemKindFromCode(Encryptable_Imp::EncryptionProperty(2)); }),
               err::kInvalidParameter);
 }
 

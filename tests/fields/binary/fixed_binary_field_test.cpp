@@ -66,7 +66,7 @@ TEST(FixedBinaryField, TakesItsMaximumLengthFromTheCreationProperties) {
         table->AddSlots(3);
         smart_ptr<I_PropertyContainer> properties = c.maxLen ? MaxLen(*c.maxLen) : nullptr;
         if (c.expected == 0 && c.maxLen != 0) {
-            EXPECT_EQ(ErrorCodeOf([&] { BinaryColumn(table, properties); }), err::kMaxLengthOutOfRange);
+            EXPECT_EQ(CodeOf([&] { BinaryColumn(table, properties); }), err::kMaxLengthOutOfRange);
             EXPECT_EQ(table->get_FieldCount(), 0u);
             continue;
         }
@@ -118,7 +118,7 @@ TEST(FixedBinaryField, RewritesItsSlotsForANewMaximumAndStoresIt) {
     EXPECT_EQ(BytesOf(field->get_Storage()->get_DataFile()), (Bytes{2, 0, 1, 2, 1, 0, 9, 0}));
     EXPECT_EQ(ReadBytes(*field, 1), (Bytes{1, 2}));
     EXPECT_EQ(schema->get_Property(&stored, field_property::kMaxLength, nullptr), String("2"));
-    EXPECT_EQ(ErrorCodeOf([&] { field->put_MaxLength(65536); }), err::kMaxLengthOutOfRange);
+    EXPECT_EQ(CodeOf([&] { field->put_MaxLength(65536); }), err::kMaxLengthOutOfRange);
     EXPECT_EQ(field->get_MaxLength(), 2u);
 }
 

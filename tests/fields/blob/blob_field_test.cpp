@@ -220,7 +220,7 @@ TEST(BlobField, ReadingPastTheDataThrowsAndResizingWorksOnThePlainData) {
         Store(table, field, 1, data);
         Load(table, field, 1);
         std::vector<u8> buffer(4001);
-        EXPECT_EQ(ErrorCodeOf([&] { Blob(field).ReadData(buffer.data(), 4001); }), err::kSegmentChainTooShort);
+        EXPECT_EQ(CodeOf([&] { Blob(field).ReadData(buffer.data(), 4001); }), err::kSegmentChainTooShort);
         EXPECT_EQ(Blob(field).ReadData(buffer.data(), 10), 10u);
         EXPECT_TRUE(std::equal(data.begin(), data.begin() + 10, buffer.begin()));
 
@@ -283,7 +283,7 @@ TEST(BlobField, AFailedSwitchOfCompressionLeavesEveryOtherValueReadableAsBefore)
     SegmentsOf(field).WriteValuePart(junk.data(), u32(junk.size()), damaged, 0);
     const u32 segments = SegmentsOf(field).get_SegmentCount();
 
-    EXPECT_NE(ErrorCodeOf([&] { Blob(field).put_Compressed(false); }), 0u);
+    EXPECT_NE(CodeOf([&] { Blob(field).put_Compressed(false); }), 0u);
     EXPECT_TRUE(Blob(field).get_Compressed());
     EXPECT_EQ(SegmentsOf(field).get_SegmentCount() <= segments + 12, true);
     EXPECT_EQ(Load(table, field, 1), Bytes(6000, 1));

@@ -89,13 +89,13 @@ TEST(BlobFile, AFailedImportLeavesTheValueAsItWas) {
     Blob(field).WriteData(pending.data(), u32(pending.size()));
     const u32 first = Blob(field).get_FirstSegment();
 
-    EXPECT_NE(ErrorCodeOf([&] { Blob(field).ImportFromFile(At(folder / "missing")); }), 0u);
+    EXPECT_NE(CodeOf([&] { Blob(field).ImportFromFile(At(folder / "missing")); }), 0u);
     EXPECT_EQ(Blob(field).get_FirstSegment(), first);
 
     // A value holds less than 4 GB; the file is sparse, so it costs no disk.
     { std::ofstream create(folder / "huge", std::ios::binary); }
     fs::resize_file(folder / "huge", u64(1) << 32);
-    EXPECT_EQ(ErrorCodeOf([&] { Blob(field).ImportFromFile(At(folder / "huge")); }), err::kStorageFileNotMade);
+    EXPECT_EQ(CodeOf([&] { Blob(field).ImportFromFile(At(folder / "huge")); }), err::kStorageFileNotMade);
     EXPECT_EQ(Blob(field).get_FirstSegment(), first);
     EXPECT_EQ(CurrentData(field), pending);
     field->WriteRecord(1);

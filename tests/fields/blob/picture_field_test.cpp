@@ -123,7 +123,7 @@ TEST(PictureField, TellsTheFormatFromTheFirstBytesOnly) {
     EXPECT_EQ(Picture(field).get_PictureType(), kPictJPEG);
     u32 width = 1;
     u32 unused = 0;
-    EXPECT_NE(ErrorCodeOf([&] { Picture(field).GetPictureInfo(width, unused, unused, unused); }), 0u)
+    EXPECT_NE(CodeOf([&] { Picture(field).GetPictureInfo(width, unused, unused, unused); }), 0u)
         << "a JPEG without its frame is damaged";
     EXPECT_EQ(width, 1u);
 }

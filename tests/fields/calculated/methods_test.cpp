@@ -126,7 +126,7 @@ TEST(Method, AFailedPutTextKeepsTheFormulaAndTheStoredText) {
     smart_ptr<I_FieldEx> c = AddFormula(t.table, "c", "a + b");
     smart_ptr<FakeSchema> schema = new FakeSchema;
     dynamic_cast<I_SchemaStorable&>(*c).put_Schema(schema);
-    EXPECT_EQ(ErrorCodeOf([&] { c->put_MethodText(String("a + nothing")); }), 0x9050Cu);
+    EXPECT_EQ(CodeOf([&] { c->put_MethodText(String("a + nothing")); }), 0x9050Cu);
     EXPECT_EQ(std::u16string(c->get_MethodText().view()), u"a + b");
     EXPECT_TRUE(c->get_Method()->get_IsValid());
     EXPECT_EQ(ValueOf(*c, 3), 33);
@@ -135,7 +135,7 @@ TEST(Method, AFailedPutTextKeepsTheFormulaAndTheStoredText) {
     // Without the SQL layer a compiled formula goes on working, a new text is refused with
     // 0x0A000, and a method made then compiles once the layer is there.
     InstallFormulaCompiler(nullptr);
-    EXPECT_EQ(ErrorCodeOf([&] { c->put_MethodText(String("b")); }), err::kFeatureNotSupported);
+    EXPECT_EQ(CodeOf([&] { c->put_MethodText(String("b")); }), err::kFeatureNotSupported);
     EXPECT_EQ(std::u16string(c->get_MethodText().view()), u"a + b");
     EXPECT_EQ(ValueOf(*c, 1), 11);
     smart_ptr<I_Method> early = MakeMethodSQL(t.table, u"a");

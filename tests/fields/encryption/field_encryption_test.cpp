@@ -159,7 +159,7 @@ TEST(FieldEncryption, EnciphersTheDataFileAndIndexOfColumnsLargerThanThePageCach
     smart_ptr<EncryptionKey> wrong = Key("wrong key");
     for (auto* field : {secretAgain.get(), copyAgain.get()}) {
         EXPECT_TRUE(Cipher(*field).get_IsEncrypted());
-        EXPECT_EQ(ErrorCodeOf([&] { Cipher(*field).OpenEncrypted(wrong.get()); }), err::kWrongKey);
+        EXPECT_EQ(CodeOf([&] { Cipher(*field).OpenEncrypted(wrong.get()); }), err::kWrongKey);
         Cipher(*field).OpenEncrypted(first.get());
         field->get_Storage()->Open();
     }
@@ -167,7 +167,7 @@ TEST(FieldEncryption, EnciphersTheDataFileAndIndexOfColumnsLargerThanThePageCach
     ExpectValuesAndIndex(*copyAgain, false);
 
     // A wrong key offered to open files leaves them open under the pair they had.
-    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*secretAgain).OpenEncrypted(wrong.get()); }), err::kWrongKey);
+    EXPECT_EQ(CodeOf([&] { Cipher(*secretAgain).OpenEncrypted(wrong.get()); }), err::kWrongKey);
     EXPECT_TRUE(secretAgain->get_Storage()->get_Exists());
     ExpectValuesAndIndex(*secretAgain, true);
 
@@ -184,11 +184,11 @@ TEST(FieldEncryption, EnciphersTheDataFileAndIndexOfColumnsLargerThanThePageCach
     smart_ptr<TableRow> lastOwner = new TableRow(third, schema);
     smart_ptr<I_FieldEx> secretLast = LoadField(*schema, *secretAgain, lastOwner);
     smart_ptr<I_FieldEx> copyLast = LoadField(*schema, *copyAgain, lastOwner);
-    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*secretLast).OpenEncrypted(first.get()); }), err::kWrongKey);
+    EXPECT_EQ(CodeOf([&] { Cipher(*secretLast).OpenEncrypted(first.get()); }), err::kWrongKey);
     Cipher(*secretLast).OpenEncrypted(second.get());
     secretLast->get_Storage()->Open();
     EXPECT_FALSE(Cipher(*copyLast).get_IsEncrypted());
-    EXPECT_EQ(ErrorCodeOf([&] { Cipher(*copyLast).OpenEncrypted(first.get()); }), err::kObjectNotEncrypted);
+    EXPECT_EQ(CodeOf([&] { Cipher(*copyLast).OpenEncrypted(first.get()); }), err::kObjectNotEncrypted);
     copyLast->get_Storage()->Open();
     ExpectValuesAndIndex(*secretLast, true);
     ExpectValuesAndIndex(*copyLast, false);

@@ -13,6 +13,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
 #include "links/link_lookup.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "support/doubles/stub_database_ex.h"
 
@@ -20,18 +21,10 @@ namespace kor {
 namespace {
 
 using test::AddColumn;
+using test::CodeOf;
 using test::TestTable;
 
 constexpr u32 kNoPointer = 0xFFFFFFFF;  // a NULL value, as `Pointers` reports it
-
-u32 CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 smart_ptr<I_Table> AsTable(const smart_ptr<TestTable>& table) { return smart_ptr<I_Table>(table.get()); }
 
@@ -333,6 +326,13 @@ TEST(ObjectPtrLink, RefusesABadPairBeforeWritingAnything) {
     }
     EXPECT_EQ(CodeOf([&] { Link(t.field).UnlinkRecordPair({4, 1}); }), 0x81517u);
     EXPECT_EQ(Pointers(*t.field), (std::vector<u32>{3, 3, 0, 5}));
+    // A pointer of 0 or NULL links to no record, not to a record 0.
+    for (const RecID owner : {RecID(3), RecID(4)}) {
+        if (owner == 4) StorePointers(*t.field, {3, 3, 0, kNoPointer});
+        EXPECT_FALSE(Link(t.field).IsLinked({0, owner})) << owner;
+        EXPECT_EQ(CodeOf([&] { Link(t.field).UnlinkRecordPair({0, owner}); }), 0x81517u) << owner;
+    }
+    EXPECT_EQ(Pointers(*t.field), (std::vector<u32>{3, 3, 0, kNoPointer}));
 
     Ptr(t.field).put_Target(nullptr);
     EXPECT_EQ(CodeOf([&] { Link(t.field).LinkRecords({1, 1}); }), 0x81506u);
@@ -371,7 +371,8 @@ TEST(ObjectPtrLink, AppliesItsRuleWhenATargetRecordIsDeleted) {
         {kOnDeletionSetNull, 0, {kNoPointer, kNoPointer, 0, 5}, {1, 2, 3, 4}},
         {kOnDeletionCascade, 0, {kNoPointer, kNoPointer, 0, 5}, {3, 4}},
         {kOnDeletionRestrict, 0x81521, {3, 3, 0, 5}, {1, 2, 3, 4}},
-        {kOnDeletionSetDefault, 0, {3, 3, 0, 5}, {1, 2, 3, 4}},  // acts as no action
+        // A pointer has no default to fall back on: no pointer may outlive its record.
+        {kOnDeletionSetDefault, 0, {kNoPointer, kNoPointer, 0, 5}, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         TwoTables t(c.rule);
@@ -443,6 +444,23 @@ TEST(ObjectPtrLink, WritesZeroIntoThePointersWhenTheWholeTargetGoes) {
         TwoTables t(kOnDeletionCascade);
         t.target->DeleteAllRecords();
         EXPECT_EQ(Alive(t.owner), (std::vector<RecID>{3}));
+    }
+    {
+        TwoTables t(kOnDeletionSetDefault);
+        t.target->DeleteAllRecords();
+        EXPECT_EQ(Pointers(*t.field), (std::vector<u32>{0, 0, 0, 0}));
+    }
+    // A unique index takes one 0 only: a unique field is cleared to NULL, also when the whole
+    // owner table goes with the target.
+    {
+        TwoTables t(kOnDeletionSetNull, {3, 4, kNoPointer, 5}, kFieldNullable | kFieldUnique);
+        t.target->DeleteAllRecords();
+        EXPECT_EQ(Pointers(*t.field), (std::vector<u32>{kNoPointer, kNoPointer, kNoPointer, kNoPointer}));
+    }
+    {
+        TwoTables t(kOnDeletionCascade, {3, 4, 5}, kFieldNullable | kFieldUnique);
+        t.target->DeleteAllRecords();
+        EXPECT_EQ(Alive(t.owner), (std::vector<RecID>{}));
     }
     {
         TwoTables t(kOnDeletionRestrict);
@@ -524,6 +542,23 @@ TEST(ObjectPtrLink, CascadesThroughTheRecordsOfItsOwnTable) {
     t->DeleteRecord(1);
     EXPECT_EQ(Alive(t), (std::vector<RecID>{4, 5}));
     t->DeleteRecord(4);
+    EXPECT_EQ(Alive(t), (std::vector<RecID>{}));
+    t->RemoveAllLinks();
+}
+
+TEST(ObjectPtrLink, RestrictsOnlyWhatAnotherRecordOfItsOwnTablePointsTo) {
+    // 1 points to itself, 2 to 1, 3 to itself.
+    smart_ptr<TestTable> t = TestTable::Make(1);
+    t->AddSlots(3);
+    smart_ptr<I_FieldEx> parent = AddPointer(t, t, kOnDeletionRestrict, kFieldNullable, "parent");
+    StorePointers(*parent, {1, 1, 3});
+    I_Link& link = Link(parent);
+    EXPECT_FALSE(link.IsDeletionAllowedFor(AsTable(t), 1, false));
+    EXPECT_EQ(CodeOf([&] { t->DeleteRecord(1); }), 0x81521u);
+    EXPECT_TRUE(link.IsDeletionAllowedFor(AsTable(t), 3, false));
+    t->DeleteRecord(3);
+    t->DeleteRecord(2);
+    t->DeleteRecord(1);
     EXPECT_EQ(Alive(t), (std::vector<RecID>{}));
     t->RemoveAllLinks();
 }

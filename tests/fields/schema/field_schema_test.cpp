@@ -162,7 +162,7 @@ TEST(FieldSchemaRecord, OfATypedColumnCarriesTheBaseFlagsBesideItsOwnSettings) {
     // Held against a record that says otherwise, it names the first difference.
     Row(*loaded).put_IsStatic(true);
     schema->put_Property(&Row(*loaded), field_property::kNullable, String("0"));
-    EXPECT_EQ(ErrorCodeOf([&] { Row(*loaded).Load(); }), err::kFieldPropertyMismatch);
+    EXPECT_EQ(CodeOf([&] { Row(*loaded).Load(); }), err::kFieldPropertyMismatch);
 }
 
 // Columns whose values have a maximum length keep it in their record: the field made again

@@ -68,7 +68,7 @@ TEST(FieldIndexControl, MakesAnIndexedFieldUniqueBesideItsIndexConstraintAndPlai
 
 TEST(FieldIndexControl, RefusesUniquenessOverEqualValuesAndLeavesTheFieldAsItWas) {
     Column column({10, 20, 20, 30});
-    EXPECT_EQ(ErrorCodeOf([&] { column.field->put_Unique(true); }), err::kUniqueViolated);
+    EXPECT_EQ(CodeOf([&] { column.field->put_Unique(true); }), err::kUniqueViolated);
     EXPECT_TRUE(ConstraintNames(column.table).empty());
     EXPECT_FALSE(column.field->get_Indexed());
     EXPECT_FALSE(column.field->get_Unique());

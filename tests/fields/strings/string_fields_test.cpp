@@ -164,7 +164,7 @@ TEST(StorageEncoding, GivesAMultiByteEncodingTheFieldsWholeLengthAndRefusesWhatE
     const std::u16string longest(2044, u'\u00E9');
     WriteText(*varchar, 1, longest);
     EXPECT_EQ(ReadText(*varchar, 1), longest);
-    EXPECT_EQ(ErrorCodeOf([&] { WriteText(*varchar, 2, std::u16string(2044, u'\u20AC')); }), err::kMaxLengthOutOfRange);
+    EXPECT_EQ(CodeOf([&] { WriteText(*varchar, 2, std::u16string(2044, u'\u20AC')); }), err::kMaxLengthOutOfRange);
     EXPECT_EQ(ReadText(*varchar, 1), longest);
 
     // String: the slot keeps its size, 2n + 1 bytes of text.
@@ -174,7 +174,7 @@ TEST(StorageEncoding, GivesAMultiByteEncodingTheFieldsWholeLengthAndRefusesWhatE
     Settings(string).put_StorageEncoding("UTF-8");
     WriteText(*string, 1, u"\u20AC\u20AC");
     EXPECT_EQ(ReadText(*string, 1), u"\u20AC\u20AC");
-    EXPECT_EQ(ErrorCodeOf([&] { WriteText(*string, 2, u"\u20AC\u20AC\u20AC"); }), err::kMaxLengthOutOfRange);
+    EXPECT_EQ(CodeOf([&] { WriteText(*string, 2, u"\u20AC\u20AC\u20AC"); }), err::kMaxLengthOutOfRange);
 }
 
 TEST(StorageEncoding, RefusesAChangeThatCannotHoldAStoredTextAndKeepsTheOldOne) {
@@ -183,7 +183,7 @@ TEST(StorageEncoding, RefusesAChangeThatCannotHoldAStoredTextAndKeepsTheOldOne) 
     smart_ptr<I_FieldEx> field = AddText(table, kTypeString, 3, kFieldNoFlags);
     WriteText(*field, 1, u"ab");
     WriteText(*field, 2, u"\u20AC\u20AC\u20AC");
-    EXPECT_EQ(ErrorCodeOf([&] { Settings(field).put_StorageEncoding("UTF-8"); }), err::kMaxLengthOutOfRange);
+    EXPECT_EQ(CodeOf([&] { Settings(field).put_StorageEncoding("UTF-8"); }), err::kMaxLengthOutOfRange);
     EXPECT_EQ(Settings(field).get_StorageConverter(), nullptr);
     EXPECT_EQ(ReadText(*field, 1), u"ab");
     EXPECT_EQ(ReadText(*field, 2), u"\u20AC\u20AC\u20AC");
@@ -197,7 +197,7 @@ TEST(VarCharField, LimitsPutMaxLengthTo2044AndKeepsValuesThroughAChange) {
     WriteText(*field, 1, u"\u00E9t\u00E9");
     WriteNull(*field, 2);
     EXPECT_TRUE(field->put_MaxLength(10));
-    EXPECT_EQ(ErrorCodeOf([&] { field->put_MaxLength(2045); }), err::kMaxLengthOutOfRange);
+    EXPECT_EQ(CodeOf([&] { field->put_MaxLength(2045); }), err::kMaxLengthOutOfRange);
     EXPECT_EQ(field->get_MaxLength(), 10u);
     EXPECT_TRUE(field->put_MaxLength(2044));
     EXPECT_EQ(field->get_MaxLength(), 2044u);
@@ -286,9 +286,9 @@ TEST(StringIndex, TellsLongTextsApartBeyondTheirCutKeys) {
         WriteText(*field, 1, prefix + u"one");
         field->AddToIndex(1);
         WriteText(*field, 2, prefix + u"two");
-        EXPECT_EQ(ErrorCodeOf([&] { field->AddToIndex(2); }), 0u) << type;
+        EXPECT_EQ(CodeOf([&] { field->AddToIndex(2); }), 0u) << type;
         WriteText(*field, 3, prefix + u"one");
-        EXPECT_NE(ErrorCodeOf([&] { field->AddToIndex(3); }), 0u) << type;
+        EXPECT_NE(CodeOf([&] { field->AddToIndex(3); }), 0u) << type;
     }
 }
 

@@ -75,12 +75,12 @@ TEST(StringField, ComesBackFromItsSchemaRowWithItsLengthEncodingAndIndexByWords)
         // The stored length and "ByWords" are held against the field.
         auto& checked = dynamic_cast<Field_Imp&>(*loaded);
         I_SchemaStorable* loadedRow = &Row(*loaded);
-        EXPECT_EQ(ErrorCodeOf([&] { checked.CheckProperties(); }), 0u);
+        EXPECT_EQ(CodeOf([&] { checked.CheckProperties(); }), 0u);
         schema->put_LongProperty(loadedRow, field_property::kMaxLength, 299);
-        EXPECT_EQ(ErrorCodeOf([&] { checked.CheckProperties(); }), err::kFieldPropertyMismatch);
+        EXPECT_EQ(CodeOf([&] { checked.CheckProperties(); }), err::kFieldPropertyMismatch);
         schema->put_LongProperty(loadedRow, field_property::kMaxLength, 300);
         schema->put_LongProperty(loadedRow, field_property::kByWords, 0);
-        EXPECT_EQ(ErrorCodeOf([&] { checked.CheckProperties(); }), err::kFieldPropertyMismatch);
+        EXPECT_EQ(CodeOf([&] { checked.CheckProperties(); }), err::kFieldPropertyMismatch);
         again->CloseFields();
     }
 }

@@ -49,7 +49,7 @@ TEST(VarBinaryField, TakesItsMaximumLengthFromMaxLenUpTo2044) {
     smart_ptr<TestTable> table = TestTable::Make(31);
     smart_ptr<I_FieldEx> field = AddBinary(table, 10, kFieldNoFlags);
     EXPECT_TRUE(field->put_MaxLength(2044));
-    EXPECT_EQ(ErrorCodeOf([&] { field->put_MaxLength(2045); }), err::kMaxLengthOutOfRange);
+    EXPECT_EQ(CodeOf([&] { field->put_MaxLength(2045); }), err::kMaxLengthOutOfRange);
     EXPECT_EQ(field->get_MaxLength(), 2044u);
 }
 

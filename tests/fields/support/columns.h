@@ -7,6 +7,7 @@
 #include "kshared/props/property_container.h"
 #include "kshared/values/value.h"
 #include "storage/bit_file.h"
+#include "support/code_of.h"
 #include "support/doubles/test_table.h"
 
 namespace kor::test {
@@ -45,17 +46,4 @@ inline std::vector<u8> BytesOf(const smart_ptr<I_LogicalFile>& file) {
 
 }  // namespace kor::test
 
-namespace kor::test {
-
-// The error code `f` throws, or 0 when it throws nothing.
-template <class F>
-u32 ErrorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
-
-}  // namespace kor::test
+namespace kor::test {}  // namespace kor::test

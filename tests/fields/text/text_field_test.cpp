@@ -251,7 +251,7 @@ TEST(TextField, KeepsItsIndexInStepWithUpdatesOfLongTexts) {
     }
     // Distinct texts under one cut key are no duplicates; equal ones are.
     StoreText(table, field, 4, texts[3]);
-    EXPECT_NE(ErrorCodeOf([&] { field->AddToIndex(4); }), 0u);
+    EXPECT_NE(CodeOf([&] { field->AddToIndex(4); }), 0u);
     table->KillRecord(4);
 
     // Record 1 becomes "three", as an update does it: out of the index, stored, back in.
@@ -332,10 +332,9 @@ TEST(TextField, ImportsAFileAsTheCurrentTextInItsStorageEncoding) {
     EXPECT_EQ(Blob(field).get_DataSize(), 5u);
 
     const fs::path missing = path.string() + "_missing";
-    EXPECT_NE(ErrorCodeOf([&] {
-                  Blob(field).ImportFromFile(smart_ptr<I_Location>(CreateDiskLocation(missing.string()).get()));
-              }),
-              0u);
+    EXPECT_NE(
+        CodeOf([&] { Blob(field).ImportFromFile(smart_ptr<I_Location>(CreateDiskLocation(missing.string()).get())); }),
+        0u);
     EXPECT_EQ(field->get_Value()->get_String(), String(u"caf\u00E9"));
     fs::remove(path);
 }

@@ -109,9 +109,9 @@ TEST(TextField, EnciphersItsChainsAndIndexAndComesBackFromItsSchemaRow) {
 
     // The stored "ByWords" is held against the field's flag.
     auto& checked = dynamic_cast<Field_Imp&>(*loaded);
-    EXPECT_EQ(ErrorCodeOf([&] { checked.CheckProperties(); }), 0u);
+    EXPECT_EQ(CodeOf([&] { checked.CheckProperties(); }), 0u);
     schema->put_LongProperty(&Row(*loaded), field_property::kByWords, 1);
-    EXPECT_EQ(ErrorCodeOf([&] { checked.CheckProperties(); }), err::kFieldPropertyMismatch);
+    EXPECT_EQ(CodeOf([&] { checked.CheckProperties(); }), err::kFieldPropertyMismatch);
     again->CloseFields();
     loaded = nullptr;
     field = nullptr;

@@ -159,7 +159,7 @@ TEST(DateTimeField, ReadsAndWritesTextsInTheDatabasesFormatOfTheMoment) {
             const i64 expected = dayFirst ? c.dayFirst : c.monthFirst;
             smart_ptr<I_FieldEx> field = fieldOf(c.type);
             if (expected == 0) {
-                EXPECT_EQ(ErrorCodeOf([&] { field->ConvertValue(Text(c.text)); }), err::kValueError);
+                EXPECT_EQ(CodeOf([&] { field->ConvertValue(Text(c.text)); }), err::kValueError);
                 continue;
             }
             smart_ptr<I_Value> value = field->ConvertValue(Text(c.text));
@@ -231,7 +231,7 @@ TEST(DateTimeField, ParsesTextBoundsOfARangeAndLeavesAnAbsentBoundAbsent) {
     EXPECT_EQ(field->ConvertRange(dayFirst), dayFirst);
 
     smart_ptr<Range> between = new Range(true, Text("01/02/2024"), Text("x"), false);
-    EXPECT_EQ(ErrorCodeOf([&] { field->ConvertRange(between); }), err::kValueError);
+    EXPECT_EQ(CodeOf([&] { field->ConvertRange(between); }), err::kValueError);
 }
 
 }  // namespace

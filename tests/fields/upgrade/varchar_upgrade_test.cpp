@@ -269,7 +269,7 @@ TEST(ColumnUpgrade, RefusesADamagedOldFileAndKeepsIt) {
         WriteOldFile(*table, c.old);
         smart_ptr<I_FieldEx> field = OpenOldColumn(table, c.type, 4);
         const smart_ptr<I_LogicalFile> old = field->get_Storage()->get_DataFile();
-        EXPECT_EQ(ErrorCodeOf([&] { ConvertOnOpen(field); }), err::kStoredLengthTooLarge) << c.what;
+        EXPECT_EQ(CodeOf([&] { ConvertOnOpen(field); }), err::kStoredLengthTooLarge) << c.what;
         EXPECT_EQ(field->get_Storage()->get_DataFile().get(), old.get()) << c.what;
         EXPECT_EQ(BytesOf(old), c.old) << c.what;
         EXPECT_FALSE(ConversionFilesLeft(*table)) << c.what;

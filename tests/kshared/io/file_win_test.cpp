@@ -13,10 +13,13 @@
 
 #include "kshared/base/exception.h"
 #include "kshared/io/disk_location.h"
+#include "support/code_of.h"
 #include "temp_folder.h"
 
 namespace kor {
 namespace {
+
+using test::CodeOf;
 
 smart_ptr<FileWin> FileAt(const std::string& path) {
     auto location = CreateDiskLocation(path);
@@ -26,16 +29,6 @@ smart_ptr<FileWin> FileAt(const std::string& path) {
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The code of the xException that `action` throws, or 0.
-u32 ErrorCodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 TEST(FileWin, ReadsShortAtTheEndAndKeepsItsLengthOverReopening) {
@@ -91,9 +84,9 @@ TEST(FileWin, OpeningAMissingFileThrowsNotFoundAndThrowingItOutIsHarmless) {
     test::TempFolder folder;
     auto file = FileAt(folder / "missing.kdb");
     EXPECT_FALSE(file->get_Exists());
-    EXPECT_EQ(ErrorCodeOf([&] { file->Open(); }), 0x59502u);
+    EXPECT_EQ(CodeOf([&] { file->Open(); }), 0x59502u);
     EXPECT_FALSE(file->get_IsOpen());
-    EXPECT_EQ(ErrorCodeOf([&] { file->ThrowOut(); }), 0u);
+    EXPECT_EQ(CodeOf([&] { file->ThrowOut(); }), 0u);
 }
 
 TEST(FileWin, ThrowOutClosesAndDeletesTheFile) {
@@ -112,7 +105,7 @@ TEST(FileWin, AFullDiskThrowsAFileFailure) {
     auto file = FileAt("/dev/full");
     file->Open();
     const char data[64] = {};
-    EXPECT_EQ(ErrorCodeOf([&] { file->Write(data, 0, sizeof data); }), 0x59506u);
+    EXPECT_EQ(CodeOf([&] { file->Write(data, 0, sizeof data); }), 0x59506u);
 }
 
 TEST(FileWin, AccessIsRefusedWhileClosedOrOpenedForReadingOnly) {
@@ -120,12 +113,12 @@ TEST(FileWin, AccessIsRefusedWhileClosedOrOpenedForReadingOnly) {
     const std::string path = folder / "ro.bin";
     std::ofstream(path) << "abc";
     auto file = FileAt(path);
-    EXPECT_EQ(ErrorCodeOf([&] { file->Write("x", 0, 1); }), 0x59505u);
+    EXPECT_EQ(CodeOf([&] { file->Write("x", 0, 1); }), 0x59505u);
     file->put_ReadOnly(true);
     file->Open();
     EXPECT_TRUE(file->get_IsReadOnly());
-    EXPECT_EQ(ErrorCodeOf([&] { file->Write("x", 0, 1); }), 0x59506u);
-    EXPECT_EQ(ErrorCodeOf([&] { file->put_Length(0); }), 0x59506u);
+    EXPECT_EQ(CodeOf([&] { file->Write("x", 0, 1); }), 0x59506u);
+    EXPECT_EQ(CodeOf([&] { file->put_Length(0); }), 0x59506u);
     EXPECT_EQ(Contents(path), "abc");
 }
 
@@ -160,7 +153,7 @@ TEST(FileWin, AFileThatCannotBeWrittenOpensReadOnly) {
         if (!file->get_IsReadOnly()) return 1;
         char got[6];
         if (file->Read(got, 0, 6) != 6 || std::string(got, 6) != "header") return 2;
-        if (ErrorCodeOf([&] { file->Write("x", 0, 1); }) != 0x59506u) return 3;
+        if (CodeOf([&] { file->Write("x", 0, 1); }) != 0x59506u) return 3;
         return 0;
     });
     EXPECT_EQ(status, 0);
@@ -181,10 +174,10 @@ TEST(FileWin, ASecondWriterOrAReaderBesideAWriterIsRefused) {
     for (const Case& c : {Case{"writer", false}, Case{"reader", true}}) {
         auto second = FileAt(path);
         second->put_ReadOnly(c.readOnly);
-        EXPECT_EQ(ErrorCodeOf([&] { second->Open(); }), 0x59504u) << c.what;
+        EXPECT_EQ(CodeOf([&] { second->Open(); }), 0x59504u) << c.what;
         EXPECT_FALSE(second->get_IsOpen()) << c.what;
     }
-    EXPECT_EQ(ErrorCodeOf([&] { FileAt(path)->Create(); }), 0x59504u);
+    EXPECT_EQ(CodeOf([&] { FileAt(path)->Create(); }), 0x59504u);
     EXPECT_THROW(FileAt(path)->Open(), xOSFileError);
     EXPECT_EQ(writer->get_Length(), 0u);
 
@@ -196,7 +189,7 @@ TEST(FileWin, ASecondWriterOrAReaderBesideAWriterIsRefused) {
     reader2->put_ReadOnly(true);
     reader1->Open();
     reader2->Open();  // readers share
-    EXPECT_EQ(ErrorCodeOf([&] { FileAt(path)->Open(); }), 0x59504u);
+    EXPECT_EQ(CodeOf([&] { FileAt(path)->Open(); }), 0x59504u);
     reader1->Close();
     reader2->Close();
     auto next = FileAt(path);
@@ -210,7 +203,7 @@ TEST(FileWin, AnotherProcessIsRefusedWhileTheFileIsOpenForWriting) {
     const std::string path = folder / "busy.kdb";
     auto writer = FileAt(path);
     writer->Create();
-    const int status = RunUnprivileged([&] { return ErrorCodeOf([&] { FileAt(path)->Open(); }) == 0x59504u ? 0 : 1; });
+    const int status = RunUnprivileged([&] { return CodeOf([&] { FileAt(path)->Open(); }) == 0x59504u ? 0 : 1; });
     EXPECT_EQ(status, 0);
 }
 

@@ -1,20 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "links/support/link_fakes.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 
 namespace kor::test {
 namespace {
-
-template <class F>
-u32 CodeOf(F f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 std::vector<RecID> Items(const smart_ptr<Set>& set) {
     std::vector<RecID> items;

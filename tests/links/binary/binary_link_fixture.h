@@ -14,20 +14,11 @@
 #include "kshared/sets/bit_set.h"
 #include "links/binary/binary_link_kinds.h"
 #include "links/link_factory.h"
+#include "support/code_of.h"
 #include "table/support/table_doubles.h"
 #include "table/table.h"
 
 namespace kor::test {
-
-template <class F>
-u32 CodeOf(F f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 inline std::vector<RecID> Items(const smart_ptr<Set>& set) {
     std::vector<RecID> items;

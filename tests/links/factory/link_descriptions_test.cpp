@@ -3,21 +3,12 @@
 #include "kshared/props/link_properties.h"
 #include "links/link_descriptions.h"
 #include "links/support/field_fakes.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "support/doubles/schema_stubs.h"
 
 namespace kor::test {
 namespace {
-
-template <class F>
-u32 CodeOf(F f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 // The first text of the failure, as UTF-8.
 template <class F>
@@ -129,24 +120,24 @@ TEST_F(Descriptions, PairsOfSeveralValuesMustJoinTheSameTwoTables) {
     orders->live.clear();
 
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
                                         kOnDeletionCascade, kOnUpdateCascade, false);
               }),
               0u);
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get(), code.get()}), *List({person.get(), stray.get()}),
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get(), code.get()}), *List({person.get(), stray.get()}),
                                         kOnDeletionCascade, kOnUpdateCascade, false);
               }),
               err::kLinkFieldsInOtherTables);
     // Each pair is checked as a one-pair link: SET NULL needs nullable pointers.
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get(), code.get()}), *List({person.get(), personCode.get()}),
                                         kOnDeletionSetNull, kOnUpdateCascade, false);
               }),
               err::kSetNullOnNotNullable);
     EXPECT_EQ(CodeOf([&] {
-                  CheckNewLinkOnValuesN(*List({id.get()}), *List({person.get(), personCode.get()}), kOnDeletionCascade,
-                                        kOnUpdateCascade, false);
+                  CheckNewLinkOnValuesN(nullptr, *List({id.get()}), *List({person.get(), personCode.get()}),
+                                        kOnDeletionCascade, kOnUpdateCascade, false);
               }),
               err::kConstraintPropertyMissing);
 }

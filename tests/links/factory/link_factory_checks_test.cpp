@@ -6,19 +6,10 @@
 #include "links/link_field_checks.h"
 #include "links/link_property_reading.h"
 #include "links/support/field_fakes.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
-
-template <class F>
-u32 CodeOf(F f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 smart_ptr<I_Property> LongProperty(i32 value) { return make_counted<PropertyLong>(String(u"P"), value); }
 

@@ -21,21 +21,12 @@
 #include "kshared/sets/bit_set.h"
 #include "links/link_factory.h"
 #include "links/values/link_on_values.h"
+#include "support/code_of.h"
 #include "table/table/table_fixture.h"
 
 namespace kor::test {
 
 using Value = std::optional<i32>;
-
-template <class F>
-u32 CodeOf(F f) {
-    try {
-        f();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 class ValueLinkTest : public testing::Test {
 protected:

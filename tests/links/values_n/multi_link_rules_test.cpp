@@ -49,6 +49,32 @@ TEST_F(PersonsAndOrdersOnTwoPairs, AnswersWhatItIsThroughItsOwnInterfacesOnly) {
     EXPECT_EQ(ptrs->get_LinkCount(), 1u);
 }
 
+TEST_F(PersonsAndOrdersOnTwoPairs, IsMadeOverStoredRecordsOnlyWhenEachWholePointerNamesAKeyTuple) {
+    struct Case {
+        const char* what;
+        Tuple pointer;
+        u32 code;
+    };
+    const Case cases[] = {
+        {"a whole tuple of a key", {1, 10}, 0},
+        {"a tuple with a NULL, whose value no key has", {5, std::nullopt}, 0},
+        {"values of two different keys", {1, 20}, err::kPointerWithoutKey},
+        {"a value no key has", {3, 30}, err::kPointerWithoutKey},
+    };
+    MakeTables(false);
+    Add(*keys, {{a, 1}, {b, 10}});
+    Add(*keys, {{a, 2}, {b, 20}});
+    Add(*ptrs, {{pa, 1}, {pb, 10}});
+    for (const Case& c : cases) {
+        const RecID rec = Add(*ptrs, {{pa, c.pointer.first}, {pb, c.pointer.second}});
+        EXPECT_EQ(CodeOf([&] { MakeLink(kOnDeletionRestrict, kOnUpdateRestrict); }), c.code) << c.what;
+        link = nullptr;
+        keys->RemoveAllLinks();
+        ptrs->RemoveAllLinks();
+        ptrs->DeleteRecord(rec);
+    }
+}
+
 TEST_F(PersonsAndOrdersOnTwoPairs, LinksOnlyWholeEqualTuples) {
     Make(kOnDeletionRestrict, kOnUpdateRestrict);
     EXPECT_EQ(Items(link->FindLinked(ada, keys, ptrs, false)), (std::vector<RecID>{first, second}));

@@ -1,4 +1,3 @@
 list(APPEND links_test_sources
-  ${CMAKE_CURRENT_LIST_DIR}/multi_link_model_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multi_link_rules_test.cpp
 )

@@ -17,6 +17,7 @@
 #include "kshared/values/date_time.h"
 #include "search/predicates/comparisons.h"
 #include "search/support/predicate_operands.h"
+#include "support/code_of.h"
 #include "text/locale_icu.h"
 
 namespace kor::test {
@@ -393,7 +394,7 @@ TEST(ComparisonPrepare, RefusesAComparisonWithTheNullLiteral) {
             nullOnTheLeft ? MakeComparison(Null(), Int(1), kPredEqual) : MakeComparison(Int(1), Null(), kPredEqual);
         EXPECT_EQ(node->get_PredKind(), kPredEqual);
         EXPECT_EQ(TruthOf(*node), kU);
-        EXPECT_EQ(ErrorCodeOf([&] { node->Prepare(nullptr); }), err::kNullLiteralComparison);
+        EXPECT_EQ(CodeOf([&] { node->Prepare(nullptr); }), err::kNullLiteralComparison);
     }
 }
 

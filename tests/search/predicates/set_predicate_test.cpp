@@ -16,6 +16,7 @@
 #include "kshared/values/date_time.h"
 #include "search/predicates/set_predicates.h"
 #include "search/support/predicate_operands.h"
+#include "support/code_of.h"
 #include "text/locale_icu.h"
 
 namespace kor::test {
@@ -298,12 +299,12 @@ TEST(InPredicate, ReadsTheTableThatXAndEveryVaryingValueShare) {
 
 TEST(InPredicate, ChecksTheLengthOfItsList) {
     std::vector<smart_ptr<I_ENode>> values(65536, Int(1));
-    EXPECT_EQ(ErrorCodeOf([&] { In(Int(1), values); }), err::kTooManyArguments);
+    EXPECT_EQ(CodeOf([&] { In(Int(1), values); }), err::kTooManyArguments);
     values.pop_back();
     const smart_ptr<ENode_Pred_In> largest = In(Int(1), values);
     EXPECT_EQ(largest->get_ValueCount(), 65535u);
     EXPECT_EQ(TruthOf(*largest), kT);
-    EXPECT_EQ(ErrorCodeOf([&] { In(Int(1), {})->Prepare(nullptr); }), err::kTooFewArguments);
+    EXPECT_EQ(CodeOf([&] { In(Int(1), {})->Prepare(nullptr); }), err::kTooFewArguments);
 }
 
 TEST(InPredicate, SimplifiesEqualConstantsAndRemovesRepeatedValues) {

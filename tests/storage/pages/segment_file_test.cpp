@@ -9,11 +9,13 @@
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "storage/pages/cached_file.h"
+#include "support/code_of.h"
 
 namespace kor {
 namespace {
 
 using test::CachedFile;
+using test::CodeOf;
 using test::TextSink;
 
 constexpr u32 kSize = 512;
@@ -69,15 +71,6 @@ std::string Bytes(u32 length, u32 seed) {
     std::string value(length, '\0');
     for (u32 i = 0; i < length; ++i) value[i] = char(1 + (seed * 13 + i * 5) % 251);
     return value;
-}
-
-u32 ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 // Random whole writes, part writes, resizes, deletions (often of the value at the end of the
@@ -236,7 +229,7 @@ TEST(SegmentFile, WritesPartsInPlaceAndFillsGapsWithZeros) {
     EXPECT_EQ(place.Read(second), std::string(2 * kPayload, '\0') + "tail");
     std::string report;
     EXPECT_TRUE(place.Diagnose({{first, value}, {second, ""}}, &report)) << report;
-    EXPECT_EQ(ErrorOf([&] { file.WriteValuePart("x", 1, first, 401); }), err::kSegmentChainTooShort);
+    EXPECT_EQ(CodeOf([&] { file.WriteValuePart("x", 1, first, 401); }), err::kSegmentChainTooShort);
 }
 
 TEST(SegmentFile, RefusesReadsPastAValueAndNumbersOutsideTheFile) {
@@ -245,12 +238,12 @@ TEST(SegmentFile, RefusesReadsPastAValueAndNumbersOutsideTheFile) {
     const std::string value = Bytes(700, 3);
     const u32 first = file.WriteValue(value.data(), 700, 0);
     std::string buffer(710, '\0');
-    EXPECT_EQ(ErrorOf([&] { file.ReadValue(buffer.data(), 710, first); }), err::kSegmentChainTooShort);
-    EXPECT_EQ(ErrorOf([&] { file.ReadValuePart(buffer.data(), 10, first, 695); }), err::kSegmentChainTooShort);
-    EXPECT_EQ(ErrorOf([&] { file.ReadValuePart(buffer.data(), 1, first, 701); }), err::kSegmentChainTooShort);
-    EXPECT_EQ(ErrorOf([&] { file.get_SegmentOffset(0); }), err::kSegmentOutOfFile);
-    EXPECT_EQ(ErrorOf([&] { file.get_ValueLength(3); }), err::kSegmentOutOfFile);
-    EXPECT_EQ(ErrorOf([&] { file.ReadValue(buffer.data(), 10, first + 1); }), err::kSegmentChainTooShort);
+    EXPECT_EQ(CodeOf([&] { file.ReadValue(buffer.data(), 710, first); }), err::kSegmentChainTooShort);
+    EXPECT_EQ(CodeOf([&] { file.ReadValuePart(buffer.data(), 10, first, 695); }), err::kSegmentChainTooShort);
+    EXPECT_EQ(CodeOf([&] { file.ReadValuePart(buffer.data(), 1, first, 701); }), err::kSegmentChainTooShort);
+    EXPECT_EQ(CodeOf([&] { file.get_SegmentOffset(0); }), err::kSegmentOutOfFile);
+    EXPECT_EQ(CodeOf([&] { file.get_ValueLength(3); }), err::kSegmentOutOfFile);
+    EXPECT_EQ(CodeOf([&] { file.ReadValue(buffer.data(), 10, first + 1); }), err::kSegmentChainTooShort);
     file.ReadValue(buffer.data(), 10, 0);  // value 0 is nothing
     file.DeleteValue(0);
     file.DeleteValue(99);
@@ -274,12 +267,11 @@ TEST(SegmentFile, StopsAtAChainThatLoopsOrBreaks) {
         // The value claims more than the chain holds, so that every read must walk past the damage.
         place.WriteU32(file.get_SegmentOffset(first) + 20, 10 * kPayload);
         std::string buffer(10 * kPayload, '\0');
-        EXPECT_EQ(ErrorOf([&] { file.ReadValue(buffer.data(), u32(buffer.size()), first); }),
-                  err::kSegmentChainTooShort)
+        EXPECT_EQ(CodeOf([&] { file.ReadValue(buffer.data(), u32(buffer.size()), first); }), err::kSegmentChainTooShort)
             << c.segment << " " << c.word;
-        EXPECT_EQ(ErrorOf([&] { file.ReadValuePart(buffer.data(), 10, first, 3 * kPayload + 5); }),
+        EXPECT_EQ(CodeOf([&] { file.ReadValuePart(buffer.data(), 10, first, 3 * kPayload + 5); }),
                   err::kSegmentChainTooShort);
-        EXPECT_EQ(ErrorOf([&] { file.WriteValuePart("x", 1, first, 4 * kPayload); }), err::kSegmentChainTooShort);
+        EXPECT_EQ(CodeOf([&] { file.WriteValuePart("x", 1, first, 4 * kPayload); }), err::kSegmentChainTooShort);
         std::string report;
         EXPECT_FALSE(place.Diagnose({{first, value}}, &report));
     }
@@ -368,7 +360,7 @@ TEST(SegmentFile, RefusesToOpenAHeaderWithoutRoomForSegments) {
         place.WriteU32(0, size);
         place.segments->Close();
         smart_ptr<SegmentFile> again(new SegmentFile(place.place.file.get(), kSize));
-        EXPECT_EQ(ErrorOf([&] { again->Open(); }), err::kNotADatabaseFile) << size;
+        EXPECT_EQ(CodeOf([&] { again->Open(); }), err::kNotADatabaseFile) << size;
     }
 }
 

@@ -10,9 +10,12 @@
 #include "storage/volume/stored_number.h"
 #include "storage/volume/volume_header.h"
 #include "storage/volume/volume_support.h"
+#include "support/code_of.h"
 
 namespace kor {
 namespace {
+
+using test::CodeOf;
 
 constexpr u32 kSegment = 256;
 
@@ -27,15 +30,6 @@ std::vector<u8> SampleVolume() {
     }
     volume->Close();
     return test::RawBytes(volume);
-}
-
-u32 ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 TEST(VolumeFile, DamagedHeadersAreRefusedWhenOpened) {
@@ -59,16 +53,16 @@ TEST(VolumeFile, DamagedHeadersAreRefusedWhenOpened) {
         std::vector<u8> bytes = sound;
         stored::StoreU32(bytes.data() + c.offset, c.value, false);
         smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
-        EXPECT_EQ(ErrorOf([&] { volume->Open(); }), err::kNotADatabaseFile) << c.what;
+        EXPECT_EQ(CodeOf([&] { volume->Open(); }), err::kNotADatabaseFile) << c.what;
         EXPECT_FALSE(volume->get_IsOpen()) << c.what;
     }
     smart_ptr<I_Volume> stub = test::RamVolumeFrom(std::vector<u8>(sound.begin(), sound.begin() + 12));
-    EXPECT_EQ(ErrorOf([&] { stub->Open(); }), err::kNotADatabaseFile) << "a file shorter than the header";
+    EXPECT_EQ(CodeOf([&] { stub->Open(); }), err::kNotADatabaseFile) << "a file shorter than the header";
 
     std::vector<u8> bytes = sound;
     stored::StoreU32(bytes.data() + 4096 + kSegment + 4, 9999, false);  // files table: segment count
     smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
-    EXPECT_EQ(ErrorOf([&] { volume->Open(); }), err::kNotADatabaseFile) << "files table larger than the volume";
+    EXPECT_EQ(CodeOf([&] { volume->Open(); }), err::kNotADatabaseFile) << "files table larger than the volume";
 }
 
 TEST(SegmentMap, LoopingTreeIsReportedNotFollowed) {
@@ -89,7 +83,7 @@ TEST(SegmentMap, LoopingTreeIsReportedNotFollowed) {
     volume->Open();
     smart_ptr<I_File> looping = test::OpenFile(volume, 4);
     std::vector<u8> buffer(looping->get_Length());
-    EXPECT_EQ(ErrorOf([&] { looping->Read(buffer.data(), 0, u32(buffer.size())); }), err::kSegmentTreeCorrupted);
+    EXPECT_EQ(CodeOf([&] { looping->Read(buffer.data(), 0, u32(buffer.size())); }), err::kSegmentTreeCorrupted);
     EXPECT_FALSE(volume->Diagnose(nullptr, 0));
     looping->ThrowOut();  // a damaged file can still be deleted
     EXPECT_FALSE(volume->CreateEmbeddedFile(4)->get_Exists());
@@ -158,7 +152,7 @@ TEST(VolumeFile, AllocationBeyondTheLargestVolumeFailsAndChangesNothing) {
     smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
     volume->Open();
     const u64 size = volume->get_Size();
-    EXPECT_EQ(ErrorOf([&] { volume->CreateEmbeddedFile(1)->Create(); }), err::kStorageFileNotMade);
+    EXPECT_EQ(CodeOf([&] { volume->CreateEmbeddedFile(1)->Create(); }), err::kStorageFileNotMade);
     EXPECT_EQ(volume->get_Size(), size);
     EXPECT_EQ(volume->get_Header()->get_MapSize(), kMapSize);
     EXPECT_EQ(volume->get_Header()->get_FileCount(), 1u);

@@ -19,6 +19,7 @@
 #include "kshared/props/property_container.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/values/value.h"
+#include "support/code_of.h"
 #include "support/doubles/stub_database_ex.h"
 #include "table/indirect/table_indirect.h"
 #include "table/support/table_doubles.h"
@@ -204,15 +205,6 @@ protected:
         field->ReadRecValue(rec, value);
         return value->get_Long();
     }
-    static u32 Code(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const xException& e) {
-            return e.get_ErrorCode();
-        }
-        return 0;
-    }
-
     smart_ptr<IndirectDatabase> database;
     smart_ptr<RecordingTable> original;
     smart_ptr<I_FieldEx> a, b, c;  // c is not indexed

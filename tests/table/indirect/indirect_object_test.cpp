@@ -28,7 +28,7 @@ TEST_F(IndirectObject, LeavesTheOriginalAloneOnceDetachedFromTheDatabase) {
 }
 
 TEST_F(IndirectObject, RefusesAJoinStorage) {
-    EXPECT_EQ(Code([&] { Table_Indirect::Make(original, String(), 0, kTableStorageJoin, nullptr); }),
+    EXPECT_EQ(CodeOf([&] { Table_Indirect::Make(original, String(), 0, kTableStorageJoin, nullptr); }),
               err::kFeatureNotSupported);
 }
 

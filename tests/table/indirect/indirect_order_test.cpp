@@ -42,7 +42,7 @@ TEST_F(IndirectOrderOfFour, SortsByTheColumnsAnOrderNames) {
 
     SortOrder beyond;
     beyond.AddItem(nullptr, 3, kSortAscending);
-    EXPECT_EQ(Code([&] { indirect->Sort(nullptr, beyond); }), err::kFieldNotFound);
+    EXPECT_EQ(CodeOf([&] { indirect->Sort(nullptr, beyond); }), err::kFieldNotFound);
 }
 
 TEST_F(IndirectOrderOfFour, KeepsTheFirstRowOfEachGroupOfEqualRowsInTheDistinctOrder) {

@@ -33,8 +33,8 @@ TEST_F(IndirectRecords, FindsNoRecordByPositionInASelectionWithoutOrder) {
     EXPECT_FALSE(bits->get_Selection());
     EXPECT_FALSE(bits->FirstRecord());
     EXPECT_FALSE(bits->GoToPosition(1));
-    EXPECT_EQ(Code([&] { bits->UpdateRecord(1); }), err::kRecordNotFound);
-    EXPECT_EQ(Code([&] { bits->DeleteRecord(1); }), err::kRecordNotFound);
+    EXPECT_EQ(CodeOf([&] { bits->UpdateRecord(1); }), err::kRecordNotFound);
+    EXPECT_EQ(CodeOf([&] { bits->DeleteRecord(1); }), err::kRecordNotFound);
 
     smart_ptr<BitSet> three(new BitSet(3));
     three->Append(3);
@@ -130,7 +130,7 @@ TEST_F(IndirectRecords, LeavesTheResultAndTheOriginalsFieldsAsTheyWereWhenTheOri
     for (const auto& [what, write] : writes) {
         SCOPED_TRACE(what);
         column->get_ValueForChange(kKeepOldValue)->put_Long(5);
-        EXPECT_EQ(Code(write), 0x23503u);
+        EXPECT_EQ(CodeOf(write), 0x23503u);
         EXPECT_EQ(Result(), (std::vector<RecID>{1}));
         EXPECT_FALSE(a->get_IsChanged());
         EXPECT_EQ(Stored(a, 1), 10);

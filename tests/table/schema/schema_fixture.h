@@ -21,6 +21,7 @@
 #include "kor/link.h"
 #include "kor/view.h"
 #include "kshared/props/property_container.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "table/support/table_doubles.h"
 #include "table/table.h"
@@ -146,16 +147,6 @@ struct Stored {
         }
     }
 };
-
-// The code of the engine's exception that `action` raises; 0 when it raises none.
-inline u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 inline void Set(I_FieldEx& field, i32 value) { field.get_ValueForChange(kKeepOldValue)->put_Long(value); }
 inline i32 Get(const I_FieldEx& field) { return field.get_Value()->get_Long(); }

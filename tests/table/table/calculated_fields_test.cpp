@@ -3,6 +3,7 @@
 #include "kor/method.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "support/code_of.h"
 #include "support/doubles/formula_compiler_double.h"
 #include "table/table/table_fixture.h"
 
@@ -21,15 +22,6 @@ protected:
         field.ReadRecValue(rec, value);
         return value->get_IsNull() ? -1 : value->get_LLong();
     }
-    static u32 CodeOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const xException& e) {
-            return e.get_ErrorCode();
-        }
-        return 0;
-    }
-
     ScopedFormulaCompiler compiler;
 };
 

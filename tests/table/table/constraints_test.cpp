@@ -8,6 +8,7 @@
 #include "frame/expression_properties.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "support/code_of.h"
 #include "support/doubles/condition_doubles.h"
 #include "support/doubles/fake_schema.h"
 #include "support/doubles/schema_stubs.h"
@@ -17,15 +18,6 @@ namespace kor::test {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 std::vector<u32> Items(const smart_ptr<BitSet>& set) {
     std::vector<u32> items;

@@ -7,39 +7,13 @@
 #include "kshared/sets/array_set.h"
 #include "table/index_upkeep.h"
 #include "table/record_fields.h"
-#include "table/table/table_fixture.h"
+#include "table/table/set_table_fixture.h"
 
 namespace kor::test {
 namespace {
 
-// Two indexed columns, one of them unique, and a plain one.
-class RecordWrites : public TableTest {
-protected:
-    void SetUp() override {
-        TableTest::SetUp();
-        key = Add("key", kFieldNullable | kFieldUnique);
-        tag = Add("tag", kFieldNullable | kFieldIndexed);
-        note = Add("note");
-    }
-
-    RecID AddRow(i32 k, i32 t, i32 n = 0) {
-        Set(*key, k);
-        Set(*tag, t);
-        Set(*note, n);
-        return table->AddRecord();
-    }
-
-    u32 Code(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const xException& e) {
-            return e.get_ErrorCode();
-        }
-        return 0;
-    }
-
-    smart_ptr<I_FieldEx> key, tag, note;
-};
+// The three columns of the set writes: a unique key, an indexed tag and a plain note.
+using RecordWrites = SetTableTest;
 
 // Random adds, updates and deletes against a map of the live records, with reopening: the
 // counts, the values, the reuse of the lowest hole and both indexes follow the model.
@@ -105,19 +79,13 @@ TEST_F(RecordWrites, FollowAModelOfTheLiveRecordsThroughRandomWritesAndReopening
     }
 }
 
-// A storage whose files cannot be written; nothing else of it may be asked.
-class ReadOnlyStorage final : public Unknown_Over<Stub_TableStorage, I_TableStorage, I_Storage> {
-public:
-    bool get_IsReadOnly() const override { return true; }
-};
-
 TEST_F(RecordWrites, AreRefusedOnAStorageThatCannotBeWritten) {
     AddRow(1, 1);
     const smart_ptr<I_TableStorage> writable = table->get_Storage();
     table->put_Storage(new ReadOnlyStorage);
-    EXPECT_EQ(Code([&] { table->AddRecord(); }), err::kStorageIsReadOnly);
-    EXPECT_EQ(Code([&] { table->UpdateRecord(1); }), err::kStorageIsReadOnly);
-    EXPECT_EQ(Code([&] { table->DeleteRecord(1); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(CodeOf([&] { table->AddRecord(); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(1); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(CodeOf([&] { table->DeleteRecord(1); }), err::kStorageIsReadOnly);
     table->put_Storage(writable);
     EXPECT_EQ(table->get_RecordCount(), 1u);
 }
@@ -128,9 +96,9 @@ TEST_F(RecordWrites, RefuseToUpdateARecordThatIsNotLiveAndIgnoreItsDeletion) {
     table->DeleteRecord(1);
     table->put_RecID(0);
     Set(*key, 9);
-    EXPECT_EQ(Code([&] { table->UpdateRecord(1); }), err::kRecordNotFound);
-    EXPECT_EQ(Code([&] { table->UpdateRecord(7); }), err::kRecordNotFound);
-    EXPECT_EQ(Code([&] { table->UpdateRecord(0); }), err::kRecordNotFound);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(1); }), err::kRecordNotFound);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(7); }), err::kRecordNotFound);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(0); }), err::kRecordNotFound);
     table->DeleteRecord(1);
     table->DeleteRecord(7);
     EXPECT_EQ(table->get_RecordCount(), 1u);
@@ -240,8 +208,8 @@ TEST_F(RecordWrites, FindTheFieldsThatAnUpdateChanges) {
 
     table->put_RecID(1);
     key->get_ValueForChange(kChangeWithoutOldValue)->put_Long(8);
-    EXPECT_EQ(Code([&] { CheckTableFields(*table, false); }), err::kFieldValueNotKept);
-    EXPECT_EQ(Code([&] { table->UpdateRecord(0); }), err::kFieldValueNotKept);
+    EXPECT_EQ(CodeOf([&] { CheckTableFields(*table, false); }), err::kFieldValueNotKept);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(0); }), err::kFieldValueNotKept);
 }
 
 TEST_F(RecordWrites, ZeroOrCopyAColumnInEverySlotBehindDeletedRecords) {

@@ -2,7 +2,7 @@
 
 // A table of three columns (a unique key, an indexed tag and a plain note) with a link that
 // notes every question and cascade the table puts to it, and triggers that note the row they
-// see. The set writes, the locks and the diagnose tests share it.
+// see. The record and set writes, the locks and the diagnose tests share it.
 
 #include <functional>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "frame/error_codes.h"
 #include "kshared/sets/array_set.h"
+#include "support/code_of.h"
 #include "support/doubles/schema_stubs.h"
 #include "table/table/table_fixture.h"
 
@@ -83,7 +84,7 @@ private:
     bool mRow;
 };
 
-// A storage that answers only that it cannot be written.
+// A storage whose files cannot be written; nothing else of it may be asked.
 class ReadOnlyStorage final : public Unknown_Over<Stub_TableStorage, I_TableStorage, I_Storage> {
 public:
     bool get_IsReadOnly() const override { return true; }
@@ -138,15 +139,6 @@ protected:
         for (RecID r = it->FirstItem(); r != 0; r = it->NextItem()) items.push_back(r);
         return items;
     }
-    static u32 Code(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const xException& e) {
-            return e.get_ErrorCode();
-        }
-        return 0;
-    }
-
     Calls calls;
     smart_ptr<I_FieldEx> key, tag, note;
 };

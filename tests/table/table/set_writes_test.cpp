@@ -44,7 +44,7 @@ TEST_F(SetWrites, DeleteNothingWhenACheckRefusesOneRecord) {
     smart_ptr<CascadeLink> link = AddLink("l");
     link->refuse = 2;
     for (const smart_ptr<kor::Set>& selection : {smart_ptr<kor::Set>(Records({1, 2})), smart_ptr<kor::Set>()}) {
-        EXPECT_EQ(Code([&] { table->DeleteRecords(selection); }), err::kDeletionRestricted);
+        EXPECT_EQ(CodeOf([&] { table->DeleteRecords(selection); }), err::kDeletionRestricted);
         EXPECT_EQ(table->get_RecordCount(), 3u);
         EXPECT_EQ(IndexSize(*key), 3u);
     }
@@ -88,7 +88,7 @@ TEST_F(SetWrites, PassAnErrorOfTheValueWritesOnAndLeaveTheLaterFieldsUnwritten) 
     // Two records cannot take one value of the unique key.
     Set(*key, 50);
     Set(*tag, 9);
-    EXPECT_NE(Code([&] { table->UpdateRecords(Records({1, 2})); }), 0u);
+    EXPECT_NE(CodeOf([&] { table->UpdateRecords(Records({1, 2})); }), 0u);
     for (RecID rec = 1; rec <= 3; ++rec) EXPECT_EQ(Stored(tag, rec), i32(rec % 2)) << rec;
 }
 
@@ -96,8 +96,8 @@ TEST_F(SetWrites, AreRefusedOnAStorageThatCannotBeWritten) {
     AddRows(1);
     const smart_ptr<I_TableStorage> writable = table->get_Storage();
     table->put_Storage(new ReadOnlyStorage);
-    EXPECT_EQ(Code([&] { table->UpdateRecords(nullptr); }), err::kStorageIsReadOnly);
-    EXPECT_EQ(Code([&] { table->DeleteRecords(nullptr); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecords(nullptr); }), err::kStorageIsReadOnly);
+    EXPECT_EQ(CodeOf([&] { table->DeleteRecords(nullptr); }), err::kStorageIsReadOnly);
     table->put_Storage(writable);
     EXPECT_EQ(table->get_RecordCount(), 1u);
 }
@@ -159,7 +159,7 @@ TEST_F(CalculatedIndex, FollowsASetUpdateOfItsInputs) {
 TEST_F(CalculatedIndex, StaysInStepWithTheStoredValuesWhenASetUpdateFails) {
     Set(*key, 50);  // two records cannot take it
     Set(*tag, 5);
-    EXPECT_NE(Code([&] { table->UpdateRecords(Records({1, 2})); }), 0u);
+    EXPECT_NE(CodeOf([&] { table->UpdateRecords(Records({1, 2})); }), 0u);
     ExpectTwiceIndexed({{2, {1, 3}}, {0, {2}}, {10, {}}});
 }
 

@@ -4,19 +4,11 @@
 #include "frame/error_codes.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "support/code_of.h"
 #include "table/table/table_fixture.h"
 
 namespace kor::test {
 namespace {
-
-u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 TEST_F(TableTest, CountsOnlyUserFieldsAndReachesThemByPositionAndName) {
     EXPECT_EQ(table->get_PseudoFieldCount(), 2u);

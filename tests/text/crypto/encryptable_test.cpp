@@ -7,12 +7,14 @@
 
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "text/crypto/encryptable_imp.h"
 
 namespace kor {
 namespace {
 
+using test::CodeOf;
 using test::FakeSchema;
 
 // A stored object with some data that it keeps in its pair's form, as a field keeps its pages.
@@ -49,15 +51,6 @@ public:
 
 smart_ptr<EncryptionKey> Key(const char* text) {
     return smart_ptr<EncryptionKey>(new EncryptionKey(text, static_cast<u32>(std::char_traits<char>::length(text))));
-}
-
-u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 constexpr const char* kSecret = "sixteen bytes of a secret record";

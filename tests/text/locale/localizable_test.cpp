@@ -9,6 +9,7 @@
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/text/conversion.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 #include "text/like/like_match.h"
 #include "text/locale/localizable_imp.h"
@@ -16,6 +17,7 @@
 namespace kor {
 namespace {
 
+using test::CodeOf;
 using test::FakeSchema;
 
 // A stored object with locale settings that counts the changes it is told of.
@@ -60,15 +62,6 @@ i32 Order(const I_Localizable& settings, std::u16string_view a, std::u16string_v
     TextStatus status = 0;
     return settings.get_Collator()->Compare(a.data(), static_cast<i32>(a.size()), b.data(), static_cast<i32>(b.size()),
                                             status);
-}
-
-u32 CodeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const xException& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
 }
 
 std::string Encode(I_Converter* converter, std::u16string_view text) {
