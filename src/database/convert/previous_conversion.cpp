@@ -62,6 +62,8 @@ void PreviousConversion::CreateTargetDatabase(const smart_ptr<I_Location>& targe
     mTarget->put_Location(target);
     mTarget->put_SegmentSize(segmentSize != 0 ? segmentSize : mSource.get_SegmentSize());
     mTarget->put_Mode(mSource.get_Mode());
+    // Creating would write over the files of the database already there.
+    if (mTarget->get_Exists()) throw xDBError(err::kDatabaseExists, mTarget->get_Name());
     mTarget->Create();
 }
 

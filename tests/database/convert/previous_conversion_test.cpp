@@ -469,6 +469,22 @@ TEST_F(PreviousConversion, TheNewDatabaseOpensAgainWithItsValuesAndPointers) {
     EXPECT_EQ(fields[2].values, (std::vector<std::string>{"2", "NULL"}));
 }
 
+// A database already at the target stays as it was: the conversion refuses before creating.
+TEST_F(PreviousConversion, ADatabaseAtTheTargetIsNotWrittenOver) {
+    auto& staff = model.AddTable("staff");
+    staff.AddField("name", PreviousType::kString).maxLen = 10;
+    staff.AddRecord(1, {Cell::Text("Cy")});
+    ASSERT_EQ(Convert(), 0u);
+    std::map<std::string, std::vector<u8>> before;
+    for (const std::string& name : place.Files()) before[name] = test::FileBytes(place / name, 0, size_t(1) << 30);
+
+    model.AddTable("other").AddField("n", PreviousType::kLong);
+    EXPECT_EQ(Convert(), err::kDatabaseExists);
+    std::map<std::string, std::vector<u8>> after;
+    for (const std::string& name : place.Files()) after[name] = test::FileBytes(place / name, 0, size_t(1) << 30);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(PreviousConversion, WithoutRecordsOnlyTheStructureIsMade) {
     auto& staff = model.AddTable("staff");
     staff.AddField("name", PreviousType::kString).maxLen = 10;
