@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         RegisterJoinWorkloads();
         RegisterSetOperationWorkloads();
         RegisterSearchWorkloads();
+        RegisterLinkWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

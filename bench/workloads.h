@@ -30,6 +30,7 @@ void RegisterExpressionWorkloads();
 void RegisterJoinWorkloads();
 void RegisterSetOperationWorkloads();
 void RegisterSearchWorkloads();
+void RegisterLinkWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.
