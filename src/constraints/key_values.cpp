@@ -1,6 +1,7 @@
 #include "constraints/key_values.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "kor/method.h"
@@ -21,12 +22,44 @@ smart_ptr<I_Value> ValueBeingWritten(I_FieldEx& field) {
     return computed;
 }
 
+namespace {
+
+// Integers are read into one value and kept as plain numbers: no object for each record, and
+// a sort without virtual calls. Their order is that of the values' own comparison.
+template <class Number>
+KeyValues ScanIntegers(I_FieldEx& field, const BitSet& records, bool nullsAllowed) {
+    const smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+    std::vector<Number> numbers;
+    numbers.reserve(records.get_Count());
+    bool nullFound = false;
+    records.ForEach_1_Bit([&](RecID rec) {
+        if (nullFound) return;
+        field.ReadRecValue(rec, value);
+        if (!value->get_IsNull()) {
+            if constexpr (std::is_signed_v<Number>)
+                numbers.push_back(value->get_LLong());
+            else
+                numbers.push_back(value->get_ULLong());
+        } else if (!nullsAllowed) {
+            nullFound = true;
+        }
+    });
+    if (nullFound) return KeyValues::kNull;
+    std::sort(numbers.begin(), numbers.end());
+    return std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end() ? KeyValues::kDistinct
+                                                                               : KeyValues::kDuplicate;
+}
+
+}  // namespace
+
 KeyValues ScanKeyValues(I_FieldEx& field, bool nullsAllowed) {
     const smart_ptr<I_Table> table = field.get_Table();
     const smart_ptr<BitSet> records = table->SelectAllRecords();
     if (!records || records->get_IsEmpty()) return KeyValues::kDistinct;
 
     const smart_ptr<I_Value> model = field.get_Value();
+    if (model->get_Category() == kCategorySigned) return ScanIntegers<i64>(field, *records, nullsAllowed);
+    if (model->get_Category() == kCategoryUnsigned) return ScanIntegers<u64>(field, *records, nullsAllowed);
     std::vector<smart_ptr<I_Value>> values;
     values.reserve(records->get_Count());
     bool nullFound = false;
