@@ -6,6 +6,7 @@
 #include "frame/exceptions.h"
 #include "index/index.h"
 #include "index/index_kinds.h"
+#include "index/maps/map_set.h"
 #include "index/string/string_index.h"
 #include "index/styles/index_style.h"
 #include "kor/database.h"
@@ -248,7 +249,7 @@ void FldStorage::FillIndex() {
         smart_ptr<I_Table> table = mField->get_Table();
         if (table && table->get_RecordCount() != 0) {
             smart_ptr<BitSet> records = table->SelectAllRecords();
-            if (records) {
+            if (records && !FillIndexInBulk(*records)) {
                 smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
                 records->ForEach_1_Bit([&](RecID rec) {
                     mField->ReadRecValue(rec, value);
@@ -261,6 +262,37 @@ void FldStorage::FillIndex() {
         ThrowOutIndex();
         throw;
     }
+}
+
+bool FldStorage::FillIndexInBulk(const BitSet& records) {
+    // Keys of 32 bits without NULLs are sorted in memory and written page after page, in time
+    // linear in the pages after the sort, instead of one descent of the index for each record.
+    auto* index = dynamic_cast<Index_Imp*>(mIndex.get());
+    const smart_ptr<I_Value> value = mField->get_Value()->Clone(false);
+    const VALUE_CATEGORY category = value->get_Category();
+    if (index == nullptr || value->get_ByteLength() != 4 ||
+        (category != kCategorySigned && category != kCategoryUnsigned))
+        return false;
+    smart_ptr<MapSet> sorted = new MapSet(records.get_Count());
+    MapSet::Pair* pairs = sorted->get_Pairs();
+    u32 n = 0;
+    bool nullFound = false;
+    records.ForEach_1_Bit([&](RecID rec) {
+        if (nullFound) return;
+        mField->ReadRecValue(rec, value);
+        if (value->get_IsNull()) {
+            nullFound = true;
+            return;
+        }
+        const u32 bits = category == kCategorySigned ? static_cast<u32>(value->get_Long()) ^ 0x80000000u
+                                                     : static_cast<u32>(value->get_ULLong());
+        pairs[n++] = {bits, rec};
+    });
+    if (nullFound || n != records.get_Count()) return false;
+    // Records of one key stay in RecID order, as the one-by-one inserts leave them.
+    std::stable_sort(pairs, pairs + n, [](const MapSet::Pair& a, const MapSet::Pair& b) { return a.key < b.key; });
+    index->BuildFromMapSet(*sorted);
+    return true;
 }
 
 smart_ptr<I_Index> FldStorage::get_Index(bool create) {

@@ -110,6 +110,9 @@ protected:
     // Creates the index file and enters every existing record. A fill that fails throws the
     // half-filled index out before the failure passes on, so that no search trusts it.
     void FillIndex();
+    // Fills the new, empty index of a field of 32-bit integers from a sort of all its keys;
+    // false, with the index untouched, for other fields and where a record holds NULL.
+    bool FillIndexInBulk(const BitSet& records);
 
     I_TableStorage* mTableStorage;
     I_FieldEx* mField;
