@@ -8,6 +8,7 @@
 
 #include "fields/field_imp.h"
 #include "fields/fld_storage.h"
+#include "fields/fld_string.h"
 #include "fields/integer_scan.h"
 #include "fields/search_keys.h"
 #include "frame/error_codes.h"
@@ -399,8 +400,12 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>& pattern, const 
     const smart_ptr<Predicate_Field> predicate = make_counted<Predicate_Field_RegEx_Value>(pattern);
     if (!noIndex && !CheckFlags(kFieldByWords) && get_MaxLength() < kPatternIndexLimit) {
         const u32 size = SizeOf(*this);
-        if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindRegEx(*predicate, size); }))
-            return Within(*found, selection);
+        auto found = WithIndex(*this, [&](I_Index& index) {
+            // A text index tests each record's own text, which it reads back from this field.
+            AttachTextSource(&index, this);
+            return index.FindRegEx(*predicate, size);
+        });
+        if (found) return Within(*found, selection);
     }
     return ScanWithPredicate(selection, predicate, true);
 }

@@ -130,6 +130,17 @@ bool IsTextOf(const I_Value& value) { return value.get_Category() == kCategorySt
 
 }  // namespace
 
+smart_ptr<I_Value> TextInFieldClass(const I_FieldEx& field, const smart_ptr<I_Value>& value) {
+    const smart_ptr<I_Value> model = field.get_Value();
+    if (!value || !model || !IsTextOf(*model) || !IsTextOf(*value)) return value;
+    smart_ptr<I_Value> converted = model->Clone(false);
+    // Room for every unit even in a multi-byte storage encoding: a bound longer than the
+    // field's texts keeps all of its text.
+    converted->put_Allocated(4 * (value->get_StringLength() + 1));
+    converted->Assign(*value);
+    return converted;
+}
+
 bool IntegerLimitsOf(VALUE_TYPE type, WideInt& min, WideInt& max) {
     switch (type) {
         case kTypeByte:
@@ -193,7 +204,13 @@ smart_ptr<Range> MatchingRange(const I_FieldEx& field, const smart_ptr<Range>& r
     WideInt min, max;
     if (!IntegerLimitsOf(field.get_Type(), min, max)) {
         smart_ptr<Range> converted = field.ConvertRange(range);
-        if (!converted || converted->get_IsEmpty()) return nullptr;
+        if (!converted) return nullptr;
+        const smart_ptr<I_Value>& low = converted->get_LeftValue();
+        const smart_ptr<I_Value>& high = converted->get_RightValue();
+        if ((low && IsTextOf(*low)) || (high && IsTextOf(*high)))
+            converted = make_counted<Range>(converted->get_IsLeftInclusive(), TextInFieldClass(field, low),
+                                            TextInFieldClass(field, high), converted->get_IsRightInclusive());
+        if (converted->get_IsEmpty()) return nullptr;
         return converted;
     }
     const FittedBound low =

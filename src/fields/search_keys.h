@@ -19,6 +19,10 @@ namespace kor {
 // A NULL value equals nothing, and a range with a NULL bound holds nothing. A text longer than
 // the field's texts can be equals none of them; only the text's own length counts, never the
 // room of the value that carries it.
+//
+// A text field orders its values by its own collation, which may hold texts equal that
+// differ in their code units, or order them otherwise: the bounds of a text range are taken
+// into the field's own class, so that the range is judged and searched by that collation.
 
 // The value of the field's type that equals `value`, or null when there is none.
 smart_ptr<I_Value> MatchingKey(const I_FieldEx& field, const smart_ptr<I_Value>& value);
@@ -27,6 +31,10 @@ smart_ptr<I_Value> MatchingKey(const I_FieldEx& field, const smart_ptr<I_Value>&
 // `range`, or null when it holds none of them. Bounds that every value of the field passes
 // become open.
 smart_ptr<Range> MatchingRange(const I_FieldEx& field, const smart_ptr<Range>& range);
+
+// `value` as a value of a text field's own class, ordered by the field's collation; `value`
+// itself when the field or the value holds no text.
+smart_ptr<I_Value> TextInFieldClass(const I_FieldEx& field, const smart_ptr<I_Value>& value);
 
 // The whole numbers an integer field can hold, and an inclusive interval of them. Numbers
 // are kept in 128 bits, which hold every signed and unsigned 64-bit number.

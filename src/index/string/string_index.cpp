@@ -340,6 +340,29 @@ smart_ptr<BitSet> Index_String::FindContains(const I_Value& value, u32 size) {
     return FindByMatch(value, size, EMatch::kContains);
 }
 
+smart_ptr<BitSet> Index_String::FindRegEx(I_ValueTest& test, u32 size) {
+    if (mTextSource == nullptr) return Index_NotUnique::FindRegEx(test, size);
+    if (get_LeafPageCount() == 0) return nullptr;
+    smart_ptr<Index_String_Iterator> it = new Index_String_Iterator(*this);
+    smart_ptr<BitSet> set = new BitSet(size);
+    // The records of one key mostly share one spelling: a text like the last one tested
+    // takes its answer.
+    std::u16string last;
+    bool lastMatched = false;
+    bool tested = false;
+    for (RecID r = it->First(); r != 0; r = it->NextRecID(nullptr)) {
+        if (!mTextSource->ReadText(r, *mRecord) || mRecord->get_IsNull()) continue;
+        const std::u16string_view text(mRecord->get_Text(), mRecord->get_Length());
+        if (!tested || text != last) {
+            lastMatched = test.Test(*mRecord);
+            last.assign(text);
+            tested = true;
+        }
+        if (lastMatched) set->Append(r);
+    }
+    return set->get_IsEmpty() ? nullptr : set;
+}
+
 smart_ptr<I_Index> CreateStringIndex(u32 kind, const I_Value& keyValue, std::unique_ptr<IndexPageStore> store,
                                      const String& name, I_IndexStyle* style, I_Converter* converter) {
     if (kind != 4 && kind != 5) return nullptr;

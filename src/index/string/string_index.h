@@ -48,6 +48,10 @@ public:
     smart_ptr<BitSet> FindStartsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindEndsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindContains(const I_Value& value, u32 size) override;
+    // A regular expression matches exact text, while the keys that the collation holds equal
+    // share one spelling: each record's own text, read through the text source, is tested.
+    // Without a text source the keys' spellings are all the index knows.
+    smart_ptr<BitSet> FindRegEx(I_ValueTest& test, u32 size) override;
     // The words of `text` as this index takes them, ascending and joined by single spaces;
     // empty for an index of whole values.
     String get_Options(const String& text) override;

@@ -43,28 +43,11 @@ bool FieldTakesExactly(const I_FieldEx& field, const Range& range) {
     return (!left || FieldTakesExactly(field, left)) && (!right || FieldTakesExactly(field, right));
 }
 
-smart_ptr<I_Value> InFieldClass(const I_FieldEx& field, const smart_ptr<I_Value>& value) {
-    const smart_ptr<I_Value> model = field.get_Value();
-    if (!value || !model || model->get_Category() != kCategoryString || value->get_Category() != kCategoryString)
-        return value;
-    smart_ptr<I_Value> converted = model->Clone(false);
-    // Room for every unit even in a multi-byte storage encoding.
-    converted->put_Allocated(4 * (value->get_StringLength() + 1));
-    converted->Assign(*value);
-    return converted;
-}
-
-smart_ptr<Range> InFieldClass(const I_FieldEx& field, const smart_ptr<Range>& range) {
-    if (!range) return range;
-    return new Range(range->get_IsLeftInclusive(), InFieldClass(field, range->get_LeftValue()),
-                     InFieldClass(field, range->get_RightValue()), range->get_IsRightInclusive());
-}
-
 smart_ptr<I_Value> LeafConstant(const I_FieldEx& field, I_ENode& constant) {
     if (!constant.IsConstant()) return nullptr;
     smart_ptr<I_Value> value = constant.MakeValue();
     if (!FieldTakesExactly(field, value)) return nullptr;
-    return InFieldClass(field, value);
+    return TextInFieldClass(field, value);
 }
 
 bool ReadsRunValues(I_ENode& node) {

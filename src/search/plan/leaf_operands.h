@@ -21,13 +21,6 @@ bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value);
 // The same for both bounds of a range; an absent bound is always taken.
 bool FieldTakesExactly(const I_FieldEx& field, const Range& range);
 
-// A text constant as a value of a text field's own class, holding all of its units: it then
-// carries the field's collation, by which the field's searches judge a range (the bounds of
-// s BETWEEN 'ab%c' AND 'ABC' are in order by the collation, not by code units). Other
-// values, and values for other fields, stay as they are.
-smart_ptr<I_Value> InFieldClass(const I_FieldEx& field, const smart_ptr<I_Value>& value);
-smart_ptr<Range> InFieldClass(const I_FieldEx& field, const smart_ptr<Range>& range);
-
 // The value of the constant node `constant` for a leaf over `field`, in the field's class, or
 // null when the predicate must be scanned: the node is not constant, gives no value or NULL
 // (the NULL literal, a parameter bound to NULL), or the field cannot take it exactly. A

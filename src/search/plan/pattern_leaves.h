@@ -67,9 +67,10 @@ private:
 
 // The field's values in which a regular expression matches.
 //
-// An index of texts files collation-equal spellings (abc and ABC under a strength that ignores
-// case) under one key and tests one of them for all, while the expression matches each text
-// as it is written: over a text field the leaf has the field read its records.
+// The expression matches each text as it is written, so a text index, which files the
+// spellings its collation holds equal under one key, has to read every record's text for it:
+// over a text field the leaf has the field read its records instead, and as a leaf that is not
+// indexed it reads only the records that the indexed leaves beside it left.
 class PNode_Field_RegEx final : public PNode_Field {
 public:
     PNode_Field_RegEx(Plan* plan, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> pattern);

@@ -146,7 +146,7 @@ smart_ptr<PNode> Planer::MakeRangePNode(ENode_Pred& predicate) {
     // A comparison without a range (a binary field's, one with a CURRENT_* marker) is scanned.
     const smart_ptr<Range> range = GetFirstRange(predicate);
     if (!range || !FieldTakesExactly(*field, *range)) return nullptr;
-    smart_ptr<PNode> leaf = new PNode_Field_Range(get_Plan(), field, InFieldClass(*field, range));
+    smart_ptr<PNode> leaf = new PNode_Field_Range(get_Plan(), field, range);
     if (left->get_SpecialTag() == kTagPointedField) return MakePointPNode(leaf, field, left);
     return leaf;
 }
@@ -216,7 +216,7 @@ void Planer::CollectOrOperand(ENode_Pred& operand, OrAccumulators& gathered) {
                 exact = ranges->get_Item(i) && FieldTakesExactly(*field, *ranges->get_Item(i));
             if (exact) {
                 if (!gathered.ranges) gathered.ranges = new RangeList();
-                for (const smart_ptr<Range>& range : *ranges) gathered.ranges->AddItem(InFieldClass(*field, range));
+                for (const smart_ptr<Range>& range : *ranges) gathered.ranges->AddItem(range);
                 return;
             }
         }
