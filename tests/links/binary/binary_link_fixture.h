@@ -14,19 +14,12 @@
 #include "kshared/sets/bit_set.h"
 #include "links/binary/binary_link_kinds.h"
 #include "links/link_factory.h"
+#include "links/support/record_lists.h"
 #include "support/code_of.h"
 #include "table/support/table_doubles.h"
 #include "table/table.h"
 
 namespace kor::test {
-
-inline std::vector<RecID> Items(const smart_ptr<Set>& set) {
-    std::vector<RecID> items;
-    if (!set) return items;
-    const smart_ptr<SetIterator> it = set->get_Iterator();
-    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) items.push_back(rec);
-    return items;
-}
 
 // An open database that finds its tables by name and ID and its links by name.
 class LinkDatabase : public Unknown_Over<Stub_DatabaseEx, I_Database, I_DatabaseEx> {

@@ -26,6 +26,7 @@
 #include "kor/exceptions.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
+#include "links/support/record_lists.h"
 #include "support/code_of.h"
 
 namespace kor::test {
@@ -109,22 +110,6 @@ protected:
             check();
             if (HasFailure()) return;
         }
-    }
-
-    static std::vector<RecID> Items(const smart_ptr<ArraySet>& set) {
-        return set ? std::vector<RecID>(set->begin(), set->end()) : std::vector<RecID>();
-    }
-    static std::vector<RecID> Items(const smart_ptr<BitSet>& set) {
-        std::vector<RecID> items;
-        if (set) set->ForEach_1_Bit([&](RecID rec) { items.push_back(rec); });
-        return items;
-    }
-
-    // The records the field's index holds under `value`, and those a scan finds.
-    static std::pair<std::vector<RecID>, std::vector<RecID>> IndexAndScan(I_FieldEx& field, i32 value) {
-        const smart_ptr<I_Value> key = field.get_Value()->Clone(false);
-        key->put_Long(value);
-        return {Items(field.FindValue(key, nullptr, false)), Items(field.FindValue(key, nullptr, true))};
     }
 
     StoragePlace place;

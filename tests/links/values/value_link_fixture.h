@@ -20,6 +20,7 @@
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "links/link_factory.h"
+#include "links/support/record_lists.h"
 #include "links/values/link_on_values.h"
 #include "support/code_of.h"
 #include "table/table/table_fixture.h"
@@ -86,22 +87,6 @@ protected:
         const smart_ptr<I_Value> value = field.get_Value()->Clone(false);
         field.ReadRecValue(rec, value);
         return value->get_IsNull() ? Value() : Value(value->get_Long());
-    }
-
-    static std::vector<RecID> Items(const smart_ptr<ArraySet>& set) {
-        return set ? std::vector<RecID>(set->begin(), set->end()) : std::vector<RecID>();
-    }
-    static std::vector<RecID> Items(const smart_ptr<BitSet>& set) {
-        std::vector<RecID> items;
-        if (set) set->ForEach_1_Bit([&](RecID rec) { items.push_back(rec); });
-        return items;
-    }
-
-    // The records the field's index holds under `value`, and those a scan finds.
-    static std::pair<std::vector<RecID>, std::vector<RecID>> IndexAndScan(I_FieldEx& field, i32 value) {
-        const smart_ptr<I_Value> key = field.get_Value()->Clone(false);
-        key->put_Long(value);
-        return {Items(field.FindValue(key, nullptr, false)), Items(field.FindValue(key, nullptr, true))};
     }
 
     smart_ptr<OpenDatabase> database = new OpenDatabase(smart_ptr<I_DatabaseStorage>(new RamDatabaseStorage));
