@@ -55,7 +55,7 @@ void PreviousConversion::Run(const smart_ptr<I_Location>& target, u32 segmentSiz
 }
 
 void PreviousConversion::CreateTargetDatabase(const smart_ptr<I_Location>& target, u32 segmentSize) {
-    smart_ptr<I_Database> database = pCreateSqlDatabase(kStorageDefault);
+    smart_ptr<I_Database> database = pCreateDatabaseFactory(kStorageDefault);
     mTarget = query_interface<I_DatabaseEx>(database);
     if (!mTarget)
         throw xInternalError(err::kInvalidParameter, "PreviousConversion: the new database has no engine side");

@@ -1,3 +1,1 @@
-target_sources(korkernel_objects PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/sql_database_factory.cpp
-)
+# The factory hook is declared here and set by the SQL layer.

@@ -9,8 +9,7 @@ namespace kor {
 // through this, so that the new database has its triggers and SQL objects.
 using CreateSqlDatabaseFunc = smart_ptr<I_Database> (*)(EStorageType type);
 
-// The SQL layer's factory. Until that layer is part of the engine it refuses with
-// xFeatureError 0x0A000.
-KOR_API extern CreateSqlDatabaseFunc pCreateSqlDatabase;
+// The SQL layer's factory of databases.
+KOR_API extern CreateSqlDatabaseFunc pCreateDatabaseFactory;
 
 }  // namespace kor

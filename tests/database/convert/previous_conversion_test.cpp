@@ -146,16 +146,17 @@ smart_ptr<I_Database> CreateClosingDatabase(EStorageType) {
     return database;
 }
 
-// Until the SQL layer comes, the conversion makes plain databases that show their contents.
+// The conversion makes its target through the factory hook; these tests give it plain databases
+// that show their contents.
 class PreviousConversion : public testing::Test {
 protected:
     PreviousConversion() {
-        mFactory = pCreateSqlDatabase;
-        pCreateSqlDatabase = &CreateClosingDatabase;
+        mFactory = pCreateDatabaseFactory;
+        pCreateDatabaseFactory = &CreateClosingDatabase;
         ClosingDatabase::sShot = &shot;
     }
     ~PreviousConversion() override {
-        pCreateSqlDatabase = mFactory;
+        pCreateDatabaseFactory = mFactory;
         ClosingDatabase::sShot = nullptr;
     }
 

@@ -1,0 +1,84 @@
+#include "sql/core/sql_environment.h"
+
+#include "expressions/name_lists.h"
+#include "index/sort/sort_order.h"
+#include "kor/database.h"
+#include "kor/goods.h"
+#include "kor/view.h"
+#include "sql/core/sql_errors.h"
+
+namespace kor::ksql {
+
+namespace {
+
+smart_ptr<I_DatabaseEx> DatabaseFace(I_SqlDatabaseEx* database) {
+    return database == nullptr ? smart_ptr<I_DatabaseEx>() : query_interface<I_DatabaseEx>(database);
+}
+
+}  // namespace
+
+ViewColumnNames::ViewColumnNames(const std::string& viewName, smart_ptr<Name_List> names)
+    : mViewName(StringFromUTF8(viewName)),
+      mNames(std::move(names)),
+      mCount(mNames ? mNames->get_Names().get_Count() : 0) {}
+
+const String* ViewColumnNames::NextColumnName() {
+    ++mPosition;
+    if (mPosition > mCount) throw xViewError(0x88505, mViewName);
+    return &mNames->get_Names().get_Item(mPosition);
+}
+
+void ViewColumnNames::CheckAllColumnNamesUsed() const {
+    if (mPosition < mCount) throw xViewError(0x88504, mViewName);
+}
+
+SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* database, std::shared_ptr<const String> text,
+                               smart_ptr<BoundValues> values)
+    : Environment(DatabaseFace(database), std::move(values)), mSqlDatabase(database), mText(std::move(text)) {}
+
+SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* database, const String& text, smart_ptr<BoundValues> values)
+    : SqlEnvironment(database, std::make_shared<const String>(text), std::move(values)) {}
+
+SqlEnvironment::SqlEnvironment(const SqlEnvironment& other)
+    : Environment(other),
+      firstCursorOption(other.firstCursorOption),
+      cursorLockOption(other.cursorLockOption),
+      thirdCursorOption(other.thirdCursorOption),
+      intoTargets(other.intoTargets),
+      withClause(other.withClause),
+      declaredCursors(other.declaredCursors),
+      enclosingSql(other.enclosingSql),
+      affectedCount(other.affectedCount),
+      changeFlags(other.changeFlags),
+      selectListPosition(other.selectListPosition),
+      databaseSwitched(other.databaseSwitched),
+      mSqlDatabase(other.mSqlDatabase),
+      mText(other.mText) {
+    for (I_Goods* object : other.mTouched) mTouched.AddItem(object);
+}
+
+SqlEnvironment::~SqlEnvironment() = default;
+
+void SqlEnvironment::put_SqlDatabase(I_SqlDatabaseEx* newDatabase) {
+    mSqlDatabase = newDatabase;
+    put_Database(DatabaseFace(newDatabase).get());
+}
+
+const String& SqlEnvironment::get_SqlText() const noexcept {
+    static const String kEmpty;
+    return mText ? *mText : kEmpty;
+}
+
+void SqlEnvironment::CheckStatement() const {
+    if (!statement) throw xInternalError(0x99000);
+}
+
+void SqlEnvironment::AddTouched(I_Goods* object) {
+    if (object != nullptr && !mTouched.Include(object)) mTouched.AddItem(object);
+}
+
+void ForEachTable(const SqlEnvironment& env, smart_ptr<I_Consumer> consumer) {
+    for (I_Goods* object : env.get_Touched()) consumer->AddGoods(object);
+}
+
+}  // namespace kor::ksql

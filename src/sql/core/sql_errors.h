@@ -1,0 +1,34 @@
+#pragma once
+
+#include "kshared/base/exception.h"
+
+namespace kor::ksql {
+
+// The SQL layer's failures by kind. Each is an `xKSQLException` with a code and up to three
+// texts; the message of a code comes from the SQL error map.
+template <int kKind>
+class xSqlError : public xKSQLException {
+public:
+    using xKSQLException::xKSQLException;
+};
+
+using xKSQL_Semantic = xSqlError<0>;           // 0x55xxx: a statement that cannot mean anything
+using xCardinalitySQLError = xSqlError<1>;     // 0x215xx: too many or too few rows or columns
+using xCursorError = xSqlError<2>;             // cursors and their record changes
+using xDataSQLError = xSqlError<3>;            // 0x22xxx: values out of range
+using xDynamicSQLError = xSqlError<4>;         // 0x07xxx: bound values
+using xSyntaxOrAccessSQLError = xSqlError<5>;  // 0x42xxx: names and grouping
+using xBackupError = xSqlError<6>;
+using xScheduleError = xSqlError<7>;  // 0x65xxx: event schedules
+using xUserError = xSqlError<8>;      // 0x45xxx: RAISE of a user code
+
+// Thrown by LEAVE and ITERATE to reach the labelled statement or loop they name; a statement
+// that is not the target passes them on.
+struct xLeaveIssued {
+    std::string label;
+};
+struct xIterateIssued {
+    std::string label;
+};
+
+}  // namespace kor::ksql

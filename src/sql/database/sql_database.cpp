@@ -1,0 +1,280 @@
+#include "sql/database/sql_database.h"
+
+#include "expressions/node_explain.h"
+#include "frame/error_codes.h"
+#include "kor/engine.h"
+#include "kshared/io/stream.h"
+#include "kshared/sets/bit_set.h"
+#include "sql/core/sql_errors.h"
+
+namespace kor::ksql {
+
+namespace {
+
+constexpr u32 kCursorIdCount = 65535;
+
+// The process's local connection, seen from a database that runs a text.
+void PointConnectionAt(I_SqlDatabase* database) {
+    GetLocalConnection()->put_CurrentDatabase(smart_ptr<I_SqlDatabase>(database));
+}
+
+}  // namespace
+
+SqlDatabase::SqlDatabase(EStorageType type) : Database_imp(type, nullptr), mCursorIds(new BitSet(kCursorIdCount)) {}
+
+SqlDatabase::~SqlDatabase() {
+    ++mRefCount;
+    const smart_ptr<I_SqlConnectionEx> connection = query_interface<I_SqlConnectionEx>(GetLocalConnection().get());
+    if (connection) connection->ForgetDatabase(this);
+    mPlanPool.Clear();
+    if (get_IsOpen()) {
+        try {
+            Close();
+        } catch (...) {
+            // A destructor must not throw; what could be written out was.
+        }
+    }
+    PutAway();
+}
+
+u32 SqlDatabase::Release() const noexcept {
+    const u32 left = --mRefCount;
+    if (left == 0) delete this;
+    return left;
+}
+
+void* SqlDatabase::QueryInterface(InterfaceID iid) noexcept {
+    return InterfaceTableQueryInterface<SqlDatabase, I_Database, I_DatabaseEx, I_Encryptable, I_EncryptableEx,
+                                        I_Localizable, I_SchemaStorable, I_ForeignPlugin, I_SqlDatabase,
+                                        I_SqlDatabaseEx>(this, iid);
+}
+
+void SqlDatabase::Close() {
+    mPlanPool.Clear();
+    while (!mCursors.get_IsEmpty()) {
+        I_Cursor* cursor = mCursors.get_Item(mCursors.get_Count());
+        mCursors.RemoveItemByIndex(mCursors.get_Count());
+        cursor->Close();
+    }
+    Database_imp::Close();
+}
+
+void SqlDatabase::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted,
+                       ELineEnd lineEnd, const char* encoding) {
+    Database_imp::Dump(dump, kind, data, formatted, lineEnd, encoding);
+}
+
+void SqlDatabase::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
+                           const char* encoding) {
+    Database_imp::LoadDump(dump, database, kind, encoding);
+}
+
+void SqlDatabase::DumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
+                            EDumpData data, bool formatted, ELineEnd lineEnd, const char* encoding) {
+    Database_imp::DumpTable(table, dump, kind, data, formatted, lineEnd, encoding);
+}
+
+void SqlDatabase::LoadDumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
+                                const char* encoding) {
+    Database_imp::LoadDumpTable(table, dump, kind, encoding);
+}
+
+smart_ptr<I_Database> SqlDatabase::CreateCloneTarget() const { return MakeSqlDatabase(kStorageDisk); }
+
+I_Cursor* SqlDatabase::get_Cursor(u32 position) const {
+    if (position == 0 || position > mCursors.get_Count()) return nullptr;
+    return mCursors.get_Item(position);
+}
+
+u16 SqlDatabase::TakeCursorId() {
+    const u32 id = BitSetIterator(mCursorIds).FirstBit_0();
+    if (id == 0) throw xInsufficientError(0x53000, "cursor ids");
+    mCursorIds->Append(id);
+    return static_cast<u16>(id);
+}
+
+void SqlDatabase::FreeCursorId(u16 id) {
+    if (id != 0) mCursorIds->Remove(id);
+}
+
+// ---------------------------------------------------------------- the statement road
+
+std::unique_ptr<EnvironmentList> SqlDatabase::MakeStatementEnvironments(const String& text,
+                                                                        smart_ptr<BoundValues> values) {
+    const smart_ptr<StatementList> statements = get_SqlParserPool().get_Set().MakeStatements(text);
+    auto list = std::make_unique<EnvironmentList>(Ownership::kOwns, 10);
+    const auto sharedText = std::make_shared<const String>(text);
+    for (const smart_ptr<I_SqlNode>& statement : *statements) {
+        auto env = std::make_unique<SqlEnvironment>(this, sharedText, values);
+        env->statement = statement;
+        list->AddItem(env.release());
+    }
+    return list;
+}
+
+void SqlDatabase::FollowUse(const SqlEnvironment& env, EnvironmentList& list, u32 done) {
+    if (!env.databaseSwitched) return;
+    const smart_ptr<I_SqlDatabase> current = GetLocalConnection()->get_CurrentDatabase();
+    const smart_ptr<I_SqlDatabaseEx> next = query_interface<I_SqlDatabaseEx>(current.get());
+    for (u32 i = done + 1; i <= list.get_Count(); ++i) list.get_Item(i)->put_SqlDatabase(next.get());
+}
+
+smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
+                                           smart_ptr<BoundValues> values) {
+    const smart_ptr<I_SqlDatabaseEx> self(this);
+    PointConnectionAt(this);
+    std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
+    smart_ptr<I_Cursor> result;
+    const u32 count = list->get_Count();
+    for (u32 i = 1; i <= count; ++i) {
+        SqlEnvironment& env = *list->get_Item(i);
+        env.firstCursorOption = firstOption;
+        env.cursorLockOption = lockOption;
+        env.thirdCursorOption = thirdOption;
+        CheckStatementNode(env);
+        ExecuteStatementNode(env);
+        FollowUse(env, *list, i);
+        if (i == count) result = env.resultCursor;
+    }
+    return result;
+}
+
+u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundValues> values) {
+    const smart_ptr<I_SqlDatabaseEx> self(this);
+    PointConnectionAt(this);
+    if (!values) {
+        std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, {});
+        u32 total = 0;
+        for (u32 i = 1; i <= list->get_Count(); ++i) {
+            SqlEnvironment& env = *list->get_Item(i);
+            CheckStatementNode(env);
+            ExecuteStatementNode(env);
+            total += env.affectedCount;
+            FollowUse(env, *list, i);
+        }
+        return total;
+    }
+    try {
+        return RunWithValues(text, std::move(values));
+    } catch (...) {
+        mPlanPool.Clear();
+        throw;
+    }
+}
+
+// A cached plan runs its checked statements again. The statements keep what `Check` decided
+// and compute every result afresh in each run, so a reused plan answers exactly as a new parse
+// with the same values would.
+u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values) {
+    u32 total = 0;
+    auto runOne = [&](SqlEnvironment& env, EnvironmentList& list, u32 i, bool check) {
+        if (check) CheckStatementNode(env);
+        ExecuteStatementNode(env);
+        env.resultCursor = nullptr;
+        total += env.affectedCount;
+        FollowUse(env, list, i);
+    };
+    if (SqlPlan* plan = mPlanPool.Find(text)) {
+        EnvironmentList& list = *plan->environments;
+        for (SqlEnvironment* env : list) {
+            env->affectedCount = 0;
+            env->boundValues = values;
+        }
+        ++mPlanReuseCount;
+        for (u32 i = 1; i <= list.get_Count(); ++i) runOne(*list.get_Item(i), list, i, false);
+        return total;
+    }
+    std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, values);
+    bool storable = true;
+    for (u32 i = 1; i <= list->get_Count(); ++i) {
+        SqlEnvironment& env = *list->get_Item(i);
+        runOne(env, *list, i, true);
+        // A text that changes the schema or the database would run against what it replaced.
+        if (env.changeFlags != 0) storable = false;
+    }
+    if (storable) mPlanPool.Store(std::make_unique<SqlPlan>(std::move(list), text));
+    return total;
+}
+
+u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundColumns> columns) {
+    if (!columns || columns->get_IsEmpty()) return 0;
+    const u32 rows = columns->get_Item(1)->get_Count();
+    for (const smart_ptr<BoundValues>& column : *columns)
+        if (column->get_Count() != rows) return 0;
+    u32 total = 0;
+    for (u32 row = 1; row <= rows; ++row) {
+        smart_ptr<BoundValues> values(new BoundValues(10));
+        for (const smart_ptr<BoundValues>& column : *columns) values->AddItem(column->get_Item(row));
+        total += SqlExecute(text, values);
+    }
+    return total;
+}
+
+smart_ptr<QueryResult> SqlDatabase::SqlQuery(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
+                                             smart_ptr<BoundValues> values) {
+    if (text.isEmpty()) return {};
+    const smart_ptr<I_SqlDatabaseEx> self(this);
+    PointConnectionAt(this);
+    smart_ptr<QueryResult> result(new QueryResult);
+    std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
+    u32 total = 0;
+    for (u32 i = 1; i <= list->get_Count(); ++i) {
+        SqlEnvironment& env = *list->get_Item(i);
+        env.firstCursorOption = firstOption;
+        env.cursorLockOption = lockOption;
+        env.thirdCursorOption = thirdOption;
+        CheckStatementNode(env);
+        ExecuteStatementNode(env);
+        FollowUse(env, *list, i);
+        total += env.affectedCount;
+        result->SetFlags(env.changeFlags);
+    }
+    if (list->get_IsEmpty()) {
+        result->put_AsULong(0);
+        return result;
+    }
+    const SqlEnvironment& last = *list->get_Item(list->get_Count());
+    if (last.intoTargets) return result;
+    if (last.resultCursor)
+        result->put_AsCursor(last.resultCursor);
+    else
+        result->put_AsULong(total);
+    return result;
+}
+
+void CheckStatementNode(SqlEnvironment& env) {
+    if (!env.statement) throw xMethodError(0x90504, "<empty>");
+    env.statement->Check(&env);
+}
+
+void ExecuteStatementNode(SqlEnvironment& env) {
+    smart_ptr<Node_Explain> explain;
+    if (gWarningsMode != 0) {
+        explain = smart_ptr<Node_Explain>(new Node_Explain);
+        explain->what = String("SQL QUERY");
+        explain->startTicks = GetTickCount();
+    }
+    try {
+        env.statement->Execute(&env, explain);
+    } catch (const xLeaveIssued&) {
+        throw xKSQL_Semantic(0x55502, "LEAVE");
+    } catch (const xIterateIssued&) {
+        throw xKSQL_Semantic(0x55502, "ITERATE");
+    }
+    if (explain) {
+        explain->endTicks = GetTickCount();
+        if (I_OStream* log = GetWarningsLog()) explain->Dump(*log);
+    }
+}
+
+smart_ptr<I_SqlNode> ParseFirstStatement(const String& text) {
+    const smart_ptr<StatementList> statements = get_SqlParserPool().get_Set().MakeStatements(text);
+    return statements->get_IsEmpty() ? smart_ptr<I_SqlNode>() : statements->get_Item(1);
+}
+
+smart_ptr<I_Database> MakeSqlDatabase(EStorageType type) {
+    const smart_ptr<I_SqlDatabase> database = CreateSqlDatabase(type);
+    return query_interface<I_Database>(database.get());
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,53 @@
+#include "sql/database/sql_pools.h"
+
+#include <antlr/ANTLRException.hpp>
+
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+#include "kshared/text/conversion.h"
+#include "sql/database/sql_database.h"
+#include "sql/walker/KSQL_TreeParser.hpp"
+
+namespace kor::ksql {
+
+SqlParserSet::SqlParserSet() : mWalker(std::make_unique<KSQL_TreeParser>()) {}
+
+SqlParserSet::~SqlParserSet() = default;
+
+smart_ptr<StatementList> SqlParserSet::MakeStatements(const String& text) {
+    const std::string utf8 = text.toUTF8();
+    const antlr::RefAST tree = mParser.ParseStatements(utf8);
+    // The walker's own refusals of a tree are syntax errors of the text, like the parser's.
+    try {
+        mWalker->mInTrigger = false;
+        mWalker->mNewAlias.clear();
+        mWalker->mOldAlias.clear();
+        mWalker->mDepth = 0;
+        return mWalker->statement_list(tree);
+    } catch (const antlr::ANTLRException& failure) {
+        throw xKSQLException(err::kSyntaxError, failure.toString().c_str());
+    }
+}
+
+SqlParserPool& get_SqlParserPool() {
+    static SqlParserPool* pool = new SqlParserPool;
+    return *pool;
+}
+
+SqlPlan* SqlPlanPool::Find(const String& text) const {
+    for (SqlPlan* plan : mPlans)
+        if (plan->text == text) return plan;
+    return nullptr;
+}
+
+void SqlPlanPool::Store(std::unique_ptr<SqlPlan> plan) {
+    if (mPlans.get_Count() == kCapacity) mPlans.RemoveItemByIndex(1);
+    mPlans.AddItem(plan.release());
+}
+
+void ClearPlanPool(const SqlEnvironment& env) {
+    if (I_SqlDatabaseEx* database = env.get_SqlDatabase())
+        if (SqlPlanPool* pool = database->get_SqlPlanPool()) pool->Clear();
+}
+
+}  // namespace kor::ksql

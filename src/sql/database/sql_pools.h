@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "kshared/base/arrays.h"
+#include "kshared/base/string.h"
+#include "sql/core/sql_environment.h"
+#include "sql/parser/sql_parser.h"
+#include "sql/walker/walker_support.h"
+
+namespace kor::ksql {
+
+class KSQL_TreeParser;
+
+// One parser set: scanner, parser, node factory and tree walker, built once and used for text
+// after text. A text is parsed whole and walked into statement nodes before any of them runs,
+// so that a view compiled, a trigger fired or a procedure called while they run may parse
+// with the same set.
+class SqlParserSet {
+public:
+    SqlParserSet();
+    ~SqlParserSet();
+    SqlParserSet(const SqlParserSet&) = delete;
+    SqlParserSet& operator=(const SqlParserSet&) = delete;
+
+    // The statement nodes of a whole text. Whatever the scanner, the parser or the walker
+    // refuses becomes xKSQLException 0x71000 with the reason; nothing of the text has run.
+    smart_ptr<StatementList> MakeStatements(const String& text);
+
+private:
+    SqlParser mParser;
+    std::unique_ptr<KSQL_TreeParser> mWalker;
+};
+
+// The process's parser sets. There is one: the engine runs on its caller's thread, and no
+// statement call overlaps another.
+class SqlParserPool {
+public:
+    SqlParserSet& get_Set() noexcept { return mSet; }
+
+private:
+    SqlParserSet mSet;
+};
+
+// Made on first use and kept for the life of the process.
+SqlParserPool& get_SqlParserPool();
+
+// The parsed and checked statements of one text, for running it again with new bound values.
+struct SqlPlan {
+    SqlPlan(std::unique_ptr<EnvironmentList> environments, const String& text)
+        : environments(std::move(environments)), text(text) {}
+
+    std::unique_ptr<EnvironmentList> environments;
+    String text;
+};
+
+// The plans of the last ten texts that ran with bound values, oldest first out. Any schema
+// change empties it: a plan keeps the tables, fields, views and links it was checked against.
+class SqlPlanPool {
+public:
+    static constexpr u32 kCapacity = 10;
+
+    // The plan of exactly this text (case and blanks count), or null.
+    SqlPlan* Find(const String& text) const;
+    void Store(std::unique_ptr<SqlPlan> plan);
+    void Clear() noexcept { mPlans.MakeEmpty(); }
+    u32 get_Count() const noexcept { return mPlans.get_Count(); }
+
+private:
+    ArrayOfPtrs<SqlPlan> mPlans{Ownership::kOwns, kCapacity};
+};
+
+// Empties the plan pool of the environment's database: every schema change calls it.
+void ClearPlanPool(const SqlEnvironment& env);
+
+}  // namespace kor::ksql

@@ -1,0 +1,63 @@
+// The SQL tree walker: it turns the parser's syntax tree of a statement list into statement
+// nodes. The fragments of this folder are joined in file-name order into one tree grammar at
+// build time; this first one holds the walker's options and members, the start rule and the
+// dispatch of a statement by the type of its first node.
+//
+// Conventions of every fragment:
+// - defaultErrorHandler is off: a rule never catches; the first tree it does not expect ends
+//   the walk, and the statement road reports it as a syntax error.
+// - Actions are one-line calls into the functions and node classes of the walker's C++ side;
+//   a rule hands texts on as the UTF-8 of its nodes and builds nothing itself.
+// - Rules that recurse with the tree (expressions, queries, blocks) hold a DepthGuard, so a
+//   tree too deep for the stack is refused instead of overflowing it. Sibling runs (lists,
+//   operands, statements) are loops.
+
+header "pre_include_hpp" {
+#include "sql/walker/walker_includes.h"
+}
+
+options {
+    language = "Cpp";
+    namespace = "kor::ksql";
+    namespaceStd = "std";
+    namespaceAntlr = "antlr";
+    genHashLines = false;
+}
+
+class KSQL_TreeParser extends TreeParser;
+options {
+    importVocab = KSQL;
+    buildAST = false;
+    defaultErrorHandler = false;
+}
+
+{
+public:
+    // While a CREATE TRIGGER's body is walked, a qualifier equal to one of the REFERENCING
+    // aliases (kept lower-cased) names the new or the old row.
+    bool mInTrigger = false;
+    std::string mNewAlias;
+    std::string mOldAlias;
+    // Where `reportError` writes; nothing sets it, and the rules never report.
+    I_OStream* mErrorOutput = nullptr;
+
+    void reportError(const antlr::RecognitionException& failure) override;
+
+    // The nesting depth of the rules that recurse with the tree.
+    u32 mDepth = 0;
+}
+
+// ---------------------------------------------------------------- statement lists
+
+// One entry for each statement, also when its rule built no node: such an entry is refused
+// when its statement's turn comes, after the statements before it have run.
+statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
+{ smart_ptr<I_SqlNode> s; }
+    : ( #(SQL_STATEMENT { mInTrigger = false; } s=statement) { r->AddItem(s); s = nullptr; } )*
+    ;
+
+// The statement kinds of a statement list; each helper rule below routes on to the rule of
+// one statement. Procedural statements and the cursor statements occur only inside blocks.
+statement returns [smart_ptr<I_SqlNode> r]
+    : r=transaction_statement
+    ;

@@ -1,0 +1,6 @@
+#pragma once
+
+// What the tree walker's actions call: the walker's own helpers and the node classes and
+// factories of the statements it builds.
+#include "sql/statements/transactions/transaction_nodes.h"
+#include "sql/walker/walker_support.h"

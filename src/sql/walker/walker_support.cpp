@@ -1,0 +1,33 @@
+#include "sql/walker/walker_support.h"
+
+#include <antlr/RecognitionException.hpp>
+
+#include "expressions/node.h"
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+#include "kshared/io/stream.h"
+#include "sql/parser/sql_ast.h"
+#include "sql/walker/KSQL_TreeParser.hpp"
+
+namespace kor::ksql {
+
+smart_ptr<StatementList> MakeStatementList() { return smart_ptr<StatementList>(new StatementList(10)); }
+
+DepthGuard::DepthGuard(u32& depth) : mDepth(depth) {
+    if (++mDepth > kWalkDepthLimit) {
+        --mDepth;
+        throw ksql::xKSQLException(err::kSyntaxError, "the statement nests too deeply");
+    }
+}
+
+u32 StartOffset(const antlr::RefAST& node) { return SqlAST::From(node).get_StartOffset(); }
+
+u32 EndOffset(const antlr::RefAST& node) { return SqlAST::From(node).get_EndOffset(); }
+
+void KSQL_TreeParser::reportError(const antlr::RecognitionException& failure) {
+    if (mErrorOutput == nullptr) return;
+    mErrorOutput->WriteText(StringFromUTF8(failure.toString()).c_str());
+    mErrorOutput->WriteText(u"\n");
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <antlr/AST.hpp>
+
+#include <string>
+#include <utility>
+
+#include "kshared/base/arrays.h"
+#include "kshared/base/smart_ptr.h"
+#include "kshared/base/string.h"
+#include "sql/core/sql_node.h"
+
+namespace kor {
+class I_OStream;
+}
+
+namespace kor::ksql {
+
+// The statement nodes of one text, in text order; an entry is null where a statement built no
+// node.
+using StatementList = ArrayOfSmartPtrs<I_SqlNode>;
+smart_ptr<StatementList> MakeStatementList();
+
+// The deepest nesting of expressions, queries and blocks the walker follows. The parser builds
+// operator chains in a loop, so a long chain of "+" arrives as a tree this deep; deeper trees
+// are refused with a syntax error instead of running out of stack.
+inline constexpr u32 kWalkDepthLimit = 3000;
+
+// Counts one level of the walker's nesting for as long as it lives.
+class DepthGuard {
+public:
+    explicit DepthGuard(u32& depth);
+    ~DepthGuard() { --mDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    u32& mDepth;
+};
+
+// The byte span of a node's text in the statement text.
+u32 StartOffset(const antlr::RefAST& node);
+u32 EndOffset(const antlr::RefAST& node);
+
+}  // namespace kor::ksql
+
+namespace kor::ksql {
+
+// A new statement node of class `T`, seen through its `I_SqlNode` face.
+template <class T, class... Args>
+smart_ptr<I_SqlNode> MakeNode(Args&&... args) {
+    return smart_ptr<I_SqlNode>(new T(std::forward<Args>(args)...));
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "database/storage/storage_place.h"
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "sql/database/sql_database.h"
+
+namespace kor::ksql {
+namespace {
+
+class SqlRoad : public testing::Test {
+protected:
+    SqlRoad() : sql(CreateSqlDatabase(kStorageRAM)), db(query_interface<I_Database>(sql.get())) {
+        db->put_Location(place.Location("road"));
+        db->Create();
+    }
+    ~SqlRoad() override { db->Close(); }
+
+    u32 FailureCode(const char* text) {
+        try {
+            sql->SqlExecute(String(text));
+        } catch (const xException& failure) {
+            return failure.get_ErrorCode();
+        }
+        return 0;
+    }
+
+    test::StoragePlace place;
+    smart_ptr<I_SqlDatabase> sql;
+    smart_ptr<I_Database> db;
+};
+
+TEST_F(SqlRoad, FacesShareOneObject) {
+    EXPECT_NE(query_interface<I_SqlDatabaseEx>(sql.get()), nullptr);
+    EXPECT_NE(query_interface<I_DatabaseEx>(sql.get()), nullptr);
+    EXPECT_EQ(query_interface<I_SqlDatabase>(db.get()).get(), sql.get());
+    EXPECT_EQ(GetLocalConnection().get(), GetLocalConnection().get());
+}
+
+TEST_F(SqlRoad, SyntaxErrorRunsNothingAndEmptyTextAnswersNull) {
+    EXPECT_EQ(FailureCode("commit; rollback; commit commit"), 0x71000u);
+    EXPECT_EQ(sql->SqlQuery(String()), nullptr);
+    const smart_ptr<QueryResult> none = sql->SqlQuery(String("-- no statement"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->get_Kind(), QueryResult::Kind::kULong);
+    EXPECT_EQ(none->get_ULong(), 0u);
+}
+
+TEST_F(SqlRoad, TransactionStatementsRun) {
+    EXPECT_EQ(sql->SqlExecute(String("set transaction isolation level serializable, read only; commit work; rollback")),
+              0u);
+    EXPECT_EQ(GetLocalConnection()->get_CurrentDatabase().get(), sql.get());
+}
+
+TEST_F(SqlRoad, PlanPoolServesTheSameTextOnly) {
+    const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
+    smart_ptr<BoundValues> values(new BoundValues);
+    sql->SqlExecute(String("commit"), values);
+    sql->SqlExecute(String("commit"), values);
+    sql->SqlExecute(String("COMMIT"), values);
+    EXPECT_EQ(ex->get_PlanReuseCount(), 1u);
+    EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), 2u);
+    for (int i = 0; i < 12; ++i) sql->SqlExecute(String("commit") + String(std::string(i, ' ').c_str()), values);
+    EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), SqlPlanPool::kCapacity);
+}
+
+TEST_F(SqlRoad, CursorIdsAreTheLowestFree) {
+    const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
+    EXPECT_EQ(ex->TakeCursorId(), 1);
+    EXPECT_EQ(ex->TakeCursorId(), 2);
+    ex->FreeCursorId(1);
+    EXPECT_EQ(ex->TakeCursorId(), 1);
+    EXPECT_EQ(ex->TakeCursorId(), 3);
+}
+
+TEST_F(SqlRoad, ColumnsOfUnequalLengthRunNothing) {
+    smart_ptr<BoundColumns> columns(new BoundColumns);
+    smart_ptr<BoundValues> a(new BoundValues), b(new BoundValues);
+    columns->AddItem(a);
+    columns->AddItem(b);
+    a->AddItem({});
+    EXPECT_EQ(sql->SqlExecute(String("commit"), columns), 0u);
+}
+
+}  // namespace
+}  // namespace kor::ksql
