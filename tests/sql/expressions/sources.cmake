@@ -1,3 +1,4 @@
 list(APPEND sql_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/expression_walk_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sql_compilers_test.cpp
 )
