@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <antlr/ASTFactory.hpp>
+#include <antlr/MismatchedTokenException.hpp>
+#include <antlr/NoViableAltException.hpp>
+
 #include <clocale>
 #include <limits>
 #include <string>
@@ -11,6 +15,7 @@
 #include "search/plan/leaf_operands.h"
 #include "sql/expressions/literals.h"
 #include "sql/expressions/sql_compilers.h"
+#include "sql/expressions/sql_names.h"
 #include "sql/parser/sql_parser.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
 #include "support/code_of.h"
@@ -232,6 +237,23 @@ TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
     for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { Condition(c.text); }), c.code) << c.text;
 }
 
+TEST_F(ExpressionWalk, AnXmlSelectItemGivesItsValuesAsUnnamedColumns) {
+    const antlr::RefAST tree =
+        Parse("xmlelement(name e, xmlattributes(1 as a, 2), 'x', xmlforest(3, xmlelement(name f, 4)), 5) = 0");
+    ArrayOfSmartPtrs<I_ENode> columns;
+    EXPECT_FALSE(walker.select_item_value(Find(tree, Tokens::EXPR), columns));
+    std::string texts;
+    for (const smart_ptr<I_ENode>& column : columns) texts += column->get_String(0, kNoLengthLimit)->toUTF8() + ";";
+    EXPECT_EQ(texts, "1;2;x;4;5;");
+
+    ArrayOfSmartPtrs<I_ENode> none;
+    EXPECT_FALSE(walker.select_item_value(Find(Parse("xmlagg(xmlelement(name e, 1)) = 0"), Tokens::EXPR), none));
+    EXPECT_EQ(none.get_Count(), 0u);
+    const smart_ptr<I_ENode> plain = walker.select_item_value(Find(Parse("2 * 3 = 0"), Tokens::EXPR), none);
+    EXPECT_EQ(plain->get_LLong(0), 6);
+    EXPECT_EQ(none.get_Count(), 0u);
+}
+
 TEST_F(ExpressionWalk, ColumnReferencesKeepTheirNames) {
     struct Case {
         const char* text;
@@ -306,6 +328,52 @@ TEST_F(ExpressionWalk, DeepTreesAreRefusedAndLongChainsWalk) {
     std::string deep(5000, '(');
     deep += "1" + std::string(5000, ')');
     EXPECT_NE(CodeOf([&] { Value(deep); }), 0u);
+}
+
+TEST(WalkerFrame, TokenNamesFollowTheParsersNumbering) {
+    KSQL_TreeParser walker;
+    EXPECT_EQ(walker.getNumTokens(), 447);
+    EXPECT_STREQ(walker.getTokenName(3), "NULL_TREE_LOOKAHEAD");
+    EXPECT_STREQ(walker.getTokenName(Tokens::IDENTIFIER), "identifier");
+    EXPECT_STREQ(walker.getTokenName(Tokens::LITERAL_distinct), "\"distinct\"");
+    EXPECT_STREQ(walker.getTokenName(446), "NUM_HEX");
+    EXPECT_EQ(walker.getTokenName(447), nullptr);
+    EXPECT_EQ(walker.getTokenName(1000), nullptr);
+}
+
+// Lists that no statement text builds: the walker's refusals of malformed trees.
+TEST(WalkerFrame, NameListsTakeTheirIdentifiersInOrder) {
+    antlr::ASTFactory factory;
+    factory.setMaxNodeType(KSQL_TreeParser().getNumTokens());
+    const auto list = [&](int root, std::initializer_list<std::pair<int, const char*>> children) {
+        antlr::RefAST node = factory.create(root, "");
+        for (const auto& [type, text] : children) node->addChild(factory.create(type, text));
+        return node;
+    };
+    KSQL_TreeParser walker;
+    const smart_ptr<ColumnName_List> names =
+        walker.column_name_list(list(Tokens::COLUMN_NAME_LIST, {{Tokens::IDENTIFIER, "a"},
+                                                                {Tokens::IDENTIFIER,
+                                                                 "Gr\xC3\xB6\xC3\x9F"
+                                                                 "e"},
+                                                                {Tokens::IDENTIFIER, "a"},
+                                                                {Tokens::UINT, "7"}}));
+    ASSERT_EQ(names->get_Names().get_Count(), 3u);
+    EXPECT_EQ(names->get_Names().get_Item(2), String(u"Gr\u00F6\u00DFe"));
+    EXPECT_EQ(names->get_Names().get_Item(3).toUTF8(), "a");
+
+    const smart_ptr<ViewName_List> views =
+        walker.view_name_list(list(Tokens::VIEW_NAME_LIST, {{Tokens::IDENTIFIER, "v"}}));
+    EXPECT_EQ(views->get_Names().get_Count(), 1u);
+    EXPECT_EQ(walker.constraint_name(list(Tokens::LITERAL_constraint, {{Tokens::IDENTIFIER, "ck"}})), "ck");
+
+    EXPECT_THROW(walker.table_name_list(list(Tokens::TABLE_NAME_LIST, {})), antlr::NoViableAltException);
+    EXPECT_THROW(walker.table_name_list(list(Tokens::TABLE_NAME_LIST, {{Tokens::UINT, "1"}})),
+                 antlr::NoViableAltException);
+    EXPECT_THROW(walker.table_name_list(list(Tokens::VIEW_NAME_LIST, {{Tokens::IDENTIFIER, "t"}})),
+                 antlr::MismatchedTokenException);
+    EXPECT_THROW(walker.interval_unit(factory.create(Tokens::IDENTIFIER, "days")), antlr::NoViableAltException);
+    EXPECT_EQ(walker.interval_unit(factory.create(Tokens::IDENTIFIER, "DaY")), 4);
 }
 
 }  // namespace
