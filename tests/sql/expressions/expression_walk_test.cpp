@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "expressions/date_constants.h"
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/functions/cast/cast_node.h"
@@ -45,24 +46,24 @@ protected:
         return walker.value_expression(value);
     }
 
+    // The tree prepared in the fixture's environment: the node to use in its place.
+    smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node) {
+        if (smart_ptr<I_ENode> replacement = node->Prepare(&env)) return replacement;
+        return node;
+    }
+
     // "NULL", or the value's text.
     std::string Text(const std::string& text) {
-        const smart_ptr<I_ENode> node = Value(text);
-        node->Prepare(&env);
+        const smart_ptr<I_ENode> node = Prepared(Value(text));
         const std::optional<String> result = node->get_String(0, kNoLengthLimit);
         return result ? result->toUTF8() : "NULL";
     }
 
-    i64 Number(const std::string& text) {
-        const smart_ptr<I_ENode> node = Value(text);
-        node->Prepare(&env);
-        return node->get_LLong(0);
-    }
+    i64 Number(const std::string& text) { return Prepared(Value(text))->get_LLong(0); }
 
     // 1 TRUE, 0 FALSE, -1 UNKNOWN.
     int Truth(const std::string& text) {
-        const smart_ptr<I_ENode> node = Condition(text);
-        node->Prepare(&env);
+        const smart_ptr<I_ENode> node = Prepared(Condition(text));
         const i32 value = node->get_Long(0);
         return node->IsNull() ? -1 : (value != 0 ? 1 : 0);
     }
@@ -301,8 +302,7 @@ TEST_F(ExpressionWalk, BoundParametersReadTheirValueAtEachEvaluation) {
     values->AddItem(second);
     env.boundValues = values;
 
-    const smart_ptr<I_ENode> sum = Value("? + 1");
-    sum->Prepare(&env);
+    const smart_ptr<I_ENode> sum = Prepared(Value("? + 1"));
     EXPECT_EQ(sum->get_LLong(0), 42);
     first->put_LLong(5);
     EXPECT_EQ(sum->get_LLong(0), 6);
@@ -311,8 +311,13 @@ TEST_F(ExpressionWalk, BoundParametersReadTheirValueAtEachEvaluation) {
     EXPECT_TRUE(sum->IsNull());
     EXPECT_TRUE(ReadsRunValues(*sum));
 
-    const smart_ptr<I_ENode> named = Value(":2");
-    named->Prepare(&env);
+    const smart_ptr<I_ENode> compared = Prepared(Condition("? = 5"));
+    first->put_LLong(5);
+    EXPECT_FALSE(first->get_IsNull());
+    EXPECT_EQ(compared->get_Long(0), 1);
+    EXPECT_FALSE(compared->IsNull());
+
+    const smart_ptr<I_ENode> named = Prepared(Value(":2"));
     EXPECT_EQ(named->get_DataType(), kDataString);
     EXPECT_EQ(named->get_String(0, kNoLengthLimit)->toUTF8(), "abc");
 
@@ -374,6 +379,37 @@ TEST(WalkerFrame, NameListsTakeTheirIdentifiersInOrder) {
                  antlr::MismatchedTokenException);
     EXPECT_THROW(walker.interval_unit(factory.create(Tokens::IDENTIFIER, "days")), antlr::NoViableAltException);
     EXPECT_EQ(walker.interval_unit(factory.create(Tokens::IDENTIFIER, "DaY")), 4);
+}
+
+// Column defaults and schedule intervals, as the definition rules hand them over.
+TEST(WalkerFrame, DefaultsAndIntervalsAreReadWhole) {
+    antlr::ASTFactory factory;
+    factory.setMaxNodeType(KSQL_TreeParser().getNumTokens());
+    KSQL_TreeParser walker;
+    const auto defaultOf = [&](int type, const char* text) {
+        antlr::RefAST clause = factory.create(Tokens::LITERAL_default, "default");
+        clause->addChild(factory.create(type, text));
+        return walker.default_clause(clause);
+    };
+    EXPECT_EQ(defaultOf(Tokens::CONST_NEG_UINT, "010")->get_LLong(0), -10);
+    EXPECT_EQ(defaultOf(Tokens::CONST_NEG_UINT, "9223372036854775808")->get_LLong(0), std::numeric_limits<i64>::min());
+    EXPECT_EQ(defaultOf(Tokens::CONST_NEG_DOUBLE, "2.5")->get_Double(0), -2.5);
+    EXPECT_EQ(defaultOf(Tokens::CONST_STR, "x")->get_String(0, kNoLengthLimit)->toUTF8(), "x");
+    const smart_ptr<I_ENode> user = defaultOf(Tokens::LITERAL_current_user, "current_user");
+    user->get_Long(0);
+    EXPECT_TRUE(user->IsNull());
+    EXPECT_EQ(defaultOf(Tokens::LITERAL_null, "null")->get_SpecialTag(), kTagNullLiteral);
+    EXPECT_EQ(CodeOf([&] { defaultOf(Tokens::CONST_STR_HEX, "00"); }), 0x0A000u);
+
+    const auto interval = [&](const char* amount, const char* unit) {
+        antlr::RefAST count = factory.create(Tokens::UINT, amount);
+        count->setNextSibling(factory.create(Tokens::IDENTIFIER, unit));
+        return walker.time_interval(count);
+    };
+    const smart_ptr<I_ENode> week = interval("65535", "Week");
+    EXPECT_EQ(dynamic_cast<ENode_TimeInterval&>(*week).get_Count(), 65535);
+    EXPECT_EQ(dynamic_cast<ENode_TimeInterval&>(*week).get_TimeType(), kTimeWeek);
+    EXPECT_EQ(CodeOf([&] { interval("70000", "day"); }), 0x65504u);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ public:
 // when its statement's turn comes, after the statements before it have run.
 statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 { smart_ptr<I_SqlNode> s; }
-    : ( #(SQL_STATEMENT { mInTrigger = false; } s=statement) { r->AddItem(s); s = nullptr; } )*
+    : ( #(SQL_STATEMENT { mInTrigger = false; mNewAlias.clear(); mOldAlias.clear(); } s=statement) { r->AddItem(s); s = nullptr; } )*
     ;
 
 // The statement kinds of a statement list; each helper rule below routes on to the rule of
