@@ -1,6 +1,8 @@
 #include "sql/aggregates/aggregate_factories.h"
 
+#include "kshared/base/exception.h"
 #include "sql/aggregates/aggregate_functions.h"
+#include "sql/aggregates/aggregate_walker.h"
 
 namespace kor::ksql {
 
@@ -55,5 +57,7 @@ smart_ptr<I_ENode> CreateTwoArgAggregateFunc(i32 kind, smart_ptr<I_ENode> first,
             return nullptr;
     }
 }
+
+void RefuseXmlAggregate() { throw xFeatureError(0x0A000, String("XMLAGG"), String()); }
 
 }  // namespace kor::ksql
