@@ -1,12 +1,18 @@
 #include "sql/query/table_expr.h"
 
+#include <string>
+#include <vector>
+
 #include "expressions/environment/table_or_alias.h"
+#include "expressions/fields/field_desc.h"
 #include "expressions/node_explain.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/table.h"
 #include "kshared/base/exception.h"
+#include "kshared/sets/array_set.h"
 #include "search/plan/query.h"
+#include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/query/grouping.h"
@@ -44,6 +50,70 @@ smart_ptr<BitSet> SelectRecords(const smart_ptr<I_TableEx>& table, const smart_p
     if (!condition) return table->SelectAllRecords();
     smart_ptr<Query> query(new Query(smart_ptr<I_Table>(table.get()), condition, true));
     return query->Execute(explain);
+}
+
+// Binds a checked clause to the tables of one run, and puts every column reference back as it
+// was written when the run ends: the next run binds the same clause to tables of its own.
+class RunBinding {
+public:
+    RunBinding(smart_ptr<I_ENode>& clause, SqlEnvironment& env) : mRoot(clause) {
+        Collect(clause, 0);
+        mBound = clause->Prepare(&env);
+    }
+    RunBinding(const RunBinding&) = delete;
+    RunBinding& operator=(const RunBinding&) = delete;
+    ~RunBinding() {
+        for (const Slot& slot : mSlots) slot.parent->put_Argument(slot.position, slot.written);
+    }
+    // The clause as this run reads it.
+    const smart_ptr<I_ENode>& get() const noexcept { return mBound ? mBound : mRoot; }
+
+private:
+    struct Slot {
+        smart_ptr<I_ENode> parent;
+        u32 position;
+        smart_ptr<I_ENode> written;
+    };
+    void Collect(const smart_ptr<I_ENode>& node, u32 depth) {
+        if (depth > 10000) return;
+        for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
+            const smart_ptr<I_ENode> child = node->get_Child(i);
+            if (!child) continue;
+            if (ENode_Field_Desc::CastFrom(child))
+                mSlots.push_back({node, i, child});
+            else
+                Collect(child, depth + 1);
+        }
+    }
+
+    const smart_ptr<I_ENode>& mRoot;
+    smart_ptr<I_ENode> mBound;
+    std::vector<Slot> mSlots;
+};
+
+// The grouped table of one run: the selection's records in groups of equal GROUP BY values,
+// or all of them as one group, with the select list's columns.
+smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, Table_Indirect& selection, Node_SelectList& selectList,
+                                 const Node_TableExpr::ExpressionList* groupBy) {
+    smart_ptr<AggregateRows> source(new AggregateRows(1));
+    source->Reserve(selection.get_RecordCount());
+    if (const smart_ptr<ArraySet> records = selection.get_Selection())
+        for (u32 p = 1, n = records->get_Count(); p <= n; ++p) {
+            const RecID rec = records->get_Item(p);
+            source->AppendRow({&rec, 1});
+        }
+    std::vector<GroupedColumn> columns;
+    for (const smart_ptr<SelectList_Elem>& element : selectList.get_Elements()) {
+        auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
+        if (item == nullptr) throw xSyntaxOrAccessSQLError(0x42508);
+        if (item->get_Alias().empty()) item->put_Alias("No_name" + std::to_string(columns.size() + 1));
+        columns.push_back({StringFromUTF8(item->get_Alias()), item->get_Expression()});
+    }
+    std::vector<smart_ptr<I_ENode>> keys;
+    if (groupBy)
+        for (const smart_ptr<I_ENode>& key : *groupBy) keys.push_back(key);
+    GroupResult_Builder builder(smart_ptr<I_DatabaseEx>(env.database), source, columns, keys);
+    return builder.Build();
 }
 
 }  // namespace
@@ -201,13 +271,20 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     }
     smart_ptr<Table_Indirect> result = BuildSelection(*env, child ? child : explain);
     if (mGroupBy || mSelectList->get_HasAggregate()) {
-        // The grouped table replaces the selection; its own result table shows all its rows.
-        const smart_ptr<I_TableEx> grouped =
-            ExecuteGrouping(*env, *result, *mSelectList, mGroupBy.get(), child ? child : explain);
+        // The grouped table replaces the selection, and its own result table shows its rows.
+        const smart_ptr<I_TableEx> grouped = BuildGroups(*env, *result, *mSelectList, mGroupBy.get());
         work.Add(smart_ptr<I_Table>(grouped.get()));
         result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
         result->BuildColumns();
-        PutSelection(*result, grouped->SelectAllRecords());
+        smart_ptr<BitSet> groups = grouped->SelectAllRecords();
+        if (mHaving && mGroupBy) {
+            // HAVING reads the result columns of the groups.
+            SqlEnvironment own(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+            own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
+            const RunBinding having(mHaving, own);
+            groups = SelectRecords(grouped, having.get(), child ? child : explain);
+        }
+        PutSelection(*result, std::move(groups));
     }
     if (child) {
         child->action = String("Single Table Without GROUP BY");

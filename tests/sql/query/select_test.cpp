@@ -1,6 +1,7 @@
 #include "sql/query/query_fixture.h"
 
 #include "kor/field.h"
+#include "sql/aggregates/aggregate_factories.h"
 
 namespace kor::ksql::test {
 namespace {
@@ -141,6 +142,52 @@ TEST_F(SelectTest, ValuesRowsAreOrderedCutAndOfOneWidth) {
     EXPECT_EQ(Run(Statement(CreateQueryValues(values()), {{MakeFieldRefAlt(2), false}}, 2)), (Rows{"2|c", "1|b"}));
     EXPECT_EQ(RunCode(Statement(CreateQueryValues(ValueRows({{Int(1), Int(2)}, {Int(3)}})))), 0x21501u);
     EXPECT_EQ(RunCode(Statement(CreateQueryValues(ValueRows({{Int(1)}, {Int(3), Int(4)}})))), 0x21502u);
+}
+
+smart_ptr<Node_TableExpr> Grouped(smart_ptr<I_ENode> where, std::initializer_list<const char*> keys,
+                                  smart_ptr<I_ENode> having) {
+    smart_ptr<TableRefList> from(new TableRefList);
+    from->AddItem(CreateTableNonJoinByName("people", ""));
+    smart_ptr<Node_TableExpr::ExpressionList> groupBy;
+    if (keys.size() != 0) {
+        groupBy = smart_ptr<Node_TableExpr::ExpressionList>(new Node_TableExpr::ExpressionList);
+        for (const char* key : keys) groupBy->AddItem(MakeFieldRef(key));
+    }
+    return CreateTableExpr(from, std::move(where), groupBy, std::move(having));
+}
+
+smart_ptr<I_ENode> CountStar() { return CreateAggregateFunc(0, nullptr, true); }
+
+TEST_F(SelectTest, GroupsAreFilteredByHavingAndOrderedByTheirColumns) {
+    const auto query = [](smart_ptr<I_ENode> having) {
+        return Select(QueryTest::List({QueryTest::Elem(MakeFieldRef("name")), QueryTest::Elem(CountStar(), "c")}),
+                      Grouped(nullptr, {"name"}, std::move(having)));
+    };
+    EXPECT_EQ(Run(Statement(query(nullptr), {{Col("c"), false}, {Col("name")}})),
+              (Rows{"bob|2", "ann|1", "cy|1", "dee|1"}));
+    Check(Statement(query(Cmp(Col("c"), kCompareGreater, Int(1)))));
+    EXPECT_EQ(Execute(), (Rows{"bob|2"}));
+    Add({{6, "cy", 1}});
+    EXPECT_EQ(Execute(), (Rows{"bob|2", "cy|2"}));
+}
+
+TEST_F(SelectTest, AggregatesWithoutGroupByGiveOneRow) {
+    EXPECT_EQ(Run(Statement(Select(List({Elem(CountStar()), Elem(CreateAggregateFunc(5, Col("score"), true))}),
+                                   Grouped(Cmp(Col("id"), kCompareGreater, Int(1)), {}, nullptr)))),
+              (Rows{"4|70"}));
+    EXPECT_EQ(RunCode(Statement(Select(List({Elem(Col("name")), Elem(CountStar())}), Grouped(nullptr, {}, nullptr)))),
+              0x42508u);
+    EXPECT_EQ(
+        RunCode(Statement(Select(List({Elem(Col("id")), Elem(CountStar())}), Grouped(nullptr, {"name"}, nullptr)))),
+        0x42508u);
+    EXPECT_EQ(RunCode(Statement(Select(List({Elem(Col("name"))}), Grouped(nullptr, {"name", "name"}, nullptr)))),
+              0x57502u);
+    EXPECT_EQ(RunCode(Statement(Select(List({Elem(Col("name"))}),
+                                       Grouped(nullptr, {"name"}, Cmp(CountStar(), kCompareGreater, Int(1)))))),
+              0x42510u);
+    EXPECT_EQ(RunCode(Statement(
+                  Select(List({Elem(Col("name"))}), Grouped(Cmp(CountStar(), kCompareGreater, Int(1)), {}, nullptr)))),
+              0x42510u);
 }
 
 }  // namespace
