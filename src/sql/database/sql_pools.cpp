@@ -25,9 +25,16 @@ smart_ptr<StatementList> SqlParserSet::MakeStatements(const String& text) {
         mWalker->mNewAlias.clear();
         mWalker->mOldAlias.clear();
         mWalker->mDepth = 0;
-        return mWalker->statement_list(tree);
+        mWalker->mText = utf8;
+        smart_ptr<StatementList> statements = mWalker->statement_list(tree);
+        mWalker->mText = {};
+        return statements;
     } catch (const antlr::ANTLRException& failure) {
+        mWalker->mText = {};
         throw xKSQLException(err::kSyntaxError, failure.toString().c_str());
+    } catch (...) {
+        mWalker->mText = {};
+        throw;
     }
 }
 
