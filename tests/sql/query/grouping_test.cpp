@@ -74,6 +74,8 @@ TEST_F(Grouping, WithoutGroupByThereIsExactlyOneRow) {
     const smart_ptr<I_TableEx> empty = Build(Input({}), columns, {Col(i)});
     EXPECT_EQ(empty->get_FieldCount(), 5);
     EXPECT_EQ(empty->get_RecordCount(), 0u);
+    // No result is one of the database's tables.
+    EXPECT_EQ(db->get_TableCount(), 2u);
 }
 
 TEST_F(Grouping, ResultColumnsTakeTheTypesTheirExpressionsReport) {
