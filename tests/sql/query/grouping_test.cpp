@@ -3,8 +3,10 @@
 #include <random>
 #include <set>
 
+#include "expressions/functions/links/link_functions.h"
 #include "sql/aggregates/aggregate_fixture.h"
 #include "sql/query/grouping.h"
+#include "support/code_of.h"
 
 namespace kor::ksql::test {
 namespace {
@@ -107,6 +109,13 @@ TEST_F(Grouping, ASecondBuildOfTheSameTreeSeesTheNewData) {
     EXPECT_EQ(Read(Build(AllOf(3), columns, {Col(i)})), (Table{{1, 2}, {2, 1}}));
     Fill<i64>(i, {2, 1, 2, 3});
     EXPECT_EQ(Read(Build(AllOf(4), columns, {Col(i)})), (Table{{1, 1}, {2, 2}, {3, 1}}));
+}
+
+TEST_F(Grouping, ALinkCannotBoundAGroup) {
+    const smart_ptr<I_ENode> link(new ENode_Link());
+    EXPECT_EQ(kor::test::CodeOf([&] { CheckGroupingItem(link); }), 0x0A000u);
+    EXPECT_EQ(kor::test::CodeOf([&] { CheckGroupingItem(Col(i)); }), 0u);
+    EXPECT_EQ(kor::test::CodeOf([&] { Build(AllOf(0), Columns({Agg(kAggCountStar, nullptr)}), {link}); }), 0x0A000u);
 }
 
 // Many rows with NULLs in the key and the value, grouped over one table and over an outer
