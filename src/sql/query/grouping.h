@@ -41,6 +41,7 @@ class GroupResult_Builder {
 public:
     static constexpr u32 kRamRowLimit = 1000;
 
+    // Borrows the two lists, which the caller keeps until `Build` returns.
     GroupResult_Builder(smart_ptr<I_DatabaseEx> database, smart_ptr<AggregateRows> source,
                         const std::vector<GroupedColumn>& columns, const std::vector<smart_ptr<I_ENode>>& groupBy);
 
