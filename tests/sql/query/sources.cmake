@@ -2,3 +2,5 @@ list(APPEND sql_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/grouping_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_operations_test.cpp
 )
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/select_test.cpp)
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/sql_text_test.cpp)
