@@ -62,4 +62,5 @@ statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
     | r=query_statement
     | r=with_statement
+    | r=administration_statement
     ;
