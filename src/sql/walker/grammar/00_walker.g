@@ -45,6 +45,9 @@ public:
 
     // The nesting depth of the rules that recurse with the tree.
     u32 mDepth = 0;
+    // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
+    u32 mStatementStart = 0;
+    u32 mStatementEnd = 0;
 }
 
 // ---------------------------------------------------------------- statement lists
@@ -53,7 +56,8 @@ public:
 // when its statement's turn comes, after the statements before it have run.
 statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 { smart_ptr<I_SqlNode> s; }
-    : ( #(SQL_STATEMENT { mInTrigger = false; } s=statement) { r->AddItem(s); s = nullptr; } )*
+    : ( #(t:SQL_STATEMENT { mInTrigger = false; mStatementStart = StartOffset(t); mStatementEnd = EndOffset(t); }
+          s=statement) { r->AddItem(s); s = nullptr; } )*
     ;
 
 // The statement kinds of a statement list; each helper rule below routes on to the rule of
@@ -62,4 +66,6 @@ statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
     | r=query_statement
     | r=with_statement
+    | r=create_view_statement
+    | r=drop_view_statement
     ;
