@@ -65,4 +65,8 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 // one statement. Procedural statements and the cursor statements occur only inside blocks.
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
+    | r=create_table_statement
+    | r=create_index_statement
+    | r=create_role_statement
+    | r=alter_or_drop_statement
     ;
