@@ -7,5 +7,6 @@
 #include "sql/query/query_walker.h"
 #include "sql/query/set_operations.h"
 #include "sql/statements/admin/admin_factories.h"
+#include "sql/statements/tables/table_walk.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"
