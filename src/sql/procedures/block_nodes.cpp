@@ -20,6 +20,10 @@ namespace {
 
 constexpr u32 kInitialListRoom = 10;
 
+smart_ptr<I_ENode> EmptyValueOf(const smart_ptr<I_ENode>& type) {
+    return MakeConstFromValue3(smart_ptr<ENode_TypeDef>(dynamic_cast<ENode_TypeDef*>(type.get())));
+}
+
 // Closes the cursors a block declared when the block is left, in whatever way.
 class CursorCloser {
 public:
@@ -90,7 +94,13 @@ void Node_Block::Check(SqlEnvironment* env) {
             smart_ptr<ArrayOfSmartPtrs<ENode_ParameterDef>>(new ArrayOfSmartPtrs<ENode_ParameterDef>(kInitialListRoom));
     mVariables->items().resize(mParameterCount);
     mCursors = smart_ptr<CursorDefs>(new CursorDefs);
-    for (u32 i = 1; i <= mParameterCount; ++i) mVariables->get_Item(i)->Prepare(env);
+    for (u32 i = 1; i <= mParameterCount; ++i) {
+        ENode_ParameterDef& parameter = *mVariables->get_Item(i);
+        parameter.Prepare(env);
+        // The holder reads as its declared type while the body is checked, so that what the
+        // statements compile against it fits the values the calls will bind.
+        if (parameter.get_Mode() != kModeIn) parameter.AssignValue(EmptyValueOf(parameter.get_Declared()));
+    }
 
     const u32 count = get_StatementCount();
     mEnvironments = std::make_unique<EnvironmentList>(Ownership::kOwns, count + 1);
@@ -215,16 +225,18 @@ void Node_VariableDef::Check(SqlEnvironment* env) {
         if (smart_ptr<I_ENode> prepared = mDefault->Prepare(env)) mDefault = prepared;
     mVariable = smart_ptr<ENode_ParameterDef>(new ENode_ParameterDef(mName, mType, kModeInOut));
     mVariable->Prepare(env);
+    // The statements after the declaration are checked against a value of its kind.
+    Initialize();
+}
+
+void Node_VariableDef::Initialize() {
+    // The holder keeps a private copy, so two variables of one DECLARE never share a value.
+    mVariable->AssignValue(EmptyValueOf(mType));
+    if (mDefault) mVariable->AssignValue(mDefault);
 }
 
 RunSignal Node_VariableDef::Run(SqlEnvironment*, const smart_ptr<Node_Explain>&) {
-    // The holder keeps a private copy, so two variables of one DECLARE never share a value.
-    if (mDefault) {
-        mVariable->AssignValue(mDefault);
-    } else {
-        auto* declared = dynamic_cast<ENode_TypeDef*>(mType.get());
-        mVariable->AssignValue(MakeConstFromValue3(smart_ptr<ENode_TypeDef>(declared)));
-    }
+    Initialize();
     return {};
 }
 

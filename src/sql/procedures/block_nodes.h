@@ -94,6 +94,9 @@ public:
 private:
     ~Node_VariableDef() override;
 
+    // Gives the variable its own fresh initial value.
+    void Initialize();
+
     std::string mName;
     smart_ptr<I_ENode> mType;
     smart_ptr<I_ENode> mDefault;

@@ -68,12 +68,10 @@ I_DatabaseEx& DatabaseOf(const SqlEnvironment& env) {
 
 }  // namespace
 
-String OwnStatementText(const String& text, u32 start, u32 end) {
-    const std::string bytes = text.toUTF8();
-    if (start >= end || end > bytes.size()) return text;
-    const std::string_view all(bytes);
-    if (OnlySeparators(all.substr(0, start)) && OnlySeparators(all.substr(end))) return text;
-    return StringFromUTF8(std::string(all.substr(start, end - start)));
+std::string OwnStatementText(std::string_view text, u32 start, u32 end) {
+    if (start >= end || end > text.size()) return std::string(text);
+    if (OnlySeparators(text.substr(0, start)) && OnlySeparators(text.substr(end))) return std::string(text);
+    return std::string(text.substr(start, end - start));
 }
 
 // ---------------------------------------------------------------- ProcedureBody
@@ -127,8 +125,8 @@ void ProcedureBody::Dump(I_OStream& stream) { mBlock->Dump(stream); }
 
 Node_Procedure_Def::Node_Procedure_Def(std::string name, bool orReplace,
                                        smart_ptr<ArrayOfSmartPtrs<ENode_ParameterDef>> parameters,
-                                       smart_ptr<Node_Block> body, u32 start, u32 end)
-    : mName(std::move(name)), mOrReplace(orReplace), mStart(start), mEnd(end) {
+                                       smart_ptr<Node_Block> body, std::string text)
+    : mName(std::move(name)), mOrReplace(orReplace), mText(std::move(text)) {
     body->put_Parameters(std::move(parameters));
     mBody = smart_ptr<ProcedureBody>(new ProcedureBody(std::move(body)));
 }
@@ -151,8 +149,8 @@ RunSignal Node_Procedure_Def::Run(SqlEnvironment* env, const smart_ptr<Node_Expl
         if (!mOrReplace) throw xStoredProcedureError(kor::err::kProcedureNameNotUnique, name);
         database.DropStoredProcedure(existing);
     }
-    const smart_ptr<I_StoredProcedure> procedure = database.CreateStoredProcedure(
-        name, OwnStatementText(env->get_SqlText(), mStart, mEnd), smart_ptr<I_Node>(mBody.get()));
+    const smart_ptr<I_StoredProcedure> procedure =
+        database.CreateStoredProcedure(name, StringFromUTF8(mText), smart_ptr<I_Node>(mBody.get()));
     RegisterConsumer(*env, procedure.get());
     env->changeFlags |= kQueryChangedSchema;
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sql/procedures/call_frame.h"
 #include "sql/procedures/procedural_node.h"
@@ -43,9 +44,9 @@ private:
 // of this statement alone, and the body checked here as its compiled form.
 class Node_Procedure_Def final : public ProceduralNode {
 public:
-    // `start` and `end` are the byte span of the statement in the UTF-8 text it came from.
+    // `text` is the statement's own source, as UTF-8.
     Node_Procedure_Def(std::string name, bool orReplace, smart_ptr<ArrayOfSmartPtrs<ENode_ParameterDef>> parameters,
-                       smart_ptr<Node_Block> body, u32 start, u32 end);
+                       smart_ptr<Node_Block> body, std::string text);
 
     smart_ptr<Node_Block> get_Body() const;
     const smart_ptr<ProcedureBody>& get_ProcedureBody() const noexcept { return mBody; }
@@ -60,8 +61,7 @@ private:
     std::string mName;
     bool mOrReplace;
     smart_ptr<ProcedureBody> mBody;
-    u32 mStart;
-    u32 mEnd;
+    std::string mText;
 };
 
 // DROP PROCEDURE [IF EXISTS] name.
@@ -99,8 +99,8 @@ private:
     smart_ptr<ArrayOfSmartPtrs<I_ENode>> mArguments;
 };
 
-// The text a definition stores: the whole text when the definition is its only statement,
-// otherwise its own span of it. `start` and `end` are byte offsets into the text as UTF-8.
-String OwnStatementText(const String& text, u32 start, u32 end);
+// The text a definition stores: the whole of `text` when the definition is its only statement,
+// otherwise the bytes from `start` to `end`, the definition's own span.
+std::string OwnStatementText(std::string_view text, u32 start, u32 end);
 
 }  // namespace kor::ksql

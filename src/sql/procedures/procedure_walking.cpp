@@ -30,9 +30,11 @@ smart_ptr<ENode_ParameterDef> MakeParameter(const std::string& name, smart_ptr<I
 }
 
 smart_ptr<I_SqlNode> MakeProcedureDef(const std::string& name, bool orReplace, smart_ptr<ParameterList> parameters,
-                                      smart_ptr<Node_Block> body, const antlr::RefAST& statement) {
-    return smart_ptr<I_SqlNode>(new Node_Procedure_Def(name, orReplace, std::move(parameters), std::move(body),
-                                                       StartOffset(statement), EndOffset(statement)));
+                                      smart_ptr<Node_Block> body, std::string_view text,
+                                      const antlr::RefAST& statement) {
+    return smart_ptr<I_SqlNode>(
+        new Node_Procedure_Def(name, orReplace, std::move(parameters), std::move(body),
+                               OwnStatementText(text, StartOffset(statement), EndOffset(statement))));
 }
 
 smart_ptr<I_SqlNode> MakeProcedureDrop(const std::string& name, bool ifExists) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <antlr/AST.hpp>
 
@@ -26,8 +27,10 @@ smart_ptr<Node_Block> MakeBlock(Node_Block* upper);
 smart_ptr<SqlNodeList> MakeSqlNodeList();
 smart_ptr<ParameterList> MakeParameterList();
 smart_ptr<ENode_ParameterDef> MakeParameter(const std::string& name, smart_ptr<I_ENode> type, u32 mode);
+// `text` is the whole text being walked; the procedure keeps the statement's own part of it.
 smart_ptr<I_SqlNode> MakeProcedureDef(const std::string& name, bool orReplace, smart_ptr<ParameterList> parameters,
-                                      smart_ptr<Node_Block> body, const antlr::RefAST& statement);
+                                      smart_ptr<Node_Block> body, std::string_view text,
+                                      const antlr::RefAST& statement);
 smart_ptr<I_SqlNode> MakeProcedureDrop(const std::string& name, bool ifExists);
 
 // Appends a statement the rule built; DECLARE of variables builds none here, having appended its

@@ -65,4 +65,8 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 // one statement. Procedural statements and the cursor statements occur only inside blocks.
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
+    | r=create_procedure_statement
+    | r=drop_procedure_statement
+    | r=call_statement
+    | r=assignment_statement
     ;
