@@ -5,4 +5,5 @@
 #include "sql/expressions/walker_expressions.h"
 #include "sql/procedures/procedure_walking.h"
 #include "sql/statements/transactions/transaction_nodes.h"
+#include "sql/triggers/trigger_walking.h"
 #include "sql/walker/walker_support.h"

@@ -69,4 +69,7 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=drop_procedure_statement
     | r=call_statement
     | r=assignment_statement
+    | r=create_trigger_statement
+    | r=drop_trigger_statement
+    | r=alter_trigger_statement
     ;
