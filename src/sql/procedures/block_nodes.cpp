@@ -213,6 +213,31 @@ void Node_Block::Dump(I_OStream& stream) {
     if (mHandler) mHandler->Dump(stream);
 }
 
+// ---------------------------------------------------------------- Node_RecheckedStatement
+
+Node_RecheckedStatement::Node_RecheckedStatement(smart_ptr<I_SqlNode> statement)
+    : mStatement(std::move(statement)), mProcedural(AsProcedural(mStatement.get())) {}
+
+Node_RecheckedStatement::~Node_RecheckedStatement() = default;
+
+void Node_RecheckedStatement::Check(SqlEnvironment* env) { mStatement->Check(env); }
+
+RunSignal Node_RecheckedStatement::Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& explain) {
+    mStatement->Check(env);
+    if (mProcedural != nullptr) return mProcedural->Run(env, explain);
+    mStatement->Execute(env, explain);
+    return {};
+}
+
+void Node_RecheckedStatement::CollectBlocks(std::vector<Node_Block*>&) {
+    // A definition's own body (a nested CREATE PROCEDURE) is a body of its own, with frames of
+    // its own; nothing of it belongs to the frame of this one.
+}
+
+void Node_RecheckedStatement::Dump(I_OStream& stream) {
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mStatement.get()));
+}
+
 // ---------------------------------------------------------------- Node_VariableDef
 
 Node_VariableDef::Node_VariableDef(std::string name, smart_ptr<I_ENode> type, smart_ptr<I_ENode> defaultValue)

@@ -78,6 +78,24 @@ private:
     std::vector<ProceduralNode*> mProcedural;
 };
 
+// A definition among the statements of a body. The objects it names may be made or dropped by
+// the statements before it, so it is checked again each time, right before it runs.
+class Node_RecheckedStatement final : public ProceduralNode {
+public:
+    explicit Node_RecheckedStatement(smart_ptr<I_SqlNode> statement);
+
+    void Check(SqlEnvironment* env) override;
+    RunSignal Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& explain) override;
+    void CollectBlocks(std::vector<Node_Block*>& blocks) override;
+    void Dump(I_OStream& stream) override;
+
+private:
+    ~Node_RecheckedStatement() override;
+
+    smart_ptr<I_SqlNode> mStatement;
+    ProceduralNode* mProcedural;
+};
+
 // DECLARE name type [DEFAULT value]; one node for each name of the statement. Each time the
 // declaration runs, the variable starts afresh from its own copy of the initial value.
 class Node_VariableDef final : public ProceduralNode {

@@ -6,6 +6,7 @@
 
 #include "expressions/factories/expression_factories.h"
 #include "frame/error_codes.h"
+#include "sql/walker/KSQL_TreeParserTokenTypes.hpp"
 #include "sql/walker/walker_support.h"
 
 namespace kor::ksql {
@@ -108,6 +109,45 @@ i32 ReadFetchCount(const std::string& digits) {
         if (value > kMax) return static_cast<i32>(kMax);
     }
     return static_cast<i32>(value);
+}
+
+namespace {
+
+bool IsDefinitionRoot(int type) {
+    using T = KSQL_TreeParserTokenTypes;
+    switch (type) {
+        case T::CREATE_INDEX:
+        case T::CREATE_VIEW:
+        case T::CREATE_BINARY_LINK:
+        case T::CREATE_TRIGGER:
+        case T::CREATE_PROCEDURE:
+        case T::DATABASE_CREATE:
+        case T::DATABASE_DROP:
+        case T::DROP_INDEX:
+        case T::DROP_LINK:
+        case T::DROP_VIEW:
+        case T::DROP_TRIGGER:
+        case T::DROP_PROCEDURE:
+        case T::EVENT_CREATE:
+        case T::EVENT_DROP:
+        case T::EVENT_ALTER:
+        case T::ALTER_TRIGGER:
+        case T::ROLE_CREATE:
+        case T::ROLE_DROP:
+        case T::LITERAL_create:
+        case T::LITERAL_drop:
+        case T::LITERAL_alter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+smart_ptr<I_SqlNode> BodyStatement(smart_ptr<I_SqlNode> statement, int rootType) {
+    if (!statement || !IsDefinitionRoot(rootType)) return statement;
+    return smart_ptr<I_SqlNode>(new Node_RecheckedStatement(std::move(statement)));
 }
 
 void ExpectEnd(const antlr::RefAST& node) {

@@ -62,6 +62,11 @@ smart_ptr<I_SqlNode> MakeCursorFetch(const std::string& name, u32 orientation, i
 // The number after ABSOLUTE or RELATIVE, in decimal; a larger one than 2147483647 stops there.
 i32 ReadFetchCount(const std::string& digits);
 
+// The statement of a body whose tree has the root type `rootType`: a definition (CREATE, DROP,
+// ALTER of any object) is wrapped so that it is checked again right before each run, against
+// the schema as the statements before it left it.
+smart_ptr<I_SqlNode> BodyStatement(smart_ptr<I_SqlNode> statement, int rootType);
+
 // Refuses a tree node left over where a statement list or a clause should have ended: such a
 // statement (GRANT in a loop body, for one) would otherwise vanish unseen.
 void ExpectEnd(const antlr::RefAST& node);

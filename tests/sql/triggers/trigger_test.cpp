@@ -161,5 +161,19 @@ TEST_F(Triggers, BodiesCallProcedures) {
     EXPECT_EQ(Value("@seen"), 42);
 }
 
+// A definition in a body is checked again at each run, so it names the table of that moment.
+TEST_F(Triggers, DefinitionsInBodiesResolveAtEveryRun) {
+    Run("SET @count = 0; CREATE PROCEDURE arm() BEGIN DROP TRIGGER IF EXISTS counter; "
+        "CREATE TRIGGER counter AFTER INSERT ON t FOR EACH ROW BEGIN SET @count = @count + 1; END; END; CALL arm()");
+    Insert(1);
+    EXPECT_EQ(Value("@count"), 1);
+    db->DropTable(table);
+    table = db->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    table->AddField(String("n"), kTypeLong, kFieldNullable, nullptr);
+    Run("CALL arm()");
+    Insert(1);
+    EXPECT_EQ(Value("@count"), 2);
+}
+
 }  // namespace
 }  // namespace kor::ksql

@@ -63,7 +63,7 @@ procedure_statement [SqlNodeList& list, Node_Block* block] returns [smart_ptr<I_
     | r=open_statement
     | r=close_statement
     | r=fetch_statement
-    | r=statement
+    | { int root = _t->getType(); } r=statement { r = BodyStatement(r, root); }
     ;
 
 // DECLARE names type [DEFAULT value]: one declaration for each name, in the list where the
