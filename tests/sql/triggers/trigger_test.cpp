@@ -129,6 +129,11 @@ TEST_F(Triggers, RefuseWhatCannotBeMadeAndLeaveNothingBehind) {
         {"DROP TRIGGER nowhere", 0x91501},
         {"DROP TRIGGER IF EXISTS nowhere", 0},
         {"ALTER TRIGGER nowhere ENABLE", 0x91501},
+        // the aliases of a trigger that failed while walking do not reach the next one
+        {"CREATE TRIGGER h AFTER INSERT ON t REFERENCING NEW AS nw FOR EACH ROW BEGIN SET @v = nw.n; "
+         "LOOP GRANT ALL ON t TO u; END LOOP END",
+         0x71000},
+        {"CREATE TRIGGER i AFTER INSERT ON t FOR EACH ROW BEGIN SET @v = nw.n; END", 0x70507},
     };
     for (const auto& c : cases) EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
     EXPECT_EQ(db->get_TriggerCount(), 0u);
