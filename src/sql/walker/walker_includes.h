@@ -4,6 +4,7 @@
 // factories of the statements it builds.
 #include "sql/expressions/walker_expressions.h"
 #include "sql/procedures/procedure_walking.h"
+#include "sql/statements/admin/admin_factories.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/triggers/trigger_walking.h"
 #include "sql/walker/walker_support.h"

@@ -72,4 +72,5 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_trigger_statement
     | r=drop_trigger_statement
     | r=alter_trigger_statement
+    | r=administration_statement
     ;
