@@ -73,4 +73,6 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=drop_trigger_statement
     | r=alter_trigger_statement
     | r=administration_statement
+    | r=query_statement
+    | r=with_statement
     ;
