@@ -79,4 +79,11 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_index_statement
     | r=create_role_statement
     | r=alter_or_drop_statement
+    | r=create_procedure_statement
+    | r=drop_procedure_statement
+    | r=call_statement
+    | r=assignment_statement
+    | r=create_trigger_statement
+    | r=drop_trigger_statement
+    | r=alter_trigger_statement
     ;
