@@ -22,7 +22,7 @@ add_custom_command(
   COMMENT "Generating the SQL tree walker")
 # The generated walker is the generator's code: keep its own warnings quiet.
 set_source_files_properties(${kor_sql_walker_out}/KSQL_TreeParser.cpp PROPERTIES
-  COMPILE_OPTIONS "-Wno-unused-parameter;-Wno-unused-variable;-Wno-unused-but-set-variable;-Wno-sign-compare")
+  COMPILE_OPTIONS "-Wno-use-after-free;-Wno-unused-parameter;-Wno-unused-variable;-Wno-unused-but-set-variable;-Wno-sign-compare")
 
 target_sources(korkernel_objects PRIVATE
   ${kor_sql_walker_src}/walker_support.cpp
