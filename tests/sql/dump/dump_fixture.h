@@ -16,6 +16,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/values/value.h"
+#include "sql/expressions/sql_compilers.h"
 
 namespace kor::test {
 
@@ -25,6 +26,7 @@ protected:
         : sql(ksql::CreateSqlDatabase(kStorageRAM)),
           db(query_interface<I_Database>(sql.get())),
           ex(query_interface<I_DatabaseEx>(sql.get())) {
+        ksql::InstallSqlCompilers();  // identity fields are calculated from their record's id
         db->put_Location(place.Location("db"));
         db->Create();
     }
