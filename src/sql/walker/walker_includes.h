@@ -3,6 +3,7 @@
 // What the tree walker's actions call: the walker's own helpers and the node classes and
 // factories of the statements it builds.
 #include "sql/expressions/walker_expressions.h"
+#include "sql/statements/admin/admin_factories.h"
 #include "sql/statements/properties/property_nodes.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"
