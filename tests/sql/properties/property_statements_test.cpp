@@ -101,6 +101,31 @@ TEST_F(PropertyStatements, WrongNamesCountsAndOwnersFailBeforeAnythingChanges) {
     EXPECT_FALSE(TableSettings()->get_HasOwnStorageEncoding());
 }
 
+// One row, a text or number column for each name in the order written.
+TEST_F(PropertyStatements, GetAnswersOneRowOfTheCurrentValues) {
+    sql->SqlExecute(
+        String("SET PROPERTY DateSep, CenturyBound, SchemaVersion OF DATABASE TO '-', 40, 6; "
+               "SET PROPERTY LocaleName, CollationStrength OF TABLE t TO 'de_DE', 'UCOL_PRIMARY'"));
+    const auto row = [&](const char* text) {
+        const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String(text));
+        std::vector<std::string> values;
+        if (!cursor) return values;
+        EXPECT_EQ(cursor->get_RecordCount(), 1u);
+        cursor->FirstRecord();
+        for (u16 i = 1; i <= cursor->get_FieldCount(); ++i) {
+            EXPECT_EQ(cursor->get_Field(i)->get_Name().toUTF8(), "No_name" + std::to_string(i));
+            values.push_back(cursor->get_Field(i)->get_Value()->get_String().toUTF8());
+        }
+        return values;
+    };
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(row("GET PROPERTY DateSeparator, CenturyBound, SchemaVersion OF DATABASE"), (Row{"-", "40", "6"}));
+    EXPECT_EQ(row("GET PROPERTY IOEncoding OF DATABASE"), (Row{"UTF-16"}));  // never set
+    EXPECT_EQ(row("GET PROPERTY strength, LOCALENAME OF TABLE t"), (Row{"UCOL_PRIMARY", "de_DE"}));
+    EXPECT_EQ(row("GET PROPERTY kFrenchCollation OF TABLE t"), (Row{"UCOL_OFF"}));
+    EXPECT_EQ(row("GET PROPERTY DateFormat OF DATABASE"), (Row{"kYMD"}));
+}
+
 TEST_F(PropertyStatements, ServerConnectionAndShowChangeNothing) {
     EXPECT_EQ(FailureCode("SET PROPERTY anything OF SERVER TO 1; SET PROPERTY y1 OF CONNECTION TO 'y'"), 0u);
     for (const char* text : {"SHOW PROPERTIES", "SHOW PROPERTIES OF TABLE t", "SHOW PROPERTIES OF DATABASE",

@@ -10,8 +10,7 @@ namespace kor::ksql {
 class SqlEnvironment;
 
 // The value cursor that answers GET PROPERTY: the rows as they are, the columns named
-// "No_name" and their position. Until the SQL layer has value cursors it fails with
-// `xFeatureError` 0x0A000, and the statement leaves no cursor behind.
+// "No_name" and their position.
 smart_ptr<I_Cursor> MakePropertyCursor(SqlEnvironment& env, std::vector<ValueRow> rows);
 
 }  // namespace kor::ksql
