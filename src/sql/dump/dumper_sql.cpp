@@ -549,47 +549,16 @@ void Dumper_SQL::DumpLink(const smart_ptr<I_Link>& link) {
     mOutput->Append(kLineEnd);
 }
 
-void Dumper_SQL::DumpOnDelete(u32 action) {
-    mOutput->Append(" ON DELETE ");
-    switch (action) {
-        case 1:
-            mOutput->Append("SET NULL");
-            break;
-        case 2:
-            mOutput->Append("CASCADE");
-            break;
-        case 3:
-            mOutput->Append("RESTRICT");
-            break;
-        case 4:
-            mOutput->Append("SET DEFAULT");
-            break;
-        default:
-            mOutput->Append("NO ACTION");
-            break;
-    }
+// The referential action of a link's delete or update control, after its clause.
+void Dumper_SQL::DumpAction(const char* clause, u32 action) {
+    static constexpr const char* kActions[] = {"NO ACTION", "SET NULL", "CASCADE", "RESTRICT", "SET DEFAULT"};
+    mOutput->Append(clause);
+    mOutput->Append(kActions[action <= 4 ? action : 0]);
 }
 
-void Dumper_SQL::DumpOnUpdate(u32 action) {
-    mOutput->Append(" ON UPDATE ");
-    switch (action) {
-        case 1:
-            mOutput->Append("SET NULL");
-            break;
-        case 2:
-            mOutput->Append("CASCADE");
-            break;
-        case 3:
-            mOutput->Append("RESTRICT");
-            break;
-        case 4:
-            mOutput->Append("SET DEFAULT");
-            break;
-        default:
-            mOutput->Append("NO ACTION");
-            break;
-    }
-}
+void Dumper_SQL::DumpOnDelete(u32 action) { DumpAction(" ON DELETE ", action); }
+
+void Dumper_SQL::DumpOnUpdate(u32 action) { DumpAction(" ON UPDATE ", action); }
 
 void Dumper_SQL::DumpObjectPtrLink(const smart_ptr<I_Link>& link) {
     const smart_ptr<I_Table> target = link->get_Table(kLeftSide);

@@ -73,6 +73,7 @@ private:
     void DumpObjectPtrLink(const smart_ptr<I_Link>& link);
     void DumpBinaryLink(const smart_ptr<I_Link>& link);
     void DumpForeignKey(const smart_ptr<I_Link>& link);
+    void DumpAction(const char* clause, u32 action);
     void DumpOnDelete(u32 action);
     void DumpOnUpdate(u32 action);
     void DumpStoredText(const char* kind, const String& name, const String& text);
