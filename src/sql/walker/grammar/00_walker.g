@@ -45,6 +45,11 @@ public:
 
     // The nesting depth of the rules that recurse with the tree.
     u32 mDepth = 0;
+
+    // The UTF-8 text being walked: definitions that keep their own source (views, procedures,
+    // triggers, events, CHECK conditions) cut it out of here by the byte span of their node.
+    std::string_view mText;
+    std::string SourceText(const antlr::RefAST& node) const { return SpanText(mText, node); }
 }
 
 // ---------------------------------------------------------------- statement lists
