@@ -72,6 +72,7 @@ statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
     | r=query_statement
     | r=with_statement
+    | r=property_statement
     | r=administration_statement
     | r=create_view_statement
     | r=drop_view_statement
