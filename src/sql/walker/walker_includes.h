@@ -4,3 +4,5 @@
 // factories of the statements it builds.
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"
+#include "sql/statements/events/event_nodes.h"
+#include "sql/statements/events/schedule_values.h"
