@@ -2,7 +2,7 @@
 
 // What the tree walker's actions call: the walker's own helpers and the node classes and
 // factories of the statements it builds.
+#include "sql/expressions/walker_expressions.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"
 #include "sql/statements/events/event_nodes.h"
-#include "sql/statements/events/schedule_values.h"

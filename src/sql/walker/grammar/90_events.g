@@ -44,8 +44,8 @@ drop_event_statement returns [smart_ptr<I_SqlNode> r]
 // AT time [+ n unit], or EVERY n unit [STARTS time] [ENDS time]: a run of siblings.
 event_schedule returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<I_ENode> time; smart_ptr<I_ENode> interval; smart_ptr<I_ENode> starts; smart_ptr<I_ENode> ends; }
-    : time=event_time ( PLUS interval=time_interval )?
+    : time=timestamp_value ( PLUS interval=time_interval )?
       { r = CreateScheduleAtDef(time, interval); }
-    | "every" interval=time_interval ( "starts" starts=event_time )? ( "ends" ends=event_time )?
+    | "every" interval=time_interval ( "starts" starts=timestamp_value )? ( "ends" ends=timestamp_value )?
       { r = CreateScheduleEveryDef(interval, starts, ends); }
     ;

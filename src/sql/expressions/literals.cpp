@@ -1,0 +1,104 @@
+#include "sql/expressions/literals.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+#include "sql/core/sql_errors.h"
+
+namespace kor::ksql {
+
+namespace {
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+char AsciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsAsciiNoCase(const std::string& text, const char* lowerWord) noexcept {
+    const size_t length = std::strlen(lowerWord);
+    if (text.size() != length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (AsciiLower(text[i]) != lowerWord[i]) return false;
+    return true;
+}
+
+[[noreturn]] void ThrowTooWide(const char* text) { throw xDataSQLError(err::kInvalidParameterValue, String(text)); }
+
+// Reads the decimal digits at `text` into a count that stops at `limit`; no digits read 0.
+u64 ReadClamped(const std::string& text, u64 limit) noexcept {
+    u64 value = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) break;
+        value = value * 10 + static_cast<u64>(c - '0');
+        if (value >= limit) return limit;
+    }
+    return value;
+}
+
+}  // namespace
+
+bool ParseInt64Literal(const char* text, i64* result) {
+    if (text == nullptr) return false;
+    if (std::strlen(text) >= 4 && AsciiLower(text[0]) == 't' && AsciiLower(text[1]) == 'r' &&
+        AsciiLower(text[2]) == 'u' && AsciiLower(text[3]) == 'e') {
+        *result = 1;
+        return true;
+    }
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!IsDigit(*p)) return false;
+    u64 magnitude = 0;
+    for (; IsDigit(*p); ++p) {
+        const u64 digit = static_cast<u64>(*p - '0');
+        if (magnitude > (std::numeric_limits<u64>::max() - digit) / 10) ThrowTooWide(text);
+        magnitude = magnitude * 10 + digit;
+    }
+    // Unsigned arithmetic: the negation of 2^63 is the most negative signed value.
+    *result = static_cast<i64>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
+smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative) {
+    i64 value = 0;
+    ParseInt64Literal(negative ? ("-" + text).c_str() : text.c_str(), &value);
+    return make_counted<ENode_Int>(value);
+}
+
+smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative) {
+    double value = 0.0;
+    // from_chars reads the C locale's form whatever the process locale is, so "." is the point.
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return make_counted<ENode_Double>(negative ? -value : value);
+}
+
+void RefuseHexLiteral() { throw xFeatureError(err::kFeatureNotSupported, String("X'..'")); }
+
+smart_ptr<I_ENode> MakeDateLiteral(const std::string& text) { return make_counted<ENode_Date>(text, nullptr); }
+smart_ptr<I_ENode> MakeTimeLiteral(const std::string& text) { return make_counted<ENode_Time>(text, nullptr); }
+smart_ptr<I_ENode> MakeDateTimeLiteral(const std::string& text) { return make_counted<ENode_DateTime>(text, nullptr); }
+
+u32 ReadLengthNumber(const std::string& text) {
+    return static_cast<u32>(ReadClamped(text, std::numeric_limits<i32>::max()));
+}
+
+u16 ReadPrecisionNumber(const std::string& text) {
+    return static_cast<u16>(ReadClamped(text, std::numeric_limits<u16>::max()));
+}
+
+i32 IntervalUnitCode(const std::string& word) {
+    static constexpr const char* kUnits[] = {"year", "month", "week", "day", "hour", "minute", "second"};
+    for (i32 i = 0; i < 7; ++i)
+        if (EqualsAsciiNoCase(word, kUnits[i])) return i + 1;
+    return 0;
+}
+
+smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit) {
+    // Read one past the largest count, so that a larger amount is refused and not wrapped.
+    const u64 count = ReadClamped(amount, ENode_TimeInterval::kMaxCount + 1);
+    return make_counted<ENode_TimeInterval>(static_cast<i64>(count), static_cast<EnumTimeType>(unit));
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <string>
+
+#include "expressions/date_constants.h"
+#include "kor/enode.h"
+#include "kshared/base/types.h"
+
+namespace kor::ksql {
+
+// Reads the text of an integer literal: an optional sign, then decimal digits up to the first
+// character that is none (a leading zero is just a digit). A text whose first four characters
+// spell TRUE in any case reads as 1. Values up to 2^64 - 1 are taken, the ones above the
+// signed range by their two's-complement bit pattern, so that a negated literal reaches
+// -9223372036854775808; a number wider than 64 bits throws xDataSQLError 0x22023. Answers
+// whether a number was read; `result` is left as it was when not.
+bool ParseInt64Literal(const char* text, i64* result);
+
+// The constants of numeric literals; `negative` for the literals written after a minus sign,
+// whose text has no sign of its own. A real is read with "." as its point, whatever the
+// host's C locale says.
+smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative);
+smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative);
+// X'..' has no value the expressions could hold: xFeatureError 0x0A000.
+[[noreturn]] void RefuseHexLiteral();
+
+// DATE, TIME, DATETIME and TIMESTAMP literals keep their text until they are prepared, when
+// the database's date and time format reads it.
+smart_ptr<I_ENode> MakeDateLiteral(const std::string& text);
+smart_ptr<I_ENode> MakeTimeLiteral(const std::string& text);
+smart_ptr<I_ENode> MakeDateTimeLiteral(const std::string& text);
+
+// The numbers of type modifiers, read whole: a length stops at 2147483647, a precision or a
+// scale at 65535, instead of wrapping into a small number.
+u32 ReadLengthNumber(const std::string& text);
+u16 ReadPrecisionNumber(const std::string& text);
+
+// The unit code of an interval word (1 year ... 7 second), compared in ASCII without case;
+// 0 for any other word.
+i32 IntervalUnitCode(const std::string& word);
+// INTERVAL n unit; an amount above 65535 throws xScheduleError 0x65504.
+smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit);
+
+// USER, CURRENT_USER, SESSION_USER, SYSTEM_USER, VALUE and the DEFAULT keyword: constants
+// without a value (every read answers NULL), told apart by their class; DEFAULT also by its
+// special tag, so that a value list or an assignment can see the keyword.
+template <class Word>
+class UserValueNode final : public ENode_Const {
+public:
+    UserValueNode() noexcept : ENode_Const(kNodeOther) { mIsNull = true; }
+
+    i32 get_Long(RecID) override { return Null(0); }
+    i64 get_LLong(RecID) override { return Null(0); }
+    double get_Double(RecID) override { return Null(0.0); }
+    ENodeSpecialTag get_SpecialTag() override { return Word::kTag; }
+    void DumpValue(I_OStream& stream) override { DumpLine(stream, Word::kDumpText); }
+
+private:
+    template <class T>
+    T Null(T zero) noexcept {
+        mIsNull = true;
+        return zero;
+    }
+};
+
+namespace user_words {
+struct User {
+    static constexpr const char* kDumpText = "User";
+    static constexpr ENodeSpecialTag kTag = kTagNone;
+};
+struct CurrentUser {
+    static constexpr const char* kDumpText = "Current_User";
+    static constexpr ENodeSpecialTag kTag = kTagNone;
+};
+struct SessionUser {
+    static constexpr const char* kDumpText = "Session_User";
+    static constexpr ENodeSpecialTag kTag = kTagNone;
+};
+struct SystemUser {
+    static constexpr const char* kDumpText = "System_User";
+    static constexpr ENodeSpecialTag kTag = kTagNone;
+};
+struct Value {
+    static constexpr const char* kDumpText = "Value";
+    static constexpr ENodeSpecialTag kTag = kTagNone;
+};
+struct Default {
+    static constexpr const char* kDumpText = "Default";
+    static constexpr ENodeSpecialTag kTag = kTagDefault;
+};
+}  // namespace user_words
+
+using ENode_User = UserValueNode<user_words::User>;
+using ENode_Current_User = UserValueNode<user_words::CurrentUser>;
+using ENode_Session_User = UserValueNode<user_words::SessionUser>;
+using ENode_System_User = UserValueNode<user_words::SystemUser>;
+using ENode_Value = UserValueNode<user_words::Value>;
+using ENode_Default = UserValueNode<user_words::Default>;
+
+}  // namespace kor::ksql

@@ -1,0 +1,57 @@
+#include "sql/expressions/predicate_factories.h"
+
+#include "expressions/factories/expression_factories.h"
+#include "frame/error_codes.h"
+#include "search/predicates/comparisons.h"
+#include "search/predicates/logical_predicates.h"
+#include "sql/core/sql_errors.h"
+#include "sql/expressions/row_predicates.h"
+
+namespace kor::ksql {
+
+namespace {
+
+u32 Width(const smart_ptr<ENodeRow>& row) noexcept { return row ? row->get_Count() : 0; }
+
+void RequireEqualWidths(const smart_ptr<ENodeRow>& a, const smart_ptr<ENodeRow>& b) {
+    if (Width(a) != Width(b) || Width(a) == 0) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+}
+
+smart_ptr<I_ENode> First(const smart_ptr<ENodeRow>& row) { return row->get_Item(1); }
+
+}  // namespace
+
+smart_ptr<I_ENode> CreateRowComparePredicate(smart_ptr<ENodeRow> left, smart_ptr<ENodeRow> right, i32 opCode) {
+    RequireEqualWidths(left, right);
+    if (Width(left) == 1) return MakeComparison(First(left), First(right), opCode);
+    if (opCode < kPredLess || opCode > kPredEqual) throw xFeatureError(err::kFeatureNotSupported, String("row join"));
+    if (opCode == kPredNotEqual)
+        return make_counted<ENode_Pred_Not>(make_counted<ENode_Pred_Row_Compare>(*left, *right, kPredEqual));
+    return make_counted<ENode_Pred_Row_Compare>(*left, *right, opCode);
+}
+
+smart_ptr<I_ENode> CreateRowIsNullPredicate(smart_ptr<ENodeRow> row, bool isNot) {
+    if (Width(row) == 1) return MakeIsNull(First(row), isNot);
+    return make_counted<ENode_Pred_Row_IsNull>(std::move(row), isNot);
+}
+
+smart_ptr<I_ENode> CreateRowBetweenPredicate(smart_ptr<ENodeRow> row, smart_ptr<ENodeRow> low, smart_ptr<ENodeRow> high,
+                                             bool isNot) {
+    RequireEqualWidths(row, low);
+    RequireEqualWidths(row, high);
+    if (Width(row) == 1) return MakeBetween(First(row), First(low), First(high), isNot);
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> bounds(new ArrayOfSmartPtrs<I_ENode>(2));
+    bounds->AddItem(make_counted<ENode_Pred_Row_Compare>(*row, *low, kPredGreaterEqual));
+    bounds->AddItem(make_counted<ENode_Pred_Row_Compare>(*row, *high, kPredLessEqual));
+    smart_ptr<I_ENode> between = make_counted<ENode_Pred_And>(std::move(bounds));
+    if (isNot) return make_counted<ENode_Pred_Not>(std::move(between));
+    return between;
+}
+
+smart_ptr<I_ENode> CreateRowInPredicate(smart_ptr<ENodeRow> row, smart_ptr<ENodeRow> values, bool isNot) {
+    // The listed values are plain values, so only a plain value can be one of them.
+    if (Width(row) != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    return MakeIn(First(row), std::move(values), isNot);
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,88 @@
+#include "sql/expressions/sql_compilers.h"
+
+#include <antlr/ANTLRException.hpp>
+
+#include "constraints/check_constraint.h"
+#include "expressions/environment/environment.h"
+#include "expressions/environment/table_or_alias.h"
+#include "fields/calculated/formula_compiler.h"
+#include "kor/table.h"
+#include "sql/parser/sql_parser.h"
+#include "sql/walker/KSQL_TreeParser.hpp"
+
+namespace kor::ksql {
+
+namespace {
+
+// The only child of `node` when its type is `type` and it has exactly one child.
+antlr::RefAST OnlyChild(const antlr::RefAST& node, int type) {
+    if (!node || node->getType() != type) return nullptr;
+    antlr::RefAST child = node->getFirstChild();
+    if (!child || child->getNextSibling()) return nullptr;
+    return child;
+}
+
+smart_ptr<I_ENode> Bind(I_Table& table, smart_ptr<I_ENode> tree) {
+    if (!tree) return tree;
+    const smart_ptr<I_TableEx> tableEx = query_interface<I_TableEx>(&table);
+    Environment environment(tableEx ? tableEx->get_DatabaseEx() : nullptr, nullptr);
+    environment.tables->AddItem(make_counted<TableOrAlias>(smart_ptr<I_Table>(&table), String()));
+    if (smart_ptr<I_ENode> replacement = tree->Prepare(&environment)) tree = std::move(replacement);
+    return tree;
+}
+
+// A parser and a walker for each text: compiling is rare, and each call is thread-safe so.
+smart_ptr<I_ENode> Compile(I_Table& table, const String& text, bool formula) {
+    SqlParser parser;
+    antlr::RefAST condition;
+    try {
+        condition = parser.ParseCondition(text.toUTF8());
+    } catch (const xException&) {
+        return nullptr;
+    }
+    if (!condition) return nullptr;
+    KSQL_TreeParser walker;
+    smart_ptr<I_ENode> tree;
+    try {
+        const antlr::RefAST value = formula ? LoneValueOf(condition) : nullptr;
+        tree = value ? walker.value_expression(value) : walker.search_condition(condition);
+    } catch (const antlr::ANTLRException&) {
+        return nullptr;
+    }
+    return Bind(table, std::move(tree));
+}
+
+class SqlExpressionCompiler final : public I_FormulaCompiler, public I_ConditionCompiler {
+public:
+    smart_ptr<I_ENode> CompileFormula(I_Table& table, const String& text) override {
+        return Compile(table, text, true);
+    }
+    smart_ptr<I_ENode> CompileCondition(I_Table& table, const String& text) override {
+        return Compile(table, text, false);
+    }
+    smart_ptr<I_ENode> BindCondition(I_Table& table, const smart_ptr<I_ENode>& condition) override {
+        if (!condition) return nullptr;
+        smart_ptr<I_ENode> bound = Bind(table, condition);
+        return bound.get() == condition.get() ? nullptr : bound;
+    }
+};
+
+SqlExpressionCompiler gCompiler;
+
+}  // namespace
+
+antlr::RefAST LoneValueOf(const antlr::RefAST& condition) {
+    const antlr::RefAST term = OnlyChild(condition, KSQL_TreeParserTokenTypes::SEARCH_CONDITION);
+    const antlr::RefAST factor = OnlyChild(term, KSQL_TreeParserTokenTypes::PRED_BOOL_TERM);
+    const antlr::RefAST test = OnlyChild(factor, KSQL_TreeParserTokenTypes::PRED_BOOL_FACTOR);
+    const antlr::RefAST value = OnlyChild(test, KSQL_TreeParserTokenTypes::PRED_BOOL_TEST);
+    if (!value || value->getType() != KSQL_TreeParserTokenTypes::EXPR) return nullptr;
+    return value;
+}
+
+void InstallSqlCompilers() noexcept {
+    InstallFormulaCompiler(&gCompiler);
+    InstallConditionCompiler(&gCompiler);
+}
+
+}  // namespace kor::ksql

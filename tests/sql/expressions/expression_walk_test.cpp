@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+#include <string>
+
+#include "expressions/environment/environment.h"
+#include "expressions/fields/field_desc.h"
+#include "expressions/functions/cast/cast_node.h"
+#include "kshared/values/value_factory.h"
+#include "search/plan/leaf_operands.h"
+#include "sql/expressions/literals.h"
+#include "sql/expressions/sql_compilers.h"
+#include "sql/parser/sql_parser.h"
+#include "sql/walker/KSQL_TreeParser.hpp"
+#include "support/code_of.h"
+
+namespace kor::ksql {
+namespace {
+
+using test::CodeOf;
+using Tokens = KSQL_TreeParserTokenTypes;
+
+// Walks SQL conditions and values as a statement's WHERE would reach the walker, and reads
+// the constant results without any table.
+class ExpressionWalk : public testing::Test {
+protected:
+    antlr::RefAST Parse(const std::string& text) { return parser.ParseCondition(text); }
+
+    smart_ptr<I_ENode> Condition(const std::string& text) {
+        walker.mDepth = 0;
+        return walker.search_condition(Parse(text));
+    }
+
+    // The value of a text that is one value expression.
+    smart_ptr<I_ENode> Value(const std::string& text) {
+        const antlr::RefAST value = LoneValueOf(Parse(text));
+        EXPECT_TRUE(value) << text;
+        walker.mDepth = 0;
+        return walker.value_expression(value);
+    }
+
+    // "NULL", or the value's text.
+    std::string Text(const std::string& text) {
+        const smart_ptr<I_ENode> node = Value(text);
+        node->Prepare(&env);
+        const std::optional<String> result = node->get_String(0, kNoLengthLimit);
+        return result ? result->toUTF8() : "NULL";
+    }
+
+    i64 Number(const std::string& text) {
+        const smart_ptr<I_ENode> node = Value(text);
+        node->Prepare(&env);
+        return node->get_LLong(0);
+    }
+
+    // 1 TRUE, 0 FALSE, -1 UNKNOWN.
+    int Truth(const std::string& text) {
+        const smart_ptr<I_ENode> node = Condition(text);
+        node->Prepare(&env);
+        const i32 value = node->get_Long(0);
+        return node->IsNull() ? -1 : (value != 0 ? 1 : 0);
+    }
+
+    // The first node of `type` in the tree, depth first.
+    static antlr::RefAST Find(const antlr::RefAST& tree, int type) {
+        for (antlr::RefAST node = tree; node; node = node->getNextSibling()) {
+            if (node->getType() == type) return node;
+            if (antlr::RefAST inner = Find(node->getFirstChild(), type)) return inner;
+        }
+        return nullptr;
+    }
+
+    SqlParser parser;
+    KSQL_TreeParser walker;
+    Environment env{nullptr, nullptr};
+};
+
+TEST_F(ExpressionWalk, LiteralsKeepTheirWrittenValues) {
+    EXPECT_EQ(Text("'it''s'"), "it's");
+    EXPECT_EQ(Number("010"), 10);  // digits are decimal, also after a leading zero
+    EXPECT_EQ(Number("09"), 9);
+    EXPECT_EQ(Number("9223372036854775807"), std::numeric_limits<i64>::max());
+    EXPECT_EQ(Number("-9223372036854775808"), std::numeric_limits<i64>::min());
+    EXPECT_EQ(Value("1.5")->get_Double(0), 1.5);
+    EXPECT_EQ(Value("1e3")->get_Double(0), 1000.0);
+    EXPECT_EQ(Number("true"), 1);
+    EXPECT_EQ(Number("unknown"), 0);  // UNKNOWN as a value is the integer 0, not NULL
+    EXPECT_EQ(CodeOf([&] { Value("18446744073709551616"); }), 0x22023u);
+    EXPECT_EQ(CodeOf([&] { Value("x'00ff'"); }), 0x0A000u);
+}
+
+TEST_F(ExpressionWalk, RealsReadAPointWhateverTheLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no locale with a decimal comma";
+    const double value = Value("2.25")->get_Double(0);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(value, 2.25);
+}
+
+TEST_F(ExpressionWalk, IntegerLiteralReader) {
+    struct Case {
+        const char* text;
+        bool read;
+        i64 value;
+    } const cases[] = {
+        {"42", true, 42},   {"010", true, 10},   {"-7", true, -7},   {"0x1F", true, 0},
+        {"TrUeX", true, 1}, {"12abc", true, 12}, {"abc", false, 99}, {"18446744073709551615", true, -1},
+    };
+    for (const Case& c : cases) {
+        i64 value = 99;
+        EXPECT_EQ(ParseInt64Literal(c.text, &value), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    i64 value = 0;
+    EXPECT_EQ(CodeOf([&] { ParseInt64Literal("-18446744073709551616", &value); }), 0x22023u);
+}
+
+TEST_F(ExpressionWalk, OperatorsFollowTheTreesPrecedence) {
+    EXPECT_EQ(Number("1 + 2 * 3"), 7);
+    EXPECT_EQ(Number("(1 + 2) * 3"), 9);
+    EXPECT_EQ(Number("10 - 4 - 3"), 3);
+    EXPECT_EQ(Number("-5 + 2"), -3);
+    EXPECT_EQ(Number("17 % 5"), 2);
+    EXPECT_EQ(Number("1 << 2 + 2"), 16);  // shifts bind loosest
+    EXPECT_EQ(Text("'ab' || 'cd'"), "abcd");
+}
+
+TEST_F(ExpressionWalk, FunctionsAreFoundByNameInAnyCase) {
+    EXPECT_EQ(Number("ABS(-3) + abs(2)"), 5);
+    EXPECT_EQ(Number("char_length('abcd') + position('c' in 'abcd')"), 7);
+    EXPECT_EQ(Text("upper(trim('  ab '))"), "AB");
+    EXPECT_EQ(Text("trim(leading 'x' from 'xxaxx')"), "axx");
+    EXPECT_EQ(Text("substring('abcdef' from 3)"), "cdef");
+    EXPECT_EQ(Text("substring('abcdef' from 2 for 3)"), "bcd");
+    EXPECT_EQ(CodeOf([&] { Value("no_such_function(1)"); }), 0x9050Eu);
+}
+
+TEST_F(ExpressionWalk, ConditionalForms) {
+    EXPECT_EQ(Text("case 2 when 1 then 'a' when 2 then 'b' else 'c' end"), "b");
+    EXPECT_EQ(Text("case 5 when 1 then 'a' end"), "NULL");
+    EXPECT_EQ(Text("case when 1 > 2 then 'a' when 2 > 1 then 'b' end"), "b");
+    EXPECT_EQ(Text("nullif(1, 1)"), "NULL");
+    EXPECT_EQ(Number("coalesce(nullif(1, 1), 3)"), 3);
+    EXPECT_EQ(Text("if(1 = 2, 'x', 'y')"), "y");
+    EXPECT_EQ(Number("1 + if(1 = 1, 10, 20)"), 11);  // IF as an operand: four siblings
+}
+
+TEST_F(ExpressionWalk, CastConvertsToTheNamedType) {
+    EXPECT_EQ(Number("cast('12' as integer) + 1"), 13);
+    EXPECT_EQ(Text("cast(12345 as char(3))"), "123");
+    EXPECT_EQ(Text("cast(null as integer)"), "NULL");
+    EXPECT_EQ(CodeOf([&] { Value("cast('a' as blob)"); }), 0x0A000u);
+    EXPECT_EQ(CodeOf([&] { Value("cast(1 as decimal(5, 2))"); }), 0x0A000u);
+    const smart_ptr<I_ENode> byte = Value("cast(7 as tinyint)");  // BYTE's code equals the end-of-list type
+    EXPECT_EQ(dynamic_cast<ENode_Func_Cast&>(*byte).get_TargetType(), kTypeByte);
+}
+
+TEST_F(ExpressionWalk, TypeNumbersAreReadWhole) {
+    const smart_ptr<ENode_TypeDef> varchar =
+        walker.data_type(Find(Parse("cast(1 as varchar(70000))"), Tokens::DATA_TYPE));
+    EXPECT_EQ(varchar->type, kTypeVarChar);
+    EXPECT_EQ(varchar->length, 70000u);
+    const smart_ptr<ENode_TypeDef> numeric =
+        walker.data_type(Find(Parse("cast(1 as numeric(70000, 3))"), Tokens::DATA_TYPE));
+    EXPECT_EQ(numeric->precision, 65535);
+    EXPECT_EQ(numeric->scale, 3);
+    EXPECT_EQ(ReadLengthNumber("99999999999"), 2147483647u);
+}
+
+TEST_F(ExpressionWalk, SearchConditionsUseThreeValuedLogic) {
+    struct Case {
+        const char* text;
+        int truth;
+    } const cases[] = {
+        {"1 = 1 and 2 > 1", 1},
+        {"1 = 2 or 2 <> 2 or 3 >= 3", 1},
+        {"not 1 = 1", 0},
+        {"nullif(1, 1) = 1", -1},
+        {"(nullif(1, 1) = 1) is unknown", 1},
+        {"(nullif(1, 1) = 1) is not unknown", 0},  // IS NOT is the opposite of IS
+        {"(1 = 1) is not unknown", 1},
+        {"(nullif(1, 1) = 1) is not true", 1},
+        {"(1 = 2) is not false", 0},
+        {"3 between 1 and 5", 1},
+        {"3 not between 4 and 5", 1},
+        {"2 in (1, 2, 3)", 1},
+        {"'abc' like 'a%'", 1},
+        {"'abc' not like 'b%'", 1},
+        {"null is null", 1},
+        {"1 is not null", 1},
+        {"false", 0},
+        {"2", 1},  // a value as a condition
+    };
+    for (const Case& c : cases) EXPECT_EQ(Truth(c.text), c.truth) << c.text;
+}
+
+TEST_F(ExpressionWalk, RowsCompareLeftToRight) {
+    struct Case {
+        const char* text;
+        int truth;
+    } const cases[] = {
+        {"(1, 2) = (1, 2)", 1},
+        {"(1, 2) <> (1, 2)", 0},
+        {"(1, 2) < (1, 3)", 1},
+        {"(1, 9) < (2, 0)", 1},
+        {"(2, 0) >= (1, 9)", 1},
+        {"(1, 2) <= (1, 2)", 1},
+        {"(1, 2) > (1, 2)", 0},
+        {"(1, nullif(1, 1)) = (2, 3)", 0},
+        {"(nullif(1, 1), 1) = (2, 3)", -1},
+        {"(1, nullif(1, 1)) < (1, 3)", -1},
+        {"(1, 2) between (0, 5) and (1, 2)", 1},
+        {"(1, 2) not between (1, 3) and (2, 0)", 1},
+        {"(null, null) is null", 1},
+        {"(1, null) is null", 0},
+        {"(1, null) is not null", 0},
+        {"(1, 2) is not null", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Truth(c.text), c.truth) << c.text;
+}
+
+TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
+    struct Case {
+        const char* text;
+        u32 code;
+    } const cases[] = {
+        {"(1, 2) = 1", 0x21503},       {"(1, 2) = (1, 2, 3)", 0x21503},     {"(1, 2) between 1 and 5", 0x21503},
+        {"(1, 2) in (1, 2)", 0x21503}, {"(1, 2) overlaps (3, 4)", 0x0A000}, {"xmlforest(a) = 1", 0x0A000},
+        {"a->b->c = 1", 0x0A000},      {"t.a->b->c = 1", 0x0A000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { Condition(c.text); }), c.code) << c.text;
+}
+
+TEST_F(ExpressionWalk, ColumnReferencesKeepTheirNames) {
+    struct Case {
+        const char* text;
+        const char* qualifier;
+        const char* field;
+        const char* pointed;
+    } const cases[] = {
+        {"f", "", "f", ""},
+        {"t.f", "t", "f", ""},
+        {"t.f->g", "t", "f", "g"},
+        {"f->g", "", "f", "g"},
+        {"\"Größe\".\"Länge\"", "Größe", "Länge", ""},
+    };
+    for (const Case& c : cases) {
+        const smart_ptr<ENode_Field_Desc> desc = ENode_Field_Desc::CastFrom(Value(c.text));
+        ASSERT_TRUE(desc) << c.text;
+        EXPECT_EQ(desc->get_QualifierText(), c.qualifier) << c.text;
+        EXPECT_EQ(desc->get_FieldNameText(), c.field) << c.text;
+        EXPECT_EQ(desc->get_PointedNameText(), c.pointed) << c.text;
+    }
+}
+
+TEST_F(ExpressionWalk, TriggerAliasesNameTheRowsOnlyInsideATrigger) {
+    const auto alias = [&](const char* text) { return ENode_Field_Desc::CastFrom(Value(text))->get_TriggerAlias(); };
+    EXPECT_EQ(alias("new.f"), kAliasNew);
+    EXPECT_EQ(alias("old.f"), kAliasOld);
+    EXPECT_EQ(alias("n.f"), kAliasNone);
+    walker.mInTrigger = true;
+    walker.mNewAlias = "n";
+    walker.mOldAlias = "o";
+    EXPECT_EQ(alias("N.f"), kAliasNew);
+    EXPECT_EQ(alias("o.f"), kAliasOld);
+    EXPECT_EQ(alias("t.f"), kAliasNone);
+    walker.mOldAlias = "n";
+    EXPECT_EQ(alias("n.f"), kAliasNew);  // the new row wins
+}
+
+TEST_F(ExpressionWalk, BoundParametersReadTheirValueAtEachEvaluation) {
+    smart_ptr<ArrayOfSmartPtrs<I_Value>> values(new ArrayOfSmartPtrs<I_Value>);
+    const smart_ptr<I_Value> first = internal::CreateValue(kTypeLong, kValueNullable);
+    const smart_ptr<I_Value> second = internal::CreateValue(kTypeString, kValueNullable, 20);
+    first->put_LLong(41);
+    second->put_String(u"abc", u"abc" + 3);
+    values->AddItem(first);
+    values->AddItem(second);
+    env.boundValues = values;
+
+    const smart_ptr<I_ENode> sum = Value("? + 1");
+    sum->Prepare(&env);
+    EXPECT_EQ(sum->get_LLong(0), 42);
+    first->put_LLong(5);
+    EXPECT_EQ(sum->get_LLong(0), 6);
+    first->put_IsNull(true);
+    sum->get_LLong(0);
+    EXPECT_TRUE(sum->IsNull());
+    EXPECT_TRUE(ReadsRunValues(*sum));
+
+    const smart_ptr<I_ENode> named = Value(":2");
+    named->Prepare(&env);
+    EXPECT_EQ(named->get_DataType(), kDataString);
+    EXPECT_EQ(named->get_String(0, kNoLengthLimit)->toUTF8(), "abc");
+
+    EXPECT_EQ(CodeOf([&] { Value(":3")->Prepare(&env); }), 0x07001u);
+    Environment bare(nullptr, nullptr);
+    EXPECT_EQ(CodeOf([&] { Value("?")->Prepare(&bare); }), 0x07004u);
+}
+
+TEST_F(ExpressionWalk, DeepTreesAreRefusedAndLongChainsWalk) {
+    std::string chain = "1";
+    for (int i = 0; i < 2000; ++i) chain += " + 1";
+    EXPECT_EQ(Number(chain), 2001);
+    std::string deep(5000, '(');
+    deep += "1" + std::string(5000, ')');
+    EXPECT_NE(CodeOf([&] { Value(deep); }), 0u);
+}
+
+}  // namespace
+}  // namespace kor::ksql
