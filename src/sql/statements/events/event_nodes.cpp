@@ -17,8 +17,8 @@ constexpr const char* kEventTable = "sysevent";
 constexpr const char* kDatabaseTable = "sysdatabase";
 constexpr const char* kDatabaseLink = "Lnk_sysevent_sysdatabase";
 constexpr std::array<const char*, Node_Event::kEventFieldCount> kFieldNames = {
-    "enabled", "preserve_on_completion", "action", "comment", "created", "modified",
-    "execute_at", "interval_value", "interval_unit", "starts", "ends"};
+    "enabled",    "preserve_on_completion", "action",        "comment", "created", "modified",
+    "execute_at", "interval_value",         "interval_unit", "starts",  "ends"};
 // 9999-12-31 23:59:59.000: where an EVERY schedule without ENDS ends.
 constexpr i64 kEndOfTime = 0x004E1F9FBF7D8000;
 
