@@ -6,3 +6,4 @@
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"
 #include "sql/statements/events/event_nodes.h"
+#include "sql/statements/links/link_definition_nodes.h"

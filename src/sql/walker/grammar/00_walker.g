@@ -66,4 +66,7 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
     | r=event_statement
+    | r=create_binary_link_statement
+    | r=copy_links_statement
+    | r=drop_link_statement
     ;
