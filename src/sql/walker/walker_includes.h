@@ -13,3 +13,5 @@
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/triggers/trigger_walking.h"
 #include "sql/walker/walker_support.h"
+#include "sql/statements/events/event_nodes.h"
+#include "sql/statements/links/link_definition_nodes.h"

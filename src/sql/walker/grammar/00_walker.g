@@ -87,4 +87,8 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_trigger_statement
     | r=drop_trigger_statement
     | r=alter_trigger_statement
+    | r=event_statement
+    | r=create_binary_link_statement
+    | r=copy_links_statement
+    | r=drop_link_statement
     ;
