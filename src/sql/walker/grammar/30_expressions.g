@@ -43,7 +43,7 @@ function_call returns [smart_ptr<I_ENode> r]
 // ---------------------------------------------------------------- primaries
 
 primary_value returns [smart_ptr<I_ENode> r]
-{ DepthGuard depth(mDepth); smart_ptr<I_ENode> t; }
+{ DepthGuard depth(mDepth); smart_ptr<I_ENode> t; smart_ptr<Node_QueryExpr> q; }
     : r=unsigned_value_specification
     | t=truth_value { r = TruthAsInteger(t); }
     | r=column_reference
@@ -52,6 +52,7 @@ primary_value returns [smart_ptr<I_ENode> r]
     | r=cast_expression
     | r=set_function_specification
     | r=value_expression
+    | q=query_expression { r = make_counted<ENode_QExpr>(q); }
     ;
 
 // (f), (t f), (t f g), (f -> g), ("new" f), ("old" f).
@@ -148,10 +149,10 @@ string_function returns [smart_ptr<I_ENode> r]
 // values become unnamed columns of the select list, in written order; XMLFOREST and XMLAGG
 // add none of their own, though an XMLELEMENT inside XMLFOREST still adds its values.
 
+// XMLAGG as a value is the set functions' to refuse.
 xml_value_function
     : "xmlelement"
     | "xmlforest"
-    | "xmlagg"
     ;
 
 // The expression of a select item: its value, or null for an XML call, whose columns are
@@ -183,17 +184,21 @@ xml_attributes [ArrayOfSmartPtrs<I_ENode>& columns]
 
 xml_content [ArrayOfSmartPtrs<I_ENode>& columns]
 { smart_ptr<I_ENode> v; }
-    : xml_call[columns]
-    | v=non_xml_value { columns.AddItem(v); }
+    : ( options { generateAmbigWarnings = false; } :
+        xml_call[columns]
+      | v=non_xml_value { columns.AddItem(v); }
+      )
     ;
 
 xml_forest [ArrayOfSmartPtrs<I_ENode>& columns]
 { smart_ptr<I_ENode> v; }
-    : #("xmlforest" ( ( xml_call[columns] | v=non_xml_value ) ( IDENTIFIER )? )* )
+    : #("xmlforest"
+        ( ( options { generateAmbigWarnings = false; } : xml_call[columns] | v=non_xml_value ) ( IDENTIFIER )? )*
+      )
     ;
 
 // The argument is walked alone: nothing of it reaches the select list.
 xml_aggregate
 { smart_ptr<ArrayOfSmartPtrs<I_ENode>> unused = MakeNodeList(); smart_ptr<I_ENode> v; }
-    : #("xmlagg" ( xml_call[*unused] | v=primary_value ) )
+    : #("xmlagg" ( options { generateAmbigWarnings = false; } : xml_call[*unused] | v=primary_value ) )
     ;
