@@ -1,3 +1,4 @@
+#include "sql/query/pivot.h"
 #include "sql/query/query_fixture.h"
 
 namespace kor::ksql::test {
@@ -58,6 +59,12 @@ TEST_F(PivotText, ARunAfterTheDataChangedPivotsTheNewRows) {
     Sell({{2021, "Q1", 100}});
     EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
     EXPECT_EQ(Select(text), (Rows{"2020|40", "2021|107"}));
+}
+
+TEST_F(PivotText, APivotTheRewriteDidNotReachIsRefused) {
+    const smart_ptr<Node_TableRef> pivot =
+        CreateTablePivot(CreateTableNonJoinByName("sales", ""), nullptr, "quarter", nullptr, "p");
+    EXPECT_EQ(kor::test::CodeOf([&] { pivot->Check(nullptr); }), 0x0A000u);
 }
 
 }  // namespace
