@@ -85,6 +85,7 @@ table_reference returns [smart_ptr<Node_TableRef> r]
         | n:IDENTIFIER ( a=correlation_name )? { r = CreateTableNonJoinByName(n->getText(), a); }
         )
       )
+    | r=pivot_table
     ;
 
 correlation_name returns [std::string r]
