@@ -5,5 +5,6 @@
 #include "sql/aggregates/aggregate_walker.h"
 #include "sql/expressions/walker_expressions.h"
 #include "sql/query/query_walker.h"
+#include "sql/statements/admin/admin_factories.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"

@@ -48,6 +48,11 @@ public:
     // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
     u32 mStatementStart = 0;
     u32 mStatementEnd = 0;
+
+    // The UTF-8 text being walked: definitions that keep their own source (views, procedures,
+    // triggers, events, CHECK conditions) cut it out of here by the byte span of their node.
+    std::string_view mText;
+    std::string SourceText(const antlr::RefAST& node) const { return SpanText(mText, node); }
 }
 
 // ---------------------------------------------------------------- statement lists
@@ -68,4 +73,5 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=with_statement
     | r=create_view_statement
     | r=drop_view_statement
+    | r=administration_statement
     ;
