@@ -144,10 +144,7 @@ void Node_TabledDef_FromSelect::Check(SqlEnvironment* env) {
 
 void Node_TabledDef_FromSelect::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     I_DatabaseEx& database = *env->database;
-    if (mIfNotExists && database.get_Table(mName)) {
-        env->changeFlags |= 1;
-        return;
-    }
+    if (mIfNotExists && database.get_Table(mName)) return;
     mQuery->Execute(env, nullptr);
     // The rows are copied and the query's cursor goes: the statement answers no cursor.
     const smart_ptr<I_Cursor> cursor = std::move(env->resultCursor);
