@@ -69,4 +69,5 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_index_statement
     | r=create_role_statement
     | r=alter_or_drop_statement
+    | r=administration_statement
     ;
