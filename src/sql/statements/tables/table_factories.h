@@ -5,6 +5,7 @@
 #include "sql/statements/tables/alter_table.h"
 #include "sql/statements/tables/create_table.h"
 #include "sql/statements/tables/drop_table.h"
+#include "sql/statements/tables/show_nodes.h"
 
 // The node factories of the table statements, called by the tree walker with the token texts
 // (UTF-8) and the child nodes it has built. They only construct: every name is resolved when

@@ -73,6 +73,7 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_index_statement
     | r=create_role_statement
     | r=alter_or_drop_statement
+    | r=show_schema_statement
     | r=administration_statement
     | r=query_statement
     | r=with_statement
