@@ -195,3 +195,31 @@ TEST(ShowPattern, MatchesLikeWithoutCaseAndWithEscapes) {
 
 }  // namespace
 }  // namespace kor::ksql
+
+#include "expressions/support/memory_stream.h"
+
+namespace kor::ksql {
+namespace {
+
+TEST(TableDump, StatementsDumpTheirMembers) {
+    struct Case {
+        const char* text;
+        const char* dump;
+    } cases[] = {
+        {"DROP TABLE IF EXISTS t RESTRICT", "DropTable\n    t\n    DropBehavior = 1\n    IfExists = 1\n"},
+        {"DROP TABLE t", "DropTable\n    t\n    DropBehavior = 0\n"},
+        {"ALTER TABLE t DROP PRIMARY KEY, RENAME AS u",
+         "Alter_Table\n    t\n    drop primary key\n    Rename\n        u\n"},
+        {"CREATE TEMPORARY TABLE t (a LONG NOT NULL METHOD ('b'), UNIQUE (a)) ON COMMIT DELETE ROWS",
+         "CREATE TABLE\n    t\n    Location = 1\n    column_definition\n        a\n        Method\n"},
+    };
+    for (const Case& c : cases) {
+        const smart_ptr<I_SqlNode> node = ParseFirstStatement(String(c.text));
+        ASSERT_NE(node, nullptr) << c.text;
+        const std::string dump = test::DumpOf(*query_interface<I_Node>(node.get()));
+        EXPECT_EQ(dump.substr(0, std::strlen(c.dump)), c.dump) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kor::ksql
