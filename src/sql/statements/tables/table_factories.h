@@ -52,4 +52,9 @@ smart_ptr<I_SqlNode> CreateIndexDef(bool unique, const std::string& name, const 
 // DROP INDEX name ON table: an ALTER TABLE that drops the index.
 smart_ptr<I_SqlNode> CreateDropIndex(const std::string& name, const std::string& table);
 
+// Roles are not kept: CREATE ROLE and DROP ROLE build no node, so the statement list refuses
+// them in their turn.
+smart_ptr<I_SqlNode> CreateRoleCreateDef(const std::string& name);
+smart_ptr<I_SqlNode> CreateRoleDropDef(const std::string& name);
+
 }  // namespace kor::ksql

@@ -210,7 +210,12 @@ alter_table_action returns [smart_ptr<Node_AlterAction> r]
 alter_column_action [smart_ptr<I_ENode> column] returns [smart_ptr<Node_AlterAction> r]
 { smart_ptr<I_ENode> d; }
     : #("set" d=default_clause) { r = CreateAlterSetDefault(column, d); }
-    | "drop" { r = CreateAlterDropDefault(column); }
+    | r=drop_default_action[column]
+    ;
+
+// DROP DEFAULT leaves only its "drop".
+drop_default_action [smart_ptr<I_ENode> column] returns [smart_ptr<Node_AlterAction> r]
+    : "drop" { r = CreateAlterDropDefault(column); }
     ;
 
 drop_table_statement returns [smart_ptr<I_SqlNode> r]
@@ -232,11 +237,11 @@ drop_index_statement returns [smart_ptr<I_SqlNode> r]
 // Roles are not kept: both statements walk and build no node, so they are refused in their
 // turn.
 create_role_statement returns [smart_ptr<I_SqlNode> r]
-    : #(ROLE_CREATE IDENTIFIER)
+    : #(ROLE_CREATE n:IDENTIFIER) { r = CreateRoleCreateDef(n->getText()); }
     ;
 
 drop_role_statement returns [smart_ptr<I_SqlNode> r]
-    : #(ROLE_DROP IDENTIFIER)
+    : #(ROLE_DROP n:IDENTIFIER) { r = CreateRoleDropDef(n->getText()); }
     ;
 
 // ---------------------------------------------------------------- SHOW
