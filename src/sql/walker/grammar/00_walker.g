@@ -95,4 +95,9 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=copy_links_statement
     | r=drop_link_statement
     | r=administration_statement
+    | r=show_schema_statement
+    | r=query_statement
+    | r=with_statement
+    | r=create_view_statement
+    | r=drop_view_statement
     ;
