@@ -3,5 +3,6 @@
 // What the tree walker's actions call: the walker's own helpers and the node classes and
 // factories of the statements it builds.
 #include "sql/expressions/walker_expressions.h"
+#include "sql/statements/data/data_factories.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"

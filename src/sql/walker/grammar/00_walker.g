@@ -65,4 +65,5 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 // one statement. Procedural statements and the cursor statements occur only inside blocks.
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
+    | r=data_change_statement
     ;
