@@ -4,5 +4,6 @@
 // factories of the statements it builds.
 #include "sql/expressions/walker_expressions.h"
 #include "sql/statements/data/data_factories.h"
+#include "sql/statements/admin/admin_factories.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/walker/walker_support.h"

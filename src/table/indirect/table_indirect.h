@@ -101,6 +101,8 @@ public:
     // Drops the original table from the open database when it is a derived table itself, the
     // temporary join result under a query; otherwise does nothing.
     void DropTemporaryOriginal();
+    // The table whose records the result selects; null once it is gone.
+    I_TableEx* get_Original() const { return mOriginal; }
     void put_SortOrder(smart_ptr<SortOrder> order) { mSortOrder = std::move(order); }
 
     // Selection and position.

@@ -66,4 +66,5 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
     | r=data_change_statement
+    | r=administration_statement
     ;

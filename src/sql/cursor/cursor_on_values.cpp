@@ -1,0 +1,19 @@
+#include "sql/cursor/cursor_on_values.h"
+
+namespace kor::ksql {
+
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, std::vector<String> columnNames)
+    : Cursor(database, 1, 1, 2), mRows(std::move(rows)), mColumnNames(std::move(columnNames)) {
+    Rebuild();
+    FirstRecord();
+}
+
+// The value table goes before the rows it reads.
+CursorOnValues::~CursorOnValues() { put_Result(nullptr); }
+
+void CursorOnValues::Rebuild() {
+    const smart_ptr<I_Database> database = get_Database();
+    put_Result(TableOnValues::Make(database.get(), &mRows, String(), mColumnNames));
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "database/storage/storage_place.h"
+#include "frame/error_codes.h"
+#include "kor/engine.h"
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "kshared/io/text_stream.h"
+#include "sql/database/sql_database.h"
+#include "support/code_of.h"
+
+namespace kor::ksql {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CodeOf;
+
+// An SQL database "shop" on disk with the table t of an indexed integer column n: 1, 2, 3.
+class AdminStatements : public testing::Test {
+protected:
+    AdminStatements() { shop = OpenShop(place / "shop", kDefaultDbMode); }
+    ~AdminStatements() override {
+        if (shopDb()->get_IsOpen()) shopDb()->Close();
+    }
+
+    static smart_ptr<I_SqlDatabase> OpenShop(const std::string& path, DbMode mode) {
+        smart_ptr<I_SqlDatabase> sql = CreateSqlDatabase(kStorageDisk);
+        const smart_ptr<I_Database> db = query_interface<I_Database>(sql.get());
+        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path).get()));
+        db->put_Mode(mode);
+        db->Create();
+        const smart_ptr<I_Table> t =
+            db->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        const smart_ptr<I_Field> n = t->AddField(String("n"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        for (i32 value : {1, 2, 3}) {
+            n->get_ValueForChange(kKeepOldValue)->put_Long(value);
+            t->AddRecord();
+        }
+        db->Flush();
+        return sql;
+    }
+    smart_ptr<I_Database> shopDb() const { return query_interface<I_Database>(shop.get()); }
+    u32 Code(const std::string& text) {
+        return CodeOf([&] { shop->SqlExecute(String(text.c_str())); });
+    }
+    static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+    static std::string Named(const std::string& path) { return "\"" + path + "\""; }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static std::vector<fs::path> Entries(const std::string& folder) {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+    static std::set<std::string> Names(const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
+    }
+    // The records of t in a database at `path`, opened apart from the test's own.
+    static u32 RecordsAt(const std::string& path) {
+        smart_ptr<I_Database> db = MakeSqlDatabase(kStorageDisk);
+        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path).get()));
+        db->Open();
+        const smart_ptr<I_Table> t = db->get_Table(String("t"));
+        const u32 count = t ? t->get_RecordCount() : ~0u;
+        db->Close();
+        return count;
+    }
+
+    test::StoragePlace place;
+    smart_ptr<I_SqlDatabase> shop;
+};
+
+TEST_F(AdminStatements, BackupCopiesAllButTheIndexFileIntoADatedFolder) {
+    EXPECT_EQ(Code("BACKUP DATABASE"), 0u);
+    EXPECT_EQ(Code("BACKUP"), 0u);  // a second one in the same second waits for the next
+    const std::vector<fs::path> stamps = Entries(place / "Backup");
+    ASSERT_EQ(stamps.size(), 2u);
+    for (const fs::path& stamp : stamps) {
+        EXPECT_EQ(stamp.filename().string().size(), 15u);
+        EXPECT_EQ(stamp.filename().string()[8], '_');
+        EXPECT_EQ(Names(stamp), (std::set<std::string>{"shop.kdb", "shop.dat", "shop.blb"}));
+    }
+    shopDb()->Close();
+    EXPECT_EQ(RecordsAt((stamps[0] / "shop").string()), 3u);
+}
+
+TEST_F(AdminStatements, BackupOfOneFileDatabaseCopiesIt) {
+    shopDb()->Close();
+    shop = OpenShop(place / "single", DbMode::kAllInOne);
+    fs::create_directories(place / "to");
+    EXPECT_EQ(Code("BACKUP TO " + Quoted(place / "to") + " WITH DIAGNOSE"), 0u);
+    const std::vector<fs::path> stamps = Entries(place / "to");
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(Names(stamps[0]), std::set<std::string>{"single.kdb"});
+    EXPECT_EQ(fs::file_size(stamps[0] / "single.kdb"), fs::file_size(place / "single.kdb"));
+}
+
+TEST_F(AdminStatements, BackupRefusesAMissingFolderAndARamDatabase) {
+    EXPECT_EQ(Code("BACKUP TO " + Quoted(place / "missing")), err::kBackupFolderNotFound);
+    EXPECT_FALSE(fs::exists(place / "missing"));
+    smart_ptr<I_SqlDatabase> ram = CreateSqlDatabase(kStorageRAM);
+    query_interface<I_Database>(ram.get())->put_Location(place.Location("ram"));
+    query_interface<I_Database>(ram.get())->Create();
+    EXPECT_EQ(CodeOf([&] { ram->SqlExecute(String("BACKUP")); }), err::kBackupOfRamDatabase);
+    query_interface<I_Database>(ram.get())->Close();
+}
+
+TEST_F(AdminStatements, CloneCopiesStructureAndRecordsUnlessAskedNot) {
+    EXPECT_EQ(Code("CLONE DATABASE STRUCTURE TO " + Quoted(place / "empty")), 0u);
+    EXPECT_EQ(Code("CLONE DATABASE TO " + Quoted(place / "full")), 0u);
+    EXPECT_EQ(Code("CLONE DATABASE DATA TO " + Quoted(place / "full")), kor::err::kDatabaseExists);
+    EXPECT_TRUE(shopDb()->get_IsOpen());
+    EXPECT_EQ(RecordsAt(place / "empty"), 0u);
+    EXPECT_EQ(RecordsAt(place / "full"), 3u);
+}
+
+TEST_F(AdminStatements, CreateAndDropDatabaseMakeAndDeleteItsFiles) {
+    const std::string other = place / "other";
+    EXPECT_EQ(Code("CREATE DATABASE " + Named(other)), 0u);
+    EXPECT_TRUE(fs::exists(other + ".kdb"));
+    const auto written = fs::last_write_time(other + ".kdb");
+    EXPECT_EQ(Code("CREATE DATABASE IF NOT EXISTS " + Named(other)), 0u);
+    EXPECT_EQ(fs::last_write_time(other + ".kdb"), written);
+    EXPECT_EQ(Code("CREATE DATABASE " + Named(other)), kor::err::kDatabaseExists);
+    EXPECT_EQ(RecordsAt(other), ~0u);  // opens, and has no table t
+
+    EXPECT_EQ(Code("DROP DATABASE " + Named(other)), 0u);
+    EXPECT_FALSE(fs::exists(other + ".kdb"));
+    EXPECT_EQ(Code("DROP DATABASE " + Named(other)), kor::err::kDatabaseNotOpen);
+    EXPECT_EQ(Code("DROP DATABASE IF EXISTS " + Named(other)), 0u);
+}
+
+TEST_F(AdminStatements, DropDatabaseRefusesOneThisProcessHasOpen) {
+    for (const std::string& name : {place / "shop", place / "shop.kdb"}) {
+        EXPECT_EQ(Code("DROP DATABASE " + Named(name)), kor::err::kStorageStillOpen) << name;
+    }
+    EXPECT_TRUE(fs::exists(place / "shop.kdb"));
+    EXPECT_TRUE(shopDb()->get_IsOpen());
+}
+
+TEST_F(AdminStatements, EachDiagnoseLevelAddsItsSections) {
+    struct Case {
+        const char* level;
+        bool tables, fields, storage;
+    } cases[] = {
+        {"", false, false, false},
+        {"VERBOSE LOW", true, false, false},
+        {"NORMAL", true, true, false},
+        {"VERBOSE HIGH", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(Code(std::string("DIAGNOSE DATABASE ") + c.level), 0u);
+        const std::string report = Read(place / "Diagnose_report.txt");
+        EXPECT_NE(report.find("Database:"), std::string::npos);
+        EXPECT_EQ(report.find("Table: t") != std::string::npos, c.tables);
+        EXPECT_EQ(report.find("Field: n") != std::string::npos, c.fields);
+        EXPECT_EQ(report.find("DBStorage:") != std::string::npos, c.storage);
+        EXPECT_EQ(report.find("Problems found!"), std::string::npos);
+    }
+}
+
+TEST_F(AdminStatements, DiagnoseOfTablesAndFieldsWritesWhereAsked) {
+    fs::create_directories(place / "reports");
+    EXPECT_EQ(Code("DIAGNOSE TABLE t LOW " + Quoted(place / "reports")), 0u);
+    EXPECT_NE(Read(place / "reports/Diagnose_report.txt").find("Table: t"), std::string::npos);
+    EXPECT_EQ(Code("DIAGNOSE FIELD t.n NORMAL"), 0u);
+    EXPECT_NE(Read(place / "Diagnose_report.txt").find("Field: n"), std::string::npos);
+
+    fs::remove(place / "reports/Diagnose_report.txt");
+    EXPECT_EQ(Code("DIAGNOSE TABLE t, nope " + Quoted(place / "reports")), err::kTableNotFound);
+    EXPECT_FALSE(fs::exists(place / "reports/Diagnose_report.txt"));  // refused before any report
+}
+
+TEST_F(AdminStatements, ReindexChecksEveryNameBeforeItRuns) {
+    EXPECT_EQ(Code("REINDEX DATABASE; REINDEX TABLE t; REINDEX FIELD t.n"), 0u);
+    EXPECT_EQ(Code("REINDEX TABLE t, nope"), err::kTableNotFound);
+    EXPECT_NE(Code("REINDEX FIELD t.nope"), 0u);
+    EXPECT_NE(Code("REINDEX FIELD nope.n"), 0u);
+    // REPAIR accepts anything and does nothing.
+    EXPECT_EQ(Code("REPAIR DATABASE; REPAIR TABLE nope; REPAIR FIELD nope.n"), 0u);
+}
+
+TEST_F(AdminStatements, CompactAndDefragmentKeepTheRecords) {
+    EXPECT_EQ(Code("COMPACT; DEFRAGMENT"), 0u);
+    shopDb()->Close();
+    EXPECT_EQ(RecordsAt(place / "shop"), 3u);
+}
+
+// A table "sysuser" of the given columns with the rows (ann, 1) and (bob, 0).
+void AddUsers(I_Database& db, bool withIsAdmin) {
+    const smart_ptr<I_Table> users =
+        db.CreateTable(String("sysuser"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    const smart_ptr<I_Field> name = users->AddField(String("name"), kTypeString, kFieldNullable, nullptr);
+    const smart_ptr<I_Field> admin =
+        withIsAdmin ? users->AddField(String("is_admin"), kTypeLong, kFieldNullable, nullptr) : nullptr;
+    for (const auto& [who, isAdmin] : {std::pair{"ann", 1}, std::pair{"bob", 0}}) {
+        name->get_ValueForChange(kKeepOldValue)->put_String(String(who));
+        if (admin) admin->get_ValueForChange(kKeepOldValue)->put_Long(isAdmin);
+        users->AddRecord();
+    }
+}
+
+TEST_F(AdminStatements, ShowUsersListsTheUserTable) {
+    EXPECT_EQ(Code("SHOW USERS"), err::kTableNotFound);
+    AddUsers(*shopDb(), true);
+    smart_ptr<I_Cursor> cursor = shop->SqlSelect(String("SHOW USERS"));
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->get_Field(1)->get_Name(), String("Name"));
+    EXPECT_EQ(cursor->get_Field(2)->get_Name(), String("IsAdmin"));
+    std::vector<std::string> rows;
+    while (cursor->Next())
+        rows.push_back(cursor->get_Field(1)->get_Value()->get_String().toUTF8() + "|" +
+                       std::to_string(cursor->get_Field(2)->get_Value()->get_Long()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"ann|1", "bob|0"}));
+}
+
+TEST_F(AdminStatements, ShowUsersNeedsBothColumns) {
+    AddUsers(*shopDb(), false);
+    EXPECT_EQ(Code("SHOW USERS"), err::kFieldNotFound);
+}
+
+TEST_F(AdminStatements, UseSwitchesTheDatabaseOfTheLaterStatements) {
+    smart_ptr<I_SqlDatabase> sales = OpenShop(place / "Sales.db", kDefaultDbMode);
+    AddUsers(*query_interface<I_Database>(sales.get()), true);
+    // SHOW USERS fails on shop, which has no user table: it runs on sales.
+    const smart_ptr<QueryResult> result = shop->SqlQuery(String("COMMIT; USE sales; SHOW USERS"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(result->get_Flags() & kQuerySwitchedDatabase, 0);
+    ASSERT_NE(result->get_Cursor(), nullptr);
+    EXPECT_EQ(result->get_Cursor()->get_RecordCount(), 2u);
+    EXPECT_EQ(GetLocalConnection()->get_CurrentDatabase().get(), sales.get());
+
+    smart_ptr<I_Database> plain = CreateDatabase(kStorageDisk);
+    plain->put_Location(smart_ptr<I_Location>(CreateDiskLocation(place / "plain").get()));
+    EXPECT_EQ(Code("USE plain"), kor::err::kDatabaseNotOpen);
+    EXPECT_EQ(Code("USE DATABASE nowhere"), kor::err::kDatabaseNotOpen);
+    query_interface<I_Database>(sales.get())->Close();
+}
+
+// The text of the warnings log so far.
+std::string WarningsText() {
+    const smart_ptr<I_TextStream> log = query_interface<I_TextStream>(GetWarningsLog());
+    if (!log) return {};
+    log->Flush();
+    std::ifstream in(log->get_File()->get_Path().toUTF8());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(AdminStatements, PrintWritesToTheWarningsLogOnlyWhileWarningsAreOn) {
+    const EWarningMode before = gWarningsMode;
+    gWarningsMode = kWarningsOn;
+    EXPECT_EQ(Code("PRINT 'first mark'; PRINT 40 + 2"), 0u);
+    const std::string on = WarningsText();
+    const size_t first = on.find("Print : first mark\n");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(on.find("Print : 42\n", first), std::string::npos);
+
+    EXPECT_NE(Code("PRINT nowhere"), 0u);  // the name resolves to nothing
+    gWarningsMode = kWarningsOff;
+    EXPECT_EQ(Code("PRINT 'second mark'"), 0u);
+    gWarningsMode = before;
+    EXPECT_EQ(WarningsText().find("second mark"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kor::ksql
