@@ -5,6 +5,7 @@
 #include "sql/aggregates/aggregate_walker.h"
 #include "sql/expressions/walker_expressions.h"
 #include "sql/statements/data/data_factories.h"
+#include "sql/statements/tables/table_walk.h"
 #include "sql/statements/admin/admin_factories.h"
 #include "sql/query/query_walker.h"
 #include "sql/statements/transactions/transaction_nodes.h"

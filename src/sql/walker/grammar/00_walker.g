@@ -70,6 +70,10 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
     | r=data_change_statement
+    | r=create_table_statement
+    | r=create_index_statement
+    | r=create_role_statement
+    | r=alter_or_drop_statement
     | r=administration_statement
     | r=query_statement
     | r=with_statement
