@@ -3,8 +3,31 @@
 // find their tables, columns and links when they are checked.
 
 data_change_statement returns [smart_ptr<I_SqlNode> r]
-    : r=update_statement
+    : r=insert_statement
+    | r=update_statement
     | r=delete_statement
+    | r=link_records_statement
+    | r=unlink_records_statement
+    ;
+
+// ---------------------------------------------------------------- INSERT
+
+insert_statement returns [smart_ptr<I_SqlNode> r]
+{ smart_ptr<Node_Insert_Action> action; }
+    : #(INSERT_INTO_TABLE name:IDENTIFIER action=insert_columns_and_source)
+      { r = CreateInsert(name->getText(), action); }
+    ;
+
+insert_columns_and_source returns [smart_ptr<Node_Insert_Action> r]
+{ smart_ptr<ColumnList> columns = MakeColumnList(); smart_ptr<I_SqlNode> q; }
+    : "default" { r = CreateInsertDefault(); }
+    | q=query_expression { r = CreateInsertSource(q); }
+    | column_field_list[*columns] q=query_expression { r = CreateInsertColumnsSource(columns, q); }
+    ;
+
+// The column names of INSERT, each a field reference that the statement binds to its table.
+column_field_list [ColumnList& columns]
+    : #(COLUMN_NAME_LIST ( i:IDENTIFIER { AddColumnName(columns, i->getText()); } )+ )
     ;
 
 // ---------------------------------------------------------------- UPDATE
@@ -39,4 +62,31 @@ delete_statement returns [smart_ptr<I_SqlNode> r]
         | { r = CreateDelete(name->getText()); }
         )
       )
+    ;
+
+// ---------------------------------------------------------------- LINK and UNLINK RECORDS
+
+link_records_statement returns [smart_ptr<I_SqlNode> r]
+{ smart_ptr<Node_Link_ListOfRecords> first(new Node_Link_ListOfRecords);
+  smart_ptr<Node_Link_ListOfRecords> second(new Node_Link_ListOfRecords);
+  bool each = false; std::string link; }
+    : #("link" record_source[*first] t1:IDENTIFIER ( "each" { each = true; } )? record_source[*second]
+        t2:IDENTIFIER ( "using" l:IDENTIFIER { link = l->getText(); } )? )
+      { r = CreateLinkRecords(first, t1->getText(), second, t2->getText(), each, link); }
+    ;
+
+unlink_records_statement returns [smart_ptr<I_SqlNode> r]
+{ smart_ptr<Node_Link_ListOfRecords> first(new Node_Link_ListOfRecords);
+  smart_ptr<Node_Link_ListOfRecords> second(new Node_Link_ListOfRecords);
+  bool each = false; std::string link; }
+    : #("unlink" record_source[*first] t1:IDENTIFIER ( "each" { each = true; } )? record_source[*second]
+        t2:IDENTIFIER ( "using" l:IDENTIFIER { link = l->getText(); } )? )
+      { r = CreateUnlinkRecords(first, t1->getText(), second, t2->getText(), each, link); }
+    ;
+
+// One side's records: a query, or a run of record numbers and bound values.
+record_source [Node_Link_ListOfRecords& list]
+{ smart_ptr<I_SqlNode> q; smart_ptr<ValueRow> ids = MakeValueRow(); smart_ptr<I_ENode> id; }
+    : q=query_expression { list.put_Subquery(q); }
+    | ( id=bound_parameter { ids->AddItem(id); } )+ { list.put_ValueList(ids); }
     ;
