@@ -188,6 +188,70 @@ TEST_F(DataStatements, ABlobColumnTakesTheWholeTextAsUtf16) {
     EXPECT_TRUE(c->get_IsNull());
 }
 
+TEST_F(DataStatements, InsertFromAQueryFiresStatementTriggersOnceAndRowTriggersPerRow) {
+    auto row = AttachTrigger(kTriggerOnInsert, kTriggerBefore, true);
+    Add(1, 10);
+    Add(2, 20);
+    ASSERT_EQ(row->fireCount, 2u);
+    auto before = AttachTrigger(kTriggerOnInsert, kTriggerBefore, false);
+    auto after = AttachTrigger(kTriggerOnInsert, kTriggerAfter, false);
+    // An empty source fires nothing and compares no widths.
+    EXPECT_EQ(Run("INSERT INTO t SELECT a FROM t WHERE a > 5"), 0u);
+    EXPECT_EQ(before->fireCount, 0u);
+    EXPECT_EQ(Run("INSERT INTO t (b, a) SELECT a, b FROM t"), 2u);
+    EXPECT_EQ(before->fireCount, 1u);
+    EXPECT_EQ(after->fireCount, 1u);
+    EXPECT_EQ(row->fireCount, 4u);
+    // A width mismatch is found after the BEFORE trigger has fired, and adds nothing.
+    EXPECT_EQ(FailureCode("INSERT INTO t (a) SELECT a, b FROM t"), 0x21502u);
+    EXPECT_EQ(before->fireCount, 2u);
+    EXPECT_EQ(after->fireCount, 1u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{1, 10}, {2, 20}, {10, 1}, {20, 2}}));
+}
+
+TEST_F(DataStatements, InsertStoresBlobTextWholeAndNullAsNull) {
+    Run("INSERT INTO t (a, c) VALUES (1, 'ab')");
+    Run("INSERT INTO t (a, c) VALUES (2, NULL)");
+    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(c.get());
+    table->FirstRecord();
+    std::vector<u8> bytes(blob->get_DataSize());
+    if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
+    EXPECT_EQ(bytes, (std::vector<u8>{'a', 0, 'b', 0}));
+    table->NextRecord();
+    EXPECT_TRUE(c->get_IsNull());
+}
+
+TEST_F(DataStatements, OneInsertTextRunsFromItsPlanWithEachCallsValues) {
+    const char* text = "INSERT INTO t (a, s) VALUES (?, ?)";
+    u32 total = 0;
+    for (i64 i = 1; i <= 1000; ++i) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        smart_ptr<I_Value> number = internal::CreateValue(kTypeLLong, kValueNullable);
+        if (i % 7 == 0)
+            number->put_IsNull(true);
+        else
+            number->put_LLong(i);
+        smart_ptr<I_Value> text16 = internal::CreateValue(kTypeString, kValueNullable, 40);
+        const String quoted(("it's " + std::to_string(i)).c_str());
+        text16->put_String(quoted.begin(), quoted.end());
+        values->AddItem(number);
+        values->AddItem(text16);
+        total += Run(text, values);
+    }
+    EXPECT_EQ(total, 1000u);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 999u);
+    u32 i = 0, nulls = 0;
+    for (bool on = table->FirstRecord(); on; on = table->NextRecord()) {
+        ++i;
+        const std::optional<i64> number = Read(*a);
+        if (!number) ++nulls;
+        EXPECT_EQ(number, i % 7 == 0 ? kNull : std::optional<i64>(i));
+        EXPECT_EQ(s->get_Value()->get_StringLength(), String(("it's " + std::to_string(i)).c_str()).length());
+    }
+    EXPECT_EQ(i, 1000u);
+    EXPECT_EQ(nulls, 142u);
+}
+
 TEST_F(DataStatements, RefusedTargets) {
     const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
     ex->CreateView(String("v"), String("SELECT a FROM t"), nullptr, nullptr);
@@ -198,7 +262,8 @@ TEST_F(DataStatements, RefusedTargets) {
     for (const Case& c : {Case{"UPDATE nowhere SET a = 1", 0x70503u}, Case{"DELETE FROM nowhere", 0x70503u},
                           Case{"DELETE FROM nowhere WHERE a = 1", 0x70503u}, Case{"UPDATE v SET a = 1", 0x88506u},
                           Case{"DELETE FROM v WHERE a = 1", 0x88506u}, Case{"UPDATE t SET zz = 1", 0x51500u},
-                          Case{"UPDATE t SET a = 1, a = 2", 0x57502u}})
+                          Case{"UPDATE t SET a = 1, a = 2", 0x57502u}, Case{"INSERT INTO v VALUES (1)", 0x88506u},
+                          Case{"INSERT INTO t (a, a) VALUES (1, 2)", 0x57502u}})
         EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
 }
 
@@ -209,11 +274,12 @@ TEST_F(DataStatements, AViewTargetFiresItsInsteadOfTriggerOnly) {
     smart_ptr<test::TriggerDouble> instead(new test::TriggerDouble);
     instead->countFires = true;
     instead->time = kTriggerInsteadOf;
-    instead->events = kTriggerOnDelete | kTriggerOnUpdate;
+    instead->events = kTriggerOnDelete | kTriggerOnUpdate | kTriggerOnInsert;
     view->AddTrigger(instead);
     EXPECT_EQ(Run("UPDATE v SET a = 5 WHERE a = 1"), 0u);
     EXPECT_EQ(Run("DELETE FROM v"), 0u);
-    EXPECT_EQ(instead->fireCount, 2u);
+    EXPECT_EQ(Run("INSERT INTO v VALUES (7)"), 0u);
+    EXPECT_EQ(instead->fireCount, 3u);
     EXPECT_EQ(Rows(), (std::vector<Row>{{1, 1}}));
 }
 
