@@ -209,16 +209,52 @@ TEST_F(DataStatements, InsertFromAQueryFiresStatementTriggersOnceAndRowTriggersP
     EXPECT_EQ(Rows(), (std::vector<Row>{{1, 10}, {2, 20}, {10, 1}, {20, 2}}));
 }
 
-TEST_F(DataStatements, InsertStoresBlobTextWholeAndNullAsNull) {
+TEST_F(DataStatements, InsertStoresBlobTextWholeBoundBytesAsTheyAreAndNullAsNull) {
     Run("INSERT INTO t (a, c) VALUES (1, 'ab')");
     Run("INSERT INTO t (a, c) VALUES (2, NULL)");
+    smart_ptr<BoundValues> values(new BoundValues);
+    smart_ptr<I_Value> binary = internal::CreateValue(kTypeVarBinary, kValueNullable, 8);
+    const u8 raw[] = {0x01, 0x00, 0xFE};
+    query_interface<I_ValueBinary>(binary.get())->put_Data(raw, 3);
+    values->AddItem(binary);
+    Run("INSERT INTO t (a, c) VALUES (3, ?)", values);
     const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(c.get());
+    auto stored = [&]() {
+        std::vector<u8> bytes(blob->get_DataSize());
+        if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
+        return bytes;
+    };
     table->FirstRecord();
-    std::vector<u8> bytes(blob->get_DataSize());
-    if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
-    EXPECT_EQ(bytes, (std::vector<u8>{'a', 0, 'b', 0}));
+    EXPECT_EQ(stored(), (std::vector<u8>{'a', 0, 'b', 0}));
     table->NextRecord();
     EXPECT_TRUE(c->get_IsNull());
+    table->NextRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{0x01, 0x00, 0xFE}));
+}
+
+TEST_F(DataStatements, BinaryColumnsTakeBytesOrTheTextAsUtf8) {
+    const smart_ptr<I_Field> v = table->AddField(String("v"), kTypeVarBinary, kFieldNullable, nullptr);
+    smart_ptr<BoundValues> values(new BoundValues);
+    smart_ptr<I_Value> bytes = internal::CreateValue(kTypeVarBinary, kValueNullable, 8);
+    const u8 raw[] = {0x00, 0xFF, 0x10};
+    query_interface<I_ValueBinary>(bytes.get())->put_Data(raw, 3);
+    values->AddItem(bytes);
+    Run("INSERT INTO t (a, v) VALUES (1, ?)", values);
+    Run("INSERT INTO t (a, v) VALUES (2, 'h\xC3\xA9')");
+    Run("INSERT INTO t (a, v) VALUES (3, NULL)");
+    auto stored = [&]() {
+        const smart_ptr<I_ValueBinary> value = query_interface<I_ValueBinary>(v->get_Value().get());
+        return std::vector<u8>(value->get_Data(), value->get_Data() + value->get_DataLength());
+    };
+    table->FirstRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{0x00, 0xFF, 0x10}));
+    table->NextRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{'h', 0xC3, 0xA9}));
+    table->NextRecord();
+    EXPECT_TRUE(v->get_IsNull());
+    Run("UPDATE t SET v = 'ok' WHERE a = 3");
+    table->LastRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{'o', 'k'}));
 }
 
 TEST_F(DataStatements, OneInsertTextRunsFromItsPlanWithEachCallsValues) {
