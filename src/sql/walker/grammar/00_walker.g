@@ -72,6 +72,7 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_trigger_statement
     | r=drop_trigger_statement
     | r=alter_trigger_statement
+    | r=show_triggers_statement
     | r=administration_statement
     | r=query_statement
     | r=with_statement

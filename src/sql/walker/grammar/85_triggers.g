@@ -44,3 +44,7 @@ alter_trigger_statement returns [smart_ptr<I_SqlNode> r]
     : #(ALTER_TRIGGER n:IDENTIFIER ( "enable" { enable = true; } | "disable" ))
       { r = MakeTriggerAlter(n->getText(), enable); }
     ;
+
+show_triggers_statement returns [smart_ptr<I_SqlNode> r]
+    : "triggers" { r = MakeNode<Node_TriggersShowDef>(); }
+    ;
