@@ -76,4 +76,8 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=administration_statement
     | r=query_statement
     | r=with_statement
+    | r=create_table_statement
+    | r=create_index_statement
+    | r=create_role_statement
+    | r=alter_or_drop_statement
     ;
