@@ -188,7 +188,7 @@ void Node_ProcedureDropDef::Dump(I_OStream& stream) {
     DumpLine(stream, "ProcedureDrop");
     DumpIndentGuard level(stream);
     DumpStringLine(stream, StringFromUTF8(mName));
-    DumpNameNumberLine(stream, mIfExists ? 1 : 0, "IfExists");
+    if (mIfExists) DumpNameNumberLine(stream, 1, "IfExists");
 }
 
 // ---------------------------------------------------------------- CALL

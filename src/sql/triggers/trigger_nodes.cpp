@@ -167,7 +167,7 @@ void Node_TriggerDropDef::Dump(I_OStream& stream) {
     DumpLine(stream, "TriggerDrop");
     DumpIndentGuard level(stream);
     DumpStringLine(stream, StringFromUTF8(mName));
-    DumpNameNumberLine(stream, mIfExists ? 1 : 0, "IfExists");
+    if (mIfExists) DumpNameNumberLine(stream, 1, "IfExists");
 }
 
 void Node_TriggerAlterDef::Check(SqlEnvironment* env) { ClearPlanPool(*env); }
@@ -185,7 +185,7 @@ void Node_TriggerAlterDef::Dump(I_OStream& stream) {
     DumpLine(stream, "TriggerAlter");
     DumpIndentGuard level(stream);
     DumpStringLine(stream, StringFromUTF8(mName));
-    DumpNameNumberLine(stream, mEnable ? 1 : 0, "IfEnabled");
+    if (mEnable) DumpNameNumberLine(stream, 1, "IfEnabled");
 }
 
 // ---------------------------------------------------------------- SHOW TRIGGERS
