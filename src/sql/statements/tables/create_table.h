@@ -21,6 +21,11 @@ public:
                    smart_ptr<ConstraintList> constraints, u32 action, bool ifNotExists);
 
     const String& get_Name() const noexcept { return mName; }
+    u32 get_Location() const noexcept { return mLocation; }
+    bool get_OnRam() const noexcept { return mOnRam; }
+    bool get_IsSystem() const noexcept { return mSystem; }
+    u32 get_Action() const noexcept { return mAction; }
+    bool get_IfNotExists() const noexcept { return mIfNotExists; }
     const FieldDefList& get_Fields() const noexcept { return *mFields; }
     const ConstraintList& get_Constraints() const noexcept { return *mConstraints; }
     // The kind of table made: system, temporary or stored.

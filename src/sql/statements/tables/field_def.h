@@ -37,6 +37,9 @@ public:
     const smart_ptr<I_ENode>& get_Default() const noexcept { return mDefault; }
     const String& get_Method() const noexcept { return mMethod; }
     bool get_NotNull() const noexcept { return mNotNull; }
+    bool get_Words() const noexcept { return mWords; }
+    bool get_Compressed() const noexcept { return mCompressed; }
+    bool get_Autoincrement() const noexcept { return mAutoincrement; }
     // The declared type code; kTypeEmpty when no type was given.
     VALUE_TYPE get_TypeCode() const noexcept;
 
