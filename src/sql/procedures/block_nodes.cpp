@@ -54,8 +54,11 @@ RunSignal RunCounted(I_SqlNode& statement, ProceduralNode* procedural, SqlEnviro
             statement.Execute(&own, explain);
     } catch (...) {
         own.affectedCount = before;
+        own.resultCursor = nullptr;
         throw;
     }
+    // A query among the statements answers nobody: its cursor goes at once, with its locks.
+    own.resultCursor = nullptr;
     const u32 count = own.affectedCount;
     own.affectedCount = before;
     outer.affectedCount += count;

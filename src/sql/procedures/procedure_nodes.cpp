@@ -137,7 +137,17 @@ smart_ptr<Node_Block> Node_Procedure_Def::get_Body() const { return mBody->get_B
 
 void Node_Procedure_Def::Check(SqlEnvironment* env) {
     ClearPlanPool(*env);
+    // Checked again (a CREATE PROCEDURE inside a body is checked before each run), the body
+    // compiled before may be the one a stored procedure runs at this moment: a new body is
+    // made from the statement's own text instead.
+    if (mCompiled) {
+        const smart_ptr<I_SqlNode> statement = ParseFirstStatement(StringFromUTF8(mText));
+        auto* definition = dynamic_cast<Node_Procedure_Def*>(statement.get());
+        if (definition == nullptr) throw xInternalError(0x99000);
+        mBody = definition->mBody;
+    }
     SqlEnvironment fresh(env->get_SqlDatabase(), env->get_SharedSqlText(), {});
+    mCompiled = true;
     mBody->Compile(fresh);
     for (I_Goods* object : fresh.get_Touched()) env->AddTouched(object);
 }
@@ -188,7 +198,7 @@ void Node_ProcedureDropDef::Dump(I_OStream& stream) {
     DumpLine(stream, "ProcedureDrop");
     DumpIndentGuard level(stream);
     DumpStringLine(stream, StringFromUTF8(mName));
-    DumpNameNumberLine(stream, mIfExists ? 1 : 0, "IfExists");
+    if (mIfExists) DumpNameNumberLine(stream, 1, "IfExists");
 }
 
 // ---------------------------------------------------------------- CALL

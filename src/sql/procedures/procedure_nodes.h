@@ -62,6 +62,7 @@ private:
     bool mOrReplace;
     smart_ptr<ProcedureBody> mBody;
     std::string mText;
+    bool mCompiled = false;
 };
 
 // DROP PROCEDURE [IF EXISTS] name.

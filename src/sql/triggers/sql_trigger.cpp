@@ -158,7 +158,7 @@ void TriggerParts::Compile() {
     const smart_ptr<I_SqlNode> statement = ParseFirstStatement(*text);
     auto* definition = dynamic_cast<Node_Trigger_Def*>(statement.get());
     if (definition == nullptr) throw xTriggerError(kor::err::kTriggerNotFound, mName);
-    auto environment = std::make_unique<SqlEnvironment>(mSqlDatabase, text, smart_ptr<BoundValues>());
+    auto environment = std::make_shared<SqlEnvironment>(mSqlDatabase, text, smart_ptr<BoundValues>());
     environment->trigger = this;
     smart_ptr<ProcedureBody> body(new ProcedureBody(definition->get_Body()));
     // Nothing of a failed compile stays: the next firing compiles again, and never runs a body
@@ -177,14 +177,15 @@ void TriggerParts::Fire() {
     if (!mBody) Compile();
     if (!get_IsEnabled()) return;
     FiringDepthGuard depth;
-    // Held for the firing: a reset from inside the body must not free the running body.
+    // Held for the firing: a reset or a compile from inside the body must not free what runs.
     const smart_ptr<ProcedureBody> body = mBody;
     const smart_ptr<I_ENode> when = mWhen;
+    const std::shared_ptr<SqlEnvironment> environment = mEnvironment;
     if (when && when->get_LLong(kNoRecord) == 0) return;
     static const ArrayOfSmartPtrs<I_ENode> kNoArguments;
-    SqlEnvironment& env = *mEnvironment;
-    env.affectedCount = 0;
-    const RunSignal signal = body->Call(kNoArguments, &env, smart_ptr<Node_Explain>());
+    const u32 before = environment->affectedCount;
+    const RunSignal signal = body->Call(kNoArguments, environment.get(), smart_ptr<Node_Explain>());
+    environment->affectedCount = before;
     if (signal.kind == RunSignal::kLeave) throw xKSQL_Semantic(err::kSignalOutsideBlock, "LEAVE");
     if (signal.kind == RunSignal::kIterate) throw xKSQL_Semantic(err::kSignalOutsideBlock, "ITERATE");
 }

@@ -91,8 +91,9 @@ private:
     smart_ptr<ProcedureBody> mBody;
     smart_ptr<I_ENode> mWhen;
     // The environment the body was checked in and every firing runs in; made anew by each
-    // compile, so that the names of one compile never pile onto those of the last.
-    std::unique_ptr<SqlEnvironment> mEnvironment;
+    // compile, so that the names of one compile never pile onto those of the last. Shared with
+    // the firings that run in it, which a compile from inside the body must not pull it from.
+    std::shared_ptr<SqlEnvironment> mEnvironment;
 };
 
 // An SQL trigger: a schema item of its database, attached to one table (BEFORE, AFTER) or one

@@ -1,5 +1,6 @@
 #include "sql/triggers/trigger_nodes.h"
 
+#include "expressions/constants.h"
 #include "expressions/name_lists.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -8,6 +9,7 @@
 #include "kor/view.h"
 #include "kshared/io/stream.h"
 #include "sql/core/sql_environment.h"
+#include "sql/cursor/cursor_on_values.h"
 #include "sql/database/sql_pools.h"
 #include "sql/procedures/block_nodes.h"
 
@@ -165,7 +167,7 @@ void Node_TriggerDropDef::Dump(I_OStream& stream) {
     DumpLine(stream, "TriggerDrop");
     DumpIndentGuard level(stream);
     DumpStringLine(stream, StringFromUTF8(mName));
-    DumpNameNumberLine(stream, mIfExists ? 1 : 0, "IfExists");
+    if (mIfExists) DumpNameNumberLine(stream, 1, "IfExists");
 }
 
 void Node_TriggerAlterDef::Check(SqlEnvironment* env) { ClearPlanPool(*env); }
@@ -183,7 +185,29 @@ void Node_TriggerAlterDef::Dump(I_OStream& stream) {
     DumpLine(stream, "TriggerAlter");
     DumpIndentGuard level(stream);
     DumpStringLine(stream, StringFromUTF8(mName));
-    DumpNameNumberLine(stream, mEnable ? 1 : 0, "IfEnabled");
+    if (mEnable) DumpNameNumberLine(stream, 1, "IfEnabled");
 }
+
+// ---------------------------------------------------------------- SHOW TRIGGERS
+
+RunSignal Node_TriggersShowDef::Run(SqlEnvironment* env, const smart_ptr<Node_Explain>&) {
+    I_DatabaseEx& database = DatabaseOf(*env);
+    const u32 count = database.get_TriggerCount();
+    std::vector<ValueRow> rows;
+    rows.reserve(count);
+    for (u32 i = 1; i <= count; ++i) {
+        const smart_ptr<I_Trigger> trigger = database.get_TriggerAt(i);
+        if (!trigger) continue;
+        rows.push_back({smart_ptr<I_ENode>(new ENode_Int(trigger->get_ID())),
+                        smart_ptr<I_ENode>(new ENode_Str(trigger->get_Name())),
+                        smart_ptr<I_ENode>(new ENode_Int(trigger->get_IsEnabled() ? 1 : 0)),
+                        smart_ptr<I_ENode>(new ENode_Str(trigger->get_Text()))});
+    }
+    env->resultCursor = new CursorOnValues(env->get_SqlDatabase(), std::move(rows),
+                                           {String("ID"), String("Name"), String("Enabled"), String("Text")});
+    return {};
+}
+
+void Node_TriggersShowDef::Dump(I_OStream& stream) { DumpLine(stream, "Triggers Show"); }
 
 }  // namespace kor::ksql

@@ -103,4 +103,15 @@ private:
     bool mEnable;
 };
 
+// SHOW TRIGGERS: one row for each trigger of the database, with its "ID", "Name", "Enabled"
+// (1 or 0) and "Text".
+class Node_TriggersShowDef final : public ProceduralNode {
+public:
+    RunSignal Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& explain) override;
+    void Dump(I_OStream& stream) override;
+
+private:
+    ~Node_TriggersShowDef() override = default;
+};
+
 }  // namespace kor::ksql

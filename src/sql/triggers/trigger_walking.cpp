@@ -32,16 +32,14 @@ std::string TriggerAlias(const std::string& name) {
 
 smart_ptr<TriggerEventList> MakeTriggerEventList() { return smart_ptr<TriggerEventList>(new TriggerEventList(10)); }
 
-smart_ptr<Node_Trigger_Event> AddTriggerEvent(TriggerEventList& events, u16 kind) {
-    smart_ptr<Node_Trigger_Event> event(new Node_Trigger_Event(kind));
-    events.AddItem(event);
-    return event;
+smart_ptr<Node_Trigger_Event> MakeTriggerEvent(u16 kind) {
+    return smart_ptr<Node_Trigger_Event>(new Node_Trigger_Event(kind));
 }
 
-smart_ptr<I_SqlNode> MakeTriggerDef(const std::string& name, bool orReplace, bool ifNotExists, u32 time,
-                                    smart_ptr<TriggerEventList> events, const std::string& target, bool forEachRow,
-                                    smart_ptr<I_ENode> when, smart_ptr<Node_Block> body, std::string_view text,
-                                    const antlr::RefAST& statement) {
+smart_ptr<I_SqlNode> CreateTriggerDef(const std::string& name, bool orReplace, bool ifNotExists, u32 time,
+                                      smart_ptr<TriggerEventList> events, const std::string& target, bool forEachRow,
+                                      smart_ptr<I_ENode> when, smart_ptr<Node_Block> body, std::string_view text,
+                                      const antlr::RefAST& statement) {
     return smart_ptr<I_SqlNode>(
         new Node_Trigger_Def(name, orReplace, ifNotExists, time, std::move(events), target, forEachRow, std::move(when),
                              std::move(body), OwnStatementText(text, StartOffset(statement), EndOffset(statement))));

@@ -34,14 +34,14 @@ private:
 std::string TriggerAlias(const std::string& name);
 
 smart_ptr<TriggerEventList> MakeTriggerEventList();
-// Appends the event `kind` (1 INSERT, 2 DELETE, 4 UPDATE) and answers it.
-smart_ptr<Node_Trigger_Event> AddTriggerEvent(TriggerEventList& events, u16 kind);
+// A new event of `kind` (1 INSERT, 2 DELETE, 4 UPDATE).
+smart_ptr<Node_Trigger_Event> MakeTriggerEvent(u16 kind);
 
 // `text` is the whole text being walked; the trigger keeps the statement's own part of it.
-smart_ptr<I_SqlNode> MakeTriggerDef(const std::string& name, bool orReplace, bool ifNotExists, u32 time,
-                                    smart_ptr<TriggerEventList> events, const std::string& target, bool forEachRow,
-                                    smart_ptr<I_ENode> when, smart_ptr<Node_Block> body, std::string_view text,
-                                    const antlr::RefAST& statement);
+smart_ptr<I_SqlNode> CreateTriggerDef(const std::string& name, bool orReplace, bool ifNotExists, u32 time,
+                                      smart_ptr<TriggerEventList> events, const std::string& target, bool forEachRow,
+                                      smart_ptr<I_ENode> when, smart_ptr<Node_Block> body, std::string_view text,
+                                      const antlr::RefAST& statement);
 smart_ptr<I_SqlNode> MakeTriggerDrop(const std::string& name, bool ifExists);
 smart_ptr<I_SqlNode> MakeTriggerAlter(const std::string& name, bool enable);
 

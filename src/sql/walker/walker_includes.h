@@ -11,6 +11,7 @@
 #include "sql/statements/tables/table_walk.h"
 #include "sql/procedures/procedure_walking.h"
 #include "sql/statements/properties/property_nodes.h"
+#include "sql/statements/data/data_factories.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/triggers/trigger_walking.h"
 #include "sql/walker/walker_support.h"

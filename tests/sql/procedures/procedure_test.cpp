@@ -209,6 +209,13 @@ TEST_F(Procedures, RecursiveCallsKeepTheirOwnState) {
     EXPECT_EQ(Value("@f"), 3628800);
     Run("CALL fact(5, @f)");
     EXPECT_EQ(Value("@f"), 120);
+    // a procedure that replaces the procedure it is called from while that one runs
+    Run("CREATE PROCEDURE outer_p(IN d INT) BEGIN "
+        "CREATE OR REPLACE PROCEDURE inner_p(IN e INT) BEGIN IF e < 3 THEN CALL outer_p(e + 1); END IF "
+        "SET @r = @r * 10 + e; END; "
+        "CALL inner_p(d); END");
+    Run("SET @r = 0; CALL outer_p(1)");
+    EXPECT_EQ(Value("@r"), 321);
 }
 
 TEST_F(Procedures, StoredTextIsTheStatementsOwnAndCompilesAfterReopen) {

@@ -103,6 +103,11 @@ TEST_F(Triggers, KeepFiringAfterReopenAndStaySilentWhenDisabled) {
     Run("ALTER TRIGGER counter DISABLE");
     Insert(1);
     EXPECT_EQ(Value("@count"), 1);
+    const smart_ptr<I_Cursor> shown = sql->SqlSelect(String("SHOW TRIGGERS"));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->get_RecordCount(), 1u);
+    EXPECT_EQ(shown->get_Field(String("Name"))->get_Value()->get_String(), String("counter"));
+    EXPECT_EQ(shown->get_Field(String("Enabled"))->get_Value()->get_Long(), 0);
     Reopen();
     EXPECT_FALSE(db->get_Trigger(String("counter"))->get_IsEnabled());
     Insert(1);

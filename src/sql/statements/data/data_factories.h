@@ -29,8 +29,8 @@ smart_ptr<I_SqlNode> CreateUnlinkRecords(smart_ptr<Node_Link_ListOfRecords> firs
                                          smart_ptr<Node_Link_ListOfRecords> secondList, const std::string& secondTable,
                                          bool each, const std::string& linkName);
 
-// The walker's lists: a VALUES row, the rows of a VALUES list, and the column list of INSERT
-// and UPDATE, whose names it appends as field references.
+// The walker's lists: the values of UPDATE's assignments or of a LINK record list, and the
+// column list of INSERT and UPDATE, whose names it appends as field references.
 smart_ptr<ValueRow> MakeValueRow();
 smart_ptr<ValueRows> MakeInsertValueRows();
 smart_ptr<ColumnList> MakeColumnList();

@@ -2,6 +2,8 @@
 
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
+#include "kor/database.h"
+#include "kor/goods.h"
 #include "kor/sql.h"
 #include "kshared/base/exception.h"
 #include "sql/core/sql_environment.h"
@@ -9,11 +11,14 @@
 namespace kor::ksql {
 
 DataTarget ResolveDataTarget(SqlEnvironment& env, const String& name) {
-    I_Table* table = nullptr;
-    I_View* view = nullptr;
-    GetTableOrView(env, name, &table, &view);
-    DataTarget target{smart_ptr<I_Table>(table), smart_ptr<I_View>(view)};
-    if (!target.table && !target.view) throw xTableError(err::kTableNotFound, name);
+    // A write only needs to know what the name is: a view is not compiled for it, since it
+    // fires its INSTEAD OF trigger and reads no rows. A view hides a table of the same name.
+    DataTarget target;
+    target.view = env.database->get_View(name);
+    if (!target.view) target.table = env.database->get_Table(name);
+    I_Unknown* found = target.view ? static_cast<I_Unknown*>(target.view.get()) : target.table.get();
+    if (!found) throw xTableError(err::kTableNotFound, name);
+    if (const smart_ptr<I_Goods> goods = query_interface<I_Goods>(found)) env.AddTouched(goods.get());
     return target;
 }
 

@@ -12,7 +12,8 @@ struct DataTarget {
     smart_ptr<I_View> view;
 };
 
-// Resolves the name as a view or a table; neither is 0x70503 with the name.
+// Resolves the name as a view or a table and records it as touched; neither is 0x70503 with
+// the name.
 DataTarget ResolveDataTarget(SqlEnvironment& env, const String& name);
 
 // Fires the view's INSTEAD OF trigger of `event`; without one the view cannot be changed,

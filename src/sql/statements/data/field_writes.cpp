@@ -15,9 +15,10 @@ namespace kor::ksql {
 namespace {
 
 // The bytes of a binary result of `expression`, when it gives one: a bound binary value or a
-// binary column. `isNull` is set when that result is NULL.
+// binary column; null for any other result.
 smart_ptr<I_Value> BinaryResult(I_ENode& expression) {
-    if (expression.get_DataType() == kDataString || expression.get_NodeKind() == kNodeFunction) return {};
+    // A function computes a number, a text or a date, never bytes.
+    if (expression.get_NodeKind() == kNodeFunction) return {};
     smart_ptr<I_Value> value = expression.MakeValue();
     if (!value || value->get_Category() != kCategoryBinary) return {};
     return value;

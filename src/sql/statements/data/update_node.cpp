@@ -217,9 +217,10 @@ u32 UpdateRecordByRecord(I_Table& table, const smart_ptr<BitSet>& loadFields, co
         const smart_ptr<SetIterator> it = selection->get_Iterator();
         for (bool on = it->First(); on; on = it->Next()) records.push_back(it->get_Item());
     } else {
-        const smart_ptr<BitSet> all = table.SelectAllRecords();
-        records.reserve(all->get_Count());
-        all->ForEach_1_Bit([&](u32 rec) { records.push_back(rec); });
+        if (const smart_ptr<BitSet> all = table.SelectAllRecords()) {
+            records.reserve(all->get_Count());
+            all->ForEach_1_Bit([&](u32 rec) { records.push_back(rec); });
+        }
     }
     if (records.empty()) return 0;
     RecordRewriter rewriter(columns, values);

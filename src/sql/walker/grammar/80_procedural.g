@@ -31,10 +31,12 @@ call_statement returns [smart_ptr<I_SqlNode> r]
       { r = CreateCallProcedure(n->getText(), arguments); }
     ;
 
-// SET target = value: no root of its own, the target and the value stand side by side.
+// SET target = value and SET names = query: no root of their own, the two parts stand side by
+// side.
 assignment_statement returns [smart_ptr<I_SqlNode> r]
-{ smart_ptr<I_ENode> target; smart_ptr<I_ENode> value; }
+{ smart_ptr<I_ENode> target; smart_ptr<I_ENode> value; smart_ptr<VariableName_List> names; smart_ptr<Node_QueryExpr> query; }
     : target=column_reference value=value_or_null { r = CreateAssignStatement(target, value); }
+    | names=variable_name_list query=query_expression { r = CreateAssignCursor(names, CreateSelect(query, nullptr, Node_Select::kNoLimit, 0)); }
     ;
 
 // ---------------------------------------------------------------- blocks
@@ -56,7 +58,8 @@ procedure_statement_list [Node_Block* upper] returns [smart_ptr<Node_Block> r = 
 
 procedure_statement [SqlNodeList& list, Node_Block* block] returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<Node_Block> inner; }
-    : declare_variable_statement[list]
+    : r=declare_cursor
+    | declare_variable_statement[list]
     | r=raise_error_statement
     | r=control_statement[block]
     | inner=compound_statement[block] { r = smart_ptr<I_SqlNode>(inner.get()); }
@@ -81,6 +84,12 @@ exception_handler_list [Node_Block* owner] returns [smart_ptr<Node_EcxeptionWhen
           body=procedure_statement_list[owner] { r->AddErrorCodeList(codes); r->AddHandlerBody(smart_ptr<I_SqlNode>(body.get())); } )+
         ( "others" body=procedure_statement_list[owner] { r->put_Others(smart_ptr<I_SqlNode>(body.get())); } )?
         { ExpectEnd(_t); } )
+    ;
+
+// DECLARE name CURSOR FOR query, with the query's ORDER BY and LIMIT.
+declare_cursor returns [smart_ptr<I_SqlNode> r]
+{ smart_ptr<I_SqlNode> query; }
+    : #(DECLARE_CURSOR n:IDENTIFIER query=query_statement) { r = MakeCursorDef(n->getText(), query); }
     ;
 
 raise_error_statement returns [smart_ptr<I_SqlNode> r]

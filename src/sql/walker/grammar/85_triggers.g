@@ -9,7 +9,7 @@ create_trigger_statement returns [smart_ptr<I_SqlNode> r]
         ( "referencing" referencing_list )?
         "for" ( "row" { forEachRow = true; } ( when=search_condition )? )?
         body=compound_statement[nullptr] )
-      { r = MakeTriggerDef(n->getText(), orReplace, ifNotExists, time, events, t->getText(), forEachRow, when, body, mText, root); }
+      { r = CreateTriggerDef(n->getText(), orReplace, ifNotExists, time, events, t->getText(), forEachRow, when, body, mText, root); }
     ;
 
 trigger_action_time returns [u32 r = kTriggerTimeUndefined]
@@ -19,18 +19,26 @@ trigger_action_time returns [u32 r = kTriggerTimeUndefined]
     ;
 
 trigger_event_list [TriggerEventList& events]
-{ smart_ptr<Node_Trigger_Event> event; smart_ptr<ColumnName_List> columns; }
-    : ( "insert" { AddTriggerEvent(events, kTriggerOnInsert); }
-      | "delete" { AddTriggerEvent(events, kTriggerOnDelete); }
-      | "update" { event = AddTriggerEvent(events, kTriggerOnUpdate); } ( columns=column_name_list { event->put_Columns(columns); } )?
-      )*
+{ smart_ptr<Node_Trigger_Event> event; }
+    : ( event=trigger_event { events.AddItem(event); } )*
+    ;
+
+// INSERT, DELETE, or UPDATE [OF columns]; the columns narrow nothing.
+trigger_event returns [smart_ptr<Node_Trigger_Event> r]
+{ smart_ptr<ColumnName_List> columns; }
+    : "insert" { r = MakeTriggerEvent(kTriggerOnInsert); }
+    | "delete" { r = MakeTriggerEvent(kTriggerOnDelete); }
+    | "update" { r = MakeTriggerEvent(kTriggerOnUpdate); } ( columns=column_name_list { r->put_Columns(columns); } )?
+    ;
+
+referencing_list
+    : ( referencing_alias )+
     ;
 
 // A later alias of the same kind replaces the earlier one.
-referencing_list
-    : ( "old" o:IDENTIFIER { mOldAlias = TriggerAlias(o->getText()); }
-      | "new" w:IDENTIFIER { mNewAlias = TriggerAlias(w->getText()); }
-      )+
+referencing_alias
+    : "old" o:IDENTIFIER { mOldAlias = TriggerAlias(o->getText()); }
+    | "new" w:IDENTIFIER { mNewAlias = TriggerAlias(w->getText()); }
     ;
 
 drop_trigger_statement returns [smart_ptr<I_SqlNode> r]
@@ -43,4 +51,8 @@ alter_trigger_statement returns [smart_ptr<I_SqlNode> r]
 { bool enable = false; }
     : #(ALTER_TRIGGER n:IDENTIFIER ( "enable" { enable = true; } | "disable" ))
       { r = MakeTriggerAlter(n->getText(), enable); }
+    ;
+
+show_triggers_statement returns [smart_ptr<I_SqlNode> r]
+    : "triggers" { r = MakeNode<Node_TriggersShowDef>(); }
     ;
