@@ -78,5 +78,6 @@ smart_ptr<I_ENode> RebuildAggregate(const ENode_Func_Agr& aggregate, smart_ptr<I
     }
 }
 
+void RefuseXmlAggregate() { throw xFeatureError(0x0A000, String("XMLAGG"), String()); }
 
 }  // namespace kor::ksql

@@ -53,9 +53,6 @@ public:
     // triggers, events, CHECK conditions) cut it out of here by the byte span of their node.
     std::string_view mText;
     std::string SourceText(const antlr::RefAST& node) const { return SpanText(mText, node); }
-    // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
-    u32 mStatementStart = 0;
-    u32 mStatementEnd = 0;
 }
 
 // ---------------------------------------------------------------- statement lists
@@ -92,7 +89,6 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=alter_trigger_statement
     | r=event_statement
     | r=create_binary_link_statement
-    | r=copy_links_statement
     | r=drop_link_statement
     | r=show_schema_statement
     | r=show_triggers_statement

@@ -21,4 +21,5 @@ set_function_specification returns [smart_ptr<I_ENode> r]
     | #("bit_and" a=value_expression ) { r = CreateAggregateFunc(kAggBitAnd, a, true); }
     | #("bit_or" a=value_expression ) { r = CreateAggregateFunc(kAggBitOr, a, true); }
     | #("bit_xor" a=value_expression ) { r = CreateAggregateFunc(kAggBitXor, a, true); }
+    | "xmlagg" { RefuseXmlAggregate(); }
     ;

@@ -19,14 +19,6 @@ link_cardinality returns [u16 r = 0]
     | n:UINT { r = LinkCardinalityOf(n->getText()); }
     ;
 
-// COPY LINKS FROM a [AND b] TO c [AND d]: which names are there chooses the form.
-copy_links_statement returns [smart_ptr<I_SqlNode> r]
-{ std::string second; std::string fourth; }
-    : #("links" first:IDENTIFIER ( s:IDENTIFIER { second = s->getText(); } )? "to" third:IDENTIFIER
-        ( f:IDENTIFIER { fourth = f->getText(); } )? )
-      { r = CreateCopyLinks(first->getText(), second, third->getText(), fourth); }
-    ;
-
 drop_link_statement returns [smart_ptr<I_SqlNode> r]
     : #(DROP_LINK name:IDENTIFIER) { r = CreateDropLink(name->getText()); }
     ;
