@@ -142,6 +142,26 @@ TEST_F(EventStatements, DropRemovesTheEventOnce) {
     EXPECT_EQ(FailureCode("DROP EVENT e"), 0x65505u);
 }
 
+TEST_F(EventStatements, ShowListsTheEventsOfOneDatabase) {
+    Run("CREATE EVENT a FOR sales ON SCHEDULE EVERY 2 HOUR DO COMMIT");
+    Run("CREATE EVENT b FOR sales ON SCHEDULE AT TIMESTAMP '2030-01-02 00:00:00' DISABLED DO ROLLBACK");
+    const smart_ptr<I_Cursor> shown = sql->SqlSelect(String("SHOW EVENTS FROM Sales"));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->get_FieldCount(), 13u);
+    EXPECT_EQ(shown->get_Field(2)->get_Name().toUTF8(), "Enabled");
+    std::vector<std::string> rows;
+    auto text = [&](u16 column) {
+        const smart_ptr<I_Value> value = shown->get_Field(column)->get_Value();
+        if (value->get_IsNull()) return std::string("NULL");
+        std::vector<UChar> buffer(value->get_StringLength() + 1);
+        value->get_String(buffer.data(), static_cast<i32>(buffer.size()));
+        return String(buffer.data()).toUTF8();
+    };
+    while (shown->Next()) rows.push_back(text(1) + "|" + text(2) + "|" + text(10) + "|" + text(11) + "|" + text(7));
+    EXPECT_EQ(rows, (std::vector<std::string>{"a|1|2|Hour|NULL", "b|0|0|Unknown|NULL"}));
+    EXPECT_EQ(FailureCode("SHOW EVENTS FROM nowhere"), 0x51504u);
+}
+
 TEST_F(EventStatements, RefusalsChangeNothing) {
     struct Case {
         const char* text;

@@ -1,13 +1,18 @@
 #include "sql/statements/events/event_nodes.h"
 
+#include "expressions/constants.h"
 #include "expressions/current_markers.h"
 #include "expressions/node.h"
+#include "expressions/variables/const_from_value.h"
+#include "expressions/variables/type_def.h"
 #include "kor/database.h"
 #include "kshared/io/stream.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/cursor/cursor_on_values.h"
 
 namespace kor::ksql {
 
@@ -258,6 +263,101 @@ void Node_EventDropDef::Dump(I_OStream& stream) {
     DumpIndentGuard indent(stream);
     DumpEvent(stream);
     DumpNumberLine(stream, mIfExists);
+}
+
+// ---------------------------------------------------------------- SHOW EVENTS
+
+namespace {
+
+// The columns of SHOW EVENTS: the field each comes from, the name it shows and how its value is
+// copied. "Enabled" is the one column named apart from its field.
+enum class ShowKind { kText, kNumber, kDateTime, kUnit };
+struct ShowColumn {
+    const char* field;
+    const char* title;
+    ShowKind kind;
+};
+constexpr std::array<ShowColumn, 13> kShowColumns = {{
+    {"name", "name", ShowKind::kText},
+    {"enabled", "Enabled", ShowKind::kNumber},
+    {"preserve_on_completion", "preserve_on_completion", ShowKind::kNumber},
+    {"action", "action", ShowKind::kText},
+    {"comment", "comment", ShowKind::kText},
+    {"created", "created", ShowKind::kDateTime},
+    {"modified", "modified", ShowKind::kDateTime},
+    {"last_executed", "last_executed", ShowKind::kDateTime},
+    {"execute_at", "execute_at", ShowKind::kDateTime},
+    {"interval_value", "interval_value", ShowKind::kNumber},
+    {"interval_unit", "interval_unit", ShowKind::kUnit},
+    {"starts", "starts", ShowKind::kDateTime},
+    {"ends", "ends", ShowKind::kDateTime},
+}};
+
+const char* UnitName(u16 code) {
+    static constexpr std::array<const char*, 8> kNames = {"Unknown", "Year", "Month",  "Week",
+                                                          "Day",     "Hour", "Minute", "Second"};
+    return code < kNames.size() ? kNames[code] : kNames[0];
+}
+
+smart_ptr<I_ENode> ShowValue(ShowKind kind, const smart_ptr<I_Value>& value) {
+    switch (kind) {
+        case ShowKind::kText:
+            return MakeConstFromValue(kTypeString, value, {});
+        case ShowKind::kNumber:
+            return MakeConstFromValue(kTypeLLong, value, {});
+        case ShowKind::kDateTime:
+            return MakeConstFromValue(kTypeDateTime, value, {});
+        case ShowKind::kUnit:
+            break;
+    }
+    return smart_ptr<I_ENode>(new ENode_Str(String(UnitName(value->get_IsNull() ? 0 : value->get_UShort()))));
+}
+
+}  // namespace
+
+Node_EventsShowDef::Node_EventsShowDef(std::string database) : mDatabase(std::move(database)) {}
+
+void Node_EventsShowDef::Check(SqlEnvironment* env) {
+    mDatabaseLink = env->database->get_Link(String(kDatabaseLink));
+    if (!mDatabaseLink) throw xLinkError(0x81502, kDatabaseLink);
+    mDatabaseTable = FindTableOrThrow(*env, kDatabaseTable);
+    mDatabaseName = FindFieldOrThrow(mDatabaseTable, "name");
+    mEventTable = FindTableOrThrow(*env, kEventTable);
+    for (u32 i = 0; i < kColumnCount; ++i) mFields[i] = FindFieldOrThrow(mEventTable, kShowColumns[i].field);
+}
+
+void Node_EventsShowDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    String database = StringFromUTF8(mDatabase);
+    database.toLower();
+    const RecID owner = mDatabaseName->FindFirstValue(SearchValue(mDatabaseName, database), nullptr, false);
+    if (owner == 0) throw xDBError(0x51504, StringFromUTF8(mDatabase));
+    std::vector<ValueRow> rows;
+    if (const smart_ptr<ArraySet> events = mDatabaseLink->FindLinked(owner, mDatabaseTable, mEventTable, false)) {
+        for (u32 i = 1; i <= events->get_Count(); ++i) {
+            const RecID event = events->get_Item(i);
+            mEventTable->put_RecID(event);
+            ValueRow row;
+            row.reserve(kColumnCount);
+            for (u32 i = 0; i < kColumnCount; ++i)
+                row.push_back(ShowValue(kShowColumns[i].kind, mFields[i]->get_Value()));
+            rows.push_back(std::move(row));
+        }
+    }
+    std::vector<String> names;
+    for (const ShowColumn& column : kShowColumns) names.emplace_back(column.title);
+    env->resultCursor =
+        smart_ptr<I_Cursor>(new CursorOnValues(env->get_SqlDatabase(), std::move(rows), std::move(names)));
+}
+
+void Node_EventsShowDef::Dump(I_OStream& stream) {
+    DumpLine(stream, "Show Events");
+    DumpIndentGuard indent(stream);
+    DumpLine(stream, "From DB name:");
+    DumpText(stream, mDatabase);
+}
+
+smart_ptr<I_SqlNode> CreateEventsShowDef(const std::string& database) {
+    return smart_ptr<I_SqlNode>(new Node_EventsShowDef(database));
 }
 
 smart_ptr<I_SqlNode> CreateEventCreateDef(const std::string& name, const std::string& database,

@@ -131,6 +131,27 @@ private:
     bool mIfExists;
 };
 
+// SHOW EVENTS FROM db: a cursor over the events linked to the database's record, one row each,
+// every value copied as it is stored, NULL as NULL, the interval's unit by its name.
+class Node_EventsShowDef final : public SqlNode {
+public:
+    explicit Node_EventsShowDef(std::string database);
+
+    void Check(SqlEnvironment* env) override;
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+    void Dump(I_OStream& stream) override;
+
+private:
+    static constexpr u32 kColumnCount = 13;
+
+    std::string mDatabase;
+    smart_ptr<I_Link> mDatabaseLink;
+    smart_ptr<I_Table> mDatabaseTable;
+    smart_ptr<I_Field> mDatabaseName;
+    smart_ptr<I_Table> mEventTable;
+    std::array<smart_ptr<I_Field>, kColumnCount> mFields;
+};
+
 smart_ptr<I_SqlNode> CreateEventCreateDef(const std::string& name, const std::string& database,
                                           smart_ptr<I_SqlNode> schedule, bool ifNotExists, bool notPreserve,
                                           bool enabled, const std::string& comment, smart_ptr<I_SqlNode> action,
@@ -140,5 +161,6 @@ smart_ptr<I_SqlNode> CreateEventAlterDef(const std::string& name, const std::str
                                          std::optional<bool> enabled, const std::string& comment,
                                          smart_ptr<I_SqlNode> action, const std::string& actionText);
 smart_ptr<I_SqlNode> CreateEventDropDef(const std::string& name, bool ifExists);
+smart_ptr<I_SqlNode> CreateEventsShowDef(const std::string& database);
 
 }  // namespace kor::ksql

@@ -5,6 +5,11 @@ event_statement returns [smart_ptr<I_SqlNode> r]
     : r=create_event_statement
     | r=alter_event_statement
     | r=drop_event_statement
+    | r=show_events_statement
+    ;
+
+show_events_statement returns [smart_ptr<I_SqlNode> r]
+    : #(EVENT_SHOW name:IDENTIFIER) { r = CreateEventsShowDef(name->getText()); }
     ;
 
 create_event_statement returns [smart_ptr<I_SqlNode> r]
