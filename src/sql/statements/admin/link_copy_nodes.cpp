@@ -111,14 +111,6 @@ void Node_Split_Link::Dump(I_OStream& stream) {
     DumpNames(stream, "Node_Split_Link", {&mNames[0], &mNames[1], &mNames[2]});
 }
 
-smart_ptr<I_SqlNode> CreateCopyLinks(const std::string& from1, const std::string& from2, const std::string& to1,
-                                     const std::string& to2) {
-    if (from2.empty() && to2.empty()) return smart_ptr<I_SqlNode>(new Node_Convert_Link(from1, to1));
-    if (from2.empty()) return smart_ptr<I_SqlNode>(new Node_Split_Link(from1, to1, to2));
-    if (to2.empty()) return smart_ptr<I_SqlNode>(new Node_Concat_Links(from1, from2, to1));
-    return nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // CONVERT RDBLINK
 
