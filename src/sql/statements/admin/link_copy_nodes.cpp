@@ -7,16 +7,11 @@
 #include "kor/link.h"
 #include "links/conversion/link_conversion.h"
 #include "sql/core/sql_environment.h"
+#include "sql/statements/admin/maintenance_nodes.h"
 
 namespace kor::ksql {
 
 namespace {
-
-I_DatabaseEx& DatabaseOf(const SqlEnvironment* env) {
-    if (env == nullptr || env->database == nullptr)
-        throw xInternalError(kor::err::kNullArgument, "A statement needs its database");
-    return *env->database;
-}
 
 smart_ptr<I_Link> LinkNamed(SqlEnvironment* env, const String& name) {
     smart_ptr<I_Link> link = DatabaseOf(env).get_Link(name);
