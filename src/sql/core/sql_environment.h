@@ -29,6 +29,7 @@ public:
 
     bool HasColumnNames() const noexcept { return mCount != 0; }
     const String* NextColumnName();
+    void RestartColumnNames() noexcept { mPosition = 0; }
     void CheckAllColumnNamesUsed() const;
 
 private:

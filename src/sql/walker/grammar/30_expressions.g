@@ -45,6 +45,7 @@ primary_value returns [smart_ptr<I_ENode> r]
     | r=case_expression
     | r=if_function
     | r=cast_expression
+    | r=set_function_specification
     | r=value_expression
     ;
 

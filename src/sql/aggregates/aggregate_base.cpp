@@ -1,0 +1,298 @@
+#include "sql/aggregates/aggregate_base.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "expressions/fields/field_node.h"
+#include "kshared/io/stream.h"
+#include "kshared/values/value_factory.h"
+#include "kshared/values/value_numeric.h"
+#include "kshared/values/value_string.h"
+#include "sql/core/sql_errors.h"
+
+namespace kor::ksql {
+
+void AggregateRows::AppendRow(std::span<const RecID> row) {
+    const size_t at = mRecIDs.size();
+    mRecIDs.resize(at + mWidth, 0);
+    std::copy_n(row.begin(), std::min<size_t>(row.size(), mWidth), mRecIDs.begin() + at);
+}
+
+namespace {
+
+// The plain column an argument stands for: a leaf over its own table's field, read as stored.
+// A field reached through a link, or an OLD or NEW value of a trigger, is an expression.
+ENode_Field* PlainColumn(const smart_ptr<I_ENode>& argument) {
+    auto* leaf = dynamic_cast<ENode_Field*>(argument.get());
+    if (leaf == nullptr || !leaf->get_Field()) return nullptr;
+    if (leaf->get_SpecialTag() == kTagPointedField || leaf->get_TriggerAlias() != kAliasNone) return nullptr;
+    return leaf;
+}
+
+// The one table whose columns an expression reads, or null for none or several.
+smart_ptr<I_TableEx> OnlyTableOf(I_ENode& expression) {
+    smart_ptr<ArrayOfSmartPtrs<I_Field>> fields(new ArrayOfSmartPtrs<I_Field>());
+    expression.CollectFields(fields);
+    smart_ptr<I_Table> table;
+    for (const smart_ptr<I_Field>& field : *fields) {
+        const smart_ptr<I_Table> own = field->get_Table();
+        if (table && own != table) return nullptr;
+        table = own;
+    }
+    return query_interface<I_TableEx>(table);
+}
+
+smart_ptr<I_Value> HolderOfKind(ENodeDataType kind) {
+    switch (kind) {
+        case kDataInteger:
+            return internal::CreateValue(kTypeLLong, kValueNullable);
+        case kDataDouble:
+            return internal::CreateValue(kTypeDouble, kValueNullable);
+        case kDataDateTime:
+            return internal::CreateValue(kTypeDateTime, kValueNullable, nullptr);
+        case kDataDate:
+            return internal::CreateValue(kTypeDate, kValueNullable, nullptr);
+        case kDataTime:
+            return internal::CreateValue(kTypeTime, kValueNullable, nullptr);
+        case kDataString:
+        case kDataUnknown:
+            break;
+    }
+    return smart_ptr<I_Value>(new Value_text_null());
+}
+
+}  // namespace
+
+ArgumentReader::ArgumentReader(I_ENode& argument) : mArgument(argument) {
+    const smart_ptr<I_ENode> node(&argument);
+    if (ENode_Field* leaf = PlainColumn(node)) {
+        const smart_ptr<I_Field> field = leaf->get_Field();
+        mFieldEx = query_interface<I_FieldEx>(field).get();
+        if (mFieldEx != nullptr) {
+            mJoinIndex = leaf->get_JoinIndex();
+            mHolder = field->get_Value()->Clone(false);
+            mHolder->put_IsNull(true);
+            return;
+        }
+    }
+    mKind = argument.get_DataType();
+    mHolder = HolderOfKind(mKind);
+    mHolder->put_IsNull(true);
+}
+
+const I_Value& ArgumentReader::Read(std::span<const RecID> row) {
+    if (mFieldEx != nullptr) {
+        RecID rec = 0;
+        if (row.size() == 1)
+            rec = row[0];
+        else if (mJoinIndex >= 1 && mJoinIndex <= row.size())
+            rec = row[mJoinIndex - 1];
+        if (rec == 0)
+            mHolder->put_IsNull(true);
+        else
+            mFieldEx->ReadRecValue(rec, mHolder);
+        return *mHolder;
+    }
+    if (row.size() == 1 && row[0] != 0) {
+        Evaluate(row[0]);
+    } else {
+        mArgument.PositionOnRow(row);
+        Evaluate(0);
+    }
+    return *mHolder;
+}
+
+void ArgumentReader::Evaluate(RecID rec) {
+    I_Value& holder = *mHolder;
+    switch (mKind) {
+        case kDataInteger:
+        case kDataDateTime: {
+            const i64 number = mArgument.get_LLong(rec);
+            if (mArgument.IsNull())
+                holder.put_IsNull(true);
+            else
+                holder.put_LLong(number);
+            return;
+        }
+        case kDataDate:
+        case kDataTime: {
+            const i32 packed = mArgument.get_Long(rec);
+            if (mArgument.IsNull())
+                holder.put_IsNull(true);
+            else if (mKind == kDataTime)
+                holder.put_ULLong(static_cast<u32>(packed));
+            else
+                holder.put_LLong(packed);
+            return;
+        }
+        case kDataDouble: {
+            const double number = mArgument.get_Double(rec);
+            if (mArgument.IsNull())
+                holder.put_IsNull(true);
+            else
+                holder.put_Double(number);
+            return;
+        }
+        case kDataString:
+        case kDataUnknown:
+            break;
+    }
+    const u32 room = mArgument.get_BufferLength(rec);
+    if (room != 0xFFFFFFFFu && room < (1u << 20)) {
+        if (mText.size() < room + 1) mText.resize(room + 1);
+        const UChar* end = mArgument.CopyString(rec, mText.data(), static_cast<u32>(mText.size()));
+        if (mArgument.IsNull())
+            holder.put_IsNull(true);
+        else
+            holder.put_String(mText.data(), end);
+        return;
+    }
+    const std::optional<String> text = mArgument.get_String(rec, kNoLengthLimit);
+    if (!text)
+        holder.put_IsNull(true);
+    else
+        holder.put_String(*text);
+}
+
+DistinctValues::DistinctValues(const I_Value& prototype) {
+    switch (prototype.get_Category()) {
+        case kCategorySigned:
+        case kCategoryDate:
+        case kCategoryDateTime:
+            mStore = EStore::kSigned;
+            break;
+        case kCategoryUnsigned:
+        case kCategoryTime:
+            mStore = EStore::kUnsigned;
+            break;
+        case kCategoryReal:
+            mStore = EStore::kReal;
+            break;
+        default:
+            mStore = EStore::kOther;
+            break;
+    }
+}
+
+bool DistinctValues::Take(const I_Value& value) {
+    switch (mStore) {
+        case EStore::kSigned:
+            return mNumbers.insert(static_cast<u64>(value.get_LLong())).second;
+        case EStore::kUnsigned:
+            return mNumbers.insert(value.get_ULLong()).second;
+        case EStore::kReal: {
+            double number = value.get_Double();
+            if (number == 0.0) number = 0.0;  // one value for 0.0 and -0.0
+            return mNumbers.insert(std::bit_cast<u64>(number)).second;
+        }
+        case EStore::kOther:
+            break;
+    }
+    if (mOthers.find(&value) != mOthers.end()) return false;
+    mOthers.insert(value.Clone(true));
+    return true;
+}
+
+void* ENode_Func_Agr::QueryInterface(InterfaceID iid) noexcept {
+    return InterfaceTableQueryInterface<ENode_Func_Agr, I_ENode, I_Node, I_SqlNode>(this, iid);
+}
+
+void ENode_Func_Agr::BindAggregate(u32 first, u32 last) {
+    mFirstRow = first;
+    mLastRow = last;
+    ComputeGroup();
+}
+
+void ENode_Func_Agr::put_AggregateInput(smart_ptr<I_Unknown> input) {
+    mGroupRows = smart_ptr<AggregateRows>(dynamic_cast<AggregateRows*>(input.get()));
+}
+
+smart_ptr<I_ENode> ENode_Func_Agr::Prepare(Environment* environment) {
+    ENode_Func::Prepare(environment);
+    const u32 count = get_ArgumentCount();
+    for (u32 i = 1; i <= count; ++i)
+        if (Argument(i).IsAggregate()) throw xSyntaxOrAccessSQLError(0x42509);
+    mArgField = nullptr;
+    mArgTable = nullptr;
+    if (count == 0) return nullptr;
+    const smart_ptr<I_ENode> first = get_Child(1);
+    if (ENode_Field* leaf = PlainColumn(first)) {
+        mArgField = leaf->get_Field();
+        if (const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(mArgField)) mArgTable = field->get_TableEx();
+    } else {
+        mArgTable = OnlyTableOf(*first);
+    }
+    return nullptr;
+}
+
+void ENode_Func_Agr::put_Result(smart_ptr<I_Value> value) {
+    mResultValue = std::move(value);
+    mIsNull = !mResultValue || mResultValue->get_IsNull();
+}
+
+void ENode_Func_Agr::put_NullResult(const I_Value& prototype) {
+    smart_ptr<I_Value> value = prototype.Clone(false);
+    if (!value->get_IsNullable()) value = HolderOfKind(get_DataType());
+    value->put_IsNull(true);
+    put_Result(std::move(value));
+}
+
+i32 ENode_Func_Agr::get_Long(RecID) {
+    if (mIsNull || !mResultValue) return NullResult<i32>();
+    return mResultValue->get_Long();
+}
+
+i64 ENode_Func_Agr::get_LLong(RecID) {
+    if (mIsNull || !mResultValue) return NullResult<i64>();
+    return mResultValue->get_LLong();
+}
+
+double ENode_Func_Agr::get_Double(RecID) {
+    if (mIsNull || !mResultValue) return NullResult<double>();
+    return mResultValue->get_Double();
+}
+
+std::optional<String> ENode_Func_Agr::get_String(RecID, i32 limit) {
+    if (mIsNull || !mResultValue) {
+        mIsNull = true;
+        return std::nullopt;
+    }
+    return mResultValue->get_String(limit);
+}
+
+UChar* ENode_Func_Agr::CopyString(RecID, UChar* buffer, u32 capacity) {
+    if (mIsNull || !mResultValue) {
+        mIsNull = true;
+        return CopyTextToBuffer(nullptr, 0, buffer, capacity);
+    }
+    if (capacity == 0) return buffer;
+    return mResultValue->get_String(buffer, static_cast<i32>(std::min<u32>(capacity, 0x7FFFFFFF)));
+}
+
+void ENode_Func_Agr::ComputeLengthState() {
+    mLengthState = kLengthUnbounded;
+    if (get_DataType() != kDataString || get_ArgumentCount() == 0) return;
+    I_ENode& argument = Argument(1);
+    if (argument.get_LengthState() == kLengthFixed) {
+        mMaxLength = argument.get_MaxLength(0);
+        mLengthState = kLengthFixed;
+    }
+}
+
+u32 ENode_Func_Agr::ComputeMaxLength(RecID) {
+    if (mLengthState == kLengthFixed || !mResultValue || mResultValue->get_IsNull()) return mMaxLength;
+    return mResultValue->get_StringLength();
+}
+
+smart_ptr<I_Value> ENode_Func_Agr::MakeValue() { return mResultValue ? mResultValue->Clone(true) : nullptr; }
+
+void ENode_Func_Agr::Dump(I_OStream& stream) {
+    DumpHeader(stream);
+    DumpIndentGuard deeper(stream);
+    for (u32 i = 1; i <= get_ArgumentCount(); ++i)
+        if (smart_ptr<I_Node> node = query_interface<I_Node>(get_Child(i))) node->Dump(stream);
+    DumpLine(stream, mDistinct ? "Distinct" : "All");
+}
+
+}  // namespace kor::ksql

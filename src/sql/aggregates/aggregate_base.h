@@ -1,0 +1,217 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "expressions/function_node.h"
+#include "kor/field.h"
+#include "kor/table.h"
+#include "kshared/sets/bit_set.h"
+#include "kshared/values/value.h"
+#include "sql/core/sql_node.h"
+
+namespace kor {
+class ENode_Field;
+}
+
+namespace kor::ksql {
+
+// The kinds of the set functions, one numbering for the factories and for the kind each
+// aggregate records (with which a PIVOT rebuilds it).
+enum EAggregateKind : i32 {
+    kAggCountStar = 0,
+    kAggCount = 1,
+    kAggAvg = 2,
+    kAggMax = 3,
+    kAggMin = 4,
+    kAggSum = 5,
+    kAggStdDev = 6,
+    kAggCorr = 7,
+    kAggCovar = 8,
+    kAggBitAnd = 9,
+    kAggBitOr = 10,
+    kAggBitXor = 11,
+};
+
+// The rows of a grouped input in group order: for each row, one RecID for each table of the
+// statement's FROM list, in that order; 0 where an outer join found no record, so that every
+// column of that table reads NULL in the row. The grouping builder makes one per execution
+// and hands it to the aggregates of the select list (`put_AggregateInput`); a group is then a
+// pair of row positions into it (`BindAggregate`).
+class AggregateRows final : public Unknown_Imp<I_Unknown> {
+public:
+    explicit AggregateRows(u32 width) : mWidth(width == 0 ? 1 : width) {}
+
+    u32 get_Width() const noexcept { return mWidth; }
+    u32 get_RowCount() const noexcept { return static_cast<u32>(mRecIDs.size() / mWidth); }
+    // Row `position`, counted from 1.
+    std::span<const RecID> Row(u32 position) const noexcept {
+        return {mRecIDs.data() + static_cast<size_t>(position - 1) * mWidth, mWidth};
+    }
+    // Appends a row of `get_Width` RecIDs.
+    void AppendRow(std::span<const RecID> row);
+    void Reserve(u32 rows) { mRecIDs.reserve(static_cast<size_t>(rows) * mWidth); }
+
+private:
+    u32 mWidth;
+    std::vector<RecID> mRecIDs;
+};
+
+// Reads one aggregate argument row after row into one value, made before the walk:
+//   a plain column   a value of the column's own class, read from the record of the column's
+//                    table in the row; the field's current value is left alone
+//   an expression    a nullable value of the expression's own data kind, so that SUM(a * 0.5)
+//                    adds doubles and MAX(CHAR_LENGTH(s)) compares numbers
+// Over a row of one table the argument is evaluated for that RecID; over a joined row every
+// column below is first put on its own table's record, a missing side reading NULL.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(I_ENode& argument);
+
+    // The argument's value for the row; valid until the next read.
+    const I_Value& Read(std::span<const RecID> row);
+    // The value before any read, of the class every read gives.
+    const I_Value& get_Holder() const noexcept { return *mHolder; }
+    bool IsField() const noexcept { return mFieldEx != nullptr; }
+
+private:
+    void Evaluate(RecID rec);
+
+    I_ENode& mArgument;
+    I_FieldEx* mFieldEx = nullptr;  // held by the leaf, which the aggregate holds
+    u32 mJoinIndex = 0;
+    ENodeDataType mKind = kDataUnknown;
+    smart_ptr<I_Value> mHolder;
+    std::u16string mText;  // the buffer of a text expression, kept between rows
+};
+
+// The set of the distinct non-NULL values an aggregate has taken, in any order of arrival.
+// Numbers are kept by value in a hash set (integers of one sign by their bits, reals by their
+// double, with 0.0 and -0.0 one value); other values as copies ordered by their own
+// comparison, which is the collation for texts.
+class DistinctValues {
+public:
+    explicit DistinctValues(const I_Value& prototype);
+
+    // Whether `value` (not NULL) is new; a new value is remembered.
+    bool Take(const I_Value& value);
+
+private:
+    struct ByCompare {
+        using is_transparent = void;
+        bool operator()(const smart_ptr<I_Value>& a, const smart_ptr<I_Value>& b) const { return a->Compare(*b) < 0; }
+        bool operator()(const smart_ptr<I_Value>& a, const I_Value* b) const { return a->Compare(*b) < 0; }
+        bool operator()(const I_Value* a, const smart_ptr<I_Value>& b) const { return a->Compare(*b) < 0; }
+    };
+    enum class EStore : u8 { kSigned, kUnsigned, kReal, kOther };
+
+    EStore mStore;
+    std::unordered_set<u64> mNumbers;
+    std::set<smart_ptr<I_Value>, ByCompare> mOthers;
+};
+
+// The base of every SQL set function. It is an expression node of the SQL layer: a function
+// node with the `I_SqlNode` face, one count for all its faces.
+//
+// The grouping builder drives it in three steps. Once per execution it hands over the rows of
+// the grouped input (`put_AggregateInput` with an `AggregateRows`); then for each group it
+// gives the group's first and last row (`BindAggregate`, rows counted from 1, a last row of 0
+// meaning a group without rows), and the node computes the group's result at once; the
+// builder then reads that result (`get_Result`, or the getters when the aggregate sits inside
+// a larger expression). Without rows (no input was handed over) the group is every record of
+// the argument's table: the builder does so only for a query over one table whose rows it
+// need neither filter nor sort, and then passes 1 and the table's record count.
+//
+// DISTINCT takes each distinct non-NULL value once, whatever the order of the rows.
+class ENode_Func_Agr : public ENode_Func, public I_SqlNode {
+public:
+    void* QueryInterface(InterfaceID iid) noexcept override;
+
+    void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
+    void Check(SqlEnvironment*) override {}
+
+    bool IsAggregate() override { return true; }
+    bool IsConstant() override { return false; }
+    void BindAggregate(u32 first, u32 last) override;
+    void put_AggregateInput(smart_ptr<I_Unknown> input) override;
+    void put_AggregateOutput(smart_ptr<I_Unknown>) override {}
+    // Prepares the arguments; an aggregate inside one is 0x42509.
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
+    smart_ptr<I_ENode> Simplify() override { return nullptr; }
+    smart_ptr<I_Field> get_Field() override { return mArgField; }
+
+    // The last group's result, as a constant of that value would answer.
+    i32 get_Long(RecID) override;
+    i64 get_LLong(RecID) override;
+    double get_Double(RecID) override;
+    std::optional<String> get_String(RecID, i32 limit) override;
+    UChar* CopyString(RecID, UChar* buffer, u32 capacity) override;
+    u32 ComputeMaxLength(RecID) override;
+    void ComputeLengthState() override;
+    smart_ptr<I_Value> MakeValue() override;
+    void Dump(I_OStream& stream) override;
+
+    // The last group's result value, null before the first group.
+    smart_ptr<I_Value> get_Result() const { return mResultValue; }
+    // The argument at `index`, counted from 0; the caller keeps below the count.
+    smart_ptr<I_ENode> get_Argument(u16 index) { return get_Child(static_cast<u32>(index) + 1); }
+    i32 get_Kind() const noexcept { return mKind; }
+    bool get_Distinct() const noexcept { return mDistinct; }
+
+protected:
+    explicit ENode_Func_Agr(bool distinct) : mDistinct(distinct) {}
+    ENode_Func_Agr(smart_ptr<I_ENode> argument, bool distinct) : ENode_Func(std::move(argument)), mDistinct(distinct) {}
+    ENode_Func_Agr(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, bool distinct)
+        : ENode_Func(std::move(a1), std::move(a2)), mDistinct(distinct) {}
+    ENode_Func_Agr(smart_ptr<I_ENode> argument, bool distinct, i32 kind)
+        : ENode_Func(std::move(argument)), mDistinct(distinct), mKind(kind) {}
+    ~ENode_Func_Agr() override = default;
+
+    // Computes the result of the group `mFirstRow` to `mLastRow`.
+    virtual void ComputeGroup() = 0;
+
+    // The rows of the current group in order, each given to `visit` as a span of RecIDs: the
+    // group's rows of the input, or every record of the argument's table as a row of one.
+    template <class Visit>
+    void ForEachRow(Visit&& visit) const;
+    // Rows in the current group: the bounds' span, 0 for a group without rows.
+    u32 get_GroupSize() const noexcept { return mLastRow == 0 ? 0 : mLastRow - mFirstRow + 1; }
+    bool HasRows() const noexcept { return mLastRow != 0; }
+    bool InGroupMode() const noexcept { return bool(mGroupRows); }
+    // Whether rows can be walked: an input, or a table to walk.
+    bool CanWalk() const noexcept { return mGroupRows || mArgTable; }
+
+    // Replaces the result and sets the NULL flag from it.
+    void put_Result(smart_ptr<I_Value> value);
+    // A NULL result of the class of `prototype`.
+    void put_NullResult(const I_Value& prototype);
+
+    const bool mDistinct;
+    i32 mKind = 0;
+    smart_ptr<I_TableEx> mArgTable;
+    smart_ptr<I_Field> mArgField;
+    smart_ptr<AggregateRows> mGroupRows;
+    u32 mFirstRow = 0;
+    u32 mLastRow = 0;
+    smart_ptr<I_Value> mResultValue;
+};
+
+template <class Visit>
+void ENode_Func_Agr::ForEachRow(Visit&& visit) const {
+    if (mLastRow == 0) return;
+    if (mGroupRows) {
+        const u32 last = std::min(mLastRow, mGroupRows->get_RowCount());
+        for (u32 i = mFirstRow == 0 ? 1 : mFirstRow; i <= last; ++i) visit(mGroupRows->Row(i));
+        return;
+    }
+    if (!mArgTable) return;
+    const smart_ptr<BitSet> records = mArgTable->SelectAllRecords();
+    if (!records) return;
+    records->ForEach_1_Bit([&](RecID rec) { visit(std::span<const RecID>(&rec, 1)); });
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,129 @@
+#include "expressions/fields/field_node.h"
+#include "kshared/values/value_factory.h"
+#include "sql/aggregates/aggregate_functions.h"
+
+namespace kor::ksql {
+
+namespace {
+
+smart_ptr<I_Value> CountValue(u32 count) {
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeULong);
+    value->put_ULong(count);
+    return value;
+}
+
+// The value of a constant argument, evaluated once: a group's rows cannot change it.
+bool ConstantIsNull(I_ENode& argument) {
+    ArgumentReader reader(argument);
+    const RecID none = 0;
+    return reader.Read(std::span<const RecID>(&none, 1)).get_IsNull();
+}
+
+}  // namespace
+
+ENode_Func_CountStar::ENode_Func_CountStar() : ENode_Func_Agr(false) {
+    mKind = kAggCountStar;
+    put_Name("COUNT(*)");
+    put_Limits(0, 0);
+    put_FixedDataType(kDataInteger);
+}
+
+void ENode_Func_CountStar::ComputeGroup() { put_Result(CountValue(get_GroupSize())); }
+
+ENode_Func_Count::ENode_Func_Count(smart_ptr<I_ENode> argument, bool distinct, i32 kind)
+    : ENode_Func_Agr(std::move(argument), distinct, kind) {
+    put_Name("COUNT( fldName )");
+    put_Limits(1, 1);
+    put_FixedDataType(kDataInteger);
+}
+
+void ENode_Func_Count::ComputeGroup() {
+    u32 count = 0;
+    I_ENode& argument = Argument(1);
+    if (!HasRows()) {
+        count = 0;
+    } else if (argument.IsConstant() || !CanWalk()) {
+        if (!ConstantIsNull(argument)) count = mDistinct ? 1 : get_GroupSize();
+    } else if (mDistinct) {
+        ArgumentReader reader(argument);
+        DistinctValues seen(reader.get_Holder());
+        ForEachRow([&](std::span<const RecID> row) {
+            const I_Value& value = reader.Read(row);
+            if (!value.get_IsNull() && seen.Take(value)) ++count;
+        });
+    } else if (mArgField && !InGroupMode()) {
+        // Every record of the table: the count less the field's NULL records, nothing read.
+        count = mArgTable->get_RecordCount();
+        if (mArgField->get_Nullable()) {
+            const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(mArgField);
+            if (const smart_ptr<BitSet> nulls = field->FindNulls(nullptr)) count -= std::min(count, nulls->get_Count());
+        }
+    } else if (mArgField && !mArgField->get_Nullable() && mGroupRows->get_Width() == 1) {
+        count = get_GroupSize();
+    } else {
+        ArgumentReader reader(argument);
+        ForEachRow([&](std::span<const RecID> row) {
+            if (!reader.Read(row).get_IsNull()) ++count;
+        });
+    }
+    put_Result(CountValue(count));
+}
+
+template <int kSign>
+ENode_Func_Extreme<kSign>::ENode_Func_Extreme(smart_ptr<I_ENode> argument, bool distinct, i32 kind)
+    : ENode_Func_Agr(std::move(argument), distinct, kind) {
+    this->put_Name(kSign > 0 ? "MAX" : "MIN");
+    this->put_Limits(1, 1);
+}
+
+template <int kSign>
+ENode_Func_Extreme<kSign>::ENode_Func_Extreme(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, bool distinct)
+    : ENode_Func_Agr(std::move(a1), std::move(a2), distinct) {
+    this->mKind = kSign > 0 ? kAggMax : kAggMin;
+    this->put_Name(kSign > 0 ? "MAX" : "MIN");
+    this->put_Limits(2, 2);
+}
+
+template <int kSign>
+void ENode_Func_Extreme<kSign>::ComputeGroup() {
+    I_ENode& argument = this->Argument(1);
+    if (!this->mArgField && argument.IsConstant()) {
+        this->put_Result(argument.MakeValue());
+        return;
+    }
+    ArgumentReader reader(argument);
+    smart_ptr<I_Value> best;
+    this->ForEachRow([&](std::span<const RecID> row) {
+        const I_Value& value = reader.Read(row);
+        if (value.get_IsNull()) return;
+        if (!best)
+            best = value.Clone(true);
+        else if (kSign * best->Compare(value) < 0)
+            best->Assign(value);
+    });
+    if (best)
+        this->put_Result(std::move(best));
+    else
+        this->put_NullResult(reader.get_Holder());
+}
+
+template <int kSign>
+VALUE_TYPE ENode_Func_Extreme<kSign>::get_FieldType(u16& flag, u32& length) {
+    flag = 1;
+    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(this->get_Child(1));
+    const smart_ptr<I_Field> field = leaf ? leaf->get_Field() : nullptr;
+    if (!field) return ENode::get_FieldType(flag, length);
+    const VALUE_TYPE type = field->get_Type();
+    if (const smart_ptr<I_Value> value = field->get_Value()) {
+        const VALUE_CATEGORY category = value->get_Category();
+        length = category == kCategoryString ? value->get_MaxChars() : value->get_Allocated();
+    }
+    if (type == kTypeRecID) return kTypeULong;
+    if (type == kTypeOID) return kTypeLLong;
+    return type;
+}
+
+template class ENode_Func_Extreme<1>;
+template class ENode_Func_Extreme<-1>;
+
+}  // namespace kor::ksql

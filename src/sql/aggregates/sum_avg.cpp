@@ -1,0 +1,245 @@
+#include <optional>
+
+#include "kshared/values/value_factory.h"
+#include "sql/aggregates/aggregate_functions.h"
+#include "sql/core/sql_errors.h"
+
+namespace kor::ksql {
+
+namespace {
+
+enum class EAccumulator : u8 { kNone, kSigned, kUnsigned, kReal };
+
+// The accumulator SUM takes for a value class: the integer types by their sign, the reals as
+// doubles; texts, binaries, dates and the record types have none.
+EAccumulator SumAccumulator(VALUE_TYPE type) noexcept {
+    switch (type) {
+        case kTypeBoolean:
+        case kTypeByte:
+        case kTypeShort:
+        case kTypeMedium:
+        case kTypeLong:
+        case kTypeLLong:
+            return EAccumulator::kSigned;
+        case kTypeUShort:
+        case kTypeUMedium:
+        case kTypeULong:
+        case kTypeULLong:
+            return EAccumulator::kUnsigned;
+        case kTypeFloat:
+        case kTypeDouble:
+            return EAccumulator::kReal;
+        default:
+            return EAccumulator::kNone;
+    }
+}
+
+// AVG goes by the value's category, so that the record types average as unsigned numbers.
+EAccumulator AvgAccumulator(VALUE_CATEGORY category) noexcept {
+    switch (category) {
+        case kCategorySigned:
+            return EAccumulator::kSigned;
+        case kCategoryUnsigned:
+            return EAccumulator::kUnsigned;
+        case kCategoryReal:
+            return EAccumulator::kReal;
+        default:
+            return EAccumulator::kNone;
+    }
+}
+
+// The sum of the group's non-NULL values in one accumulator; signed values are added as
+// unsigned ones so that wrapping at 64 bits is defined.
+struct Sums {
+    u64 integer = 0;
+    double real = 0.0;
+    u32 count = 0;
+};
+
+void RefuseDateArguments(ENode_Func& node) {
+    for (u32 i = 1; i <= node.get_ArgumentCount(); ++i) {
+        const ENodeDataType kind = node.get_Child(i)->get_DataType();
+        if (kind == kDataDateTime || kind == kDataDate || kind == kDataTime) throw xSyntaxOrAccessSQLError(0x42511);
+    }
+}
+
+smart_ptr<I_Value> SignedValue(i64 number) {
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong);
+    value->put_LLong(number);
+    return value;
+}
+
+smart_ptr<I_Value> UnsignedValue(u64 number) {
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeULLong);
+    value->put_ULLong(number);
+    return value;
+}
+
+smart_ptr<I_Value> DoubleValue(double number) {
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble);
+    value->put_Double(number);
+    return value;
+}
+
+smart_ptr<I_Value> NullDouble() {
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble, kValueNullable);
+    value->put_IsNull(true);
+    return value;
+}
+
+}  // namespace
+
+// Adds the group's values of the argument; the accumulator is chosen once, not per row.
+class SumWalker {
+public:
+    template <class ForEachRow>
+    static Sums Run(ForEachRow&& forEachRow, ArgumentReader& reader, EAccumulator accumulator, bool distinct) {
+        Sums sums;
+        std::optional<DistinctValues> seen;
+        if (distinct) seen.emplace(reader.get_Holder());
+        const auto take = [&](const I_Value& value) {
+            if (value.get_IsNull()) return false;
+            if (seen && !seen->Take(value)) return false;
+            ++sums.count;
+            return true;
+        };
+        switch (accumulator) {
+            case EAccumulator::kSigned:
+                forEachRow([&](std::span<const RecID> row) {
+                    const I_Value& value = reader.Read(row);
+                    if (take(value)) sums.integer += static_cast<u64>(value.get_LLong());
+                });
+                break;
+            case EAccumulator::kUnsigned:
+                forEachRow([&](std::span<const RecID> row) {
+                    const I_Value& value = reader.Read(row);
+                    if (take(value)) sums.integer += value.get_ULLong();
+                });
+                break;
+            case EAccumulator::kReal:
+                forEachRow([&](std::span<const RecID> row) {
+                    const I_Value& value = reader.Read(row);
+                    if (take(value)) sums.real += value.get_Double();
+                });
+                break;
+            case EAccumulator::kNone:
+                break;
+        }
+        return sums;
+    }
+};
+
+ENode_Func_Sum::ENode_Func_Sum(smart_ptr<I_ENode> argument, bool distinct, i32 kind)
+    : ENode_Func_Agr(std::move(argument), distinct, kind) {
+    put_Name("SUM");
+    put_Limits(1, 1);
+}
+
+ENode_Func_Sum::ENode_Func_Sum(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, bool distinct)
+    : ENode_Func_Agr(std::move(a1), std::move(a2), distinct) {
+    mKind = kAggSum;
+    put_Name("SUM");
+    put_Limits(2, 2);
+}
+
+smart_ptr<I_ENode> ENode_Func_Sum::Prepare(Environment* environment) {
+    ENode_Func_Agr::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
+}
+
+void ENode_Func_Sum::InferDataType() {
+    mDataType = get_ArgumentCount() > 0 && Argument(1).get_DataType() == kDataDouble ? kDataDouble : kDataInteger;
+}
+
+VALUE_TYPE ENode_Func_Sum::get_FieldType(u16& flag, u32& length) {
+    if (mArgField && SumAccumulator(mArgField->get_Type()) == EAccumulator::kUnsigned) {
+        flag = 1;
+        return kTypeULLong;
+    }
+    return ENode_Func_Agr::get_FieldType(flag, length);
+}
+
+void ENode_Func_Sum::ComputeGroup() {
+    I_ENode& argument = Argument(1);
+    if (!mArgField && argument.IsConstant()) {
+        // A constant taken once per row; with DISTINCT, once.
+        const smart_ptr<I_Value> constant = argument.MakeValue();
+        const bool real = argument.get_DataType() == kDataDouble;
+        const u32 rows = HasRows() && !(constant && constant->get_IsNull()) ? (mDistinct ? 1 : get_GroupSize()) : 0;
+        if (real)
+            put_Result(DoubleValue(rows == 0 ? 0.0 : argument.get_Double(0) * static_cast<double>(rows)));
+        else if (argument.get_DataType() == kDataInteger)
+            put_Result(SignedValue(
+                static_cast<i64>(rows == 0 ? 0 : static_cast<u64>(argument.get_LLong(0)) * static_cast<u64>(rows))));
+        else
+            put_Result(SignedValue(0));
+        return;
+    }
+    ArgumentReader reader(argument);
+    const EAccumulator accumulator = SumAccumulator(reader.get_Holder().get_Type());
+    const Sums sums = SumWalker::Run([this](auto&& visit) { ForEachRow(visit); }, reader, accumulator, mDistinct);
+    switch (accumulator) {
+        case EAccumulator::kUnsigned:
+            put_Result(UnsignedValue(sums.integer));
+            break;
+        case EAccumulator::kReal:
+            put_Result(DoubleValue(sums.real));
+            break;
+        case EAccumulator::kSigned:
+        case EAccumulator::kNone:
+            put_Result(SignedValue(static_cast<i64>(sums.integer)));
+            break;
+    }
+}
+
+ENode_Func_Avg::ENode_Func_Avg(smart_ptr<I_ENode> argument, bool distinct, i32 kind)
+    : ENode_Func_Agr(std::move(argument), distinct, kind) {
+    put_Name("AVG");
+    put_Limits(1, 1);
+    put_FixedDataType(kDataDouble);
+}
+
+ENode_Func_Avg::ENode_Func_Avg(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, bool distinct)
+    : ENode_Func_Agr(std::move(a1), std::move(a2), distinct) {
+    mKind = kAggAvg;
+    put_Name("AVG");
+    put_Limits(2, 2);
+    put_FixedDataType(kDataDouble);
+}
+
+smart_ptr<I_ENode> ENode_Func_Avg::Prepare(Environment* environment) {
+    ENode_Func_Agr::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
+}
+
+void ENode_Func_Avg::ComputeGroup() {
+    I_ENode& argument = Argument(1);
+    if (!mArgField && argument.IsConstant()) {
+        // The average of one value, however often it is taken.
+        const double number = argument.get_Double(0);
+        const bool isNull = argument.IsNull() || argument.get_DataType() == kDataString;
+        put_Result(isNull ? NullDouble() : DoubleValue(number));
+        return;
+    }
+    if (!HasRows()) {
+        put_Result(DoubleValue(0.0));
+        return;
+    }
+    ArgumentReader reader(argument);
+    const EAccumulator accumulator = AvgAccumulator(reader.get_Holder().get_Category());
+    const Sums sums = SumWalker::Run([this](auto&& visit) { ForEachRow(visit); }, reader, accumulator, mDistinct);
+    if (accumulator == EAccumulator::kNone || sums.count == 0) {
+        put_Result(NullDouble());
+        return;
+    }
+    double total = sums.real;
+    if (accumulator == EAccumulator::kSigned)
+        total = static_cast<double>(static_cast<i64>(sums.integer));
+    else if (accumulator == EAccumulator::kUnsigned)
+        total = static_cast<double>(sums.integer);
+    put_Result(DoubleValue(total / static_cast<double>(sums.count)));
+}
+
+}  // namespace kor::ksql

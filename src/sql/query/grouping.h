@@ -1,0 +1,66 @@
+#pragma once
+
+#include <vector>
+
+#include "kor/database.h"
+#include "kor/enode.h"
+#include "kor/table.h"
+#include "sql/aggregates/aggregate_base.h"
+
+namespace kor::ksql {
+
+// One column of a grouped result: its name and the expression of its select element.
+struct GroupedColumn {
+    String name;
+    smart_ptr<I_ENode> expression;
+};
+
+// Refuses a grouping item that cannot bound a group: a link (0x0A000). Called by the check of
+// a grouped query, before anything runs.
+void CheckGroupingItem(const smart_ptr<I_ENode>& item);
+
+// Builds the result table of a query with GROUP BY or with aggregates in its select list: one
+// row for each group of the source rows, or exactly one row without GROUP BY, also over no
+// rows at all. A short-lived object of one execution: it holds nothing of the statement's
+// tree beyond the call, so a checked tree runs any number of times.
+//
+// The source rows are those the table expression left after WHERE: one RecID for each table
+// of the FROM list (0 for the missing side of an outer join). The builder orders them by the
+// grouping items' values (NULLs together and first, texts by their collation), so that only
+// the grouping items bound a group and the groups come in the order of those values. It hands
+// the ordered rows to every aggregate of the select list, then for each group passes the
+// group's bounds and writes one row: an aggregate's result, or any other expression (a
+// column, a constant, a bound value, a scalar subquery) evaluated at the group's first row.
+//
+// The result table is temporary, without a name; it lives in RAM up to 1000 rows and as the
+// database's tables do above. Its columns take the type each expression reports
+// (`get_FieldType`), all nullable.
+class GroupResult_Builder {
+public:
+    static constexpr u32 kRamRowLimit = 1000;
+
+    GroupResult_Builder(smart_ptr<I_DatabaseEx> database, smart_ptr<AggregateRows> source,
+                        const std::vector<GroupedColumn>& columns, const std::vector<smart_ptr<I_ENode>>& groupBy);
+
+    smart_ptr<I_TableEx> Build();
+
+    // After `Build`: the source rows in group order and the first position of each group.
+    const smart_ptr<AggregateRows>& get_SortedRows() const noexcept { return mSortedRows; }
+    const std::vector<u32>& get_GroupStarts() const noexcept { return mGroupStarts; }
+
+private:
+    void SortForGrouping();
+    void CreateResultTable(u32 estimate);
+    void BindAggregates();
+    void FillRow(u32 first, u32 last);
+
+    smart_ptr<I_DatabaseEx> mDatabase;
+    smart_ptr<AggregateRows> mSource;
+    const std::vector<GroupedColumn>& mColumns;
+    const std::vector<smart_ptr<I_ENode>>& mGroupBy;
+    smart_ptr<I_TableEx> mResult;
+    smart_ptr<AggregateRows> mSortedRows;
+    std::vector<u32> mGroupStarts;
+};
+
+}  // namespace kor::ksql

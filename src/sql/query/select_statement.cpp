@@ -1,0 +1,249 @@
+#include "sql/query/select_statement.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "expressions/fields/field_desc.h"
+#include "expressions/node_explain.h"
+#include "index/sort/sort_order.h"
+#include "kor/field.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/array_set.h"
+#include "kshared/values/value.h"
+#include "sql/core/sql_environment.h"
+#include "sql/core/sql_errors.h"
+#include "sql/query/query_expr.h"
+#include "sql/query/select_list.h"
+#include "sql/query/table_expr.h"
+#include "table/indirect/table_indirect.h"
+#include "table/selection_storage.h"
+
+namespace kor::ksql {
+
+namespace {
+
+constexpr u32 kSortDescending = 0;
+
+String PositionText(u32 position) {
+    String text;
+    text.addUInt(position);
+    return text;
+}
+
+// The text by which DISTINCT tells rows apart: each column's NULL mark and value.
+std::u16string RowKey(const I_Table& table, u16 columns) {
+    std::u16string key;
+    for (u16 p = 1; p <= columns; ++p) {
+        const smart_ptr<I_Value> value = table.get_Field(p)->get_Value();
+        if (value->get_IsNull()) {
+            key += u"\x01";
+        } else {
+            key += u"\x02";
+            const String text = value->get_String();
+            key.append(text.c_str(), text.length());
+        }
+        key += u'\0';
+    }
+    return key;
+}
+
+// Keeps the first row of each group of rows equal in their first `columns` columns, in the
+// table's present order.
+void KeepFirstOfEqualRows(Table_Indirect& table, u16 columns) {
+    smart_ptr<ArraySet> current = table.get_Selection();
+    if (!current) return;
+    std::unordered_set<std::u16string> seen;
+    smart_ptr<ArraySet> kept(new ArraySet(current->get_Count()));
+    for (u32 p = 1, n = table.get_RecordCount(); p <= n; ++p) {
+        table.GoToPosition(p);
+        if (seen.insert(RowKey(table, columns)).second) kept->Append(current->get_Item(p));
+    }
+    auto* storage = dynamic_cast<TableStorage_Indirect*>(table.get_Storage().get());
+    storage->put_ArraySet(kept);
+    table.FirstRecord();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ORDER BY keys
+
+Node_Select_OrderBy_Elem::Node_Select_OrderBy_Elem(smart_ptr<I_ENode> key, u32 ascending, u32 nullsLast)
+    : mKey(std::move(key)), mAscending(ascending), mNullsLast(nullsLast) {}
+
+void Node_Select_OrderBy_Elem::Dump(I_OStream& stream) {
+    DumpLine(stream, "OrderBy_Elem");
+    DumpIndentGuard indent(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mKey.get()));
+    DumpNameValueLine(stream, static_cast<i32>(mAscending), String("Asc or Desc"));
+    DumpNameValueLine(stream, static_cast<i32>(mNullsLast), String("Nulls First or Last"));
+}
+
+void Node_Select_OrderBy_Elem::Check(SqlEnvironment*) {
+    const smart_ptr<ENode_Field_Desc> key = ENode_Field_Desc::CastFrom(mKey);
+    if (key && !key->get_PointedNameText().empty()) throw xFeatureError(0x0A000, String("Order by pointed field"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The statement
+
+Node_Select::Node_Select(smart_ptr<Node_QueryExpr> query, smart_ptr<OrderByList> orderBy, u32 limit, u32 offset)
+    : mQuery(std::move(query)), mOrderBy(std::move(orderBy)), mLimit(limit), mOffset(offset) {}
+
+Node_Select::~Node_Select() = default;
+
+void Node_Select::Dump(I_OStream& stream) {
+    DumpLine(stream, "Select");
+    DumpIndentGuard indent(stream);
+    if (mQuery) mQuery->Dump(stream);
+    if (mOrderBy)
+        for (const smart_ptr<Node_Select_OrderBy_Elem>& element : *mOrderBy) element->Dump(stream);
+    DumpNameValueLine(stream, static_cast<i32>(mLimit), String("LimitRows"));
+    DumpNameValueLine(stream, static_cast<i32>(mOffset), String("LimitOffset"));
+}
+
+void Node_Select::Check(SqlEnvironment* env) {
+    if (mQuery) mQuery->Check(env);
+    const auto* select = dynamic_cast<const Node_QuerySelect*>(mQuery.get());
+    // A SELECT without FROM yields its one row whatever ORDER BY and LIMIT say.
+    if (select != nullptr && !select->get_TableExpr()) return;
+    env->rowLimit = static_cast<i32>(mLimit);
+    env->rowOffset = mOffset;
+    if (!mOrderBy) return;
+    const Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
+    const bool grouped =
+        tableExpr != nullptr && (tableExpr->get_GroupBy() || tableExpr->get_SelectList()->get_HasAggregate());
+    smart_ptr<SortOrder> order(new SortOrder);
+    for (const smart_ptr<Node_Select_OrderBy_Elem>& element : *mOrderBy) {
+        element->Check(env);
+        const u32 direction = element->get_Ascending() ? kSortAscending : kSortDescending;
+        const smart_ptr<ENode_Field_Desc> key = ENode_Field_Desc::CastFrom(element->get_Key());
+        if (!key) throw xFeatureError(0x0A000, String("Order by expression"));
+        if (key->get_FieldNameText().empty()) {
+            order->AddItem(nullptr, static_cast<i16>(key->get_ColumnPosition()), direction);
+            continue;
+        }
+        if (const u32 position = mQuery->FindResultColumn(key->get_QualifierText(), key->get_FieldNameText())) {
+            key->put_ColumnPosition(position);
+            order->AddItem(nullptr, static_cast<i16>(position), direction);
+            continue;
+        }
+        // A key outside the select list sorts by a field of a FROM table; groups have no
+        // such value of their own.
+        if (grouped) throw xSyntaxOrAccessSQLError(0x42508);
+        const smart_ptr<I_ENode> bound = key->Prepare(env);
+        const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
+        if (!field) {
+            String text = StringFromUTF8(key->get_QualifierText());
+            if (!text.isEmpty()) text += String(".");
+            text += StringFromUTF8(key->get_FieldNameText());
+            throw xFieldError(0x8050B, text);
+        }
+        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), direction);
+    }
+    env->sortOrder = order;
+}
+
+void Node_Select::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
+    smart_ptr<Node_Explain> child;
+    if (explain) {
+        child = explain->AddChild();
+        child->startTicks = GetTickCount();
+    }
+    if (mQuery) mQuery->Execute(env, child);
+    if (child) {
+        child->action = String("SELECT");
+        child->rows = env->resultCursor ? env->resultCursor->get_RecordCount() : 0;
+        child->rowsKnown = true;
+        child->endTicks = GetTickCount();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ordering and limits of one run
+
+smart_ptr<SortOrder> BindSortItems(Table_Indirect& table, const SortOrder& order, u32& hidden) {
+    smart_ptr<SortOrder> bound(new SortOrder);
+    for (const SortItem* item : order) {
+        if (item->field != nullptr) {
+            const smart_ptr<I_FieldEx> source = query_interface<I_FieldEx>(item->field);
+            table.AddColumns(source, source->get_Name(), static_cast<u16>(item->fieldIndex));
+            ++hidden;
+            bound->AddItem(table.get_Field(table.get_FieldCount()).get(), 0, item->direction);
+            continue;
+        }
+        const u32 position = static_cast<u32>(item->fieldIndex);
+        const smart_ptr<I_Field> column =
+            position >= 1 && position <= table.get_FieldCount() ? table.get_Field(static_cast<u16>(position)) : nullptr;
+        if (!column) throw xFieldError(0x8050B, PositionText(position));
+        if (!table.IsOriginalField(query_interface<I_FieldEx>(column)))
+            throw xFeatureError(0x0A000, String("Order by not original-table field"));
+        bound->AddItem(column.get(), 0, item->direction);
+    }
+    return bound;
+}
+
+void ApplyOrderAndLimit(SqlEnvironment& env, Table_Indirect& table) { ApplyDistinctOrderAndLimit(env, table, false); }
+
+void ApplyDistinctOrderAndLimit(SqlEnvironment& env, Table_Indirect& table, bool distinct) {
+    const bool ordered = env.sortOrder && !env.sortOrder->get_IsEmpty() && !env.setOperationOperand;
+    const u16 columns = table.get_FieldCount();
+    u32 hidden = 0;
+    smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *env.sortOrder, hidden) : nullptr;
+    if (distinct && hidden == 0) {
+        if (order) table.put_SortOrder(order);
+        table.put_Distinct(true);
+    }
+    if (order && !(distinct && hidden == 0 && table.get_IsSortedByDistinct())) table.Sort(nullptr, *order);
+    if (distinct && hidden != 0) KeepFirstOfEqualRows(table, columns);
+    if (hidden != 0) table.RemoveLastColumns(hidden);
+    if (!env.setOperationOperand && env.rowLimit >= 0) table.ApplyLimit(static_cast<u32>(env.rowLimit), env.rowOffset);
+    table.FirstRecord();
+}
+
+void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows) {
+    if (env.setOperationOperand) return;
+    if (env.sortOrder && !env.sortOrder->get_IsEmpty() && !rows.empty()) {
+        const size_t width = rows.front().size();
+        // Each key's values once per row, so that the sort compares values, not expressions.
+        struct Keyed {
+            std::vector<smart_ptr<I_Value>> keys;
+            std::vector<smart_ptr<I_ENode>> row;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(rows.size());
+        for (std::vector<smart_ptr<I_ENode>>& row : rows) {
+            Keyed entry{{}, std::move(row)};
+            for (const SortItem* item : *env.sortOrder) {
+                const u32 position = static_cast<u32>(item->fieldIndex);
+                if (item->field != nullptr || position < 1 || position > width)
+                    throw xFieldError(0x8050B, PositionText(item->field != nullptr ? 0 : position));
+                entry.keys.push_back(entry.row[position - 1]->MakeValue());
+            }
+            keyed.push_back(std::move(entry));
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            for (u32 k = 0; k < a.keys.size(); ++k) {
+                const I_Value& x = *a.keys[k];
+                const I_Value& y = *b.keys[k];
+                int c = 0;
+                if (x.get_IsNull() || y.get_IsNull())
+                    c = int(!x.get_IsNull()) - int(!y.get_IsNull());
+                else
+                    c = x.Compare(y);
+                if (c != 0) return env.sortOrder->get_Item(k + 1)->direction == kSortAscending ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(keyed[i].row);
+    }
+    if (env.rowLimit >= 0) {
+        const size_t offset = std::min<size_t>(env.rowOffset, rows.size());
+        const size_t count = std::min<size_t>(static_cast<u32>(env.rowLimit), rows.size() - offset);
+        rows.erase(rows.begin() + offset + count, rows.end());
+        rows.erase(rows.begin(), rows.begin() + offset);
+    }
+}
+
+}  // namespace kor::ksql

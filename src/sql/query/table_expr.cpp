@@ -1,0 +1,396 @@
+#include "sql/query/table_expr.h"
+
+#include <string>
+#include <vector>
+
+#include "expressions/environment/table_or_alias.h"
+#include "expressions/fields/field_desc.h"
+#include "expressions/node_explain.h"
+#include "kor/database.h"
+#include "kor/field.h"
+#include "kor/table.h"
+#include "kshared/base/exception.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+#include "kshared/sets/array_set.h"
+#include "search/plan/query.h"
+#include "sql/aggregates/aggregate_base.h"
+#include "sql/core/sql_environment.h"
+#include "sql/core/sql_errors.h"
+#include "sql/query/grouping.h"
+#include "sql/query/query_expr.h"
+#include "sql/query/run_binding.h"
+#include "sql/query/select_list.h"
+#include "sql/query/select_statement.h"
+#include "sql/query/table_ref.h"
+#include "table/indirect/table_indirect.h"
+#include "table/selection_storage.h"
+
+namespace kor::ksql {
+
+namespace {
+
+// Copies of up to this many rows live in RAM.
+constexpr u32 kRamCopyRows = 1000;
+
+// Whether the tree reads an aggregate anywhere.
+bool ContainsAggregate(const smart_ptr<I_ENode>& node, u32 depth = 0) {
+    if (!node) return false;
+    if (node->IsAggregate()) return true;
+    if (depth > 10000) return false;
+    for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i)
+        if (ContainsAggregate(node->get_Child(i), depth + 1)) return true;
+    return false;
+}
+
+// Prepares a clause against the environment; the prepared form replaces it.
+void PrepareClause(smart_ptr<I_ENode>& clause, SqlEnvironment& env) {
+    if (!clause) return;
+    if (smart_ptr<I_ENode> replacement = clause->Prepare(&env)) clause = std::move(replacement);
+}
+
+// The records of `table` for which `condition` holds, through the planner; all records
+// without a condition.
+smart_ptr<BitSet> SelectRecords(const smart_ptr<I_TableEx>& table, const smart_ptr<I_ENode>& condition,
+                                const smart_ptr<Node_Explain>& explain) {
+    if (!condition) return table->SelectAllRecords();
+    smart_ptr<Query> query(new Query(smart_ptr<I_Table>(table.get()), condition, true));
+    return query->Execute(explain);
+}
+
+// The grouped table of one run: the selection's records in groups of equal GROUP BY values,
+// or all of them as one group, with the select list's columns.
+smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, Table_Indirect& selection, Node_SelectList& selectList,
+                                 const Node_TableExpr::ExpressionList* groupBy) {
+    smart_ptr<AggregateRows> source(new AggregateRows(1));
+    source->Reserve(selection.get_RecordCount());
+    if (const smart_ptr<ArraySet> records = selection.get_Selection())
+        for (u32 p = 1, n = records->get_Count(); p <= n; ++p) {
+            const RecID rec = records->get_Item(p);
+            source->AppendRow({&rec, 1});
+        }
+    std::vector<GroupedColumn> columns;
+    for (const smart_ptr<SelectList_Elem>& element : selectList.get_Elements()) {
+        auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
+        if (item == nullptr) throw xSyntaxOrAccessSQLError(0x42508);
+        if (item->get_Alias().empty()) item->put_Alias("No_name" + std::to_string(columns.size() + 1));
+        columns.push_back({StringFromUTF8(item->get_Alias()), item->get_Expression()});
+    }
+    std::vector<smart_ptr<I_ENode>> keys;
+    if (groupBy)
+        for (const smart_ptr<I_ENode>& key : *groupBy) keys.push_back(key);
+    GroupResult_Builder builder(smart_ptr<I_DatabaseEx>(env.database), source, columns, keys);
+    return builder.Build();
+}
+
+// A table of the run holding the rows of `source` as values, in its order: the copy of a
+// subquery's or a view's result, and the result of a query over one.
+smart_ptr<I_TableEx> CopyRows(I_DatabaseEx& database, I_Table& source) {
+    const u32 rows = source.get_RecordCount();
+    const u16 columns = source.get_FieldCount();
+    smart_ptr<I_TableEx> copy = database.CreateTableEx(
+        String(), kTableTemporary, rows > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+    for (u16 c = 1; c <= columns; ++c) {
+        const smart_ptr<I_Field> field = source.get_Field(c);
+        VALUE_TYPE type = field->get_Type();
+        if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
+        if (type == kTypeOID) type = kTypeLLong;
+        smart_ptr<I_PropertyContainer> properties;
+        if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary) {
+            properties = new PropertyContainer;
+            properties->Add(new Prop_MaxLen(std::max<u32>(field->get_MaxLength(), 1)));
+        }
+        copy->AddField(field->get_Name(), type, kFieldNullable, properties);
+    }
+    for (u32 p = 1; p <= rows; ++p) {
+        source.put_RecID(p);
+        copy->SetBlank(kKeepOldValue);
+        for (u16 c = 1; c <= columns; ++c) {
+            const smart_ptr<I_Value> value = source.get_Field(c)->get_Value();
+            const smart_ptr<I_Field> target = copy->get_Field(c);
+            if (value->get_IsNull())
+                target->put_IsNull(true, kKeepOldValue);
+            else
+                target->get_ValueForChange(kKeepOldValue)->Assign(*value);
+        }
+        copy->AddRecord();
+    }
+    return copy;
+}
+
+// A result table of the run that shows every row of `table`.
+smart_ptr<Table_Indirect> ShowAll(const smart_ptr<I_TableEx>& table) {
+    smart_ptr<Table_Indirect> result = Table_Indirect::Make(table, String(), 0, kTableStorageArraySet, nullptr);
+    result->BuildColumns();
+    PutSelection(*result, table->SelectAllRecords());
+    return result;
+}
+
+}  // namespace
+
+void PutSelection(Table_Indirect& table, smart_ptr<BitSet> records) {
+    if (!records) records = smart_ptr<BitSet>(new BitSet(0));
+    auto* storage = dynamic_cast<TableStorage_Indirect*>(table.get_Storage().get());
+    if (storage == nullptr) throw xInternalError(0x99513, "A result table without a selection storage");
+    storage->put_BitSet(records);
+    table.FirstRecord();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tables of one run
+
+WorkTables::~WorkTables() {
+    for (const smart_ptr<I_Table>& table : mTables) {
+        try {
+            if (auto* indirect = dynamic_cast<Table_Indirect*>(table.get())) {
+                indirect->DropTemporaryOriginal();
+                continue;
+            }
+            if (const smart_ptr<I_Database> database = table->get_Database()) database->DropTable(table);
+        } catch (...) {
+            // The run failed already; its failure is the one to report.
+        }
+    }
+}
+
+void WorkTables::Add(smart_ptr<I_Table> table) { mTables.AddItem(std::move(table)); }
+
+void WorkTables::HandTo(I_Cursor& cursor) {
+    for (const smart_ptr<I_Table>& table : mTables) cursor.AddSourceTable(table);
+    mTables.MakeEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Structure
+
+Node_TableExpr::Node_TableExpr(const smart_ptr<ArrayOfSmartPtrs<Node_TableRef>>& from, smart_ptr<I_ENode> where,
+                               smart_ptr<ExpressionList> groupBy, smart_ptr<I_ENode> having)
+    : mFrom(from ? std::max<u32>(from->get_Count(), 1) : 1),
+      mWhere(std::move(where)),
+      mGroupBy(std::move(groupBy)),
+      mHaving(std::move(having)) {
+    if (from)
+        for (const smart_ptr<Node_TableRef>& item : *from) mFrom.AddItem(item);
+}
+
+Node_TableExpr::~Node_TableExpr() = default;
+
+void Node_TableExpr::Dump(I_OStream& stream) {
+    DumpLine(stream, "TableExpr");
+    DumpIndentGuard indent(stream);
+    for (const smart_ptr<Node_TableRef>& item : mFrom) item->Dump(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mWhere.get()));
+    if (mGroupBy)
+        for (const smart_ptr<I_ENode>& item : *mGroupBy)
+            DumpNodeAndRelease(stream, query_interface<I_Node>(item.get()));
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mHaving.get()));
+}
+
+void Node_TableExpr::put_SelectList(smart_ptr<Node_SelectList> selectList) { mSelectList = std::move(selectList); }
+
+void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
+    if (!mGroupBy) mGroupBy = smart_ptr<ExpressionList>(new ExpressionList(10));
+    mGroupBy->AddItem(std::move(expression));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check
+
+void Node_TableExpr::Check(SqlEnvironment* env) {
+    mResolveLate = false;
+    mSingleJoin = false;
+    ResolveFromItems(*env);
+    if (mWhere) {
+        if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510);
+        if (!mResolveLate) PrepareClause(mWhere, *env);
+    }
+    if (mGroupBy && !mResolveLate) CheckGroupBy(env);
+    if (mHaving) {
+        if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510);
+        // Without grouping, HAVING filters the rows WHERE left, by the columns of the FROM
+        // table; over groups it reads the grouped table, which each run makes anew.
+        if (!mGroupBy && !mResolveLate) PrepareClause(mHaving, *env);
+    }
+}
+
+void Node_TableExpr::ResolveFromItems(SqlEnvironment& env) {
+    const u32 count = mFrom.get_Count();
+    if (count == 0) return;
+    if (count > 1) throw xFeatureError(0x0A000, String("Join of several FROM items"));
+    const smart_ptr<Node_TableRef>& item = mFrom.get_Item(1);
+    item->Check(&env);
+    auto* nonJoin = dynamic_cast<Node_Table_NonJoin*>(item.get());
+    if (nonJoin == nullptr) throw xFeatureError(0x0A000, String("Joined table"));
+    // The rows of a subquery, a view or the WITH query exist only once it runs: the names of
+    // the clauses are resolved against them at each run.
+    if (nonJoin->get_IsDerived()) mResolveLate = true;
+}
+
+void Node_TableExpr::CheckGroupBy(SqlEnvironment* env) {
+    const u32 count = mGroupBy->get_Count();
+    smart_ptr<ExpressionList> bound(new ExpressionList(std::max<u32>(count, 1)));
+    ArrayOfSmartPtrs<I_Field> seen(std::max<u32>(count, 1));
+    for (const smart_ptr<I_ENode>& written : *mGroupBy) {
+        smart_ptr<I_ENode> item = written;
+        PrepareClause(item, *env);
+        const smart_ptr<I_Field> field = item->get_NodeKind() == kNodeField ? item->get_Field() : nullptr;
+        if (!field) {
+            // Grouping by the records of a link sorts nothing the groups could be read from.
+            throw xFeatureError(0x0A000, String(count > 1 ? "Group by mixed with link" : "Group by link"));
+        }
+        for (const smart_ptr<I_Field>& other : seen)
+            if (other == field) throw xInterruptError(0x57502, field->get_Name());
+        seen.AddItem(field);
+        bound->AddItem(item);
+    }
+    mGroupBy = bound;
+}
+
+void Node_TableExpr::CheckSelectAgainstGroupBy(SqlEnvironment*) {
+    if (!mSelectList) return;
+    if (mGroupBy) {
+        for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
+            element->CheckAgainstGroupBy(*mGroupBy);
+        return;
+    }
+    if (mSelectList->get_HasAggregate() && mSelectList->get_HasPlain()) throw xSyntaxOrAccessSQLError(0x42508);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Execution
+
+smart_ptr<Table_Indirect> Node_TableExpr::BuildSelection(SqlEnvironment& env, smart_ptr<Node_Explain> explain) {
+    const auto* item = dynamic_cast<const Node_Table_NonJoin*>(mFrom.get_Item(1).get());
+    // Found again by name: the table may have been dropped since the check.
+    const String name = StringFromUTF8(item->get_TableName());
+    const smart_ptr<I_TableEx> table = env.database->FindTable(item->get_Table()->get_Name());
+    if (!table) throw xTableError(0x70503, name);
+    smart_ptr<Table_Indirect> derived = Table_Indirect::Make(table, String(), 0, kTableStorageArraySet, nullptr);
+    mSelectList->AddColumnsTo(*derived, env);
+    if (env.viewColumnNames && env.viewColumnNames->HasColumnNames()) env.viewColumnNames->CheckAllColumnNamesUsed();
+    smart_ptr<BitSet> records = SelectRecords(table, mWhere, explain);
+    if (mHaving && !mGroupBy && records) records->Intersection(*SelectRecords(table, mHaving, explain));
+    PutSelection(*derived, std::move(records));
+    return derived;
+}
+
+void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
+    if (mResolveLate) {
+        ExecuteOverDerived(*env, explain);
+        return;
+    }
+    WorkTables work;
+    smart_ptr<Node_Explain> child = StartStep(explain);
+    smart_ptr<Table_Indirect> result = BuildSelection(*env, child ? child : explain);
+    result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain);
+    EndStep(child, *result);
+    ApplyDistinctOrderAndLimit(*env, *result, mDistinct);
+    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result);
+    work.HandTo(*cursor);
+}
+
+smart_ptr<Node_Explain> Node_TableExpr::StartStep(const smart_ptr<Node_Explain>& explain) const {
+    if (!explain || mGroupBy) return nullptr;
+    smart_ptr<Node_Explain> child = explain->AddChild();
+    child->startTicks = GetTickCount();
+    return child;
+}
+
+void Node_TableExpr::EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const {
+    if (!child) return;
+    child->action = String("Single Table Without GROUP BY");
+    child->rows = result.get_RecordCount();
+    child->rowsKnown = true;
+    child->endTicks = GetTickCount();
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
+                                                         const ExpressionList* groupBy, WorkTables& work,
+                                                         const smart_ptr<Node_Explain>& explain) {
+    if (!groupBy && !mSelectList->get_HasAggregate()) return selection;
+    // The grouped table replaces the selection, and a result table of its own shows its rows.
+    const smart_ptr<I_TableEx> grouped = BuildGroups(env, *selection, *mSelectList, groupBy);
+    work.Add(smart_ptr<I_Table>(grouped.get()));
+    smart_ptr<Table_Indirect> result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
+    result->BuildColumns();
+    smart_ptr<BitSet> groups = grouped->SelectAllRecords();
+    if (mHaving && groupBy) {
+        // HAVING reads the result columns of the groups.
+        SqlEnvironment own(env.get_SqlDatabase(), env.get_SharedSqlText(), nullptr);
+        own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
+        const RunBinding having(mHaving, own);
+        groups = SelectRecords(grouped, having.get(), explain);
+    }
+    PutSelection(*result, std::move(groups));
+    return result;
+}
+
+// The FROM item is a query: it runs, its rows are copied into a table of this run, and the
+// select list and the clauses are bound to that table for this run only. The result is copied
+// once more, so that the cursor reads values that no longer depend on the bound clauses.
+void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
+    auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom.get_Item(1).get());
+    const smart_ptr<Node_QueryExpr> query = item->get_Query();
+    WorkTables work;
+    smart_ptr<I_TableEx> rows;
+    {
+        // The query runs in an environment of its own: the ORDER BY, LIMIT and view column names
+        // of this statement are not its own, while bound values and variables stay visible.
+        SqlEnvironment inner(env);
+        SqlEnvironment* runIn = query->get_OwnEnvironment() != nullptr ? query->get_OwnEnvironment() : &inner;
+        query->Execute(runIn, nullptr);
+        const smart_ptr<I_Cursor> cursor = runIn->resultCursor;
+        runIn->resultCursor = nullptr;
+        if (!cursor) throw xFeatureError(0x0A000, String("Query without rows in FROM"));
+        rows = CopyRows(*env.database, *cursor);
+        cursor->Close();
+    }
+    work.Add(smart_ptr<I_Table>(rows.get()));
+
+    SqlEnvironment own(env);
+    own.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));
+    const std::string& label = item->get_Alias().empty() ? item->get_TableName() : item->get_Alias();
+    own.tables->AddItem(
+        smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(rows.get()), StringFromUTF8(label))));
+    own.viewColumnNames = env.viewColumnNames;
+
+    smart_ptr<I_TableEx> copy;
+    {
+        const SelectListBinding list(*mSelectList, own);
+        CheckSelectAgainstGroupBy(&own);
+        const RunBinding where(mWhere, own);
+        const RunBinding having(mGroupBy ? nullptr : mHaving, own);
+        smart_ptr<ExpressionList> groupBy = mGroupBy ? BindGroupBy(own) : nullptr;
+
+        smart_ptr<Node_Explain> child = StartStep(explain);
+        smart_ptr<Table_Indirect> selection = Table_Indirect::Make(rows, String(), 0, kTableStorageArraySet, nullptr);
+        mSelectList->AddColumnsTo(*selection, own);
+        if (own.viewColumnNames && own.viewColumnNames->HasColumnNames())
+            own.viewColumnNames->CheckAllColumnNamesUsed();
+        smart_ptr<BitSet> records = SelectRecords(rows, where.get(), child ? child : explain);
+        if (having.get() && records) records->Intersection(*SelectRecords(rows, having.get(), child ? child : explain));
+        PutSelection(*selection, std::move(records));
+        smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
+        EndStep(child, *result);
+        ApplyDistinctOrderAndLimit(env, *result, mDistinct);
+        copy = CopyRows(*env.database, *result);
+    }
+    work.Add(smart_ptr<I_Table>(copy.get()));
+    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, ShowAll(copy));
+    work.HandTo(*cursor);
+}
+
+smart_ptr<Node_TableExpr::ExpressionList> Node_TableExpr::BindGroupBy(SqlEnvironment& env) {
+    // Column references are never changed by preparing: the bound nodes are this run's.
+    const smart_ptr<ExpressionList> written = mGroupBy;
+    smart_ptr<ExpressionList> bound(new ExpressionList(std::max<u32>(written->get_Count(), 1)));
+    for (const smart_ptr<I_ENode>& item : *written) {
+        smart_ptr<I_ENode> node = item->Prepare(&env);
+        bound->AddItem(node ? node : item);
+    }
+    for (const smart_ptr<I_ENode>& item : *bound)
+        if (item->get_NodeKind() != kNodeField) throw xFeatureError(0x0A000, String("Group by link"));
+    return bound;
+}
+
+}  // namespace kor::ksql

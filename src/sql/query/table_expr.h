@@ -1,0 +1,102 @@
+#pragma once
+
+#include "kshared/base/arrays.h"
+#include "kshared/base/smart_ptr.h"
+#include "kshared/sets/bit_set.h"
+#include "sql/core/sql_node.h"
+
+namespace kor {
+class I_Table;
+class I_TableEx;
+class Table_Indirect;
+}  // namespace kor
+
+namespace kor::ksql {
+
+class Node_SelectList;
+class Node_TableRef;
+
+// FROM ... [WHERE ...] [GROUP BY ...] [HAVING ...] of a simple SELECT.
+//
+// `Check` resolves every name against the FROM tables and leaves the clauses bound to them;
+// `Execute` never changes the node. Each run builds its own result tables (the selection, a
+// grouped table) from the checked clauses, hands them to the new cursor, and drops them itself
+// when it fails before that.
+class Node_TableExpr final : public SqlNode {
+public:
+    using ExpressionList = ArrayOfSmartPtrs<I_ENode>;
+
+    Node_TableExpr(const smart_ptr<ArrayOfSmartPtrs<Node_TableRef>>& from, smart_ptr<I_ENode> where,
+                   smart_ptr<ExpressionList> groupBy, smart_ptr<I_ENode> having);
+
+    void Dump(I_OStream& stream) override;
+    void Check(SqlEnvironment* env) override;
+    // Leaves a new cursor over the result as the environment's result cursor.
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+
+    void put_SelectList(smart_ptr<Node_SelectList> selectList);
+    void put_Distinct(bool distinct) noexcept { mDistinct = distinct; }
+    // PIVOT adds its grouping columns before the check.
+    void AddGroupBy(smart_ptr<I_ENode> expression);
+    // Each select-list element against GROUP BY; without GROUP BY, aggregates and plain
+    // columns may not mix (0x42508).
+    void CheckSelectAgainstGroupBy(SqlEnvironment* env);
+    void CheckGroupBy(SqlEnvironment* env);
+
+    const ArrayOfSmartPtrs<Node_TableRef>& get_From() const noexcept { return mFrom; }
+    const smart_ptr<I_ENode>& get_Where() const noexcept { return mWhere; }
+    const smart_ptr<ExpressionList>& get_GroupBy() const noexcept { return mGroupBy; }
+    const smart_ptr<I_ENode>& get_Having() const noexcept { return mHaving; }
+    const smart_ptr<Node_SelectList>& get_SelectList() const noexcept { return mSelectList; }
+    bool get_Distinct() const noexcept { return mDistinct; }
+    bool get_ResolveLate() const noexcept { return mResolveLate; }
+    bool get_SingleJoin() const noexcept { return mSingleJoin; }
+
+    // The records of the FROM table that WHERE leaves, with the select list's columns: the
+    // first result table of each run. The caller owns it.
+    smart_ptr<Table_Indirect> BuildSelection(SqlEnvironment& env, smart_ptr<Node_Explain> explain);
+
+private:
+    ~Node_TableExpr() override;
+
+    void ResolveFromItems(SqlEnvironment& env);
+    void ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    smart_ptr<ExpressionList> BindGroupBy(SqlEnvironment& env);
+    // The grouping level over a selection: the selection itself without grouping.
+    smart_ptr<Table_Indirect> GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
+                                             const ExpressionList* groupBy, class WorkTables& work,
+                                             const smart_ptr<Node_Explain>& explain);
+    smart_ptr<Node_Explain> StartStep(const smart_ptr<Node_Explain>& explain) const;
+    void EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const;
+
+    ArrayOfSmartPtrs<Node_TableRef> mFrom;
+    smart_ptr<I_ENode> mWhere;
+    smart_ptr<ExpressionList> mGroupBy;
+    smart_ptr<I_ENode> mHaving;
+    smart_ptr<Node_SelectList> mSelectList;
+    bool mResolveLate = false;
+    bool mSingleJoin = false;
+    bool mDistinct = false;
+};
+
+// Makes `records` (null for none) the rows of a result table, in RecID order.
+void PutSelection(Table_Indirect& table, smart_ptr<BitSet> records);
+
+// The tables one run of a query made, dropped from their database unless the run hands them
+// to its cursor.
+class WorkTables {
+public:
+    WorkTables() = default;
+    WorkTables(const WorkTables&) = delete;
+    WorkTables& operator=(const WorkTables&) = delete;
+    ~WorkTables();
+
+    void Add(smart_ptr<I_Table> table);
+    // The cursor takes them over: it drops them when it closes.
+    void HandTo(I_Cursor& cursor);
+
+private:
+    ArrayOfSmartPtrs<I_Table> mTables;
+};
+
+}  // namespace kor::ksql

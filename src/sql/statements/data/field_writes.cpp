@@ -1,0 +1,159 @@
+#include "sql/statements/data/field_writes.h"
+
+#include <optional>
+#include <string>
+
+#include "frame/error_codes.h"
+#include "kor/blob.h"
+#include "kor/enode.h"
+#include "kor/table.h"
+#include "kshared/values/value.h"
+#include "sql/core/sql_errors.h"
+#include "text/values/string_to_value.h"
+
+namespace kor::ksql {
+namespace {
+
+// The bytes of a binary result of `expression`, when it gives one: a bound binary value or a
+// binary column; null for any other result.
+smart_ptr<I_Value> BinaryResult(I_ENode& expression) {
+    // A function computes a number, a text or a date, never bytes.
+    if (expression.get_NodeKind() == kNodeFunction) return {};
+    smart_ptr<I_Value> value = expression.MakeValue();
+    if (!value || value->get_Category() != kCategoryBinary) return {};
+    return value;
+}
+
+std::optional<String> TextResult(I_ENode& expression) { return expression.get_String(0, kNoLengthLimit); }
+
+// The bytes a BLOB-kind or binary column takes from `expression`: those of a binary result,
+// else the text, as UTF-16LE for a BLOB and as UTF-8 for a binary column. False for NULL.
+bool BytesOf(I_ENode& expression, bool utf16, std::vector<u8>& bytes) {
+    bytes.clear();
+    if (const smart_ptr<I_Value> binary = BinaryResult(expression)) {
+        if (binary->get_IsNull()) return false;
+        const smart_ptr<I_ValueBinary> data = query_interface<I_ValueBinary>(binary.get());
+        bytes.assign(data->get_Data(), data->get_Data() + data->get_DataLength());
+        return true;
+    }
+    const std::optional<String> text = TextResult(expression);
+    if (!text) return false;
+    if (!utf16) {
+        const std::string utf8 = text->toUTF8();
+        bytes.assign(utf8.begin(), utf8.end());
+        return true;
+    }
+    // The text whole, in little-endian order, without its terminator.
+    const u32 units = text->length();
+    bytes.resize(size_t(units) * 2);
+    for (u32 i = 0; i < units; ++i) {
+        const UChar unit = (*text)[i];
+        bytes[size_t(i) * 2] = u8(unit & 0xFF);
+        bytes[size_t(i) * 2 + 1] = u8(unit >> 8);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool HasBlobFields(const I_Table& table) {
+    for (u16 i = 1; i <= table.get_FieldCount(); ++i)
+        if (IsBlobKind(table.get_Field(i)->get_Type())) return true;
+    return false;
+}
+
+void WriteExpressionToField(I_Field& field, I_ENode& expression, EChangeKind kind) {
+    ExpressionWriter writer{smart_ptr<I_Field>(&field)};
+    writer.Take(expression);
+    writer.Put(kind);
+}
+
+ExpressionWriter::ExpressionWriter(smart_ptr<I_Field> target)
+    : mTarget(std::move(target)),
+      mKind(IsBlobKind(mTarget->get_Type())     ? Kind::kBlob
+            : IsBinaryKind(mTarget->get_Type()) ? Kind::kBinary
+                                                : Kind::kValue) {
+    if (mKind == Kind::kValue) mValue = mTarget->get_Value()->Clone(false);
+}
+
+void ExpressionWriter::Take(I_ENode& expression) {
+    mDefault = expression.get_SpecialTag() == kTagDefault;
+    if (mDefault) return;
+    if (mKind == Kind::kValue)
+        StringToDateTimeValue(mValue, smart_ptr<I_ENode>(&expression), 0);
+    else
+        mNull = !BytesOf(expression, mKind == Kind::kBlob, mBytes);
+}
+
+void ExpressionWriter::Put(EChangeKind kind) {
+    if (mDefault) {
+        WriteDefaultToField(*mTarget, kind);
+        return;
+    }
+    switch (mKind) {
+        case Kind::kValue:
+            mTarget->get_ValueForChange(kind)->Assign(*mValue);
+            return;
+        case Kind::kBlob: {
+            const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(mTarget.get());
+            if (mNull)
+                blob->ClearData();
+            else
+                blob->WriteData(mBytes.data(), u32(mBytes.size()));
+            return;
+        }
+        case Kind::kBinary: {
+            const smart_ptr<I_Value> target = mTarget->get_ValueForChange(kind);
+            if (mNull) {
+                target->put_IsNull(true);
+                return;
+            }
+            query_interface<I_ValueBinary>(target.get())->put_Data(mBytes.data(), u32(mBytes.size()));
+            target->put_IsNull(false);
+            return;
+        }
+    }
+}
+
+void WriteDefaultToField(I_Field& field, EChangeKind kind) {
+    const smart_ptr<I_Value> value = field.get_DefaultValue();
+    if (!value || value->get_IsNull()) {
+        if (IsBlobKind(field.get_Type()))
+            query_interface<I_FldBlob>(&field)->ClearData();
+        else
+            field.put_IsNull(true, kind);
+        return;
+    }
+    field.get_ValueForChange(kind)->Assign(*value);
+}
+
+ColumnCopier::ColumnCopier(smart_ptr<I_Field> source, smart_ptr<I_Field> target)
+    : mSource(std::move(source)), mTarget(std::move(target)), mBlob(IsBlobKind(mTarget->get_Type())) {
+    if (mBlob && !query_interface<I_FldBlob>(mSource.get())) throw xDataSQLError(err::kBlobColumnMismatch);
+    if (!mBlob) mValue = mSource->get_Value()->Clone(false);
+}
+
+void ColumnCopier::Take() {
+    if (mBlob) {
+        const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(mSource.get());
+        mNull = mSource->get_IsNull();
+        mBytes.resize(blob->get_DataSize());
+        if (!mBytes.empty()) blob->ReadData(mBytes.data(), u32(mBytes.size()));
+        return;
+    }
+    mValue->Assign(*mSource->get_Value());
+}
+
+void ColumnCopier::Put(EChangeKind kind) {
+    if (mBlob) {
+        const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(mTarget.get());
+        if (mNull)
+            blob->ClearData();
+        else
+            blob->WriteData(mBytes.data(), u32(mBytes.size()));
+        return;
+    }
+    mTarget->get_ValueForChange(kind)->Assign(*mValue);
+}
+
+}  // namespace kor::ksql

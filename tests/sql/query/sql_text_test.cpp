@@ -1,0 +1,72 @@
+#include "sql/query/query_fixture.h"
+
+namespace kor::ksql::test {
+namespace {
+
+class SqlTextTest : public QueryTest {
+protected:
+    SqlTextTest() { Add({{1, "ann", 30}, {2, "bob", 10}, {3, "cy", std::nullopt}, {4, "dee", 20}, {5, "bob", 40}}); }
+
+    Rows Select(const char* text, smart_ptr<BoundValues> values = {}) {
+        return ReadRows(sql->SqlSelect(String(text), kDefaultFirstCursorOption, kDefaultCursorLockOption,
+                                       kDefaultThirdCursorOption, std::move(values)));
+    }
+    u32 Code(const char* text) {
+        return kor::test::CodeOf([&] { sql->SqlSelect(String(text)); });
+    }
+};
+
+TEST_F(SqlTextTest, QueriesRunFromText) {
+    EXPECT_EQ(Select("SELECT id, name FROM people WHERE score >= 20 ORDER BY name DESC"),
+              (Rows{"4|dee", "5|bob", "1|ann"}));
+    EXPECT_EQ(Select("select DISTINCT name from people order by 1 limit 2 offset 1"), (Rows{"bob", "cy"}));
+    EXPECT_EQ(Select("SELECT name AS n, score + 1 FROM people p WHERE p.id = 4"), (Rows{"dee|21"}));
+    EXPECT_EQ(Select("SELECT name, COUNT(*) AS c FROM people GROUP BY name HAVING c > 1"), (Rows{"bob|2"}));
+    EXPECT_EQ(Select("TABLE people ORDER BY id DESC LIMIT 1"), (Rows{"5|bob|40"}));
+    EXPECT_EQ(Select("VALUES (1, 'x'), (2, 'y') ORDER BY 1 DESC"), (Rows{"2|y", "1|x"}));
+    EXPECT_EQ(Select("SELECT 1 + 2, 'a'"), (Rows{"3|a"}));
+    EXPECT_EQ(Select("SELECT * FROM people LIMIT 10, 1"), (Rows{}));
+}
+
+TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
+    EXPECT_EQ(Code("SELECT id FROM nobody"), 0x70503u);
+    EXPECT_EQ(Code("SELECT id FROM people ORDER BY 3"), 0x8050Bu);
+    EXPECT_EQ(Code("SELECT id FROM people LIMIT 99999999999"), 0x22023u);
+    EXPECT_EQ(Code("TABLE nobody"), 0x70503u);
+}
+
+TEST_F(SqlTextTest, ACachedPlanGivesWhatAFreshParseGives) {
+    smart_ptr<BoundValues> none(new BoundValues);
+    const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
+    const char* text = "SELECT name FROM people WHERE score > 15 ORDER BY name";
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    Add({{6, "eve", 99}});
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    EXPECT_EQ(ex->get_PlanReuseCount(), 1u);
+    EXPECT_EQ(Select(text), (Rows{"ann", "bob", "dee", "eve"}));
+}
+
+TEST_F(SqlTextTest, SubqueriesAndWithQueriesInFromReadTheirRowsAtEachRun) {
+    EXPECT_EQ(Select("SELECT s.n, s.c FROM (SELECT name AS n, COUNT(*) AS c FROM people GROUP BY name) AS s "
+                     "WHERE c > 1 OR n = 'cy' ORDER BY n"),
+              (Rows{"bob|2", "cy|1"}));
+    EXPECT_EQ(Select("SELECT v.No_name1 AS k FROM (VALUES (1), (5)) v ORDER BY k DESC"), (Rows{"5", "1"}));
+    EXPECT_EQ(Select("WITH w (who, points) AS (SELECT name, score FROM people WHERE score > 15) "
+                     "SELECT who FROM w WHERE points < 35 ORDER BY who"),
+              (Rows{"ann", "dee"}));
+    EXPECT_EQ(Select("WITH w (a, b, c) AS (TABLE people) SELECT c FROM w WHERE a = 2"), (Rows{"10"}));
+    EXPECT_EQ(Code("WITH w (a, b) AS (TABLE people) SELECT a FROM w"), 0x88505u);
+    EXPECT_EQ(Code("WITH w (a, b) AS (SELECT id FROM people) SELECT a FROM w"), 0x88504u);
+    EXPECT_EQ(Code("WITH w (a) AS (SELECT a FROM w) SELECT a FROM w"), 0x0A000u);
+
+    smart_ptr<BoundValues> none(new BoundValues);
+    const char* text = "SELECT y FROM (SELECT score * 2 AS y FROM people WHERE score IS NOT NULL) AS d WHERE y > 30";
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    Add({{6, "eve", 16}});
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 1u);
+    EXPECT_EQ(Select(text), (Rows{"60", "40", "80", "32"}));
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
