@@ -143,6 +143,28 @@ TEST_F(DataStatements, UpdateFiresStatementTriggersAroundTheWalkOnly) {
     EXPECT_EQ(Rows(), (std::vector<Row>{{2, 1}, {3, 2}}));
 }
 
+TEST_F(DataStatements, RowTriggersSeeTheirOwnRowAboveAndBelowTheLoadLimit) {
+    Run("CREATE TABLE seen (a LONG, b LONG, old_b LONG); CREATE TABLE runs (n LONG)");
+    Run("CREATE TRIGGER each_row AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.a, NEW.b, OLD.b); "
+        "END");
+    Run("CREATE TRIGGER whole AFTER UPDATE ON t FOR EACH STATEMENT BEGIN INSERT INTO runs VALUES (1); END");
+    for (const u32 count : {36u, 37u}) {
+        Run("DELETE FROM t; DELETE FROM seen; DELETE FROM runs");
+        for (u32 i = 1; i <= count; ++i) Add(i, -i64(i));
+        EXPECT_EQ(Run("UPDATE t SET b = a * 3"), count);
+        const smart_ptr<I_Cursor> rows = sql->SqlSelect(String("SELECT a, b, old_b FROM seen"));
+        ASSERT_EQ(rows->get_RecordCount(), count);
+        for (u32 row = 1; row <= count; ++row) {
+            rows->put_Position(row);
+            const i64 a = rows->get_Field(u16(1))->get_Value()->get_LLong();
+            EXPECT_EQ(rows->get_Field(u16(2))->get_Value()->get_LLong(), a * 3) << count << " records";
+            EXPECT_EQ(rows->get_Field(u16(3))->get_Value()->get_LLong(), -a) << count << " records";
+        }
+        rows->Close();
+        EXPECT_EQ(sql->SqlSelect(String("SELECT n FROM runs"))->get_RecordCount(), 1u);
+    }
+}
+
 TEST_F(DataStatements, DeleteCountsWhatItRemoves) {
     for (i64 i = 1; i <= 5; ++i) Add(i, i * i);
     EXPECT_EQ(Run("DELETE FROM t WHERE b > 100"), 0u);

@@ -7,16 +7,11 @@
 #include "kor/link.h"
 #include "links/conversion/link_conversion.h"
 #include "sql/core/sql_environment.h"
+#include "sql/statements/admin/maintenance_nodes.h"
 
 namespace kor::ksql {
 
 namespace {
-
-I_DatabaseEx& DatabaseOf(const SqlEnvironment* env) {
-    if (env == nullptr || env->database == nullptr)
-        throw xInternalError(kor::err::kNullArgument, "A statement needs its database");
-    return *env->database;
-}
 
 smart_ptr<I_Link> LinkNamed(SqlEnvironment* env, const String& name) {
     smart_ptr<I_Link> link = DatabaseOf(env).get_Link(name);
@@ -109,14 +104,6 @@ void Node_Split_Link::Execute(SqlEnvironment*, smart_ptr<Node_Explain>) {
 
 void Node_Split_Link::Dump(I_OStream& stream) {
     DumpNames(stream, "Node_Split_Link", {&mNames[0], &mNames[1], &mNames[2]});
-}
-
-smart_ptr<I_SqlNode> CreateCopyLinks(const std::string& from1, const std::string& from2, const std::string& to1,
-                                     const std::string& to2) {
-    if (from2.empty() && to2.empty()) return smart_ptr<I_SqlNode>(new Node_Convert_Link(from1, to1));
-    if (from2.empty()) return smart_ptr<I_SqlNode>(new Node_Split_Link(from1, to1, to2));
-    if (to2.empty()) return smart_ptr<I_SqlNode>(new Node_Concat_Links(from1, from2, to1));
-    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,8 +76,4 @@ private:
     smart_ptr<I_FldObjectPtr> mTarget;
 };
 
-// COPY LINKS by the links present: none for two links on each side, which no node serves.
-smart_ptr<I_SqlNode> CreateCopyLinks(const std::string& from1, const std::string& from2, const std::string& to1,
-                                     const std::string& to2);
-
 }  // namespace kor::ksql

@@ -2,11 +2,15 @@
 
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
+#include "kor/blob.h"
 #include "kor/database.h"
 #include "kor/goods.h"
 #include "kor/sql.h"
+#include "kor/table.h"
 #include "kshared/base/exception.h"
+#include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
+#include "sql/statements/data/field_writes.h"
 
 namespace kor::ksql {
 
@@ -46,6 +50,52 @@ SourceCursorGuard::~SourceCursorGuard() {
     if (!mCursor) return;
     try {
         mCursor->Close();
+    } catch (...) {
+        // The statement's own outcome is the one to report.
+    }
+}
+
+RecordBufferGuard::RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<I_Table>& table) {
+    if (env.trigger == nullptr || !table) return;
+    mTable = query_interface<I_TableEx>(table.get());
+    if (!mTable) return;
+    mRecord = mTable->get_RecID();
+    const u16 count = mTable->get_FieldCount();
+    mFields.reserve(count);
+    for (u16 i = 1; i <= count; ++i) {
+        Saved saved;
+        saved.field = mTable->get_Field(i);
+        if (saved.field->get_IsMethod()) continue;
+        saved.changed = saved.field->get_IsChanged();
+        saved.isNull = saved.field->get_IsNull();
+        if (IsBlobKind(saved.field->get_Type())) {
+            const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(saved.field.get());
+            saved.bytes.resize(blob->get_DataSize());
+            if (!saved.bytes.empty()) blob->ReadData(saved.bytes.data(), u32(saved.bytes.size()));
+        } else {
+            saved.value = saved.field->get_Value()->Clone(true);
+        }
+        mFields.push_back(std::move(saved));
+    }
+}
+
+RecordBufferGuard::~RecordBufferGuard() {
+    if (!mTable) return;
+    try {
+        // The stored record first, as the outer statement read it; then its pending values.
+        if (mRecord != kNoRecord && mTable->IsRecordExists(mRecord)) mTable->put_RecID(mRecord);
+        for (Saved& saved : mFields) {
+            if (saved.value) {
+                saved.field->put_Value(saved.value);
+            } else {
+                const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(saved.field.get());
+                if (saved.isNull)
+                    blob->ClearData();
+                else
+                    blob->WriteData(saved.bytes.data(), u32(saved.bytes.size()));
+            }
+            saved.field->put_IsChanged(saved.changed);
+        }
     } catch (...) {
         // The statement's own outcome is the one to report.
     }

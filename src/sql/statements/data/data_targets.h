@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kor/trigger.h"
 #include "kor/view.h"
 #include "sql/core/sql_node.h"
@@ -34,6 +36,32 @@ public:
 
 private:
     smart_ptr<I_Cursor> mCursor;
+};
+
+// Inside a trigger's body, a statement on a table whose record is being written by the
+// statement that fired the trigger would move that table's record buffer, so that the outer
+// write would store another record's values or blanks. The guard keeps the buffer (current
+// record, values and change marks) and puts it back when the statement is done, however it
+// ends. Outside a trigger it does nothing.
+class RecordBufferGuard {
+public:
+    RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<I_Table>& table);
+    ~RecordBufferGuard();
+    RecordBufferGuard(const RecordBufferGuard&) = delete;
+    RecordBufferGuard& operator=(const RecordBufferGuard&) = delete;
+
+private:
+    struct Saved {
+        smart_ptr<I_Field> field;
+        smart_ptr<I_Value> value;
+        std::vector<u8> bytes;
+        bool isNull = false;
+        bool changed = false;
+    };
+
+    smart_ptr<I_TableEx> mTable;
+    RecID mRecord = kNoRecord;
+    std::vector<Saved> mFields;
 };
 
 }  // namespace kor::ksql

@@ -23,6 +23,7 @@ void Node_Delete::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
         FireInsteadOf(*mView, kTriggerOnDelete, mTableName);
         return;
     }
+    const RecordBufferGuard buffer(*env, mTable);
     env->affectedCount = mTable->get_RecordCount();
     mTable->DeleteRecords(nullptr);
 }
@@ -51,6 +52,7 @@ void Node_DeleteSearched::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) 
         FireInsteadOf(*mView, kTriggerOnDelete, mTableName);
         return;
     }
+    const RecordBufferGuard buffer(*env, mTable);
     const smart_ptr<Query> query(new Query(mTable, mWhere, false));
     const smart_ptr<BitSet> selection = query->Execute(nullptr);
     if (!selection) {

@@ -26,54 +26,32 @@ smart_ptr<I_Value> BinaryResult(I_ENode& expression) {
 
 std::optional<String> TextResult(I_ENode& expression) { return expression.get_String(0, kNoLengthLimit); }
 
-void WriteBlob(I_Field& field, I_ENode& expression) {
-    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(&field);
+// The bytes a BLOB-kind or binary column takes from `expression`: those of a binary result,
+// else the text, as UTF-16LE for a BLOB and as UTF-8 for a binary column. False for NULL.
+bool BytesOf(I_ENode& expression, bool utf16, std::vector<u8>& bytes) {
+    bytes.clear();
     if (const smart_ptr<I_Value> binary = BinaryResult(expression)) {
-        if (binary->get_IsNull()) {
-            blob->ClearData();
-            return;
-        }
-        const smart_ptr<I_ValueBinary> bytes = query_interface<I_ValueBinary>(binary.get());
-        blob->WriteData(bytes->get_Data(), bytes->get_DataLength());
-        return;
+        if (binary->get_IsNull()) return false;
+        const smart_ptr<I_ValueBinary> data = query_interface<I_ValueBinary>(binary.get());
+        bytes.assign(data->get_Data(), data->get_Data() + data->get_DataLength());
+        return true;
     }
     const std::optional<String> text = TextResult(expression);
-    if (!text) {
-        blob->ClearData();
-        return;
+    if (!text) return false;
+    if (!utf16) {
+        const std::string utf8 = text->toUTF8();
+        bytes.assign(utf8.begin(), utf8.end());
+        return true;
     }
-    // The text whole, as UTF-16 in little-endian order, without its terminator.
+    // The text whole, in little-endian order, without its terminator.
     const u32 units = text->length();
-    std::vector<u8> bytes(size_t(units) * 2);
+    bytes.resize(size_t(units) * 2);
     for (u32 i = 0; i < units; ++i) {
         const UChar unit = (*text)[i];
         bytes[size_t(i) * 2] = u8(unit & 0xFF);
         bytes[size_t(i) * 2 + 1] = u8(unit >> 8);
     }
-    blob->WriteData(bytes.data(), u32(bytes.size()));
-}
-
-void WriteBinary(I_Field& field, I_ENode& expression, EChangeKind kind) {
-    const smart_ptr<I_Value> target = field.get_ValueForChange(kind);
-    const smart_ptr<I_ValueBinary> targetBytes = query_interface<I_ValueBinary>(target.get());
-    if (const smart_ptr<I_Value> binary = BinaryResult(expression)) {
-        if (binary->get_IsNull()) {
-            target->put_IsNull(true);
-            return;
-        }
-        const smart_ptr<I_ValueBinary> bytes = query_interface<I_ValueBinary>(binary.get());
-        targetBytes->put_Data(bytes->get_Data(), bytes->get_DataLength());
-        target->put_IsNull(false);
-        return;
-    }
-    const std::optional<String> text = TextResult(expression);
-    if (!text) {
-        target->put_IsNull(true);
-        return;
-    }
-    const std::string utf8 = text->toUTF8();
-    targetBytes->put_Data(reinterpret_cast<const u8*>(utf8.data()), u32(utf8.size()));
-    target->put_IsNull(false);
+    return true;
 }
 
 }  // namespace
@@ -85,17 +63,55 @@ bool HasBlobFields(const I_Table& table) {
 }
 
 void WriteExpressionToField(I_Field& field, I_ENode& expression, EChangeKind kind) {
-    if (expression.get_SpecialTag() == kTagDefault) {
-        WriteDefaultToField(field, kind);
+    ExpressionWriter writer{smart_ptr<I_Field>(&field)};
+    writer.Take(expression);
+    writer.Put(kind);
+}
+
+ExpressionWriter::ExpressionWriter(smart_ptr<I_Field> target)
+    : mTarget(std::move(target)),
+      mKind(IsBlobKind(mTarget->get_Type())     ? Kind::kBlob
+            : IsBinaryKind(mTarget->get_Type()) ? Kind::kBinary
+                                                : Kind::kValue) {
+    if (mKind == Kind::kValue) mValue = mTarget->get_Value()->Clone(false);
+}
+
+void ExpressionWriter::Take(I_ENode& expression) {
+    mDefault = expression.get_SpecialTag() == kTagDefault;
+    if (mDefault) return;
+    if (mKind == Kind::kValue)
+        StringToDateTimeValue(mValue, smart_ptr<I_ENode>(&expression), 0);
+    else
+        mNull = !BytesOf(expression, mKind == Kind::kBlob, mBytes);
+}
+
+void ExpressionWriter::Put(EChangeKind kind) {
+    if (mDefault) {
+        WriteDefaultToField(*mTarget, kind);
         return;
     }
-    const VALUE_TYPE type = field.get_Type();
-    if (IsBlobKind(type)) {
-        WriteBlob(field, expression);
-    } else if (IsBinaryKind(type)) {
-        WriteBinary(field, expression, kind);
-    } else {
-        StringToDateTimeValue(field.get_ValueForChange(kind), smart_ptr<I_ENode>(&expression), 0);
+    switch (mKind) {
+        case Kind::kValue:
+            mTarget->get_ValueForChange(kind)->Assign(*mValue);
+            return;
+        case Kind::kBlob: {
+            const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(mTarget.get());
+            if (mNull)
+                blob->ClearData();
+            else
+                blob->WriteData(mBytes.data(), u32(mBytes.size()));
+            return;
+        }
+        case Kind::kBinary: {
+            const smart_ptr<I_Value> target = mTarget->get_ValueForChange(kind);
+            if (mNull) {
+                target->put_IsNull(true);
+                return;
+            }
+            query_interface<I_ValueBinary>(target.get())->put_Data(mBytes.data(), u32(mBytes.size()));
+            target->put_IsNull(false);
+            return;
+        }
     }
 }
 

@@ -30,6 +30,26 @@ bool HasBlobFields(const I_Table& table);
 // path. `kind` says whether the field keeps its previous value for an update.
 void WriteExpressionToField(I_Field& field, I_ENode& expression, EChangeKind kind);
 
+// The two steps of that write, for a row whose values must all be read before its record
+// buffer is blanked: `Take` evaluates, `Put` writes what it took.
+class ExpressionWriter {
+public:
+    explicit ExpressionWriter(smart_ptr<I_Field> target);
+
+    void Take(I_ENode& expression);
+    void Put(EChangeKind kind);
+
+private:
+    enum class Kind { kValue, kBlob, kBinary };
+
+    smart_ptr<I_Field> mTarget;
+    Kind mKind;
+    bool mDefault = false;
+    bool mNull = true;
+    smart_ptr<I_Value> mValue;
+    std::vector<u8> mBytes;
+};
+
 // The field takes its default value, or NULL when it has none.
 void WriteDefaultToField(I_Field& field, EChangeKind kind);
 

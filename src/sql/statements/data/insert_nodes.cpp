@@ -59,6 +59,7 @@ void Node_Insert::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
         FireInsteadOf(*mView, kTriggerOnInsert, mTableName);
         return;
     }
+    const RecordBufferGuard buffer(*env, mAction->get_Table());
     mAction->Execute(env, std::move(explain));
 }
 
@@ -142,14 +143,20 @@ void Node_Insert_Columns_Source::Dump(I_OStream& stream) {
 u32 InsertValuesRow(SqlEnvironment&, I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious) {
     const u32 count = TargetCount(table, columns);
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
-    table.SetBlank(kind);
+    // Every value is read before the record buffer is blanked: inside a trigger the values
+    // may read the very buffer (NEW) that the blank record replaces.
+    std::vector<ExpressionWriter> writers;
+    writers.reserve(count);
     smart_ptr<I_Field> holder;
     for (u32 i = 1; i <= count; ++i) {
         I_ENode& value = *row.get_Item(i);
-        // DEFAULT keeps what the blank record gave the column.
+        // DEFAULT keeps what the blank record gives the column.
         if (value.get_SpecialTag() == kTagDefault) continue;
-        WriteExpressionToField(TargetField(table, columns, i, holder), value, kind);
+        TargetField(table, columns, i, holder);
+        writers.emplace_back(holder).Take(value);
     }
+    table.SetBlank(kind);
+    for (ExpressionWriter& writer : writers) writer.Put(kind);
     table.AddRecord();
     return 1;
 }

@@ -49,6 +49,14 @@ public:
     void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
     void Dump(I_OStream& stream) override;
 
+    const String& get_LinkName() const noexcept { return mLinkName; }
+    const String& get_FirstTable() const noexcept { return mFirstTable; }
+    const String& get_SecondTable() const noexcept { return mSecondTable; }
+    const smart_ptr<Node_Link_ListOfRecords>& get_FirstList() const noexcept { return mFirstList; }
+    const smart_ptr<Node_Link_ListOfRecords>& get_SecondList() const noexcept { return mSecondList; }
+    bool get_Each() const noexcept { return mEach; }
+    // True for LINK, false for UNLINK.
+    bool get_IsLink() const noexcept { return mLinkFlag; }
     const smart_ptr<I_Link>& get_Link() const noexcept { return mLink; }
     bool get_FirstIsSideOne() const noexcept { return mFirstIsSideOne; }
 

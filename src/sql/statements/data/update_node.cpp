@@ -149,6 +149,7 @@ void Node_Update::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
         FireInsteadOf(*mView, kTriggerOnUpdate, mTableName);
         return;
     }
+    const RecordBufferGuard buffer(*env, mTable);
     smart_ptr<Set> selection;
     if (mWhere) {
         const smart_ptr<Query> query(new Query(mTable, mWhere, false));

@@ -26,46 +26,46 @@ database_statement returns [smart_ptr<I_SqlNode> r]
 create_database_statement returns [smart_ptr<I_SqlNode> r]
 { bool ifNotExists = false; }
     : #(DATABASE_CREATE ( "exists" { ifNotExists = true; } )? n:IDENTIFIER)
-      { r = MakeNode<Node_DatabaseCreateDef>(n->getText(), ifNotExists); }
+      { r = CreateDatabaseCreateDef(n->getText(), ifNotExists); }
     ;
 
 drop_database_statement returns [smart_ptr<I_SqlNode> r]
 { bool ifExists = false; }
     : #(DATABASE_DROP ( "exists" { ifExists = true; } )? n:IDENTIFIER)
-      { r = MakeNode<Node_DatabaseDropDef>(n->getText(), ifExists); }
+      { r = CreateDatabaseDropDef(n->getText(), ifExists); }
     ;
 
 show_statement returns [smart_ptr<I_SqlNode> r]
-    : "users" { r = MakeNode<Node_UsersShowDef>(); }
+    : "users" { r = CreateUsersShowDef(); }
     ;
 
 compact_statement returns [smart_ptr<I_SqlNode> r]
-    : "compact" { r = MakeNode<Node_Compact>(); }
+    : "compact" { r = CreateCompact(); }
     ;
 
 defragment_statement returns [smart_ptr<I_SqlNode> r]
-    : "defragment" { r = MakeNode<Node_Defragment>(); }
+    : "defragment" { r = CreateDefragment(); }
     ;
 
 clone_statement returns [smart_ptr<I_SqlNode> r]
 { bool withData = true; }
     : #("clone" ( "structure" { withData = false; } )? p:STRING_LITERAL)
-      { r = MakeNode<Node_Clone>(p->getText(), withData); }
+      { r = CreateClone(p->getText(), withData); }
     ;
 
 backup_statement returns [smart_ptr<I_SqlNode> r]
 { std::string path; bool withDiagnose = false; }
     : #("backup" ( p:STRING_LITERAL { path = p->getText(); } )? ( "diagnose" { withDiagnose = true; } )? )
-      { r = MakeNode<Node_Backup>(path, withDiagnose); }
+      { r = CreateBackup(path, withDiagnose); }
     ;
 
 use_statement returns [smart_ptr<I_SqlNode> r]
-    : #("use" n:IDENTIFIER) { r = MakeNode<Node_UseDB>(n->getText()); }
+    : #("use" n:IDENTIFIER) { r = CreateUseDB(n->getText()); }
     ;
 
 print_statement returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<I_ENode> e; }
-    : #("print" e=value_expression) { r = MakeNode<Node_PrintExpr>(e); }
+    : #("print" e=value_expression) { r = CreatePrintExpr(e); }
     ;
 
 // DIAGNOSE, REPAIR and REINDEX: TABLE names, FIELD references, or the whole database.
@@ -113,5 +113,5 @@ copy_links_statement returns [smart_ptr<I_SqlNode> r]
 convert_rdblink_statement returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<I_ENode> pointer, key, target; }
     : #("rdblink" pointer=table_dot_column key=table_dot_column target=column_reference)
-      { r = MakeNode<Node_Convert_RDBLink>(pointer, key, target); }
+      { r = CreateConvertRDBLink(pointer, key, target); }
     ;
