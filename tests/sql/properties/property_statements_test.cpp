@@ -84,6 +84,8 @@ TEST_F(PropertyStatements, WrongNamesCountsAndOwnersFailBeforeAnythingChanges) {
         {"SET PROPERTY DateSep OF TABLE t TO '-'", 0x22023},
         {"SET PROPERTY storageencoding OF TABLE t TO 'UTF-8'", 0x22023},
         {"SET PROPERTY CollationStrength OF DATABASE TO 'UCOL_BOGUS'", 0x22023},
+        {"SET PROPERTY SchemaVersion OF DATABASE TO -3", 0x22023},
+        {"SET PROPERTY CenturyBound OF DATABASE TO 65536", 0x22023},
         {"SET PROPERTY StorageEncoding OF TABLE nope TO 'UTF-8'", 0x70503},
         {"SET PROPERTY StorageEncoding OF FIELD nope.s TO 'UTF-8'", 0x70503},
         {"SET PROPERTY StorageEncoding OF FIELD t.zz TO 'UTF-8'", 0x8050B},

@@ -73,6 +73,7 @@ i32 Find(const NamedCode (&table)[N], const String& name, bool anyCase) {
     return -1;
 }
 
+// An unknown name, and a value its setting cannot hold.
 [[noreturn]] void UnknownProperty() { throw xDataSQLError(err::kInvalidParameterValue); }
 
 bool IsLocaleCode(i32 code) { return code >= kPropLocaleName && code <= kPropLastCollation; }
@@ -190,7 +191,9 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
                         break;
                     case kPropCenturyBound:
                     case kPropSchemaVersion:
+                        // Both are stored in 16 bits: a number outside them would be kept cut.
                         converted = ValueText(i, *env).parseInt();
+                        if (converted < 0 || converted > 0xFFFF) UnknownProperty();
                         break;
                     case -1:
                         UnknownProperty();
