@@ -250,5 +250,20 @@ TEST_F(Procedures, StoredTextIsTheStatementsOwnAndCompilesAfterReopen) {
     EXPECT_EQ(FailureCode("CALL first_p()"), 0x92501u);
 }
 
+// A compiled body keeps the tables it writes; a body that no longer checks is never stored, so
+// it fails at every call.
+TEST_F(Procedures, BodyThatFailsItsCheckFailsEveryCall) {
+    Run("CREATE TABLE gone (n LONG); CREATE PROCEDURE uses() BEGIN INSERT INTO gone VALUES (1); END");
+    EXPECT_EQ(FailureCode("DROP TABLE gone"), 0x70508u);
+    EXPECT_EQ(Run("CALL uses()"), 1u);
+    Reopen();
+    Run("DROP TABLE gone");
+    const u32 first = FailureCode("CALL uses()");
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(FailureCode("CALL uses()"), first);
+    Run("CREATE TABLE gone (n LONG)");
+    EXPECT_EQ(Run("CALL uses()"), 1u);
+}
+
 }  // namespace
 }  // namespace kor::ksql
