@@ -276,7 +276,51 @@ i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
     return mAll ? 1 : 0;
 }
 
+ENode_Pred_Match::ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                   bool unique, i32 kind)
+    : ENode_Pred_Subquery("Row_Pred_Match", std::move(query)), mUnique(unique), mKind(kind) {
+    for (const smart_ptr<I_ENode>& element : *row) AddArgument(element);
+    put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
+}
+
+i32 ENode_Pred_Match::get_Long(RecID recID) {
+    mIsNull = false;
+    const u32 width = get_ArgumentCount();
+    std::vector<bool> isNull(width);
+    u32 nulls = 0;
+    for (u32 i = 1; i <= width; ++i)
+        if ((isNull[i - 1] = IsNullAt(Argument(i), recID))) ++nulls;
+    const std::vector<Subquery::Row> rows = mSubquery.Run();
+    if (!rows.empty() && rows.front().size() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    mIsNull = false;
+    if (nulls == width) return 1;
+    if (nulls > 0 && mKind == 0) return 1;
+    if (nulls > 0 && mKind == 2) return 0;
+    u32 matches = 0;
+    for (const Subquery::Row& row : rows) {
+        bool equal = true;
+        for (u32 i = 1; i <= width && equal; ++i) {
+            if (isNull[i - 1]) continue;  // PARTIAL compares the present elements only
+            if (row[i - 1]->get_IsNull()) {
+                equal = false;
+                break;
+            }
+            const smart_ptr<ENode_Pred> test =
+                MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual);
+            equal = test->get_Long(recID) != 0;
+        }
+        if (equal && (++matches > 1 || !mUnique)) break;
+    }
+    mIsNull = false;
+    return mUnique ? (matches == 1 ? 1 : 0) : (matches > 0 ? 1 : 0);
+}
+
 // ---- factories
+
+smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                        bool unique, i32 kind) {
+    return make_counted<ENode_Pred_Match>(std::move(row), std::move(query), unique, kind);
+}
 
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot) {

@@ -130,6 +130,24 @@ private:
     const bool mAll;
 };
 
+// row MATCH [UNIQUE] [PARTIAL | FULL] (subquery), with `kind` 0 neither, 1 PARTIAL, 2 FULL.
+// A row of only NULLs matches; with some NULLs the simple form matches, FULL does not, and
+// PARTIAL compares the other elements. Otherwise the row matches when a subquery row equals it
+// (in the compared elements), with UNIQUE exactly one. Never UNKNOWN. A result whose width is
+// not the row's is 0x21503.
+class ENode_Pred_Match final : public ENode_Pred_Subquery {
+public:
+    ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
+    i32 get_Long(RecID recID) override;
+
+private:
+    const bool mUnique;
+    const i32 mKind;
+};
+
+smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                        bool unique, i32 kind);
+
 // The predicates over a subquery that the walker builds; a row of several elements is refused
 // with xFeatureError 0x0A000 for IN and the quantified comparisons.
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,

@@ -70,6 +70,24 @@ TEST_F(Subqueries, ExistsAndUnique) {
     EXPECT_EQ(Rows("select a from t where unique (select b from u)"), "");
 }
 
+TEST_F(Subqueries, MatchFollowsItsForm) {
+    Add(u, 2);
+    Add(u, 2);
+    struct Case {
+        const char* text;
+        const char* rows;
+    } const cases[] = {
+        {"select a from t where a match (select b from u)", "1,2"},
+        {"select a from t where a match unique (select b from u)", "1"},
+        {"select a from t where nullif(a, a) match full (select b from u)", "1,2,3"},  // only NULLs match
+        {"select a from t where (a, nullif(a, a)) match (select b, b from u)", "1,2,3"},
+        {"select a from t where (a, nullif(a, a)) match full (select b, b from u)", ""},
+        {"select a from t where (a, nullif(a, a)) match partial (select b, b from u)", "1,2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rows(c.text), c.rows) << c.text;
+    EXPECT_EQ(CodeOf([&] { Rows("select a from t where (a, a) match (select b from u)"); }), 0x21503u);
+}
+
 TEST_F(Subqueries, QuantifiedComparisons) {
     struct Case {
         const char* text;
