@@ -182,24 +182,24 @@ void ENode_QExpr::Dump(I_OStream& stream) {
 
 // ---- subquery predicates
 
-ENode_Pred_Subquery::ENode_Pred_Subquery(const char* name, smart_ptr<Node_QueryExpr> query)
+ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query)
     : mSubquery(std::move(query)) {
     put_Name(name);
 }
 
-smart_ptr<I_ENode> ENode_Pred_Subquery::Prepare(Environment* environment) {
+smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Prepare(Environment* environment) {
     ENode_Pred_Primary::Prepare(environment);
     Check(dynamic_cast<SqlEnvironment*>(environment));
     return nullptr;
 }
 
-void ENode_Pred_Subquery::Dump(I_OStream& stream) {
+void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {
     ENode_Pred_Primary::Dump(stream);
     mSubquery.Dump(stream);
 }
 
 ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
-    : ENode_Pred_Subquery("Pred_Exists", std::move(query)) {
+    : ENode_Pred_Primary_Sql("Pred_Exists", std::move(query)) {
     put_Limits(0, 0);
 }
 
@@ -209,7 +209,7 @@ i32 ENode_Pred_Exists::get_Long(RecID) {
 }
 
 ENode_Pred_Unique::ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)
-    : ENode_Pred_Subquery("Row_Pred_Uniq", std::move(query)) {
+    : ENode_Pred_Primary_Sql("Row_Pred_Uniq", std::move(query)) {
     put_Limits(0, 0);
 }
 
@@ -225,7 +225,7 @@ i32 ENode_Pred_Unique::get_Long(RecID) {
 }
 
 ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot)
-    : ENode_Pred_Subquery(isNot ? "Pred_NotIn_Subquery" : "Pred_In_Subquery", std::move(query)), mIsNot(isNot) {
+    : ENode_Pred_Primary_Sql(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", std::move(query)), mIsNot(isNot) {
     AddArgument(std::move(operand));
     put_Limits(1, 1);
 }
@@ -250,9 +250,7 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
 
 ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, i32 opCode,
                                          i32 quantifier)
-    : ENode_Pred_Subquery(quantifier == 0 ? "Pred_All_Subquery" : "Pred_Any_Subquery", std::move(query)),
-      mOpCode(opCode),
-      mAll(quantifier == 0) {
+    : ENode_Pred_Primary_Sql("Row_Quant_Cmp", std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {
     AddArgument(std::move(operand));
     put_Limits(1, 1);
 }
@@ -278,7 +276,7 @@ i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
 
 ENode_Pred_Match::ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                    bool unique, i32 kind)
-    : ENode_Pred_Subquery("Row_Pred_Match", std::move(query)), mUnique(unique), mKind(kind) {
+    : ENode_Pred_Primary_Sql("Row_Match", std::move(query)), mUnique(unique), mKind(kind) {
     for (const smart_ptr<I_ENode>& element : *row) AddArgument(element);
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }

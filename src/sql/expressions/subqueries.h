@@ -70,10 +70,10 @@ private:
 
 // The subquery predicates. Each keeps its tested operands as arguments, so that preparing
 // the predicate binds them, and its subquery beside them.
-class ENode_Pred_Subquery : public ENode_Pred_Primary, public I_SqlNode {
+class ENode_Pred_Primary_Sql : public ENode_Pred_Primary, public I_SqlNode {
 public:
     void* QueryInterface(InterfaceID iid) noexcept override {
-        return InterfaceTableQueryInterface<ENode_Pred_Subquery, I_ENode, I_Node, I_SqlNode>(this, iid);
+        return InterfaceTableQueryInterface<ENode_Pred_Primary_Sql, I_ENode, I_Node, I_SqlNode>(this, iid);
     }
 
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
@@ -82,14 +82,14 @@ public:
     void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
 
 protected:
-    ENode_Pred_Subquery(const char* name, smart_ptr<Node_QueryExpr> query);
-    ~ENode_Pred_Subquery() override = default;
+    ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query);
+    ~ENode_Pred_Primary_Sql() override = default;
 
     Subquery mSubquery;
 };
 
 // EXISTS (subquery): TRUE when it gives a row; it stops at the first.
-class ENode_Pred_Exists final : public ENode_Pred_Subquery {
+class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query);
     i32 get_Long(RecID) override;
@@ -98,7 +98,7 @@ public:
 
 // UNIQUE (subquery): FALSE when two rows without NULL are equal in every column, else TRUE;
 // never UNKNOWN.
-class ENode_Pred_Unique final : public ENode_Pred_Subquery {
+class ENode_Pred_Unique final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query);
     i32 get_Long(RecID) override;
@@ -107,7 +107,7 @@ public:
 // x [NOT] IN (subquery): x is compared with each row as "=" compares, without narrowing
 // either side. Never UNKNOWN: a NULL x is FALSE both ways, and rows holding NULL are passed
 // over, so 3 NOT IN (1, NULL) is TRUE. A result of other than one column is 0x21503.
-class ENode_Pred_In_Subq final : public ENode_Pred_Subquery {
+class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
 public:
     ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
@@ -119,7 +119,7 @@ private:
 // x op ALL / SOME / ANY (subquery). SOME and ANY hold when a row satisfies the comparison,
 // rows holding NULL passed over; ALL holds when every row does, also over no row, and fails
 // at a NULL. A NULL x fails. Never UNKNOWN. A result of other than one column is 0x21503.
-class ENode_Pred_QuantCmp final : public ENode_Pred_Subquery {
+class ENode_Pred_QuantCmp final : public ENode_Pred_Primary_Sql {
 public:
     // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
     ENode_Pred_QuantCmp(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, i32 opCode, i32 quantifier);
@@ -135,7 +135,7 @@ private:
 // PARTIAL compares the other elements. Otherwise the row matches when a subquery row equals it
 // (in the compared elements), with UNIQUE exactly one. Never UNKNOWN. A result whose width is
 // not the row's is 0x21503.
-class ENode_Pred_Match final : public ENode_Pred_Subquery {
+class ENode_Pred_Match final : public ENode_Pred_Primary_Sql {
 public:
     ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
     i32 get_Long(RecID recID) override;
