@@ -224,25 +224,28 @@ i32 ENode_Pred_Unique::get_Long(RecID) {
     return 1;
 }
 
-ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot)
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                       bool isNot)
     : ENode_Pred_Primary_Sql(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", std::move(query)), mIsNot(isNot) {
-    AddArgument(std::move(operand));
-    put_Limits(1, 1);
+    for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
+    put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
 
 i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     mIsNull = false;
+    const u32 width = get_ArgumentCount();
     const std::vector<Subquery::Row> rows = mSubquery.Run();
-    RequireOneColumn(mSubquery, rows);
-    if (IsNullAt(Argument(1), recID)) return 0;
+    const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
+    if (columns != width && (columns != 0 || !rows.empty())) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    for (u32 i = 1; i <= width; ++i)
+        if (IsNullAt(Argument(i), recID)) return 0;
     bool found = false;
     for (const Subquery::Row& row : rows) {
-        if (row.front()->get_IsNull()) continue;
-        const smart_ptr<ENode_Pred> equal = MakeComparison(get_Child(1), MakeConstFromValue2(row.front()), kPredEqual);
-        if (equal->get_Long(recID) != 0) {
-            found = true;
-            break;
-        }
+        if (HasNull(row)) continue;
+        bool equal = true;
+        for (u32 i = 1; i <= width && equal; ++i)
+            equal = MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual)->get_Long(recID) != 0;
+        if ((found = equal)) break;
     }
     mIsNull = false;
     return found != mIsNot ? 1 : 0;
@@ -322,8 +325,7 @@ smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row
 
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot) {
-    if (!row || row->get_Count() != 1) throw xFeatureError(err::kFeatureNotSupported, String("row IN subquery"));
-    return make_counted<ENode_Pred_In_Subq>(row->get_Item(1), std::move(query), isNot);
+    return make_counted<ENode_Pred_In_Subq>(*row, std::move(query), isNot);
 }
 
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,

@@ -104,12 +104,13 @@ public:
     i32 get_Long(RecID) override;
 };
 
-// x [NOT] IN (subquery): x is compared with each row as "=" compares, without narrowing
-// either side. Never UNKNOWN: a NULL x is FALSE both ways, and rows holding NULL are passed
-// over, so 3 NOT IN (1, NULL) is TRUE. A result of other than one column is 0x21503.
+// x [NOT] IN (subquery), x a value or a row: x is compared with each row as "=" compares,
+// element by element, without narrowing either side. Never UNKNOWN: an x holding NULL is
+// FALSE both ways, and rows holding NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A
+// result whose width is not x's is 0x21503.
 class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
 public:
-    ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
+    ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
 
 private:
@@ -149,7 +150,7 @@ smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row
                                         bool unique, i32 kind);
 
 // The predicates over a subquery that the walker builds; a row of several elements is refused
-// with xFeatureError 0x0A000 for IN and the quantified comparisons.
+// with xFeatureError 0x0A000 for the quantified comparisons.
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot);
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,

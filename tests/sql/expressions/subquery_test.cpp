@@ -59,7 +59,11 @@ TEST_F(Subqueries, InAndNotInPassOverNulls) {
     EXPECT_EQ(Rows("select a from t where a in (select b from u)"), "1");
     EXPECT_EQ(Rows("select a from t where a not in (select b from u)"), "2,3");
     EXPECT_EQ(Rows("select a from t where a + 0.5 in (select b from u)"), "");  // no narrowing
+    EXPECT_EQ(Rows("select a from t where (a, a) in (select b, b from u)"), "1");
+    EXPECT_EQ(Rows("select a from t where (a, nullif(a, a)) not in (select b, b from u)"), "");
+    EXPECT_EQ(Rows("select a from t where (a, 1) not in (select b, b from u)"), "2,3");
     EXPECT_EQ(CodeOf([&] { Rows("select a from t where a in (select b, b from u)"); }), 0x21503u);
+    EXPECT_EQ(CodeOf([&] { Rows("select a from t where (a, a) in (select b from u)"); }), 0x21503u);
 }
 
 TEST_F(Subqueries, ExistsAndUnique) {
