@@ -38,6 +38,9 @@ enum EAggregateKind : i32 {
     kAggBitXor = 11,
 };
 
+// A new value of a numeric or date type for a result, NULL when `isNull` (then nullable).
+smart_ptr<I_Value> MakeResultValue(VALUE_TYPE type, bool isNull = false);
+
 // The rows of a grouped input in group order: for each row, one RecID for each table of the
 // statement's FROM list, in that order; 0 where an outer join found no record, so that every
 // column of that table reads NULL in the row. The grouping builder makes one per execution

@@ -42,6 +42,7 @@ void ENode_Func_Bitwise<Step, kKindCode>::ComputeGroup() {
         }
     }
     smart_ptr<I_Value> result = internal::CreateValue(kTypeULLong);
+    smart_ptr<I_Value> result = MakeResultValue(kTypeULLong);
     result->put_ULLong(acc);
     this->put_Result(std::move(result));
 }

@@ -8,6 +8,7 @@ namespace {
 
 smart_ptr<I_Value> CountValue(u32 count) {
     smart_ptr<I_Value> value = internal::CreateValue(kTypeULong);
+    smart_ptr<I_Value> value = MakeResultValue(kTypeULong);
     value->put_ULong(count);
     return value;
 }

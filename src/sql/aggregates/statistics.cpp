@@ -18,6 +18,8 @@ smart_ptr<I_Value> StatisticValue(std::optional<double> number) {
         return value;
     }
     smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble);
+    if (!number) return MakeResultValue(kTypeDouble, true);
+    smart_ptr<I_Value> value = MakeResultValue(kTypeDouble);
     value->put_Double(*number);
     return value;
 }

@@ -65,18 +65,21 @@ void RefuseDateArguments(ENode_Func& node) {
 
 smart_ptr<I_Value> SignedValue(i64 number) {
     smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong);
+    smart_ptr<I_Value> value = MakeResultValue(kTypeLLong);
     value->put_LLong(number);
     return value;
 }
 
 smart_ptr<I_Value> UnsignedValue(u64 number) {
     smart_ptr<I_Value> value = internal::CreateValue(kTypeULLong);
+    smart_ptr<I_Value> value = MakeResultValue(kTypeULLong);
     value->put_ULLong(number);
     return value;
 }
 
 smart_ptr<I_Value> DoubleValue(double number) {
     smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble);
+    smart_ptr<I_Value> value = MakeResultValue(kTypeDouble);
     value->put_Double(number);
     return value;
 }
@@ -86,6 +89,7 @@ smart_ptr<I_Value> NullDouble() {
     value->put_IsNull(true);
     return value;
 }
+smart_ptr<I_Value> NullDouble() { return MakeResultValue(kTypeDouble, true); }
 
 }  // namespace
 

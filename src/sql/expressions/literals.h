@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "expressions/date_constants.h"
@@ -41,10 +42,18 @@ i32 IntervalUnitCode(const std::string& word);
 // INTERVAL n unit; an amount above 65535 throws xScheduleError 0x65504.
 smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit);
 
+// A word fixed at compile time, so that each word gives a class of its own.
+template <size_t N>
+struct NodeWord {
+    constexpr NodeWord(const char (&text)[N]) { std::copy_n(text, N, value); }
+    char value[N];
+};
+
 // USER, CURRENT_USER, SESSION_USER, SYSTEM_USER, VALUE and the DEFAULT keyword: constants
-// without a value (every read answers NULL), told apart by their class; DEFAULT also by its
-// special tag, so that a value list or an assignment can see the keyword.
-template <class Word>
+// without a value (every read answers NULL), told apart by their class, which dumps as
+// `kDumpText`; DEFAULT also by its special tag, so that a value list or an assignment can see
+// the keyword.
+template <NodeWord kDumpText, ENodeSpecialTag kTag = kTagNone>
 class UserValueNode final : public ENode_Const {
 public:
     UserValueNode() noexcept : ENode_Const(kNodeOther) { mIsNull = true; }
@@ -52,8 +61,8 @@ public:
     i32 get_Long(RecID) override { return Null(0); }
     i64 get_LLong(RecID) override { return Null(0); }
     double get_Double(RecID) override { return Null(0.0); }
-    ENodeSpecialTag get_SpecialTag() override { return Word::kTag; }
-    void DumpValue(I_OStream& stream) override { DumpLine(stream, Word::kDumpText); }
+    ENodeSpecialTag get_SpecialTag() override { return kTag; }
+    void DumpValue(I_OStream& stream) override { DumpLine(stream, kDumpText.value); }
 
 private:
     template <class T>
@@ -63,38 +72,11 @@ private:
     }
 };
 
-namespace user_words {
-struct User {
-    static constexpr const char* kDumpText = "User";
-    static constexpr ENodeSpecialTag kTag = kTagNone;
-};
-struct CurrentUser {
-    static constexpr const char* kDumpText = "Current_User";
-    static constexpr ENodeSpecialTag kTag = kTagNone;
-};
-struct SessionUser {
-    static constexpr const char* kDumpText = "Session_User";
-    static constexpr ENodeSpecialTag kTag = kTagNone;
-};
-struct SystemUser {
-    static constexpr const char* kDumpText = "System_User";
-    static constexpr ENodeSpecialTag kTag = kTagNone;
-};
-struct Value {
-    static constexpr const char* kDumpText = "Value";
-    static constexpr ENodeSpecialTag kTag = kTagNone;
-};
-struct Default {
-    static constexpr const char* kDumpText = "Default";
-    static constexpr ENodeSpecialTag kTag = kTagDefault;
-};
-}  // namespace user_words
-
-using ENode_User = UserValueNode<user_words::User>;
-using ENode_Current_User = UserValueNode<user_words::CurrentUser>;
-using ENode_Session_User = UserValueNode<user_words::SessionUser>;
-using ENode_System_User = UserValueNode<user_words::SystemUser>;
-using ENode_Value = UserValueNode<user_words::Value>;
-using ENode_Default = UserValueNode<user_words::Default>;
+using ENode_User = UserValueNode<"User">;
+using ENode_Current_User = UserValueNode<"Current_User">;
+using ENode_Session_User = UserValueNode<"Session_User">;
+using ENode_System_User = UserValueNode<"System_User">;
+using ENode_Value = UserValueNode<"Value">;
+using ENode_Default = UserValueNode<"Default", kTagDefault>;
 
 }  // namespace kor::ksql

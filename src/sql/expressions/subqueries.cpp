@@ -182,24 +182,24 @@ void ENode_QExpr::Dump(I_OStream& stream) {
 
 // ---- subquery predicates
 
-ENode_Pred_Subquery::ENode_Pred_Subquery(const char* name, smart_ptr<Node_QueryExpr> query)
+ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query)
     : mSubquery(std::move(query)) {
     put_Name(name);
 }
 
-smart_ptr<I_ENode> ENode_Pred_Subquery::Prepare(Environment* environment) {
+smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Prepare(Environment* environment) {
     ENode_Pred_Primary::Prepare(environment);
     Check(dynamic_cast<SqlEnvironment*>(environment));
     return nullptr;
 }
 
-void ENode_Pred_Subquery::Dump(I_OStream& stream) {
+void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {
     ENode_Pred_Primary::Dump(stream);
     mSubquery.Dump(stream);
 }
 
 ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
-    : ENode_Pred_Subquery("Pred_Exists", std::move(query)) {
+    : ENode_Pred_Primary_Sql("Pred_Exists", std::move(query)) {
     put_Limits(0, 0);
 }
 
@@ -209,7 +209,7 @@ i32 ENode_Pred_Exists::get_Long(RecID) {
 }
 
 ENode_Pred_Unique::ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)
-    : ENode_Pred_Subquery("Row_Pred_Uniq", std::move(query)) {
+    : ENode_Pred_Primary_Sql("Row_Pred_Uniq", std::move(query)) {
     put_Limits(0, 0);
 }
 
@@ -224,25 +224,28 @@ i32 ENode_Pred_Unique::get_Long(RecID) {
     return 1;
 }
 
-ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot)
-    : ENode_Pred_Subquery(isNot ? "Pred_NotIn_Subquery" : "Pred_In_Subquery", std::move(query)), mIsNot(isNot) {
-    AddArgument(std::move(operand));
-    put_Limits(1, 1);
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                       bool isNot)
+    : ENode_Pred_Primary_Sql(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", std::move(query)), mIsNot(isNot) {
+    for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
+    put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
 
 i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     mIsNull = false;
+    const u32 width = get_ArgumentCount();
     const std::vector<Subquery::Row> rows = mSubquery.Run();
-    RequireOneColumn(mSubquery, rows);
-    if (IsNullAt(Argument(1), recID)) return 0;
+    const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
+    if (columns != width && (columns != 0 || !rows.empty())) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    for (u32 i = 1; i <= width; ++i)
+        if (IsNullAt(Argument(i), recID)) return 0;
     bool found = false;
     for (const Subquery::Row& row : rows) {
-        if (row.front()->get_IsNull()) continue;
-        const smart_ptr<ENode_Pred> equal = MakeComparison(get_Child(1), MakeConstFromValue2(row.front()), kPredEqual);
-        if (equal->get_Long(recID) != 0) {
-            found = true;
-            break;
-        }
+        if (HasNull(row)) continue;
+        bool equal = true;
+        for (u32 i = 1; i <= width && equal; ++i)
+            equal = MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual)->get_Long(recID) != 0;
+        if ((found = equal)) break;
     }
     mIsNull = false;
     return found != mIsNot ? 1 : 0;
@@ -250,9 +253,7 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
 
 ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, i32 opCode,
                                          i32 quantifier)
-    : ENode_Pred_Subquery(quantifier == 0 ? "Pred_All_Subquery" : "Pred_Any_Subquery", std::move(query)),
-      mOpCode(opCode),
-      mAll(quantifier == 0) {
+    : ENode_Pred_Primary_Sql("Row_Quant_Cmp", std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {
     AddArgument(std::move(operand));
     put_Limits(1, 1);
 }
@@ -276,12 +277,55 @@ i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
     return mAll ? 1 : 0;
 }
 
+ENode_Pred_Match::ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                   bool unique, i32 kind)
+    : ENode_Pred_Primary_Sql("Row_Match", std::move(query)), mUnique(unique), mKind(kind) {
+    for (const smart_ptr<I_ENode>& element : *row) AddArgument(element);
+    put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
+}
+
+i32 ENode_Pred_Match::get_Long(RecID recID) {
+    mIsNull = false;
+    const u32 width = get_ArgumentCount();
+    std::vector<bool> isNull(width);
+    u32 nulls = 0;
+    for (u32 i = 1; i <= width; ++i)
+        if ((isNull[i - 1] = IsNullAt(Argument(i), recID))) ++nulls;
+    const std::vector<Subquery::Row> rows = mSubquery.Run();
+    if (!rows.empty() && rows.front().size() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    mIsNull = false;
+    if (nulls == width) return 1;
+    if (nulls > 0 && mKind == 0) return 1;
+    if (nulls > 0 && mKind == 2) return 0;
+    u32 matches = 0;
+    for (const Subquery::Row& row : rows) {
+        bool equal = true;
+        for (u32 i = 1; i <= width && equal; ++i) {
+            if (isNull[i - 1]) continue;  // PARTIAL compares the present elements only
+            if (row[i - 1]->get_IsNull()) {
+                equal = false;
+                break;
+            }
+            const smart_ptr<ENode_Pred> test =
+                MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual);
+            equal = test->get_Long(recID) != 0;
+        }
+        if (equal && (++matches > 1 || !mUnique)) break;
+    }
+    mIsNull = false;
+    return mUnique ? (matches == 1 ? 1 : 0) : (matches > 0 ? 1 : 0);
+}
+
 // ---- factories
+
+smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                        bool unique, i32 kind) {
+    return make_counted<ENode_Pred_Match>(std::move(row), std::move(query), unique, kind);
+}
 
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot) {
-    if (!row || row->get_Count() != 1) throw xFeatureError(err::kFeatureNotSupported, String("row IN subquery"));
-    return make_counted<ENode_Pred_In_Subq>(row->get_Item(1), std::move(query), isNot);
+    return make_counted<ENode_Pred_In_Subq>(*row, std::move(query), isNot);
 }
 
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,

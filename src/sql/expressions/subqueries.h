@@ -70,10 +70,10 @@ private:
 
 // The subquery predicates. Each keeps its tested operands as arguments, so that preparing
 // the predicate binds them, and its subquery beside them.
-class ENode_Pred_Subquery : public ENode_Pred_Primary, public I_SqlNode {
+class ENode_Pred_Primary_Sql : public ENode_Pred_Primary, public I_SqlNode {
 public:
     void* QueryInterface(InterfaceID iid) noexcept override {
-        return InterfaceTableQueryInterface<ENode_Pred_Subquery, I_ENode, I_Node, I_SqlNode>(this, iid);
+        return InterfaceTableQueryInterface<ENode_Pred_Primary_Sql, I_ENode, I_Node, I_SqlNode>(this, iid);
     }
 
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
@@ -82,14 +82,14 @@ public:
     void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
 
 protected:
-    ENode_Pred_Subquery(const char* name, smart_ptr<Node_QueryExpr> query);
-    ~ENode_Pred_Subquery() override = default;
+    ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query);
+    ~ENode_Pred_Primary_Sql() override = default;
 
     Subquery mSubquery;
 };
 
 // EXISTS (subquery): TRUE when it gives a row; it stops at the first.
-class ENode_Pred_Exists final : public ENode_Pred_Subquery {
+class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query);
     i32 get_Long(RecID) override;
@@ -98,18 +98,19 @@ public:
 
 // UNIQUE (subquery): FALSE when two rows without NULL are equal in every column, else TRUE;
 // never UNKNOWN.
-class ENode_Pred_Unique final : public ENode_Pred_Subquery {
+class ENode_Pred_Unique final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query);
     i32 get_Long(RecID) override;
 };
 
-// x [NOT] IN (subquery): x is compared with each row as "=" compares, without narrowing
-// either side. Never UNKNOWN: a NULL x is FALSE both ways, and rows holding NULL are passed
-// over, so 3 NOT IN (1, NULL) is TRUE. A result of other than one column is 0x21503.
-class ENode_Pred_In_Subq final : public ENode_Pred_Subquery {
+// x [NOT] IN (subquery), x a value or a row: x is compared with each row as "=" compares,
+// element by element, without narrowing either side. Never UNKNOWN: an x holding NULL is
+// FALSE both ways, and rows holding NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A
+// result whose width is not x's is 0x21503.
+class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
 public:
-    ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
+    ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
 
 private:
@@ -119,7 +120,7 @@ private:
 // x op ALL / SOME / ANY (subquery). SOME and ANY hold when a row satisfies the comparison,
 // rows holding NULL passed over; ALL holds when every row does, also over no row, and fails
 // at a NULL. A NULL x fails. Never UNKNOWN. A result of other than one column is 0x21503.
-class ENode_Pred_QuantCmp final : public ENode_Pred_Subquery {
+class ENode_Pred_QuantCmp final : public ENode_Pred_Primary_Sql {
 public:
     // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
     ENode_Pred_QuantCmp(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, i32 opCode, i32 quantifier);
@@ -130,8 +131,26 @@ private:
     const bool mAll;
 };
 
+// row MATCH [UNIQUE] [PARTIAL | FULL] (subquery), with `kind` 0 neither, 1 PARTIAL, 2 FULL.
+// A row of only NULLs matches; with some NULLs the simple form matches, FULL does not, and
+// PARTIAL compares the other elements. Otherwise the row matches when a subquery row equals it
+// (in the compared elements), with UNIQUE exactly one. Never UNKNOWN. A result whose width is
+// not the row's is 0x21503.
+class ENode_Pred_Match final : public ENode_Pred_Primary_Sql {
+public:
+    ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
+    i32 get_Long(RecID recID) override;
+
+private:
+    const bool mUnique;
+    const i32 mKind;
+};
+
+smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                        bool unique, i32 kind);
+
 // The predicates over a subquery that the walker builds; a row of several elements is refused
-// with xFeatureError 0x0A000 for IN and the quantified comparisons.
+// with xFeatureError 0x0A000 for the quantified comparisons.
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot);
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,

@@ -59,7 +59,11 @@ TEST_F(Subqueries, InAndNotInPassOverNulls) {
     EXPECT_EQ(Rows("select a from t where a in (select b from u)"), "1");
     EXPECT_EQ(Rows("select a from t where a not in (select b from u)"), "2,3");
     EXPECT_EQ(Rows("select a from t where a + 0.5 in (select b from u)"), "");  // no narrowing
+    EXPECT_EQ(Rows("select a from t where (a, a) in (select b, b from u)"), "1");
+    EXPECT_EQ(Rows("select a from t where (a, nullif(a, a)) not in (select b, b from u)"), "");
+    EXPECT_EQ(Rows("select a from t where (a, 1) not in (select b, b from u)"), "2,3");
     EXPECT_EQ(CodeOf([&] { Rows("select a from t where a in (select b, b from u)"); }), 0x21503u);
+    EXPECT_EQ(CodeOf([&] { Rows("select a from t where (a, a) in (select b from u)"); }), 0x21503u);
 }
 
 TEST_F(Subqueries, ExistsAndUnique) {
@@ -68,6 +72,24 @@ TEST_F(Subqueries, ExistsAndUnique) {
     EXPECT_EQ(Rows("select a from t where unique (select b from u)"), "1,2,3");
     Add(u, 1);
     EXPECT_EQ(Rows("select a from t where unique (select b from u)"), "");
+}
+
+TEST_F(Subqueries, MatchFollowsItsForm) {
+    Add(u, 2);
+    Add(u, 2);
+    struct Case {
+        const char* text;
+        const char* rows;
+    } const cases[] = {
+        {"select a from t where a match (select b from u)", "1,2"},
+        {"select a from t where a match unique (select b from u)", "1"},
+        {"select a from t where nullif(a, a) match full (select b from u)", "1,2,3"},  // only NULLs match
+        {"select a from t where (a, nullif(a, a)) match (select b, b from u)", "1,2,3"},
+        {"select a from t where (a, nullif(a, a)) match full (select b, b from u)", ""},
+        {"select a from t where (a, nullif(a, a)) match partial (select b, b from u)", "1,2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rows(c.text), c.rows) << c.text;
+    EXPECT_EQ(CodeOf([&] { Rows("select a from t where (a, a) match (select b from u)"); }), 0x21503u);
 }
 
 TEST_F(Subqueries, QuantifiedComparisons) {

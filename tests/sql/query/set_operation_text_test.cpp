@@ -69,6 +69,17 @@ TEST_F(SetOperationText, ARunAfterTheDataChangedSeesTheNewRows) {
     EXPECT_EQ(Select(text), (Rows{"ann", "bob", "cy", "dee", "eve"}));
 }
 
+TEST_F(SetOperationText, LongChainsRunOrAreRefusedWithoutOverflow) {
+    const auto chain = [](int operands) {
+        std::string text = "VALUES (0)";
+        for (int i = 1; i < operands; ++i) text += " UNION ALL VALUES (" + std::to_string(i) + ")";
+        return text;
+    };
+    EXPECT_EQ(Select(chain(200).c_str()).size(), 200u);
+    // Beyond the nesting the walker takes, the statement is refused as a syntax error.
+    EXPECT_EQ(Code(chain(5000).c_str()), 0x71000u);
+}
+
 TEST_F(SetOperationText, OperandsThatDoNotPairUpAreRefused) {
     EXPECT_EQ(Code("SELECT name FROM people UNION SELECT id FROM people"), 0x80508u);
     EXPECT_EQ(Code("SELECT name, id FROM people UNION VALUES ('x')"), 0x80508u);

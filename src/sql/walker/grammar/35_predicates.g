@@ -35,7 +35,7 @@ predicate returns [smart_ptr<I_ENode> r]
     smart_ptr<ENodeRow> left = MakeNodeList(), second = MakeNodeList(), third = MakeNodeList();
     smart_ptr<I_ENode> a, b, c;
     smart_ptr<Node_QueryExpr> query;
-    bool isNot = false;
+    bool isNot = false, isUnique = false;
     i32 op = 0, quantity = 0;
 }
     : #(COMPARE op=comparison_operator row_value_constructor[*left]
@@ -60,6 +60,9 @@ predicate returns [smart_ptr<I_ENode> r]
       { r = CreateRowIsNullPredicate(left, isNot); }
     | #("exists" query=query_expression) { r = make_counted<ENode_Pred_Exists>(query); }
     | #("unique" query=query_expression) { r = make_counted<ENode_Pred_Unique>(query); }
+    | #("match" row_value_constructor[*left] ( "unique" { isUnique = true; } )?
+        ( "partial" { op = 1; } | "full" { op = 2; } )? query=query_expression)
+      { r = CreateMatchPredicate(left, query, isUnique, op); }
     | "overlaps" { RefuseOverlaps(); }
     | r=search_condition
     | a=value_expression { r = MakeValueCondition(a); }
