@@ -102,6 +102,10 @@ public:
     virtual void Flush() = 0;
     virtual void Open() = 0;
 
+    // Counts the changes of the stored schema: rows added or removed and properties written.
+    // Only differences of two readings mean anything; caches of compiled SQL compare them.
+    virtual u32 get_ChangeCount() const = 0;
+
     // Adds a row for `object` under its owner's row and stores its RecID into the object.
     virtual u32 AddItem(I_SchemaStorable* object) = 0;
     // Removes the object's row and those under it; the object's RecID becomes 0.

@@ -43,6 +43,7 @@ public:
 
     // An object without an owner gets a row without a parent. No row is made for a kind the
     // description lacks: the answer is then 0.
+    u32 get_ChangeCount() const override { return mChangeCount; }
     u32 AddItem(I_SchemaStorable* object) override;
     void RemoveItem(I_SchemaStorable* object) override;
 
@@ -76,6 +77,7 @@ private:
     I_DatabaseEx& mDatabase;
     smart_ptr<SysItem> mItems;
     bool mOpen = false;
+    u32 mChangeCount = 0;
 };
 
 }  // namespace kor

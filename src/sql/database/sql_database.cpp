@@ -3,9 +3,11 @@
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/engine.h"
+#include "kor/schema.h"
 #include "kshared/io/stream.h"
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_errors.h"
+#include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
 
@@ -20,7 +22,8 @@ void PointConnectionAt(I_SqlDatabase* database) {
 
 }  // namespace
 
-SqlDatabase::SqlDatabase(EStorageType type) : Database_imp(type, nullptr), mCursorIds(new BitSet(kCursorIdCount)) {}
+SqlDatabase::SqlDatabase(EStorageType type)
+    : Database_imp(type, &TriggerFactory), mCursorIds(new BitSet(kCursorIdCount)) {}
 
 SqlDatabase::~SqlDatabase() {
     ++mRefCount;
@@ -165,7 +168,16 @@ u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundValues> values) {
 // A cached plan runs its checked statements again. The statements keep what `Check` decided
 // and compute every result afresh in each run, so a reused plan answers exactly as a new parse
 // with the same values would.
+void SqlDatabase::ForgetStalePlans() {
+    const smart_ptr<I_Schema> schema = get_Schema();
+    const u32 stamp = schema ? schema->get_ChangeCount() : 0;
+    if (stamp == mPlanSchemaStamp) return;
+    mPlanPool.Clear();
+    mPlanSchemaStamp = stamp;
+}
+
 u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values) {
+    ForgetStalePlans();
     u32 total = 0;
     auto runOne = [&](SqlEnvironment& env, EnvironmentList& list, u32 i, bool check) {
         if (check) CheckStatementNode(env);
@@ -192,6 +204,7 @@ u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values
         // A text that changes the schema or the database would run against what it replaced.
         if (env.changeFlags != 0) storable = false;
     }
+    ForgetStalePlans();
     if (storable) mPlanPool.Store(std::make_unique<SqlPlan>(std::move(list), text));
     return total;
 }

@@ -64,12 +64,16 @@ private:
     // Hands the database a USE made current to the statements after `done`.
     static void FollowUse(const SqlEnvironment& env, EnvironmentList& list, u32 done);
     u32 RunWithValues(const String& text, smart_ptr<BoundValues> values);
+    // Empties the plan pool when the stored schema changed since it was last looked at: a plan
+    // keeps the tables, fields, views and links it was checked against, however they changed.
+    void ForgetStalePlans();
 
     mutable u32 mRefCount = 0;
     ArrayOfPtrs<I_Cursor> mCursors{Ownership::kBorrows, 20};
     smart_ptr<BitSet> mCursorIds;
     SqlPlanPool mPlanPool;
     u32 mPlanReuseCount = 0;
+    u32 mPlanSchemaStamp = 0;
 };
 
 // Checks the statement of `env`, then runs it; with the warnings log on, the run is traced there.

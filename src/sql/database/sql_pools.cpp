@@ -3,6 +3,8 @@
 #include <antlr/ANTLRException.hpp>
 
 #include "frame/error_codes.h"
+#include "frame/notification/consumer_imp.h"
+#include "kor/goods.h"
 #include "kshared/base/exception.h"
 #include "kshared/text/conversion.h"
 #include "sql/database/sql_database.h"
@@ -23,9 +25,16 @@ smart_ptr<StatementList> SqlParserSet::MakeStatements(const String& text) {
         mWalker->mNewAlias.clear();
         mWalker->mOldAlias.clear();
         mWalker->mDepth = 0;
-        return mWalker->statement_list(tree);
+        mWalker->mText = utf8;
+        smart_ptr<StatementList> statements = mWalker->statement_list(tree);
+        mWalker->mText = {};
+        return statements;
     } catch (const antlr::ANTLRException& failure) {
+        mWalker->mText = {};
         throw xKSQLException(err::kSyntaxError, failure.toString().c_str());
+    } catch (...) {
+        mWalker->mText = {};
+        throw;
     }
 }
 
@@ -34,9 +43,34 @@ SqlParserPool& get_SqlParserPool() {
     return *pool;
 }
 
-SqlPlan* SqlPlanPool::Find(const String& text) const {
-    for (SqlPlan* plan : mPlans)
-        if (plan->text == text) return plan;
+// A plan's ear for the objects it was checked against.
+class PlanConsumer final : public Unknown_Over<Consumer_Imp, I_Consumer> {
+public:
+    EConsumerKind get_ConsumerKind() const override { return kConsumerTable; }
+    String get_Description() const override { return String("cached statement plan"); }
+
+private:
+    ~PlanConsumer() override = default;
+};
+
+SqlPlan::SqlPlan(std::unique_ptr<EnvironmentList> list, const String& planText)
+    : environments(std::move(list)), text(planText), consumer(new PlanConsumer) {
+    for (const SqlEnvironment* env : *environments) ForEachTable(*env, consumer);
+    goodsCount = consumer->get_GoodsCount();
+}
+
+SqlPlan::~SqlPlan() { consumer->RemoveAllGoods(); }
+
+bool SqlPlan::get_IsStale() const { return consumer->get_LostGoods() || consumer->get_GoodsCount() != goodsCount; }
+
+SqlPlan* SqlPlanPool::Find(const String& text) {
+    for (u32 i = 1; i <= mPlans.get_Count(); ++i) {
+        SqlPlan* plan = mPlans.get_Item(i);
+        if (plan->text != text) continue;
+        if (!plan->get_IsStale()) return plan;
+        mPlans.RemoveItemByIndex(i);
+        return nullptr;
+    }
     return nullptr;
 }
 

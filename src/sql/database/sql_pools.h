@@ -46,13 +46,23 @@ private:
 // Made on first use and kept for the life of the process.
 SqlParserPool& get_SqlParserPool();
 
+class PlanConsumer;
+
 // The parsed and checked statements of one text, for running it again with new bound values.
+// The plan listens to every table and view its statements resolved: a change of one (a field
+// dropped or retyped, the object dropped) makes the plan stale.
 struct SqlPlan {
-    SqlPlan(std::unique_ptr<EnvironmentList> environments, const String& text)
-        : environments(std::move(environments)), text(text) {}
+    SqlPlan(std::unique_ptr<EnvironmentList> environments, const String& text);
+    ~SqlPlan();
+    SqlPlan(const SqlPlan&) = delete;
+    SqlPlan& operator=(const SqlPlan&) = delete;
+
+    bool get_IsStale() const;
 
     std::unique_ptr<EnvironmentList> environments;
     String text;
+    smart_ptr<PlanConsumer> consumer;
+    u32 goodsCount = 0;
 };
 
 // The plans of the last ten texts that ran with bound values, oldest first out. Any schema
@@ -61,8 +71,9 @@ class SqlPlanPool {
 public:
     static constexpr u32 kCapacity = 10;
 
-    // The plan of exactly this text (case and blanks count), or null.
-    SqlPlan* Find(const String& text) const;
+    // The plan of exactly this text (case and blanks count), or null. A stale plan of the text
+    // is dropped and not found.
+    SqlPlan* Find(const String& text);
     void Store(std::unique_ptr<SqlPlan> plan);
     void Clear() noexcept { mPlans.MakeEmpty(); }
     u32 get_Count() const noexcept { return mPlans.get_Count(); }

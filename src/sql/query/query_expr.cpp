@@ -288,13 +288,21 @@ void Node_QueryWith::Check(SqlEnvironment* env) {
 }
 
 // Each reference runs the definition again, so every run of the statement reads current rows.
+// The declared names rename the definition's result columns, whatever kind of query it is.
 void Node_QueryWith::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     mResultCursor = nullptr;
     if (!mDefinition) return;
     SqlEnvironment own(*env);
-    own.viewColumnNames = smart_ptr<ViewColumnNames>(new ViewColumnNames(mName, mColumnNames));
     mDefinition->Execute(&own, nullptr);
-    env->resultCursor = own.resultCursor;
+    const smart_ptr<I_Cursor> cursor = own.resultCursor;
+    if (cursor && mColumnNames) {
+        const Array<String>& names = mColumnNames->get_Names();
+        const String name = StringFromUTF8(mName);
+        if (names.get_Count() < cursor->get_FieldCount()) throw xViewError(0x88505, name);
+        if (names.get_Count() > cursor->get_FieldCount()) throw xViewError(0x88504, name);
+        for (u16 i = 1; i <= names.get_Count(); ++i) cursor->get_Field(i)->put_Name(names.get_Item(i));
+    }
+    env->resultCursor = cursor;
     KeepResultCursor(*env);
 }
 

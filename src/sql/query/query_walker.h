@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sql/query/query_factories.h"
+#include "sql/query/view_definition.h"
 
 // What the tree walker's query rules call besides the factories.
 

@@ -17,6 +17,9 @@ namespace {
 
 bool EqualsNoCase(const String& a, const String& b) { return a.caseCompare(b) == 0; }
 
+// Whether the query defines a view or a WITH query that names its columns.
+bool HasViewNames(const SqlEnvironment& env) { return env.viewColumnNames && env.viewColumnNames->HasColumnNames(); }
+
 // The field a star form shows at `position` (1-based among the fields it shows), or null.
 smart_ptr<I_FieldEx> StarField(const I_Table& table, bool allFields, u32 position) {
     const smart_ptr<I_TableEx> ex = query_interface<I_TableEx>(const_cast<I_Table*>(&table));
@@ -39,7 +42,7 @@ void AddStarColumns(Table_Indirect& result, SqlEnvironment& env, const I_Table& 
     const u32 count = StarColumnCount(table, allFields);
     for (u32 j = 1; j <= count; ++j) {
         const smart_ptr<I_FieldEx> field = StarField(table, allFields, j);
-        const String* name = env.viewColumnNames ? env.viewColumnNames->NextColumnName() : nullptr;
+        const String* name = HasViewNames(env) ? env.viewColumnNames->NextColumnName() : nullptr;
         result.AddColumns(field, name != nullptr ? *name : String(), static_cast<u16>(joinIndex));
     }
 }
@@ -104,7 +107,7 @@ bool SelectList_Elem_Expr::IsAggregate() { return mExpression && mExpression->Is
 u32 SelectList_Elem_Expr::get_JoinIndex() { return mExpression ? mExpression->get_JoinIndex() : 0; }
 
 void SelectList_Elem_Expr::AddColumnsTo(Table_Indirect& table, SqlEnvironment& env) {
-    if (env.viewColumnNames)
+    if (HasViewNames(env))
         if (const String* name = env.viewColumnNames->NextColumnName()) mAlias = name->toUTF8();
     if (mAlias.empty()) mAlias = "No_name" + std::to_string(table.get_FieldCount() + 1);
     const String alias = StringFromUTF8(mAlias);
@@ -278,7 +281,7 @@ void Node_SelectList::Check(SqlEnvironment* env) {
 }
 
 void Node_SelectList::AddColumnsTo(Table_Indirect& table, SqlEnvironment& env) {
-    if (env.viewColumnNames) env.viewColumnNames->RestartColumnNames();
+    if (HasViewNames(env)) env.viewColumnNames->RestartColumnNames();
     for (const smart_ptr<SelectList_Elem>& element : mElements) element->AddColumnsTo(table, env);
 }
 

@@ -56,6 +56,11 @@ public:
     const smart_ptr<I_ENode>& get_Expression() const noexcept { return mExpression; }
     const std::string& get_Alias() const noexcept { return mAlias; }
     void put_Alias(std::string alias) { mAlias = std::move(alias); }
+    // Puts back the expression as written, for a run that binds it anew.
+    void put_Expression(smart_ptr<I_ENode> expression) {
+        mExpression = std::move(expression);
+        mWritten = nullptr;
+    }
 
 private:
     ~SelectList_Elem_Expr() override = default;

@@ -5,6 +5,7 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/query_expr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_factories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_walker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_binding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/select_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/select_statement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_expr.cpp

@@ -10,6 +10,8 @@
 #include "kor/field.h"
 #include "kor/table.h"
 #include "kshared/base/exception.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
 #include "kshared/sets/array_set.h"
 #include "search/plan/query.h"
 #include "sql/aggregates/aggregate_base.h"
@@ -17,6 +19,7 @@
 #include "sql/core/sql_errors.h"
 #include "sql/query/grouping.h"
 #include "sql/query/query_expr.h"
+#include "sql/query/run_binding.h"
 #include "sql/query/select_list.h"
 #include "sql/query/select_statement.h"
 #include "sql/query/table_ref.h"
@@ -26,6 +29,9 @@
 namespace kor::ksql {
 
 namespace {
+
+// Copies of up to this many rows live in RAM.
+constexpr u32 kRamCopyRows = 1000;
 
 // Whether the tree reads an aggregate anywhere.
 bool ContainsAggregate(const smart_ptr<I_ENode>& node, u32 depth = 0) {
@@ -52,45 +58,6 @@ smart_ptr<BitSet> SelectRecords(const smart_ptr<I_TableEx>& table, const smart_p
     return query->Execute(explain);
 }
 
-// Binds a checked clause to the tables of one run, and puts every column reference back as it
-// was written when the run ends: the next run binds the same clause to tables of its own.
-class RunBinding {
-public:
-    RunBinding(smart_ptr<I_ENode>& clause, SqlEnvironment& env) : mRoot(clause) {
-        Collect(clause, 0);
-        mBound = clause->Prepare(&env);
-    }
-    RunBinding(const RunBinding&) = delete;
-    RunBinding& operator=(const RunBinding&) = delete;
-    ~RunBinding() {
-        for (const Slot& slot : mSlots) slot.parent->put_Argument(slot.position, slot.written);
-    }
-    // The clause as this run reads it.
-    const smart_ptr<I_ENode>& get() const noexcept { return mBound ? mBound : mRoot; }
-
-private:
-    struct Slot {
-        smart_ptr<I_ENode> parent;
-        u32 position;
-        smart_ptr<I_ENode> written;
-    };
-    void Collect(const smart_ptr<I_ENode>& node, u32 depth) {
-        if (depth > 10000) return;
-        for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
-            const smart_ptr<I_ENode> child = node->get_Child(i);
-            if (!child) continue;
-            if (ENode_Field_Desc::CastFrom(child))
-                mSlots.push_back({node, i, child});
-            else
-                Collect(child, depth + 1);
-        }
-    }
-
-    const smart_ptr<I_ENode>& mRoot;
-    smart_ptr<I_ENode> mBound;
-    std::vector<Slot> mSlots;
-};
-
 // The grouped table of one run: the selection's records in groups of equal GROUP BY values,
 // or all of them as one group, with the select list's columns.
 smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, Table_Indirect& selection, Node_SelectList& selectList,
@@ -114,6 +81,49 @@ smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, Table_Indirect& selection,
         for (const smart_ptr<I_ENode>& key : *groupBy) keys.push_back(key);
     GroupResult_Builder builder(smart_ptr<I_DatabaseEx>(env.database), source, columns, keys);
     return builder.Build();
+}
+
+// A table of the run holding the rows of `source` as values, in its order: the copy of a
+// subquery's or a view's result, and the result of a query over one.
+smart_ptr<I_TableEx> CopyRows(I_DatabaseEx& database, I_Table& source) {
+    const u32 rows = source.get_RecordCount();
+    const u16 columns = source.get_FieldCount();
+    smart_ptr<I_TableEx> copy = database.CreateTableEx(
+        String(), kTableTemporary, rows > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+    for (u16 c = 1; c <= columns; ++c) {
+        const smart_ptr<I_Field> field = source.get_Field(c);
+        VALUE_TYPE type = field->get_Type();
+        if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
+        if (type == kTypeOID) type = kTypeLLong;
+        smart_ptr<I_PropertyContainer> properties;
+        if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary) {
+            properties = new PropertyContainer;
+            properties->Add(new Prop_MaxLen(std::max<u32>(field->get_MaxLength(), 1)));
+        }
+        copy->AddField(field->get_Name(), type, kFieldNullable, properties);
+    }
+    for (u32 p = 1; p <= rows; ++p) {
+        source.put_RecID(p);
+        copy->SetBlank(kKeepOldValue);
+        for (u16 c = 1; c <= columns; ++c) {
+            const smart_ptr<I_Value> value = source.get_Field(c)->get_Value();
+            const smart_ptr<I_Field> target = copy->get_Field(c);
+            if (value->get_IsNull())
+                target->put_IsNull(true, kKeepOldValue);
+            else
+                target->get_ValueForChange(kKeepOldValue)->Assign(*value);
+        }
+        copy->AddRecord();
+    }
+    return copy;
+}
+
+// A result table of the run that shows every row of `table`.
+smart_ptr<Table_Indirect> ShowAll(const smart_ptr<I_TableEx>& table) {
+    smart_ptr<Table_Indirect> result = Table_Indirect::Make(table, String(), 0, kTableStorageArraySet, nullptr);
+    result->BuildColumns();
+    PutSelection(*result, table->SelectAllRecords());
+    return result;
 }
 
 }  // namespace
@@ -192,14 +202,14 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     ResolveFromItems(*env);
     if (mWhere) {
         if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510);
-        PrepareClause(mWhere, *env);
+        if (!mResolveLate) PrepareClause(mWhere, *env);
     }
-    if (mGroupBy) CheckGroupBy(env);
+    if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
         if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510);
         // Without grouping, HAVING filters the rows WHERE left, by the columns of the FROM
         // table; over groups it reads the grouped table, which each run makes anew.
-        if (!mGroupBy) PrepareClause(mHaving, *env);
+        if (!mGroupBy && !mResolveLate) PrepareClause(mHaving, *env);
     }
 }
 
@@ -211,7 +221,9 @@ void Node_TableExpr::ResolveFromItems(SqlEnvironment& env) {
     item->Check(&env);
     auto* nonJoin = dynamic_cast<Node_Table_NonJoin*>(item.get());
     if (nonJoin == nullptr) throw xFeatureError(0x0A000, String("Joined table"));
-    if (nonJoin->get_IsDerived()) throw xFeatureError(0x0A000, String("Derived table in FROM"));
+    // The rows of a subquery, a view or the WITH query exist only once it runs: the names of
+    // the clauses are resolved against them at each run.
+    if (nonJoin->get_IsDerived()) mResolveLate = true;
 }
 
 void Node_TableExpr::CheckGroupBy(SqlEnvironment* env) {
@@ -263,38 +275,122 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSelection(SqlEnvironment& env, sm
 }
 
 void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
+    if (mResolveLate) {
+        ExecuteOverDerived(*env, explain);
+        return;
+    }
     WorkTables work;
-    smart_ptr<Node_Explain> child;
-    if (explain && !mGroupBy) {
-        child = explain->AddChild();
-        child->startTicks = GetTickCount();
-    }
+    smart_ptr<Node_Explain> child = StartStep(explain);
     smart_ptr<Table_Indirect> result = BuildSelection(*env, child ? child : explain);
-    if (mGroupBy || mSelectList->get_HasAggregate()) {
-        // The grouped table replaces the selection, and its own result table shows its rows.
-        const smart_ptr<I_TableEx> grouped = BuildGroups(*env, *result, *mSelectList, mGroupBy.get());
-        work.Add(smart_ptr<I_Table>(grouped.get()));
-        result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
-        result->BuildColumns();
-        smart_ptr<BitSet> groups = grouped->SelectAllRecords();
-        if (mHaving && mGroupBy) {
-            // HAVING reads the result columns of the groups.
-            SqlEnvironment own(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
-            own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
-            const RunBinding having(mHaving, own);
-            groups = SelectRecords(grouped, having.get(), child ? child : explain);
-        }
-        PutSelection(*result, std::move(groups));
-    }
-    if (child) {
-        child->action = String("Single Table Without GROUP BY");
-        child->rows = result->get_RecordCount();
-        child->rowsKnown = true;
-        child->endTicks = GetTickCount();
-    }
+    result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain);
+    EndStep(child, *result);
     ApplyDistinctOrderAndLimit(*env, *result, mDistinct);
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result);
     work.HandTo(*cursor);
+}
+
+smart_ptr<Node_Explain> Node_TableExpr::StartStep(const smart_ptr<Node_Explain>& explain) const {
+    if (!explain || mGroupBy) return nullptr;
+    smart_ptr<Node_Explain> child = explain->AddChild();
+    child->startTicks = GetTickCount();
+    return child;
+}
+
+void Node_TableExpr::EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const {
+    if (!child) return;
+    child->action = String("Single Table Without GROUP BY");
+    child->rows = result.get_RecordCount();
+    child->rowsKnown = true;
+    child->endTicks = GetTickCount();
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
+                                                         const ExpressionList* groupBy, WorkTables& work,
+                                                         const smart_ptr<Node_Explain>& explain) {
+    if (!groupBy && !mSelectList->get_HasAggregate()) return selection;
+    // The grouped table replaces the selection, and a result table of its own shows its rows.
+    const smart_ptr<I_TableEx> grouped = BuildGroups(env, *selection, *mSelectList, groupBy);
+    work.Add(smart_ptr<I_Table>(grouped.get()));
+    smart_ptr<Table_Indirect> result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
+    result->BuildColumns();
+    smart_ptr<BitSet> groups = grouped->SelectAllRecords();
+    if (mHaving && groupBy) {
+        // HAVING reads the result columns of the groups.
+        SqlEnvironment own(env.get_SqlDatabase(), env.get_SharedSqlText(), nullptr);
+        own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
+        const RunBinding having(mHaving, own);
+        groups = SelectRecords(grouped, having.get(), explain);
+    }
+    PutSelection(*result, std::move(groups));
+    return result;
+}
+
+// The FROM item is a query: it runs, its rows are copied into a table of this run, and the
+// select list and the clauses are bound to that table for this run only. The result is copied
+// once more, so that the cursor reads values that no longer depend on the bound clauses.
+void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
+    auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom.get_Item(1).get());
+    const smart_ptr<Node_QueryExpr> query = item->get_Query();
+    WorkTables work;
+    smart_ptr<I_TableEx> rows;
+    {
+        // The query runs in an environment of its own: the ORDER BY, LIMIT and view column names
+        // of this statement are not its own, while bound values and variables stay visible.
+        SqlEnvironment inner(env);
+        SqlEnvironment* runIn = query->get_OwnEnvironment() != nullptr ? query->get_OwnEnvironment() : &inner;
+        query->Execute(runIn, nullptr);
+        const smart_ptr<I_Cursor> cursor = runIn->resultCursor;
+        runIn->resultCursor = nullptr;
+        if (!cursor) throw xFeatureError(0x0A000, String("Query without rows in FROM"));
+        rows = CopyRows(*env.database, *cursor);
+        cursor->Close();
+    }
+    work.Add(smart_ptr<I_Table>(rows.get()));
+
+    SqlEnvironment own(env);
+    own.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));
+    const std::string& label = item->get_Alias().empty() ? item->get_TableName() : item->get_Alias();
+    own.tables->AddItem(
+        smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(rows.get()), StringFromUTF8(label))));
+    own.viewColumnNames = env.viewColumnNames;
+
+    smart_ptr<I_TableEx> copy;
+    {
+        const SelectListBinding list(*mSelectList, own);
+        CheckSelectAgainstGroupBy(&own);
+        const RunBinding where(mWhere, own);
+        const RunBinding having(mGroupBy ? nullptr : mHaving, own);
+        smart_ptr<ExpressionList> groupBy = mGroupBy ? BindGroupBy(own) : nullptr;
+
+        smart_ptr<Node_Explain> child = StartStep(explain);
+        smart_ptr<Table_Indirect> selection = Table_Indirect::Make(rows, String(), 0, kTableStorageArraySet, nullptr);
+        mSelectList->AddColumnsTo(*selection, own);
+        if (own.viewColumnNames && own.viewColumnNames->HasColumnNames())
+            own.viewColumnNames->CheckAllColumnNamesUsed();
+        smart_ptr<BitSet> records = SelectRecords(rows, where.get(), child ? child : explain);
+        if (having.get() && records) records->Intersection(*SelectRecords(rows, having.get(), child ? child : explain));
+        PutSelection(*selection, std::move(records));
+        smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
+        EndStep(child, *result);
+        ApplyDistinctOrderAndLimit(env, *result, mDistinct);
+        copy = CopyRows(*env.database, *result);
+    }
+    work.Add(smart_ptr<I_Table>(copy.get()));
+    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, ShowAll(copy));
+    work.HandTo(*cursor);
+}
+
+smart_ptr<Node_TableExpr::ExpressionList> Node_TableExpr::BindGroupBy(SqlEnvironment& env) {
+    // Column references are never changed by preparing: the bound nodes are this run's.
+    const smart_ptr<ExpressionList> written = mGroupBy;
+    smart_ptr<ExpressionList> bound(new ExpressionList(std::max<u32>(written->get_Count(), 1)));
+    for (const smart_ptr<I_ENode>& item : *written) {
+        smart_ptr<I_ENode> node = item->Prepare(&env);
+        bound->AddItem(node ? node : item);
+    }
+    for (const smart_ptr<I_ENode>& item : *bound)
+        if (item->get_NodeKind() != kNodeField) throw xFeatureError(0x0A000, String("Group by link"));
+    return bound;
 }
 
 }  // namespace kor::ksql

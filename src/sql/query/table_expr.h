@@ -62,6 +62,14 @@ private:
     ~Node_TableExpr() override;
 
     void ResolveFromItems(SqlEnvironment& env);
+    void ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    smart_ptr<ExpressionList> BindGroupBy(SqlEnvironment& env);
+    // The grouping level over a selection: the selection itself without grouping.
+    smart_ptr<Table_Indirect> GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
+                                             const ExpressionList* groupBy, class WorkTables& work,
+                                             const smart_ptr<Node_Explain>& explain);
+    smart_ptr<Node_Explain> StartStep(const smart_ptr<Node_Explain>& explain) const;
+    void EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const;
 
     ArrayOfSmartPtrs<Node_TableRef> mFrom;
     smart_ptr<I_ENode> mWhere;

@@ -1,9 +1,137 @@
 #include "sql/query/view_definition.h"
 
+#include <cctype>
+
+#include "expressions/name_lists.h"
+#include "kor/database.h"
+#include "kor/goods.h"
 #include "kshared/base/exception.h"
+#include "sql/core/sql_environment.h"
+#include "sql/database/sql_database.h"
+#include "sql/database/sql_pools.h"
+#include "sql/query/query_expr.h"
 
 namespace kor::ksql {
 
-void CompileView(SqlEnvironment&, I_View&) { throw xFeatureError(0x0A000, String("Views")); }
+namespace {
+
+// Whether `text` holds nothing but blanks and semicolons.
+bool IsBlank(std::string_view text) {
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)) && c != ';') return false;
+    return true;
+}
+
+}  // namespace
+
+Node_ViewDef::Node_ViewDef(std::string name, smart_ptr<Name_List> columns, smart_ptr<Node_QueryExpr> query,
+                           bool orReplace, u32 textStart, u32 textEnd)
+    : mName(std::move(name)),
+      mColumns(std::move(columns)),
+      mQuery(std::move(query)),
+      mOrReplace(orReplace),
+      mTextStart(textStart),
+      mTextEnd(textEnd) {}
+
+Node_ViewDef::~Node_ViewDef() = default;
+
+void Node_ViewDef::Dump(I_OStream& stream) {
+    DumpLine(stream, "View");
+    DumpIndentGuard indent(stream);
+    if (mOrReplace) DumpNameNumberLine(stream, 1, "on replace");
+    DumpLine(stream, mName.c_str());
+    if (mColumns) mColumns->Dump(stream);
+    DumpIndentGuard deeper(stream);
+    if (mQuery) mQuery->Dump(stream);
+}
+
+void Node_ViewDef::Check(SqlEnvironment* env) {
+    ClearPlanPool(*env);
+    env->changeFlags |= kQueryChangedSchema;
+    CheckQuery(*env);
+}
+
+void Node_ViewDef::CheckQuery(SqlEnvironment& env) {
+    if (!mQuery) return;
+    auto own = std::make_unique<SqlEnvironment>(env.get_SqlDatabase(), String(), nullptr);
+    own->viewColumnNames = smart_ptr<ViewColumnNames>(new ViewColumnNames(mName, mColumns));
+    SqlEnvironment& checkIn = *own;
+    mQuery->put_OwnEnvironment(std::move(own));
+    mQuery->Check(&checkIn);
+}
+
+String Node_ViewDef::OwnText(const SqlEnvironment& env) const {
+    const String& whole = env.get_SqlText();
+    const std::string text = whole.toUTF8();
+    if (mTextEnd > text.size() || mTextStart >= mTextEnd) return whole;
+    const std::string_view all(text);
+    // A text of this one statement is kept as it was written.
+    if (IsBlank(all.substr(0, mTextStart)) && IsBlank(all.substr(mTextEnd))) return whole;
+    return StringFromUTF8(std::string(all.substr(mTextStart, mTextEnd - mTextStart)));
+}
+
+void Node_ViewDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    const String name = StringFromUTF8(mName);
+    const String text = OwnText(*env);
+    if (mOrReplace)
+        if (const smart_ptr<I_View> old = env->database->get_View(name)) env->database->DropView(old);
+    const smart_ptr<I_View> view = env->database->CreateView(name, text, mColumns, mQuery);
+    if (mQuery && mQuery->get_OwnEnvironment() != nullptr)
+        if (const smart_ptr<I_Consumer> consumer = query_interface<I_Consumer>(view.get()))
+            ForEachTable(*mQuery->get_OwnEnvironment(), consumer);
+}
+
+Node_ViewDrop::Node_ViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists)
+    : mNames(std::move(names)), mDropBehavior(dropBehavior), mIfExists(ifExists) {}
+
+Node_ViewDrop::~Node_ViewDrop() = default;
+
+void Node_ViewDrop::Dump(I_OStream& stream) {
+    DumpLine(stream, "DropView");
+    DumpIndentGuard indent(stream);
+    if (mIfExists) DumpNameNumberLine(stream, 1, "if exists");
+    DumpNumberLine(stream, static_cast<i32>(mDropBehavior));
+    if (mNames) mNames->Dump(stream);
+}
+
+void Node_ViewDrop::Check(SqlEnvironment* env) {
+    ClearPlanPool(*env);
+    env->changeFlags |= kQueryChangedSchema;
+}
+
+void Node_ViewDrop::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    if (!mNames) return;
+    for (const String& name : mNames->get_Names()) {
+        const smart_ptr<I_View> view = env->database->get_View(name);
+        if (view)
+            env->database->DropView(view);
+        else if (!mIfExists)
+            throw xViewError(0x88501, name);
+    }
+}
+
+smart_ptr<I_SqlNode> CreateViewDef(const std::string& name, smart_ptr<Name_List> columns,
+                                   smart_ptr<Node_QueryExpr> query, bool orReplace, u32 textStart, u32 textEnd) {
+    return smart_ptr<I_SqlNode>(
+        new Node_ViewDef(name, std::move(columns), std::move(query), orReplace, textStart, textEnd));
+}
+
+smart_ptr<I_SqlNode> CreateViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists) {
+    return smart_ptr<I_SqlNode>(new Node_ViewDrop(std::move(names), dropBehavior, ifExists));
+}
+
+// A view is compiled from its own CREATE VIEW text on its first use; the compiled query keeps
+// its own environment, which lists the tables it reads: the view hears of their changes.
+void CompileView(SqlEnvironment& env, I_View& view) {
+    const smart_ptr<I_SqlNode> statement = ParseFirstStatement(view.get_ViewText());
+    auto* definition = dynamic_cast<Node_ViewDef*>(statement.get());
+    if (definition == nullptr || !definition->get_Query()) throw xViewError(0x88503, view.get_Name());
+    const smart_ptr<Node_QueryExpr> query = definition->get_Query();
+    definition->CheckQuery(env);
+    view.put_SqlObject(smart_ptr<I_Node>(query.get()));
+    view.put_ColumnList(definition->get_Columns());
+    if (const smart_ptr<I_Consumer> consumer = query_interface<I_Consumer>(&view))
+        ForEachTable(*query->get_OwnEnvironment(), consumer);
+}
 
 }  // namespace kor::ksql

@@ -1,10 +1,75 @@
 #pragma once
 
+#include <string>
+
 #include "kor/view.h"
+#include "kshared/base/smart_ptr.h"
+#include "kshared/base/string.h"
+#include "sql/core/sql_node.h"
+
+namespace kor {
+class Name_List;
+}
 
 namespace kor::ksql {
 
+class Node_QueryExpr;
 class SqlEnvironment;
+
+// CREATE [OR REPLACE] VIEW name [(columns)] AS query. The node also carries a stored view's
+// query each time the view's text is compiled again.
+class Node_ViewDef final : public SqlNode {
+public:
+    // `textStart` and `textEnd` are the byte span of the statement in the UTF-8 text.
+    Node_ViewDef(std::string name, smart_ptr<Name_List> columns, smart_ptr<Node_QueryExpr> query, bool orReplace,
+                 u32 textStart, u32 textEnd);
+
+    void Dump(I_OStream& stream) override;
+    // Checks the query in an environment of its own, in which its result columns take the
+    // declared names.
+    void Check(SqlEnvironment* env) override;
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+    // The query part of `Check`, also for a stored view compiled again.
+    void CheckQuery(SqlEnvironment& env);
+
+    const smart_ptr<Node_QueryExpr>& get_Query() const noexcept { return mQuery; }
+    const smart_ptr<Name_List>& get_Columns() const noexcept { return mColumns; }
+
+private:
+    ~Node_ViewDef() override;
+
+    // The text the view keeps: this CREATE VIEW statement alone.
+    String OwnText(const SqlEnvironment& env) const;
+
+    std::string mName;
+    smart_ptr<Name_List> mColumns;
+    smart_ptr<Node_QueryExpr> mQuery;
+    bool mOrReplace;
+    u32 mTextStart;
+    u32 mTextEnd;
+};
+
+// DROP VIEW [IF EXISTS] name, ... [CASCADE | RESTRICT].
+class Node_ViewDrop final : public SqlNode {
+public:
+    // `dropBehavior` is 0 for CASCADE or none, 1 for RESTRICT; it changes nothing.
+    Node_ViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists);
+
+    void Dump(I_OStream& stream) override;
+    void Check(SqlEnvironment* env) override;
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+
+private:
+    ~Node_ViewDrop() override;
+
+    smart_ptr<Name_List> mNames;
+    u32 mDropBehavior;
+    bool mIfExists;
+};
+
+smart_ptr<I_SqlNode> CreateViewDef(const std::string& name, smart_ptr<Name_List> columns,
+                                   smart_ptr<Node_QueryExpr> query, bool orReplace, u32 textStart, u32 textEnd);
+smart_ptr<I_SqlNode> CreateViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists);
 
 // Compiles the stored text of `view`, a CREATE VIEW statement, and gives the view its checked
 // query and its declared column names.

@@ -20,9 +20,10 @@ add_custom_command(
   DEPENDS ${kor_sql_walker_out}/KSQLWalker.g ${PROJECT_BINARY_DIR}/src/sql/parser/KSQL_Parser.hpp
   WORKING_DIRECTORY ${kor_sql_walker_out}
   COMMENT "Generating the SQL tree walker")
-# The generated walker is the generator's code: keep its own warnings quiet.
+# The generated walker is the generator's code: keep its own warnings quiet, and the compiler's
+# false alarm on the run time's reference counting of tree nodes.
 set_source_files_properties(${kor_sql_walker_out}/KSQL_TreeParser.cpp PROPERTIES
-  COMPILE_OPTIONS "-Wno-use-after-free;-Wno-unused-parameter;-Wno-unused-variable;-Wno-unused-but-set-variable;-Wno-sign-compare")
+  COMPILE_OPTIONS "-Wno-unused-parameter;-Wno-unused-variable;-Wno-unused-but-set-variable;-Wno-sign-compare;-Wno-use-after-free")
 
 target_sources(korkernel_objects PRIVATE
   ${kor_sql_walker_src}/walker_support.cpp

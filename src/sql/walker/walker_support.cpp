@@ -24,6 +24,13 @@ u32 StartOffset(const antlr::RefAST& node) { return SqlAST::From(node).get_Start
 
 u32 EndOffset(const antlr::RefAST& node) { return SqlAST::From(node).get_EndOffset(); }
 
+std::string SpanText(std::string_view text, const antlr::RefAST& node) {
+    const u32 start = StartOffset(node);
+    const u32 end = EndOffset(node);
+    if (start > end || end > text.size()) return std::string();
+    return std::string(text.substr(start, end - start));
+}
+
 void KSQL_TreeParser::reportError(const antlr::RecognitionException& failure) {
     if (mErrorOutput == nullptr) return;
     mErrorOutput->WriteText(StringFromUTF8(failure.toString()).c_str());

@@ -3,6 +3,7 @@
 #include <antlr/AST.hpp>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kshared/base/arrays.h"
@@ -41,6 +42,8 @@ private:
 // The byte span of a node's text in the statement text.
 u32 StartOffset(const antlr::RefAST& node);
 u32 EndOffset(const antlr::RefAST& node);
+// The bytes of `text` that a node spans; empty when the span lies outside the text.
+std::string SpanText(std::string_view text, const antlr::RefAST& node);
 
 }  // namespace kor::ksql
 

@@ -6,8 +6,10 @@
 
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
+#include "kor/engine.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
+#include "kshared/io/text_stream.h"
 #include "sql/database/sql_database.h"
 #include "support/code_of.h"
 
@@ -245,6 +247,33 @@ TEST_F(AdminStatements, UseSwitchesTheDatabaseOfTheLaterStatements) {
     EXPECT_EQ(Code("USE plain"), kor::err::kDatabaseNotOpen);
     EXPECT_EQ(Code("USE DATABASE nowhere"), kor::err::kDatabaseNotOpen);
     query_interface<I_Database>(sales.get())->Close();
+}
+
+// The text of the warnings log so far.
+std::string WarningsText() {
+    const smart_ptr<I_TextStream> log = query_interface<I_TextStream>(GetWarningsLog());
+    if (!log) return {};
+    log->Flush();
+    std::ifstream in(log->get_File()->get_Path().toUTF8());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(AdminStatements, PrintWritesToTheWarningsLogOnlyWhileWarningsAreOn) {
+    const EWarningMode before = gWarningsMode;
+    gWarningsMode = kWarningsOn;
+    EXPECT_EQ(Code("PRINT 'first mark'; PRINT 40 + 2"), 0u);
+    const std::string on = WarningsText();
+    const size_t first = on.find("Print : first mark\n");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(on.find("Print : 42\n", first), std::string::npos);
+
+    EXPECT_NE(Code("PRINT nowhere"), 0u);  // the name resolves to nothing
+    gWarningsMode = kWarningsOff;
+    EXPECT_EQ(Code("PRINT 'second mark'"), 0u);
+    gWarningsMode = before;
+    EXPECT_EQ(WarningsText().find("second mark"), std::string::npos);
 }
 
 }  // namespace

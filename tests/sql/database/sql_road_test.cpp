@@ -10,7 +10,7 @@ namespace {
 
 class SqlRoad : public testing::Test {
 protected:
-    SqlRoad() : sql(CreateSqlDatabase(kStorageRAM)), db(query_interface<I_Database>(sql.get())) {
+    SqlRoad() : sql(CreateSqlDatabase(kStorageDisk)), db(query_interface<I_Database>(sql.get())) {
         db->put_Location(place.Location("road"));
         db->Create();
     }
@@ -62,6 +62,22 @@ TEST_F(SqlRoad, PlanPoolServesTheSameTextOnly) {
     EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), 2u);
     for (int i = 0; i < 12; ++i) sql->SqlExecute(String("commit") + String(std::string(i, ' ').c_str()), values);
     EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), SqlPlanPool::kCapacity);
+}
+
+TEST_F(SqlRoad, ASchemaChangeThroughTheInterfacesEmptiesThePlanPool) {
+    const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
+    smart_ptr<BoundValues> values(new BoundValues);
+    sql->SqlExecute(String("commit"), values);
+    ASSERT_EQ(ex->get_SqlPlanPool()->get_Count(), 1u);
+    const smart_ptr<I_Table> table =
+        db->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    sql->SqlExecute(String("commit"), values);
+    EXPECT_EQ(ex->get_PlanReuseCount(), 0u);
+    table->AddField(String("f"), kTypeLong, kFieldNoFlags, nullptr);
+    sql->SqlExecute(String("commit"), values);
+    EXPECT_EQ(ex->get_PlanReuseCount(), 0u);
+    sql->SqlExecute(String("commit"), values);
+    EXPECT_EQ(ex->get_PlanReuseCount(), 1u);
 }
 
 TEST_F(SqlRoad, CursorIdsAreTheLowestFree) {

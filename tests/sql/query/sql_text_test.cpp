@@ -46,5 +46,27 @@ TEST_F(SqlTextTest, ACachedPlanGivesWhatAFreshParseGives) {
     EXPECT_EQ(Select(text), (Rows{"ann", "bob", "dee", "eve"}));
 }
 
+TEST_F(SqlTextTest, SubqueriesAndWithQueriesInFromReadTheirRowsAtEachRun) {
+    EXPECT_EQ(Select("SELECT s.n, s.c FROM (SELECT name AS n, COUNT(*) AS c FROM people GROUP BY name) AS s "
+                     "WHERE c > 1 OR n = 'cy' ORDER BY n"),
+              (Rows{"bob|2", "cy|1"}));
+    EXPECT_EQ(Select("SELECT v.No_name1 AS k FROM (VALUES (1), (5)) v ORDER BY k DESC"), (Rows{"5", "1"}));
+    EXPECT_EQ(Select("WITH w (who, points) AS (SELECT name, score FROM people WHERE score > 15) "
+                     "SELECT who FROM w WHERE points < 35 ORDER BY who"),
+              (Rows{"ann", "dee"}));
+    EXPECT_EQ(Select("WITH w (a, b, c) AS (TABLE people) SELECT c FROM w WHERE a = 2"), (Rows{"10"}));
+    EXPECT_EQ(Code("WITH w (a, b) AS (TABLE people) SELECT a FROM w"), 0x88505u);
+    EXPECT_EQ(Code("WITH w (a, b) AS (SELECT id FROM people) SELECT a FROM w"), 0x88504u);
+    EXPECT_EQ(Code("WITH w (a) AS (SELECT a FROM w) SELECT a FROM w"), 0x0A000u);
+
+    smart_ptr<BoundValues> none(new BoundValues);
+    const char* text = "SELECT y FROM (SELECT score * 2 AS y FROM people WHERE score IS NOT NULL) AS d WHERE y > 30";
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    Add({{6, "eve", 16}});
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 1u);
+    EXPECT_EQ(Select(text), (Rows{"60", "40", "80", "32"}));
+}
+
 }  // namespace
 }  // namespace kor::ksql::test

@@ -27,6 +27,8 @@ public:
     void Flush() override { ++mFlushes; }
     void Open() override { ++mOpens; }
 
+    u32 get_ChangeCount() const override { return mLastRow; }
+
     u32 AddItem(I_SchemaStorable* object) override {
         const u32 rec = ++mLastRow;
         I_SchemaStorable* owner = object->get_Owner();

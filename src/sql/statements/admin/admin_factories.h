@@ -15,7 +15,4 @@ smart_ptr<I_SqlNode> CreateDiagnose(TableNames tables, smart_ptr<FieldReferences
 smart_ptr<I_SqlNode> CreateReindex(TableNames tables, smart_ptr<FieldReferences> fields);
 smart_ptr<I_SqlNode> CreateRepair(TableNames tables, smart_ptr<FieldReferences> fields);
 
-// A `table.column` reference of a FIELD target, resolved when its statement is checked.
-void AddFieldReference(smart_ptr<FieldReferences>& fields, const std::string& table, const std::string& column);
-
 }  // namespace kor::ksql

@@ -143,15 +143,15 @@ void Node_DiagnoseDatabase::Diagnose(SqlEnvironment& env, I_OStream& report) {
 void Node_DiagnoseDatabase::Dump(I_OStream& stream) { DumpLine(stream, "Diagnose_Database"); }
 
 void Node_DiagnoseTable::Check(SqlEnvironment* env) {
-    CheckTableNames(*env, mNames);
+    CheckTableNames(*env, *mNames);
     Node_Diagnose::Check(env);
 }
 
 void Node_DiagnoseTable::Diagnose(SqlEnvironment& env, I_OStream& report) {
     I_DatabaseEx& database = DatabaseOf(&env);
-    for (const std::string& name : mNames) {
-        const smart_ptr<I_Table> table = database.get_Table(StringFromUTF8(name));
-        if (!table) throw xTableError(err::kTableNotFound, name.c_str());
+    for (const String& name : mNames->get_Names()) {
+        const smart_ptr<I_Table> table = database.get_Table(name);
+        if (!table) throw xTableError(err::kTableNotFound, name);
         table->Diagnose(&report, get_Verbosity());
     }
 }
@@ -159,9 +159,7 @@ void Node_DiagnoseTable::Diagnose(SqlEnvironment& env, I_OStream& report) {
 void Node_DiagnoseTable::Dump(I_OStream& stream) {
     DumpLine(stream, "DiagnoseTable");
     DumpIndentGuard indent(stream);
-    DumpLine(stream, "TableName_List");
-    DumpIndentGuard names(stream);
-    for (const std::string& name : mNames) DumpLine(stream, name.c_str());
+    mNames->Dump(stream);
 }
 
 void Node_DiagnoseField::Check(SqlEnvironment* env) {

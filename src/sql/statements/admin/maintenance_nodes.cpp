@@ -1,5 +1,6 @@
 #include "sql/statements/admin/maintenance_nodes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -165,10 +166,10 @@ void Node_Defragment::Dump(I_OStream& stream) { DumpLine(stream, "Defragment"); 
 // ---------------------------------------------------------------------------------------------
 // Names and references
 
-void CheckTableNames(SqlEnvironment& env, const TableNames& names) {
+void CheckTableNames(SqlEnvironment& env, const TableName_List& names) {
     I_DatabaseEx& database = DatabaseOf(&env);
-    for (const std::string& name : names) {
-        if (!database.get_Table(StringFromUTF8(name))) throw xTableError(err::kTableNotFound, name.c_str());
+    for (const String& name : names.get_Names()) {
+        if (!database.get_Table(name)) throw xTableError(err::kTableNotFound, name);
     }
 }
 
@@ -178,16 +179,14 @@ void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields) {
 
 namespace {
 
-smart_ptr<I_Table> TableNamed(SqlEnvironment& env, const std::string& name) {
-    smart_ptr<I_Table> table = DatabaseOf(&env).get_Table(StringFromUTF8(name));
-    if (!table) throw xTableError(err::kTableNotFound, name.c_str());
+smart_ptr<I_Table> TableNamed(SqlEnvironment& env, const String& name) {
+    smart_ptr<I_Table> table = DatabaseOf(&env).get_Table(name);
+    if (!table) throw xTableError(err::kTableNotFound, name);
     return table;
 }
 
 void DumpNames(I_OStream& stream, const TableNames& names) {
-    DumpLine(stream, "TableName_List");
-    DumpIndentGuard indent(stream);
-    for (const std::string& name : names) DumpLine(stream, name.c_str());
+    if (names) names->Dump(stream);
 }
 
 void DumpReferences(I_OStream& stream, const smart_ptr<FieldReferences>& fields) {
@@ -203,11 +202,11 @@ void DumpReferences(I_OStream& stream, const smart_ptr<FieldReferences>& fields)
 void Node_ReindexDatabase::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) { DatabaseOf(env).Reindex(); }
 void Node_ReindexDatabase::Dump(I_OStream& stream) { DumpLine(stream, "Reindex_Database"); }
 
-void Node_ReindexTable::Check(SqlEnvironment* env) { CheckTableNames(*env, mNames); }
+void Node_ReindexTable::Check(SqlEnvironment* env) { CheckTableNames(*env, *mNames); }
 
 // Looked up again: the tables may have changed since the statement was checked.
 void Node_ReindexTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
-    for (const std::string& name : mNames) TableNamed(*env, name)->Reindex();
+    for (const String& name : mNames->get_Names()) TableNamed(*env, name)->Reindex();
 }
 
 void Node_ReindexTable::Dump(I_OStream& stream) {

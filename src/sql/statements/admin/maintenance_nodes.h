@@ -1,9 +1,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "sql/core/sql_node.h"
+#include "sql/expressions/sql_names.h"
 
 namespace kor {
 class I_Location;
@@ -66,14 +66,14 @@ public:
 };
 
 // The table names of REINDEX, REPAIR and DIAGNOSE TABLE, in the order written.
-using TableNames = std::vector<std::string>;
+using TableNames = smart_ptr<TableName_List>;
 // The column references of the FIELD forms: `table.column` descriptors until `Check` puts the
 // field leaves in their place.
 using FieldReferences = ArrayOfSmartPtrs<I_ENode>;
 
 // Each table named exists in the environment's database, else 0x70503 with the first name
 // that is missing.
-void CheckTableNames(SqlEnvironment& env, const TableNames& names);
+void CheckTableNames(SqlEnvironment& env, const TableName_List& names);
 // Resolves each reference to its field in place; a table that is missing is 0x51500, a column
 // that is missing 0x8050B.
 void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields);

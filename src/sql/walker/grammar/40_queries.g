@@ -119,3 +119,19 @@ limit_clause [u32& limit, u32& offset]
         )?
       )
     ;
+
+// ---------------------------------------------------------------- views
+
+// The view keeps the text of its own statement.
+create_view_statement returns [smart_ptr<I_SqlNode> r]
+{ bool replace = false; smart_ptr<ColumnName_List> c; smart_ptr<Node_QueryExpr> q; }
+    : #(CREATE_VIEW ( "replace" { replace = true; } )? n:IDENTIFIER ( c=column_name_list )? q=query_expression )
+      { r = CreateViewDef(n->getText(), c, q, replace, mStatementStart, mStatementEnd); }
+    ;
+
+drop_view_statement returns [smart_ptr<I_SqlNode> r]
+{ bool ifExists = false; smart_ptr<ViewName_List> names; u32 behavior = 0; }
+    : #(DROP_VIEW ( "exists" { ifExists = true; } )? names=view_name_list
+        ( "cascade" | "restrict" { behavior = 1; } )? )
+      { r = CreateViewDrop(names, behavior, ifExists); }
+    ;

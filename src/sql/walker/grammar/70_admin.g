@@ -1,6 +1,6 @@
 // ---------------------------------------------------------------- administration
 
-// Databases, maintenance, USE and SHOW USERS. The rules take texts and flags from the tree and
+// Databases, maintenance, USE, SHOW USERS and PRINT. The rules take texts and flags from the tree and
 // leave every name to the nodes, which resolve it when they are checked.
 administration_statement returns [smart_ptr<I_SqlNode> r]
     : r=database_statement
@@ -13,6 +13,7 @@ administration_statement returns [smart_ptr<I_SqlNode> r]
     | r=clone_statement
     | r=backup_statement
     | r=use_statement
+    | r=print_statement
     ;
 
 database_statement returns [smart_ptr<I_SqlNode> r]
@@ -60,6 +61,11 @@ use_statement returns [smart_ptr<I_SqlNode> r]
     : #("use" n:IDENTIFIER) { r = MakeNode<Node_UseDB>(n->getText()); }
     ;
 
+print_statement returns [smart_ptr<I_SqlNode> r]
+{ smart_ptr<I_ENode> e; }
+    : #("print" e=value_expression) { r = MakeNode<Node_PrintExpr>(e); }
+    ;
+
 // DIAGNOSE, REPAIR and REINDEX: TABLE names, FIELD references, or the whole database.
 diagnose_statement returns [smart_ptr<I_SqlNode> r]
 { TableNames tables; smart_ptr<FieldReferences> fields; u32 level = 0; std::string path; }
@@ -81,9 +87,8 @@ reindex_statement returns [smart_ptr<I_SqlNode> r]
     ;
 
 maintenance_target [TableNames& tables, smart_ptr<FieldReferences>& fields]
-    : "table" #(TABLE_NAME_LIST ( n:IDENTIFIER { tables.push_back(n->getText()); } )+ )
-    | "field" #(TABLE_DOT_COLUMN_LIST ( #(TABLE_DOT_COLUMN t:IDENTIFIER c:IDENTIFIER)
-                                        { AddFieldReference(fields, t->getText(), c->getText()); } )+ )
+    : "table" tables=table_name_list
+    | "field" fields=table_dot_column_list
     ;
 
 verbosity_level returns [u32 r = 0]
