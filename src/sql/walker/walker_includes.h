@@ -4,6 +4,7 @@
 // factories of the statements it builds.
 #include "sql/aggregates/aggregate_walker.h"
 #include "sql/expressions/walker_expressions.h"
+#include "sql/procedures/procedure_walking.h"
 #include "sql/query/pivot.h"
 #include "sql/query/query_walker.h"
 #include "sql/query/set_operations.h"

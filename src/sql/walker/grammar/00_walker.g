@@ -93,4 +93,10 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=show_schema_statement
     | r=show_triggers_statement
     | r=data_change_statement
+    | r=create_table_statement
+    | r=create_index_statement
+    | r=create_role_statement
+    | r=alter_or_drop_statement
+    | r=create_view_statement
+    | r=drop_view_statement
     ;
