@@ -7,6 +7,7 @@
 #include "kshared/io/stream.h"
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_errors.h"
+#include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
 
@@ -21,7 +22,8 @@ void PointConnectionAt(I_SqlDatabase* database) {
 
 }  // namespace
 
-SqlDatabase::SqlDatabase(EStorageType type) : Database_imp(type, nullptr), mCursorIds(new BitSet(kCursorIdCount)) {}
+SqlDatabase::SqlDatabase(EStorageType type)
+    : Database_imp(type, &TriggerFactory), mCursorIds(new BitSet(kCursorIdCount)) {}
 
 SqlDatabase::~SqlDatabase() {
     ++mRefCount;

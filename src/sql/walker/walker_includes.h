@@ -4,9 +4,13 @@
 // factories of the statements it builds.
 #include "sql/aggregates/aggregate_walker.h"
 #include "sql/expressions/walker_expressions.h"
+#include "sql/procedures/procedure_walking.h"
 #include "sql/query/pivot.h"
 #include "sql/query/query_walker.h"
 #include "sql/query/set_operations.h"
 #include "sql/statements/admin/admin_factories.h"
+#include "sql/statements/data/data_factories.h"
+#include "sql/statements/tables/table_walk.h"
 #include "sql/statements/transactions/transaction_nodes.h"
+#include "sql/triggers/trigger_walking.h"
 #include "sql/walker/walker_support.h"

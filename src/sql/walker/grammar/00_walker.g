@@ -69,9 +69,22 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 // one statement. Procedural statements and the cursor statements occur only inside blocks.
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
+    | r=create_procedure_statement
+    | r=drop_procedure_statement
+    | r=call_statement
+    | r=assignment_statement
+    | r=create_trigger_statement
+    | r=drop_trigger_statement
+    | r=alter_trigger_statement
+    | r=show_triggers_statement
+    | r=administration_statement
     | r=query_statement
     | r=with_statement
+    | r=data_change_statement
+    | r=create_table_statement
+    | r=create_index_statement
+    | r=create_role_statement
+    | r=alter_or_drop_statement
     | r=create_view_statement
     | r=drop_view_statement
-    | r=administration_statement
     ;

@@ -1,0 +1,303 @@
+#include "sql/statements/tables/alter_table.h"
+
+#include "expressions/fields/field_desc.h"
+#include "frame/error_codes.h"
+#include "frame/names/name_checks.h"
+#include "kor/constraint.h"
+#include "kor/database.h"
+#include "kor/field.h"
+#include "kor/goods.h"
+#include "kshared/base/exception.h"
+#include "sql/core/sql_environment.h"
+#include "sql/core/sql_errors.h"
+#include "sql/database/sql_pools.h"
+
+namespace kor::ksql {
+
+namespace {
+
+void DumpConstraints(I_OStream& stream, const ConstraintList& constraints) {
+    for (u32 i = 1; i <= constraints.get_Count(); ++i)
+        if (const smart_ptr<Tbl_Constraint>& constraint = constraints.get_Item(i)) constraint->Dump(stream);
+}
+
+void CheckColumnNameIsFree(const I_TableEx& table, const String& name) {
+    if (table.get_Field(name)) throw xFieldError(kor::err::kFieldNameNotUnique, name);
+}
+
+// Views, triggers and stored statements compiled against the table compile again.
+void NotifyConsumers(I_TableEx& table) {
+    if (const smart_ptr<I_Goods> goods = query_interface<I_Goods>(&table)) goods->NotifyConsumers();
+}
+
+bool IsKeyKind(EConstraintKind kind) noexcept {
+    return kind == kConstraintPrimaryKey || kind == kConstraintUnique || kind == kConstraintIndex ||
+           kind == kConstraintForeignKey;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Node_AlterTable
+
+Node_AlterTable::Node_AlterTable(const String& name, smart_ptr<AlterActionList> actions)
+    : mName(name), mActions(actions ? std::move(actions) : make_counted<AlterActionList>()) {}
+
+void Node_AlterTable::Dump(I_OStream& stream) {
+    DumpLine(stream, "Alter_Table");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mName);
+    for (u32 i = 1; i <= mActions->get_Count(); ++i)
+        if (const smart_ptr<Node_AlterAction>& action = mActions->get_Item(i)) action->Dump(stream);
+}
+
+void Node_AlterTable::Check(SqlEnvironment* env) {
+    ClearPlanPool(*env);
+    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
+    if (!table) throw xTableError(kor::err::kTableNotFound, mName);
+    for (u32 i = 1; i <= mActions->get_Count(); ++i) mActions->get_Item(i)->CheckOn(*env, *table);
+}
+
+void Node_AlterTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
+    if (!table) throw xTableError(kor::err::kTableNotFound, mName);
+    for (u32 i = 1; i <= mActions->get_Count(); ++i) {
+        mActions->get_Item(i)->ExecuteOn(*env, *table);
+        env->database->Flush();
+    }
+    env->changeFlags |= 1;
+}
+
+// ---------------------------------------------------------------- ADD
+
+Node_Alter_AddColumns::Node_Alter_AddColumns(smart_ptr<FieldDefList> fields, smart_ptr<ConstraintList> constraints)
+    : mFields(fields ? std::move(fields) : make_counted<FieldDefList>()),
+      mConstraints(constraints ? std::move(constraints) : make_counted<ConstraintList>()) {}
+
+void Node_Alter_AddColumns::Dump(I_OStream& stream) {
+    DumpLine(stream, "AddColumn");
+    DumpIndentGuard indent(stream);
+    for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->Dump(stream);
+    DumpConstraints(stream, *mConstraints);
+}
+
+void Node_Alter_AddColumns::CheckOn(SqlEnvironment& env, I_TableEx& table) {
+    for (u32 i = 1; i <= mFields->get_Count(); ++i) {
+        const smart_ptr<Node_FieldDef>& field = mFields->get_Item(i);
+        CheckColumnNameIsFree(table, field->get_Name());
+        field->Check(&env);
+        if (table.get_RecordCount() != 0 && field->get_NotNull() && !field->get_Default())
+            throw xConstraintError(kor::err::kNotNullFieldWithoutDefault, field->get_Name(), table.get_Name());
+    }
+    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->CheckForNewColumn(env, &table);
+}
+
+void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
+    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    NotifyConsumers(table);
+    env.affectedCount = table.get_RecordCount();
+    env.changeFlags |= 1;
+}
+
+Node_Alter_AddConstraints::Node_Alter_AddConstraints(smart_ptr<ConstraintList> constraints)
+    : mConstraints(constraints ? std::move(constraints) : make_counted<ConstraintList>()) {}
+
+void Node_Alter_AddConstraints::Dump(I_OStream& stream) {
+    DumpLine(stream, "AddConstraints");
+    DumpIndentGuard indent(stream);
+    DumpConstraints(stream, *mConstraints);
+}
+
+void Node_Alter_AddConstraints::CheckOn(SqlEnvironment& env, I_TableEx& table) {
+    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->CheckOn(env, &table, String());
+}
+
+void Node_Alter_AddConstraints::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    env.changeFlags |= 1;
+}
+
+// ---------------------------------------------------------------- CHANGE and MODIFY
+
+Node_Alter_Change_Modify::Node_Alter_Change_Modify(const String& column, smart_ptr<Node_FieldDef> definition,
+                                                   smart_ptr<ConstraintList> constraints)
+    : mColumn(column),
+      mDefinition(std::move(definition)),
+      mConstraints(constraints ? std::move(constraints) : make_counted<ConstraintList>()) {}
+
+void Node_Alter_Change_Modify::Dump(I_OStream& stream) {
+    DumpLine(stream, "Alter_Change_Or_Modify");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mColumn);
+    mDefinition->Dump(stream);
+    DumpConstraints(stream, *mConstraints);
+}
+
+void Node_Alter_Change_Modify::CheckOn(SqlEnvironment& env, I_TableEx& table) {
+    if (!table.get_Field(mColumn)) throw xFieldError(kor::err::kFieldNotFound, mColumn);
+    if (mDefinition->get_Name().caseCompare(mColumn) != 0) CheckColumnNameIsFree(table, mDefinition->get_Name());
+    mDefinition->Check(&env);
+    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->CheckForNewColumn(env, &table);
+}
+
+void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    const smart_ptr<I_Field> old = table.get_Field(mColumn);
+    if (!old) throw xFieldError(kor::err::kFieldNotFound, mColumn);
+    // The type changes first: a refused change leaves the field with its old name.
+    const smart_ptr<I_Field> field = table.ChangeFieldType(
+        old, mDefinition->get_TypeCode(), mDefinition->MakeFieldFlags(), mDefinition->BuildFieldProperties());
+    const smart_ptr<I_Field> changed = field ? field : old;
+    if (changed->get_Name() != mDefinition->get_Name()) changed->put_Name(mDefinition->get_Name());
+    mDefinition->ApplyDefault(env, changed);
+    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    NotifyConsumers(table);
+    env.affectedCount = table.get_RecordCount();
+    env.changeFlags |= 1;
+}
+
+// ---------------------------------------------------------------- actions on one column
+
+Node_Alter_ColumnAction::Node_Alter_ColumnAction(smart_ptr<I_ENode> column) : mColumn(std::move(column)) {}
+
+String Node_Alter_ColumnAction::get_ColumnName() const {
+    const smart_ptr<ENode_Field_Desc> desc = ENode_Field_Desc::CastFrom(mColumn);
+    return desc ? StringFromUTF8(desc->get_FieldNameText()) : String();
+}
+
+template <class Failure>
+smart_ptr<I_Field> Node_Alter_ColumnAction::FindColumn(const I_TableEx& table, u32 code) const {
+    const String name = get_ColumnName();
+    smart_ptr<I_Field> field = table.get_Field(name);
+    if (!field) throw Failure(code, name);
+    return field;
+}
+
+Node_Alter_SetDefault::Node_Alter_SetDefault(smart_ptr<I_ENode> column, smart_ptr<I_ENode> value)
+    : Node_Alter_ColumnAction(std::move(column)), mValue(std::move(value)) {}
+
+void Node_Alter_SetDefault::Dump(I_OStream& stream) {
+    DumpLine(stream, "SetDefault");
+    DumpIndentGuard indent(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mColumn.get()));
+    if (mValue) DumpNodeAndRelease(stream, query_interface<I_Node>(mValue.get()));
+}
+
+void Node_Alter_SetDefault::CheckOn(SqlEnvironment&, I_TableEx& table) {
+    FindColumn<xKSQLException>(table, kor::err::kFieldNotFound);
+}
+
+void Node_Alter_SetDefault::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    const smart_ptr<I_Field> field = FindColumn<xKSQLException>(table, kor::err::kFieldNotFound);
+    field->put_DefaultValue(EvaluateDefault(env, field, mValue));
+    env.changeFlags |= 1;
+}
+
+Node_Alter_DropDefault::Node_Alter_DropDefault(smart_ptr<I_ENode> column)
+    : Node_Alter_ColumnAction(std::move(column)) {}
+
+void Node_Alter_DropDefault::Dump(I_OStream& stream) {
+    DumpLine(stream, "DropDefault");
+    DumpIndentGuard indent(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mColumn.get()));
+}
+
+void Node_Alter_DropDefault::CheckOn(SqlEnvironment&, I_TableEx& table) {
+    if (!FindColumn<xKSQLException>(table, kor::err::kFieldNotFound)->get_DefaultValue())
+        throw xConstraintError(kor::err::kChangeRestricted);
+}
+
+void Node_Alter_DropDefault::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    const smart_ptr<I_Field> field = FindColumn<xKSQLException>(table, kor::err::kFieldNotFound);
+    if (!field->get_DefaultValue()) throw xConstraintError(kor::err::kChangeRestricted);
+    field->put_DefaultValue(nullptr);
+    env.changeFlags |= 1;
+}
+
+Node_Alter_DropColumn::Node_Alter_DropColumn(smart_ptr<I_ENode> column, u32 behavior)
+    : Node_Alter_ColumnAction(std::move(column)), mBehavior(behavior) {}
+
+void Node_Alter_DropColumn::Dump(I_OStream& stream) {
+    DumpLine(stream, "DropColumn");
+    DumpIndentGuard indent(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mColumn.get()));
+    DumpNameValueLine(stream, static_cast<i32>(mBehavior), String("Cascade or Restrict"));
+}
+
+void Node_Alter_DropColumn::CheckOn(SqlEnvironment&, I_TableEx& table) {
+    FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
+}
+
+void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    table.DropField(FindColumn<xFieldError>(table, kor::err::kFieldNotFound));
+    NotifyConsumers(table);
+    env.affectedCount = table.get_RecordCount();
+    env.changeFlags |= 1;
+}
+
+// ---------------------------------------------------------------- DROP INDEX, constraint, PRIMARY KEY
+
+Node_Alter_DropIndex::Node_Alter_DropIndex(const String& name) : mName(name) {}
+
+void Node_Alter_DropIndex::Dump(I_OStream& stream) {
+    DumpLine(stream, "Drop Index");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mName);
+}
+
+void Node_Alter_DropIndex::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    env.changeFlags |= 1;
+    const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table);
+    const smart_ptr<I_Constraint> index = holder ? holder->get_Constraint(mName) : nullptr;
+    if (!index || (index->get_Kind() != kConstraintIndex && index->get_Kind() != kConstraintUnique)) return;
+    const smart_ptr<I_Field> field = index->get_Field(1);
+    holder->DropConstraint(index);
+    if (!field || !field->get_Indexed() || field->get_Type() == kTypeObjectPtr) return;
+    for (u16 i = 1, n = holder->get_ConstraintCount(); i <= n; ++i) {
+        const smart_ptr<I_Constraint> other = holder->get_Constraint(i);
+        if (other && IsKeyKind(other->get_Kind()) && other->RefersToField(field)) return;
+    }
+    field->put_Indexed(false);
+}
+
+Node_Alter_DropConstraint::Node_Alter_DropConstraint(const String& name) : mName(name) {}
+
+void Node_Alter_DropConstraint::Dump(I_OStream& stream) {
+    DumpLine(stream, "Drop Constraint");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mName);
+}
+
+void Node_Alter_DropConstraint::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    if (const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table))
+        holder->DropConstraint(mName);
+    env.changeFlags |= 1;
+}
+
+void Node_Alter_DropPrimary::Dump(I_OStream& stream) { DumpLine(stream, "drop primary key"); }
+
+void Node_Alter_DropPrimary::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    if (const smart_ptr<I_Constraint> key = table.get_PrimaryKey())
+        query_interface<I_Constrainable>(&table)->DropConstraint(key);
+    env.changeFlags |= 1;
+}
+
+// ---------------------------------------------------------------- RENAME
+
+Node_Alter_Rename::Node_Alter_Rename(const String& name) : mName(name) {}
+
+void Node_Alter_Rename::Dump(I_OStream& stream) {
+    DumpLine(stream, "Rename");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mName);
+}
+
+void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) { CheckTableNameIsUnique(*env.database, mName); }
+
+void Node_Alter_Rename::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    CheckTableNameIsUnique(*env.database, mName);
+    table.put_Name(mName);
+    NotifyConsumers(table);
+    env.changeFlags |= 1;
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,93 @@
+#include "sql/statements/tables/drop_table.h"
+
+#include <vector>
+
+#include "frame/error_codes.h"
+#include "kor/constraint.h"
+#include "kor/database.h"
+#include "kor/field.h"
+#include "kor/goods.h"
+#include "kor/link.h"
+#include "kshared/base/exception.h"
+#include "sql/core/sql_environment.h"
+#include "sql/database/sql_pools.h"
+
+namespace kor::ksql {
+
+namespace {
+
+// The foreign keys of other tables that lean on links the table owns.
+std::vector<smart_ptr<I_Constraint>> DependentForeignKeys(const I_TableEx& table) {
+    std::vector<smart_ptr<I_Constraint>> dependents;
+    for (u16 i = 1, n = table.get_LinkCount(); i <= n; ++i) {
+        const smart_ptr<I_Link> link = table.get_Link(i);
+        if (!link || link->get_LinkType() != kLinkOnValues) continue;
+        const smart_ptr<I_Table> owner = link->get_LinkOwner();
+        if (!owner || owner->get_ID() != table.get_ID()) continue;
+        const smart_ptr<I_Constrainable> other = query_interface<I_Constrainable>(link->get_Table(kRightSide).get());
+        if (!other) continue;
+        for (u16 c = 1, count = other->get_ConstraintCount(); c <= count; ++c)
+            if (smart_ptr<I_Constraint> constraint = other->get_Constraint(c); constraint && constraint->UsesLink(link))
+                dependents.push_back(std::move(constraint));
+    }
+    return dependents;
+}
+
+bool OwnsLink(const I_TableEx& table) {
+    for (u16 i = 1, n = table.get_LinkCount(); i <= n; ++i) {
+        const smart_ptr<I_Link> link = table.get_Link(i);
+        const smart_ptr<I_Table> owner = link ? link->get_LinkOwner() : nullptr;
+        if (owner && owner->get_ID() == table.get_ID()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Node_DropTable::Node_DropTable(const String& name, u32 behavior, bool ifExists)
+    : mName(name), mBehavior(behavior), mIfExists(ifExists) {}
+
+void Node_DropTable::Dump(I_OStream& stream) {
+    DumpLine(stream, "DropTable");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mName);
+    DumpNameValueLine(stream, static_cast<i32>(mBehavior), String("DropBehavior"));
+    DumpNameNumber(stream, mIfExists, String("IfExists"));
+}
+
+void Node_DropTable::Check(SqlEnvironment* env) {
+    ClearPlanPool(*env);
+    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
+    if (!table) {
+        if (mIfExists) return;
+        throw xTableError(kor::err::kTableNotFound, mName);
+    }
+    if (mBehavior == kRestrict && OwnsLink(*table)) throw xConstraintError(kor::err::kDropRestricted);
+}
+
+void Node_DropTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    I_DatabaseEx& database = *env->database;
+    const smart_ptr<I_TableEx> table = database.FindTable(mName);
+    if (!table) {
+        if (mIfExists) return;
+        throw xTableError(kor::err::kTableNotFound, mName);
+    }
+    if (mBehavior == kRestrict && OwnsLink(*table)) throw xConstraintError(kor::err::kDropRestricted);
+    // The refusals of the drop itself come before the foreign keys go.
+    if (table->get_IsBusy()) throw xTableError(kor::err::kTableInUse, table->get_Name());
+    if (const smart_ptr<I_Goods> goods = query_interface<I_Goods>(table.get());
+        goods && goods->get_ConsumerCount() > 0) {
+        const smart_ptr<I_Consumer> consumer = goods->get_Consumer(1);
+        throw xTableError(kor::err::kTableInUse, table->get_Name(), consumer ? consumer->get_Description() : String());
+    }
+    for (const smart_ptr<I_Constraint>& constraint : DependentForeignKeys(*table)) {
+        const smart_ptr<I_Field> field = constraint->get_Field(1);
+        const smart_ptr<I_Table> owner = field ? field->get_Table() : nullptr;
+        if (const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(owner.get()))
+            holder->DropConstraint(constraint);
+    }
+    database.DropTable(smart_ptr<I_Table>(table.get()));
+    env->changeFlags |= 1;
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,126 @@
+#include "sql/statements/tables/field_def.h"
+
+#include "expressions/name_lists.h"
+#include "expressions/variables/type_def.h"
+#include "frame/error_codes.h"
+#include "frame/identifier.h"
+#include "kor/database.h"
+#include "kshared/base/exception.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/values/value.h"
+#include "sql/core/sql_environment.h"
+#include "text/values/string_to_value.h"
+
+namespace kor::ksql {
+
+// ---------------------------------------------------------------- Node_FieldDef
+
+void Node_FieldDef::put_Type(smart_ptr<ENode_TypeDef> type) { mType = std::move(type); }
+
+void Node_FieldDef::put_MethodText(const std::string& text) { mMethod = StringFromUTF8(text); }
+
+VALUE_TYPE Node_FieldDef::get_TypeCode() const noexcept { return mType ? mType->type : kTypeEmpty; }
+
+void Node_FieldDef::Dump(I_OStream& stream) {
+    DumpLine(stream, "column_definition");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mName);
+    if (!mMethod.isEmpty()) DumpLine(stream, "Method");
+    if (mType) mType->Dump(stream);
+    if (mDefault) DumpNodeAndRelease(stream, query_interface<I_Node>(mDefault.get()));
+    DumpNameNumber(stream, mNotNull, String("mNotNull"));
+    DumpNameNumber(stream, mWords, String("mWords"));
+    DumpNameNumber(stream, mCompressed, String("mCompressed"));
+    DumpNameNumber(stream, mAutoincrement, String("mAutoincrement"));
+}
+
+void Node_FieldDef::Check(SqlEnvironment*) {
+    if (!IsValidIdentifier(mName)) throw xFieldError(kor::err::kInvalidFieldName, mName);
+    if (get_TypeCode() == kTypeEmpty) throw xFieldError(kor::err::kFieldTypeRefused, mName, "0");
+}
+
+u16 Node_FieldDef::MakeFieldFlags() const noexcept {
+    if (get_TypeCode() == kTypeObjectPtr) return kFieldNullable | kFieldIndexed;
+    u16 flags = kFieldNoFlags;
+    if (!mNotNull) flags |= kFieldNullable;
+    if (mWords) flags |= kFieldByWords;
+    if (mCompressed) flags |= kFieldCompressed;
+    if (mAutoincrement) flags |= kFieldAutoInc;
+    if (!mMethod.isEmpty()) flags |= kFieldMethod;
+    return flags;
+}
+
+smart_ptr<PropertyContainer> Node_FieldDef::BuildFieldProperties() const {
+    smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
+    const u32 length = mType ? mType->length : 0;
+    switch (get_TypeCode()) {
+        case kTypeString:
+        case kTypeVarChar:
+            if (length != 0) properties->Add(make_counted<Prop_MaxLen>(length));
+            if (mWords) properties->Add(make_counted<Prop_ByWords>());
+            break;
+        case kTypeFixedBinary:
+        case kTypeVarBinary:
+            properties->Add(make_counted<Prop_MaxLen>(length));
+            break;
+        case kTypeBLOB:
+        case kTypeText:
+        case kTypePicture:
+            properties->Add(make_counted<Prop_SegmentSize>(length));
+            break;
+        case kTypeFloat:
+        case kTypeDouble:
+            if (mType->precision != 0) properties->Add(make_counted<Prop_Precision>(mType->precision));
+            if (mType->scale != 0) properties->Add(make_counted<Prop_Scale>(mType->scale));
+            break;
+        default:
+            break;
+    }
+    if (!mMethod.isEmpty()) properties->Add(make_counted<Prop_MethodSql>(mMethod));
+    return properties;
+}
+
+smart_ptr<I_Field> Node_FieldDef::AddTo(SqlEnvironment& env, I_Table& table) const {
+    const smart_ptr<PropertyContainer> properties = BuildFieldProperties();
+    smart_ptr<I_Field> field = table.AddField(mName, get_TypeCode(), MakeFieldFlags(), properties);
+    ApplyDefault(env, field);
+    env.changeFlags |= 1;
+    return field;
+}
+
+smart_ptr<I_Value> EvaluateDefault(SqlEnvironment& env, const smart_ptr<I_Field>& field,
+                                   const smart_ptr<I_ENode>& expression) {
+    smart_ptr<I_Value> value = field->get_Value()->Clone(true);
+    // A literal of a date or a time reads its text in the database's format only once it is
+    // prepared, and the clock forms take the time then.
+    smart_ptr<I_ENode> node = expression;
+    if (smart_ptr<I_ENode> prepared = node->Prepare(&env)) node = std::move(prepared);
+    StringToDateTimeValue(value, node, kNoRecord);
+    return value;
+}
+
+void Node_FieldDef::ApplyDefault(SqlEnvironment& env, const smart_ptr<I_Field>& field) const {
+    if (!mDefault) return;
+    field->put_DefaultValue(EvaluateDefault(env, field, mDefault));
+}
+
+// ---------------------------------------------------------------- Fld_References_Specification
+
+u32 Fld_References_Specification::get_ColumnCount() const noexcept {
+    return mColumns ? mColumns->get_Names().get_Count() : 0;
+}
+
+void Fld_References_Specification::Dump(I_OStream& stream) {
+    if (mTableName.isEmpty()) return;
+    DumpLine(stream, "References");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mTableName);
+    if (mColumns) mColumns->Dump(stream);
+    DumpNameNumber(stream, mMatch, String("Match"));
+    DumpNameNumber(stream, static_cast<i32>(mOnUpdate), String("OnUpdate"));
+    DumpNameNumber(stream, static_cast<i32>(mOnDelete), String("OnDelete"));
+}
+
+void Fld_References_Specification::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) { env->changeFlags |= 1; }
+
+}  // namespace kor::ksql
