@@ -96,7 +96,7 @@ smart_ptr<I_TableEx> CopyRows(I_DatabaseEx& database, I_Table& source) {
     const u32 rows = source.get_RecordCount();
     const u16 columns = source.get_FieldCount();
     smart_ptr<I_TableEx> copy = database.CreateTableEx(
-        String(), kTableTemporary, rows > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+        String(), kTableDerived, rows > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
     for (u16 c = 1; c <= columns; ++c) {
         const smart_ptr<I_Field> field = source.get_Field(c);
         VALUE_TYPE type = field->get_Type();
@@ -447,7 +447,7 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const AggregateRows& r
     std::vector<Column> columns;
     const u32 count = rows.get_RowCount();
     smart_ptr<I_TableEx> copy = database.CreateTableEx(
-        String(), kTableTemporary, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+        String(), kTableDerived, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
     // Two tables may show fields of one name: the later column is then named after its FROM
     // entry, or by its place when it has none.
     auto addColumn = [&](String name, VALUE_TYPE type, u32 length, u32 joinIndex) {
