@@ -423,7 +423,26 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         PutSelection(*selection, std::move(records));
         smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
         EndStep(child, *result);
-        ApplyDistinctOrderAndLimit(env, *result, mDistinct);
+        // Keys that name the copy's columns outside the select list are bound to them now.
+        smart_ptr<SortOrder> order = env.sortOrder;
+        if (order && !mLateSortKeys.empty()) {
+            order = smart_ptr<SortOrder>(new SortOrder);
+            for (u32 k = 1; k <= env.sortOrder->get_Count(); ++k) {
+                const SortItem* item = env.sortOrder->get_Item(k);
+                const smart_ptr<I_ENode>& key = k <= mLateSortKeys.size() ? mLateSortKeys[k - 1] : nullptr;
+                if (!key) {
+                    order->AddItem(item->field, item->fieldIndex, item->direction);
+                    continue;
+                }
+                const smart_ptr<I_ENode> bound = key->Prepare(&own);
+                const smart_ptr<I_Field> field =
+                    bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
+                if (!field)
+                    throw xFieldError(0x8050B, StringFromUTF8(ENode_Field_Desc::CastFrom(key)->get_FieldNameText()));
+                order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction);
+            }
+        }
+        ApplyRunOrder(env, *result, mDistinct, order.get(), result->get_FieldCount());
         copy = CopyRows(*env.database, *result);
     }
     work.Add(smart_ptr<I_Table>(copy.get()));

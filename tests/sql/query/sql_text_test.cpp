@@ -52,6 +52,9 @@ TEST_F(SqlTextTest, SubqueriesAndWithQueriesInFromReadTheirRowsAtEachRun) {
                      "WHERE c > 1 OR n = 'cy' ORDER BY n"),
               (Rows{"bob|2", "cy|1"}));
     EXPECT_EQ(Select("SELECT v.No_name1 AS k FROM (VALUES (1), (5)) v ORDER BY k DESC"), (Rows{"5", "1"}));
+    // A key outside the select list names a column of the subquery.
+    EXPECT_EQ(Select("SELECT n FROM (SELECT name AS n, score AS s FROM people) AS q WHERE s > 0 ORDER BY s DESC"),
+              (Rows{"bob", "ann", "dee", "bob"}));
     EXPECT_EQ(Select("WITH w (who, points) AS (SELECT name, score FROM people WHERE score > 15) "
                      "SELECT who FROM w WHERE points < 35 ORDER BY who"),
               (Rows{"ann", "dee"}));
