@@ -105,16 +105,17 @@ void Node_Select::Dump(I_OStream& stream) {
 
 void Node_Select::Check(SqlEnvironment* env) {
     if (mQuery) mQuery->Check(env);
-    const auto* select = dynamic_cast<const Node_QuerySelect*>(mQuery.get());
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
     // A SELECT without FROM yields its one row whatever ORDER BY and LIMIT say.
     if (select != nullptr && !select->get_TableExpr()) return;
     env->rowLimit = static_cast<i32>(mLimit);
     env->rowOffset = mOffset;
     if (!mOrderBy) return;
-    const Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
+    Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
     const bool grouped =
         tableExpr != nullptr && (tableExpr->get_GroupBy() || tableExpr->get_SelectList()->get_HasAggregate());
     smart_ptr<SortOrder> order(new SortOrder);
+    std::vector<smart_ptr<I_ENode>> lateKeys;
     for (const smart_ptr<Node_Select_OrderBy_Elem>& element : *mOrderBy) {
         element->Check(env);
         const u32 direction = element->get_Ascending() ? kSortAscending : kSortDescending;
@@ -132,6 +133,14 @@ void Node_Select::Check(SqlEnvironment* env) {
         // A key outside the select list sorts by a field of a FROM table; groups have no
         // such value of their own.
         if (grouped) throw xSyntaxOrAccessSQLError(0x42508);
+        // Over a subquery or a view the field exists only once the query ran: the table
+        // expression binds the key at each run.
+        if (tableExpr != nullptr && tableExpr->get_ResolveLate()) {
+            lateKeys.resize(order->get_Count() + 1);
+            lateKeys.back() = element->get_Key();
+            order->AddItem(nullptr, 0, direction);
+            continue;
+        }
         const smart_ptr<I_ENode> bound = key->Prepare(env);
         const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
         if (!field) {
@@ -141,6 +150,10 @@ void Node_Select::Check(SqlEnvironment* env) {
             throw xFieldError(0x8050B, text);
         }
         order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), direction);
+    }
+    if (!lateKeys.empty()) {
+        lateKeys.resize(order->get_Count());
+        tableExpr->put_LateSortKeys(std::move(lateKeys));
     }
     env->sortOrder = order;
 }

@@ -96,7 +96,7 @@ smart_ptr<I_TableEx> CopyRows(I_DatabaseEx& database, I_Table& source) {
     const u32 rows = source.get_RecordCount();
     const u16 columns = source.get_FieldCount();
     smart_ptr<I_TableEx> copy = database.CreateTableEx(
-        String(), kTableTemporary, rows > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+        String(), kTableDerived, rows > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
     for (u16 c = 1; c <= columns; ++c) {
         const smart_ptr<I_Field> field = source.get_Field(c);
         VALUE_TYPE type = field->get_Type();
@@ -423,7 +423,26 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         PutSelection(*selection, std::move(records));
         smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
         EndStep(child, *result);
-        ApplyDistinctOrderAndLimit(env, *result, mDistinct);
+        // Keys that name the copy's columns outside the select list are bound to them now.
+        smart_ptr<SortOrder> order = env.sortOrder;
+        if (order && !mLateSortKeys.empty()) {
+            order = smart_ptr<SortOrder>(new SortOrder);
+            for (u32 k = 1; k <= env.sortOrder->get_Count(); ++k) {
+                const SortItem* item = env.sortOrder->get_Item(k);
+                const smart_ptr<I_ENode>& key = k <= mLateSortKeys.size() ? mLateSortKeys[k - 1] : nullptr;
+                if (!key) {
+                    order->AddItem(item->field, item->fieldIndex, item->direction);
+                    continue;
+                }
+                const smart_ptr<I_ENode> bound = key->Prepare(&own);
+                const smart_ptr<I_Field> field =
+                    bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
+                if (!field)
+                    throw xFieldError(0x8050B, StringFromUTF8(ENode_Field_Desc::CastFrom(key)->get_FieldNameText()));
+                order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction);
+            }
+        }
+        ApplyRunOrder(env, *result, mDistinct, order.get(), result->get_FieldCount());
         copy = CopyRows(*env.database, *result);
     }
     work.Add(smart_ptr<I_Table>(copy.get()));
@@ -447,7 +466,7 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const AggregateRows& r
     std::vector<Column> columns;
     const u32 count = rows.get_RowCount();
     smart_ptr<I_TableEx> copy = database.CreateTableEx(
-        String(), kTableTemporary, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+        String(), kTableDerived, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
     // Two tables may show fields of one name: the later column is then named after its FROM
     // entry, or by its place when it has none.
     auto addColumn = [&](String name, VALUE_TYPE type, u32 length, u32 joinIndex) {

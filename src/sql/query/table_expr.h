@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
@@ -57,6 +58,9 @@ public:
     const smart_ptr<Node_SelectList>& get_SelectList() const noexcept { return mSelectList; }
     bool get_Distinct() const noexcept { return mDistinct; }
     bool get_ResolveLate() const noexcept { return mResolveLate; }
+    // The ORDER BY keys, by their place in the sort order, that name a column of a subquery or a
+    // view outside the select list; null for the other keys.
+    void put_LateSortKeys(std::vector<smart_ptr<I_ENode>> keys) { mLateSortKeys = std::move(keys); }
     bool get_SingleJoin() const noexcept { return mSingleJoin; }
 
     // The records of the FROM table that WHERE leaves, with the select list's columns: the
@@ -91,6 +95,7 @@ private:
     bool mDistinct = false;
     // How the FROM tables are joined, fixed by `Check`.
     std::shared_ptr<const JoinPlan> mJoinPlan;
+    std::vector<smart_ptr<I_ENode>> mLateSortKeys;
 };
 
 // Makes `records` (null for none) the rows of a result table, in RecID order.
