@@ -276,6 +276,21 @@ TEST_F(TableStatements, DefaultsAreEvaluatedInTheDatabaseFormats) {
     EXPECT_EQ(String(text), String("2024-03-05"));
 }
 
+TEST_F(TableStatements, ClockDefaultsTakeTheTimeOfTheDefinition) {
+    sql->SqlExecute(
+        String("CREATE TABLE t (d DATE DEFAULT CURRENT_DATE, s DATETIME DEFAULT CURRENT_TIMESTAMP, "
+               "n LONG DEFAULT -010, e VARCHAR(5) DEFAULT NULL)"));
+    for (const char* column : {"d", "s"}) {
+        const smart_ptr<I_Value> value = Field("t", column)->get_DefaultValue();
+        ASSERT_NE(value, nullptr) << column;
+        EXPECT_FALSE(value->get_IsNull()) << column;
+        EXPECT_NE(value->get_LLong(), 0) << column;
+    }
+    EXPECT_EQ(Field("t", "n")->get_DefaultValue()->get_LLong(), -10);
+    const smart_ptr<I_Value> none = Field("t", "e")->get_DefaultValue();
+    EXPECT_TRUE(!none || none->get_IsNull());
+}
+
 // ---------------------------------------------------------------- constraints
 
 TEST_F(TableStatements, ColumnKeysAndSelfReferencesAreMadeInWrittenOrder) {
