@@ -1,5 +1,7 @@
 #include "expressions/variables/indirect_node.h"
 
+#include <utility>
+
 #include "expressions/constants.h"
 #include "expressions/variables/const_from_value.h"
 #include "expressions/variables/parameter_def.h"
@@ -22,6 +24,12 @@ void ENode_Indirect::BindCallerVariable(smart_ptr<I_ENode> variable) {
     mTarget = std::move(variable);
     mBound = true;
     mPassesOn = true;
+}
+
+void ENode_Indirect::SwapBinding(ENode_Indirect& other) noexcept {
+    std::swap(mTarget, other.mTarget);
+    std::swap(mBound, other.mBound);
+    std::swap(mPassesOn, other.mPassesOn);
 }
 
 bool ENode_Indirect::WritesThrough(I_ENode& source) {

@@ -25,6 +25,10 @@ public:
     // Throws `xMethodError` when the binding would make the node reach itself.
     void BindCallerVariable(smart_ptr<I_ENode> variable);
     bool get_IsBound() const noexcept { return mBound; }
+    // Exchanges what the two holders stand for, bindings included. A procedure call sets the
+    // caller's state of its variables aside in a spare holder this way, so that a recursive call
+    // runs with fresh variables, and gives it back when the call ends.
+    void SwapBinding(ENode_Indirect& other) noexcept;
 
     ENodeKind get_NodeKind() override { return mTarget->get_NodeKind(); }
     ENodeDataType get_DataType() override { return mTarget->get_DataType(); }

@@ -30,6 +30,8 @@ public:
 
     const String& get_Name() const noexcept { return mName; }
     EParameterMode get_Mode() const noexcept { return mMode; }
+    // The declared type, an `ENode_TypeDef`; none for user variables.
+    const smart_ptr<I_ENode>& get_Declared() const noexcept { return mDeclared; }
     // Empty before the first `Prepare`.
     smart_ptr<I_ENode> get_Value() const { return mValue; }
 

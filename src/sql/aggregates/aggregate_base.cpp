@@ -46,9 +46,9 @@ smart_ptr<I_TableEx> OnlyTableOf(I_ENode& expression) {
 smart_ptr<I_Value> HolderOfKind(ENodeDataType kind) {
     switch (kind) {
         case kDataInteger:
-            return smart_ptr<I_Value>(new Value_llong_null());
+            return internal::CreateValue(kTypeLLong, kValueNullable);
         case kDataDouble:
-            return smart_ptr<I_Value>(new Value_double_null());
+            return internal::CreateValue(kTypeDouble, kValueNullable);
         case kDataDateTime:
             return internal::CreateValue(kTypeDateTime, kValueNullable, nullptr);
         case kDataDate:

@@ -1,5 +1,5 @@
 #include "expressions/fields/field_node.h"
-#include "kshared/values/value_numeric.h"
+#include "kshared/values/value_factory.h"
 #include "sql/aggregates/aggregate_functions.h"
 
 namespace kor::ksql {
@@ -7,7 +7,7 @@ namespace kor::ksql {
 namespace {
 
 smart_ptr<I_Value> CountValue(u32 count) {
-    smart_ptr<I_Value> value(new Value_ulong());
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeULong);
     value->put_ULong(count);
     return value;
 }

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "expressions/fields/field_node.h"
-#include "kshared/values/value_numeric.h"
+#include "kshared/values/value_factory.h"
 #include "sql/aggregates/aggregate_functions.h"
 
 namespace kor::ksql {
@@ -13,11 +13,11 @@ namespace {
 
 smart_ptr<I_Value> StatisticValue(std::optional<double> number) {
     if (!number) {
-        smart_ptr<I_Value> value(new Value_double_null());
+        smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble, kValueNullable);
         value->put_IsNull(true);
         return value;
     }
-    smart_ptr<I_Value> value(new Value_double());
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble);
     value->put_Double(*number);
     return value;
 }

@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "kshared/values/value_numeric.h"
+#include "kshared/values/value_factory.h"
 #include "sql/aggregates/aggregate_functions.h"
 #include "sql/core/sql_errors.h"
 
@@ -64,25 +64,25 @@ void RefuseDateArguments(ENode_Func& node) {
 }
 
 smart_ptr<I_Value> SignedValue(i64 number) {
-    smart_ptr<I_Value> value(new Value_llong());
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong);
     value->put_LLong(number);
     return value;
 }
 
 smart_ptr<I_Value> UnsignedValue(u64 number) {
-    smart_ptr<I_Value> value(new Value_ullong());
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeULLong);
     value->put_ULLong(number);
     return value;
 }
 
 smart_ptr<I_Value> DoubleValue(double number) {
-    smart_ptr<I_Value> value(new Value_double());
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble);
     value->put_Double(number);
     return value;
 }
 
 smart_ptr<I_Value> NullDouble() {
-    smart_ptr<I_Value> value(new Value_double_null());
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble, kValueNullable);
     value->put_IsNull(true);
     return value;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// A trigger whose name, time, events and table a test sets; it neither compiles nor fires.
+// A trigger whose name, time, events and table a test sets; it never compiles. It fires only
+// when `countFires` is set, and then just counts.
 
 #include "kor/table.h"
 #include "kor/trigger.h"
@@ -19,6 +20,8 @@ public:
     u16 events = kTriggerOnUpdate;
     bool forEachRow = true;
     smart_ptr<I_TableEx> table;
+    bool countFires = false;
+    u32 fireCount = 0;
 
     i32 get_ID() const override { return 1; }
     bool get_IsEnabled() const override { return true; }
@@ -41,7 +44,10 @@ public:
     void put_View(const smart_ptr<I_View>&) override { throw NotInDouble(); }
     void Reset() override {}
     void Compile() override { throw NotInDouble(); }
-    void Fire() override { throw NotInDouble(); }
+    void Fire() override {
+        if (!countFires) throw NotInDouble();
+        ++fireCount;
+    }
 };
 
 }  // namespace kor::test

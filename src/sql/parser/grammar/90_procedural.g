@@ -3,11 +3,13 @@
 // cursor statements end with ";"; blocks and control statements end with their own END
 // words and take no ";".
 
+// The statement's span reaches from CREATE to the last END: it is the text the procedure stores.
 create_procedure_statement
+{ u32 start = NextStart(); }
     : "create"! ( "or"! "replace" )? "procedure"! procedure_name
       LPAREN! ( parameter_declaration ( COMMA! parameter_declaration )* )? RPAREN!
       compound_statement
-      { #create_procedure_statement = Wrap(CREATE_PROCEDURE, #create_procedure_statement); }
+      { #create_procedure_statement = WrapSpan(CREATE_PROCEDURE, #create_procedure_statement, start); }
     ;
 
 // A parameter has no node of its own: [mode] name DATA_TYPE.
@@ -15,12 +17,13 @@ parameter_declaration : ( "in" | "out" | "inout" )? parameter_name data_type ;
 
 // "for" always stands in the tree, "row" only for row triggers, which alone take WHEN.
 create_trigger_statement
+{ u32 start = NextStart(); }
     : "create"! ( "or"! "replace" )? "trigger"! ( "if"! "not"! "exists" )? trigger_name
       trigger_action_time trigger_event_list "on"! trigger_table_name
       ( "referencing" referencing_clause )?
       "for" "each"! ( "row" ( "when"! search_condition )? | "statement"! )
       trigger_body
-      { #create_trigger_statement = Wrap(CREATE_TRIGGER, #create_trigger_statement); }
+      { #create_trigger_statement = WrapSpan(CREATE_TRIGGER, #create_trigger_statement, start); }
     ;
 
 trigger_body : compound_statement ;

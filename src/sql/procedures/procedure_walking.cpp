@@ -1,0 +1,158 @@
+#include "sql/procedures/procedure_walking.h"
+
+#include <limits>
+
+#include <antlr/TreeParser.hpp>
+
+#include "expressions/factories/expression_factories.h"
+#include "frame/error_codes.h"
+#include "sql/walker/KSQL_TreeParserTokenTypes.hpp"
+#include "sql/walker/walker_support.h"
+
+namespace kor::ksql {
+
+namespace {
+constexpr u32 kInitialListRoom = 10;
+}
+
+smart_ptr<Node_Block> MakeBlock(Node_Block* upper) {
+    smart_ptr<Node_Block> block(new Node_Block());
+    block->put_UpperBlock(upper);
+    return block;
+}
+
+smart_ptr<SqlNodeList> MakeSqlNodeList() { return smart_ptr<SqlNodeList>(new SqlNodeList(kInitialListRoom)); }
+
+smart_ptr<ParameterList> MakeParameterList() { return smart_ptr<ParameterList>(new ParameterList(kInitialListRoom)); }
+
+smart_ptr<ENode_ParameterDef> MakeParameter(const std::string& name, smart_ptr<I_ENode> type, u32 mode) {
+    return smart_ptr<ENode_ParameterDef>(
+        new ENode_ParameterDef(name, std::move(type), static_cast<EParameterMode>(mode)));
+}
+
+smart_ptr<I_SqlNode> MakeProcedureDef(const std::string& name, bool orReplace, smart_ptr<ParameterList> parameters,
+                                      smart_ptr<Node_Block> body, std::string_view text,
+                                      const antlr::RefAST& statement) {
+    return smart_ptr<I_SqlNode>(
+        new Node_Procedure_Def(name, orReplace, std::move(parameters), std::move(body),
+                               OwnStatementText(text, StartOffset(statement), EndOffset(statement))));
+}
+
+smart_ptr<I_SqlNode> MakeProcedureDrop(const std::string& name, bool ifExists) {
+    return smart_ptr<I_SqlNode>(new Node_ProcedureDropDef(name, ifExists));
+}
+
+void AddStatement(SqlNodeList& list, const smart_ptr<I_SqlNode>& statement) {
+    if (statement) list.AddItem(statement);
+}
+
+void AddVariableDef(SqlNodeList& list, const std::string& name, smart_ptr<I_ENode> type,
+                    smart_ptr<I_ENode> defaultValue) {
+    list.AddItem(CreateVariableDef(name, std::move(type), std::move(defaultValue)));
+}
+
+smart_ptr<Node_If> MakeIf() { return smart_ptr<Node_If>(new Node_If()); }
+
+void AddBranch(Node_If& node, smart_ptr<I_ENode> condition, const smart_ptr<Node_Block>& branch) {
+    node.AddCondition(std::move(condition));
+    node.AddBranch(smart_ptr<I_SqlNode>(branch.get()));
+}
+
+void AddElseBranch(Node_If& node, const smart_ptr<Node_Block>& branch) { AddBranch(node, MakeElseCondition(), branch); }
+
+smart_ptr<I_ENode> MakeCaseCondition(smart_ptr<I_ENode> operand, smart_ptr<I_ENode> value) {
+    return MakeCompare(std::move(operand), kCompareEqual, std::move(value));
+}
+
+smart_ptr<I_SqlNode> MakeWhile(smart_ptr<I_ENode> condition, smart_ptr<Node_Block> body) {
+    return smart_ptr<I_SqlNode>(new Node_While(std::move(condition), std::move(body)));
+}
+
+smart_ptr<I_SqlNode> MakeRepeat(smart_ptr<Node_Block> body, smart_ptr<I_ENode> condition) {
+    return smart_ptr<I_SqlNode>(new Node_Repeat(std::move(body), std::move(condition)));
+}
+
+smart_ptr<I_SqlNode> MakeLoop(smart_ptr<Node_Block> body) {
+    return smart_ptr<I_SqlNode>(new Node_Loop(std::move(body)));
+}
+
+smart_ptr<I_SqlNode> MakeIterate(const std::string& label) { return smart_ptr<I_SqlNode>(new Node_Iterate(label)); }
+
+smart_ptr<I_SqlNode> MakeLeave(const std::string& label) { return smart_ptr<I_SqlNode>(new Node_Leave(label)); }
+
+smart_ptr<Node_EcxeptionWhen> MakeHandler() { return smart_ptr<Node_EcxeptionWhen>(new Node_EcxeptionWhen()); }
+
+smart_ptr<ErrorCodeName_List> MakeCodeList() { return smart_ptr<ErrorCodeName_List>(new ErrorCodeName_List()); }
+
+void AddCode(ErrorCodeName_List& list, const std::string& text) { list.AddName(StringFromUTF8(text)); }
+
+smart_ptr<I_SqlNode> MakeCursorDef(const std::string& name, smart_ptr<I_SqlNode> query) {
+    return smart_ptr<I_SqlNode>(new Node_CursorDef(name, std::move(query)));
+}
+
+smart_ptr<I_SqlNode> MakeCursorOpen(const std::string& name) { return smart_ptr<I_SqlNode>(new Node_CursorOpen(name)); }
+
+smart_ptr<I_SqlNode> MakeCursorClose(const std::string& name) {
+    return smart_ptr<I_SqlNode>(new Node_CursorClose(name));
+}
+
+smart_ptr<I_SqlNode> MakeCursorFetch(const std::string& name, u32 orientation, i32 count, smart_ptr<Name_List> into) {
+    return smart_ptr<I_SqlNode>(new Node_CursorFetch(name, orientation, count, std::move(into)));
+}
+
+i32 ReadFetchCount(const std::string& digits) {
+    constexpr u64 kMax = static_cast<u64>(std::numeric_limits<i32>::max());
+    u64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + static_cast<u64>(c - '0');
+        if (value > kMax) return static_cast<i32>(kMax);
+    }
+    return static_cast<i32>(value);
+}
+
+namespace {
+
+bool IsDefinitionRoot(int type) {
+    using T = KSQL_TreeParserTokenTypes;
+    switch (type) {
+        case T::CREATE_INDEX:
+        case T::CREATE_VIEW:
+        case T::CREATE_BINARY_LINK:
+        case T::CREATE_TRIGGER:
+        case T::CREATE_PROCEDURE:
+        case T::DATABASE_CREATE:
+        case T::DATABASE_DROP:
+        case T::DROP_INDEX:
+        case T::DROP_LINK:
+        case T::DROP_VIEW:
+        case T::DROP_TRIGGER:
+        case T::DROP_PROCEDURE:
+        case T::EVENT_CREATE:
+        case T::EVENT_DROP:
+        case T::EVENT_ALTER:
+        case T::ALTER_TRIGGER:
+        case T::ROLE_CREATE:
+        case T::ROLE_DROP:
+        case T::LITERAL_create:
+        case T::LITERAL_drop:
+        case T::LITERAL_alter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+smart_ptr<I_SqlNode> BodyStatement(smart_ptr<I_SqlNode> statement, int rootType) {
+    if (!statement || !IsDefinitionRoot(rootType)) return statement;
+    return smart_ptr<I_SqlNode>(new Node_RecheckedStatement(std::move(statement)));
+}
+
+void ExpectEnd(const antlr::RefAST& node) {
+    if (node && node != antlr::TreeParser::ASTNULL)
+        throw xKSQLException(err::kSyntaxError, ("unexpected " + node->getText() + " in a statement block").c_str());
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,76 @@
+#include "sql/statements/data/delete_nodes.h"
+
+#include "expressions/environment/table_or_alias.h"
+#include "expressions/node_explain.h"
+#include "kor/table.h"
+#include "kshared/sets/bit_set.h"
+#include "search/plan/query.h"
+#include "sql/core/sql_environment.h"
+#include "sql/statements/data/data_targets.h"
+
+namespace kor::ksql {
+
+Node_Delete::Node_Delete(const String& tableName) : mTableName(tableName) {}
+
+void Node_Delete::Check(SqlEnvironment* env) {
+    const DataTarget target = ResolveDataTarget(*env, mTableName);
+    mTable = target.table;
+    mView = target.view;
+}
+
+void Node_Delete::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    if (mView) {
+        FireInsteadOf(*mView, kTriggerOnDelete, mTableName);
+        return;
+    }
+    env->affectedCount = mTable->get_RecordCount();
+    mTable->DeleteRecords(nullptr);
+}
+
+void Node_Delete::Dump(I_OStream& stream) {
+    DumpLine(stream, "Delete");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mTableName);
+}
+
+Node_DeleteSearched::Node_DeleteSearched(const String& tableName, smart_ptr<I_ENode> where)
+    : mTableName(tableName), mWhere(std::move(where)) {}
+
+void Node_DeleteSearched::Check(SqlEnvironment* env) {
+    const DataTarget target = ResolveDataTarget(*env, mTableName);
+    mTable = target.table;
+    mView = target.view;
+    if (mView) return;
+    env->tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, static_cast<const UChar*>(nullptr))));
+    if (mWhere)
+        if (smart_ptr<I_ENode> replacement = mWhere->Prepare(env)) mWhere = std::move(replacement);
+}
+
+void Node_DeleteSearched::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    if (mView) {
+        FireInsteadOf(*mView, kTriggerOnDelete, mTableName);
+        return;
+    }
+    const smart_ptr<Query> query(new Query(mTable, mWhere, false));
+    const smart_ptr<BitSet> selection = query->Execute(nullptr);
+    if (!selection) {
+        env->affectedCount = 0;
+        return;
+    }
+    // Counted before the deletion, which may also remove linked records of this table.
+    const u32 count = selection->get_Count();
+    mTable->DeleteRecords(selection);
+    env->affectedCount = count;
+}
+
+void Node_DeleteSearched::Dump(I_OStream& stream) {
+    DumpLine(stream, "DeleteSearched");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mTableName);
+    if (const smart_ptr<I_Node> where = query_interface<I_Node>(mWhere.get()))
+        where->Dump(stream);
+    else
+        DumpLine(stream, "NUL");
+}
+
+}  // namespace kor::ksql

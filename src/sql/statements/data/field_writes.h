@@ -1,0 +1,57 @@
+#pragma once
+
+#include <vector>
+
+#include "kor/field.h"
+#include "kshared/base/smart_ptr.h"
+#include "kshared/base/types.h"
+
+namespace kor {
+class I_ENode;
+class I_Table;
+}  // namespace kor
+
+namespace kor::ksql {
+
+// The value types whose fields keep their data as a large object (BLOB, Picture and the two
+// reserved large-object codes); Text keeps its data as ordinary text.
+constexpr bool IsBlobKind(VALUE_TYPE type) noexcept {
+    return type == kTypeBLOB || type == kTypePicture || type == 26 || type == 27;
+}
+constexpr bool IsBinaryKind(VALUE_TYPE type) noexcept { return type == kTypeFixedBinary || type == kTypeVarBinary; }
+
+// True when some field of the list, or of the table when the list is null, is of a BLOB kind.
+bool HasBlobFields(const I_Table& table);
+
+// Writes the result of `expression`, evaluated on the record in the buffers, into `field` of
+// the record buffer. A BLOB-kind field takes the bytes of a binary result, or the whole text
+// as UTF-16LE; a binary field the bytes of a binary result, or the text as UTF-8; any other
+// field the result converted to its kind of value. A NULL result makes the field NULL on every
+// path. `kind` says whether the field keeps its previous value for an update.
+void WriteExpressionToField(I_Field& field, I_ENode& expression, EChangeKind kind);
+
+// The field takes its default value, or NULL when it has none.
+void WriteDefaultToField(I_Field& field, EChangeKind kind);
+
+// Copies one column of a source row into a target field. The value is taken out of the
+// source first, so that a source reading the target's own record buffer is not disturbed by
+// the write. A BLOB-kind target needs a BLOB-kind source, else 0x22501.
+class ColumnCopier {
+public:
+    ColumnCopier(smart_ptr<I_Field> source, smart_ptr<I_Field> target);
+
+    // Reads the source field's current value.
+    void Take();
+    // Writes what `Take` read into the target field.
+    void Put(EChangeKind kind);
+
+private:
+    smart_ptr<I_Field> mSource;
+    smart_ptr<I_Field> mTarget;
+    bool mBlob;
+    bool mNull = true;
+    smart_ptr<I_Value> mValue;
+    std::vector<u8> mBytes;
+};
+
+}  // namespace kor::ksql

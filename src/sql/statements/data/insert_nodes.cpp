@@ -1,0 +1,191 @@
+#include "sql/statements/data/insert_nodes.h"
+
+#include <vector>
+#include "expressions/node_explain.h"
+
+#include "expressions/fields/field_lists.h"
+#include "frame/error_codes.h"
+#include "kor/table.h"
+#include "kor/trigger.h"
+#include "kor/view.h"
+#include "sql/core/sql_environment.h"
+#include "sql/core/sql_errors.h"
+#include "sql/statements/data/data_targets.h"
+#include "sql/statements/data/field_writes.h"
+
+namespace kor::ksql {
+namespace {
+
+// The target field of column `i` (from 1): the listed column's field, or the table's field i.
+I_Field& TargetField(I_Table& table, const ColumnList* columns, u32 i, smart_ptr<I_Field>& holder) {
+    holder = columns ? columns->get_Item(i)->get_Field() : table.get_Field(u16(i));
+    return *holder;
+}
+
+u32 TargetCount(const I_Table& table, const ColumnList* columns) {
+    return columns ? columns->get_Count() : table.get_FieldCount();
+}
+
+// More values than target columns is 0x21502, fewer is 0x21501.
+void CheckWidth(u32 values, u32 targets) {
+    if (values > targets) throw xCardinalitySQLError(err::kRowCountMismatch);
+    if (values < targets) throw xCardinalitySQLError(err::kNoRowFound);
+}
+
+bool ListHasBlobColumns(const ColumnList& columns) {
+    for (const smart_ptr<ENode_Field>& column : columns)
+        if (IsBlobKind(column->get_Field()->get_Type())) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Node_Insert
+
+Node_Insert::Node_Insert(const String& tableName, smart_ptr<Node_Insert_Action> action)
+    : mTableName(tableName), mAction(std::move(action)) {}
+
+void Node_Insert::Check(SqlEnvironment* env) {
+    const DataTarget target = ResolveDataTarget(*env, mTableName);
+    mView = target.view;
+    if (mView) return;
+    mAction->put_Table(target.table);
+    mAction->Check(env);
+    mAction->DetectBlobColumns();
+}
+
+void Node_Insert::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
+    if (mView) {
+        FireInsteadOf(*mView, kTriggerOnInsert, mTableName);
+        return;
+    }
+    mAction->Execute(env, std::move(explain));
+}
+
+void Node_Insert::Dump(I_OStream& stream) {
+    DumpLine(stream, "Insert_Into_Table");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, mTableName);
+    if (mAction) mAction->Dump(stream);
+}
+
+// ---------------------------------------------------------------- DEFAULT VALUES
+
+void Node_Insert_Default::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    mTable->SetBlank(kKeepOldValue);
+    if (mTable->AddRecord() != kNoRecord) ++env->affectedCount;
+}
+
+void Node_Insert_Default::Dump(I_OStream& stream) { DumpLine(stream, "Default"); }
+
+// ---------------------------------------------------------------- a source query
+
+Node_Insert_Source::Node_Insert_Source(smart_ptr<I_SqlNode> source) : mSource(std::move(source)) {}
+
+const smart_ptr<ColumnList>& Node_Insert_Source::get_Columns() const noexcept {
+    static const smart_ptr<ColumnList> none;
+    return none;
+}
+
+void Node_Insert_Source::CheckSource(SqlEnvironment* env, u32 width) {
+    mSource->Check(env);
+    const ValueRows* rows = ValuesRowsOf(*mSource);
+    if (!rows) return;
+    // INSERT takes exactly one VALUES row.
+    if (rows->get_Count() == 0) throw xCardinalitySQLError(err::kNoRowFound);
+    if (rows->get_Count() > 1) throw xCardinalitySQLError(err::kRowCountMismatch);
+    smart_ptr<ValueRow> row = rows->get_Item(1);
+    CheckWidth(row->get_Count(), width);
+    for (u32 i = 1; i <= width; ++i) {
+        const smart_ptr<I_ENode> value = row->get_Item(i);
+        if (value->get_SpecialTag() == kTagDefault) continue;
+        if (smart_ptr<I_ENode> replacement = value->Prepare(env)) row->put_Item(i, replacement);
+    }
+    mValuesRow = std::move(row);
+}
+
+void Node_Insert_Source::Check(SqlEnvironment* env) { CheckSource(env, mTable->get_FieldCount()); }
+
+void Node_Insert_Source::DetectBlobColumns() { mHasBlobColumns = HasBlobFields(*mTable); }
+
+void Node_Insert_Source::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    const ColumnList* columns = get_Columns().get();
+    env->affectedCount += mValuesRow ? InsertValuesRow(*env, *mTable, columns, *mValuesRow, mHasBlobColumns)
+                                     : InsertRowsFromQuery(*env, *mTable, columns, *mSource, mHasBlobColumns);
+}
+
+void Node_Insert_Source::Dump(I_OStream& stream) {
+    DumpLine(stream, "Query");
+    DumpIndentGuard indent(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mSource.get()));
+}
+
+Node_Insert_Columns_Source::Node_Insert_Columns_Source(smart_ptr<ColumnList> columns, smart_ptr<I_SqlNode> source)
+    : Node_Insert_Source(std::move(source)), mColumns(std::move(columns)) {}
+
+void Node_Insert_Columns_Source::Check(SqlEnvironment* env) {
+    FieldsOfNames(mColumns, mTable, true);
+    CheckSource(env, mColumns->get_Count());
+}
+
+void Node_Insert_Columns_Source::DetectBlobColumns() { mHasBlobColumns = ListHasBlobColumns(*mColumns); }
+
+void Node_Insert_Columns_Source::Dump(I_OStream& stream) {
+    DumpLine(stream, "Columns_Query");
+    DumpIndentGuard indent(stream);
+    for (const smart_ptr<ENode_Field>& column : *mColumns) column->Dump(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mSource.get()));
+}
+
+// ---------------------------------------------------------------- the two ways of writing
+
+u32 InsertValuesRow(SqlEnvironment&, I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious) {
+    const u32 count = TargetCount(table, columns);
+    const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
+    table.SetBlank(kind);
+    smart_ptr<I_Field> holder;
+    for (u32 i = 1; i <= count; ++i) {
+        I_ENode& value = *row.get_Item(i);
+        // DEFAULT keeps what the blank record gave the column.
+        if (value.get_SpecialTag() == kTagDefault) continue;
+        WriteExpressionToField(TargetField(table, columns, i, holder), value, kind);
+    }
+    table.AddRecord();
+    return 1;
+}
+
+u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* columns, I_SqlNode& source,
+                        bool keepPrevious) {
+    const smart_ptr<I_Cursor> cursor = RunSourceQuery(env, source);
+    if (!cursor) return 0;
+    const SourceCursorGuard closing(cursor);
+    // The rows present now are copied, once each, also when the source reads the target.
+    const u32 rows = cursor->get_RecordCount();
+    if (rows == 0) return 0;
+    I_TableEx& target = *query_interface<I_TableEx>(&table);
+    if (const smart_ptr<I_Trigger> before = target.get_Trigger(kTriggerOnInsert, kTriggerBefore, false)) before->Fire();
+    const u32 count = TargetCount(table, columns);
+    CheckWidth(cursor->get_FieldCount(), count);
+
+    std::vector<ColumnCopier> copiers;
+    copiers.reserve(count);
+    smart_ptr<I_Field> holder;
+    for (u32 i = 1; i <= count; ++i) {
+        TargetField(table, columns, i, holder);
+        copiers.emplace_back(cursor->get_Field(u16(i)), holder);
+    }
+    const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
+    u32 added = 0;
+    for (u32 row = 1; row <= rows; ++row) {
+        if (!cursor->put_Position(row)) break;
+        for (ColumnCopier& copier : copiers) copier.Take();
+        table.SetBlank(kind);
+        for (ColumnCopier& copier : copiers) copier.Put(kind);
+        target.AddRecordRow();
+        ++added;
+    }
+    if (const smart_ptr<I_Trigger> after = target.get_Trigger(kTriggerOnInsert, kTriggerAfter, false)) after->Fire();
+    return added;
+}
+
+}  // namespace kor::ksql

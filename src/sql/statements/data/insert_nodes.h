@@ -1,0 +1,111 @@
+#pragma once
+
+#include "expressions/fields/field_node.h"
+#include "sql/core/sql_node.h"
+
+namespace kor {
+class I_View;
+}
+
+namespace kor::ksql {
+
+// One row of a VALUES list, and the rows of one.
+using ValueRow = ArrayOfSmartPtrs<I_ENode>;
+using ValueRows = ArrayOfSmartPtrs<ValueRow>;
+// The column list of INSERT and UPDATE, in the order written.
+using ColumnList = ArrayOfSmartPtrs<ENode_Field>;
+
+// Where the records of an INSERT come from: DEFAULT VALUES, a source query filling the
+// table's user fields in their order, or a source query filling the listed columns.
+class Node_Insert_Action : public SqlNode {
+public:
+    // The target table, which the statement resolved.
+    void put_Table(smart_ptr<I_Table> table) noexcept { mTable = std::move(table); }
+    const smart_ptr<I_Table>& get_Table() const noexcept { return mTable; }
+    bool get_HasBlobColumns() const noexcept { return mHasBlobColumns; }
+    // Decides from the target columns whether the record buffer keeps previous values while
+    // a record is filled.
+    virtual void DetectBlobColumns() {}
+
+protected:
+    EChangeKind BlankKind() const noexcept { return mHasBlobColumns ? kKeepOldValue : kChangeWithoutOldValue; }
+
+    smart_ptr<I_Table> mTable;
+    bool mHasBlobColumns = true;
+};
+
+// INSERT INTO t DEFAULT VALUES: one record of default values.
+class Node_Insert_Default final : public Node_Insert_Action {
+public:
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+    void Dump(I_OStream& stream) override;
+};
+
+// INSERT INTO t [(columns)] query. A VALUES source holds exactly one row, which is prepared
+// once and evaluated straight into the record buffer; any other source runs as a query whose
+// rows are copied.
+class Node_Insert_Source : public Node_Insert_Action {
+public:
+    explicit Node_Insert_Source(smart_ptr<I_SqlNode> source);
+
+    void Check(SqlEnvironment* env) override;
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+    void Dump(I_OStream& stream) override;
+    void DetectBlobColumns() override;
+
+    const smart_ptr<I_SqlNode>& get_Source() const noexcept { return mSource; }
+    const smart_ptr<ValueRow>& get_ValuesRow() const noexcept { return mValuesRow; }
+    // Null without a column list.
+    virtual const smart_ptr<ColumnList>& get_Columns() const noexcept;
+
+protected:
+    // Takes the single row of a VALUES source, of `width` expressions, and prepares it.
+    void CheckSource(SqlEnvironment* env, u32 width);
+
+    smart_ptr<I_SqlNode> mSource;
+    smart_ptr<ValueRow> mValuesRow;
+};
+
+class Node_Insert_Columns_Source final : public Node_Insert_Source {
+public:
+    Node_Insert_Columns_Source(smart_ptr<ColumnList> columns, smart_ptr<I_SqlNode> source);
+
+    void Check(SqlEnvironment* env) override;
+    void Dump(I_OStream& stream) override;
+    void DetectBlobColumns() override;
+    const smart_ptr<ColumnList>& get_Columns() const noexcept override { return mColumns; }
+
+private:
+    smart_ptr<ColumnList> mColumns;
+};
+
+// INSERT INTO name ...: a table takes the records of its action; a view fires its INSTEAD OF
+// INSERT trigger and nothing else.
+class Node_Insert final : public SqlNode {
+public:
+    Node_Insert(const String& tableName, smart_ptr<Node_Insert_Action> action);
+
+    void Check(SqlEnvironment* env) override;
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+    void Dump(I_OStream& stream) override;
+
+    const String& get_TableName() const noexcept { return mTableName; }
+    const smart_ptr<Node_Insert_Action>& get_Action() const noexcept { return mAction; }
+
+private:
+    String mTableName;
+    smart_ptr<Node_Insert_Action> mAction;
+    smart_ptr<I_View> mView;
+};
+
+// Adds one record from a prepared VALUES row; a DEFAULT element leaves its column at the
+// default value. Answers 1.
+u32 InsertValuesRow(SqlEnvironment& env, I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious);
+// Runs the source query and adds one record for each of its rows; answers their number.
+u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* columns, I_SqlNode& source,
+                        bool keepPrevious);
+
+// The rows of a VALUES query, or null for any other query.
+const ValueRows* ValuesRowsOf(I_SqlNode& source);
+
+}  // namespace kor::ksql

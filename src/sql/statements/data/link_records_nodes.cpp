@@ -1,0 +1,154 @@
+#include "sql/statements/data/link_records_nodes.h"
+
+#include "expressions/node_explain.h"
+#include "frame/error_codes.h"
+#include "kor/database.h"
+#include "kor/link.h"
+#include "kor/table.h"
+#include "kshared/values/value.h"
+#include "sql/core/sql_environment.h"
+#include "sql/core/sql_errors.h"
+#include "sql/statements/data/data_targets.h"
+
+namespace kor::ksql {
+namespace {
+
+constexpr const char* kLinkRecordsText = "Link records";
+
+smart_ptr<I_Table> FindTable(I_DatabaseEx& database, const String& name) {
+    smart_ptr<I_Table> table = database.get_Table(name);
+    if (!table) throw xTableError(err::kTableNotFound, name);
+    return table;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- one side's records
+
+Node_Link_ListOfRecords::~Node_Link_ListOfRecords() = default;
+
+void Node_Link_ListOfRecords::Check(SqlEnvironment* env) {
+    if (mSubquery) {
+        if (mValues) throw xInternalError(kor::err::kNullArgument, kLinkRecordsText);
+        mQueryEnvironment = std::make_unique<SqlEnvironment>(env->get_SqlDatabase(), String(), nullptr);
+        mSubquery->Check(mQueryEnvironment.get());
+        return;
+    }
+    if (!mValues) throw xInternalError(kor::err::kNullArgument, kLinkRecordsText);
+    for (u32 i = 1; i <= mValues->get_Count(); ++i)
+        if (smart_ptr<I_ENode> replacement = mValues->get_Item(i)->Prepare(env)) mValues->put_Item(i, replacement);
+}
+
+std::vector<RecID> Node_Link_ListOfRecords::CollectRecordIDs(smart_ptr<Node_Explain> explain) {
+    std::vector<RecID> ids;
+    if (!mSubquery) {
+        ids.reserve(mValues->get_Count());
+        for (const smart_ptr<I_ENode>& value : *mValues) ids.push_back(static_cast<RecID>(value->get_LLong(0)));
+        return ids;
+    }
+    SqlEnvironment& env = *mQueryEnvironment;
+    env.resultCursor = nullptr;
+    mSubquery->Execute(&env, std::move(explain));
+    const smart_ptr<I_Cursor> cursor = std::move(env.resultCursor);
+    env.resultCursor = nullptr;
+    if (!cursor) return ids;
+    const SourceCursorGuard closing(cursor);
+    if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    const u32 rows = cursor->get_RecordCount();
+    ids.reserve(rows);
+    const smart_ptr<I_Field> column = cursor->get_Field(u16(1));
+    for (u32 row = 1; row <= rows; ++row) {
+        if (!cursor->put_Position(row)) break;
+        ids.push_back(static_cast<RecID>(column->get_Value()->get_ULLong()));
+    }
+    return ids;
+}
+
+void Node_Link_ListOfRecords::Dump(I_OStream& stream) {
+    DumpLine(stream, "Link_ListOfRecords");
+    DumpIndentGuard indent(stream);
+    DumpIndentGuard deeper(stream);
+    if (mSubquery && !mValues) DumpNodeAndRelease(stream, query_interface<I_Node>(mSubquery.get()));
+}
+
+// ---------------------------------------------------------------- the statement
+
+Node_LinkRecords::Node_LinkRecords(const String& linkName, const String& firstTable,
+                                   smart_ptr<Node_Link_ListOfRecords> firstList, const String& secondTable,
+                                   smart_ptr<Node_Link_ListOfRecords> secondList, bool each, bool link)
+    : mLinkName(linkName),
+      mFirstTable(firstTable),
+      mSecondTable(secondTable),
+      mFirstList(std::move(firstList)),
+      mSecondList(std::move(secondList)),
+      mEach(each),
+      mLinkFlag(link) {}
+
+void Node_LinkRecords::Check(SqlEnvironment* env) {
+    mFirstList->Check(env);
+    mSecondList->Check(env);
+    I_DatabaseEx& database = *env->database;
+    const smart_ptr<I_Table> first = FindTable(database, mFirstTable);
+    const smart_ptr<I_Table> second = FindTable(database, mSecondTable);
+    smart_ptr<I_Link> found;
+    if (!mLinkName.isEmpty()) {
+        found = database.get_Link(mLinkName);
+        if (!found) throw xLinkError(kor::err::kLinkNotFound, mLinkName);
+        if (!found->IsBetween(first, second)) {
+            const bool firstIsLeft = found->get_Table(kLeftSide).get() == first.get();
+            throw xLinkError(kor::err::kTableNotInLink, firstIsLeft ? mSecondTable : mFirstTable, mLinkName);
+        }
+    } else {
+        for (u16 i = 1; i <= first->get_LinkCount(); ++i) {
+            const smart_ptr<I_Link> candidate = first->get_Link(i);
+            if (!candidate->IsBetween(first, second)) continue;
+            if (found) throw xLinkError(kor::err::kSeveralLinksBetweenTables);
+            found = candidate;
+        }
+        if (!found) {
+            String pair(mFirstTable);
+            pair += " ";
+            pair += mSecondTable;
+            throw xLinkError(kor::err::kNoLinkBetweenTables, pair);
+        }
+    }
+    mLink = std::move(found);
+    mFirstIsSideOne = mLink->get_Table(kLeftSide).get() == first.get();
+}
+
+void Node_LinkRecords::Execute(SqlEnvironment*, smart_ptr<Node_Explain> explain) {
+    const std::vector<RecID> firstIds = mFirstList->CollectRecordIDs(explain);
+    const std::vector<RecID> secondIds = mSecondList->CollectRecordIDs(explain);
+    const std::vector<RecID>& sideOne = mFirstIsSideOne ? firstIds : secondIds;
+    const std::vector<RecID>& sideTwo = mFirstIsSideOne ? secondIds : firstIds;
+    if (sideOne.empty() || sideTwo.empty()) throw xCardinalitySQLError(err::kNoRowFound);
+    auto handle = [&](RecID one, RecID two) {
+        if (mLinkFlag)
+            mLink->LinkRecords(RecIDPair{one, two});
+        else
+            mLink->UnlinkRecordPair(RecIDPair{one, two});
+    };
+    // One record of side 1 beside several of side 2 pairs with each, as EACH would.
+    if (mEach || (sideOne.size() == 1 && sideTwo.size() > 1)) {
+        for (const RecID one : sideOne)
+            for (const RecID two : sideTwo) handle(one, two);
+        return;
+    }
+    if (sideOne.size() != sideTwo.size()) throw xCardinalitySQLError(err::kRowCountMismatch);
+    for (size_t i = 0; i < sideOne.size(); ++i) handle(sideOne[i], sideTwo[i]);
+}
+
+void Node_LinkRecords::Dump(I_OStream& stream) {
+    DumpLine(stream, "LinkRecords");
+    DumpIndentGuard indent(stream);
+    DumpIndentGuard deeper(stream);
+    DumpStringLine(stream, mLinkName);
+    DumpStringLine(stream, mFirstTable);
+    DumpStringLine(stream, mSecondTable);
+    mFirstList->Dump(stream);
+    mSecondList->Dump(stream);
+    DumpNumberLine(stream, mEach ? 1 : 0);
+    DumpNumberLine(stream, mLinkFlag ? 1 : 0);
+}
+
+}  // namespace kor::ksql

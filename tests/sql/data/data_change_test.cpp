@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "database/storage/storage_place.h"
+#include "kor/blob.h"
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "kshared/values/value.h"
+#include "kshared/values/value_factory.h"
+#include "support/doubles/trigger_double.h"
+
+namespace kor::ksql {
+namespace {
+
+// A table t (a, b, s, c) of two integers, a text and a BLOB, filled through the kernel, and the
+// SQL database that changes it. A row is read back as its two integers, NULL as nullopt.
+class DataStatements : public testing::Test {
+protected:
+    using Row = std::pair<std::optional<i64>, std::optional<i64>>;
+
+    DataStatements() : sql(CreateSqlDatabase(kStorageRAM)), db(query_interface<I_Database>(sql.get())) {
+        db->put_Location(place.Location("data"));
+        db->Create();
+        table = db->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        a = table->AddField(String("a"), kTypeLLong, kFieldNullable, nullptr);
+        b = table->AddField(String("b"), kTypeLLong, kFieldNullable, nullptr);
+        s = table->AddField(String("s"), kTypeVarChar, kFieldNullable, nullptr);
+        c = table->AddField(String("c"), kTypeBLOB, kFieldNullable, nullptr);
+    }
+    ~DataStatements() override { db->Close(); }
+
+    void Add(std::optional<i64> x, std::optional<i64> y) {
+        table->SetBlank(kChangeWithoutOldValue);
+        Put(*a, x);
+        Put(*b, y);
+        table->AddRecord();
+    }
+    static void Put(I_Field& field, std::optional<i64> value) {
+        if (value)
+            field.get_ValueForChange(kChangeWithoutOldValue)->put_LLong(*value);
+        else
+            field.put_IsNull(true, kChangeWithoutOldValue);
+    }
+    static std::optional<i64> Read(const I_Field& field) {
+        if (field.get_IsNull()) return std::nullopt;
+        return field.get_Value()->get_LLong();
+    }
+    std::vector<Row> Rows() {
+        std::vector<Row> rows;
+        for (bool on = table->FirstRecord(); on; on = table->NextRecord()) rows.emplace_back(Read(*a), Read(*b));
+        return rows;
+    }
+
+    u32 Run(const char* text, smart_ptr<BoundValues> values = {}) { return sql->SqlExecute(String(text), values); }
+    u32 FailureCode(const char* text) {
+        try {
+            Run(text);
+        } catch (const xException& failure) {
+            return failure.get_ErrorCode();
+        }
+        return 0;
+    }
+    // A counting trigger of `table` in one slot.
+    smart_ptr<test::TriggerDouble> AttachTrigger(ETriggerEvent event, ETriggerTime time, bool forEachRow) {
+        smart_ptr<test::TriggerDouble> trigger(new test::TriggerDouble);
+        trigger->countFires = true;
+        trigger->events = event;
+        trigger->time = time;
+        trigger->forEachRow = forEachRow;
+        query_interface<I_TableEx>(table.get())->AddTrigger(trigger);
+        return trigger;
+    }
+
+    test::StoragePlace place;
+    smart_ptr<I_SqlDatabase> sql;
+    smart_ptr<I_Database> db;
+    smart_ptr<I_Table> table;
+    smart_ptr<I_Field> a, b, s, c;
+};
+
+const std::optional<i64> kNull;
+
+TEST_F(DataStatements, UpdateWritesConstantsOrEvaluatesPerRecord) {
+    Add(1, 10);
+    Add(2, 20);
+    Add(3, kNull);
+    EXPECT_EQ(Run("UPDATE t SET b = 7"), 3u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{1, 7}, {2, 7}, {3, 7}}));
+    EXPECT_EQ(Run("UPDATE t SET b = a * 100 WHERE a >= 2"), 2u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{1, 7}, {2, 200}, {3, 300}}));
+    EXPECT_EQ(Run("UPDATE t SET a = NULL WHERE a = 9"), 0u);
+    EXPECT_EQ(Run("UPDATE t SET a = NULL, b = b + 1 WHERE a = 1"), 1u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{kNull, 8}, {2, 200}, {3, 300}}));
+}
+
+TEST_F(DataStatements, AssignmentsRunLeftToRightOnTheRecord) {
+    Add(1, 2);
+    // a takes the old b; b then reads the new a, which is the old b too.
+    Run("UPDATE t SET a = b, b = a");
+    EXPECT_EQ(Rows(), (std::vector<Row>{{2, 2}}));
+}
+
+TEST_F(DataStatements, SetDefaultWritesTheDefaultOnBothPaths) {
+    smart_ptr<I_Value> five = internal::CreateValue(kTypeLLong, kValueNullable);
+    five->put_LLong(5);
+    a->put_DefaultValue(five);
+    Add(1, 1);
+    Add(2, 2);
+    Run("UPDATE t SET a = DEFAULT, b = DEFAULT WHERE a = 1");
+    Run("UPDATE t SET b = a + 1, a = DEFAULT WHERE a = 2");
+    EXPECT_EQ(Rows(), (std::vector<Row>{{5, kNull}, {5, 3}}));
+}
+
+TEST_F(DataStatements, ARecordWalkGivesTheSameRowsAboveAndBelowTheLoadLimit) {
+    // 36 records read whole; 37 read only the fields the statement needs.
+    for (const u32 count : {36u, 37u}) {
+        Run("DELETE FROM t");
+        for (u32 i = 1; i <= count; ++i) Add(i, i % 3);
+        EXPECT_EQ(Run("UPDATE t SET a = a + b WHERE b <> 1"), count - (count + 2) / 3);
+        u32 i = 0;
+        for (const Row& row : Rows()) {
+            ++i;
+            EXPECT_EQ(row, Row(i % 3 == 1 ? i : i + i % 3, i % 3)) << count << " records, row " << i;
+        }
+    }
+}
+
+TEST_F(DataStatements, UpdateFiresStatementTriggersAroundTheWalkOnly) {
+    auto before = AttachTrigger(kTriggerOnUpdate, kTriggerBefore, false);
+    auto after = AttachTrigger(kTriggerOnUpdate, kTriggerAfter, false);
+    auto row = AttachTrigger(kTriggerOnUpdate, kTriggerAfter, true);
+    Run("UPDATE t SET a = a + 1");
+    EXPECT_EQ(before->fireCount, 1u);  // an empty walk fires BEFORE but not AFTER
+    EXPECT_EQ(after->fireCount, 0u);
+    Add(1, 1);
+    Add(2, 2);
+    Run("UPDATE t SET a = a + 1");
+    EXPECT_EQ(before->fireCount, 2u);
+    EXPECT_EQ(after->fireCount, 1u);
+    EXPECT_EQ(row->fireCount, 2u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{2, 1}, {3, 2}}));
+}
+
+TEST_F(DataStatements, DeleteCountsWhatItRemoves) {
+    for (i64 i = 1; i <= 5; ++i) Add(i, i * i);
+    EXPECT_EQ(Run("DELETE FROM t WHERE b > 100"), 0u);
+    EXPECT_EQ(Run("DELETE FROM t WHERE b > 4 AND a < 5"), 2u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{1, 1}, {2, 4}, {5, 25}}));
+    EXPECT_EQ(Run("DELETE FROM t"), 3u);
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(Run("DELETE FROM t"), 0u);
+}
+
+TEST_F(DataStatements, ACachedPlanRunsWithEachCallsValues) {
+    for (i64 i = 1; i <= 4; ++i) Add(i, 0);
+    auto bound = [](i64 x, i64 y) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        for (const i64 v : {x, y}) {
+            smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, kValueNullable);
+            value->put_LLong(v);
+            values->AddItem(value);
+        }
+        return values;
+    };
+    EXPECT_EQ(Run("UPDATE t SET b = ? WHERE a <= ?", bound(7, 2)), 2u);
+    EXPECT_EQ(Run("UPDATE t SET b = ? WHERE a <= ?", bound(9, 3)), 3u);
+    EXPECT_EQ(Run("DELETE FROM t WHERE a = ?", bound(4, 0)), 1u);
+    EXPECT_EQ(Run("DELETE FROM t WHERE a = ?", bound(1, 0)), 1u);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 2u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{2, 9}, {3, 9}}));
+}
+
+TEST_F(DataStatements, ABlobColumnTakesTheWholeTextAsUtf16) {
+    Add(1, 1);
+    Add(2, 2);
+    Run("UPDATE t SET c = 'h\xC3\xA9llo' WHERE a = 1");
+    Run("UPDATE t SET c = NULL WHERE a = 2");
+    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(c.get());
+    table->FirstRecord();
+    const std::vector<u8> expected{'h', 0, 0xE9, 0, 'l', 0, 'l', 0, 'o', 0};
+    ASSERT_EQ(blob->get_DataSize(), expected.size());
+    std::vector<u8> bytes(expected.size());
+    blob->ReadData(bytes.data(), u32(bytes.size()));
+    EXPECT_EQ(bytes, expected);
+    table->NextRecord();
+    EXPECT_TRUE(c->get_IsNull());
+}
+
+TEST_F(DataStatements, InsertFromAQueryFiresStatementTriggersOnceAndRowTriggersPerRow) {
+    auto row = AttachTrigger(kTriggerOnInsert, kTriggerBefore, true);
+    Add(1, 10);
+    Add(2, 20);
+    ASSERT_EQ(row->fireCount, 2u);
+    auto before = AttachTrigger(kTriggerOnInsert, kTriggerBefore, false);
+    auto after = AttachTrigger(kTriggerOnInsert, kTriggerAfter, false);
+    // An empty source fires nothing and compares no widths.
+    EXPECT_EQ(Run("INSERT INTO t SELECT a FROM t WHERE a > 5"), 0u);
+    EXPECT_EQ(before->fireCount, 0u);
+    EXPECT_EQ(Run("INSERT INTO t (b, a) SELECT a, b FROM t"), 2u);
+    EXPECT_EQ(before->fireCount, 1u);
+    EXPECT_EQ(after->fireCount, 1u);
+    EXPECT_EQ(row->fireCount, 4u);
+    // A width mismatch is found after the BEFORE trigger has fired, and adds nothing.
+    EXPECT_EQ(FailureCode("INSERT INTO t (a) SELECT a, b FROM t"), 0x21502u);
+    EXPECT_EQ(before->fireCount, 2u);
+    EXPECT_EQ(after->fireCount, 1u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{1, 10}, {2, 20}, {10, 1}, {20, 2}}));
+}
+
+TEST_F(DataStatements, InsertStoresBlobTextWholeBoundBytesAsTheyAreAndNullAsNull) {
+    Run("INSERT INTO t (a, c) VALUES (1, 'ab')");
+    Run("INSERT INTO t (a, c) VALUES (2, NULL)");
+    smart_ptr<BoundValues> values(new BoundValues);
+    smart_ptr<I_Value> binary = internal::CreateValue(kTypeVarBinary, kValueNullable, 8);
+    const u8 raw[] = {0x01, 0x00, 0xFE};
+    query_interface<I_ValueBinary>(binary.get())->put_Data(raw, 3);
+    values->AddItem(binary);
+    Run("INSERT INTO t (a, c) VALUES (3, ?)", values);
+    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(c.get());
+    auto stored = [&]() {
+        std::vector<u8> bytes(blob->get_DataSize());
+        if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
+        return bytes;
+    };
+    table->FirstRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{'a', 0, 'b', 0}));
+    table->NextRecord();
+    EXPECT_TRUE(c->get_IsNull());
+    table->NextRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{0x01, 0x00, 0xFE}));
+}
+
+TEST_F(DataStatements, BinaryColumnsTakeBytesOrTheTextAsUtf8) {
+    const smart_ptr<I_Field> v = table->AddField(String("v"), kTypeVarBinary, kFieldNullable, nullptr);
+    smart_ptr<BoundValues> values(new BoundValues);
+    smart_ptr<I_Value> bytes = internal::CreateValue(kTypeVarBinary, kValueNullable, 8);
+    const u8 raw[] = {0x00, 0xFF, 0x10};
+    query_interface<I_ValueBinary>(bytes.get())->put_Data(raw, 3);
+    values->AddItem(bytes);
+    Run("INSERT INTO t (a, v) VALUES (1, ?)", values);
+    Run("INSERT INTO t (a, v) VALUES (2, 'h\xC3\xA9')");
+    Run("INSERT INTO t (a, v) VALUES (3, NULL)");
+    auto stored = [&]() {
+        const smart_ptr<I_ValueBinary> value = query_interface<I_ValueBinary>(v->get_Value().get());
+        return std::vector<u8>(value->get_Data(), value->get_Data() + value->get_DataLength());
+    };
+    table->FirstRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{0x00, 0xFF, 0x10}));
+    table->NextRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{'h', 0xC3, 0xA9}));
+    table->NextRecord();
+    EXPECT_TRUE(v->get_IsNull());
+    Run("UPDATE t SET v = 'ok' WHERE a = 3");
+    table->LastRecord();
+    EXPECT_EQ(stored(), (std::vector<u8>{'o', 'k'}));
+}
+
+TEST_F(DataStatements, OneInsertTextRunsFromItsPlanWithEachCallsValues) {
+    const char* text = "INSERT INTO t (a, s) VALUES (?, ?)";
+    u32 total = 0;
+    for (i64 i = 1; i <= 1000; ++i) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        smart_ptr<I_Value> number = internal::CreateValue(kTypeLLong, kValueNullable);
+        if (i % 7 == 0)
+            number->put_IsNull(true);
+        else
+            number->put_LLong(i);
+        smart_ptr<I_Value> text16 = internal::CreateValue(kTypeString, kValueNullable, 40);
+        const String quoted(("it's " + std::to_string(i)).c_str());
+        text16->put_String(quoted.begin(), quoted.end());
+        values->AddItem(number);
+        values->AddItem(text16);
+        total += Run(text, values);
+    }
+    EXPECT_EQ(total, 1000u);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 999u);
+    u32 i = 0, nulls = 0;
+    for (bool on = table->FirstRecord(); on; on = table->NextRecord()) {
+        ++i;
+        const std::optional<i64> number = Read(*a);
+        if (!number) ++nulls;
+        EXPECT_EQ(number, i % 7 == 0 ? kNull : std::optional<i64>(i));
+        EXPECT_EQ(s->get_Value()->get_StringLength(), String(("it's " + std::to_string(i)).c_str()).length());
+    }
+    EXPECT_EQ(i, 1000u);
+    EXPECT_EQ(nulls, 142u);
+}
+
+TEST_F(DataStatements, RefusedTargets) {
+    const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
+    ex->CreateView(String("v"), String("SELECT a FROM t"), nullptr, nullptr);
+    struct Case {
+        const char* text;
+        u32 code;
+    };
+    for (const Case& c : {Case{"UPDATE nowhere SET a = 1", 0x70503u}, Case{"DELETE FROM nowhere", 0x70503u},
+                          Case{"DELETE FROM nowhere WHERE a = 1", 0x70503u}, Case{"UPDATE v SET a = 1", 0x88506u},
+                          Case{"DELETE FROM v WHERE a = 1", 0x88506u}, Case{"UPDATE t SET zz = 1", 0x51500u},
+                          Case{"UPDATE t SET a = 1, a = 2", 0x57502u}, Case{"INSERT INTO v VALUES (1)", 0x88506u},
+                          Case{"INSERT INTO t (a, a) VALUES (1, 2)", 0x57502u}})
+        EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
+}
+
+TEST_F(DataStatements, AViewTargetFiresItsInsteadOfTriggerOnly) {
+    Add(1, 1);
+    const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
+    const smart_ptr<I_View> view = ex->CreateView(String("v"), String("SELECT a FROM t"), nullptr, nullptr);
+    smart_ptr<test::TriggerDouble> instead(new test::TriggerDouble);
+    instead->countFires = true;
+    instead->time = kTriggerInsteadOf;
+    instead->events = kTriggerOnDelete | kTriggerOnUpdate | kTriggerOnInsert;
+    view->AddTrigger(instead);
+    EXPECT_EQ(Run("UPDATE v SET a = 5 WHERE a = 1"), 0u);
+    EXPECT_EQ(Run("DELETE FROM v"), 0u);
+    EXPECT_EQ(Run("INSERT INTO v VALUES (7)"), 0u);
+    EXPECT_EQ(instead->fireCount, 3u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{1, 1}}));
+}
+
+}  // namespace
+}  // namespace kor::ksql

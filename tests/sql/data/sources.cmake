@@ -1,0 +1,2 @@
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/data_change_test.cpp)
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/link_records_test.cpp)
