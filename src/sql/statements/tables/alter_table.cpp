@@ -143,9 +143,13 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     const smart_ptr<I_Field> old = table.get_Field(mColumn);
     if (!old) throw xFieldError(kor::err::kFieldNotFound, mColumn);
     // The type changes first: a refused change leaves the field with its old name.
-    const smart_ptr<I_Field> field = table.ChangeFieldType(
-        old, mDefinition->get_TypeCode(), mDefinition->MakeFieldFlags(), mDefinition->BuildFieldProperties());
+    const u16 flags = mDefinition->MakeFieldFlags();
+    const smart_ptr<I_Field> field =
+        table.ChangeFieldType(old, mDefinition->get_TypeCode(), flags, mDefinition->BuildFieldProperties());
     const smart_ptr<I_Field> changed = field ? field : old;
+    // The table reads flags 0 as "keep the old ones"; a definition whose only option is NOT
+    // NULL asks for exactly that word.
+    if (flags == kFieldNoFlags && changed->get_Nullable()) changed->put_Nullable(false);
     if (changed->get_Name() != mDefinition->get_Name()) changed->put_Name(mDefinition->get_Name());
     mDefinition->ApplyDefault(env, changed);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
