@@ -7,7 +7,6 @@
 #include "expressions/fields/field_node.h"
 #include "kshared/io/stream.h"
 #include "kshared/values/value_factory.h"
-#include "kshared/values/value_numeric.h"
 #include "kshared/values/value_string.h"
 #include "sql/core/sql_errors.h"
 
@@ -17,6 +16,15 @@ void AggregateRows::AppendRow(std::span<const RecID> row) {
     const size_t at = mRecIDs.size();
     mRecIDs.resize(at + mWidth, 0);
     std::copy_n(row.begin(), std::min<size_t>(row.size(), mWidth), mRecIDs.begin() + at);
+}
+
+smart_ptr<I_Value> MakeResultValue(VALUE_TYPE type, bool isNull) {
+    const u32 flags = isNull ? kValueNullable : kValueFlagsNone;
+    smart_ptr<I_Value> value = type == kTypeDate || type == kTypeTime || type == kTypeDateTime
+                                   ? internal::CreateValue(type, flags, nullptr)
+                                   : internal::CreateValue(type, flags);
+    if (isNull) value->put_IsNull(true);
+    return value;
 }
 
 namespace {
@@ -46,15 +54,15 @@ smart_ptr<I_TableEx> OnlyTableOf(I_ENode& expression) {
 smart_ptr<I_Value> HolderOfKind(ENodeDataType kind) {
     switch (kind) {
         case kDataInteger:
-            return internal::CreateValue(kTypeLLong, kValueNullable);
+            return MakeResultValue(kTypeLLong, true);
         case kDataDouble:
-            return internal::CreateValue(kTypeDouble, kValueNullable);
+            return MakeResultValue(kTypeDouble, true);
         case kDataDateTime:
-            return internal::CreateValue(kTypeDateTime, kValueNullable, nullptr);
+            return MakeResultValue(kTypeDateTime, true);
         case kDataDate:
-            return internal::CreateValue(kTypeDate, kValueNullable, nullptr);
+            return MakeResultValue(kTypeDate, true);
         case kDataTime:
-            return internal::CreateValue(kTypeTime, kValueNullable, nullptr);
+            return MakeResultValue(kTypeTime, true);
         case kDataString:
         case kDataUnknown:
             break;

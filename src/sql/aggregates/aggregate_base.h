@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <span>
@@ -36,6 +37,9 @@ enum EAggregateKind : i32 {
     kAggBitOr = 10,
     kAggBitXor = 11,
 };
+
+// A new value of a numeric or date type for a result, NULL when `isNull` (then nullable).
+smart_ptr<I_Value> MakeResultValue(VALUE_TYPE type, bool isNull = false);
 
 // The rows of a grouped input in group order: for each row, one RecID for each table of the
 // statement's FROM list, in that order; 0 where an outer join found no record, so that every
@@ -179,8 +183,8 @@ protected:
     template <class Visit>
     void ForEachRow(Visit&& visit) const;
     // Rows in the current group: the bounds' span, 0 for a group without rows.
-    u32 get_GroupSize() const noexcept { return mLastRow == 0 ? 0 : mLastRow - mFirstRow + 1; }
-    bool HasRows() const noexcept { return mLastRow != 0; }
+    u32 get_GroupSize() const noexcept { return HasRows() ? mLastRow - std::max<u32>(mFirstRow, 1) + 1 : 0; }
+    bool HasRows() const noexcept { return mLastRow != 0 && mFirstRow <= mLastRow; }
     bool InGroupMode() const noexcept { return bool(mGroupRows); }
     // Whether rows can be walked: an input, or a table to walk.
     bool CanWalk() const noexcept { return mGroupRows || mArgTable; }
@@ -202,7 +206,7 @@ protected:
 
 template <class Visit>
 void ENode_Func_Agr::ForEachRow(Visit&& visit) const {
-    if (mLastRow == 0) return;
+    if (!HasRows()) return;
     if (mGroupRows) {
         const u32 last = std::min(mLastRow, mGroupRows->get_RowCount());
         for (u32 i = mFirstRow == 0 ? 1 : mFirstRow; i <= last; ++i) visit(mGroupRows->Row(i));

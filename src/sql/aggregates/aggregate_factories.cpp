@@ -58,6 +58,26 @@ smart_ptr<I_ENode> CreateTwoArgAggregateFunc(i32 kind, smart_ptr<I_ENode> first,
     }
 }
 
+smart_ptr<I_ENode> RebuildAggregate(const ENode_Func_Agr& aggregate, smart_ptr<I_ENode> first,
+                                    smart_ptr<I_ENode> second) {
+    const bool all = !aggregate.get_Distinct();
+    switch (aggregate.get_Kind()) {
+        case kAggCountStar:
+            return CreateAggregateFunc(kAggCount, std::move(first), true);
+        case kAggStdDev: {
+            const auto* deviation = dynamic_cast<const ENode_Func_StdDev*>(&aggregate);
+            return deviation != nullptr && deviation->IsPopulation()
+                       ? CreateStdDevPopFunc(kAggStdDev, std::move(first), all)
+                       : CreateAggregateFunc(kAggStdDev, std::move(first), all);
+        }
+        case kAggCorr:
+        case kAggCovar:
+            return CreateTwoArgAggregateFunc(aggregate.get_Kind(), std::move(first), std::move(second), false);
+        default:
+            return CreateAggregateFunc(aggregate.get_Kind(), std::move(first), all);
+    }
+}
+
 void RefuseXmlAggregate() { throw xFeatureError(0x0A000, String("XMLAGG"), String()); }
 
 }  // namespace kor::ksql

@@ -18,4 +18,12 @@ smart_ptr<I_ENode> CreateStdDevPopFunc(i32 kind, smart_ptr<I_ENode> argument, bo
 smart_ptr<I_ENode> CreateTwoArgAggregateFunc(i32 kind, smart_ptr<I_ENode> first, smart_ptr<I_ENode> second,
                                              bool distinct);
 
+class ENode_Func_Agr;
+
+// The same set function as `aggregate` (its kind, its quantifier and, for STDDEV, its form)
+// over new arguments, as a PIVOT rewrites each of its columns: COUNT(*) becomes COUNT over
+// `first`, and `second` serves only CORR and COVAR.
+smart_ptr<I_ENode> RebuildAggregate(const ENode_Func_Agr& aggregate, smart_ptr<I_ENode> first,
+                                    smart_ptr<I_ENode> second);
+
 }  // namespace kor::ksql

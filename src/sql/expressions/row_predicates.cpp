@@ -32,7 +32,7 @@ i32 ENode_Pred_Row_Compare::get_Long(RecID recID) {
 
 ENode_Pred_Row_IsNull::ENode_Pred_Row_IsNull(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, bool isNot)
     : ENode_Pred_Primary(std::move(row)), mIsNot(isNot) {
-    put_Name(isNot ? "Row_Pred_IsNotNull" : "Row_Pred_IsNull");
+    put_Name(isNot ? "Row_Is_Not_Null" : "Row_Is_Null");
 }
 
 i32 ENode_Pred_Row_IsNull::get_Long(RecID recID) {

@@ -158,8 +158,8 @@ void GroupResult_Builder::SortForGrouping() {
 }
 
 void GroupResult_Builder::CreateResultTable(u32 estimate) {
-    mResult = mDatabase->CreateTableEx(String(), kTableTemporary,
-                                       estimate > kRamRowLimit ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+    mResult = mDatabase->CreateTableEx(String(), kTableDerived, estimate > kRamRowLimit ? kStorageDefault : kStorageRAM,
+                                       kTableStorageSeparate);
     for (const GroupedColumn& column : mColumns) {
         u16 flag = 0;
         u32 length = 0;
@@ -174,8 +174,14 @@ void GroupResult_Builder::CreateResultTable(u32 estimate) {
 }
 
 void GroupResult_Builder::BindAggregates() {
-    for (const GroupedColumn& column : mColumns)
-        if (column.expression->IsAggregate()) column.expression->put_AggregateInput(mSortedRows);
+    mReaders.clear();
+    for (const GroupedColumn& column : mColumns) {
+        I_ENode& expression = *column.expression;
+        if (expression.IsAggregate()) expression.put_AggregateInput(mSortedRows);
+        mReaders.push_back(dynamic_cast<ENode_Func_Agr*>(&expression) != nullptr
+                               ? nullptr
+                               : std::make_unique<ArgumentReader>(expression));
+    }
 }
 
 void GroupResult_Builder::FillRow(u32 first, u32 last) {
@@ -185,24 +191,20 @@ void GroupResult_Builder::FillRow(u32 first, u32 last) {
     for (size_t c = 0; c < mColumns.size(); ++c) {
         I_ENode& expression = *mColumns[c].expression;
         const smart_ptr<I_Field> field = mResult->get_Field(static_cast<u16>(c + 1));
-        smart_ptr<I_Value> computed;
-        if (expression.IsAggregate()) {
-            expression.BindAggregate(first, last);
-            if (auto* aggregate = dynamic_cast<ENode_Func_Agr*>(&expression)) computed = aggregate->get_Result();
+        // An aggregate computes the group now; an expression over one reads it afterwards.
+        if (expression.IsAggregate()) expression.BindAggregate(first, last);
+        smart_ptr<I_Value> result;
+        const I_Value* value = nullptr;
+        if (mReaders[c]) {
+            value = &mReaders[c]->Read(row);
+        } else {
+            result = dynamic_cast<ENode_Func_Agr&>(expression).get_Result();
+            value = result.get();
         }
-        if (!computed) {
-            ArgumentReader reader(expression);
-            const I_Value& value = reader.Read(row);
-            if (value.get_IsNull())
-                field->put_IsNull(true, kKeepOldValue);
-            else
-                field->get_ValueForChange(kKeepOldValue)->Assign(value);
-            continue;
-        }
-        if (computed->get_IsNull())
+        if (value == nullptr || value->get_IsNull())
             field->put_IsNull(true, kKeepOldValue);
         else
-            field->get_ValueForChange(kKeepOldValue)->Assign(*computed);
+            field->get_ValueForChange(kKeepOldValue)->Assign(*value);
     }
     mResult->AddRecord();
 }

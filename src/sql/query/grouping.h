@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "kor/database.h"
@@ -32,13 +33,15 @@ void CheckGroupingItem(const smart_ptr<I_ENode>& item);
 // group's bounds and writes one row: an aggregate's result, or any other expression (a
 // column, a constant, a bound value, a scalar subquery) evaluated at the group's first row.
 //
-// The result table is temporary, without a name; it lives in RAM up to 1000 rows and as the
-// database's tables do above. Its columns take the type each expression reports
-// (`get_FieldType`), all nullable.
+// The result table is a derived table without a name, never one of the database's user
+// tables; it lives in RAM up to 1000 rows and as the database's tables do above, and goes with
+// the last reference to it (`DropTable` frees it at once). Its columns take the type each
+// expression reports (`get_FieldType`), all nullable.
 class GroupResult_Builder {
 public:
     static constexpr u32 kRamRowLimit = 1000;
 
+    // Borrows the two lists, which the caller keeps until `Build` returns.
     GroupResult_Builder(smart_ptr<I_DatabaseEx> database, smart_ptr<AggregateRows> source,
                         const std::vector<GroupedColumn>& columns, const std::vector<smart_ptr<I_ENode>>& groupBy);
 
@@ -53,6 +56,9 @@ private:
     void CreateResultTable(u32 estimate);
     void BindAggregates();
     void FillRow(u32 first, u32 last);
+
+    // One reader for each column that is not a bare aggregate, made once for all groups.
+    std::vector<std::unique_ptr<ArgumentReader>> mReaders;
 
     smart_ptr<I_DatabaseEx> mDatabase;
     smart_ptr<AggregateRows> mSource;

@@ -138,6 +138,7 @@ u16 Node_QuerySelect::get_ColumnCount() {
 }
 
 void Node_QuerySelect::Check(SqlEnvironment* env) {
+    if (mPivot) ExpandPivots(*env);
     if (mTableExpr) mTableExpr->Check(env);
     if (mSelectList) {
         const bool late = mTableExpr && mTableExpr->get_ResolveLate();

@@ -21,6 +21,7 @@ namespace kor::ksql {
 class Node_SelectList;
 class Node_TableExpr;
 class Node_TableRef;
+class Node_Table_Pivot;
 
 // A query expression: a node whose execution leaves a result cursor in the environment. The
 // statement, subquery or set operation that holds it checks it once and runs it as often as
@@ -127,6 +128,9 @@ private:
 
     // One row of the select list's values, without reading any table.
     void ExecuteWithoutFrom(SqlEnvironment& env);
+    // Rewrites each PIVOT of the FROM list into a grouped query over its source (pivot.cpp).
+    void ExpandPivots(SqlEnvironment& env);
+    void ExpandPivot(SqlEnvironment& env, Node_Table_Pivot& pivot);
 
     u8 mAll;
     smart_ptr<Node_SelectList> mSelectList;

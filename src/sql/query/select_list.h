@@ -152,6 +152,11 @@ public:
     bool get_HasAggregate() const noexcept { return mHasAggregate != 0; }
     // Reads the two flags again from the elements.
     void RecomputeFlags();
+    // Puts `element` at `position` (from 1); PIVOT replaces its value columns so.
+    void put_Element(u32 position, smart_ptr<SelectList_Elem> element) {
+        mElements.put_Item(position, std::move(element));
+        RecomputeFlags();
+    }
 
 private:
     ~Node_SelectList() override = default;

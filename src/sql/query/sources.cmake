@@ -1,5 +1,7 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/grouping.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/set_operations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pivot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_expr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_factories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/query_walker.cpp

@@ -44,6 +44,8 @@ public:
     void CheckGroupBy(SqlEnvironment* env);
 
     const ArrayOfSmartPtrs<Node_TableRef>& get_From() const noexcept { return mFrom; }
+    // Puts `item` at FROM-list position `position` (from 1); PIVOT puts its source there.
+    void put_FromItem(u32 position, smart_ptr<Node_TableRef> item);
     const smart_ptr<I_ENode>& get_Where() const noexcept { return mWhere; }
     const smart_ptr<ExpressionList>& get_GroupBy() const noexcept { return mGroupBy; }
     const smart_ptr<I_ENode>& get_Having() const noexcept { return mHaving; }

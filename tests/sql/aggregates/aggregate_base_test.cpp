@@ -55,6 +55,34 @@ TEST_F(AggregateTest, FactoriesMakeEachKindWithItsNameAndQuantifier) {
         EXPECT_FALSE(CreateTwoArgAggregateFunc(kind, Col(i), Col(n), false)) << kind;
 }
 
+TEST_F(AggregateTest, RebuildingKeepsTheKindTheQuantifierAndTheForm) {
+    struct Case {
+        smart_ptr<I_ENode> original;
+        const char* name;
+        i32 kind;
+        bool distinct;
+    };
+    const Case cases[] = {
+        {CreateAggregateFunc(kAggSum, Col(i), false), "SUM", kAggSum, true},
+        {CreateAggregateFunc(kAggMax, Col(i), true), "MAX", kAggMax, false},
+        {CreateAggregateFunc(kAggCountStar, nullptr, true), "COUNT( fldName )", kAggCount, false},
+        {CreateStdDevPopFunc(6, Col(i), false), "STDDEV_POP", kAggStdDev, true},
+        {CreateAggregateFunc(kAggStdDev, Col(i), true), "STDDEV", kAggStdDev, false},
+        {CreateTwoArgAggregateFunc(kAggCovar, Col(i), Col(n), false), "COVAR", kAggCovar, false},
+        {CreateAggregateFunc(kAggBitXor, Col(i), true), "BitXor", kAggBitXor, false},
+    };
+    for (const Case& c : cases) {
+        const smart_ptr<I_ENode> rebuilt = RebuildAggregate(dynamic_cast<ENode_Func_Agr&>(*c.original), Col(d),
+                                                            c.kind == kAggCovar ? Col(u) : nullptr);
+        auto* node = dynamic_cast<ENode_Func_Agr*>(rebuilt.get());
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_STREQ(node->get_Name(), c.name);
+        EXPECT_EQ(node->get_Kind(), c.kind) << c.name;
+        EXPECT_EQ(node->get_Distinct(), c.distinct) << c.name;
+        EXPECT_EQ(node->get_Argument(0)->get_Field().get(), static_cast<I_Field*>(d.get())) << c.name;
+    }
+}
+
 TEST_F(AggregateTest, OneCountServesEveryFace) {
     smart_ptr<I_ENode> node = CreateAggregateFunc(kAggSum, Col(i), true);
     const smart_ptr<I_SqlNode> sqlFace = query_interface<I_SqlNode>(node);

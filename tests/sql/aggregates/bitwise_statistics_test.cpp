@@ -33,6 +33,11 @@ TEST_F(Bitwise, CombineTheNonNullValuesAsUnsigned64Bits) {
         EXPECT_EQ(node->get_DataType(), kDataInteger);
     }
     EXPECT_EQ(WholeTable(Agg(kAggBitOr, Col(i)), 8)->get_ULLong(), 15u);
+    // A constant is taken once for each row of the group, also without a table to walk.
+    EXPECT_EQ(Group(Agg(kAggBitXor, Int(5)), {1, 2, 3})->get_ULLong(), 5u);
+    EXPECT_EQ(WholeTable(Agg(kAggBitXor, Int(5)), 2)->get_ULLong(), 0u);
+    EXPECT_EQ(WholeTable(Agg(kAggBitOr, Int(5)), 2)->get_ULLong(), 5u);
+    EXPECT_EQ(WholeTable(Agg(kAggBitAnd, Int(5)), 0)->get_ULLong(), kAllBits);
     // An expression is evaluated for every row: (12 + 1) | (10 + 1) = 15.
     EXPECT_EQ(Group(Agg(kAggBitOr, MakeBinaryFunc(kOperatorPlus, Col(i), Int(1))), {1, 2})->get_ULLong(), 15u);
 }
@@ -74,6 +79,9 @@ TEST_F(Statistics, StandardDeviationsOfSampleAndPopulation) {
     EXPECT_EQ(Result(node, {9}), std::nullopt);
     EXPECT_NEAR(*Result(node, eight), 2.138089935299395, kTolerance);
     EXPECT_EQ(Result(node, {}), std::nullopt);
+    // A constant is one value for each row: no deviation, NULL without rows.
+    EXPECT_EQ(Result(Agg(kAggStdDev, Int(5)), {1, 2, 3}), 0.0);
+    EXPECT_EQ(Result(Agg(kAggStdDev, Int(5)), {}), std::nullopt);
 }
 
 TEST_F(Statistics, CovarianceAndCorrelationOfCompletePairs) {

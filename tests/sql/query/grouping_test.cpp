@@ -1,9 +1,12 @@
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
 
+#include "expressions/functions/links/link_functions.h"
 #include "sql/aggregates/aggregate_fixture.h"
 #include "sql/query/grouping.h"
+#include "support/code_of.h"
 
 namespace kor::ksql::test {
 namespace {
@@ -74,6 +77,8 @@ TEST_F(Grouping, WithoutGroupByThereIsExactlyOneRow) {
     const smart_ptr<I_TableEx> empty = Build(Input({}), columns, {Col(i)});
     EXPECT_EQ(empty->get_FieldCount(), 5);
     EXPECT_EQ(empty->get_RecordCount(), 0u);
+    // No result is one of the database's tables.
+    EXPECT_EQ(db->get_TableCount(), 2u);
 }
 
 TEST_F(Grouping, ResultColumnsTakeTheTypesTheirExpressionsReport) {
@@ -106,39 +111,128 @@ TEST_F(Grouping, ASecondBuildOfTheSameTreeSeesTheNewData) {
     EXPECT_EQ(Read(Build(AllOf(4), columns, {Col(i)})), (Table{{1, 1}, {2, 2}, {3, 1}}));
 }
 
-TEST_F(Grouping, ManyRowsMatchAHandComputation) {
-    // 3000 rows in 60 groups with NULLs in both columns, against a model kept in maps.
+TEST_F(Grouping, ALinkCannotBoundAGroup) {
+    const smart_ptr<I_ENode> link(new ENode_Link());
+    EXPECT_EQ(kor::test::CodeOf([&] { CheckGroupingItem(link); }), 0x0A000u);
+    EXPECT_EQ(kor::test::CodeOf([&] { CheckGroupingItem(Col(i)); }), 0u);
+    EXPECT_EQ(kor::test::CodeOf([&] { Build(AllOf(0), Columns({Agg(kAggCountStar, nullptr)}), {link}); }), 0x0A000u);
+}
+
+// Many rows with NULLs in the key and the value, grouped over one table and over an outer
+// join, against a model of each group kept in a map.
+class ManyRows : public Grouping {
+protected:
+    static constexpr u32 kRows = 100000;
+    static constexpr u32 kPartners = 8000;
+
+    // The aggregates of one group's values, as the model computes them.
+    static std::vector<std::optional<double>> Expected(const std::optional<i64>& key, u32 rows,
+                                                       const std::vector<i64>& values) {
+        std::set<i64> distinct(values.begin(), values.end());
+        i64 sum = 0;
+        u64 bits = 0;
+        double squares = 0;
+        for (const i64 v : values) {
+            sum += v;
+            bits |= static_cast<u64>(v);
+            squares += double(v) * double(v);
+        }
+        i64 distinctSum = 0;
+        for (const i64 v : distinct) distinctSum += v;
+        const double n = double(values.size());
+        std::vector<std::optional<double>> row = {key ? std::optional<double>(double(*key)) : std::nullopt,
+                                                  double(rows),
+                                                  n,
+                                                  double(distinct.size()),
+                                                  double(sum),
+                                                  double(distinctSum)};
+        if (values.empty()) {
+            row.insert(row.end(), {std::nullopt, std::nullopt, std::nullopt, 0.0, std::nullopt});
+        } else {
+            const double mean = double(sum) / n;
+            row.insert(row.end(), {double(*distinct.begin()), double(*distinct.rbegin()), mean, double(bits),
+                                   std::sqrt(std::max(0.0, squares / n - mean * mean))});
+        }
+        return row;
+    }
+
+    static std::vector<std::vector<std::optional<double>>> ReadDoubles(const smart_ptr<I_TableEx>& result) {
+        std::vector<std::vector<std::optional<double>>> rows;
+        for (RecID rec = 1; rec <= result->get_RecordCount(); ++rec) {
+            result->put_RecID(rec);
+            std::vector<std::optional<double>> row;
+            for (u16 c = 1; c <= result->get_FieldCount(); ++c) {
+                const smart_ptr<I_Value> value = result->get_Field(c)->get_Value();
+                row.push_back(value->get_IsNull() ? std::nullopt : std::optional<double>(value->get_Double()));
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    void Check(const smart_ptr<AggregateRows>& rows, const smart_ptr<I_ENode>& key, const smart_ptr<I_ENode>& value,
+               const std::map<std::optional<i64>, std::pair<u32, std::vector<i64>>>& model) {
+        const auto columns =
+            Columns({key, Agg(kAggCountStar, nullptr), Agg(kAggCount, value), Agg(kAggCount, value, false),
+                     Agg(kAggSum, value), Agg(kAggSum, value, false), Agg(kAggMin, value), Agg(kAggMax, value),
+                     Agg(kAggAvg, value), Agg(kAggBitOr, value), CreateStdDevPopFunc(6, value, true)});
+        const auto got = ReadDoubles(Build(rows, columns, {key}));
+        ASSERT_EQ(got.size(), model.size());
+        size_t g = 0;
+        for (const auto& [group, entry] : model) {
+            const auto expected = Expected(group, entry.first, entry.second);
+            ASSERT_EQ(got[g].size(), expected.size());
+            for (size_t c = 0; c < expected.size(); ++c) {
+                ASSERT_EQ(got[g][c].has_value(), expected[c].has_value()) << "group " << g << " column " << c;
+                if (expected[c]) {
+                    EXPECT_NEAR(*got[g][c], *expected[c], 1e-6 * (1 + std::abs(*expected[c]))) << c;
+                }
+            }
+            ++g;
+        }
+    }
+};
+
+TEST_F(ManyRows, OverOneTableMatchAHandComputation) {
     std::mt19937 random(7);
     std::vector<std::optional<i64>> groups, values;
-    for (u32 r = 0; r < 3000; ++r) {
-        groups.push_back(random() % 61 == 0 ? std::nullopt : std::optional<i64>(random() % 60));
+    for (u32 r = 0; r < kRows; ++r) {
+        groups.push_back(random() % 97 == 0 ? std::nullopt : std::optional<i64>(random() % 5000));
         values.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 200) - 100));
     }
     Fill<i64>(i, groups);
     const smart_ptr<I_FieldEx> v = Add(t, "v", kTypeLong, kFieldNullable);
     Fill<i64>(v, values);
-    struct Model {
-        u32 rows = 0, count = 0;
-        i64 sum = 0;
-        std::optional<i64> max;
-        std::set<i64> distinct;
-    };
-    std::map<std::optional<i64>, Model> model;
-    for (u32 r = 0; r < 3000; ++r) {
-        Model& m = model[groups[r]];
-        ++m.rows;
-        if (!values[r]) continue;
-        ++m.count;
-        m.sum += *values[r];
-        m.max = std::max(m.max.value_or(*values[r]), *values[r]);
-        m.distinct.insert(*values[r]);
+    std::map<std::optional<i64>, std::pair<u32, std::vector<i64>>> model;
+    for (u32 r = 0; r < kRows; ++r) {
+        auto& entry = model[groups[r]];
+        ++entry.first;
+        if (values[r]) entry.second.push_back(*values[r]);
     }
-    Table expected;
-    for (const auto& [group, m] : model)
-        expected.push_back({group, m.rows, m.count, m.sum, m.max, i64(m.distinct.size())});
-    const auto columns = Columns({Col(i), Agg(kAggCountStar, nullptr), Agg(kAggCount, Col(v)), Agg(kAggSum, Col(v)),
-                                  Agg(kAggMax, Col(v)), Agg(kAggCount, Col(v), false)});
-    EXPECT_EQ(Read(Build(AllOf(3000), columns, {Col(i)})), expected);
+    Check(AllOf(kRows), Col(i), Col(v), model);
+}
+
+TEST_F(ManyRows, OverAnOuterJoinMatchAHandComputation) {
+    // t LEFT JOIN w: each t record meets one w record, or none (a row with 0 for w). The
+    // groups are w.k's values, the NULL group holding the rows without a partner.
+    std::mt19937 random(11);
+    std::vector<std::optional<i64>> keys, values;
+    for (u32 r = 0; r < kPartners; ++r)
+        keys.push_back(random() % 13 == 0 ? std::nullopt : std::optional<i64>(random() % 5000));
+    for (u32 r = 0; r < kRows; ++r)
+        values.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 200) - 100));
+    Fill<i64>(k, keys);
+    Fill<i64>(i, values);
+    smart_ptr<AggregateRows> rows(new AggregateRows(2));
+    std::map<std::optional<i64>, std::pair<u32, std::vector<i64>>> model;
+    for (RecID r = 1; r <= kRows; ++r) {
+        const RecID partner = random() % 5 == 0 ? 0 : RecID(1 + random() % kPartners);
+        rows->AppendRow(Recs{r, partner});
+        auto& entry = model[partner == 0 ? std::nullopt : keys[partner - 1]];
+        ++entry.first;
+        if (values[r - 1]) entry.second.push_back(*values[r - 1]);
+    }
+    Check(rows, Col(k, 2), Col(i, 1), model);
 }
 
 }  // namespace

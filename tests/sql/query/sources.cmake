@@ -1,4 +1,10 @@
-list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/grouping_test.cpp)
+list(APPEND sql_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/grouping_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/set_operations_test.cpp
+)
 list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/select_test.cpp)
 list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/sql_text_test.cpp)
 list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/view_test.cpp)
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/set_operation_text_test.cpp)
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/grouping_text_test.cpp)
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/pivot_text_test.cpp)

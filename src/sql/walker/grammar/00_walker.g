@@ -61,7 +61,8 @@ public:
 // when its statement's turn comes, after the statements before it have run.
 statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 { smart_ptr<I_SqlNode> s; }
-    : ( #(t:SQL_STATEMENT { mInTrigger = false; mStatementStart = StartOffset(t); mStatementEnd = EndOffset(t); }
+    : ( #(t:SQL_STATEMENT { mInTrigger = false; mNewAlias.clear(); mOldAlias.clear();
+                            mStatementStart = StartOffset(t); mStatementEnd = EndOffset(t); }
           s=statement) { r->AddItem(s); s = nullptr; } )*
     ;
 

@@ -22,7 +22,8 @@ query_expression returns [smart_ptr<Node_QueryExpr> r]
 // One query primary, or (in the set operations' alternatives) an operation over two bodies.
 query_expression_body returns [smart_ptr<Node_QueryExpr> r]
 { DepthGuard depth(mDepth); smart_ptr<Node_QueryValues::Rows> rows; smart_ptr<Node_TableRef> t; }
-    : #("values" rows=table_value_constructor) { r = CreateQueryValues(rows); }
+    : r=query_set_operation
+    | #("values" rows=table_value_constructor) { r = CreateQueryValues(rows); }
     | #("table" n:IDENTIFIER) { r = CreateQueryTable(n->getText().c_str()); }
     | r=query_select
     | t=table_reference { r = CreateQueryTRef(t); }
@@ -84,6 +85,7 @@ table_reference returns [smart_ptr<Node_TableRef> r]
         | n:IDENTIFIER ( a=correlation_name )? { r = CreateTableNonJoinByName(n->getText(), a); }
         )
       )
+    | r=pivot_table
     ;
 
 correlation_name returns [std::string r]

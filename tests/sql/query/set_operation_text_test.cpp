@@ -1,0 +1,89 @@
+#include "sql/query/query_fixture.h"
+
+namespace kor::ksql::test {
+namespace {
+
+class SetOperationText : public QueryTest {
+protected:
+    SetOperationText() {
+        Add({{1, "ann", 30}, {2, "bob", 10}, {3, "cy", std::nullopt}, {4, "dee", 20}, {5, "bob", 40}});
+    }
+
+    Rows Select(const char* text) { return ReadRows(sql->SqlSelect(String(text))); }
+    // The rows in sorted order, for operations whose answer has no order of its own.
+    Rows Sorted(const char* text) {
+        Rows rows = Select(text);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    u32 Code(const char* text) {
+        return kor::test::CodeOf([&] { sql->SqlSelect(String(text)); });
+    }
+};
+
+TEST_F(SetOperationText, EachOperatorOverSelectTableAndValues) {
+    struct Case {
+        const char* text;
+        Rows sorted;
+    };
+    const Case cases[] = {
+        {"SELECT name FROM people UNION SELECT name FROM people", {"ann", "bob", "cy", "dee"}},
+        {"SELECT name FROM people UNION ALL VALUES ('zed')", {"ann", "bob", "bob", "cy", "dee", "zed"}},
+        {"SELECT name FROM people EXCEPT VALUES ('bob'), ('cy')", {"ann", "dee"}},
+        {"SELECT name FROM people EXCEPT ALL VALUES ('bob'), ('cy')", {"ann", "bob", "dee"}},
+        {"SELECT name FROM people INTERSECT VALUES ('bob'), ('bob'), ('eve')", {"bob"}},
+        {"SELECT name FROM people INTERSECT ALL VALUES ('bob'), ('bob'), ('bob')", {"bob", "bob"}},
+        {"SELECT score FROM people UNION VALUES (10), (99)", {"10", "20", "30", "40", "99", "NULL"}},
+        {"TABLE people EXCEPT SELECT * FROM people WHERE id > 1", {"1|ann|30"}},
+        {"VALUES (1), (1), (2) INTERSECT ALL VALUES (1), (1), (1)", {"1", "1"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Sorted(c.text), c.sorted) << c.text;
+}
+
+TEST_F(SetOperationText, UnionAllKeepsEachOperandsOrderAndTheOtherFlagsStayTheirOwn) {
+    EXPECT_EQ(Select("SELECT id FROM people WHERE id < 3 UNION ALL SELECT id FROM people WHERE id < 3"),
+              (Rows{"1", "2", "1", "2"}));
+    // (x UNION ALL y) UNION z: the outer UNION drops the duplicates the inner one kept.
+    EXPECT_EQ(Sorted("VALUES (1) UNION ALL VALUES (1) UNION VALUES (2)"), (Rows{"1", "2"}));
+    EXPECT_EQ(Sorted("VALUES (1) UNION VALUES (1) UNION ALL VALUES (1)"), (Rows{"1", "1"}));
+}
+
+TEST_F(SetOperationText, IntersectBindsTighterThanUnion) {
+    // 1 UNION (2 INTERSECT 3) is {1}; (1 UNION 2) INTERSECT 3 would be empty.
+    EXPECT_EQ(Sorted("VALUES (1) UNION VALUES (2) INTERSECT VALUES (3)"), (Rows{"1"}));
+    EXPECT_EQ(Sorted("VALUES (1) EXCEPT VALUES (1) INTERSECT VALUES (2)"), (Rows{"1"}));
+}
+
+TEST_F(SetOperationText, OrderAndLimitApplyOnceToTheCombinedRows) {
+    EXPECT_EQ(Select("SELECT name FROM people WHERE id > 2 UNION SELECT name FROM people ORDER BY name DESC LIMIT 3"),
+              (Rows{"dee", "cy", "bob"}));
+    EXPECT_EQ(Select("VALUES (3), (1) UNION ALL VALUES (2) ORDER BY 1 LIMIT 2 OFFSET 1"), (Rows{"2", "3"}));
+}
+
+TEST_F(SetOperationText, ARunAfterTheDataChangedSeesTheNewRows) {
+    smart_ptr<BoundValues> none(new BoundValues);
+    const char* text = "SELECT name FROM people UNION SELECT name FROM people ORDER BY name";
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    Add({{6, "eve", 1}});
+    EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
+    EXPECT_EQ(Select(text), (Rows{"ann", "bob", "cy", "dee", "eve"}));
+}
+
+TEST_F(SetOperationText, LongChainsRunOrAreRefusedWithoutOverflow) {
+    const auto chain = [](int operands) {
+        std::string text = "VALUES (0)";
+        for (int i = 1; i < operands; ++i) text += " UNION ALL VALUES (" + std::to_string(i) + ")";
+        return text;
+    };
+    EXPECT_EQ(Select(chain(200).c_str()).size(), 200u);
+    // Beyond the nesting the walker takes, the statement is refused as a syntax error.
+    EXPECT_EQ(Code(chain(5000).c_str()), 0x71000u);
+}
+
+TEST_F(SetOperationText, OperandsThatDoNotPairUpAreRefused) {
+    EXPECT_EQ(Code("SELECT name FROM people UNION SELECT id FROM people"), 0x80508u);
+    EXPECT_EQ(Code("SELECT name, id FROM people UNION VALUES ('x')"), 0x80508u);
+}
+
+}  // namespace
+}  // namespace kor::ksql::test
