@@ -105,16 +105,17 @@ void Node_Select::Dump(I_OStream& stream) {
 
 void Node_Select::Check(SqlEnvironment* env) {
     if (mQuery) mQuery->Check(env);
-    const auto* select = dynamic_cast<const Node_QuerySelect*>(mQuery.get());
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
     // A SELECT without FROM yields its one row whatever ORDER BY and LIMIT say.
     if (select != nullptr && !select->get_TableExpr()) return;
     env->rowLimit = static_cast<i32>(mLimit);
     env->rowOffset = mOffset;
     if (!mOrderBy) return;
-    const Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
+    Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
     const bool grouped =
         tableExpr != nullptr && (tableExpr->get_GroupBy() || tableExpr->get_SelectList()->get_HasAggregate());
     smart_ptr<SortOrder> order(new SortOrder);
+    std::vector<smart_ptr<I_ENode>> lateKeys;
     for (const smart_ptr<Node_Select_OrderBy_Elem>& element : *mOrderBy) {
         element->Check(env);
         const u32 direction = element->get_Ascending() ? kSortAscending : kSortDescending;
@@ -132,6 +133,14 @@ void Node_Select::Check(SqlEnvironment* env) {
         // A key outside the select list sorts by a field of a FROM table; groups have no
         // such value of their own.
         if (grouped) throw xSyntaxOrAccessSQLError(0x42508);
+        // Over a subquery or a view the field exists only once the query ran: the table
+        // expression binds the key at each run.
+        if (tableExpr != nullptr && tableExpr->get_ResolveLate()) {
+            lateKeys.resize(order->get_Count() + 1);
+            lateKeys.back() = element->get_Key();
+            order->AddItem(nullptr, 0, direction);
+            continue;
+        }
         const smart_ptr<I_ENode> bound = key->Prepare(env);
         const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
         if (!field) {
@@ -141,6 +150,10 @@ void Node_Select::Check(SqlEnvironment* env) {
             throw xFieldError(0x8050B, text);
         }
         order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), direction);
+    }
+    if (!lateKeys.empty()) {
+        lateKeys.resize(order->get_Count());
+        tableExpr->put_LateSortKeys(std::move(lateKeys));
     }
     env->sortOrder = order;
 }
@@ -187,16 +200,20 @@ smart_ptr<SortOrder> BindSortItems(Table_Indirect& table, const SortOrder& order
 void ApplyOrderAndLimit(SqlEnvironment& env, Table_Indirect& table) { ApplyDistinctOrderAndLimit(env, table, false); }
 
 void ApplyDistinctOrderAndLimit(SqlEnvironment& env, Table_Indirect& table, bool distinct) {
-    const bool ordered = env.sortOrder && !env.sortOrder->get_IsEmpty() && !env.setOperationOperand;
-    const u16 columns = table.get_FieldCount();
+    ApplyRunOrder(env, table, distinct, env.sortOrder.get(), table.get_FieldCount());
+}
+
+void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, const SortOrder* sortOrder, u16 visible) {
+    const bool ordered = sortOrder != nullptr && !sortOrder->get_IsEmpty() && !env.setOperationOperand;
     u32 hidden = 0;
-    smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *env.sortOrder, hidden) : nullptr;
-    if (distinct && hidden == 0) {
+    smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *sortOrder, hidden) : nullptr;
+    const bool byColumns = hidden == 0 && visible == table.get_FieldCount();
+    if (distinct && byColumns) {
         if (order) table.put_SortOrder(order);
         table.put_Distinct(true);
     }
-    if (order && !(distinct && hidden == 0 && table.get_IsSortedByDistinct())) table.Sort(nullptr, *order);
-    if (distinct && hidden != 0) KeepFirstOfEqualRows(table, columns);
+    if (order && !(distinct && byColumns && table.get_IsSortedByDistinct())) table.Sort(nullptr, *order);
+    if (distinct && !byColumns) KeepFirstOfEqualRows(table, visible);
     if (hidden != 0) table.RemoveLastColumns(hidden);
     if (!env.setOperationOperand && env.rowLimit >= 0) table.ApplyLimit(static_cast<u32>(env.rowLimit), env.rowOffset);
     table.FirstRecord();

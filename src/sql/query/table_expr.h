@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/sets/bit_set.h"
@@ -13,6 +16,9 @@ class Table_Indirect;
 
 namespace kor::ksql {
 
+class AggregateRows;
+
+struct JoinPlan;
 class Node_SelectList;
 class Node_TableRef;
 
@@ -52,6 +58,9 @@ public:
     const smart_ptr<Node_SelectList>& get_SelectList() const noexcept { return mSelectList; }
     bool get_Distinct() const noexcept { return mDistinct; }
     bool get_ResolveLate() const noexcept { return mResolveLate; }
+    // The ORDER BY keys, by their place in the sort order, that name a column of a subquery or a
+    // view outside the select list; null for the other keys.
+    void put_LateSortKeys(std::vector<smart_ptr<I_ENode>> keys) { mLateSortKeys = std::move(keys); }
     bool get_SingleJoin() const noexcept { return mSingleJoin; }
 
     // The records of the FROM table that WHERE leaves, with the select list's columns: the
@@ -63,11 +72,16 @@ private:
 
     void ResolveFromItems(SqlEnvironment& env);
     void ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    void ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    void PlanJoin(SqlEnvironment& env);
     smart_ptr<ExpressionList> BindGroupBy(SqlEnvironment& env);
     // The grouping level over a selection: the selection itself without grouping.
     smart_ptr<Table_Indirect> GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
                                              const ExpressionList* groupBy, class WorkTables& work,
                                              const smart_ptr<Node_Explain>& explain);
+    smart_ptr<Table_Indirect> GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
+                                        const ExpressionList* groupBy, class WorkTables& work,
+                                        const smart_ptr<Node_Explain>& explain);
     smart_ptr<Node_Explain> StartStep(const smart_ptr<Node_Explain>& explain) const;
     void EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const;
 
@@ -79,6 +93,9 @@ private:
     bool mResolveLate = false;
     bool mSingleJoin = false;
     bool mDistinct = false;
+    // How the FROM tables are joined, fixed by `Check`.
+    std::shared_ptr<const JoinPlan> mJoinPlan;
+    std::vector<smart_ptr<I_ENode>> mLateSortKeys;
 };
 
 // Makes `records` (null for none) the rows of a result table, in RecID order.

@@ -1,6 +1,8 @@
 #include "sql/query/view_definition.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "expressions/name_lists.h"
 #include "kor/database.h"
@@ -123,6 +125,15 @@ smart_ptr<I_SqlNode> CreateViewDrop(smart_ptr<Name_List> names, u32 dropBehavior
 // A view is compiled from its own CREATE VIEW text on its first use; the compiled query keeps
 // its own environment, which lists the tables it reads: the view hears of their changes.
 void CompileView(SqlEnvironment& env, I_View& view) {
+    // A view whose text reads itself (OR REPLACE over its old self, stored) would compile
+    // itself for ever.
+    static thread_local std::vector<const I_View*> compiling;
+    if (std::find(compiling.begin(), compiling.end(), &view) != compiling.end())
+        throw xFeatureError(0x0A000, String("View that reads itself"));
+    compiling.push_back(&view);
+    struct Done {
+        ~Done() { compiling.pop_back(); }
+    } done;
     const smart_ptr<I_SqlNode> statement = ParseFirstStatement(view.get_ViewText());
     auto* definition = dynamic_cast<Node_ViewDef*>(statement.get());
     if (definition == nullptr || !definition->get_Query()) throw xViewError(0x88503, view.get_Name());

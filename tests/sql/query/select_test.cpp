@@ -1,7 +1,9 @@
 #include "sql/query/query_fixture.h"
 
+#include "expressions/variables/parameter_def.h"
 #include "kor/field.h"
 #include "sql/aggregates/aggregate_factories.h"
+#include "sql/expressions/sql_names.h"
 
 namespace kor::ksql::test {
 namespace {
@@ -188,6 +190,30 @@ TEST_F(SelectTest, AggregatesWithoutGroupByGiveOneRow) {
     EXPECT_EQ(RunCode(Statement(
                   Select(List({Elem(Col("name"))}), Grouped(Cmp(CountStar(), kCompareGreater, Int(1)), {}, nullptr)))),
               0x42510u);
+}
+
+smart_ptr<Name_List> Names(std::initializer_list<const char*> names) {
+    smart_ptr<Name_List> list(new VariableName_List);
+    for (const char* name : names) list->AddName(String(name));
+    return list;
+}
+
+TEST_F(SelectTest, IntoTakesExactlyOneRowOfAsManyColumns) {
+    const auto into = [](smart_ptr<I_ENode> where, std::initializer_list<smart_ptr<SelectList_Elem>> list) {
+        return Statement(CreateQuerySelect(QueryTest::List(list), From("people", std::move(where)), true,
+                                           Names({"@who", "@points"})));
+    };
+    Check(into(Cmp(Col("id"), kCompareEqual, Int(4)), {Elem(Col("name")), Elem(Col("score"))}));
+    Execute();
+    EXPECT_EQ(FindVariable(env.get(), String("@who"))->MakeValue()->get_String().toUTF8(), "dee");
+    EXPECT_EQ(FindVariable(env.get(), String("@points"))->get_Long(0), 20);
+    EXPECT_EQ(env->resultCursor->get_RecordCount(), 1u);
+    EXPECT_EQ(RunCode(into(Cmp(Col("id"), kCompareEqual, Int(9)), {Elem(Col("name")), Elem(Col("score"))})), 0x21501u);
+    EXPECT_EQ(RunCode(into(Cmp(Col("name"), kCompareEqual, Str("bob")), {Elem(Col("name")), Elem(Col("score"))})),
+              0x21502u);
+    EXPECT_EQ(RunCode(into(nullptr, {Elem(Col("id")), Elem(Col("name")), Elem(Col("score"))})), 0x21501u);
+    EXPECT_EQ(RunCode(Statement(CreateQuerySelect(List({Elem(Col("id"))}), From("people"), true, Names({"nobody"})))),
+              0x51500u);
 }
 
 }  // namespace

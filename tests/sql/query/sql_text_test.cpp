@@ -1,3 +1,4 @@
+#include "database/object/database_imp.h"
 #include "sql/query/query_fixture.h"
 
 namespace kor::ksql::test {
@@ -51,6 +52,9 @@ TEST_F(SqlTextTest, SubqueriesAndWithQueriesInFromReadTheirRowsAtEachRun) {
                      "WHERE c > 1 OR n = 'cy' ORDER BY n"),
               (Rows{"bob|2", "cy|1"}));
     EXPECT_EQ(Select("SELECT v.No_name1 AS k FROM (VALUES (1), (5)) v ORDER BY k DESC"), (Rows{"5", "1"}));
+    // A key outside the select list names a column of the subquery.
+    EXPECT_EQ(Select("SELECT n FROM (SELECT name AS n, score AS s FROM people) AS q WHERE s > 0 ORDER BY s DESC"),
+              (Rows{"bob", "ann", "dee", "bob"}));
     EXPECT_EQ(Select("WITH w (who, points) AS (SELECT name, score FROM people WHERE score > 15) "
                      "SELECT who FROM w WHERE points < 35 ORDER BY who"),
               (Rows{"ann", "dee"}));
@@ -66,6 +70,32 @@ TEST_F(SqlTextTest, SubqueriesAndWithQueriesInFromReadTheirRowsAtEachRun) {
     EXPECT_EQ(sql->SqlExecute(String(text), none), 0u);
     EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 1u);
     EXPECT_EQ(Select(text), (Rows{"60", "40", "80", "32"}));
+}
+
+// The tables a query makes for its rows (copies of subqueries, grouped rows, joined rows) go
+// with its cursor; stored tables stay.
+TEST_F(SqlTextTest, NoTableOfAQueryOutlivesItsCursor) {
+    const auto* kernel = dynamic_cast<const Database_imp*>(db.get());
+    ASSERT_NE(kernel, nullptr);
+    const u32 tables = db->get_TableCount();
+    const u32 derived = kernel->get_DerivedTableCount();
+    const char* texts[] = {
+        "SELECT n FROM (SELECT name AS n FROM people) AS s ORDER BY n",
+        "SELECT name, COUNT(*) FROM people GROUP BY name",
+        "SELECT a.name FROM people a JOIN people b ON a.id = b.id",
+        "WITH w (k) AS (SELECT id FROM people) SELECT k FROM w",
+        "TABLE people",
+    };
+    for (const char* text : texts) {
+        smart_ptr<I_Cursor> cursor = sql->SqlSelect(String(text));
+        ASSERT_NE(cursor, nullptr) << text;
+        EXPECT_GT(cursor->get_RecordCount(), 0u) << text;
+        cursor->Close();
+        cursor = nullptr;
+        EXPECT_EQ(db->get_TableCount(), tables) << text;
+        EXPECT_EQ(kernel->get_DerivedTableCount(), derived) << text;
+    }
+    EXPECT_EQ(people->get_RecordCount(), 5u);
 }
 
 }  // namespace

@@ -66,5 +66,14 @@ TEST_F(ViewTest, ReplacingAndDroppingViews) {
     EXPECT_EQ(Code("SELECT * FROM v"), 0x70503u);
 }
 
+TEST_F(ViewTest, AViewThatReadsItselfIsRefusedWhenCompiled) {
+    sql->SqlExecute(String("CREATE VIEW v AS SELECT id FROM people"));
+    sql->SqlExecute(String("CREATE OR REPLACE VIEW v AS SELECT id FROM v WHERE id > 1"));
+    EXPECT_EQ(Select("SELECT * FROM v"), (Rows{"2", "3"}));
+    // Its stored text names itself: compiled anew, it would read itself.
+    db->get_View(String("v"))->put_SqlObject(nullptr);
+    EXPECT_EQ(Code("SELECT * FROM v"), 0x0A000u);
+}
+
 }  // namespace
 }  // namespace kor::ksql::test

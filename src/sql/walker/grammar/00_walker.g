@@ -45,14 +45,14 @@ public:
 
     // The nesting depth of the rules that recurse with the tree.
     u32 mDepth = 0;
+    // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
+    u32 mStatementStart = 0;
+    u32 mStatementEnd = 0;
 
     // The UTF-8 text being walked: definitions that keep their own source (views, procedures,
     // triggers, events, CHECK conditions) cut it out of here by the byte span of their node.
     std::string_view mText;
     std::string SourceText(const antlr::RefAST& node) const { return SpanText(mText, node); }
-    // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
-    u32 mStatementStart = 0;
-    u32 mStatementEnd = 0;
 }
 
 // ---------------------------------------------------------------- statement lists

@@ -9,8 +9,13 @@ query_statement returns [smart_ptr<I_SqlNode> r]
     ;
 
 with_statement returns [smart_ptr<I_SqlNode> r]
+    : #("with" r=with_query)
+    ;
+
+// The name, its columns, the named query, then the statement that uses it.
+with_query returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<ColumnName_List> c; smart_ptr<Node_QueryExpr> d; smart_ptr<I_SqlNode> b; }
-    : #("with" n:IDENTIFIER c=column_name_list d=query_expression b=query_statement)
+    : n:IDENTIFIER c=column_name_list d=query_expression b=query_statement
       { r = CreateQueryWith(n->getText().c_str(), c, d, b); }
     ;
 
@@ -45,10 +50,10 @@ table_value_constructor returns [smart_ptr<Node_QueryValues::Rows> r = MakeValue
 
 select_list returns [smart_ptr<Node_SelectList> r]
 { smart_ptr<SelectElementList> elements = MakeSelectElements(); smart_ptr<SelectList_Elem> e; }
-    : #(SELECT_LIST ( e=select_element { elements->AddItem(e); } )* ) { r = CreateSelectList(elements); }
+    : #(SELECT_LIST ( e=select_element_list { elements->AddItem(e); } )* ) { r = CreateSelectList(elements); }
     ;
 
-select_element returns [smart_ptr<SelectList_Elem> r]
+select_element_list returns [smart_ptr<SelectList_Elem> r]
 { smart_ptr<I_ENode> x; std::string a; }
     : #(SELECT_ELEM_LIST
         ( STAR { r = CreateSelectListElemStar(); }
@@ -78,14 +83,38 @@ table_expression returns [smart_ptr<Node_TableExpr> r]
       { r = CreateTableExpr(f, w, g, h); }
     ;
 
-table_reference returns [smart_ptr<Node_TableRef> r]
-{ DepthGuard depth(mDepth); smart_ptr<Node_QueryExpr> q; std::string a; }
+// A table, a view, the WITH query or a subquery, with its correlation name.
+non_join_table returns [smart_ptr<Node_TableRef> r]
+{ smart_ptr<Node_QueryExpr> q; std::string a; }
     : #(NON_JOIN_TABLE
         ( q=query_expression ( a=correlation_name )? { r = CreateTableNonJoin(q, a); }
         | n:IDENTIFIER ( a=correlation_name )? { r = CreateTableNonJoinByName(n->getText(), a); }
         )
       )
+    ;
+
+table_reference returns [smart_ptr<Node_TableRef> r]
+{ DepthGuard depth(mDepth); smart_ptr<Node_TableRef> left, right;
+  smart_ptr<Node_JoinSpec> spec; bool natural = false; u32 kind = kJoinInner; }
+    : r=non_join_table
+    | #("join" left=table_reference right=table_reference ( spec=join_specification[left, right] )?
+        ( "natural" { natural = true; } )? ( kind=join_type )? )
+      { r = CreateTableJoin(left, right, spec, natural, kind); }
     | r=pivot_table
+    ;
+
+join_specification [const smart_ptr<Node_TableRef>& left, const smart_ptr<Node_TableRef>& right]
+    returns [smart_ptr<Node_JoinSpec> r]
+{ smart_ptr<I_ENode> c; smart_ptr<ColumnName_List> u; }
+    : #("on" ( IDENTIFIER { r = CreateJoinSpec(nullptr); } | c=search_condition { r = CreateJoinSpec(c); } ) )
+    | #("using" u=column_name_list) { r = CreateJoinSpec(CreateJoinUsingCondition(left, right, u)); }
+    ;
+
+join_type returns [u32 r = kJoinInner]
+    : "inner"
+    | "left" { r = kJoinLeftOuter; }
+    | "right" { r = kJoinRightOuter; }
+    | "full" { r = kJoinFullOuter; }
     ;
 
 correlation_name returns [std::string r]
