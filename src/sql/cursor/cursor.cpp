@@ -131,15 +131,16 @@ void Cursor::ReleaseResult() noexcept {
     }
 }
 
+// The database closes its cursors before itself: nothing here may keep it from closing. A
+// derived table that cannot be dropped yet stays in the database, which drops it as it closes.
 void Cursor::Close() {
     UnlockAll();
     mLockManager = nullptr;
     mStatement = nullptr;
-    std::exception_ptr failure;
     try {
         ReleaseSourceTables();
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const xException&) {
+        // Still read elsewhere; see above.
     }
     ReleaseResult();
     if (mDatabase != nullptr) {
@@ -147,7 +148,6 @@ void Cursor::Close() {
         mDatabase->FreeCursorId(mCursorId);
         mDatabase = nullptr;
     }
-    if (failure) std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kshared/io/text_stream.h"
+#include "kshared/sets/bit_set.h"
 #include "sql/database/sql_database.h"
 #include "support/code_of.h"
 
@@ -76,6 +77,20 @@ protected:
         db->Close();
         return count;
     }
+    // The records that the index of t.n finds holding `value` there.
+    static std::vector<RecID> IndexedAt(const std::string& path, i32 value) {
+        smart_ptr<I_Database> db = MakeSqlDatabase(kStorageDisk);
+        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(path).get()));
+        db->Open();
+        const smart_ptr<I_Field> n = db->get_Table(String("t"))->get_Field(String("n"));
+        const smart_ptr<I_Value> key = n->get_Value()->Clone(false);
+        key->put_Long(value);
+        std::vector<RecID> found;
+        if (const smart_ptr<BitSet> set = n->FindValue(key, nullptr, false))
+            set->ForEach_1_Bit([&](RecID rec) { found.push_back(rec); });
+        db->Close();
+        return found;
+    }
 
     test::StoragePlace place;
     smart_ptr<I_SqlDatabase> shop;
@@ -93,6 +108,8 @@ TEST_F(AdminStatements, BackupCopiesAllButTheIndexFileIntoADatedFolder) {
     }
     shopDb()->Close();
     EXPECT_EQ(RecordsAt((stamps[0] / "shop").string()), 3u);
+    // The copy builds the index it lacks anew.
+    EXPECT_EQ(IndexedAt((stamps[0] / "shop").string(), 2), std::vector<RecID>{2});
 }
 
 TEST_F(AdminStatements, BackupOfOneFileDatabaseCopiesIt) {
@@ -261,6 +278,9 @@ std::string WarningsText() {
 }
 
 TEST_F(AdminStatements, PrintWritesToTheWarningsLogOnlyWhileWarningsAreOn) {
+    // The log is made in the current folder on its first line: there it goes with the test's files.
+    const fs::path folder = fs::current_path();
+    fs::current_path(place / "");
     const EWarningMode before = gWarningsMode;
     gWarningsMode = kWarningsOn;
     EXPECT_EQ(Code("PRINT 'first mark'; PRINT 40 + 2"), 0u);
@@ -273,6 +293,7 @@ TEST_F(AdminStatements, PrintWritesToTheWarningsLogOnlyWhileWarningsAreOn) {
     gWarningsMode = kWarningsOff;
     EXPECT_EQ(Code("PRINT 'second mark'"), 0u);
     gWarningsMode = before;
+    fs::current_path(folder);
     EXPECT_EQ(WarningsText().find("second mark"), std::string::npos);
 }
 

@@ -48,12 +48,6 @@ void DumpFlag(I_OStream& stream, bool flag, const char* name) {
     if (flag) DumpNameValueLine(stream, 1, String(name));
 }
 
-I_DatabaseEx& DatabaseOf(const SqlEnvironment* env) {
-    if (env == nullptr || env->database == nullptr)
-        throw xInternalError(kor::err::kNullArgument, "A statement needs its database");
-    return *env->database;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

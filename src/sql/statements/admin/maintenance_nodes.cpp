@@ -24,12 +24,6 @@ namespace {
 
 constexpr u32 kCopyChunk = 100000;
 
-I_DatabaseEx& DatabaseOf(const SqlEnvironment* env) {
-    if (env == nullptr || env->database == nullptr)
-        throw xInternalError(kor::err::kNullArgument, "A statement needs its database");
-    return *env->database;
-}
-
 // "YYYYMMDD_hhmmss/" of the local time `when`.
 String StampFolderName(std::time_t when) {
     std::tm local{};
@@ -165,6 +159,12 @@ void Node_Defragment::Dump(I_OStream& stream) { DumpLine(stream, "Defragment"); 
 
 // ---------------------------------------------------------------------------------------------
 // Names and references
+
+I_DatabaseEx& DatabaseOf(const SqlEnvironment* env) {
+    if (env == nullptr || env->database == nullptr)
+        throw xInternalError(kor::err::kNullArgument, "A statement needs its database");
+    return *env->database;
+}
 
 void CheckTableNames(SqlEnvironment& env, const TableName_List& names) {
     I_DatabaseEx& database = DatabaseOf(&env);

@@ -6,8 +6,9 @@
 #include "sql/expressions/sql_names.h"
 
 namespace kor {
+class I_DatabaseEx;
 class I_Location;
-}
+}  // namespace kor
 
 namespace kor::ksql {
 
@@ -71,6 +72,8 @@ using TableNames = smart_ptr<TableName_List>;
 // field leaves in their place.
 using FieldReferences = ArrayOfSmartPtrs<I_ENode>;
 
+// The database a statement works on; 0x99513 for an environment without one.
+I_DatabaseEx& DatabaseOf(const SqlEnvironment* env);
 // Each table named exists in the environment's database, else 0x70503 with the first name
 // that is missing.
 void CheckTableNames(SqlEnvironment& env, const TableName_List& names);

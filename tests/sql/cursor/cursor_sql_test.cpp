@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "database/storage/storage_place.h"
+#include "frame/error_codes.h"
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "support/code_of.h"
+
+namespace kor::ksql {
+namespace {
+
+using test::CodeOf;
+
+// The cursors that SELECT hands a host, over the table t of n: 10, 20, 30 in a disk database.
+class CursorThroughSql : public testing::Test {
+protected:
+    CursorThroughSql() : sql(CreateSqlDatabase(kStorageDisk)), db(query_interface<I_Database>(sql.get())) {
+        db->put_Location(place.Location("cursors"));
+        db->Create();
+        Run("CREATE TABLE t (n LONG)");
+        for (const char* value : {"10", "20", "30"}) Run(std::string("INSERT INTO t VALUES (") + value + ")");
+    }
+    ~CursorThroughSql() override {
+        if (db->get_IsOpen()) db->Close();
+    }
+
+    void Run(const std::string& text) { sql->SqlExecute(String(text.c_str())); }
+    smart_ptr<I_Cursor> Select(const char* text, u32 first = 2, u32 lock = 1) {
+        return sql->SqlSelect(String(text), first, lock, 1);
+    }
+    static i32 N(I_Cursor& cursor) { return cursor.get_Field(String("n"))->get_Value()->get_Long(); }
+    std::vector<i32> Stored() {
+        std::vector<i32> values;
+        const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t ORDER BY n");
+        while (cursor->Next()) values.push_back(N(*cursor));
+        return values;
+    }
+
+    test::StoragePlace place;
+    smart_ptr<I_SqlDatabase> sql;
+    smart_ptr<I_Database> db;
+};
+
+TEST_F(CursorThroughSql, WalksForwardsAndBack) {
+    const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t ORDER BY n DESC");
+    ASSERT_NE(cursor, nullptr);
+    std::vector<std::pair<u32, i32>> seen;
+    while (cursor->Next()) seen.push_back({cursor->get_Position(), N(*cursor)});
+    EXPECT_EQ(seen, (std::vector<std::pair<u32, i32>>{{1, 30}, {2, 20}, {3, 10}}));
+    EXPECT_TRUE(cursor->IsEOF());
+    seen.clear();
+    while (cursor->Prev()) seen.push_back({cursor->get_Position(), N(*cursor)});
+    EXPECT_EQ(seen, (std::vector<std::pair<u32, i32>>{{3, 10}, {2, 20}, {1, 30}}));
+}
+
+TEST_F(CursorThroughSql, WritesReachTheStoredTableAndSurviveAReopen) {
+    smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t ORDER BY n");
+    ASSERT_TRUE(cursor->put_Position(2));
+    cursor->get_Field(String("n"))->get_ValueForChange(kKeepOldValue)->put_Long(25);
+    cursor->UpdateRecord(0);
+    cursor->get_Field(String("n"))->get_ValueForChange(kKeepOldValue)->put_Long(40);
+    cursor->AddRecord();
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->DeleteRecord(0);
+    cursor = nullptr;
+    db->Close();
+    db->Open();
+    EXPECT_EQ(Stored(), (std::vector<i32>{25, 30, 40}));
+}
+
+TEST_F(CursorThroughSql, ReadOnlyCursorRefusesWrites) {
+    const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t", 2, 2);
+    EXPECT_TRUE(cursor->get_IsReadOnly());
+    EXPECT_EQ(CodeOf([&] { cursor->AddRecord(); }), err::kCursorReadOnly);
+    EXPECT_EQ(CodeOf([&] { cursor->UpdateRecord(0); }), err::kCursorReadOnly);
+    EXPECT_EQ(CodeOf([&] { cursor->DeleteRecord(0); }), err::kCursorReadOnly);
+    EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30}));
+}
+
+TEST_F(CursorThroughSql, LockingCursorsMeetOnCommonRowsOnly) {
+    smart_ptr<I_Cursor> holder = Select("SELECT n FROM t WHERE n < 25", 2, 3);
+    EXPECT_EQ(CodeOf([&] { Select("SELECT n FROM t WHERE n > 15", 2, 3); }), kor::err::kRecordLocked);
+    EXPECT_NE(Select("SELECT n FROM t WHERE n > 25", 2, 3), nullptr);
+    holder = nullptr;
+    EXPECT_NE(Select("SELECT n FROM t WHERE n > 15", 2, 3), nullptr);
+}
+
+TEST_F(CursorThroughSql, LiveCursorKeepsItsTableFromBeingDropped) {
+    smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t");
+    EXPECT_EQ(CodeOf([&] { Run("DROP TABLE t"); }), 0x70508u);
+    cursor = nullptr;
+    EXPECT_EQ(CodeOf([&] { Run("DROP TABLE t"); }), 0u);
+}
+
+TEST_F(CursorThroughSql, ClosingACursorOfAStoredTableKeepsTheTable) {
+    const smart_ptr<I_Cursor> cursor = Select("TABLE t");
+    ASSERT_NE(cursor, nullptr);
+    cursor->Close();
+    Run("INSERT INTO t VALUES (40)");
+    db->Close();
+    db->Open();
+    EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30, 40}));
+}
+
+TEST_F(CursorThroughSql, ClosingTheDatabaseReleasesOpenCursors) {
+    const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t", 2, 3);
+    db->Close();
+    EXPECT_EQ(cursor->get_Table(), nullptr);
+    db->Open();
+    EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30}));
+    EXPECT_NE(Select("SELECT n FROM t", 2, 3), nullptr);  // no lock outlived the close
+}
+
+}  // namespace
+}  // namespace kor::ksql
