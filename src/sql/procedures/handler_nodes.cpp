@@ -79,19 +79,17 @@ void Node_EcxeptionWhen::put_Others(smart_ptr<I_SqlNode> body) { mOthers = std::
 void Node_EcxeptionWhen::Check(SqlEnvironment* env) {
     const u32 count = mCodeLists->get_Count();
     for (u32 i = 1; i <= count; ++i) {
-        ErrorCodeName_List& codes = *mCodeLists->get_Item(i);
-        if (codes.get_Codes().get_Count() != codes.get_Names().get_Count()) {
-            // A second check reads the names again.
-            smart_ptr<ErrorCodeName_List> fresh(new ErrorCodeName_List);
-            for (const String& name : codes.get_Names()) fresh->AddName(name);
-            mCodeLists->put_Item(i, fresh);
-        }
-        ErrorCodeName_List& list = *mCodeLists->get_Item(i);
-        if (list.get_Codes().get_IsEmpty())
-            for (const String& name : list.get_Names()) {
+        const ErrorCodeName_List& written = *mCodeLists->get_Item(i);
+        // The codes are read from the names once; a check that stopped half-way reads them anew.
+        if (written.get_Codes().get_Count() != written.get_Names().get_Count()) {
+            smart_ptr<ErrorCodeName_List> read(new ErrorCodeName_List);
+            for (const String& name : written.get_Names()) {
                 const std::string text = name.toUTF8();
-                list.AddCode(ErrorNameToCode(text.c_str(), static_cast<u32>(text.size())));
+                read->AddName(name);
+                read->AddCode(ErrorNameToCode(text.c_str(), static_cast<u32>(text.size())));
             }
+            mCodeLists->put_Item(i, read);
+        }
         if (i <= mBodies->get_Count()) mBodies->get_Item(i)->Check(env);
     }
     if (mOthers) mOthers->Check(env);

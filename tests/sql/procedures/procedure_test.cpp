@@ -218,6 +218,20 @@ TEST_F(Procedures, RecursiveCallsKeepTheirOwnState) {
     EXPECT_EQ(Value("@r"), 321);
 }
 
+// A CALL answers the records its body changed, counted afresh at every call.
+TEST_F(Procedures, CallCountsTheRecordsItsBodyChanged) {
+    Run("CREATE TABLE c (n LONG); "
+        "CREATE PROCEDURE ins(IN k LONG) BEGIN DECLARE i LONG DEFAULT 0; "
+        "WHILE i < k DO SET i = i + 1; INSERT INTO c VALUES (i); END WHILE END; "
+        "CREATE PROCEDURE handled() BEGIN INSERT INTO c VALUES (10); RAISE 45001; INSERT INTO c VALUES (11); "
+        "EXCEPTION WHEN 45001 THEN INSERT INTO c VALUES (12); END");
+    EXPECT_EQ(Run("CALL ins(3)"), 3u);
+    EXPECT_EQ(Run("CALL ins(3)"), 3u);
+    EXPECT_EQ(Run("CALL ins(2); CALL ins(1)"), 3u);
+    EXPECT_EQ(Run("CALL handled()"), 2u);
+    EXPECT_EQ(Run("CREATE PROCEDURE outer_ins() BEGIN CALL ins(2); CALL handled(); END; CALL outer_ins()"), 4u);
+}
+
 TEST_F(Procedures, StoredTextIsTheStatementsOwnAndCompilesAfterReopen) {
     Run("SET @r = 0; CREATE PROCEDURE first_p() BEGIN SET @r = 1; END; "
         "CREATE PROCEDURE two(IN d INT) BEGIN SET @r = 2 + d; END; SET @r = 5");
@@ -234,6 +248,21 @@ TEST_F(Procedures, StoredTextIsTheStatementsOwnAndCompilesAfterReopen) {
     EXPECT_EQ(Value("@r"), 1);
     Run("DROP PROCEDURE first_p");
     EXPECT_EQ(FailureCode("CALL first_p()"), 0x92501u);
+}
+
+// A compiled body keeps the tables it writes; a body that no longer checks is never stored, so
+// it fails at every call.
+TEST_F(Procedures, BodyThatFailsItsCheckFailsEveryCall) {
+    Run("CREATE TABLE gone (n LONG); CREATE PROCEDURE uses() BEGIN INSERT INTO gone VALUES (1); END");
+    EXPECT_EQ(FailureCode("DROP TABLE gone"), 0x70508u);
+    EXPECT_EQ(Run("CALL uses()"), 1u);
+    Reopen();
+    Run("DROP TABLE gone");
+    const u32 first = FailureCode("CALL uses()");
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(FailureCode("CALL uses()"), first);
+    Run("CREATE TABLE gone (n LONG)");
+    EXPECT_EQ(Run("CALL uses()"), 1u);
 }
 
 }  // namespace
