@@ -1,15 +1,16 @@
 #include "sql/statements/data/insert_nodes.h"
 
 #include <vector>
-#include "expressions/node_explain.h"
 
 #include "expressions/fields/field_lists.h"
+#include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/table.h"
 #include "kor/trigger.h"
 #include "kor/view.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/query/query_expr.h"
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
 
@@ -193,6 +194,11 @@ u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* c
     }
     if (const smart_ptr<I_Trigger> after = target.get_Trigger(kTriggerOnInsert, kTriggerAfter, false)) after->Fire();
     return added;
+}
+
+const ValueRows* ValuesRowsOf(I_SqlNode& source) {
+    const auto* values = dynamic_cast<const Node_QueryValues*>(&source);
+    return values ? &values->get_Rows() : nullptr;
 }
 
 }  // namespace kor::ksql

@@ -1,10 +1,10 @@
 #include "sql/statements/data/update_node.h"
 
 #include <vector>
-#include "expressions/node_explain.h"
 
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/fields/field_lists.h"
+#include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/constraint.h"
 #include "kor/table.h"
