@@ -54,10 +54,8 @@ smart_ptr<I_TableEx> OnlyTableOf(I_ENode& expression) {
 smart_ptr<I_Value> HolderOfKind(ENodeDataType kind) {
     switch (kind) {
         case kDataInteger:
-            return internal::CreateValue(kTypeLLong, kValueNullable);
-        case kDataDouble:
-            return internal::CreateValue(kTypeDouble, kValueNullable);
             return MakeResultValue(kTypeLLong, true);
+        case kDataDouble:
             return MakeResultValue(kTypeDouble, true);
         case kDataDateTime:
             return MakeResultValue(kTypeDateTime, true);

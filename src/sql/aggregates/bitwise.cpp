@@ -1,4 +1,3 @@
-#include "kshared/values/value_factory.h"
 #include "sql/aggregates/aggregate_functions.h"
 
 namespace kor::ksql {
@@ -41,7 +40,6 @@ void ENode_Func_Bitwise<Step, kKindCode>::ComputeGroup() {
             });
         }
     }
-    smart_ptr<I_Value> result = internal::CreateValue(kTypeULLong);
     smart_ptr<I_Value> result = MakeResultValue(kTypeULLong);
     result->put_ULLong(acc);
     this->put_Result(std::move(result));

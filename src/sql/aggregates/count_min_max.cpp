@@ -1,5 +1,4 @@
 #include "expressions/fields/field_node.h"
-#include "kshared/values/value_factory.h"
 #include "sql/aggregates/aggregate_functions.h"
 
 namespace kor::ksql {
@@ -7,7 +6,6 @@ namespace kor::ksql {
 namespace {
 
 smart_ptr<I_Value> CountValue(u32 count) {
-    smart_ptr<I_Value> value = internal::CreateValue(kTypeULong);
     smart_ptr<I_Value> value = MakeResultValue(kTypeULong);
     value->put_ULong(count);
     return value;

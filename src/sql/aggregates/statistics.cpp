@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "expressions/fields/field_node.h"
-#include "kshared/values/value_factory.h"
 #include "sql/aggregates/aggregate_functions.h"
 
 namespace kor::ksql {
@@ -12,12 +11,6 @@ namespace kor::ksql {
 namespace {
 
 smart_ptr<I_Value> StatisticValue(std::optional<double> number) {
-    if (!number) {
-        smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble, kValueNullable);
-        value->put_IsNull(true);
-        return value;
-    }
-    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble);
     if (!number) return MakeResultValue(kTypeDouble, true);
     smart_ptr<I_Value> value = MakeResultValue(kTypeDouble);
     value->put_Double(*number);

@@ -1,6 +1,5 @@
 #include <optional>
 
-#include "kshared/values/value_factory.h"
 #include "sql/aggregates/aggregate_functions.h"
 #include "sql/core/sql_errors.h"
 
@@ -64,31 +63,23 @@ void RefuseDateArguments(ENode_Func& node) {
 }
 
 smart_ptr<I_Value> SignedValue(i64 number) {
-    smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong);
     smart_ptr<I_Value> value = MakeResultValue(kTypeLLong);
     value->put_LLong(number);
     return value;
 }
 
 smart_ptr<I_Value> UnsignedValue(u64 number) {
-    smart_ptr<I_Value> value = internal::CreateValue(kTypeULLong);
     smart_ptr<I_Value> value = MakeResultValue(kTypeULLong);
     value->put_ULLong(number);
     return value;
 }
 
 smart_ptr<I_Value> DoubleValue(double number) {
-    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble);
     smart_ptr<I_Value> value = MakeResultValue(kTypeDouble);
     value->put_Double(number);
     return value;
 }
 
-smart_ptr<I_Value> NullDouble() {
-    smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble, kValueNullable);
-    value->put_IsNull(true);
-    return value;
-}
 smart_ptr<I_Value> NullDouble() { return MakeResultValue(kTypeDouble, true); }
 
 }  // namespace

@@ -92,14 +92,5 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=drop_link_statement
     | r=show_schema_statement
     | r=show_triggers_statement
-    | r=administration_statement
-    | r=query_statement
-    | r=with_statement
     | r=data_change_statement
-    | r=create_table_statement
-    | r=create_index_statement
-    | r=create_role_statement
-    | r=alter_or_drop_statement
-    | r=create_view_statement
-    | r=drop_view_statement
     ;
