@@ -10,7 +10,6 @@
 #include "sql/query/set_operations.h"
 #include "sql/statements/admin/admin_factories.h"
 #include "sql/statements/tables/table_walk.h"
-#include "sql/procedures/procedure_walking.h"
 #include "sql/statements/properties/property_nodes.h"
 #include "sql/statements/data/data_factories.h"
 #include "sql/statements/transactions/transaction_nodes.h"
