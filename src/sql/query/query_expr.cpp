@@ -9,6 +9,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/cursor/cursor.h"
+#include "sql/query/join_plan.h"
 #include "sql/query/select_list.h"
 #include "sql/query/select_statement.h"
 #include "sql/query/table_expr.h"
@@ -24,6 +25,8 @@ namespace kor::ksql {
 Node_QueryExpr::~Node_QueryExpr() = default;
 
 smart_ptr<I_Cursor> Node_QueryExpr::get_Cursor() { return smart_ptr<I_Cursor>(mResultCursor); }
+
+smart_ptr<Node_Table_Join> Node_QueryExpr::get_JoinTableRef() { return nullptr; }
 
 u32 Node_QueryExpr::FindResultColumn(const std::string& qualifier, const std::string& name) {
     const smart_ptr<Node_SelectList> list = get_Select();
@@ -100,6 +103,13 @@ void Node_QueryTRef::Dump(I_OStream& stream) {
     DumpLine(stream, "QueryTableRef");
     DumpIndentGuard indent(stream);
     if (mTableRef) mTableRef->Dump(stream);
+}
+
+smart_ptr<Node_Table_Join> Node_QueryTRef::get_JoinTableRef() {
+    if (auto* join = dynamic_cast<Node_Table_Join*>(mTableRef.get())) return smart_ptr<Node_Table_Join>(join);
+    if (auto* item = dynamic_cast<Node_Table_NonJoin*>(mTableRef.get()))
+        if (const smart_ptr<Node_QueryExpr>& query = item->get_Query()) return query->get_JoinTableRef();
+    return nullptr;
 }
 
 void Node_QueryTRef::Check(SqlEnvironment* env) {

@@ -21,6 +21,7 @@ namespace kor::ksql {
 class Node_SelectList;
 class Node_TableExpr;
 class Node_TableRef;
+class Node_Table_Join;
 class Node_Table_Pivot;
 
 // A query expression: a node whose execution leaves a result cursor in the environment. The
@@ -33,6 +34,9 @@ public:
     // environment owns that cursor: the answer is good only while the environment keeps it.
     virtual smart_ptr<I_Cursor> get_Cursor();
     virtual smart_ptr<Node_SelectList> get_Select() { return nullptr; }
+    // The join a table-reference query stands for, also through parenthesised subqueries; null
+    // for every other query.
+    virtual smart_ptr<Node_Table_Join> get_JoinTableRef();
     // The 1-based position of a result column named `name`, 0 when there is none or the
     // names are known only once the query runs. ORDER BY resolves keys through it when the
     // query has no select list.
@@ -95,6 +99,7 @@ public:
 
     void Dump(I_OStream& stream) override;
     const smart_ptr<Node_TableRef>& get_TableRef() const noexcept { return mTableRef; }
+    smart_ptr<Node_Table_Join> get_JoinTableRef() override;
     void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
     void Check(SqlEnvironment* env) override;
 

@@ -251,9 +251,8 @@ void Node_TableExpr::ResolveFromItems(SqlEnvironment& env) {
     }
     // A parenthesised join stands for the join itself.
     if (auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom.get_Item(1).get()); item && item->get_Query())
-        if (auto* wrapped = dynamic_cast<Node_QueryTRef*>(item->get_Query().get()))
-            if (dynamic_cast<Node_Table_Join*>(wrapped->get_TableRef().get()) != nullptr)
-                mFrom.put_Item(1, wrapped->get_TableRef());
+        if (const smart_ptr<Node_Table_Join> join = item->get_Query()->get_JoinTableRef())
+            mFrom.put_Item(1, smart_ptr<Node_TableRef>(join.get()));
     const smart_ptr<Node_TableRef>& item = mFrom.get_Item(1);
     item->Check(&env);
     if (dynamic_cast<Node_Table_Join*>(item.get()) != nullptr) {

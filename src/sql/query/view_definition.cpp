@@ -76,7 +76,14 @@ void Node_ViewDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const String name = StringFromUTF8(mName);
     const String text = OwnText(*env);
     if (mOrReplace)
-        if (const smart_ptr<I_View> old = env->database->get_View(name)) env->database->DropView(old);
+        if (const smart_ptr<I_View> old = env->database->get_View(name)) {
+            // A new view that reads the one it replaces would read itself once stored.
+            const SqlEnvironment* own = mQuery ? mQuery->get_OwnEnvironment() : nullptr;
+            const I_Goods* goods = query_interface<I_Goods>(old.get()).get();
+            if (own != nullptr && own->get_Touched().Include(const_cast<I_Goods*>(goods)))
+                throw xFeatureError(0x0A000, String("View that reads itself"));
+            env->database->DropView(old);
+        }
     const smart_ptr<I_View> view = env->database->CreateView(name, text, mColumns, mQuery);
     if (mQuery && mQuery->get_OwnEnvironment() != nullptr)
         if (const smart_ptr<I_Consumer> consumer = query_interface<I_Consumer>(view.get()))

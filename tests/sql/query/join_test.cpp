@@ -68,6 +68,7 @@ TEST_F(JoinTest, EveryKindGivesTheRowsOfJoiningThenFiltering) {
          {"ann|2", "bob|1"}},
         {"SELECT a.name, b.name FROM people a JOIN people b ON a.id = b.id WHERE a.id < 3 ORDER BY 1",
          {"ann|ann", "bob|bob"}},
+        {"SELECT pet FROM (people JOIN pets ON id = holder) WHERE name = 'bob'", {"dog"}},
     };
     for (const JoinCase& c : cases) {
         Rows rows;

@@ -66,12 +66,14 @@ TEST_F(ViewTest, ReplacingAndDroppingViews) {
     EXPECT_EQ(Code("SELECT * FROM v"), 0x70503u);
 }
 
-TEST_F(ViewTest, AViewThatReadsItselfIsRefusedWhenCompiled) {
+TEST_F(ViewTest, AViewThatReadsItselfIsRefused) {
     sql->SqlExecute(String("CREATE VIEW v AS SELECT id FROM people"));
-    sql->SqlExecute(String("CREATE OR REPLACE VIEW v AS SELECT id FROM v WHERE id > 1"));
-    EXPECT_EQ(Select("SELECT * FROM v"), (Rows{"2", "3"}));
-    // Its stored text names itself: compiled anew, it would read itself.
-    db->get_View(String("v"))->put_SqlObject(nullptr);
+    EXPECT_EQ(Code("CREATE OR REPLACE VIEW v AS SELECT id FROM v WHERE id > 1"), 0x0A000u);
+    EXPECT_EQ(Select("SELECT * FROM v"), (Rows{"1", "2", "3"}));
+    // A stored text that names its own view, as a load may bring one, is refused when compiled.
+    const smart_ptr<I_DatabaseEx> kernel = query_interface<I_DatabaseEx>(db.get());
+    kernel->DropView(kernel->get_View(String("v")));
+    kernel->CreateView(String("v"), String("CREATE VIEW v AS SELECT id FROM v"), nullptr, nullptr);
     EXPECT_EQ(Code("SELECT * FROM v"), 0x0A000u);
 }
 
