@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "constraints/check_constraint.h"
 #include "database/storage/storage_place.h"
 #include "expressions/constants.h"
 #include "expressions/date_constants.h"
@@ -10,6 +11,7 @@
 #include "expressions/name_lists.h"
 #include "expressions/node_explain.h"
 #include "expressions/variables/type_def.h"
+#include "fields/calculated/formula_compiler.h"
 #include "kor/constraint.h"
 #include "kor/database.h"
 #include "kor/field.h"
@@ -18,6 +20,8 @@
 #include "kor/sql.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
+#include "sql/database/sql_pools.h"
+#include "sql/expressions/sql_compilers.h"
 #include "sql/expressions/sql_names.h"
 #include "sql/statements/tables/table_factories.h"
 
@@ -272,6 +276,21 @@ TEST_F(TableStatements, DefaultsAreEvaluatedInTheDatabaseFormats) {
     EXPECT_EQ(String(text), String("2024-03-05"));
 }
 
+TEST_F(TableStatements, ClockDefaultsTakeTheTimeOfTheDefinition) {
+    sql->SqlExecute(
+        String("CREATE TABLE t (d DATE DEFAULT CURRENT_DATE, s DATETIME DEFAULT CURRENT_TIMESTAMP, "
+               "n LONG DEFAULT -010, e VARCHAR(5) DEFAULT NULL)"));
+    for (const char* column : {"d", "s"}) {
+        const smart_ptr<I_Value> value = Field("t", column)->get_DefaultValue();
+        ASSERT_NE(value, nullptr) << column;
+        EXPECT_FALSE(value->get_IsNull()) << column;
+        EXPECT_NE(value->get_LLong(), 0) << column;
+    }
+    EXPECT_EQ(Field("t", "n")->get_DefaultValue()->get_LLong(), -10);
+    const smart_ptr<I_Value> none = Field("t", "e")->get_DefaultValue();
+    EXPECT_TRUE(!none || none->get_IsNull());
+}
+
 // ---------------------------------------------------------------- constraints
 
 TEST_F(TableStatements, ColumnKeysAndSelfReferencesAreMadeInWrittenOrder) {
@@ -342,6 +361,51 @@ TEST_F(TableStatements, PrimaryKeyAddedToATableWithOneNamesBothKeys) {
         EXPECT_EQ(String(failure.get_Text(2)), String("[AUTO GENERATED]"));
         EXPECT_EQ(String(failure.get_Text(3)), String("pk"));
     }
+}
+
+TEST_F(TableStatements, CheckConstraintsAreMadeFromTheirOwnText) {
+    InstallSqlCompilers();
+    struct Uninstall {
+        ~Uninstall() {
+            InstallConditionCompiler(nullptr);
+            InstallFormulaCompiler(nullptr);
+        }
+    } uninstall;
+    sql->SqlExecute(String("CREATE TABLE t (a LONG CHECK (a > 0), b LONG, CONSTRAINT pair CHECK (b > a))"));
+    const smart_ptr<I_Table> t = Table("t");
+    const auto add = [&](i64 a, i64 b) -> u32 {
+        t->SetBlank(kChangeWithoutOldValue);
+        t->get_Field(String("a"))->get_ValueForChange(kChangeWithoutOldValue)->put_LLong(a);
+        t->get_Field(String("b"))->get_ValueForChange(kChangeWithoutOldValue)->put_LLong(b);
+        try {
+            t->AddRecord();
+        } catch (const xException& failure) {
+            return failure.get_ErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(add(1, 2), 0u);
+    EXPECT_EQ(add(-1, 2), 0x23504u);
+    EXPECT_EQ(add(3, 2), 0x23504u);
+    EXPECT_EQ(t->get_RecordCount(), 1u);
+    const smart_ptr<I_Constraint> pair = ConstraintsOfTable("t")->get_Constraint(String("pair"));
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(CheckConditionText(*pair), String("b > a"));
+
+    // Added to an existing table, a column's CHECK may read one of its fields at most; a
+    // table-level one may read several.
+    const auto failure = [&](const char* text) -> u32 {
+        try {
+            sql->SqlExecute(String(text));
+        } catch (const xException& error) {
+            return error.get_ErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(failure("ALTER TABLE t ADD c LONG CHECK (c > a + b)"), 0x99000u);
+    EXPECT_EQ(failure("ALTER TABLE t ADD c LONG CHECK (c IS NULL OR c > a)"), 0u);
+    // The stored record has no c: the wide condition is UNKNOWN for it and refuses.
+    EXPECT_EQ(failure("ALTER TABLE t ADD CONSTRAINT wide CHECK (c > a + b)"), 0x23504u);
 }
 
 // ---------------------------------------------------------------- ALTER TABLE
@@ -430,6 +494,25 @@ TEST_F(TableStatements, RenameRefusesANameInUse) {
     Run(Alter("t", {CreateAlterRename("v")}));
     EXPECT_EQ(Table("t"), nullptr);
     EXPECT_NE(Table("v"), nullptr);
+}
+
+// ---------------------------------------------------------------- the statement road
+
+TEST_F(TableStatements, EverySchemaStatementEmptiesThePlanPoolAndIsNotKept) {
+    const smart_ptr<I_SqlDatabaseEx> ex = query_interface<I_SqlDatabaseEx>(sql.get());
+    const smart_ptr<BoundValues> values(new BoundValues);
+    const char* statements[] = {"CREATE TABLE t (a LONG)", "ALTER TABLE t ADD b LONG", "CREATE INDEX i ON t (a)",
+                                "DROP INDEX i ON t", "DROP TABLE t"};
+    for (const char* text : statements) {
+        sql->SqlExecute(String("commit"), values);
+        ASSERT_EQ(ex->get_SqlPlanPool()->get_Count(), 1u) << text;
+        sql->SqlExecute(String(text), values);
+        EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), 0u) << text;
+    }
+    // Also when the statement then fails.
+    sql->SqlExecute(String("commit"), values);
+    EXPECT_THROW(sql->SqlExecute(String("ALTER TABLE nowhere ADD b LONG"), values), xException);
+    EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), 0u);
 }
 
 // ---------------------------------------------------------------- DROP TABLE

@@ -70,6 +70,16 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 // one statement. Procedural statements and the cursor statements occur only inside blocks.
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
+    | r=query_statement
+    | r=with_statement
+    | r=property_statement
+    | r=administration_statement
+    | r=create_view_statement
+    | r=drop_view_statement
+    | r=create_table_statement
+    | r=create_index_statement
+    | r=create_role_statement
+    | r=alter_or_drop_statement
     | r=create_procedure_statement
     | r=drop_procedure_statement
     | r=call_statement
@@ -77,15 +87,10 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_trigger_statement
     | r=drop_trigger_statement
     | r=alter_trigger_statement
+    | r=event_statement
+    | r=create_binary_link_statement
+    | r=drop_link_statement
+    | r=show_schema_statement
     | r=show_triggers_statement
-    | r=administration_statement
-    | r=query_statement
-    | r=with_statement
     | r=data_change_statement
-    | r=create_table_statement
-    | r=create_index_statement
-    | r=create_role_statement
-    | r=alter_or_drop_statement
-    | r=create_view_statement
-    | r=drop_view_statement
     ;
