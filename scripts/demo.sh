@@ -7,3 +7,4 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "${KOR_JOBS:-$(nproc)}"
 ./build/release/bin/kor_demo
 ./build/release/bin/kor_bookshop
+./build/release/bin/run_sql examples/tour.sql
