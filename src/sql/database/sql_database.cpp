@@ -7,8 +7,8 @@
 #include "kshared/io/stream.h"
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_errors.h"
-#include "sql/triggers/sql_trigger.h"
 #include "sql/dump/sql_dump_tasks.h"
+#include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
 
