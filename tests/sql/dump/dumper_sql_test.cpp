@@ -297,11 +297,7 @@ TEST_F(SqlDumpWriter, UnknownEncodingFailsBeforeAFileIsMade) {
 }
 
 TEST_F(SqlDumpWriter, StoredTextEndingInALineCommentGetsALineEndBeforeItsSemicolon) {
-    try {
-        ex->CreateStoredProcedure(String("p"), String("CREATE PROCEDURE p() BEGIN END -- last"), nullptr);
-    } catch (const xException&) {
-        GTEST_SKIP() << "stored procedures need the procedural statements";
-    }
+    ex->CreateStoredProcedure(String("p"), String("CREATE PROCEDURE p() BEGIN END -- last"), nullptr);
     const std::u16string text = Dumped(kDumpStructure);
     EXPECT_NE(text.find(U("\r\n-- Dump for 'p' stored procedure\r\n" + kSep +
                           "\r\n;CREATE PROCEDURE p() BEGIN END -- last\r\n;\r\n")),
