@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "database/storage/storage_place.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kshared/props/link_properties.h"
 #include "kshared/values/date_time.h"
+#include "support/sql_database_test.h"
 
 namespace kor::ksql {
 namespace {
 
 // A database with the event tables a host makes: "sysdatabase", "sysevent" and the link between.
-class EventStatements : public testing::Test {
+class EventStatements : public test::SqlDatabaseTest {
 protected:
-    EventStatements() : sql(CreateSqlDatabase(kStorageDisk)), db(query_interface<I_DatabaseEx>(sql.get())) {
-        db->put_Location(place.Location("events"));
-        db->Create();
+    EventStatements() {
         databases = db->CreateTableEx(String("sysdatabase"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
         databases->AddField(String("name"), kTypeString, kFieldNullable, nullptr);
         events = db->CreateTableEx(String("sysevent"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
@@ -36,7 +34,6 @@ protected:
         SetText(databases, "name", "sales");
         databases->AddRecord();
     }
-    ~EventStatements() override { db->Close(); }
 
     static void SetText(const smart_ptr<I_TableEx>& table, const char* field, const char* text) {
         const String value(text);
@@ -45,15 +42,6 @@ protected:
             ->put_String(value.c_str(), value.c_str() + value.length());
     }
 
-    u32 Run(const char* text) { return sql->SqlExecute(String(text)); }
-    u32 FailureCode(const char* text) {
-        try {
-            Run(text);
-        } catch (const xException& failure) {
-            return failure.get_ErrorCode();
-        }
-        return 0;
-    }
     // The event of `name`, made current; false when there is none.
     bool Find(const char* name) {
         for (bool more = events->FirstRecord(); more; more = events->NextRecord())
@@ -70,9 +58,6 @@ protected:
     i64 Number(const char* field) { return events->get_Field(String(field))->get_Value()->get_LLong(); }
     bool IsNull(const char* field) { return events->get_Field(String(field))->get_IsNull(); }
 
-    test::StoragePlace place;
-    smart_ptr<I_SqlDatabase> sql;
-    smart_ptr<I_DatabaseEx> db;
     smart_ptr<I_TableEx> databases;
     smart_ptr<I_TableEx> events;
 };

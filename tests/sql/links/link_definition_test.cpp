@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "database/storage/storage_place.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
+#include "support/sql_database_test.h"
 
 namespace kor::ksql {
 namespace {
 
-class LinkDefinitions : public testing::Test {
+class LinkDefinitions : public test::SqlDatabaseTest {
 protected:
-    LinkDefinitions() : sql(CreateSqlDatabase(kStorageDisk)), db(query_interface<I_DatabaseEx>(sql.get())) {
-        db->put_Location(place.Location("links"));
-        db->Create();
+    LinkDefinitions() {
         for (const char* name : {"a", "b", "c"}) {
             smart_ptr<I_Table> table =
                 db->CreateTable(String(name), kTablePersistent, kStorageDefault, kTableStorageSeparate);
@@ -19,23 +17,8 @@ protected:
             for (int i = 0; i < 3; ++i) table->AddRecord();
         }
     }
-    ~LinkDefinitions() override { db->Close(); }
-
-    void Run(const char* text) { sql->SqlExecute(String(text)); }
-    u32 FailureCode(const char* text) {
-        try {
-            Run(text);
-        } catch (const xException& failure) {
-            return failure.get_ErrorCode();
-        }
-        return 0;
-    }
     smart_ptr<I_Link2> Link(const char* name) { return query_interface<I_Link2>(db->get_Link(String(name)).get()); }
     smart_ptr<I_Table> Table(const char* name) { return db->get_Table(String(name)); }
-
-    test::StoragePlace place;
-    smart_ptr<I_SqlDatabase> sql;
-    smart_ptr<I_DatabaseEx> db;
 };
 
 TEST_F(LinkDefinitions, CreateGivesEachSideItsWrittenCardinality) {

@@ -4,25 +4,20 @@
 
 #include <string>
 
-#include "database/storage/storage_place.h"
-#include "expressions/environment/environment.h"
-#include "expressions/variables/user_variables.h"
 #include "kor/field.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kor/table.h"
 #include "kshared/base/exception.h"
 #include "kshared/values/value.h"
+#include "procedure_fixture.h"
 
 namespace kor::ksql {
 namespace {
 
-class ProcedureCursors : public testing::Test {
+class ProcedureCursors : public ProcedureTest {
 protected:
-    ProcedureCursors() : sql(CreateSqlDatabase(kStorageRAM)), db(query_interface<I_Database>(sql.get())) {
-        SetUserVariables(nullptr);
-        db->put_Location(place.Location("cursors"));
-        db->Create();
+    ProcedureCursors() : ProcedureTest(kStorageRAM) {
         const smart_ptr<I_Table> table =
             db->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
         table->AddField(String("n"), kTypeLong, kFieldNullable, nullptr);
@@ -33,29 +28,6 @@ protected:
         db->CreateTable(String("empty"), kTablePersistent, kStorageDefault, kTableStorageSeparate)
             ->AddField(String("n"), kTypeLong, kFieldNullable, nullptr);
     }
-    ~ProcedureCursors() override {
-        db->Close();
-        SetUserVariables(nullptr);
-    }
-
-    void Run(const std::string& text) { sql->SqlExecute(String(text.c_str())); }
-    u32 FailureCode(const std::string& text) {
-        try {
-            Run(text);
-        } catch (const xException& failure) {
-            return failure.get_ErrorCode();
-        }
-        return 0;
-    }
-    static i64 Value(const char* name) {
-        Environment env(nullptr, nullptr);
-        const smart_ptr<I_ENode> node = GetUserVariable(&env, String(name), false);
-        return node->IsNull() ? -999 : node->get_LLong(0);
-    }
-
-    test::StoragePlace place;
-    smart_ptr<I_SqlDatabase> sql;
-    smart_ptr<I_Database> db;
 };
 
 // Each body leaves digits in @r; OPEN stands on the first row, so FETCH NEXT reads the second.

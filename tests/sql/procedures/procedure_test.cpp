@@ -4,64 +4,17 @@
 
 #include <string>
 
-#include "database/storage/storage_place.h"
 #include "expressions/environment/environment.h"
 #include "expressions/variables/user_variables.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kshared/base/exception.h"
+#include "procedure_fixture.h"
 
 namespace kor::ksql {
 namespace {
 
-class Procedures : public testing::Test {
-protected:
-    Procedures() {
-        SetUserVariables(nullptr);
-        Open(true);
-    }
-    ~Procedures() override {
-        db->Close();
-        SetUserVariables(nullptr);
-    }
-
-    void Open(bool create) {
-        sql = CreateSqlDatabase(kStorageDisk);
-        db = query_interface<I_Database>(sql.get());
-        db->put_Location(place.Location("procedures"));
-        if (create)
-            db->Create();
-        else
-            db->Open();
-    }
-    void Reopen() {
-        db->Close();
-        Open(false);
-    }
-
-    u32 Run(const std::string& text) { return sql->SqlExecute(String(text.c_str())); }
-
-    // The code a text fails with, 0 when it runs.
-    u32 FailureCode(const std::string& text) {
-        try {
-            Run(text);
-        } catch (const xException& failure) {
-            return failure.get_ErrorCode();
-        }
-        return 0;
-    }
-
-    // The user variable `name` as a 64-bit integer; -999 for NULL.
-    static i64 Value(const char* name) {
-        Environment env(nullptr, nullptr);
-        const smart_ptr<I_ENode> node = GetUserVariable(&env, String(name), false);
-        return node->IsNull() ? -999 : node->get_LLong(0);
-    }
-
-    test::StoragePlace place;
-    smart_ptr<I_SqlDatabase> sql;
-    smart_ptr<I_Database> db;
-};
+using Procedures = ProcedureTest;
 
 // Each body sets @r; the value follows from reading the body.
 TEST_F(Procedures, ControlFlowTakesTheStatedPaths) {
