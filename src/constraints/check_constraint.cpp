@@ -64,6 +64,8 @@ smart_ptr<I_ENode> ReadCondition(I_Table& table, const I_PropertyContainer* prop
 
 void InstallConditionCompiler(I_ConditionCompiler* compiler) noexcept { gConditionCompiler.store(compiler); }
 
+I_ConditionCompiler* GetConditionCompiler() noexcept { return gConditionCompiler.load(); }
+
 template <class Fields>
 smart_ptr<I_Table> CheckConstraint<Fields>::get_Table() const {
     const smart_ptr<I_Field> first = this->get_Field(1);

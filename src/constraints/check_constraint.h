@@ -108,5 +108,6 @@ protected:
 // its leaves already naming the table's fields, and a text is refused with `xFeatureError`
 // 0x0A000.
 void InstallConditionCompiler(I_ConditionCompiler* compiler) noexcept;
+I_ConditionCompiler* GetConditionCompiler() noexcept;
 
 }  // namespace kor

@@ -14,6 +14,7 @@
 #include "kshared/registry/database_manager.h"
 #include "kshared/registry/start_up.h"
 #include "kshared/values/value_factory.h"
+#include "sql/expressions/sql_compilers.h"
 #include "storage/cache.h"
 #include "text/backpointers.h"
 
@@ -65,6 +66,7 @@ u32 KestrolanInit(u32 cacheSize) {
         internal::RegisterStandardValues();
         InitPowersOfTen();
         RegisterBuiltinFunctions();
+        ksql::InstallSqlCompilers();
         LoadErrorMessages();
         // The three come together or not at all: volumes take all of them from the main one on.
         auto mainCache = std::make_unique<Cache>(cacheSize, kPageSize, kMainCacheID);

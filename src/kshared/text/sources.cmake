@@ -1,4 +1,5 @@
 target_sources(kshared_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/collation_names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conversion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_signatures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/number_text.cpp

@@ -8,10 +8,12 @@ namespace kor {
 
 // Null policies of the value templates: whether a value of the class may be NULL in a field.
 // Either kind carries the NULL flag; only a nullable one starts NULL when cloned without data.
-struct policyNullYes {
+// Both are exported: a template argument of hidden visibility would hide every value class
+// made from it, and the engine library makes values of these classes itself.
+struct KSHARED_API policyNullYes {
     static constexpr bool kNullable = true;
 };
-struct policyNullNo {
+struct KSHARED_API policyNullNo {
     static constexpr bool kNullable = false;
 };
 

@@ -8,6 +8,7 @@
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_errors.h"
 #include "sql/triggers/sql_trigger.h"
+#include "sql/dump/sql_dump_tasks.h"
 
 namespace kor::ksql {
 
@@ -64,21 +65,25 @@ void SqlDatabase::Close() {
 
 void SqlDatabase::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted,
                        ELineEnd lineEnd, const char* encoding) {
+    if (kind == kDumpSql) return DumpSql(*this, dump, data, encoding);
     Database_imp::Dump(dump, kind, data, formatted, lineEnd, encoding);
 }
 
 void SqlDatabase::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
                            const char* encoding) {
+    if (kind == kDumpSql) return LoadSqlDump(*this, dump, database, encoding);
     Database_imp::LoadDump(dump, database, kind, encoding);
 }
 
 void SqlDatabase::DumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
                             EDumpData data, bool formatted, ELineEnd lineEnd, const char* encoding) {
+    if (kind == kDumpSql) return DumpSqlTable(table, dump, data, encoding);
     Database_imp::DumpTable(table, dump, kind, data, formatted, lineEnd, encoding);
 }
 
 void SqlDatabase::LoadDumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
                                 const char* encoding) {
+    if (kind == kDumpSql) return LoadSqlDumpTable(*this, dump, encoding);
     Database_imp::LoadDumpTable(table, dump, kind, encoding);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "expressions/constants.h"
+#include "expressions/node_explain.h"
 #include "sql/core/sql_node.h"
 
 namespace kor::ksql {

@@ -5,4 +5,5 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/row_predicates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/predicate_factories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sql_compilers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/subqueries.cpp
 )

@@ -5,8 +5,10 @@
 #include "constraints/check_constraint.h"
 #include "expressions/environment/environment.h"
 #include "expressions/environment/table_or_alias.h"
+#include "expressions/fields/field_desc.h"
 #include "fields/calculated/formula_compiler.h"
 #include "kor/table.h"
+#include "search/predicates/set_predicates.h"
 #include "sql/parser/sql_parser.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
 
@@ -20,6 +22,20 @@ antlr::RefAST OnlyChild(const antlr::RefAST& node, int type) {
     antlr::RefAST child = node->getFirstChild();
     if (!child || child->getNextSibling()) return nullptr;
     return child;
+}
+
+// Whether the tree still holds a column reference as written, which binding resolves.
+bool HoldsNames(I_ENode& node) {
+    if (dynamic_cast<ENode_Field_Desc*>(&node) != nullptr) return true;
+    const u32 count = node.get_ChildCount();
+    for (u32 i = 1; i <= count; ++i) {
+        const smart_ptr<I_ENode> child = node.get_Child(i);
+        if (child && HoldsNames(*child)) return true;
+    }
+    // IN keeps its tested expression apart from its list.
+    if (auto* in = dynamic_cast<ENode_Pred_In*>(&node); in != nullptr && in->get_LeftOperand())
+        return HoldsNames(*in->get_LeftOperand());
+    return false;
 }
 
 smart_ptr<I_ENode> Bind(I_Table& table, smart_ptr<I_ENode> tree) {
@@ -61,7 +77,8 @@ public:
         return Compile(table, text, false);
     }
     smart_ptr<I_ENode> BindCondition(I_Table& table, const smart_ptr<I_ENode>& condition) override {
-        if (!condition) return nullptr;
+        // A tree whose leaves are fields already is taken as it stands.
+        if (!condition || !HoldsNames(*condition)) return nullptr;
         smart_ptr<I_ENode> bound = Bind(table, condition);
         return bound.get() == condition.get() ? nullptr : bound;
     }

@@ -14,4 +14,5 @@
 #include "sql/expressions/literals.h"
 #include "sql/expressions/predicate_factories.h"
 #include "sql/expressions/sql_names.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/expressions/walk_helpers.h"

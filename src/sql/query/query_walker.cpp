@@ -1,5 +1,8 @@
 #include "sql/query/query_walker.h"
 
+#include "expressions/factories/expression_factories.h"
+#include "expressions/name_lists.h"
+#include "kshared/base/exception.h"
 #include "sql/core/sql_errors.h"
 
 namespace kor::ksql {
@@ -30,5 +33,37 @@ u32 ParseLimitNumber(const std::string& digits) {
 }
 
 u32 ParseSortPosition(const std::string& digits) { return ParseLimitNumber(digits); }
+
+namespace {
+
+// The name, as written, of the table a side of a join ends with.
+std::string LastTableName(const smart_ptr<Node_TableRef>& side) {
+    if (auto* join = dynamic_cast<Node_Table_Join*>(side.get())) return LastTableName(join->get_RightItem());
+    if (auto* table = dynamic_cast<Node_Table_NonJoin*>(side.get())) return table->get_TableName();
+    return {};
+}
+
+}  // namespace
+
+smart_ptr<Node_TableRef> CreateTableJoin(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> right,
+                                         smart_ptr<Node_JoinSpec> spec, bool natural, u32 kind) {
+    if (!spec) spec = CreateJoinSpec(nullptr);
+    spec->put_Kind(kind);
+    if (natural) spec->put_Natural();
+    return smart_ptr<Node_TableRef>(new Node_Table_Join(std::move(left), std::move(right), std::move(spec)));
+}
+
+smart_ptr<Node_JoinSpec> CreateJoinSpec(smart_ptr<I_ENode> condition) {
+    return smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoinInner, std::move(condition)));
+}
+
+smart_ptr<I_ENode> CreateJoinUsingCondition(const smart_ptr<Node_TableRef>& left, const smart_ptr<Node_TableRef>& right,
+                                            const smart_ptr<Name_List>& columns) {
+    // One column joins one pair; more are refused when the join is checked.
+    if (!columns || columns->get_Names().get_Count() != 1) return nullptr;
+    const std::string column = columns->get_Names().get_Item(1).toUTF8();
+    return MakeCompare(MakeFieldRefByName(LastTableName(left), column), kCompareEqual,
+                       MakeFieldRefByName(LastTableName(right), column));
+}
 
 }  // namespace kor::ksql

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sql/query/join_plan.h"
 #include "sql/query/query_factories.h"
 #include "sql/query/view_definition.h"
 
@@ -18,5 +19,14 @@ void MarkPivot(const smart_ptr<Node_QueryExpr>& query, bool pivot);
 // A LIMIT or OFFSET number, or a sort position: decimal digits that fit 32 bits, else 0x22023.
 u32 ParseLimitNumber(const std::string& digits);
 u32 ParseSortPosition(const std::string& digits);
+
+// left [kind] JOIN right [ON ... | USING (...)]; NATURAL is refused when the join is checked.
+smart_ptr<Node_TableRef> CreateTableJoin(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> right,
+                                         smart_ptr<Node_JoinSpec> spec, bool natural, u32 kind);
+// The specification of ON (a null condition: ON a link name).
+smart_ptr<Node_JoinSpec> CreateJoinSpec(smart_ptr<I_ENode> condition);
+// USING (c): the equality of c of the last table on each side, qualified by the tables' names.
+smart_ptr<I_ENode> CreateJoinUsingCondition(const smart_ptr<Node_TableRef>& left, const smart_ptr<Node_TableRef>& right,
+                                            const smart_ptr<Name_List>& columns);
 
 }  // namespace kor::ksql

@@ -182,6 +182,14 @@ void SelectList_Elem_Star::AddColumnsTo(Table_Indirect& table, SqlEnvironment& e
     for (u32 i = 1; i <= mTables.get_Count(); ++i) AddStarColumns(table, env, *mTables.get_Item(i), get_AllFields(), i);
 }
 
+void SelectList_Elem_Star::ListFields(std::vector<ShownField>& fields) {
+    for (u32 i = 1; i <= mTables.get_Count(); ++i) {
+        const I_Table& table = *mTables.get_Item(i);
+        for (u32 j = 1, n = StarColumnCount(table, get_AllFields()); j <= n; ++j)
+            fields.emplace_back(i, StarField(table, get_AllFields(), j));
+    }
+}
+
 u32 SelectList_Elem_Star::get_ColumnCount() {
     u32 count = 0;
     for (const smart_ptr<I_Table>& table : mTables) count += StarColumnCount(*table, get_AllFields());
@@ -226,6 +234,12 @@ void SelectList_Elem_TableStar::Check(SqlEnvironment* env) {
 
 void SelectList_Elem_TableStar::AddColumnsTo(Table_Indirect& table, SqlEnvironment& env) {
     AddStarColumns(table, env, *mTable, get_AllFields(), mJoinIndex);
+}
+
+void SelectList_Elem_TableStar::ListFields(std::vector<ShownField>& fields) {
+    if (mTable == nullptr) return;
+    for (u32 j = 1, n = StarColumnCount(*mTable, get_AllFields()); j <= n; ++j)
+        fields.emplace_back(mJoinIndex, StarField(*mTable, get_AllFields(), j));
 }
 
 u32 SelectList_Elem_TableStar::get_ColumnCount() { return mTable ? StarColumnCount(*mTable, get_AllFields()) : 0; }

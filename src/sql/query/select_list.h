@@ -1,8 +1,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "expressions/environment/table_or_alias.h"
+#include "kor/field.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
 #include "sql/core/sql_node.h"
@@ -32,6 +35,10 @@ public:
     virtual u32 get_JoinIndex() { return 0; }
     // How many columns the element adds; valid after `Check`.
     virtual u32 get_ColumnCount() = 0;
+    // The fields a star form shows, each with its table's FROM-list position; nothing for an
+    // expression.
+    using ShownField = std::pair<u32, smart_ptr<I_FieldEx>>;
+    virtual void ListFields(std::vector<ShownField>&) {}
 
 protected:
     ~SelectList_Elem() override = default;
@@ -82,6 +89,7 @@ public:
     void AddColumnsTo(Table_Indirect& table, SqlEnvironment& env) override;
     u32 FindColumn(const std::string& qualifier, const std::string& name, u32& offset) override;
     u32 get_ColumnCount() override;
+    void ListFields(std::vector<ShownField>& fields) override;
 
 protected:
     ~SelectList_Elem_Star() override = default;
@@ -110,6 +118,7 @@ public:
     u32 FindColumn(const std::string& qualifier, const std::string& name, u32& offset) override;
     u32 get_JoinIndex() override { return mJoinIndex; }
     u32 get_ColumnCount() override;
+    void ListFields(std::vector<ShownField>& fields) override;
 
 protected:
     ~SelectList_Elem_TableStar() override = default;

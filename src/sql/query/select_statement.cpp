@@ -187,16 +187,20 @@ smart_ptr<SortOrder> BindSortItems(Table_Indirect& table, const SortOrder& order
 void ApplyOrderAndLimit(SqlEnvironment& env, Table_Indirect& table) { ApplyDistinctOrderAndLimit(env, table, false); }
 
 void ApplyDistinctOrderAndLimit(SqlEnvironment& env, Table_Indirect& table, bool distinct) {
-    const bool ordered = env.sortOrder && !env.sortOrder->get_IsEmpty() && !env.setOperationOperand;
-    const u16 columns = table.get_FieldCount();
+    ApplyRunOrder(env, table, distinct, env.sortOrder.get(), table.get_FieldCount());
+}
+
+void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, const SortOrder* sortOrder, u16 visible) {
+    const bool ordered = sortOrder != nullptr && !sortOrder->get_IsEmpty() && !env.setOperationOperand;
     u32 hidden = 0;
-    smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *env.sortOrder, hidden) : nullptr;
-    if (distinct && hidden == 0) {
+    smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *sortOrder, hidden) : nullptr;
+    const bool byColumns = hidden == 0 && visible == table.get_FieldCount();
+    if (distinct && byColumns) {
         if (order) table.put_SortOrder(order);
         table.put_Distinct(true);
     }
-    if (order && !(distinct && hidden == 0 && table.get_IsSortedByDistinct())) table.Sort(nullptr, *order);
-    if (distinct && hidden != 0) KeepFirstOfEqualRows(table, columns);
+    if (order && !(distinct && byColumns && table.get_IsSortedByDistinct())) table.Sort(nullptr, *order);
+    if (distinct && !byColumns) KeepFirstOfEqualRows(table, visible);
     if (hidden != 0) table.RemoveLastColumns(hidden);
     if (!env.setOperationOperand && env.rowLimit >= 0) table.ApplyLimit(static_cast<u32>(env.rowLimit), env.rowOffset);
     table.FirstRecord();

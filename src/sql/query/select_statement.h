@@ -75,6 +75,9 @@ void ApplyOrderAndLimit(SqlEnvironment& env, Table_Indirect& table);
 // a hidden sort column never keeps two equal rows apart, and of equal rows the first in sort
 // order stays.
 void ApplyDistinctOrderAndLimit(SqlEnvironment& env, Table_Indirect& table, bool distinct);
+// The same with a sort order of the run, over a table whose first `visible` columns are the
+// result's: DISTINCT compares those only.
+void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, const SortOrder* order, u16 visible);
 
 // The statement's ORDER BY, LIMIT and OFFSET on rows of values, which are sorted by the values
 // of their columns and cut before a cursor shows them.

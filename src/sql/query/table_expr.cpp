@@ -6,6 +6,7 @@
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/node_explain.h"
+#include "index/sort/sort_order.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/table.h"
@@ -18,6 +19,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/query/grouping.h"
+#include "sql/query/join_plan.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/run_binding.h"
 #include "sql/query/select_list.h"
@@ -60,8 +62,8 @@ smart_ptr<BitSet> SelectRecords(const smart_ptr<I_TableEx>& table, const smart_p
 
 // The grouped table of one run: the selection's records in groups of equal GROUP BY values,
 // or all of them as one group, with the select list's columns.
-smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, Table_Indirect& selection, Node_SelectList& selectList,
-                                 const Node_TableExpr::ExpressionList* groupBy) {
+// The rows of a selection of one table, as the grouping reads them.
+smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
     smart_ptr<AggregateRows> source(new AggregateRows(1));
     source->Reserve(selection.get_RecordCount());
     if (const smart_ptr<ArraySet> records = selection.get_Selection())
@@ -69,6 +71,11 @@ smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, Table_Indirect& selection,
             const RecID rec = records->get_Item(p);
             source->AppendRow({&rec, 1});
         }
+    return source;
+}
+
+smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> source, Node_SelectList& selectList,
+                                 const Node_TableExpr::ExpressionList* groupBy) {
     std::vector<GroupedColumn> columns;
     for (const smart_ptr<SelectList_Elem>& element : selectList.get_Elements()) {
         auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
@@ -211,16 +218,50 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
         // table; over groups it reads the grouped table, which each run makes anew.
         if (!mGroupBy && !mResolveLate) PrepareClause(mHaving, *env);
     }
+    if (mSingleJoin) PlanJoin(*env);
+}
+
+void Node_TableExpr::PlanJoin(SqlEnvironment& env) {
+    auto plan = std::make_shared<JoinPlan>();
+    if (const auto* join = dynamic_cast<const Node_Table_Join*>(mFrom.get_Item(1).get())) {
+        *plan = PlanExplicitJoin(*join, mWhere, *env.tables);
+    } else {
+        std::vector<u32> positions;
+        for (const smart_ptr<Node_TableRef>& item : mFrom)
+            positions.push_back(dynamic_cast<const Node_Table_NonJoin*>(item.get())->get_Position());
+        *plan = PlanListJoin(positions, mWhere, *env.tables);
+    }
+    if (mHaving && !mGroupBy) plan->after.push_back(mHaving);
+    mJoinPlan = std::move(plan);
 }
 
 void Node_TableExpr::ResolveFromItems(SqlEnvironment& env) {
     const u32 count = mFrom.get_Count();
     if (count == 0) return;
-    if (count > 1) throw xFeatureError(0x0A000, String("Join of several FROM items"));
+    if (count > 1) {
+        // A list of tables, joined by the equalities of WHERE.
+        for (const smart_ptr<Node_TableRef>& item : mFrom) {
+            auto* table = dynamic_cast<Node_Table_NonJoin*>(item.get());
+            if (table == nullptr) throw xFeatureError(0x0A000, String("Mixed join-condition"));
+            table->Check(&env);
+            if (table->get_IsDerived()) throw xFeatureError(0x0A000, String("Derived table beside other FROM items"));
+        }
+        mSingleJoin = true;
+        return;
+    }
+    // A parenthesised join stands for the join itself.
+    if (auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom.get_Item(1).get()); item && item->get_Query())
+        if (auto* wrapped = dynamic_cast<Node_QueryTRef*>(item->get_Query().get()))
+            if (dynamic_cast<Node_Table_Join*>(wrapped->get_TableRef().get()) != nullptr)
+                mFrom.put_Item(1, wrapped->get_TableRef());
     const smart_ptr<Node_TableRef>& item = mFrom.get_Item(1);
     item->Check(&env);
+    if (dynamic_cast<Node_Table_Join*>(item.get()) != nullptr) {
+        mSingleJoin = true;
+        return;
+    }
     auto* nonJoin = dynamic_cast<Node_Table_NonJoin*>(item.get());
-    if (nonJoin == nullptr) throw xFeatureError(0x0A000, String("Joined table"));
+    if (nonJoin == nullptr) throw xFeatureError(0x0A000, String("Such a FROM item"));
     // The rows of a subquery, a view or the WITH query exist only once it runs: the names of
     // the clauses are resolved against them at each run.
     if (nonJoin->get_IsDerived()) mResolveLate = true;
@@ -279,6 +320,10 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
         ExecuteOverDerived(*env, explain);
         return;
     }
+    if (mSingleJoin) {
+        ExecuteJoin(*env, explain);
+        return;
+    }
     WorkTables work;
     smart_ptr<Node_Explain> child = StartStep(explain);
     smart_ptr<Table_Indirect> result = BuildSelection(*env, child ? child : explain);
@@ -308,8 +353,14 @@ smart_ptr<Table_Indirect> Node_TableExpr::GroupAndFilter(SqlEnvironment& env, sm
                                                          const ExpressionList* groupBy, WorkTables& work,
                                                          const smart_ptr<Node_Explain>& explain) {
     if (!groupBy && !mSelectList->get_HasAggregate()) return selection;
+    return GroupRows(env, RowsOf(*selection), groupBy, work, explain);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
+                                                    const ExpressionList* groupBy, WorkTables& work,
+                                                    const smart_ptr<Node_Explain>& explain) {
     // The grouped table replaces the selection, and a result table of its own shows its rows.
-    const smart_ptr<I_TableEx> grouped = BuildGroups(env, *selection, *mSelectList, groupBy);
+    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, groupBy);
     work.Add(smart_ptr<I_Table>(grouped.get()));
     smart_ptr<Table_Indirect> result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
     result->BuildColumns();
@@ -377,6 +428,130 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
     }
     work.Add(smart_ptr<I_Table>(copy.get()));
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, ShowAll(copy));
+    work.HandTo(*cursor);
+}
+
+namespace {
+
+// The joined rows with the select list's values, and after them the values of the sort keys
+// that the select list does not show.
+smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const AggregateRows& rows, Node_SelectList& list,
+                                     const std::vector<const SortItem*>& hiddenKeys) {
+    I_DatabaseEx& database = *env.database;
+    struct Column {
+        std::unique_ptr<ArgumentReader> reader;  // an expression
+        u32 joinIndex = 0;                       // or a field of a FROM table
+        smart_ptr<I_FieldEx> field;
+        smart_ptr<I_Value> value;
+    };
+    std::vector<Column> columns;
+    const u32 count = rows.get_RowCount();
+    smart_ptr<I_TableEx> copy = database.CreateTableEx(
+        String(), kTableTemporary, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
+    // Two tables may show fields of one name: the later column is then named after its FROM
+    // entry, or by its place when it has none.
+    auto addColumn = [&](String name, VALUE_TYPE type, u32 length, u32 joinIndex) {
+        if (copy->get_Field(name)) {
+            if (joinIndex >= 1 && joinIndex <= env.tables->get_Count())
+                name = env.tables->get_Item(joinIndex)->get_Name() + String(".") + name;
+            if (copy->get_Field(name)) {
+                name = String("No_name");
+                name.addUInt(copy->get_FieldCount() + 1u);
+            }
+        }
+        smart_ptr<I_PropertyContainer> properties;
+        if (type == kTypeString || type == kTypeVarChar) {
+            properties = new PropertyContainer;
+            properties->Add(new Prop_MaxLen(std::max<u32>(length, 1)));
+        }
+        if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
+        if (type == kTypeOID) type = kTypeLLong;
+        copy->AddField(name, type, kFieldNullable, properties);
+    };
+    auto addField = [&](u32 joinIndex, const smart_ptr<I_FieldEx>& field, const String& name) {
+        addColumn(name, field->get_Type(), field->get_MaxLength(), joinIndex);
+        columns.push_back({nullptr, joinIndex, field, field->get_Value()->Clone(false)});
+    };
+    for (const smart_ptr<SelectList_Elem>& element : list.get_Elements()) {
+        if (auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get())) {
+            if (item->get_Alias().empty()) item->put_Alias("No_name" + std::to_string(columns.size() + 1));
+            u16 flags = 0;
+            u32 length = 0;
+            const VALUE_TYPE type = item->get_Expression()->get_FieldType(flags, length);
+            addColumn(StringFromUTF8(item->get_Alias()), type, length, item->get_Expression()->get_JoinIndex());
+            columns.push_back({std::make_unique<ArgumentReader>(*item->get_Expression()), 0, nullptr, nullptr});
+            continue;
+        }
+        std::vector<SelectList_Elem::ShownField> fields;
+        element->ListFields(fields);
+        for (const auto& [joinIndex, field] : fields) addField(joinIndex, field, field->get_Name());
+    }
+    for (const SortItem* key : hiddenKeys) {
+        const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(key->field);
+        addField(static_cast<u32>(key->fieldIndex), field, String("Sort_key") + field->get_Name());
+    }
+    for (u32 r = 1; r <= count; ++r) {
+        const std::span<const RecID> row = rows.Row(r);
+        copy->SetBlank(kKeepOldValue);
+        for (u16 c = 1; c <= columns.size(); ++c) {
+            Column& column = columns[c - 1];
+            const smart_ptr<I_Field> target = copy->get_Field(c);
+            const I_Value* value = nullptr;
+            if (column.reader) {
+                value = &column.reader->Read(row);
+            } else {
+                const RecID rec =
+                    column.joinIndex >= 1 && column.joinIndex <= row.size() ? row[column.joinIndex - 1] : 0;
+                if (rec != 0) {
+                    column.field->ReadRecValue(rec, column.value);
+                    value = column.value.get();
+                }
+            }
+            if (value == nullptr || value->get_IsNull())
+                target->put_IsNull(true, kKeepOldValue);
+            else
+                target->get_ValueForChange(kKeepOldValue)->Assign(*value);
+        }
+        copy->AddRecord();
+    }
+    return copy;
+}
+
+}  // namespace
+
+// The joined rows are computed at each run: the join's own steps, then the select list's
+// values copied with them, so that nothing of the result depends on the join's tables.
+void Node_TableExpr::ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
+    WorkTables work;
+    const smart_ptr<AggregateRows> rows = RunJoin(*mJoinPlan, explain);
+    smart_ptr<Table_Indirect> result;
+    if (mGroupBy || mSelectList->get_HasAggregate()) {
+        result = GroupRows(env, rows, mGroupBy.get(), work, explain);
+        ApplyDistinctOrderAndLimit(env, *result, mDistinct);
+    } else {
+        // A sort key outside the select list becomes a column of the copy, cut off again after
+        // the sort.
+        std::vector<const SortItem*> hiddenKeys;
+        smart_ptr<SortOrder> order;
+        const u16 visible = static_cast<u16>(mSelectList->get_ColumnCount());
+        if (env.sortOrder) {
+            order = smart_ptr<SortOrder>(new SortOrder);
+            for (const SortItem* item : *env.sortOrder) {
+                if (item->field != nullptr) {
+                    hiddenKeys.push_back(item);
+                    order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
+                } else {
+                    order->AddItem(nullptr, item->fieldIndex, item->direction);
+                }
+            }
+        }
+        const smart_ptr<I_TableEx> copy = MaterializeJoin(env, *rows, *mSelectList, hiddenKeys);
+        work.Add(smart_ptr<I_Table>(copy.get()));
+        result = ShowAll(copy);
+        ApplyRunOrder(env, *result, mDistinct, order.get(), visible);
+        if (!hiddenKeys.empty()) result->RemoveLastColumns(static_cast<u32>(hiddenKeys.size()));
+    }
+    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, result);
     work.HandTo(*cursor);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/sets/bit_set.h"
@@ -13,6 +15,9 @@ class Table_Indirect;
 
 namespace kor::ksql {
 
+class AggregateRows;
+
+struct JoinPlan;
 class Node_SelectList;
 class Node_TableRef;
 
@@ -63,11 +68,16 @@ private:
 
     void ResolveFromItems(SqlEnvironment& env);
     void ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    void ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    void PlanJoin(SqlEnvironment& env);
     smart_ptr<ExpressionList> BindGroupBy(SqlEnvironment& env);
     // The grouping level over a selection: the selection itself without grouping.
     smart_ptr<Table_Indirect> GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
                                              const ExpressionList* groupBy, class WorkTables& work,
                                              const smart_ptr<Node_Explain>& explain);
+    smart_ptr<Table_Indirect> GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
+                                        const ExpressionList* groupBy, class WorkTables& work,
+                                        const smart_ptr<Node_Explain>& explain);
     smart_ptr<Node_Explain> StartStep(const smart_ptr<Node_Explain>& explain) const;
     void EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const;
 
@@ -79,6 +89,8 @@ private:
     bool mResolveLate = false;
     bool mSingleJoin = false;
     bool mDistinct = false;
+    // How the FROM tables are joined, fixed by `Check`.
+    std::shared_ptr<const JoinPlan> mJoinPlan;
 };
 
 // Makes `records` (null for none) the rows of a result table, in RecID order.

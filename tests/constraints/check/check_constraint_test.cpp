@@ -18,6 +18,7 @@ using test::AtLeastOf;
 using test::CodeOf;
 using test::KeyTable;
 using test::Long;
+using test::NoConditionCompiler;
 using test::NullLong;
 using test::Number;
 using test::Read;
@@ -149,8 +150,11 @@ TEST_F(CheckConstraints, RefuseConditionsThatCannotGuard) {
     EXPECT_EQ(Refusal([&] { Create(nullptr); }), "0x23507 Check ");
     EXPECT_EQ(Refusal([&] { Create(AtLeastOf(Read(a), Number(0)), "", false); }), "0x23507 CheckSql ")
         << "a stored table needs the text to get the condition back";
-    EXPECT_EQ(CodeOf([&] { Create(nullptr, "a >= 0", false); }), err::kFeatureNotSupported)
-        << "no compiler for the text";
+    {
+        NoConditionCompiler none;
+        EXPECT_EQ(CodeOf([&] { Create(nullptr, "a >= 0", false); }), err::kFeatureNotSupported)
+            << "no compiler for the text";
+    }
     {
         TestConditionCompiler compiler;
         EXPECT_EQ(Refusal([&] { Create(nullptr, "a >=", false); }), "0x2350d CheckSql I_ENode_Ptr");

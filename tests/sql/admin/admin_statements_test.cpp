@@ -261,6 +261,9 @@ std::string WarningsText() {
 }
 
 TEST_F(AdminStatements, PrintWritesToTheWarningsLogOnlyWhileWarningsAreOn) {
+    // The log is made in the current folder on its first line: there it goes with the test's files.
+    const fs::path folder = fs::current_path();
+    fs::current_path(place / "");
     const EWarningMode before = gWarningsMode;
     gWarningsMode = kWarningsOn;
     EXPECT_EQ(Code("PRINT 'first mark'; PRINT 40 + 2"), 0u);
@@ -273,6 +276,7 @@ TEST_F(AdminStatements, PrintWritesToTheWarningsLogOnlyWhileWarningsAreOn) {
     gWarningsMode = kWarningsOff;
     EXPECT_EQ(Code("PRINT 'second mark'"), 0u);
     gWarningsMode = before;
+    fs::current_path(folder);
     EXPECT_EQ(WarningsText().find("second mark"), std::string::npos);
 }
 

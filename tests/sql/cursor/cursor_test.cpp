@@ -212,6 +212,10 @@ TEST_F(CursorTest, WritableCursorChangesTheStoredRows) {
     ASSERT_TRUE(cursor->put_Position(1));
     cursor->DeleteRecord(0);
 
+    cursor = nullptr;
+    db->Close();
+    db->Open();
+    t = query_interface<I_TableEx>(db->get_Table(String("t")));
     std::vector<i32> stored;
     for (bool on = t->FirstRecord(); on; on = t->NextRecord()) stored.push_back(Value(*t));
     EXPECT_EQ(stored, (std::vector<i32>{25, 30, 40}));

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <antlr/ASTFactory.hpp>
+#include <antlr/MismatchedTokenException.hpp>
+#include <antlr/NoViableAltException.hpp>
+
 #include <clocale>
 #include <limits>
 #include <string>
 
+#include "expressions/date_constants.h"
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/functions/cast/cast_node.h"
@@ -11,6 +16,7 @@
 #include "search/plan/leaf_operands.h"
 #include "sql/expressions/literals.h"
 #include "sql/expressions/sql_compilers.h"
+#include "sql/expressions/sql_names.h"
 #include "sql/parser/sql_parser.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
 #include "support/code_of.h"
@@ -40,24 +46,24 @@ protected:
         return walker.value_expression(value);
     }
 
+    // The tree prepared in the fixture's environment: the node to use in its place.
+    smart_ptr<I_ENode> Prepared(smart_ptr<I_ENode> node) {
+        if (smart_ptr<I_ENode> replacement = node->Prepare(&env)) return replacement;
+        return node;
+    }
+
     // "NULL", or the value's text.
     std::string Text(const std::string& text) {
-        const smart_ptr<I_ENode> node = Value(text);
-        node->Prepare(&env);
+        const smart_ptr<I_ENode> node = Prepared(Value(text));
         const std::optional<String> result = node->get_String(0, kNoLengthLimit);
         return result ? result->toUTF8() : "NULL";
     }
 
-    i64 Number(const std::string& text) {
-        const smart_ptr<I_ENode> node = Value(text);
-        node->Prepare(&env);
-        return node->get_LLong(0);
-    }
+    i64 Number(const std::string& text) { return Prepared(Value(text))->get_LLong(0); }
 
     // 1 TRUE, 0 FALSE, -1 UNKNOWN.
     int Truth(const std::string& text) {
-        const smart_ptr<I_ENode> node = Condition(text);
-        node->Prepare(&env);
+        const smart_ptr<I_ENode> node = Prepared(Condition(text));
         const i32 value = node->get_Long(0);
         return node->IsNull() ? -1 : (value != 0 ? 1 : 0);
     }
@@ -232,6 +238,23 @@ TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
     for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { Condition(c.text); }), c.code) << c.text;
 }
 
+TEST_F(ExpressionWalk, AnXmlSelectItemGivesItsValuesAsUnnamedColumns) {
+    const antlr::RefAST tree =
+        Parse("xmlelement(name e, xmlattributes(1 as a, 2), 'x', xmlforest(3, xmlelement(name f, 4)), 5) = 0");
+    ArrayOfSmartPtrs<I_ENode> columns;
+    EXPECT_FALSE(walker.select_item_value(Find(tree, Tokens::EXPR), columns));
+    std::string texts;
+    for (const smart_ptr<I_ENode>& column : columns) texts += column->get_String(0, kNoLengthLimit)->toUTF8() + ";";
+    EXPECT_EQ(texts, "1;2;x;4;5;");
+
+    ArrayOfSmartPtrs<I_ENode> none;
+    EXPECT_FALSE(walker.select_item_value(Find(Parse("xmlagg(xmlelement(name e, 1)) = 0"), Tokens::EXPR), none));
+    EXPECT_EQ(none.get_Count(), 0u);
+    const smart_ptr<I_ENode> plain = walker.select_item_value(Find(Parse("2 * 3 = 0"), Tokens::EXPR), none);
+    EXPECT_EQ(plain->get_LLong(0), 6);
+    EXPECT_EQ(none.get_Count(), 0u);
+}
+
 TEST_F(ExpressionWalk, ColumnReferencesKeepTheirNames) {
     struct Case {
         const char* text;
@@ -279,8 +302,7 @@ TEST_F(ExpressionWalk, BoundParametersReadTheirValueAtEachEvaluation) {
     values->AddItem(second);
     env.boundValues = values;
 
-    const smart_ptr<I_ENode> sum = Value("? + 1");
-    sum->Prepare(&env);
+    const smart_ptr<I_ENode> sum = Prepared(Value("? + 1"));
     EXPECT_EQ(sum->get_LLong(0), 42);
     first->put_LLong(5);
     EXPECT_EQ(sum->get_LLong(0), 6);
@@ -289,8 +311,13 @@ TEST_F(ExpressionWalk, BoundParametersReadTheirValueAtEachEvaluation) {
     EXPECT_TRUE(sum->IsNull());
     EXPECT_TRUE(ReadsRunValues(*sum));
 
-    const smart_ptr<I_ENode> named = Value(":2");
-    named->Prepare(&env);
+    const smart_ptr<I_ENode> compared = Prepared(Condition("? = 5"));
+    first->put_LLong(5);
+    EXPECT_FALSE(first->get_IsNull());
+    EXPECT_EQ(compared->get_Long(0), 1);
+    EXPECT_FALSE(compared->IsNull());
+
+    const smart_ptr<I_ENode> named = Prepared(Value(":2"));
     EXPECT_EQ(named->get_DataType(), kDataString);
     EXPECT_EQ(named->get_String(0, kNoLengthLimit)->toUTF8(), "abc");
 
@@ -306,6 +333,83 @@ TEST_F(ExpressionWalk, DeepTreesAreRefusedAndLongChainsWalk) {
     std::string deep(5000, '(');
     deep += "1" + std::string(5000, ')');
     EXPECT_NE(CodeOf([&] { Value(deep); }), 0u);
+}
+
+TEST(WalkerFrame, TokenNamesFollowTheParsersNumbering) {
+    KSQL_TreeParser walker;
+    EXPECT_EQ(walker.getNumTokens(), 447);
+    EXPECT_STREQ(walker.getTokenName(3), "NULL_TREE_LOOKAHEAD");
+    EXPECT_STREQ(walker.getTokenName(Tokens::IDENTIFIER), "identifier");
+    EXPECT_STREQ(walker.getTokenName(Tokens::LITERAL_distinct), "\"distinct\"");
+    EXPECT_STREQ(walker.getTokenName(446), "NUM_HEX");
+    EXPECT_EQ(walker.getTokenName(447), nullptr);
+    EXPECT_EQ(walker.getTokenName(1000), nullptr);
+}
+
+// Lists that no statement text builds: the walker's refusals of malformed trees.
+TEST(WalkerFrame, NameListsTakeTheirIdentifiersInOrder) {
+    antlr::ASTFactory factory;
+    factory.setMaxNodeType(KSQL_TreeParser().getNumTokens());
+    const auto list = [&](int root, std::initializer_list<std::pair<int, const char*>> children) {
+        antlr::RefAST node = factory.create(root, "");
+        for (const auto& [type, text] : children) node->addChild(factory.create(type, text));
+        return node;
+    };
+    KSQL_TreeParser walker;
+    const smart_ptr<ColumnName_List> names =
+        walker.column_name_list(list(Tokens::COLUMN_NAME_LIST, {{Tokens::IDENTIFIER, "a"},
+                                                                {Tokens::IDENTIFIER,
+                                                                 "Gr\xC3\xB6\xC3\x9F"
+                                                                 "e"},
+                                                                {Tokens::IDENTIFIER, "a"},
+                                                                {Tokens::UINT, "7"}}));
+    ASSERT_EQ(names->get_Names().get_Count(), 3u);
+    EXPECT_EQ(names->get_Names().get_Item(2), String(u"Gr\u00F6\u00DFe"));
+    EXPECT_EQ(names->get_Names().get_Item(3).toUTF8(), "a");
+
+    const smart_ptr<ViewName_List> views =
+        walker.view_name_list(list(Tokens::VIEW_NAME_LIST, {{Tokens::IDENTIFIER, "v"}}));
+    EXPECT_EQ(views->get_Names().get_Count(), 1u);
+    EXPECT_EQ(walker.constraint_name(list(Tokens::LITERAL_constraint, {{Tokens::IDENTIFIER, "ck"}})), "ck");
+
+    EXPECT_THROW(walker.table_name_list(list(Tokens::TABLE_NAME_LIST, {})), antlr::NoViableAltException);
+    EXPECT_THROW(walker.table_name_list(list(Tokens::TABLE_NAME_LIST, {{Tokens::UINT, "1"}})),
+                 antlr::NoViableAltException);
+    EXPECT_THROW(walker.table_name_list(list(Tokens::VIEW_NAME_LIST, {{Tokens::IDENTIFIER, "t"}})),
+                 antlr::MismatchedTokenException);
+    EXPECT_THROW(walker.interval_unit(factory.create(Tokens::IDENTIFIER, "days")), antlr::NoViableAltException);
+    EXPECT_EQ(walker.interval_unit(factory.create(Tokens::IDENTIFIER, "DaY")), 4);
+}
+
+// Column defaults and schedule intervals, as the definition rules hand them over.
+TEST(WalkerFrame, DefaultsAndIntervalsAreReadWhole) {
+    antlr::ASTFactory factory;
+    factory.setMaxNodeType(KSQL_TreeParser().getNumTokens());
+    KSQL_TreeParser walker;
+    const auto defaultOf = [&](int type, const char* text) {
+        antlr::RefAST clause = factory.create(Tokens::LITERAL_default, "default");
+        clause->addChild(factory.create(type, text));
+        return walker.default_clause(clause);
+    };
+    EXPECT_EQ(defaultOf(Tokens::CONST_NEG_UINT, "010")->get_LLong(0), -10);
+    EXPECT_EQ(defaultOf(Tokens::CONST_NEG_UINT, "9223372036854775808")->get_LLong(0), std::numeric_limits<i64>::min());
+    EXPECT_EQ(defaultOf(Tokens::CONST_NEG_DOUBLE, "2.5")->get_Double(0), -2.5);
+    EXPECT_EQ(defaultOf(Tokens::CONST_STR, "x")->get_String(0, kNoLengthLimit)->toUTF8(), "x");
+    const smart_ptr<I_ENode> user = defaultOf(Tokens::LITERAL_current_user, "current_user");
+    user->get_Long(0);
+    EXPECT_TRUE(user->IsNull());
+    EXPECT_EQ(defaultOf(Tokens::LITERAL_null, "null")->get_SpecialTag(), kTagNullLiteral);
+    EXPECT_EQ(CodeOf([&] { defaultOf(Tokens::CONST_STR_HEX, "00"); }), 0x0A000u);
+
+    const auto interval = [&](const char* amount, const char* unit) {
+        antlr::RefAST count = factory.create(Tokens::UINT, amount);
+        count->setNextSibling(factory.create(Tokens::IDENTIFIER, unit));
+        return walker.time_interval(count);
+    };
+    const smart_ptr<I_ENode> week = interval("65535", "Week");
+    EXPECT_EQ(dynamic_cast<ENode_TimeInterval&>(*week).get_Count(), 65535);
+    EXPECT_EQ(dynamic_cast<ENode_TimeInterval&>(*week).get_TimeType(), kTimeWeek);
+    EXPECT_EQ(CodeOf([&] { interval("70000", "day"); }), 0x65504u);
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ TEST(EventStatement, RefusesClausesOutOfOrderOrMissing) {
     EXPECT_EQ(Parse("CREATE EVENTS e"), "error: line 1:8: expecting \"event\", found 'EVENTS'");
 }
 
+// The action is the text right after DO, blanks included, to the end of its statement.
 TEST(EventStatement, CarriesTheTextOfItsAction) {
     SqlParser parser;
     auto action = [&](const std::string& text) {
@@ -170,8 +171,8 @@ TEST(EventStatement, CarriesTheTextOfItsAction) {
         return text.substr(event.get_StartOffset(), event.get_EndOffset() - event.get_StartOffset());
     };
     EXPECT_EQ(action("CREATE EVENT e FOR d ON SCHEDULE EVERY 1 DAY DO  DELETE FROM log WHERE a = 1 ;"),
-              "DELETE FROM log WHERE a = 1");
-    EXPECT_EQ(action("ALTER EVENT e DO SELECT * FROM t ORDER BY a"), "SELECT * FROM t ORDER BY a");
+              "  DELETE FROM log WHERE a = 1");
+    EXPECT_EQ(action("ALTER EVENT e DO SELECT * FROM t ORDER BY a"), " SELECT * FROM t ORDER BY a");
     EXPECT_EQ(action("ALTER EVENT e ENABLED"), "");
 }
 

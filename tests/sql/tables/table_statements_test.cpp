@@ -18,6 +18,7 @@
 #include "kor/sql.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
+#include "sql/database/sql_pools.h"
 #include "sql/expressions/sql_names.h"
 #include "sql/statements/tables/table_factories.h"
 
@@ -430,6 +431,25 @@ TEST_F(TableStatements, RenameRefusesANameInUse) {
     Run(Alter("t", {CreateAlterRename("v")}));
     EXPECT_EQ(Table("t"), nullptr);
     EXPECT_NE(Table("v"), nullptr);
+}
+
+// ---------------------------------------------------------------- the statement road
+
+TEST_F(TableStatements, EverySchemaStatementEmptiesThePlanPoolAndIsNotKept) {
+    const smart_ptr<I_SqlDatabaseEx> ex = query_interface<I_SqlDatabaseEx>(sql.get());
+    const smart_ptr<BoundValues> values(new BoundValues);
+    const char* statements[] = {"CREATE TABLE t (a LONG)", "ALTER TABLE t ADD b LONG", "CREATE INDEX i ON t (a)",
+                                "DROP INDEX i ON t", "DROP TABLE t"};
+    for (const char* text : statements) {
+        sql->SqlExecute(String("commit"), values);
+        ASSERT_EQ(ex->get_SqlPlanPool()->get_Count(), 1u) << text;
+        sql->SqlExecute(String(text), values);
+        EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), 0u) << text;
+    }
+    // Also when the statement then fails.
+    sql->SqlExecute(String("commit"), values);
+    EXPECT_THROW(sql->SqlExecute(String("ALTER TABLE nowhere ADD b LONG"), values), xException);
+    EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), 0u);
 }
 
 // ---------------------------------------------------------------- DROP TABLE

@@ -172,3 +172,54 @@ TEST(TableWalk, AlterActionsAndIndexStatements) {
 
 }  // namespace
 }  // namespace kor::ksql
+
+namespace kor::ksql {
+namespace {
+
+TEST(ShowPattern, MatchesLikeWithoutCaseAndWithEscapes) {
+    struct Case {
+        const char16_t* pattern;
+        const char16_t* name;
+        bool matches;
+    } cases[] = {
+        {u"", u"anything", true},    {u"abc", u"ABC", true},    {u"abc", u"abcd", false},
+        {u"a%", u"a", true},         {u"%c", u"abc", true},     {u"a%c%e", u"abXcYe", true},
+        {u"a%c%e", u"abXcY", false}, {u"a_c", u"abc", true},    {u"a_c", u"ac", false},
+        {u"a\\_c", u"a_c", true},    {u"a\\_c", u"abc", false}, {u"100\\%", u"100%", true},
+        {u"%%", u"", true},          {u"_", u"", false},        {u"\u00c4%", u"\u00e4x", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShowPatternMatches(String(c.pattern), String(c.name)), c.matches)
+            << String(c.pattern).toUTF8() << " ~ " << String(c.name).toUTF8();
+}
+
+}  // namespace
+}  // namespace kor::ksql
+
+#include "expressions/support/memory_stream.h"
+
+namespace kor::ksql {
+namespace {
+
+TEST(TableDump, StatementsDumpTheirMembers) {
+    struct Case {
+        const char* text;
+        const char* dump;
+    } cases[] = {
+        {"DROP TABLE IF EXISTS t RESTRICT", "DropTable\n    t\n    DropBehavior = 1\n    IfExists = 1\n"},
+        {"DROP TABLE t", "DropTable\n    t\n    DropBehavior = 0\n"},
+        {"ALTER TABLE t DROP PRIMARY KEY, RENAME AS u",
+         "Alter_Table\n    t\n    drop primary key\n    Rename\n        u\n"},
+        {"CREATE TEMPORARY TABLE t (a LONG NOT NULL METHOD ('b'), UNIQUE (a)) ON COMMIT DELETE ROWS",
+         "CREATE TABLE\n    t\n    Location = 1\n    column_definition\n        a\n        Method\n"},
+    };
+    for (const Case& c : cases) {
+        const smart_ptr<I_SqlNode> node = ParseFirstStatement(String(c.text));
+        ASSERT_NE(node, nullptr) << c.text;
+        const std::string dump = test::DumpOf(*query_interface<I_Node>(node.get()));
+        EXPECT_EQ(dump.substr(0, std::strlen(c.dump)), c.dump) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kor::ksql

@@ -64,13 +64,13 @@ inline smart_ptr<I_ENode> AtLeastOf(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b) 
 inline smart_ptr<I_ENode> Number(i64 value) { return smart_ptr<I_ENode>(new ENode_Int(value)); }
 
 // Compiles the texts it was taught; any other text does not parse. It is installed for as
-// long as it lives.
+// long as it lives, in place of the compiler installed before.
 class TestConditionCompiler final : public I_ConditionCompiler {
 public:
     using Builder = std::function<smart_ptr<I_ENode>()>;
 
-    TestConditionCompiler() { InstallConditionCompiler(this); }
-    ~TestConditionCompiler() { InstallConditionCompiler(nullptr); }
+    TestConditionCompiler() : mPrevious(GetConditionCompiler()) { InstallConditionCompiler(this); }
+    ~TestConditionCompiler() { InstallConditionCompiler(mPrevious); }
     TestConditionCompiler(const TestConditionCompiler&) = delete;
     TestConditionCompiler& operator=(const TestConditionCompiler&) = delete;
 
@@ -89,6 +89,25 @@ public:
     Builder bound;
     I_Table* compiledFor = nullptr;
     I_Table* boundFor = nullptr;
+
+private:
+    I_ConditionCompiler* const mPrevious;
+};
+
+}  // namespace kor::test
+
+namespace kor::test {
+
+// No condition compiler for as long as it lives.
+class NoConditionCompiler final {
+public:
+    NoConditionCompiler() : mPrevious(GetConditionCompiler()) { InstallConditionCompiler(nullptr); }
+    ~NoConditionCompiler() { InstallConditionCompiler(mPrevious); }
+    NoConditionCompiler(const NoConditionCompiler&) = delete;
+    NoConditionCompiler& operator=(const NoConditionCompiler&) = delete;
+
+private:
+    I_ConditionCompiler* const mPrevious;
 };
 
 }  // namespace kor::test

@@ -8,6 +8,7 @@
 #include "kor/engine.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "support/doubles/condition_doubles.h"
 #include "table/schema/schema_fixture.h"
 #include "table/table_storage.h"
 
@@ -229,6 +230,8 @@ TEST(TableSchema, LeavesOutAStoredFieldThatCannotBeMadeAndKeepsItsIDTaken) {
 // A stored CHECK keeps its condition as text; a row without text restores nothing, and in
 // no case does the condition's row stop the table's other constraints from coming back.
 TEST(TableSchema, ACheckRowWithoutItsConditionRestoresNothing) {
+    // The database double answers nothing of what compiling a condition asks.
+    test::NoConditionCompiler none;
     for (const char* condition : {"", "a > 0"}) {
         SCOPED_TRACE(condition);
         Stored stored;

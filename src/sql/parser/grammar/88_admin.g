@@ -137,7 +137,7 @@ create_event_statement
       ( "on"! "completion" ( "not" "preserve"! | "preserve"! ) )?
       ( "enabled" | "disabled" )?
       ( "comment" character_string_literal )?
-      "do"! { action = NextStart(); } statement
+      "do"! { action = mState.mLastEnd; } statement
       { #create_event_statement = WrapEvent(EVENT_CREATE, #create_event_statement, action); }
     ;
 
@@ -150,7 +150,7 @@ alter_event_statement
       ( "on"! "completion" ( "not" "preserve"! | "preserve"! ) )?
       ( "comment" character_string_literal )?
       ( "enabled" | "disabled" )?
-      ( "do"! { action = NextStart(); } statement )?
+      ( "do"! { action = mState.mLastEnd; } statement )?
       { #alter_event_statement = WrapEvent(EVENT_ALTER, #alter_event_statement, action); }
     ;
 

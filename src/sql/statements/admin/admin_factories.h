@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sql/statements/admin/database_nodes.h"
+#include "sql/statements/admin/link_copy_nodes.h"
 #include "sql/statements/admin/maintenance_nodes.h"
 #include "sql/statements/admin/session_nodes.h"
 

@@ -55,6 +55,7 @@ smart_ptr<I_SqlNode> CreateUnlinkRecords(smart_ptr<Node_Link_ListOfRecords> firs
 }
 
 smart_ptr<ValueRow> MakeValueRow() { return smart_ptr<ValueRow>(new ValueRow(10)); }
+smart_ptr<ValueRows> MakeInsertValueRows() { return smart_ptr<ValueRows>(new ValueRows(10)); }
 smart_ptr<ColumnList> MakeColumnList() { return smart_ptr<ColumnList>(new ColumnList(10)); }
 
 void AddColumnName(ColumnList& columns, const std::string& name) {

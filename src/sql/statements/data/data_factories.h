@@ -32,6 +32,7 @@ smart_ptr<I_SqlNode> CreateUnlinkRecords(smart_ptr<Node_Link_ListOfRecords> firs
 // The walker's lists: the values of UPDATE's assignments or of a LINK record list, and the
 // column list of INSERT and UPDATE, whose names it appends as field references.
 smart_ptr<ValueRow> MakeValueRow();
+smart_ptr<ValueRows> MakeInsertValueRows();
 smart_ptr<ColumnList> MakeColumnList();
 void AddColumnName(ColumnList& columns, const std::string& name);
 

@@ -16,11 +16,6 @@ namespace kor::ksql {
 
 namespace {
 
-void DumpConstraints(I_OStream& stream, const ConstraintList& constraints) {
-    for (u32 i = 1; i <= constraints.get_Count(); ++i)
-        if (const smart_ptr<Tbl_Constraint>& constraint = constraints.get_Item(i)) constraint->Dump(stream);
-}
-
 void CheckColumnNameIsFree(const I_TableEx& table, const String& name) {
     if (table.get_Field(name)) throw xFieldError(kor::err::kFieldNameNotUnique, name);
 }
@@ -37,6 +32,11 @@ bool IsKeyKind(EConstraintKind kind) noexcept {
 
 }  // namespace
 
+void DumpAlterActions(I_OStream& stream, const AlterActionList& actions) {
+    for (u32 i = 1; i <= actions.get_Count(); ++i)
+        if (const smart_ptr<Node_AlterAction>& action = actions.get_Item(i)) action->Dump(stream);
+}
+
 // ---------------------------------------------------------------- Node_AlterTable
 
 Node_AlterTable::Node_AlterTable(const String& name, smart_ptr<AlterActionList> actions)
@@ -46,8 +46,7 @@ void Node_AlterTable::Dump(I_OStream& stream) {
     DumpLine(stream, "Alter_Table");
     DumpIndentGuard indent(stream);
     DumpStringLine(stream, mName);
-    for (u32 i = 1; i <= mActions->get_Count(); ++i)
-        if (const smart_ptr<Node_AlterAction>& action = mActions->get_Item(i)) action->Dump(stream);
+    DumpAlterActions(stream, *mActions);
 }
 
 void Node_AlterTable::Check(SqlEnvironment* env) {
@@ -76,8 +75,8 @@ Node_Alter_AddColumns::Node_Alter_AddColumns(smart_ptr<FieldDefList> fields, sma
 void Node_Alter_AddColumns::Dump(I_OStream& stream) {
     DumpLine(stream, "AddColumn");
     DumpIndentGuard indent(stream);
-    for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->Dump(stream);
-    DumpConstraints(stream, *mConstraints);
+    DumpFieldDefs(stream, *mFields);
+    DumpTblConstraints(stream, *mConstraints);
 }
 
 void Node_Alter_AddColumns::CheckOn(SqlEnvironment& env, I_TableEx& table) {
@@ -105,7 +104,7 @@ Node_Alter_AddConstraints::Node_Alter_AddConstraints(smart_ptr<ConstraintList> c
 void Node_Alter_AddConstraints::Dump(I_OStream& stream) {
     DumpLine(stream, "AddConstraints");
     DumpIndentGuard indent(stream);
-    DumpConstraints(stream, *mConstraints);
+    DumpTblConstraints(stream, *mConstraints);
 }
 
 void Node_Alter_AddConstraints::CheckOn(SqlEnvironment& env, I_TableEx& table) {
@@ -130,7 +129,7 @@ void Node_Alter_Change_Modify::Dump(I_OStream& stream) {
     DumpIndentGuard indent(stream);
     DumpStringLine(stream, mColumn);
     mDefinition->Dump(stream);
-    DumpConstraints(stream, *mConstraints);
+    DumpTblConstraints(stream, *mConstraints);
 }
 
 void Node_Alter_Change_Modify::CheckOn(SqlEnvironment& env, I_TableEx& table) {

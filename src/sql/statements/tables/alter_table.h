@@ -20,6 +20,9 @@ protected:
 
 using AlterActionList = ArrayOfSmartPtrs<Node_AlterAction>;
 
+// Each action's own dump, in order; empty entries are skipped.
+void DumpAlterActions(I_OStream& stream, const AlterActionList& actions);
+
 // ALTER TABLE name action, ...; also CREATE [UNIQUE] INDEX and DROP INDEX ... ON name. Each
 // action is flushed before the next one starts; a failing action leaves the earlier ones done.
 class Node_AlterTable final : public SqlNode {

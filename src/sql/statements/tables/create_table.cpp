@@ -83,10 +83,8 @@ void Node_TabledDef::Dump(I_OStream& stream) {
     DumpStringLine(stream, mName);
     DumpNameNumber(stream, static_cast<i32>(mLocation), String("Location"));
     DumpNameNumber(stream, mOnRam, String("OnRam"));
-    for (u32 i = 1; i <= mFields->get_Count(); ++i)
-        if (const smart_ptr<Node_FieldDef>& field = mFields->get_Item(i)) field->Dump(stream);
-    for (u32 i = 1; i <= mConstraints->get_Count(); ++i)
-        if (const smart_ptr<Tbl_Constraint>& constraint = mConstraints->get_Item(i)) constraint->Dump(stream);
+    DumpFieldDefs(stream, *mFields);
+    DumpTblConstraints(stream, *mConstraints);
     DumpNameNumber(stream, static_cast<i32>(mAction), String("Action"));
     DumpNameNumber(stream, mIfNotExists, String("IfNotExists"));
 }

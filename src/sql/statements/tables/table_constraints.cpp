@@ -305,4 +305,14 @@ void Tbl_Constraint_Reference::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     mReferences->ExecuteOn(env, table, mName, mLevel);
 }
 
+void DumpFieldDefs(I_OStream& stream, const FieldDefList& fields) {
+    for (u32 i = 1; i <= fields.get_Count(); ++i)
+        if (const smart_ptr<Node_FieldDef>& field = fields.get_Item(i)) field->Dump(stream);
+}
+
+void DumpTblConstraints(I_OStream& stream, const ConstraintList& constraints) {
+    for (u32 i = 1; i <= constraints.get_Count(); ++i)
+        if (const smart_ptr<Tbl_Constraint>& constraint = constraints.get_Item(i)) constraint->Dump(stream);
+}
+
 }  // namespace kor::ksql

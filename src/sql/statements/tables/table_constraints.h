@@ -188,4 +188,8 @@ private:
 using FieldDefList = ArrayOfSmartPtrs<Node_FieldDef>;
 using ConstraintList = ArrayOfSmartPtrs<Tbl_Constraint>;
 
+// Each entry's own dump, in order; empty entries are skipped.
+void DumpFieldDefs(I_OStream& stream, const FieldDefList& fields);
+void DumpTblConstraints(I_OStream& stream, const ConstraintList& constraints);
+
 }  // namespace kor::ksql

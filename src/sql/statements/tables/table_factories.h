@@ -5,6 +5,7 @@
 #include "sql/statements/tables/alter_table.h"
 #include "sql/statements/tables/create_table.h"
 #include "sql/statements/tables/drop_table.h"
+#include "sql/statements/tables/show_nodes.h"
 
 // The node factories of the table statements, called by the tree walker with the token texts
 // (UTF-8) and the child nodes it has built. They only construct: every name is resolved when
@@ -50,5 +51,10 @@ smart_ptr<I_SqlNode> CreateIndexDef(bool unique, const std::string& name, const 
                                     smart_ptr<IndexColumn_List> columns);
 // DROP INDEX name ON table: an ALTER TABLE that drops the index.
 smart_ptr<I_SqlNode> CreateDropIndex(const std::string& name, const std::string& table);
+
+// Roles are not kept: CREATE ROLE and DROP ROLE build no node, so the statement list refuses
+// them in their turn.
+smart_ptr<I_SqlNode> CreateRoleCreateDef(const std::string& name);
+smart_ptr<I_SqlNode> CreateRoleDropDef(const std::string& name);
 
 }  // namespace kor::ksql

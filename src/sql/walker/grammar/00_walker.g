@@ -45,14 +45,14 @@ public:
 
     // The nesting depth of the rules that recurse with the tree.
     u32 mDepth = 0;
+    // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
+    u32 mStatementStart = 0;
+    u32 mStatementEnd = 0;
 
     // The UTF-8 text being walked: definitions that keep their own source (views, procedures,
     // triggers, events, CHECK conditions) cut it out of here by the byte span of their node.
     std::string_view mText;
     std::string SourceText(const antlr::RefAST& node) const { return SpanText(mText, node); }
-    // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
-    u32 mStatementStart = 0;
-    u32 mStatementEnd = 0;
 }
 
 // ---------------------------------------------------------------- statement lists
@@ -61,7 +61,8 @@ public:
 // when its statement's turn comes, after the statements before it have run.
 statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 { smart_ptr<I_SqlNode> s; }
-    : ( #(t:SQL_STATEMENT { mInTrigger = false; mStatementStart = StartOffset(t); mStatementEnd = EndOffset(t); }
+    : ( #(t:SQL_STATEMENT { mInTrigger = false; mNewAlias.clear(); mOldAlias.clear();
+                            mStatementStart = StartOffset(t); mStatementEnd = EndOffset(t); }
           s=statement) { r->AddItem(s); s = nullptr; } )*
     ;
 
@@ -69,6 +70,16 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
 // one statement. Procedural statements and the cursor statements occur only inside blocks.
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
+    | r=query_statement
+    | r=with_statement
+    | r=property_statement
+    | r=administration_statement
+    | r=create_view_statement
+    | r=drop_view_statement
+    | r=create_table_statement
+    | r=create_index_statement
+    | r=create_role_statement
+    | r=alter_or_drop_statement
     | r=create_procedure_statement
     | r=drop_procedure_statement
     | r=call_statement
@@ -76,15 +87,10 @@ statement returns [smart_ptr<I_SqlNode> r]
     | r=create_trigger_statement
     | r=drop_trigger_statement
     | r=alter_trigger_statement
+    | r=event_statement
+    | r=create_binary_link_statement
+    | r=drop_link_statement
+    | r=show_schema_statement
     | r=show_triggers_statement
-    | r=administration_statement
-    | r=query_statement
-    | r=with_statement
     | r=data_change_statement
-    | r=create_table_statement
-    | r=create_index_statement
-    | r=create_role_statement
-    | r=alter_or_drop_statement
-    | r=create_view_statement
-    | r=drop_view_statement
     ;

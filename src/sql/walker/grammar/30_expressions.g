@@ -21,10 +21,15 @@ operator_expression returns [smart_ptr<I_ENode> r]
     ;
 
 function_or_primary returns [smart_ptr<I_ENode> r]
+    : r=non_xml_value
+    | xml_value_function { RefuseXmlValue(); }
+    ;
+
+// A value that is no XML call.
+non_xml_value returns [smart_ptr<I_ENode> r]
     : r=function_call
     | r=length_and_position_function
     | r=string_function
-    | xml_value_function { RefuseXmlValue(); }
     | r=primary_value
     ;
 
@@ -38,7 +43,7 @@ function_call returns [smart_ptr<I_ENode> r]
 // ---------------------------------------------------------------- primaries
 
 primary_value returns [smart_ptr<I_ENode> r]
-{ DepthGuard depth(mDepth); smart_ptr<I_ENode> t; }
+{ DepthGuard depth(mDepth); smart_ptr<I_ENode> t; smart_ptr<Node_QueryExpr> q; }
     : r=unsigned_value_specification
     | t=truth_value { r = TruthAsInteger(t); }
     | r=column_reference
@@ -47,6 +52,7 @@ primary_value returns [smart_ptr<I_ENode> r]
     | r=cast_expression
     | r=set_function_specification
     | r=value_expression
+    | q=query_expression { r = make_counted<ENode_QExpr>(q); }
     ;
 
 // (f), (t f), (t f g), (f -> g), ("new" f), ("old" f).
@@ -138,9 +144,61 @@ string_function returns [smart_ptr<I_ENode> r]
     ;
 
 // ---------------------------------------------------------------- XML functions
-// XMLELEMENT and XMLFOREST make no XML and have no value: as an operand they are refused.
+// No XML is made, and an XML call has no value: as an operand it is refused. A select item
+// that is one XML call is walked for its values instead: XMLELEMENT's attribute and content
+// values become unnamed columns of the select list, in written order; XMLFOREST and XMLAGG
+// add none of their own, though an XMLELEMENT inside XMLFOREST still adds its values.
 
+// XMLAGG as a value is the set functions' to refuse.
 xml_value_function
     : "xmlelement"
     | "xmlforest"
+    ;
+
+// The expression of a select item: its value, or null for an XML call, whose columns are
+// appended to `xmlColumns`.
+select_item_value [ArrayOfSmartPtrs<I_ENode>& xmlColumns] returns [smart_ptr<I_ENode> r]
+    : #(EXPR
+        ( options { generateAmbigWarnings = false; } :
+          xml_call[xmlColumns]
+        | r=operator_expression
+        )
+      )
+    ;
+
+xml_call [ArrayOfSmartPtrs<I_ENode>& columns]
+{ DepthGuard depth(mDepth); }
+    : xml_element[columns]
+    | xml_forest[columns]
+    | xml_aggregate
+    ;
+
+xml_element [ArrayOfSmartPtrs<I_ENode>& columns]
+    : #("xmlelement" IDENTIFIER ( xml_attributes[columns] )? ( xml_content[columns] )* )
+    ;
+
+// Attribute names are not kept.
+xml_attributes [ArrayOfSmartPtrs<I_ENode>& columns]
+    : #("xmlattributes" ( xml_content[columns] ( IDENTIFIER )? )* )
+    ;
+
+xml_content [ArrayOfSmartPtrs<I_ENode>& columns]
+{ smart_ptr<I_ENode> v; }
+    : ( options { generateAmbigWarnings = false; } :
+        xml_call[columns]
+      | v=non_xml_value { columns.AddItem(v); }
+      )
+    ;
+
+xml_forest [ArrayOfSmartPtrs<I_ENode>& columns]
+{ smart_ptr<I_ENode> v; }
+    : #("xmlforest"
+        ( ( options { generateAmbigWarnings = false; } : xml_call[columns] | v=non_xml_value ) ( IDENTIFIER )? )*
+      )
+    ;
+
+// The argument is walked alone: nothing of it reaches the select list.
+xml_aggregate
+{ smart_ptr<ArrayOfSmartPtrs<I_ENode>> unused = MakeNodeList(); smart_ptr<I_ENode> v; }
+    : #("xmlagg" ( options { generateAmbigWarnings = false; } : xml_call[*unused] | v=primary_value ) )
     ;

@@ -34,22 +34,32 @@ predicate returns [smart_ptr<I_ENode> r]
 {
     smart_ptr<ENodeRow> left = MakeNodeList(), second = MakeNodeList(), third = MakeNodeList();
     smart_ptr<I_ENode> a, b, c;
+    smart_ptr<Node_QueryExpr> query;
     bool isNot = false;
-    i32 op = 0;
+    i32 op = 0, quantity = 0;
 }
-    : #(COMPARE op=comparison_operator row_value_constructor[*left] row_value_constructor[*second])
-      { r = CreateRowComparePredicate(left, second, op); }
+    : #(COMPARE op=comparison_operator row_value_constructor[*left]
+        ( row_value_constructor[*second] { r = CreateRowComparePredicate(left, second, op); }
+        | quantity=quantifier query=query_expression { r = CreateRowQuantCmpPredicate(left, query, op, quantity); }
+        )
+      )
     | #("between" row_value_constructor[*left] ( "not" { isNot = true; } )?
         row_value_constructor[*second] row_value_constructor[*third])
       { r = CreateRowBetweenPredicate(left, second, third, isNot); }
     | #("in" row_value_constructor[*left] ( "not" { isNot = true; } )?
-        #(IN_PREDICATE ( a=value_expression { second->AddItem(a); } )* ))
-      { r = CreateRowInPredicate(left, second, isNot); }
+        #(IN_PREDICATE
+          ( query=query_expression { r = CreateInSubqueryPredicate(left, query, isNot); }
+          | ( a=value_expression { second->AddItem(a); } )* { r = CreateRowInPredicate(left, second, isNot); }
+          )
+        )
+      )
     | #("like" a=value_expression ( "not" { isNot = true; } )? b=value_expression ( c=value_expression )? )
       { r = MakeLike(a, b, c, isNot); }
     | #(REGEX a=value_expression ( "not" { isNot = true; } )? b=value_expression) { r = MakeRegex(a, b, isNot); }
     | #("null" row_value_constructor[*left] ( "not" { isNot = true; } )? )
       { r = CreateRowIsNullPredicate(left, isNot); }
+    | #("exists" query=query_expression) { r = make_counted<ENode_Pred_Exists>(query); }
+    | #("unique" query=query_expression) { r = make_counted<ENode_Pred_Unique>(query); }
     | "overlaps" { RefuseOverlaps(); }
     | r=search_condition
     | a=value_expression { r = MakeValueCondition(a); }

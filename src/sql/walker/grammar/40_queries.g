@@ -79,13 +79,31 @@ table_expression returns [smart_ptr<Node_TableExpr> r]
     ;
 
 table_reference returns [smart_ptr<Node_TableRef> r]
-{ DepthGuard depth(mDepth); smart_ptr<Node_QueryExpr> q; std::string a; }
+{ DepthGuard depth(mDepth); smart_ptr<Node_QueryExpr> q; std::string a; smart_ptr<Node_TableRef> left, right;
+  smart_ptr<Node_JoinSpec> spec; bool natural = false; u32 kind = kJoinInner; }
     : #(NON_JOIN_TABLE
         ( q=query_expression ( a=correlation_name )? { r = CreateTableNonJoin(q, a); }
         | n:IDENTIFIER ( a=correlation_name )? { r = CreateTableNonJoinByName(n->getText(), a); }
         )
       )
+    | #("join" left=table_reference right=table_reference ( spec=join_specification[left, right] )?
+        ( "natural" { natural = true; } )? ( kind=join_type )? )
+      { r = CreateTableJoin(left, right, spec, natural, kind); }
     | r=pivot_table
+    ;
+
+join_specification [const smart_ptr<Node_TableRef>& left, const smart_ptr<Node_TableRef>& right]
+    returns [smart_ptr<Node_JoinSpec> r]
+{ smart_ptr<I_ENode> c; smart_ptr<ColumnName_List> u; }
+    : #("on" ( IDENTIFIER { r = CreateJoinSpec(nullptr); } | c=search_condition { r = CreateJoinSpec(c); } ) )
+    | #("using" u=column_name_list) { r = CreateJoinSpec(CreateJoinUsingCondition(left, right, u)); }
+    ;
+
+join_type returns [u32 r = kJoinInner]
+    : "inner"
+    | "left" { r = kJoinLeftOuter; }
+    | "right" { r = kJoinRightOuter; }
+    | "full" { r = kJoinFullOuter; }
     ;
 
 correlation_name returns [std::string r]

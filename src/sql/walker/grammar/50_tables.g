@@ -4,6 +4,7 @@ create_table_statement returns [smart_ptr<I_SqlNode> r]
 {
     smart_ptr<FieldDefList> fields = make_counted<FieldDefList>();
     smart_ptr<ConstraintList> constraints = make_counted<ConstraintList>();
+    smart_ptr<I_SqlNode> query;
     u32 location = 0;
     u32 action = 0;
     bool onRam = false;
@@ -18,10 +19,14 @@ create_table_statement returns [smart_ptr<I_SqlNode> r]
         ( "ram" { onRam = true; } | "system" { system = true; } )?
         ( "exists" { ifNotExists = true; } )?
         n:IDENTIFIER
-        table_element_list[fields, constraints]
-        ( "delete" { action = 1; } | "preserve" { action = 2; } )?
+        ( table_element_list[fields, constraints]
+          ( "delete" { action = 1; } | "preserve" { action = 2; } )?
+          { r = CreateTableDef(n->getText(), location, onRam, system, fields, constraints, action, ifNotExists); }
+        // SYSTEM and ON COMMIT mean nothing for a table made from a query.
+        | query=query_statement
+          { r = CreateTableDefFromSelect(n->getText(), location, onRam, ifNotExists, query); }
+        )
       )
-      { r = CreateTableDef(n->getText(), location, onRam, system, fields, constraints, action, ifNotExists); }
     ;
 
 table_element_list [smart_ptr<FieldDefList> fields, smart_ptr<ConstraintList> constraints]
@@ -205,7 +210,12 @@ alter_table_action returns [smart_ptr<Node_AlterAction> r]
 alter_column_action [smart_ptr<I_ENode> column] returns [smart_ptr<Node_AlterAction> r]
 { smart_ptr<I_ENode> d; }
     : #("set" d=default_clause) { r = CreateAlterSetDefault(column, d); }
-    | "drop" { r = CreateAlterDropDefault(column); }
+    | r=drop_default_action[column]
+    ;
+
+// DROP DEFAULT leaves only its "drop".
+drop_default_action [smart_ptr<I_ENode> column] returns [smart_ptr<Node_AlterAction> r]
+    : "drop" { r = CreateAlterDropDefault(column); }
     ;
 
 drop_table_statement returns [smart_ptr<I_SqlNode> r]
@@ -227,9 +237,28 @@ drop_index_statement returns [smart_ptr<I_SqlNode> r]
 // Roles are not kept: both statements walk and build no node, so they are refused in their
 // turn.
 create_role_statement returns [smart_ptr<I_SqlNode> r]
-    : #(ROLE_CREATE IDENTIFIER)
+    : #(ROLE_CREATE n:IDENTIFIER) { r = CreateRoleCreateDef(n->getText()); }
     ;
 
 drop_role_statement returns [smart_ptr<I_SqlNode> r]
-    : #(ROLE_DROP IDENTIFIER)
+    : #(ROLE_DROP n:IDENTIFIER) { r = CreateRoleDropDef(n->getText()); }
+    ;
+
+// ---------------------------------------------------------------- SHOW
+
+// The LIKE pattern arrives as one joined string.
+show_schema_statement returns [smart_ptr<I_SqlNode> r]
+{ std::string database; std::string pattern; }
+    : #("databases" ( p:CONST_STR { pattern = p->getText(); } )?) { r = CreateShowDatabases(pattern); }
+    | #("tables"
+        ( d:IDENTIFIER { database = d->getText(); } )?
+        ( q:CONST_STR { pattern = q->getText(); } )?
+      )
+      { r = CreateShowTables(database, pattern); }
+    | #(SHOW_COLUMNS
+        t:IDENTIFIER
+        ( e:IDENTIFIER { database = e->getText(); } )?
+        ( s:CONST_STR { pattern = s->getText(); } )?
+      )
+      { r = CreateShowColumns(t->getText(), database, pattern); }
     ;

@@ -1,6 +1,6 @@
 // ---------------------------------------------------------------- administration
 
-// Databases, maintenance, USE, SHOW USERS and PRINT. The rules take texts and flags from the tree and
+// Databases, maintenance, link copies, USE, SHOW USERS and PRINT. The rules take texts and flags from the tree and
 // leave every name to the nodes, which resolve it when they are checked.
 administration_statement returns [smart_ptr<I_SqlNode> r]
     : r=database_statement
@@ -14,6 +14,8 @@ administration_statement returns [smart_ptr<I_SqlNode> r]
     | r=backup_statement
     | r=use_statement
     | r=print_statement
+    | r=copy_links_statement
+    | r=convert_rdblink_statement
     ;
 
 database_statement returns [smart_ptr<I_SqlNode> r]
@@ -97,4 +99,19 @@ verbosity_level returns [u32 r = 0]
     | "normal" { r = 2; }
     | "high" { r = 3; }
     | "veryhigh" { r = 4; }
+    ;
+
+// COPY LINKS with two links on each side builds no node: the statement road refuses it in its
+// turn.
+copy_links_statement returns [smart_ptr<I_SqlNode> r]
+{ std::string from2, to2; }
+    : #("links" f1:IDENTIFIER ( f2:IDENTIFIER { from2 = f2->getText(); } )? "to" t1:IDENTIFIER
+        ( t2:IDENTIFIER { to2 = t2->getText(); } )? )
+      { r = CreateCopyLinks(f1->getText(), from2, t1->getText(), to2); }
+    ;
+
+convert_rdblink_statement returns [smart_ptr<I_SqlNode> r]
+{ smart_ptr<I_ENode> pointer, key, target; }
+    : #("rdblink" pointer=table_dot_column key=table_dot_column target=column_reference)
+      { r = MakeNode<Node_Convert_RDBLink>(pointer, key, target); }
     ;

@@ -1,0 +1,202 @@
+#include "sql/dump/dump_text_io.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <string>
+
+#include "kshared/base/exception.h"
+#include "kshared/io/file_win.h"
+#include "kshared/text/conversion.h"
+#include "kshared/text/file_signatures.h"
+#include "kshared/text/unicode_routines.h"
+
+namespace kor::ksql {
+
+namespace {
+
+bool SameName(std::string_view name, const char* upper) noexcept {
+    size_t i = 0;
+    for (; i < name.size(); ++i) {
+        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+        if (upper[i] == 0 || c != upper[i]) return false;
+    }
+    return upper[i] == 0;
+}
+
+std::unique_ptr<StreamConverter> ConverterFor(std::string_view name) {
+    return std::make_unique<StreamConverter>(ConverterNameFor(name).c_str());
+}
+
+}  // namespace
+
+bool IsUtf16LittleEndianName(std::string_view name) noexcept {
+    return SameName(name, "UTF-16") || SameName(name, "UTF16") || SameName(name, "UTF-16LE") ||
+           SameName(name, "UTF16LE");
+}
+
+std::string ConverterNameFor(std::string_view name) {
+    if (SameName(name, "UTF-32") || SameName(name, "UTF32")) return "UTF-32LE";
+    return std::string(name);
+}
+
+// ---------------------------------------------------------------- StreamConverter
+
+StreamConverter::StreamConverter(const char* name) {
+    UErrorCode code = U_ZERO_ERROR;
+    mHandle = ucnv_open(name, &code);
+    if (U_FAILURE(code) || mHandle == nullptr) {
+        if (mHandle != nullptr) ucnv_close(mHandle);
+        throw xFeatureError(kErrUnknownEncoding, name);
+    }
+}
+
+StreamConverter::~StreamConverter() { ucnv_close(mHandle); }
+
+bool StreamConverter::IsUtf16BigEndian() const { return ucnv_getType(mHandle) == UCNV_UTF16_BigEndian; }
+
+void StreamConverter::FromUnicode(std::u16string_view text, bool last, std::string& bytes) {
+    const UChar* source = text.data();
+    const UChar* const sourceEnd = source + text.size();
+    char block[16384];
+    for (;;) {
+        char* target = block;
+        UErrorCode code = U_ZERO_ERROR;
+        ucnv_fromUnicode(mHandle, &target, block + sizeof block, &source, sourceEnd, nullptr, last, &code);
+        bytes.append(block, static_cast<size_t>(target - block));
+        if (code == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(code)) throw xFeatureError(kErrUnknownEncoding, u_errorName(code));
+        return;
+    }
+}
+
+void StreamConverter::ToUnicode(std::string_view bytes, bool last, std::u16string& text) {
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
+    UChar block[8192];
+    for (;;) {
+        UChar* target = block;
+        UErrorCode code = U_ZERO_ERROR;
+        ucnv_toUnicode(mHandle, &target, block + 8192, &source, sourceEnd, nullptr, last, &code);
+        text.append(block, static_cast<size_t>(target - block));
+        if (code == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(code)) throw xFeatureError(kErrUnknownEncoding, u_errorName(code));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- DumpTextOutput
+
+DumpTextOutput::DumpTextOutput(const smart_ptr<I_Location>& location, const String& encoding)
+    : mLocation(location), mEncoding(encoding.toUTF8()) {
+    if (!mEncoding.empty() && !IsUtf16LittleEndianName(mEncoding)) mConverter = ConverterFor(mEncoding);
+}
+
+DumpTextOutput::~DumpTextOutput() {
+    if (!mFile || !mFile->get_IsOpen()) return;
+    // Only a failure leaves the file open here; it is the one the caller hears of.
+    try {
+        mFile->Close();
+    } catch (...) {
+    }
+}
+
+void DumpTextOutput::Create() {
+    mFile = CreateFileA(mLocation.get());
+    mFile->Create();
+    i32 count = 0;
+    const char* mark = GetFileSignatureForEncoding(mEncoding.c_str(), count);
+    if (count > 0) mFile->Write(mark, static_cast<u32>(count));
+}
+
+void DumpTextOutput::AppendNumber(u64 number) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (; p != end; ++p) mText.push_back(static_cast<char16_t>(*p));
+}
+
+void DumpTextOutput::Write(bool last) {
+    mBytes.clear();
+    if (mConverter) {
+        mConverter->FromUnicode(mText, last, mBytes);
+    } else {
+        mBytes.resize(mText.size() * 2);
+        for (size_t i = 0; i < mText.size(); ++i) {
+            mBytes[2 * i] = static_cast<char>(mText[i] & 0xFF);
+            mBytes[2 * i + 1] = static_cast<char>(mText[i] >> 8);
+        }
+    }
+    mText.clear();
+    if (!mBytes.empty()) mFile->Write(mBytes.data(), static_cast<u32>(mBytes.size()));
+}
+
+void DumpTextOutput::Close() {
+    Write(true);
+    mFile->Close();
+}
+
+// ---------------------------------------------------------------- DumpTextInput
+
+DumpTextInput::DumpTextInput(const smart_ptr<I_Location>& location, const String& encoding)
+    : mFile(CreateFileA(location.get())) {
+    mFile->Open();
+    // Five bytes, so that the longest mark, UTF-7's with its closing "-", is passed whole.
+    char head[5] = {};
+    mFile->put_Pos(0);
+    const u32 read = mFile->Read(head, static_cast<u32>(std::min<u64>(mFile->get_Length(), sizeof head)));
+    i32 markLength = 0;
+    TextStatus status = kTextOK;
+    const char* detected = pku_detectUnicodeSignature != nullptr
+                               ? pku_detectUnicodeSignature(head, static_cast<i32>(read), &markLength, &status)
+                               : nullptr;
+    if (detected == nullptr) markLength = 0;
+    mFile->put_Pos(static_cast<u64>(markLength));
+    const std::string name = detected != nullptr ? std::string(detected) : encoding.toUTF8();
+    // Without a mark and a name, the text is UTF-8, the default narrow encoding.
+    if (!IsUtf16LittleEndianName(name)) mConverter = ConverterFor(name.empty() ? std::string("UTF-8") : name);
+}
+
+DumpTextInput::~DumpTextInput() {
+    if (!mFile->get_IsOpen()) return;
+    try {
+        mFile->Close();
+    } catch (...) {
+    }
+}
+
+void DumpTextInput::Close() { mFile->Close(); }
+
+bool DumpTextInput::Fill() {
+    mText.clear();
+    mPosition = 0;
+    while (!mEnded && mText.empty()) {
+        const u64 length = mFile->get_Length();
+        const u64 position = mFile->get_Pos();
+        const u64 left = length > position ? length - position : 0;
+        const u32 count = static_cast<u32>(std::min<u64>(left, kBlockBytes));
+        mBytes.resize(count);
+        const u32 read = count != 0 ? mFile->Read(mBytes.data(), count) : 0;
+        mBytes.resize(read);
+        const bool last = read == 0;
+        if (mConverter) {
+            mConverter->ToUnicode(mBytes, last, mText);
+        } else {
+            mCarry += mBytes;
+            const size_t units = mCarry.size() / 2;
+            mText.resize(units);
+            for (size_t i = 0; i < units; ++i)
+                mText[i] = static_cast<char16_t>(static_cast<unsigned char>(mCarry[2 * i]) |
+                                                 static_cast<unsigned char>(mCarry[2 * i + 1]) << 8);
+            mCarry.erase(0, units * 2);
+        }
+        if (last) mEnded = true;
+    }
+    return !mText.empty();
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,68 @@
+#include "sql/dump/sql_dump_tasks.h"
+
+#include "frame/error_codes.h"
+#include "kor/engine.h"
+#include "kshared/base/exception.h"
+
+namespace kor::ksql {
+
+namespace {
+
+// Runs a task and takes it off the task manager's list, whether the run ends or fails.
+void RunTask(Task& task) {
+    struct Unregistering {
+        Task& task;
+        ~Unregistering() { task.Unregister(); }
+    } unregistering{task};
+    task.Run();
+}
+
+smart_ptr<I_SqlDatabase> SqlFaceOf(I_Database& database) {
+    smart_ptr<I_SqlDatabase> face = query_interface<I_SqlDatabase>(&database);
+    if (!face) LogWarning("SQL Dump", "There is no SqlDatabase.", true);
+    return face;
+}
+
+String EncodingName(const char* encoding) { return String(encoding != nullptr ? encoding : ""); }
+
+void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smart_ptr<I_Location>& dump,
+          const char* encoding) {
+    const auto loader = make_counted<Loader_SQL>(dump, face, EncodingName(encoding));
+    if (!database.get_Exists())
+        database.Create();
+    else if (!database.get_IsOpen())
+        database.Open();
+    {
+        const auto task = make_counted<Task_SqlLoader>(loader);
+        RunTask(*task);
+    }
+    database.Flush();
+}
+
+}  // namespace
+
+void DumpSql(I_Database& database, const smart_ptr<I_Location>& dump, EDumpData data, const char* encoding) {
+    const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database);
+    if (!face) return;
+    const auto task = make_counted<Task_SqlDumper>(make_counted<Dumper_SQL>(dump, face, data, EncodingName(encoding)));
+    RunTask(*task);
+}
+
+void DumpSqlTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpData data,
+                  const char* encoding) {
+    if (!table) throw xInternalError(kor::err::kNullArgument, "DumpTable");
+    const auto task = make_counted<Task_SqlDumper>(make_counted<Dumper_SQL>(dump, table, data, EncodingName(encoding)));
+    RunTask(*task);
+}
+
+void LoadSqlDump(I_Database& database, const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& databaseLocation,
+                 const char* encoding) {
+    if (!database.get_Location()) database.put_Location(databaseLocation);
+    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding);
+}
+
+void LoadSqlDumpTable(I_Database& database, const smart_ptr<I_Location>& dump, const char* encoding) {
+    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding);
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,296 @@
+#include "sql/expressions/subqueries.h"
+
+#include <algorithm>
+
+#include "expressions/variables/const_from_value.h"
+#include "frame/error_codes.h"
+#include "kor/field.h"
+#include "kshared/io/stream.h"
+#include "kshared/values/value.h"
+#include "search/predicates/comparisons.h"
+#include "sql/core/sql_environment.h"
+#include "sql/core/sql_errors.h"
+#include "sql/query/query_expr.h"
+#include "sql/query/select_list.h"
+
+namespace kor::ksql {
+
+namespace {
+
+ENodeDataType KindOf(const I_Value& value) noexcept {
+    switch (value.get_Category()) {
+        case kCategorySigned:
+        case kCategoryUnsigned:
+            return kDataInteger;
+        case kCategoryReal:
+            return kDataDouble;
+        case kCategoryDate:
+            return kDataDate;
+        case kCategoryTime:
+            return kDataTime;
+        case kCategoryDateTime:
+            return kDataDateTime;
+        default:
+            return kDataString;
+    }
+}
+
+// Evaluates `node` on `recID` only to learn whether it is NULL there.
+bool IsNullAt(I_ENode& node, RecID recID) {
+    if (node.get_DataType() == kDataString)
+        node.get_String(recID, 0);
+    else
+        node.get_Double(recID);
+    return node.IsNull();
+}
+
+bool HasNull(const Subquery::Row& row) noexcept {
+    return std::any_of(row.begin(), row.end(), [](const smart_ptr<I_Value>& v) { return v->get_IsNull(); });
+}
+
+// Compares rows column by column; rows of one result have the same column types.
+int CompareRows(const Subquery::Row& a, const Subquery::Row& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (const int order = a[i]->Compare(*b[i]); order != 0) return order;
+    return 0;
+}
+
+void RequireOneColumn(Subquery& subquery, const std::vector<Subquery::Row>& rows) {
+    const u32 columns = rows.empty() ? subquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
+    if (columns > 1 || (!rows.empty() && columns != 1)) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+}
+
+}  // namespace
+
+// ---- the subquery
+
+Subquery::Subquery(smart_ptr<Node_QueryExpr> query) : mQuery(std::move(query)) {}
+
+Subquery::~Subquery() = default;
+
+void Subquery::Check(SqlEnvironment* env) {
+    if (env == nullptr || !mQuery) return;
+    // A fresh environment at each check: the query's FROM list is resolved anew.
+    auto own = std::make_unique<SqlEnvironment>(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+    own->firstCursorOption = env->firstCursorOption;
+    own->cursorLockOption = env->cursorLockOption;
+    own->thirdCursorOption = env->thirdCursorOption;
+    mQuery->Check(own.get());
+    mEnv = std::move(own);
+}
+
+std::vector<Subquery::Row> Subquery::Run(u32 limit) {
+    if (!mEnv) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    mEnv->resultCursor = nullptr;
+    mQuery->Execute(mEnv.get(), nullptr);
+    const smart_ptr<I_Cursor> cursor = std::move(mEnv->resultCursor);
+    mEnv->resultCursor = nullptr;
+    std::vector<Row> rows;
+    if (!cursor) return rows;
+    const u16 columns = cursor->get_FieldCount();
+    const u32 count = std::min(cursor->get_RecordCount(), limit);
+    rows.reserve(count);
+    for (bool at = count > 0 && cursor->First(); at && rows.size() < count; at = cursor->Next()) {
+        Row row;
+        row.reserve(columns);
+        for (u16 c = 1; c <= columns; ++c) row.push_back(cursor->get_Field(c)->get_Value()->Clone(true));
+        rows.push_back(std::move(row));
+    }
+    cursor->Close();
+    return rows;
+}
+
+u16 Subquery::get_ColumnCount() { return mQuery ? mQuery->get_ColumnCount() : 0; }
+
+ENodeDataType Subquery::get_FirstColumnKind() {
+    const smart_ptr<Node_SelectList> select = mQuery ? mQuery->get_Select() : nullptr;
+    if (!select || select->get_Elements().get_Count() == 0) return kDataUnknown;
+    auto* element = dynamic_cast<SelectList_Elem_Expr*>(select->get_Elements().get_Item(1).get());
+    if (element == nullptr || !element->get_Expression()) return kDataUnknown;
+    return element->get_Expression()->get_DataType();
+}
+
+void Subquery::Dump(I_OStream& stream) {
+    DumpIndentGuard deeper(stream);
+    if (mQuery) mQuery->Dump(stream);
+}
+
+// ---- scalar subquery
+
+ENode_QExpr::ENode_QExpr(smart_ptr<Node_QueryExpr> query) : ENode(kNodeOther), mSubquery(std::move(query)) {}
+
+smart_ptr<I_Value> ENode_QExpr::Fetch() {
+    std::vector<Subquery::Row> rows = mSubquery.Run(2);
+    if (!rows.empty() && rows.front().size() != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (rows.size() != 1) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    smart_ptr<I_Value> value = std::move(rows.front().front());
+    mIsNull = value->get_IsNull();
+    mDataType = KindOf(*value);
+    if (mDataType == kDataString) {
+        mLengthState = kLengthUnbounded;
+        mMaxLength = value->get_StringLength();
+    }
+    return value;
+}
+
+ENodeDataType ENode_QExpr::get_DataType() {
+    if (mDataType == kDataUnknown) mDataType = mSubquery.get_FirstColumnKind();
+    return mDataType;
+}
+
+i32 ENode_QExpr::get_Long(RecID) {
+    const smart_ptr<I_Value> value = Fetch();
+    return mIsNull ? 0 : static_cast<i32>(value->get_LLong());
+}
+
+i64 ENode_QExpr::get_LLong(RecID) {
+    const smart_ptr<I_Value> value = Fetch();
+    return mIsNull ? 0 : value->get_LLong();
+}
+
+double ENode_QExpr::get_Double(RecID) {
+    const smart_ptr<I_Value> value = Fetch();
+    return mIsNull ? 0.0 : value->get_Double();
+}
+
+std::optional<String> ENode_QExpr::get_String(RecID, i32 limit) {
+    const smart_ptr<I_Value> value = Fetch();
+    if (mIsNull) return std::nullopt;
+    return value->get_String(limit);
+}
+
+UChar* ENode_QExpr::CopyString(RecID, UChar* buffer, u32 capacity) {
+    const smart_ptr<I_Value> value = Fetch();
+    if (buffer == nullptr || capacity == 0) return buffer;
+    if (mIsNull) {
+        buffer[0] = 0;
+        return buffer;
+    }
+    return value->get_String(buffer, static_cast<i32>(capacity));
+}
+
+smart_ptr<I_ENode> ENode_QExpr::Prepare(Environment* environment) {
+    Check(dynamic_cast<SqlEnvironment*>(environment));
+    mDataType = mSubquery.get_FirstColumnKind();
+    return nullptr;
+}
+
+void ENode_QExpr::Dump(I_OStream& stream) {
+    DumpLine(stream, "ENode_QueryExpr");
+    mSubquery.Dump(stream);
+}
+
+// ---- subquery predicates
+
+ENode_Pred_Subquery::ENode_Pred_Subquery(const char* name, smart_ptr<Node_QueryExpr> query)
+    : mSubquery(std::move(query)) {
+    put_Name(name);
+}
+
+smart_ptr<I_ENode> ENode_Pred_Subquery::Prepare(Environment* environment) {
+    ENode_Pred_Primary::Prepare(environment);
+    Check(dynamic_cast<SqlEnvironment*>(environment));
+    return nullptr;
+}
+
+void ENode_Pred_Subquery::Dump(I_OStream& stream) {
+    ENode_Pred_Primary::Dump(stream);
+    mSubquery.Dump(stream);
+}
+
+ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
+    : ENode_Pred_Subquery("Pred_Exists", std::move(query)) {
+    put_Limits(0, 0);
+}
+
+i32 ENode_Pred_Exists::get_Long(RecID) {
+    mIsNull = false;
+    return mSubquery.Run(1).empty() ? 0 : 1;
+}
+
+ENode_Pred_Unique::ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)
+    : ENode_Pred_Subquery("Row_Pred_Uniq", std::move(query)) {
+    put_Limits(0, 0);
+}
+
+i32 ENode_Pred_Unique::get_Long(RecID) {
+    std::vector<Subquery::Row> rows = mSubquery.Run();
+    // Rows holding a NULL equal no row.
+    rows.erase(std::remove_if(rows.begin(), rows.end(), HasNull), rows.end());
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return CompareRows(a, b) < 0; });
+    mIsNull = false;
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (CompareRows(rows[i - 1], rows[i]) == 0) return 0;
+    return 1;
+}
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot)
+    : ENode_Pred_Subquery(isNot ? "Pred_NotIn_Subquery" : "Pred_In_Subquery", std::move(query)), mIsNot(isNot) {
+    AddArgument(std::move(operand));
+    put_Limits(1, 1);
+}
+
+i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
+    mIsNull = false;
+    const std::vector<Subquery::Row> rows = mSubquery.Run();
+    RequireOneColumn(mSubquery, rows);
+    if (IsNullAt(Argument(1), recID)) return 0;
+    bool found = false;
+    for (const Subquery::Row& row : rows) {
+        if (row.front()->get_IsNull()) continue;
+        const smart_ptr<ENode_Pred> equal = MakeComparison(get_Child(1), MakeConstFromValue2(row.front()), kPredEqual);
+        if (equal->get_Long(recID) != 0) {
+            found = true;
+            break;
+        }
+    }
+    mIsNull = false;
+    return found != mIsNot ? 1 : 0;
+}
+
+ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, i32 opCode,
+                                         i32 quantifier)
+    : ENode_Pred_Subquery(quantifier == 0 ? "Pred_All_Subquery" : "Pred_Any_Subquery", std::move(query)),
+      mOpCode(opCode),
+      mAll(quantifier == 0) {
+    AddArgument(std::move(operand));
+    put_Limits(1, 1);
+}
+
+i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
+    mIsNull = false;
+    const std::vector<Subquery::Row> rows = mSubquery.Run();
+    RequireOneColumn(mSubquery, rows);
+    if (IsNullAt(Argument(1), recID)) return 0;
+    for (const Subquery::Row& row : rows) {
+        if (row.front()->get_IsNull()) {
+            if (mAll) return 0;
+            continue;
+        }
+        const smart_ptr<ENode_Pred> test = MakeComparison(get_Child(1), MakeConstFromValue2(row.front()), mOpCode);
+        const bool holds = test->get_Long(recID) != 0;
+        mIsNull = false;
+        if (holds != mAll) return holds ? 1 : 0;
+    }
+    mIsNull = false;
+    return mAll ? 1 : 0;
+}
+
+// ---- factories
+
+smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                             bool isNot) {
+    if (!row || row->get_Count() != 1) throw xFeatureError(err::kFeatureNotSupported, String("row IN subquery"));
+    return make_counted<ENode_Pred_In_Subq>(row->get_Item(1), std::move(query), isNot);
+}
+
+smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
+                                              i32 opCode, i32 quantifier) {
+    if (!row || row->get_Count() != 1)
+        throw xFeatureError(err::kFeatureNotSupported, String("row quantified comparison"));
+    if (opCode < kPredLess || opCode > kPredEqual)
+        throw xFeatureError(err::kFeatureNotSupported, String("quantified join"));
+    return make_counted<ENode_Pred_QuantCmp>(row->get_Item(1), std::move(query), opCode, quantifier);
+}
+
+}  // namespace kor::ksql

@@ -1,0 +1,119 @@
+#include "sql/dump/loader_sql.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "kor/engine.h"
+#include "kor/task.h"
+#include "sql/dump/dump_fixture.h"
+
+namespace kor::test {
+namespace {
+
+// Scripts of the transaction statements, which run on any SQL database: the counts tell which
+// statements the loader cut and decoded.
+class SqlDumpLoader : public SqlDumpTest {
+protected:
+    void Write(const std::string& bytes) {
+        std::ofstream out(place / "load.sql", std::ios::binary);
+        out << bytes;
+    }
+    struct Counts {
+        u32 executed;
+        u32 failed;
+    };
+    Counts Load(const char* encoding) {
+        const auto loader = make_counted<ksql::Loader_SQL>(place.Location("load.sql"), sql, String(encoding));
+        const u32 executed = loader->DoLoad();
+        return {executed, loader->get_FailedCount()};
+    }
+    static std::string Utf16(const std::string& ascii, bool bigEndian) {
+        std::string bytes;
+        for (const char c : ascii) {
+            bytes += bigEndian ? '\0' : c;
+            bytes += bigEndian ? c : '\0';
+        }
+        return bytes;
+    }
+};
+
+TEST_F(SqlDumpLoader, DecodesByTheMarkFirstAndElseByTheNameGiven) {
+    const std::string script = "-- dump\r\ncommit; rollback;\r\ncommit work; commit";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* encoding;
+    } cases[] = {
+        {"UTF-16 mark, whatever the name", "\xFF\xFE" + Utf16(script, false), "ISO-8859-1"},
+        {"UTF-16 without a mark, by name", Utf16(script, false), "utf16le"},
+        {"UTF-16 without a mark, every spelling little-endian", Utf16(script, false), "UTF-16"},
+        {"UTF-16 big-endian by name", Utf16(script, true), "UTF-16BE"},
+        {"UTF-16 big-endian mark", "\xFE\xFF" + Utf16(script, true), ""},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + script, "utf-16le"},
+        {"no mark and no name: UTF-8", script, ""},
+        {"a named 8-bit encoding", script, "ISO-8859-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.bytes);
+        const Counts counts = Load(c.encoding);
+        EXPECT_EQ(counts.executed, 3u);
+        EXPECT_EQ(counts.failed, 0u);
+    }
+}
+
+TEST_F(SqlDumpLoader, FailedStatementsAreCountedAndTheLoadGoesOn) {
+    Write("commit; no such statement; commit;\r\n-- only a comment\r\n;commit;");
+    const Counts counts = Load("");
+    EXPECT_EQ(counts.executed, 4u);  // the comment alone runs as nothing
+    EXPECT_EQ(counts.failed, 1u);
+}
+
+TEST_F(SqlDumpLoader, CharacterZeroEndsTheInput) {
+    Write(std::string("commit; commit;\0commit;", 23));
+    EXPECT_EQ(Load("").executed, 2u);
+}
+
+TEST_F(SqlDumpLoader, LongScriptsStreamAcrossBlocksWithoutBreakingCharacters) {
+    // Each line is 14 bytes, so the two bytes of "é" fall across many block ends.
+    std::string script;
+    const u32 lines = 20000;
+    for (u32 i = 0; i < lines; ++i) script += "commit; -- \xC3\xA9\n";
+    Write(script);
+    EXPECT_EQ(Load("").executed, lines);
+    EXPECT_EQ(Load("").failed, 0u);
+}
+
+TEST_F(SqlDumpLoader, KeepsObjectPtrValuesOnTypeChangesWhileItLives) {
+    const bool before = gOnChangeTypeZeroedObjectPtr;
+    gOnChangeTypeZeroedObjectPtr = true;
+    {
+        const auto loader = make_counted<ksql::Loader_SQL>(place.Location("load.sql"), sql, String());
+        EXPECT_FALSE(gOnChangeTypeZeroedObjectPtr);
+    }
+    EXPECT_TRUE(gOnChangeTypeZeroedObjectPtr);
+    gOnChangeTypeZeroedObjectPtr = before;
+}
+
+TEST_F(SqlDumpLoader, LoadDumpGivesALocationCreatesAndLeavesNoTask) {
+    Write("commit;");
+    const smart_ptr<ksql::I_SqlDatabase> fresh = ksql::CreateSqlDatabase(kStorageRAM);
+    const smart_ptr<I_Database> target = query_interface<I_Database>(fresh.get());
+    const u32 tasks = get_TaskManager()->get_Count();
+    target->LoadDump(place.Location("load.sql"), place.Location("fresh"), kDumpSql, "");
+    EXPECT_TRUE(target->get_IsOpen());
+    EXPECT_NE(target->get_Location(), nullptr);
+    EXPECT_EQ(get_TaskManager()->get_Count(), tasks);
+    target->Close();
+}
+
+TEST_F(SqlDumpLoader, MissingFileFailsTheLoadAndLeavesNoTask) {
+    const u32 tasks = get_TaskManager()->get_Count();
+    EXPECT_THROW(db->LoadDump(place.Location("absent.sql"), place.Location("db"), kDumpSql, ""), xException);
+    EXPECT_EQ(get_TaskManager()->get_Count(), tasks);
+}
+
+}  // namespace
+}  // namespace kor::test

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "database/storage/storage_place.h"
+#include "kor/kor.h"
+#include "kor/sql.h"
+
+namespace kor::ksql {
+namespace {
+
+class LinkDefinitions : public testing::Test {
+protected:
+    LinkDefinitions() : sql(CreateSqlDatabase(kStorageDisk)), db(query_interface<I_DatabaseEx>(sql.get())) {
+        db->put_Location(place.Location("links"));
+        db->Create();
+        for (const char* name : {"a", "b", "c"}) {
+            smart_ptr<I_Table> table =
+                db->CreateTable(String(name), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+            table->AddField(String("n"), kTypeLong, kFieldNullable, nullptr);
+            for (int i = 0; i < 3; ++i) table->AddRecord();
+        }
+    }
+    ~LinkDefinitions() override { db->Close(); }
+
+    void Run(const char* text) { sql->SqlExecute(String(text)); }
+    u32 FailureCode(const char* text) {
+        try {
+            Run(text);
+        } catch (const xException& failure) {
+            return failure.get_ErrorCode();
+        }
+        return 0;
+    }
+    smart_ptr<I_Link2> Link(const char* name) { return query_interface<I_Link2>(db->get_Link(String(name)).get()); }
+    smart_ptr<I_Table> Table(const char* name) { return db->get_Table(String(name)); }
+
+    test::StoragePlace place;
+    smart_ptr<I_SqlDatabase> sql;
+    smart_ptr<I_DatabaseEx> db;
+};
+
+TEST_F(LinkDefinitions, CreateGivesEachSideItsWrittenCardinality) {
+    struct Case {
+        const char* text;
+        ELinkCardinality left, right;
+        const char* leftTable;
+    };
+    const Case cases[] = {
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", kOneRecord, kManyRecords, "a"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO ONE ON DELETE CASCADE", kManyRecords, kOneRecord, "a"},
+        // Any count above one is many.
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS 2 TO MANY", kManyRecords, kManyRecords, "a"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO 5", kOneRecord, kManyRecords, "a"},
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS 1 TO 1 OWNER b", kOneRecord, kOneRecord, "b"},
+    };
+    for (const Case& c : cases) {
+        Run(c.text);
+        const smart_ptr<I_Link2> link = Link("l");
+        ASSERT_TRUE(link) << c.text;
+        EXPECT_EQ(link->get_LeftType(), c.left) << c.text;
+        EXPECT_EQ(link->get_RightType(), c.right) << c.text;
+        EXPECT_EQ(query_interface<I_Link>(link.get())->get_Table(kLeftSide).get(), Table(c.leftTable).get()) << c.text;
+        Run("DROP LINK l");
+        EXPECT_FALSE(db->get_Link(String("l"))) << c.text;
+    }
+}
+
+TEST_F(LinkDefinitions, ReplaceStartsEmptyAndIfNotExistsKeepsThePairs) {
+    Run("CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO MANY");
+    Link("l")->LinkRecords(1, 2);
+    Run("CREATE BINARY LINK IF NOT EXISTS l ON TABLES (a, c) AS ONE TO ONE");
+    EXPECT_EQ(Link("l")->CountLinkedFromLeft(1), 1u);
+    Run("CREATE OR REPLACE BINARY LINK l ON TABLES (a, c) AS ONE TO ONE");
+    EXPECT_EQ(Link("l")->CountLinkedFromLeft(1), 0u);
+    EXPECT_EQ(query_interface<I_Link>(Link("l").get())->get_Table(kRightSide).get(), Table("c").get());
+}
+
+TEST_F(LinkDefinitions, CopyLinksCopiesThePairsIntoAnotherLink) {
+    Run("CREATE BINARY LINK s ON TABLES (a, b) AS ONE TO MANY; CREATE BINARY LINK t ON TABLES (a, b) AS MANY TO MANY");
+    Link("s")->LinkRecords(1, 2);
+    Link("s")->LinkRecords(3, 1);
+    Link("s")->LinkRecords(3, 3);
+    Run("COPY LINKS FROM s TO t");
+    const smart_ptr<I_Link> target = db->get_Link(String("t"));
+    EXPECT_TRUE(target->IsLinked({1, 2}));
+    EXPECT_TRUE(target->IsLinked({3, 1}));
+    EXPECT_TRUE(target->IsLinked({3, 3}));
+    EXPECT_FALSE(target->IsLinked({1, 1}));
+}
+
+TEST_F(LinkDefinitions, RefusalsChangeNothing) {
+    Run("CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY");
+    struct Case {
+        const char* text;
+        u32 code;
+    };
+    const Case cases[] = {
+        {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", 0x81501},
+        {"CREATE OR REPLACE BINARY LINK a ON TABLES (a, b) AS ONE TO MANY", 0x81501},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER c", 0x70502},
+        {"CREATE BINARY LINK m ON TABLES (a, nowhere) AS ONE TO MANY", 0x70503},
+        {"DROP LINK nowhere", 0x81502},
+        {"COPY LINKS FROM l TO l", 0x81525},
+        {"COPY LINKS FROM l AND nowhere TO l", 0x81502},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
+    EXPECT_EQ(db->get_LinkCount(), 1u);
+}
+
+}  // namespace
+}  // namespace kor::ksql
