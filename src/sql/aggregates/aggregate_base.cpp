@@ -163,25 +163,23 @@ void ArgumentReader::Evaluate(RecID rec) {
         holder.put_String(*text);
 }
 
-DistinctValues::DistinctValues(const I_Value& prototype) {
-    switch (prototype.get_Category()) {
+ENumberStore NumberStoreOf(VALUE_CATEGORY category) noexcept {
+    switch (category) {
         case kCategorySigned:
         case kCategoryDate:
         case kCategoryDateTime:
-            mStore = EStore::kSigned;
-            break;
+            return ENumberStore::kSigned;
         case kCategoryUnsigned:
         case kCategoryTime:
-            mStore = EStore::kUnsigned;
-            break;
+            return ENumberStore::kUnsigned;
         case kCategoryReal:
-            mStore = EStore::kReal;
-            break;
+            return ENumberStore::kReal;
         default:
-            mStore = EStore::kOther;
-            break;
+            return ENumberStore::kOther;
     }
 }
+
+DistinctValues::DistinctValues(const I_Value& prototype) : mStore(NumberStoreOf(prototype.get_Category())) {}
 
 bool DistinctValues::Take(const I_Value& value) {
     switch (mStore) {

@@ -97,6 +97,11 @@ private:
 // Numbers are kept by value in a hash set (integers of one sign by their bits, reals by their
 // double, with 0.0 and -0.0 one value); other values as copies ordered by their own
 // comparison, which is the collation for texts.
+// How a value of a category is kept when values are compared or counted by their bits: dates and
+// date-times as signed numbers, times as unsigned ones; texts and the rest as values.
+enum class ENumberStore : u8 { kSigned, kUnsigned, kReal, kOther };
+ENumberStore NumberStoreOf(VALUE_CATEGORY category) noexcept;
+
 class DistinctValues {
 public:
     explicit DistinctValues(const I_Value& prototype);
@@ -111,7 +116,7 @@ private:
         bool operator()(const smart_ptr<I_Value>& a, const I_Value* b) const { return a->Compare(*b) < 0; }
         bool operator()(const I_Value* a, const smart_ptr<I_Value>& b) const { return a->Compare(*b) < 0; }
     };
-    enum class EStore : u8 { kSigned, kUnsigned, kReal, kOther };
+    using EStore = ENumberStore;
 
     EStore mStore;
     std::unordered_set<u64> mNumbers;

@@ -19,23 +19,7 @@ namespace {
 class KeyColumn {
 public:
     KeyColumn(I_ENode& item, u32 rows) : mReader(item) {
-        switch (mReader.get_Holder().get_Category()) {
-            case kCategorySigned:
-            case kCategoryDate:
-            case kCategoryDateTime:
-                mStore = EStore::kSigned;
-                break;
-            case kCategoryUnsigned:
-            case kCategoryTime:
-                mStore = EStore::kUnsigned;
-                break;
-            case kCategoryReal:
-                mStore = EStore::kReal;
-                break;
-            default:
-                mStore = EStore::kOther;
-                break;
-        }
+        mStore = NumberStoreOf(mReader.get_Holder().get_Category());
         mNulls.reserve(rows);
         if (mStore == EStore::kOther)
             mOthers.reserve(rows);
@@ -80,7 +64,7 @@ public:
     }
 
 private:
-    enum class EStore : u8 { kSigned, kUnsigned, kReal, kOther };
+    using EStore = ENumberStore;
     union Number {
         i64 i;
         u64 u;
