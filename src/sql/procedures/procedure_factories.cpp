@@ -7,15 +7,15 @@
 
 namespace kor::ksql {
 
-smart_ptr<I_SqlNode> CreateAssignStatement(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value) {
+smart_ptr<I_SqlNode> CreateAssignStatementDef(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value) {
     return smart_ptr<I_SqlNode>(new Node_AssignStatementDef(std::move(target), std::move(value)));
 }
 
-smart_ptr<I_SqlNode> CreateAssignCursor(smart_ptr<Name_List> names, smart_ptr<I_SqlNode> query) {
+smart_ptr<I_SqlNode> CreateAssignCursorDef(smart_ptr<Name_List> names, smart_ptr<I_SqlNode> query) {
     return smart_ptr<I_SqlNode>(new Node_AssignCursorDef(std::move(names), std::move(query)));
 }
 
-smart_ptr<I_SqlNode> CreateCallProcedure(std::string name, smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) {
+smart_ptr<I_SqlNode> CreateCallProcedureDef(std::string name, smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) {
     return smart_ptr<I_SqlNode>(new Node_CallProcedureDef(std::move(name), std::move(arguments)));
 }
 

@@ -13,11 +13,11 @@ namespace kor::ksql {
 // The statement factories of the procedural language that the tree walker calls.
 
 // SET target = value (value null for SET target = NULL).
-smart_ptr<I_SqlNode> CreateAssignStatement(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value);
+smart_ptr<I_SqlNode> CreateAssignStatementDef(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value);
 // SET names = query.
-smart_ptr<I_SqlNode> CreateAssignCursor(smart_ptr<Name_List> names, smart_ptr<I_SqlNode> query);
+smart_ptr<I_SqlNode> CreateAssignCursorDef(smart_ptr<Name_List> names, smart_ptr<I_SqlNode> query);
 // CALL name (arguments).
-smart_ptr<I_SqlNode> CreateCallProcedure(std::string name, smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments);
+smart_ptr<I_SqlNode> CreateCallProcedureDef(std::string name, smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments);
 // RAISE code [, message].
 smart_ptr<I_SqlNode> CreateRaiseError(std::string codeText, std::string message);
 // One name of a DECLARE.

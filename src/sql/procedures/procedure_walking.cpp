@@ -38,7 +38,7 @@ smart_ptr<I_SqlNode> MakeProcedureDef(const std::string& name, bool orReplace, s
                                OwnStatementText(text, StartOffset(statement), EndOffset(statement))));
 }
 
-smart_ptr<I_SqlNode> MakeProcedureDrop(const std::string& name, bool ifExists) {
+smart_ptr<I_SqlNode> CreateProcedureDropDef(const std::string& name, bool ifExists) {
     return smart_ptr<I_SqlNode>(new Node_ProcedureDropDef(name, ifExists));
 }
 

@@ -31,7 +31,7 @@ smart_ptr<ENode_ParameterDef> MakeParameter(const std::string& name, smart_ptr<I
 smart_ptr<I_SqlNode> MakeProcedureDef(const std::string& name, bool orReplace, smart_ptr<ParameterList> parameters,
                                       smart_ptr<Node_Block> body, std::string_view text,
                                       const antlr::RefAST& statement);
-smart_ptr<I_SqlNode> MakeProcedureDrop(const std::string& name, bool ifExists);
+smart_ptr<I_SqlNode> CreateProcedureDropDef(const std::string& name, bool ifExists);
 
 // Appends a statement the rule built; DECLARE of variables builds none here, having appended its
 // own declarations.

@@ -45,12 +45,14 @@ smart_ptr<I_SqlNode> CreateTriggerDef(const std::string& name, bool orReplace, b
                              std::move(body), OwnStatementText(text, StartOffset(statement), EndOffset(statement))));
 }
 
-smart_ptr<I_SqlNode> MakeTriggerDrop(const std::string& name, bool ifExists) {
+smart_ptr<I_SqlNode> CreateTriggerDropDef(const std::string& name, bool ifExists) {
     return smart_ptr<I_SqlNode>(new Node_TriggerDropDef(name, ifExists));
 }
 
-smart_ptr<I_SqlNode> MakeTriggerAlter(const std::string& name, bool enable) {
+smart_ptr<I_SqlNode> CreateTriggerAlterDef(const std::string& name, bool enable) {
     return smart_ptr<I_SqlNode>(new Node_TriggerAlterDef(name, enable));
 }
+
+smart_ptr<I_SqlNode> CreateTriggersShowDef() { return smart_ptr<I_SqlNode>(new Node_TriggersShowDef); }
 
 }  // namespace kor::ksql

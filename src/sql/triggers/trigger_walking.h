@@ -42,7 +42,8 @@ smart_ptr<I_SqlNode> CreateTriggerDef(const std::string& name, bool orReplace, b
                                       smart_ptr<TriggerEventList> events, const std::string& target, bool forEachRow,
                                       smart_ptr<I_ENode> when, smart_ptr<Node_Block> body, std::string_view text,
                                       const antlr::RefAST& statement);
-smart_ptr<I_SqlNode> MakeTriggerDrop(const std::string& name, bool ifExists);
-smart_ptr<I_SqlNode> MakeTriggerAlter(const std::string& name, bool enable);
+smart_ptr<I_SqlNode> CreateTriggerDropDef(const std::string& name, bool ifExists);
+smart_ptr<I_SqlNode> CreateTriggerAlterDef(const std::string& name, bool enable);
+smart_ptr<I_SqlNode> CreateTriggersShowDef();
 
 }  // namespace kor::ksql

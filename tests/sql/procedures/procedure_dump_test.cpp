@@ -47,8 +47,8 @@ TEST(ProcedureDump, ShowsEachNodesMembers) {
          "            Begin .. END Block\n"
          "                not real begin end block\n"
          "                have upper block\n"},
-        {query_interface<I_Node>(MakeProcedureDrop("p", true).get()), "ProcedureDrop\n    p\n    IfExists = 1\n"},
-        {query_interface<I_Node>(MakeProcedureDrop("p", false).get()), "ProcedureDrop\n    p\n"},
+        {query_interface<I_Node>(CreateProcedureDropDef("p", true).get()), "ProcedureDrop\n    p\n    IfExists = 1\n"},
+        {query_interface<I_Node>(CreateProcedureDropDef("p", false).get()), "ProcedureDrop\n    p\n"},
         {query_interface<I_Node>(MakeCursorFetch("c", Node_CursorFetch::kAbsolute, 3, nullptr).get()),
          "Procedure Cursor Fetch\n    c\n    5\n    3\n"},
         {query_interface<I_Node>(CreateRaiseError("45001", "oops").get()), "RaiseError\n    45001\n    oops\n"},

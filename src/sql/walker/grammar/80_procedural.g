@@ -22,21 +22,21 @@ procedure_parameter returns [smart_ptr<ENode_ParameterDef> r]
 drop_procedure_statement returns [smart_ptr<I_SqlNode> r]
 { bool ifExists = false; }
     : #(DROP_PROCEDURE ( "exists" { ifExists = true; } )? n:IDENTIFIER)
-      { r = MakeProcedureDrop(n->getText(), ifExists); }
+      { r = CreateProcedureDropDef(n->getText(), ifExists); }
     ;
 
 call_statement returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments = MakeNodeList(); smart_ptr<I_ENode> e; }
     : #("call" n:IDENTIFIER ( e=value_expression { arguments->AddItem(e); } )* )
-      { r = CreateCallProcedure(n->getText(), arguments); }
+      { r = CreateCallProcedureDef(n->getText(), arguments); }
     ;
 
 // SET target = value and SET names = query: no root of their own, the two parts stand side by
 // side.
 assignment_statement returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<I_ENode> target; smart_ptr<I_ENode> value; smart_ptr<VariableName_List> names; smart_ptr<Node_QueryExpr> query; }
-    : target=column_reference value=value_or_null { r = CreateAssignStatement(target, value); }
-    | names=variable_name_list query=query_expression { r = CreateAssignCursor(names, CreateSelect(query, nullptr, Node_Select::kNoLimit, 0)); }
+    : target=column_reference value=value_or_null { r = CreateAssignStatementDef(target, value); }
+    | names=variable_name_list query=query_expression { r = CreateAssignCursorDef(names, CreateSelect(query, nullptr, Node_Select::kNoLimit, 0)); }
     ;
 
 // ---------------------------------------------------------------- blocks

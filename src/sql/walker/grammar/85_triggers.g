@@ -44,15 +44,15 @@ referencing_alias
 drop_trigger_statement returns [smart_ptr<I_SqlNode> r]
 { bool ifExists = false; }
     : #(DROP_TRIGGER ( "exists" { ifExists = true; } )? n:IDENTIFIER)
-      { r = MakeTriggerDrop(n->getText(), ifExists); }
+      { r = CreateTriggerDropDef(n->getText(), ifExists); }
     ;
 
 alter_trigger_statement returns [smart_ptr<I_SqlNode> r]
 { bool enable = false; }
     : #(ALTER_TRIGGER n:IDENTIFIER ( "enable" { enable = true; } | "disable" ))
-      { r = MakeTriggerAlter(n->getText(), enable); }
+      { r = CreateTriggerAlterDef(n->getText(), enable); }
     ;
 
 show_triggers_statement returns [smart_ptr<I_SqlNode> r]
-    : "triggers" { r = MakeNode<Node_TriggersShowDef>(); }
+    : "triggers" { r = CreateTriggersShowDef(); }
     ;
