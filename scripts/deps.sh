@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build ccache g++ pkg-config clang-format
   libicu-dev libexpat1-dev antlr libantlr-dev flex libfl-dev zlib1g-dev libjpeg-dev libtiff-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
