@@ -68,13 +68,15 @@ void RequireOneColumn(Subquery& subquery, const std::vector<Subquery::Row>& rows
 class ENode_OuterColumn final : public ENode {
     template <class F>
     auto Read(F read) {
-        auto value = read(*mLeaf, *mOuterRow);
+        if (!mOuterRow->row.empty()) mLeaf->PositionOnRow(mOuterRow->row);
+        auto value = read(*mLeaf, mOuterRow->recID);
         mIsNull = mLeaf->IsNull();
+
         return value;
     }
 
 public:
-    ENode_OuterColumn(smart_ptr<ENode_Field_Desc> written, const RecID* outerRow)
+    ENode_OuterColumn(smart_ptr<ENode_Field_Desc> written, const Subquery::OuterRow* outerRow)
         : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow) {}
 
     void Bind(Environment* outer) {
@@ -99,6 +101,8 @@ public:
     UChar* CopyString(RecID, UChar* buffer, u32 capacity) override {
         return Read([buffer, capacity](I_ENode& n, RecID r) { return n.CopyString(r, buffer, capacity); });
     }
+    // Its value changes with the outer row, so that no search takes it as fixed.
+    bool IsConstant() override { return false; }
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
     void Dump(I_OStream& stream) override {
         DumpLine(stream, "OuterColumn");
@@ -111,7 +115,7 @@ private:
 
     smart_ptr<ENode_Field_Desc> mWritten;
     smart_ptr<I_ENode> mLeaf;
-    const RecID* mOuterRow;
+    const Subquery::OuterRow* mOuterRow;
 };
 
 bool IsUnknownName(const xException& error) noexcept {
@@ -131,23 +135,28 @@ bool ResolvesIn(ENode_Field_Desc& written, SqlEnvironment& env) {
 
 // Puts an outer column in place of each reference of `node`'s operands that `inner` does not
 // resolve, and binds the outer columns already there to `outer`. Without `inner` it only binds.
-void BindOuterColumns(const smart_ptr<I_ENode>& node, SqlEnvironment* inner, SqlEnvironment& outer,
-                      const RecID* outerRow, u32 depth) {
-    if (depth > 10000) return;
+// Answers whether the clause reads an outer column.
+bool BindOuterColumns(const smart_ptr<I_ENode>& node, SqlEnvironment* inner, SqlEnvironment& outer,
+                      const Subquery::OuterRow* outerRow, u32 depth) {
+    if (depth > 10000) return false;
+    bool found = false;
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         const smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;
         if (auto* column = dynamic_cast<ENode_OuterColumn*>(child.get())) {
             column->Bind(&outer);
+            found = true;
         } else if (const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(child)) {
             if (inner == nullptr || ResolvesIn(*written, *inner) || !ResolvesIn(*written, outer)) continue;
             const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, outerRow);
             column->Bind(&outer);
             node->put_Argument(i, column);
+            found = true;
         } else {
-            BindOuterColumns(child, inner, outer, outerRow, depth + 1);
+            found = BindOuterColumns(child, inner, outer, outerRow, depth + 1) || found;
         }
     }
+    return found;
 }
 
 }  // namespace
@@ -175,7 +184,7 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
     const smart_ptr<I_ENode> where = from ? from->get_Where() : nullptr;
     if (env == nullptr || !env->tables || !where) return Check(env);
     // The outer columns met at an earlier check are bound to this outer environment.
-    BindOuterColumns(where, nullptr, *env, &mOuterRow, 0);
+    mCorrelated = BindOuterColumns(where, nullptr, *env, &mOuterRow, 0);
     try {
         Check(env);
         return;
@@ -190,7 +199,7 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
     } catch (const xException& error) {
         if (!IsUnknownName(error)) throw;
     }
-    BindOuterColumns(where, &probe, *env, &mOuterRow, 0);
+    mCorrelated = BindOuterColumns(where, &probe, *env, &mOuterRow, 0);
     Check(env);
 }
 
@@ -320,12 +329,7 @@ ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
 
 i32 ENode_Pred_Exists::get_Long(RecID recID) {
     mIsNull = false;
-    // A nested evaluation (this predicate inside its own subquery's run) gets its row back.
-    struct RowGuard {
-        Subquery& subquery;
-        RecID before;
-        ~RowGuard() { subquery.put_OuterRow(before); }
-    } guard{mSubquery, mSubquery.put_OuterRow(recID)};
+    mSubquery.put_OuterRecord(recID);
     return mSubquery.Run(1).empty() ? 0 : 1;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <utility>
+#include <span>
 #include <vector>
 
 #include "expressions/node_explain.h"
@@ -29,8 +29,17 @@ public:
     // not have is looked up in `env`'s FROM list: it then reads the outer table's value at
     // the row `put_OuterRow` gave last. The query's own names hide the outer ones.
     void CheckCorrelated(SqlEnvironment* env);
-    // The outer row the next run reads its outer columns at; answers the one before.
-    RecID put_OuterRow(RecID row) noexcept { return std::exchange(mOuterRow, row); }
+    // Where the outer columns read: the outer record, or over a join the outer row, one RecID
+    // for each table of the outer FROM list (then the record is 0).
+    struct OuterRow {
+        RecID recID = 0;
+        std::vector<RecID> row;
+    };
+    // The outer record the next run reads its outer columns at.
+    void put_OuterRecord(RecID recID) noexcept { mOuterRow.recID = recID; }
+    void put_OuterJoinRow(std::span<const RecID> row) { mOuterRow.row.assign(row.begin(), row.end()); }
+    // Whether the last check found a column of the statement around the query.
+    bool get_IsCorrelated() const noexcept { return mCorrelated; }
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
     // The column count the query declares, 0 while it is not known.
@@ -42,7 +51,8 @@ public:
 private:
     smart_ptr<Node_QueryExpr> mQuery;
     std::unique_ptr<SqlEnvironment> mEnv;
-    RecID mOuterRow = 0;
+    OuterRow mOuterRow;
+    bool mCorrelated = false;
 };
 
 // (SELECT x ...) as a value: exactly one row and one column, else xCardinalitySQLError 0x21000
@@ -103,7 +113,10 @@ class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query);
     i32 get_Long(RecID recID) override;
+    void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
     void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    // A correlated subquery gives an answer of its own for each tested row.
+    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
     EPredKind get_PredKind() override { return kPredExists; }
 };
 
