@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "expressions/fields/field_desc.h"
 #include "expressions/variables/const_from_value.h"
 #include "frame/error_codes.h"
 #include "kor/field.h"
@@ -12,6 +13,7 @@
 #include "sql/core/sql_errors.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
+#include "sql/query/table_expr.h"
 
 namespace kor::ksql {
 
@@ -60,6 +62,103 @@ void RequireOneColumn(Subquery& subquery, const std::vector<Subquery::Row>& rows
     if (columns > 1 || (!rows.empty() && columns != 1)) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
 }
 
+// A column of the statement around a correlated subquery, read inside it: the outer table's
+// value at the outer row being tested, whatever inner row the subquery is at. It moves no
+// table's current record. Binding prepares the written reference in the outer environment.
+class ENode_OuterColumn final : public ENode {
+    template <class F>
+    auto Read(F read) {
+        if (!mOuterRow->row.empty()) mLeaf->PositionOnRow(mOuterRow->row);
+        auto value = read(*mLeaf, mOuterRow->recID);
+        mIsNull = mLeaf->IsNull();
+
+        return value;
+    }
+
+public:
+    ENode_OuterColumn(smart_ptr<ENode_Field_Desc> written, const Subquery::OuterRow* outerRow)
+        : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow) {}
+
+    void Bind(Environment* outer) {
+        smart_ptr<I_ENode> leaf = mWritten->Prepare(outer);
+        mLeaf = leaf ? std::move(leaf) : smart_ptr<I_ENode>(mWritten);
+        mDataType = mLeaf->get_DataType();
+    }
+
+    ENodeDataType get_DataType() override { return mDataType; }
+    i32 get_Long(RecID) override {
+        return Read([](I_ENode& n, RecID r) { return n.get_Long(r); });
+    }
+    i64 get_LLong(RecID) override {
+        return Read([](I_ENode& n, RecID r) { return n.get_LLong(r); });
+    }
+    double get_Double(RecID) override {
+        return Read([](I_ENode& n, RecID r) { return n.get_Double(r); });
+    }
+    std::optional<String> get_String(RecID, i32 limit) override {
+        return Read([limit](I_ENode& n, RecID r) { return n.get_String(r, limit); });
+    }
+    UChar* CopyString(RecID, UChar* buffer, u32 capacity) override {
+        return Read([buffer, capacity](I_ENode& n, RecID r) { return n.CopyString(r, buffer, capacity); });
+    }
+    // Its value changes with the outer row, so that no search takes it as fixed.
+    bool IsConstant() override { return false; }
+    smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
+    void Dump(I_OStream& stream) override {
+        DumpLine(stream, "OuterColumn");
+        DumpIndentGuard deeper(stream);
+        mWritten->Dump(stream);
+    }
+
+private:
+    ~ENode_OuterColumn() override = default;
+
+    smart_ptr<ENode_Field_Desc> mWritten;
+    smart_ptr<I_ENode> mLeaf;
+    const Subquery::OuterRow* mOuterRow;
+};
+
+bool IsUnknownName(const xException& error) noexcept {
+    return error.get_ErrorCode() == ::kor::err::kNameNotFound || error.get_ErrorCode() == ::kor::err::kUnknownQualifier;
+}
+
+// Whether the written reference names something in `env` (a column, a link, a variable).
+bool ResolvesIn(ENode_Field_Desc& written, SqlEnvironment& env) {
+    try {
+        written.Prepare(&env);
+        return true;
+    } catch (const xException& error) {
+        if (IsUnknownName(error)) return false;
+        throw;
+    }
+}
+
+// Puts an outer column in place of each reference of `node`'s operands that `inner` does not
+// resolve, and binds the outer columns already there to `outer`. Without `inner` it only binds.
+// Answers whether the clause reads an outer column.
+bool BindOuterColumns(const smart_ptr<I_ENode>& node, SqlEnvironment* inner, SqlEnvironment& outer,
+                      const Subquery::OuterRow* outerRow, u32 depth) {
+    if (depth > 10000) return false;
+    bool found = false;
+    for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
+        const smart_ptr<I_ENode> child = node->get_Child(i);
+        if (!child) continue;
+        if (auto* column = dynamic_cast<ENode_OuterColumn*>(child.get())) {
+            column->Bind(&outer);
+            found = true;
+        } else if (const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(child)) {
+            if (inner == nullptr || ResolvesIn(*written, *inner) || !ResolvesIn(*written, outer)) continue;
+            const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, outerRow);
+            column->Bind(&outer);
+            node->put_Argument(i, column);
+            found = true;
+        } else {
+            found = BindOuterColumns(child, inner, outer, outerRow, depth + 1) || found;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 // ---- the subquery
@@ -77,6 +176,31 @@ void Subquery::Check(SqlEnvironment* env) {
     own->thirdCursorOption = env->thirdCursorOption;
     mQuery->Check(own.get());
     mEnv = std::move(own);
+}
+
+void Subquery::CheckCorrelated(SqlEnvironment* env) {
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
+    const smart_ptr<Node_TableExpr> from = select ? select->get_TableExpr() : nullptr;
+    const smart_ptr<I_ENode> where = from ? from->get_Where() : nullptr;
+    if (env == nullptr || !env->tables || !where) return Check(env);
+    // The outer columns met at an earlier check are bound to this outer environment.
+    mCorrelated = BindOuterColumns(where, nullptr, *env, &mOuterRow, 0);
+    try {
+        Check(env);
+        return;
+    } catch (const xException& error) {
+        if (!IsUnknownName(error)) throw;
+    }
+    // Checking the table expression alone resolves the query's own FROM list before it fails
+    // at the name it lacks; whatever that list does not name is looked up outside.
+    SqlEnvironment probe(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+    try {
+        from->Check(&probe);
+    } catch (const xException& error) {
+        if (!IsUnknownName(error)) throw;
+    }
+    mCorrelated = BindOuterColumns(where, &probe, *env, &mOuterRow, 0);
+    Check(env);
 }
 
 std::vector<Subquery::Row> Subquery::Run(u32 limit) {
@@ -203,8 +327,9 @@ ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
     put_Limits(0, 0);
 }
 
-i32 ENode_Pred_Exists::get_Long(RecID) {
+i32 ENode_Pred_Exists::get_Long(RecID recID) {
     mIsNull = false;
+    mSubquery.put_OuterRecord(recID);
     return mSubquery.Run(1).empty() ? 0 : 1;
 }
 

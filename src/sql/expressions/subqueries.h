@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "expressions/node_explain.h"
@@ -12,7 +13,8 @@ namespace kor::ksql {
 class Node_QueryExpr;
 
 // A subquery of an expression. It runs in an environment of its own, made from the
-// statement's database when it is checked: it sees no outer column, variable or bound value.
+// statement's database when it is checked: it sees no outer variable or bound value, and no
+// outer column unless it is checked as correlated.
 // Checking runs nothing; every evaluation runs the query afresh and reads its rows, so a
 // statement run again, from a cached plan, a loop or a procedure, reads the data as it is then.
 class Subquery {
@@ -23,6 +25,21 @@ public:
     ~Subquery();
 
     void Check(SqlEnvironment* env);
+    // As `Check`, and a column name of the WHERE clause that the query's own FROM list does
+    // not have is looked up in `env`'s FROM list: it then reads the outer table's value at
+    // the row `put_OuterRow` gave last. The query's own names hide the outer ones.
+    void CheckCorrelated(SqlEnvironment* env);
+    // Where the outer columns read: the outer record, or over a join the outer row, one RecID
+    // for each table of the outer FROM list (then the record is 0).
+    struct OuterRow {
+        RecID recID = 0;
+        std::vector<RecID> row;
+    };
+    // The outer record the next run reads its outer columns at.
+    void put_OuterRecord(RecID recID) noexcept { mOuterRow.recID = recID; }
+    void put_OuterJoinRow(std::span<const RecID> row) { mOuterRow.row.assign(row.begin(), row.end()); }
+    // Whether the last check found a column of the statement around the query.
+    bool get_IsCorrelated() const noexcept { return mCorrelated; }
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
     // The column count the query declares, 0 while it is not known.
@@ -34,6 +51,8 @@ public:
 private:
     smart_ptr<Node_QueryExpr> mQuery;
     std::unique_ptr<SqlEnvironment> mEnv;
+    OuterRow mOuterRow;
+    bool mCorrelated = false;
 };
 
 // (SELECT x ...) as a value: exactly one row and one column, else xCardinalitySQLError 0x21000
@@ -88,11 +107,16 @@ protected:
     Subquery mSubquery;
 };
 
-// EXISTS (subquery): TRUE when it gives a row; it stops at the first.
+// EXISTS (subquery): TRUE when it gives a row; it stops at the first. The subquery may read
+// columns of the statement around it: each evaluation runs it afresh for the tested row.
 class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query);
-    i32 get_Long(RecID) override;
+    i32 get_Long(RecID recID) override;
+    void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
+    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    // A correlated subquery gives an answer of its own for each tested row.
+    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
     EPredKind get_PredKind() override { return kPredExists; }
 };
 
