@@ -377,7 +377,29 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
             found = true;
             break;
         }
-        // A table that no equality reaches would make a cross join.
+        // Else the table joins, as an inner join, along the first link that ties it to a table
+        // joined before it; one that nothing reaches would make a cross join.
+        for (size_t k = 0; k < positions.size() && !found; ++k) {
+            const u32 added = positions[k];
+            if (joined[added]) continue;
+            const smart_ptr<I_Table>& addedTable = from.get_Item(added)->table;
+            for (u16 i = 1, n = addedTable->get_LinkCount(); i <= n && !found; ++i) {
+                const smart_ptr<I_Link> link = addedTable->get_Link(i);
+                for (size_t j = 0; link && j < positions.size() && !found; ++j) {
+                    const u32 other = positions[j];
+                    if (!joined[other] || !link->IsBetween(from.get_Item(other)->table, addedTable)) continue;
+                    JoinStep step;
+                    step.table = added;
+                    step.otherTable = other;
+                    step.link = link;
+                    const smart_ptr<I_Table> rightTable = link->get_Table(kRightSide);
+                    step.backward = rightTable && rightTable.get() != addedTable.get();
+                    plan.steps.push_back(std::move(step));
+                    joined[added] = true;
+                    found = true;
+                }
+            }
+        }
         if (!found) throw xLinkError(0x81514, from.get_Item(plan.first)->get_Name());
     }
     // Equalities between tables joined already filter the joined rows.
