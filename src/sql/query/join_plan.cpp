@@ -6,8 +6,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "expressions/node.h"
 #include "expressions/node_explain.h"
 #include "kshared/base/exception.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/values/value.h"
 #include "search/plan/query.h"
 #include "search/predicates/enode_pred.h"
@@ -176,7 +178,7 @@ void Node_JoinSpec::Dump(I_OStream& stream) {
 
 void Node_JoinSpec::Check(SqlEnvironment* env) {
     if (mNatural) throw xFeatureError(0x0A000, String("NATURAL JOIN"));
-    if (!mCondition) throw xFeatureError(0x0A000, String("Join along a link"));
+    if (!mCondition) return;  // a join along a link is bound by `CheckLink`
     if (smart_ptr<I_ENode> bound = mCondition->Prepare(env)) mCondition = bound;
     const std::optional<FieldComparison> c = AsFieldComparison(mCondition);
     if (!c) throw xKSQL_Semantic(0x55000);
@@ -184,6 +186,79 @@ void Node_JoinSpec::Check(SqlEnvironment* env) {
     mRight = c->right;
     mLeftField = c->leftField;
     mRightField = c->rightField;
+}
+
+void Node_JoinSpec::CheckLink(SqlEnvironment* env, const std::vector<u32>& joined, u32 added) {
+    const ArrayOfSmartPtrs<TableOrAlias>& from = *env->tables;
+    const smart_ptr<I_Table>& addedTable = from.get_Item(added)->table;
+    mLink = nullptr;
+    mLeft = 0;
+    mRight = added;
+    if (!mLinkName.empty()) {
+        const String name = StringFromUTF8(mLinkName);
+        smart_ptr<I_Link> link = env->database != nullptr ? env->database->get_Link(name) : nullptr;
+        if (!link) throw xLinkError(0x81502, name);
+        const smart_ptr<I_Table> leftTable = link->get_Table(kLeftSide);
+        const smart_ptr<I_Table> rightTable = link->get_Table(kRightSide);
+        if (!leftTable || !rightTable) throw xLinkError(0x81505, String("NULL"), name);
+        // The added table takes the link's right side when it can, so that a table joined to
+        // itself follows the link from left to right.
+        smart_ptr<I_Table> other;
+        if (addedTable.get() == rightTable.get())
+            other = leftTable;
+        else if (addedTable.get() == leftTable.get())
+            other = rightTable;
+        else
+            throw xLinkError(0x81505, from.get_Item(added)->get_Name(), name);
+        mBackward = addedTable.get() != rightTable.get();
+        if (joined.size() == 1) {
+            if (from.get_Item(joined.front())->table.get() != other.get())
+                throw xLinkError(0x81505, from.get_Item(joined.front())->get_Name(), name);
+            mLeft = joined.front();
+        } else {
+            String visited;
+            for (const u32 p : joined) {
+                if (from.get_Item(p)->table.get() == other.get()) {
+                    mLeft = p;
+                    break;
+                }
+                visited += from.get_Item(p)->get_Name();
+                visited += String(" ");
+            }
+            if (mLeft == 0) throw xLinkError(0x81514, visited);
+        }
+        mLink = std::move(link);
+        return;
+    }
+    // Without ON: the only link between the added table and a table joined before it.
+    u32 count = 0;
+    for (u16 i = 1, n = addedTable->get_LinkCount(); i <= n; ++i) {
+        const smart_ptr<I_Link> link = addedTable->get_Link(i);
+        if (!link) continue;
+        for (const u32 p : joined) {
+            if (!link->IsBetween(from.get_Item(p)->table, addedTable)) continue;
+            if (++count > 1) throw xLinkError(0x81515);
+            mLink = link;
+            mLeft = p;
+        }
+    }
+    if (!mLink) {
+        String names;
+        for (const u32 p : joined) {
+            names += from.get_Item(p)->get_Name();
+            names += String(", ");
+        }
+        names += from.get_Item(added)->get_Name();
+        throw xLinkError(0x81514, names);
+    }
+    const smart_ptr<I_Table> rightTable = mLink->get_Table(kRightSide);
+    mBackward = rightTable && rightTable.get() != addedTable.get();
+}
+
+smart_ptr<Node_JoinSpec> CreateLinkJoinSpec(std::string linkName) {
+    smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(kJoinInner, nullptr));
+    spec->put_LinkName(std::move(linkName));
+    return spec;
 }
 
 Node_Table_Join::Node_Table_Join(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> right,
@@ -204,24 +279,38 @@ void Node_Table_Join::Dump(I_OStream& stream) {
 void Node_Table_Join::Check(SqlEnvironment* env) {
     mPositions.clear();
     mSpecs.clear();
+    // A view or a subquery has no table a link could reach.
+    auto refuse = [this](const Node_Table_NonJoin* item, const char* what) {
+        if (mSpec && !mSpec->get_LinkName().empty() && item != nullptr)
+            throw xLinkError(0x81505,
+                             StringFromUTF8(item->get_Alias().empty() ? item->get_TableName() : item->get_Alias()),
+                             StringFromUTF8(mSpec->get_LinkName()));
+        throw xFeatureError(0x0A000, String(what));
+    };
     if (auto* nested = dynamic_cast<Node_Table_Join*>(mLeftItem.get())) {
         nested->Check(env);
         mPositions = nested->get_Positions();
         mSpecs = nested->get_Specs();
     } else {
         auto* table = dynamic_cast<Node_Table_NonJoin*>(mLeftItem.get());
-        if (table == nullptr || table->get_IsDerived()) throw xFeatureError(0x0A000, String("Derived table in a join"));
+        if (table == nullptr || table->get_IsDerived()) refuse(table, "Derived table in a join");
         table->Check(env);
-        if (table->get_IsDerived()) throw xFeatureError(0x0A000, String("View in a join"));
+        if (table->get_IsDerived()) refuse(table, "View in a join");
         mPositions.push_back(table->get_Position());
     }
     auto* right = dynamic_cast<Node_Table_NonJoin*>(mRightItem.get());
-    if (right == nullptr || right->get_IsDerived()) throw xFeatureError(0x0A000, String("Such nesting of joins"));
+    if (right == nullptr || right->get_IsDerived()) refuse(right, "Such nesting of joins");
     right->Check(env);
-    if (right->get_IsDerived()) throw xFeatureError(0x0A000, String("View in a join"));
+    if (right->get_IsDerived()) refuse(right, "View in a join");
     mPositions.push_back(right->get_Position());
-    if (!mSpec) throw xFeatureError(0x0A000, String("Join along a link"));
+    if (!mSpec) throw xKSQL_Semantic(0x55000);
     mSpec->Check(env);
+    if (mSpec->get_IsLinkJoin()) {
+        const std::vector<u32> joined(mPositions.begin(), mPositions.end() - 1);
+        mSpec->CheckLink(env, joined, mPositions.back());
+        mSpecs.push_back(mSpec);
+        return;
+    }
     // The condition must tie the added table to one joined before it.
     const u32 added = mPositions.back();
     const u32 other = mSpec->get_Left() == added ? mSpec->get_Right() : mSpec->get_Left();
@@ -248,7 +337,10 @@ JoinPlan PlanExplicitJoin(const Node_Table_Join& join, const smart_ptr<I_ENode>&
         c.right = positions[i];
         c.leftField = addedIsRight ? spec.get_LeftField() : spec.get_RightField();
         c.rightField = addedIsRight ? spec.get_RightField() : spec.get_LeftField();
-        plan.steps.push_back(StepOf(c, positions[i]));
+        JoinStep step = StepOf(c, positions[i]);
+        step.link = spec.get_Link();
+        step.backward = spec.get_Backward();
+        plan.steps.push_back(std::move(step));
     }
     PlaceConditions(plan, Conjuncts(where));
     return plan;
@@ -285,7 +377,29 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
             found = true;
             break;
         }
-        // A table that no equality reaches would make a cross join.
+        // Else the table joins, as an inner join, along the first link that ties it to a table
+        // joined before it; one that nothing reaches would make a cross join.
+        for (size_t k = 0; k < positions.size() && !found; ++k) {
+            const u32 added = positions[k];
+            if (joined[added]) continue;
+            const smart_ptr<I_Table>& addedTable = from.get_Item(added)->table;
+            for (u16 i = 1, n = addedTable->get_LinkCount(); i <= n && !found; ++i) {
+                const smart_ptr<I_Link> link = addedTable->get_Link(i);
+                for (size_t j = 0; link && j < positions.size() && !found; ++j) {
+                    const u32 other = positions[j];
+                    if (!joined[other] || !link->IsBetween(from.get_Item(other)->table, addedTable)) continue;
+                    JoinStep step;
+                    step.table = added;
+                    step.otherTable = other;
+                    step.link = link;
+                    const smart_ptr<I_Table> rightTable = link->get_Table(kRightSide);
+                    step.backward = rightTable && rightTable.get() != addedTable.get();
+                    plan.steps.push_back(std::move(step));
+                    joined[added] = true;
+                    found = true;
+                }
+            }
+        }
         if (!found) throw xLinkError(0x81514, from.get_Item(plan.first)->get_Name());
     }
     // Equalities between tables joined already filter the joined rows.
@@ -332,29 +446,51 @@ smart_ptr<AggregateRows> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Expl
     });
 
     for (const JoinStep& step : plan.steps) {
-        // One key map of the added table's records for the step.
-        std::unordered_map<std::string, std::vector<RecID>> partners;
-        FieldReader added(step.field);
-        forEach(*selections[step.table], [&](RecID rec) {
-            if (std::optional<std::string> key = added.Key(rec)) partners[*key].push_back(rec);
-        });
-        FieldReader joinedSide(step.otherField);
         std::vector<RecID> next;
         next.reserve(rows.size());
         BitSet matched(plan.tables[step.table]->get_PhysicalRecordCount());
-        for (size_t at = 0; at < rows.size(); at += width) {
-            const std::optional<std::string> key = joinedSide.Key(rows[at + step.otherTable - 1]);
-            const auto found = key ? partners.find(*key) : partners.end();
-            if (found == partners.end()) {
-                if (step.keepJoined) next.insert(next.end(), rows.begin() + at, rows.begin() + at + width);
-                continue;
-            }
-            for (const RecID rec : found->second) {
+        // Appends the joined row at `at` once for each partner, or alone when it has none and
+        // keeps its rows.
+        auto extend = [&](size_t at, auto&& forEachPartner) {
+            bool any = false;
+            forEachPartner([&](RecID rec) {
+                any = true;
                 const size_t row = next.size();
                 next.insert(next.end(), rows.begin() + at, rows.begin() + at + width);
                 next[row + step.table - 1] = rec;
                 if (step.keepAdded) matched.Append(rec);
-            }
+            });
+            if (!any && step.keepJoined) next.insert(next.end(), rows.begin() + at, rows.begin() + at + width);
+        };
+        if (step.link) {
+            const smart_ptr<I_Table> joinedTable(plan.tables[step.otherTable].get());
+            const smart_ptr<I_Table> addedTable(plan.tables[step.table].get());
+            const BitSet& selected = *selections[step.table];
+            for (size_t at = 0; at < rows.size(); at += width)
+                extend(at, [&](auto&& add) {
+                    const RecID joinedRec = rows[at + step.otherTable - 1];
+                    if (joinedRec == 0) return;
+                    const smart_ptr<ArraySet> partners =
+                        step.link->FindLinked(joinedRec, joinedTable, addedTable, step.backward);
+                    if (!partners) return;
+                    for (u32 k = 1, n = partners->get_Count(); k <= n; ++k)
+                        if (const RecID rec = partners->get_Item(k); selected.Include(rec)) add(rec);
+                });
+        } else {
+            // One key map of the added table's records for the step.
+            std::unordered_map<std::string, std::vector<RecID>> partners;
+            FieldReader added(step.field);
+            forEach(*selections[step.table], [&](RecID rec) {
+                if (std::optional<std::string> key = added.Key(rec)) partners[*key].push_back(rec);
+            });
+            FieldReader joinedSide(step.otherField);
+            for (size_t at = 0; at < rows.size(); at += width)
+                extend(at, [&](auto&& add) {
+                    const std::optional<std::string> key = joinedSide.Key(rows[at + step.otherTable - 1]);
+                    const auto found = key ? partners.find(*key) : partners.end();
+                    if (found == partners.end()) return;
+                    for (const RecID rec : found->second) add(rec);
+                });
         }
         if (step.keepAdded)
             forEach(*selections[step.table], [&](RecID rec) {

@@ -5,6 +5,7 @@
 #include "expressions/environment/table_or_alias.h"
 #include "kor/enode.h"
 #include "kor/field.h"
+#include "kor/link.h"
 #include "kor/table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
@@ -26,7 +27,8 @@ enum EJoinKind : u32 {
 // The condition of one join: the written kind and one equality between a field of each side.
 class Node_JoinSpec final : public Node_TableRef {
 public:
-    // `condition` is null for a join without ON, which would follow a link.
+    // `condition` is null for a join along a link: the one named after ON, or without ON the
+    // only link between the added table and a table joined before it.
     Node_JoinSpec(u32 kind, smart_ptr<I_ENode> condition);
 
     void Dump(I_OStream& stream) override;
@@ -37,6 +39,15 @@ public:
     u32 get_Kind() const noexcept { return mKind; }
     void put_Kind(u32 kind) noexcept { mKind = kind; }
     void put_Natural() noexcept { mNatural = true; }
+    void put_LinkName(std::string name) { mLinkName = std::move(name); }
+    const std::string& get_LinkName() const noexcept { return mLinkName; }
+    bool get_IsLinkJoin() const noexcept { return !mCondition; }
+    // Binds a join along a link that adds the entry `added` to the entries `joined`: the link
+    // and the joined entry at its other end (0x81502, 0x81505, 0x81514, 0x81515).
+    void CheckLink(SqlEnvironment* env, const std::vector<u32>& joined, u32 added);
+    // The link of a join along a link, and whether it is followed from its right records.
+    const smart_ptr<I_Link>& get_Link() const noexcept { return mLink; }
+    bool get_Backward() const noexcept { return mBackward; }
     u32 get_Left() const noexcept { return mLeft; }
     u32 get_Right() const noexcept { return mRight; }
     const smart_ptr<I_Field>& get_LeftField() const noexcept { return mLeftField; }
@@ -53,7 +64,13 @@ private:
     u32 mRight = 0;
     smart_ptr<I_Field> mLeftField;
     smart_ptr<I_Field> mRightField;
+    std::string mLinkName;
+    smart_ptr<I_Link> mLink;
+    bool mBackward = false;
 };
+
+// The specification of ON followed by a link name.
+smart_ptr<Node_JoinSpec> CreateLinkJoinSpec(std::string linkName);
 
 // t1 [kind] JOIN t2 ON ..., nested to the left: the written nesting is the order of the steps.
 class Node_Table_Join final : public Node_TableRef {
@@ -88,6 +105,10 @@ struct JoinStep {
     smart_ptr<I_Field> field;
     u32 otherTable = 0;
     smart_ptr<I_Field> otherField;
+    // Set for a step along a link: the added table's partners of a joined record are the link's,
+    // found from its right records when `backward`, and the fields are unused.
+    smart_ptr<I_Link> link;
+    bool backward = false;
     bool keepJoined = false;  // rows joined so far stay without a partner (LEFT, FULL)
     bool keepAdded = false;   // records of the added table stay without a partner (RIGHT, FULL)
 };

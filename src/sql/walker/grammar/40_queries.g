@@ -106,7 +106,7 @@ table_reference returns [smart_ptr<Node_TableRef> r]
 join_specification [const smart_ptr<Node_TableRef>& left, const smart_ptr<Node_TableRef>& right]
     returns [smart_ptr<Node_JoinSpec> r]
 { smart_ptr<I_ENode> c; smart_ptr<ColumnName_List> u; }
-    : #("on" ( IDENTIFIER { r = CreateJoinSpec(nullptr); } | c=search_condition { r = CreateJoinSpec(c); } ) )
+    : #("on" ( l:IDENTIFIER { r = CreateLinkJoinSpec(l->getText()); } | c=search_condition { r = CreateJoinSpec(c); } ) )
     | #("using" u=column_name_list) { r = CreateJoinSpec(CreateJoinUsingCondition(left, right, u)); }
     ;
 
