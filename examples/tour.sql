@@ -26,6 +26,9 @@ CREATE BINARY LINK wrote ON TABLES (author, book) AS ONE TO MANY
 LINK RECORD (1) OF author WITH (1) OF book USING wrote;
 LINK RECORD (2) OF author WITH EACH RECORDS (2, 3) OF book USING wrote
 
+-- Rows of two tables joined along the link.
+SELECT author.name, book.title FROM author JOIN book ON wrote ORDER BY book.title
+
 CREATE TABLE review (book_title VARCHAR(60), stars LONG)
 
 INSERT INTO review VALUES ('Frankenstein', 5); INSERT INTO review VALUES ('The Last Man', 4);
