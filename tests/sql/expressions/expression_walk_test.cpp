@@ -98,7 +98,8 @@ TEST_F(ExpressionWalk, LiteralsKeepTheirWrittenValues) {
 
 TEST_F(ExpressionWalk, RealsReadAPointWhateverTheLocale) {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no locale with a decimal comma";
+    // scripts/deps.sh makes this locale, whose decimal point is a comma.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is missing";
     const double value = Value("2.25")->get_Double(0);
     std::setlocale(LC_NUMERIC, before.c_str());
     EXPECT_EQ(value, 2.25);
