@@ -81,6 +81,7 @@ struct Dumper_XML::Reader {
 
     XmlMask mask;
     bool textMarkPending = false;
+    bool inCData = false;
     std::string bytes;                   // the piece read
     std::u16string units;                // its text
     std::u16string masked;               // its text as the parser gets it
@@ -132,6 +133,9 @@ struct Dumper_XML::Reader {
             self.Fail();
         }
     }
+
+    static void OnCDataStart(void* data) { static_cast<Reader*>(data)->inCData = true; }
+    static void OnCDataEnd(void* data) { static_cast<Reader*>(data)->inCData = false; }
 
     const UChar** Restored(const XML_Char** list) {
         const XML_Char** entry = list;
@@ -366,16 +370,23 @@ void Dumper_XML::SetRootHandlers() {
     mReader->Install(start, end, text, user);
 }
 
+void Dumper_XML::CreateParser() {
+    if (mReader->parser) return;
+    // The text always reaches the parser as UTF-16 little-endian, whatever the file holds, so
+    // the parser is told so and never guesses from the document.
+    mReader->parser.reset(XML_ParserCreate(ParserText(u"UTF-16LE")));
+    if (!mReader->parser) throw xInsufficientError(err::kOutOfResources);
+}
+
+bool Dumper_XML::get_InCData() const noexcept { return mReader && mReader->inCData; }
+
 void Dumper_XML::Load(const smart_ptr<I_Dumpable>& handler) {
     mHandler = handler;
     if (!handler || !mReader) return;
     Reader& reader = *mReader;
-    if (!reader.parser) {
-        // The text always reaches the parser as UTF-16 little-endian, whatever the file holds.
-        reader.parser.reset(XML_ParserCreate(ParserText(u"UTF-16LE")));
-        if (!reader.parser) throw xInsufficientError(err::kOutOfResources);
-    }
+    CreateParser();
     XML_SetUserData(reader.parser.get(), &reader);
+    XML_SetCdataSectionHandler(reader.parser.get(), &Reader::OnCDataStart, &Reader::OnCDataEnd);
     try {
         SetRootHandlers();
         ParseFile();
