@@ -14,7 +14,6 @@
 #include "exchange/xml/xml_mask.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
-#include "kshared/text/unicode_routines.h"
 #include "kshared/text/xml_escape.h"
 #include "storage/file_iterator.h"
 #include "text/stream_converter.h"
@@ -217,17 +216,12 @@ void Dumper_XML::InitEncoding(const String& name, bool forReading) {
 }
 
 void Dumper_XML::DetectEncoding() {
-    // Five bytes, so that the longest mark, UTF-7's with its closing "-", is skipped whole.
     char head[5] = {};
     mStream->put_Pos(0);
     const u32 read = mStream->Read(head, sizeof head);
-    i32 markLength = 0;
-    TextStatus status = kTextOK;
-    const char* detected = pku_detectUnicodeSignature != nullptr
-                               ? pku_detectUnicodeSignature(head, static_cast<i32>(read), &markLength, &status)
-                               : nullptr;
-    if (detected == nullptr) markLength = 0;
-    mStream->put_Pos(static_cast<u64>(markLength));
+    u32 markLength = 0;
+    const char* detected = DetectFileSignature(head, read, markLength);
+    mStream->put_Pos(markLength);
     if (detected != nullptr) {
         InitEncoding(String(detected), true);
     } else if (!mEncoding.isEmpty()) {
