@@ -1,3 +1,4 @@
 list(APPEND exchange_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xml_mask_test.cpp
 )
