@@ -290,6 +290,7 @@ void Importer_Text::EndLine() {
 void Importer_Text::SetColumnValue(u32 column) {
     if (!mRecordMode || column >= mColumns.size()) return;
     Column& target = mColumns[column];
+    if (!target.value && target.blob == nullptr) return;
     const std::u16string_view text = mLexer.get_Token();
     try {
         StoreValue(target, text);
