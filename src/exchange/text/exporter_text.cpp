@@ -2,10 +2,10 @@
 
 #include <bit>
 
+#include "exchange/xml/file_signature.h"
 #include "kshared/base/exception.h"
 #include "kshared/base/string.h"
 #include "kshared/io/file_errors.h"
-#include "kshared/text/file_signatures.h"
 #include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
 
@@ -26,8 +26,8 @@ Exporter_Text::Exporter_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
     mEncoding = String(OptionText(options, "Encoding", u"").c_str()).toUTF8();
     mHeader = OptionFlag(options, "HasColumnHeader", false);
     // The converter is made here, so that an unknown encoding fails before the file is made.
-    if (!mEncoding.empty() && !ksql::IsUtf16LittleEndianName(mEncoding))
-        mConverter = std::make_unique<ksql::StreamConverter>(ksql::ConverterNameFor(mEncoding).c_str());
+    if (!mEncoding.empty() && !IsUtf16LittleEndianName(mEncoding))
+        mConverter = std::make_unique<StreamConverter>(ConverterNameFor(mEncoding).c_str());
 
     const u16 count = mTable->get_FieldCount();
     mColumns.resize(count);
@@ -48,9 +48,7 @@ Exporter_Text::Exporter_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
 }
 
 void Exporter_Text::BeginExport() {
-    i32 count = 0;
-    const char* mark = GetFileSignatureForEncoding(mEncoding.c_str(), count);
-    if (count > 0) mStream->Write(mark, static_cast<u32>(count));
+    GetFileSignatureForEncoding(String(mEncoding.c_str()), mStream);
     if (!mHeader) return;
     mLine.clear();
     for (const Column& column : mColumns) {

@@ -6,7 +6,7 @@
 
 #include "exchange/text/exchange.h"
 #include "kor/blob.h"
-#include "sql/dump/dump_text_io.h"
+#include "text/stream_converter.h"
 
 namespace kor {
 
@@ -61,7 +61,7 @@ private:
     std::u16string mRecordDelimiter = u"\r\n";
     std::string mEncoding;
     bool mHeader = false;
-    std::unique_ptr<ksql::StreamConverter> mConverter;  // null: UTF-16 little-endian
+    std::unique_ptr<StreamConverter> mConverter;  // null: UTF-16 little-endian
     std::vector<Column> mColumns;
 
     // Reused for every line: the line, one value's text or bytes, the line's bytes.

@@ -47,8 +47,8 @@ void ImporterText_Lexer::SetEncoding(std::string_view name) {
     mEncoding = name.empty() ? std::string("UTF-16") : std::string(name);
     // Made now, so that an unknown name fails before anything is read.
     mConverter.reset();
-    if (!ksql::IsUtf16LittleEndianName(mEncoding))
-        mConverter = std::make_unique<ksql::StreamConverter>(ksql::ConverterNameFor(mEncoding).c_str());
+    if (!IsUtf16LittleEndianName(mEncoding))
+        mConverter = std::make_unique<StreamConverter>(ConverterNameFor(mEncoding).c_str());
 }
 
 void ImporterText_Lexer::Open(const smart_ptr<I_Location>& location) {
@@ -70,8 +70,7 @@ void ImporterText_Lexer::Rewind() {
     // A fresh converter state for the text after the mark.
     const std::string name = detected != nullptr ? std::string(detected) : mEncoding;
     mConverter.reset();
-    if (!ksql::IsUtf16LittleEndianName(name))
-        mConverter = std::make_unique<ksql::StreamConverter>(ksql::ConverterNameFor(name).c_str());
+    if (!IsUtf16LittleEndianName(name)) mConverter = std::make_unique<StreamConverter>(ConverterNameFor(name).c_str());
     mFilePos = static_cast<u64>(markLength);
     mFileEnded = false;
     mCarry.clear();

@@ -9,7 +9,7 @@
 #include "exchange/text/exchange.h"
 #include "kor/blob.h"
 #include "kshared/io/file.h"
-#include "sql/dump/dump_text_io.h"
+#include "text/stream_converter.h"
 
 namespace kor {
 
@@ -67,7 +67,7 @@ private:
 
     smart_ptr<I_File> mFile;
     std::string mEncoding = "UTF-16";
-    std::unique_ptr<ksql::StreamConverter> mConverter;  // null: UTF-16 little-endian
+    std::unique_ptr<StreamConverter> mConverter;  // null: UTF-16 little-endian
     u64 mFilePos = 0;
     bool mFileEnded = false;
     std::string mBytes;    // one piece as read
