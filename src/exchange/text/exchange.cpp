@@ -1,5 +1,6 @@
 #include "exchange/text/exchange.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -66,15 +67,6 @@ smart_ptr<I_Importer> MakeImporter(u32 kind, const smart_ptr<I_Table>& table, co
     smart_ptr<I_Importer> importer = factory != nullptr ? factory(table, location, options) : nullptr;
     if (!importer) ThrowUnknownKind(kind);
     return importer;
-}
-
-// Runs a task and takes it off the task manager's list, however the run ends.
-void RunTask(Task& task) {
-    struct Unregistering {
-        Task& task;
-        ~Unregistering() { task.Unregister(); }
-    } unregistering{task};
-    task.Run();
 }
 
 const String& CheckedExporterTask(const smart_ptr<I_Exporter>& exporter, const smart_ptr<I_Table>& table,
@@ -152,7 +144,7 @@ u32 Export(u32 kind, const smart_ptr<I_Table>& table, const smart_ptr<I_Location
     } closing{file, stream};
     {
         const smart_ptr<Task_Exporter> task = make_counted<Task_Exporter>(exporter, table, String("Export"));
-        RunTask(*task);
+        RunAndUnregister(*task);
     }
     stream->Flush();
     stream = nullptr;
@@ -165,7 +157,7 @@ u32 Import(u32 kind, const smart_ptr<I_Table>& table, const smart_ptr<I_Location
     if (!table) throw xInternalError(err::kNullArgument, "inTable != NULL");
     const smart_ptr<I_Importer> importer = MakeImporter(kind, table, location, options);
     const smart_ptr<Task_Importer> task = make_counted<Task_Importer>(importer, table, String("Import"), maxRecords);
-    RunTask(*task);
+    RunAndUnregister(*task);
     return 0;
 }
 
@@ -190,7 +182,7 @@ void Task_Exporter::Run() {
     put_State(kTaskStateRunning);
     mExporter->BeginExport();
     if (mTable->FirstRecord()) {
-        const double step = 1.0 / static_cast<double>(mTable->get_RecordCount());
+        const double step = 1.0 / static_cast<double>(std::max<u32>(mTable->get_RecordCount(), 1));
         do {
             mExporter->ExportRecord();
             const std::lock_guard<std::mutex> guard(mProgressLock);

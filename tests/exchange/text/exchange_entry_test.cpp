@@ -101,6 +101,40 @@ TEST_F(ExchangeEntry, AFailureOutsideOneValueEndsTheImportAndReachesTheCaller) {
     EXPECT_EQ(table->get_RecordCount(), 4u);
 }
 
+// An importer of endless lines that asks its own task to stop at its second line.
+class StoppingImporter final : public Unknown_Imp<I_Importer> {
+public:
+    explicit StoppingImporter(smart_ptr<I_Table> table) : mTable(std::move(table)) {}
+    smart_ptr<I_Table> get_Table() const override { return mTable; }
+    void Analyse() override {}
+    u16 get_ColumnCount() const override { return 0; }
+    bool BeginImport() override { return true; }
+    bool ImportRecord() override {
+        mTable->SetBlank(kChangeWithoutOldValue);
+        mTable->AddRecord();
+        if (++mLines == 2) {
+            const smart_ptr<I_Task> task = get_TaskManager()->get_Task(get_TaskManager()->get_Count());
+            if (task && task->get_Name() == String("Import")) task->put_State(kTaskStateStopRequested);
+        }
+        return true;
+    }
+    u32 get_DataLineCount() const override { return mLines; }
+
+private:
+    smart_ptr<I_Table> mTable;
+    u32 mLines = 0;
+};
+
+TEST_F(ExchangeEntry, AnImportStopsWhenItsTaskIsAskedTo) {
+    ASSERT_TRUE(RegisterImporterFactory(10, [](const smart_ptr<I_Table>& table, const smart_ptr<I_Location>&,
+                                               const smart_ptr<const I_PropertyContainer>&) {
+        return smart_ptr<I_Importer>(new StoppingImporter(table));
+    }));
+    const smart_ptr<I_Table> table = NewTable("t", {{"a", kTypeVarChar}});
+    table->Import(10, place.Location("none.txt"), nullptr, 0);
+    EXPECT_EQ(table->get_RecordCount(), 2u);
+}
+
 TEST_F(ExchangeEntry, ExportProgressReachesOneAfterTheLastRecord) {
     const smart_ptr<I_Table> table = NewTable("t", {{"n", kTypeLong}});
     const smart_ptr<I_File> file = CreateFileA(place.Location("out.txt").get());
