@@ -9,6 +9,7 @@
 #include "kor/encryptor.h"
 #include "kor/engine.h"
 #include "kor/exceptions.h"
+#include "kor/exchange.h"
 #include "kor/field.h"
 #include "kor/fld_approximate.h"
 #include "kor/fld_string.h"

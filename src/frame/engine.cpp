@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "exchange/text/exchange.h"
 #include "expressions/functions/math/math_functions.h"
 #include "expressions/registry/function_registry.h"
 #include "expressions/variables/user_variables.h"
@@ -68,6 +69,8 @@ u32 KestrolanInit(u32 cacheSize) {
         RegisterBuiltinFunctions();
         ksql::InstallSqlCompilers();
         LoadErrorMessages();
+        RegisterExporters();
+        RegisterImporters();
         // The three come together or not at all: volumes take all of them from the main one on.
         auto mainCache = std::make_unique<Cache>(cacheSize, kPageSize, kMainCacheID);
         auto filesTableCache = std::make_unique<Cache>(kFilesTableCacheSize, kPageSize, kFilesTableCacheID);
@@ -91,6 +94,7 @@ void KestrolanShutDown() {
     delete std::exchange(gMainCache, nullptr);
     FreeErrorMessages();
     UnregisterBuiltinFunctions();
+    UnregisterExchangeFactories();
     SetUserVariables(nullptr);
     gComponentsPath = nullptr;
     String::Cleanup();

@@ -11,6 +11,14 @@ void Task::Unregister() {
     get_TaskManager()->Remove(this);
 }
 
+void RunAndUnregister(Task& task) {
+    struct Unregistering {
+        Task& task;
+        ~Unregistering() { task.Unregister(); }
+    } unregistering{task};
+    task.Run();
+}
+
 Task_Manager::Task_Manager() : mTasks(new ArrayOfSmartPtrs<I_Task>(1)) {}
 
 void Task_Manager::Add(I_Task* task) { mTasks->AddItem(smart_ptr<I_Task>(task)); }

@@ -36,6 +36,9 @@ private:
     i32 mValue = 0;
 };
 
+// Runs `task` on the calling thread and takes it out of the task manager, however the run ends.
+void RunAndUnregister(Task& task);
+
 // The process's task registry: it holds a reference to each task from its making until
 // `Unregister`, in the order they were made.
 class Task_Manager final : public Unknown_Imp<I_TaskManager> {

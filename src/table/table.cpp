@@ -1,6 +1,7 @@
 #include "table/table.h"
 
 #include "database/storage/db_storage.h"
+#include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -274,17 +275,24 @@ void Table::Reindex() {
 void Table::Defragment() {}
 
 // ---------------------------------------------------------------------------------------------
+// Delimited text
+
+void Table::Export(u32 kind, const smart_ptr<I_Location>& location,
+                   const smart_ptr<const I_PropertyContainer>& options) {
+    kor::Export(kind, smart_ptr<I_Table>(this), location, options);
+}
+
+u32 Table::Import(u32 kind, const smart_ptr<I_Location>& location, const smart_ptr<const I_PropertyContainer>& options,
+                  u32 maxRecords) {
+    return kor::Import(kind, smart_ptr<I_Table>(this), location, options, maxRecords);
+}
+
+// ---------------------------------------------------------------------------------------------
 // What this table does not do yet: each refuses with the unsupported-feature error.
 
 void Table::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
     NotAvailable("Dump");
 }
 void Table::LoadDump(const smart_ptr<I_Location>&, EDumpKind, const char*) { NotAvailable("LoadDump"); }
-void Table::Export(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&) {
-    NotAvailable("Export");
-}
-u32 Table::Import(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&, u32) {
-    NotAvailable("Import");
-}
 
 }  // namespace kor

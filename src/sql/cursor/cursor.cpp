@@ -1,5 +1,6 @@
 #include "sql/cursor/cursor.h"
 
+#include "exchange/text/exchange.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kshared/text/number_text.h"
@@ -233,12 +234,14 @@ void Cursor::DeleteRecords(const smart_ptr<Set>& selection) {
     if (mResult) mResult->DeleteRecords(selection);
 }
 
-void Cursor::Export(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&) {
-    throw xFeatureError(err::kFeatureNotSupported, String("Export"));
+void Cursor::Export(u32 kind, const smart_ptr<I_Location>& location,
+                    const smart_ptr<const I_PropertyContainer>& options) {
+    kor::Export(kind, smart_ptr<I_Table>(this), location, options);
 }
 
-u32 Cursor::Import(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&, u32) {
-    throw xFeatureError(err::kFeatureNotSupported, String("Import"));
+u32 Cursor::Import(u32 kind, const smart_ptr<I_Location>& location, const smart_ptr<const I_PropertyContainer>& options,
+                   u32 maxRecords) {
+    return kor::Import(kind, smart_ptr<I_Table>(this), location, options, maxRecords);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,15 +8,6 @@ namespace kor::ksql {
 
 namespace {
 
-// Runs a task and takes it off the task manager's list, whether the run ends or fails.
-void RunTask(Task& task) {
-    struct Unregistering {
-        Task& task;
-        ~Unregistering() { task.Unregister(); }
-    } unregistering{task};
-    task.Run();
-}
-
 smart_ptr<I_SqlDatabase> SqlFaceOf(I_Database& database) {
     smart_ptr<I_SqlDatabase> face = query_interface<I_SqlDatabase>(&database);
     if (!face) LogWarning("SQL Dump", "There is no SqlDatabase.", true);
@@ -34,7 +25,7 @@ void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smar
         database.Open();
     {
         const auto task = make_counted<Task_SqlLoader>(loader);
-        RunTask(*task);
+        RunAndUnregister(*task);
     }
     database.Flush();
 }
@@ -45,14 +36,14 @@ void DumpSql(I_Database& database, const smart_ptr<I_Location>& dump, EDumpData 
     const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database);
     if (!face) return;
     const auto task = make_counted<Task_SqlDumper>(make_counted<Dumper_SQL>(dump, face, data, EncodingName(encoding)));
-    RunTask(*task);
+    RunAndUnregister(*task);
 }
 
 void DumpSqlTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpData data,
                   const char* encoding) {
     if (!table) throw xInternalError(kor::err::kNullArgument, "DumpTable");
     const auto task = make_counted<Task_SqlDumper>(make_counted<Dumper_SQL>(dump, table, data, EncodingName(encoding)));
-    RunTask(*task);
+    RunAndUnregister(*task);
 }
 
 void LoadSqlDump(I_Database& database, const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& databaseLocation,

@@ -1,0 +1,182 @@
+#include <filesystem>
+
+#include "exchange/text/text_exchange_fixture.h"
+#include "support/code_of.h"
+
+namespace kor::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TextImport : public TextExchangeTest {
+protected:
+    TextImport() { table = NewTable("t", {{"a", kTypeVarChar}, {"b", kTypeVarChar}, {"c", kTypeLong}}); }
+
+    // Imports `text`, as UTF-16 without a mark, into the table.
+    Lines Import(const std::u16string& text, const char16_t* field = u",", const char16_t* record = u"\r\n",
+                 bool header = false, u32 limit = 0) {
+        WriteFile("in.txt", Utf16(text));
+        table->Import(0, place.Location("in.txt"), Options(field, record, nullptr, header), limit);
+        return Rows(table);
+    }
+
+    smart_ptr<I_Table> table;
+};
+
+struct Case {
+    const char* what;
+    std::u16string text;
+    Lines rows;
+};
+
+TEST_F(TextImport, CutsLinesIntoValuesByQuotesAndDelimiters) {
+    const Case cases[] = {
+        {"two lines", u"a,b\r\nc,d\r\n", {"a|b|NULL", "c|d|NULL"}},
+        {"delimiters in quotes", u"\"x,y\r\nz\",w,1\r\n", {"x,y\r\nz|w|1"}},
+        {"escaped quotes", u"\"say \"\"hi\"\"\",\"a\\\"b\"\r\n", {"say \"hi\"|a\"b|NULL"}},
+        {"quote inside a bare value", u"ab\"c,d\r\n", {"ab\"c|d|NULL"}},
+        {"text after the closing quote", u"\"ab\"cd,e\r\n", {"abcd|e|NULL"}},
+        {"backslashes after the closing quote", u"\"ab\"\\\\,\"a\\b\"\r\n", {"ab\\\\|a\\b|NULL"}},
+        {"extra columns are dropped", u"a,b,3,x,y\r\n", {"a|b|3"}},
+        {"missing columns stay blank", u"a\r\n", {"a|NULL|NULL"}},
+        {"an empty line is a blank record", u"a,b\r\n\r\nc\r\n", {"a|b|NULL", "NULL|NULL|NULL", "c|NULL|NULL"}},
+        {"a last line without a delimiter", u"a,b\r\nc", {"a|b|NULL", "c|NULL|NULL"}},
+        {"a last line of delimiters only", u"a\r\n,", {"a|NULL|NULL", "NULL|NULL|NULL"}},
+        {"quoted empty values", u"\"\",\"\",\"\"\r\n", {"||NULL"}},
+        {"unquoted empty values", u",,\r\n", {"NULL|NULL|NULL"}},
+        {"an unclosed quote runs to the end", u"\"a,b\r\nc", {"a,b\r\nc|NULL|NULL"}},
+        {"the character 0 is ordinary", std::u16string(u"a\0b,c\r\n", 7), {std::string("a\0b|c|NULL", 10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->DeleteRecords(nullptr);
+        EXPECT_EQ(Import(c.text), c.rows);
+    }
+}
+
+TEST_F(TextImport, DelimitersMayBeLongOrAbsent) {
+    EXPECT_EQ(Import(u"a<->b<end>\nc<-x<end>\n", u"<->", u"<end>\n"), (Lines{"a|b|NULL", "c<-x|NULL|NULL"}));
+    table->DeleteRecords(nullptr);
+    // Without a field delimiter each line is one column.
+    EXPECT_EQ(Import(u"a,b\r\nc", nullptr, u"\r\n"), (Lines{"a,b|NULL|NULL", "c|NULL|NULL"}));
+    table->DeleteRecords(nullptr);
+    // Without a record delimiter the file is one line, a record only when it has two columns.
+    EXPECT_EQ(Import(u"a,b\r\nc", u",", nullptr), (Lines{"a|b\r\nc|NULL"}));
+    table->DeleteRecords(nullptr);
+    EXPECT_EQ(Import(u"a\r\nb", nullptr, nullptr), Lines{});
+    // Null options are the defaults: no delimiters.
+    WriteFile("in.txt", Utf16(u"a,b\r\n"));
+    table->Import(0, place.Location("in.txt"), nullptr, 0);
+    EXPECT_EQ(Rows(table), Lines{});
+}
+
+TEST_F(TextImport, HeaderLineAndLimitCountOnlyDataLines) {
+    const std::u16string text = u"a,b,c\r\n1,x,1\r\n2,y,2\r\n3,z,3\r\n";
+    EXPECT_EQ(Import(text, u",", u"\r\n", true), (Lines{"1|x|1", "2|y|2", "3|z|3"}));
+    table->DeleteRecords(nullptr);
+    EXPECT_EQ(Import(text, u",", u"\r\n", true, 2), (Lines{"1|x|1", "2|y|2"}));
+    table->DeleteRecords(nullptr);
+    EXPECT_EQ(Import(text, u",", u"\r\n", false, 1), (Lines{"a|b|NULL"}));
+}
+
+TEST_F(TextImport, ResultsDoNotDependOnWherePiecesEnd) {
+    // Each line sits at another offset from the 4096-byte pieces of the file: quotes, doubled
+    // quotes, a two-unit delimiter and characters of several bytes cross a boundary somewhere.
+    const std::u16string line = u"\"q\"\"x\"<>\u00e9\U0001F600<>7||";
+    for (const bool utf8 : {true, false}) {
+        for (size_t offset = 4080; offset < 4100; ++offset) {
+            SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "UTF-16") + " at byte " + std::to_string(offset));
+            table->DeleteRecords(nullptr);
+            // The first line's fourth column, which the table drops, moves the others.
+            const std::u16string text =
+                u"<><><>" + std::u16string(utf8 ? offset - 6 : offset / 2 - 6, u'p') + u"||" + line + line;
+            WriteFile("in.txt", utf8 ? String(text.c_str()).toUTF8() : Utf16(text));
+            table->Import(0, place.Location("in.txt"), Options(u"<>", u"||", utf8 ? "UTF-8" : nullptr), 0);
+            EXPECT_EQ(Rows(table), (Lines{"NULL|NULL|NULL", "q\"x|\u00e9\U0001F600|7", "q\"x|\u00e9\U0001F600|7"}));
+        }
+    }
+}
+
+TEST_F(TextImport, AMarkChoosesTheEncodingBeforeTheOption) {
+    const std::u16string text = u"\u00e9,\U0001F600\r\n";
+    const std::string utf8 = String(text.c_str()).toUTF8();
+    struct Encoded {
+        const char* what;
+        std::string bytes;
+        const char* option;
+    };
+    const Encoded files[] = {
+        {"UTF-8 with a mark, option UTF-16", "\xEF\xBB\xBF" + utf8, nullptr},
+        {"UTF-8 without a mark", utf8, "UTF-8"},
+        {"UTF-16 with a mark", "\xFF\xFE" + Utf16(text), nullptr},
+        {"UTF-16 without a mark", Utf16(text), nullptr},
+        {"UTF-16 with a mark, option UTF-8", "\xFF\xFE" + Utf16(text), "UTF-8"},
+        {"UTF-16BE with a mark", "\xFE\xFF" + Utf16(text, true), nullptr},
+        {"UTF-16BE without a mark", Utf16(text, true), "UTF-16BE"},
+        {"ISO-8859-1", "\xE9,x\r\n", "ISO-8859-1"},
+    };
+    for (const Encoded& file : files) {
+        SCOPED_TRACE(file.what);
+        table->DeleteRecords(nullptr);
+        WriteFile("in.txt", file.bytes);
+        table->Import(0, place.Location("in.txt"), Options(u",", u"\r\n", file.option), 0);
+        const std::string second = std::string(file.option ? file.option : "") == "ISO-8859-1" ? "x" : "\U0001F600";
+        EXPECT_EQ(Rows(table), Lines{"\u00e9|" + second + "|NULL"});
+    }
+}
+
+TEST_F(TextImport, RefusedValuesAndRecordsAreLoggedAndTheRestArrives) {
+    const smart_ptr<I_Table> keyed =
+        NewTable("keyed", {{"id", kTypeLong, kFieldUnique | kFieldIndexed}, {"n", kTypeLong}, {"s", kTypeVarChar}});
+    WriteFile("in.txt", Utf16(u"id,n,s\r\n1,10,a\r\n2,xx,b\r\n1,30,c\r\n3,40,d\r\n"));
+    // The log is made in the current folder on its first line: there it goes with the test's files.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(place / "");
+    const std::string before = WarningsText();
+    gWarningsMode = kWarningsOff;
+    keyed->Import(0, place.Location("in.txt"), Options(u",", u"\r\n", nullptr, true), 0);
+    EXPECT_EQ(gWarningsMode, kWarningsOff);
+    const std::string log = WarningsText().substr(before.size());
+    std::filesystem::current_path(folder);
+
+    EXPECT_EQ(Rows(keyed), (Lines{"1|10|a", "2|NULL|b", "3|40|d"}));
+    // Lines are counted from 0, the header line included.
+    const size_t value = log.find("Value was not imported. LINE : 2. COLUMN: 1. Reason: ");
+    const size_t record = log.find("Exception catched during import of the record at line : 3. Reason: ");
+    EXPECT_NE(value, std::string::npos) << log;
+    EXPECT_NE(record, std::string::npos) << log;
+    EXPECT_LT(value, record);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+}
+
+TEST_F(TextImport, BinaryValuesAreHexadecimalDigits) {
+    const smart_ptr<I_Table> binary =
+        NewTable("binary", {{"b", kTypeBLOB}, {"v", kTypeVarBinary}, {"p", kTypePicture}});
+    WriteFile("in.txt", Utf16(u"00ff10,AbCd,\r\n\"\",,\r\n"));
+    binary->Import(0, place.Location("in.txt"), Options(u",", u"\r\n"), 0);
+    EXPECT_EQ(Rows(binary), (Lines{"00FF10|ABCD|NULL", "NULL|NULL|NULL"}));
+}
+
+TEST_F(TextImport, AnalyseCountsTheColumnsOfTheFirstLine) {
+    struct Counted {
+        std::u16string text;
+        const char16_t* record;
+        u32 columns;
+    };
+    const Counted files[] = {
+        {u"a,b,c\r\nd", u"\r\n", 3}, {u"a,\"b,c\",d\r\n", u"\r\n", 3},
+        {u"a,b", u"\r\n", 2},  // a last line without its delimiter counts its last column
+        {u"a,b", nullptr, 1},  // without a record delimiter only the field delimiters count
+        {u"", u"\r\n", 0},           {u"\r\na,b", u"\r\n", 1},
+    };
+    for (const Counted& file : files) {
+        WriteFile("in.txt", Utf16(file.text));
+        u32 columns = 99;
+        ImportAnalyse(0, place.Location("in.txt"), Options(u",", file.record), &columns);
+        EXPECT_EQ(columns, file.columns) << String(file.text.c_str()).toUTF8();
+    }
+    ImportAnalyse(0, place.Location("in.txt"), Options(u",", u"\r\n"), nullptr);
+}
+
+}  // namespace
+}  // namespace kor::test
