@@ -6,5 +6,6 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/locale_icu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/regex_matcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_factory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stream_converter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_icu.cpp
 )

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
@@ -16,6 +17,7 @@
 #include "kshared/text/conversion.h"
 #include "kshared/text/number_text.h"
 #include "kshared/text/unicode_routines.h"
+#include "kshared/text/xml_escape.h"
 
 namespace kor {
 
@@ -580,43 +582,12 @@ void String_ICU::setCharAt(i32 index, UChar unit) {
 
 void String_ICU::addXmlEncoding() {
     if (mLength == 0) return;
-    const UChar* text = mBuffer.get();
-    auto isControl = [](UChar u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F); };
-    i64 extra = 0;
-    for (i32 i = 0; i < mLength; ++i) {
-        const UChar u = text[i];
-        if (isControl(u)) {
-            extra += 5;  // "&#xHH;" for one unit
-        } else if (u == u'&') {
-            extra += 4;
-        } else if (u == u'<' || u == u'>') {
-            extra += 3;
-        }
-    }
-    if (extra == 0) return;
-    const i64 room = mLength + extra + 1;
-    std::unique_ptr<UChar[]> fresh = NewUnits(room);
-    UChar* out = fresh.get();
-    auto put = [&out](std::u16string_view s) { out = std::copy(s.begin(), s.end(), out); };
-    for (i32 i = 0; i < mLength; ++i) {
-        const UChar u = text[i];
-        if (isControl(u)) {
-            put(u"&#x");
-            *out++ = static_cast<unsigned char>(sHex[u & 0xFF][0]);
-            *out++ = static_cast<unsigned char>(sHex[u & 0xFF][1]);
-            *out++ = u';';
-        } else if (u == u'&') {
-            put(u"&amp;");
-        } else if (u == u'<') {
-            put(u"&lt;");
-        } else if (u == u'>') {
-            put(u"&gt;");
-        } else {
-            *out++ = u;
-        }
-    }
-    const i32 n = static_cast<i32>(out - fresh.get());
-    Adopt(std::move(fresh), static_cast<i32>(room), n);
+    const std::u16string_view text(mBuffer.get(), static_cast<size_t>(mLength));
+    std::u16string encoded;
+    AppendXmlEncoded(encoded, text);
+    if (encoded.size() == text.size()) return;
+    if (encoded.size() >= static_cast<size_t>(std::numeric_limits<i32>::max())) throw xException(err::kOutOfResources);
+    SetText(encoded.data(), static_cast<i32>(encoded.size()));
 }
 
 void String_ICU::removeXmlEncoding() {

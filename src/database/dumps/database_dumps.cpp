@@ -5,6 +5,8 @@
 
 #include "database/dumps/dump_file.h"
 #include "database/object/database_imp.h"
+#include "exchange/xml/dumpable_xml_database.h"
+#include "exchange/xml/dumpable_xml_table.h"
 #include "exchange/xml/dumper_xml.h"
 #include "frame/error_codes.h"
 #include "kor/exceptions.h"
@@ -30,6 +32,7 @@ smart_ptr<I_Table> RequireTable(const smart_ptr<I_Table>& table, const char* ope
 void Database_imp::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted,
                         ELineEnd lineEnd, const char* encoding) {
     RequireXml(kind);
+    Dumper_XML::CheckDataKind(data);
     DumpFile file(dump, DumpFile::Use::kCreate);
     auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
     auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), data, formatted, lineEnd, String(encoding));
@@ -54,6 +57,7 @@ void Database_imp::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I
 void Database_imp::DumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
                              EDumpData data, bool formatted, ELineEnd lineEnd, const char* encoding) {
     RequireXml(kind);
+    Dumper_XML::CheckDataKind(data);
     auto handler = make_counted<Dumpable_XML_Table>(RequireTable(table, "Database_imp::DumpTable"));
     DumpFile file(dump, DumpFile::Use::kCreate);
     auto dumper = make_counted<Dumper_XML_Table>(file.get_Stream(), data, formatted, lineEnd, encoding);

@@ -28,7 +28,7 @@ const char* Get_FileSignature_UTF_SCCU(i32& count) noexcept { return Give("\x0E\
 const char* Get_FileSignature_UTF_BOCU_1(i32& count) noexcept { return Give("\xFB\xEE\x28", count); }
 const char* Get_FileSignature_UTF_EBCDIC(i32& count) noexcept { return Give("\xDD\x73\x66\x73", count); }
 
-const char* GetFileSignatureForEncoding(const char* encoding, i32& count) noexcept {
+const char* Get_FileSignature_ByName(const char* encoding, i32& count) noexcept {
     using Maker = const char* (*)(i32&) noexcept;
     struct Entry {
         const char* name;

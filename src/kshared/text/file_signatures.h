@@ -27,6 +27,6 @@ KSHARED_API const char* Get_FileSignature_UTF_EBCDIC(i32& count) noexcept;
 // none (or empty), "UTF-16" and "UTF16" give the UTF-16 mark; "UTF-32", "UTF32", "UTF-8", "UTF8",
 // "UTF-7", "UTF7", "SCSU", "BOCU-1" and "UTF-EBCDIC" the mark of that encoding. Any other name,
 // "UTF-16LE" among them, has no mark: the result is empty, with a count of 0.
-KSHARED_API const char* GetFileSignatureForEncoding(const char* encoding, i32& count) noexcept;
+KSHARED_API const char* Get_FileSignature_ByName(const char* encoding, i32& count) noexcept;
 
 }  // namespace kor

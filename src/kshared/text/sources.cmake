@@ -6,4 +6,5 @@ target_sources(kshared_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sql_escape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unicode_routines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xml_escape.cpp
 )

@@ -1,7 +1,5 @@
 #include "sql/dump/dump_text_io.h"
 
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <string>
 
@@ -15,75 +13,11 @@ namespace kor::ksql {
 
 namespace {
 
-bool SameName(std::string_view name, const char* upper) noexcept {
-    size_t i = 0;
-    for (; i < name.size(); ++i) {
-        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-        if (upper[i] == 0 || c != upper[i]) return false;
-    }
-    return upper[i] == 0;
-}
-
 std::unique_ptr<StreamConverter> ConverterFor(std::string_view name) {
     return std::make_unique<StreamConverter>(ConverterNameFor(name).c_str());
 }
 
 }  // namespace
-
-bool IsUtf16LittleEndianName(std::string_view name) noexcept {
-    return SameName(name, "UTF-16") || SameName(name, "UTF16") || SameName(name, "UTF-16LE") ||
-           SameName(name, "UTF16LE");
-}
-
-std::string ConverterNameFor(std::string_view name) {
-    if (SameName(name, "UTF-32") || SameName(name, "UTF32")) return "UTF-32LE";
-    return std::string(name);
-}
-
-// ---------------------------------------------------------------- StreamConverter
-
-StreamConverter::StreamConverter(const char* name) {
-    UErrorCode code = U_ZERO_ERROR;
-    mHandle = ucnv_open(name, &code);
-    if (U_FAILURE(code) || mHandle == nullptr) {
-        if (mHandle != nullptr) ucnv_close(mHandle);
-        throw xFeatureError(kErrUnknownEncoding, name);
-    }
-}
-
-StreamConverter::~StreamConverter() { ucnv_close(mHandle); }
-
-bool StreamConverter::IsUtf16BigEndian() const { return ucnv_getType(mHandle) == UCNV_UTF16_BigEndian; }
-
-void StreamConverter::FromUnicode(std::u16string_view text, bool last, std::string& bytes) {
-    const UChar* source = text.data();
-    const UChar* const sourceEnd = source + text.size();
-    char block[16384];
-    for (;;) {
-        char* target = block;
-        UErrorCode code = U_ZERO_ERROR;
-        ucnv_fromUnicode(mHandle, &target, block + sizeof block, &source, sourceEnd, nullptr, last, &code);
-        bytes.append(block, static_cast<size_t>(target - block));
-        if (code == U_BUFFER_OVERFLOW_ERROR) continue;
-        if (U_FAILURE(code)) throw xFeatureError(kErrUnknownEncoding, u_errorName(code));
-        return;
-    }
-}
-
-void StreamConverter::ToUnicode(std::string_view bytes, bool last, std::u16string& text) {
-    const char* source = bytes.data();
-    const char* const sourceEnd = source + bytes.size();
-    UChar block[8192];
-    for (;;) {
-        UChar* target = block;
-        UErrorCode code = U_ZERO_ERROR;
-        ucnv_toUnicode(mHandle, &target, block + 8192, &source, sourceEnd, nullptr, last, &code);
-        text.append(block, static_cast<size_t>(target - block));
-        if (code == U_BUFFER_OVERFLOW_ERROR) continue;
-        if (U_FAILURE(code)) throw xFeatureError(kErrUnknownEncoding, u_errorName(code));
-        return;
-    }
-}
 
 // ---------------------------------------------------------------- DumpTextOutput
 
@@ -105,7 +39,7 @@ void DumpTextOutput::Create() {
     mFile = CreateFileA(mLocation.get());
     mFile->Create();
     i32 count = 0;
-    const char* mark = GetFileSignatureForEncoding(mEncoding.c_str(), count);
+    const char* mark = Get_FileSignature_ByName(mEncoding.c_str(), count);
     if (count > 0) mFile->Write(mark, static_cast<u32>(count));
 }
 

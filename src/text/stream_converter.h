@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct UConverter;
+
+namespace kor {
+
+// One converter state of ICU kept for a whole file, so that a character split between two
+// blocks and the marks of encodings that write one at each reset come out as in one piece.
+class StreamConverter {
+public:
+    // Throws `xFeatureError` 0x0A000 with the name when no converter knows it.
+    explicit StreamConverter(const char* name);
+    ~StreamConverter();
+    StreamConverter(const StreamConverter&) = delete;
+    StreamConverter& operator=(const StreamConverter&) = delete;
+
+    // Appends the bytes of `text` to `bytes`; `last` ends the stream.
+    void FromUnicode(std::u16string_view text, bool last, std::string& bytes);
+    // Appends the decoded text of `bytes` to `text`, keeping an incomplete character for the
+    // next call; `last` ends the stream. Bytes that form no character are substituted.
+    void ToUnicode(std::string_view bytes, bool last, std::u16string& text);
+    // Whether the encoding is UTF-16 big-endian.
+    bool IsUtf16BigEndian() const;
+
+private:
+    UConverter* mHandle = nullptr;
+};
+
+// Whether an encoding name is one of the spellings "UTF-16", "UTF16", "UTF-16LE" and "UTF16LE", in
+// any letter case: UTF-16 little-endian, written and read without a converter.
+bool IsUtf16LittleEndianName(std::string_view name) noexcept;
+// The converter name for an encoding name: the UTF-32 spellings become UTF-32LE, so that a
+// converter never writes a mark of its own.
+std::string ConverterNameFor(std::string_view name);
+
+}  // namespace kor
