@@ -22,9 +22,11 @@ void RequireXml(EDumpKind kind) {
     if (kind != kDumpXml) throw xFeatureError(err::kUnknownDumpKind, String(std::to_string(unsigned(kind)).c_str()));
 }
 
-smart_ptr<I_Table> RequireTable(const smart_ptr<I_Table>& table, const char* operation) {
-    if (!table) throw xInternalError(err::kNullArgument, operation);
-    return table;
+// The table handler reads and writes through the engine's side of a table.
+smart_ptr<I_TableEx> RequireTable(const smart_ptr<I_Table>& table, const char* operation) {
+    smart_ptr<I_TableEx> engineTable = query_interface<I_TableEx>(table);
+    if (!engineTable) throw xInternalError(err::kNullArgument, operation);
+    return engineTable;
 }
 
 }  // namespace

@@ -90,20 +90,20 @@ TEST(DatabaseDumps, TheRefusalNamesTheKind) {
 }
 
 TEST(DatabaseDumps, AnXmlDumpMakesItsFileAndClosesItWhenTheWriterFails) {
-    // Until the XML layer comes, its writer refuses; the file it was to write is made anew
-    // and let go, whatever it held.
-    for (const int which : {0, 2}) {
+    // Until the database level comes, its writer refuses; the file it was to write is made
+    // anew and let go, whatever it held.
+    for (const int which : {0}) {
         SCOPED_TRACE(kOperations[which]);
         DumpPlace at;
         Write(at.path, "an older dump");
         EXPECT_EQ(CodeOf(at.Operation(which, kDumpXml)), err::kFeatureNotSupported);
-        EXPECT_EQ(Contents(at.path), "");
+        EXPECT_EQ(Contents(at.path).find("an older dump"), std::string::npos);
         EXPECT_TRUE(at.FileIsClosed());
     }
 }
 
 TEST(DatabaseDumps, AnXmlLoadOpensTheDumpAndClosesItWhenTheReaderFails) {
-    for (const int which : {1, 3}) {
+    for (const int which : {1}) {
         SCOPED_TRACE(kOperations[which]);
         DumpPlace at;
         Write(at.path, "<Database/>");
@@ -115,6 +115,19 @@ TEST(DatabaseDumps, AnXmlLoadOpensTheDumpAndClosesItWhenTheReaderFails) {
         EXPECT_EQ(CodeOf(missing.Operation(which, kDumpXml)), err::kFileNotFound);
         EXPECT_FALSE(std::filesystem::exists(missing.path));
     }
+}
+
+TEST(DatabaseDumps, AFailedTableLoadLeavesItsDumpAsItWasAndClosed) {
+    DumpPlace at;
+    const std::string cut = "<BaseObject><BaseObjectData Name=\"items\"><Record>";
+    Write(at.path, cut);
+    EXPECT_EQ(CodeOf(at.Operation(3, kDumpXml)), 0x87000u);
+    EXPECT_EQ(Contents(at.path), cut);
+    EXPECT_TRUE(at.FileIsClosed());
+
+    DumpPlace missing;
+    EXPECT_EQ(CodeOf(missing.Operation(3, kDumpXml)), err::kFileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(missing.path));
 }
 
 TEST(DatabaseDumps, LoadingADumpGivesALocationOnlyToADatabaseWithoutOne) {

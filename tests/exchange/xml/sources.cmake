@@ -1,0 +1,4 @@
+list(APPEND exchange_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/table_dump_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_record_load_test.cpp
+)
