@@ -50,7 +50,15 @@ void Database_imp::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I
         DumpFile file(dump, DumpFile::Use::kOpen);
         auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
         auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), String(encoding));
-        dumper->Load(handler);
+        // However the load ends, the database is left without temporary fields, with its
+        // triggers awake and its foreign keys checking.
+        try {
+            dumper->Load(handler);
+        } catch (...) {
+            handler->EndLoad(true);
+            throw;
+        }
+        handler->EndLoad(false);
         file.Finish();
     }
     Flush();

@@ -89,32 +89,27 @@ TEST(DatabaseDumps, TheRefusalNamesTheKind) {
     }
 }
 
-TEST(DatabaseDumps, AnXmlDumpMakesItsFileAndClosesItWhenTheWriterFails) {
-    // Until the database level comes, its writer refuses; the file it was to write is made
-    // anew and let go, whatever it held.
-    for (const int which : {0}) {
-        SCOPED_TRACE(kOperations[which]);
-        DumpPlace at;
-        Write(at.path, "an older dump");
-        EXPECT_EQ(CodeOf(at.Operation(which, kDumpXml)), err::kFeatureNotSupported);
-        EXPECT_EQ(Contents(at.path).find("an older dump"), std::string::npos);
-        EXPECT_TRUE(at.FileIsClosed());
-    }
+TEST(DatabaseDumps, AnXmlDumpWritesItsFileAnewAndClosesIt) {
+    DumpPlace at;
+    Write(at.path, "an older dump");
+    EXPECT_EQ(CodeOf(at.Operation(0, kDumpXml)), 0u);
+    const std::string written = Contents(at.path);
+    EXPECT_EQ(written.find("an older dump"), std::string::npos);
+    EXPECT_NE(written.find("<DatabaseDesc"), std::string::npos) << written;
+    EXPECT_TRUE(at.FileIsClosed());
 }
 
-TEST(DatabaseDumps, AnXmlLoadOpensTheDumpAndClosesItWhenTheReaderFails) {
-    for (const int which : {1}) {
-        SCOPED_TRACE(kOperations[which]);
-        DumpPlace at;
-        Write(at.path, "<Database/>");
-        EXPECT_EQ(CodeOf(at.Operation(which, kDumpXml)), err::kFeatureNotSupported);
-        EXPECT_EQ(Contents(at.path), "<Database/>");
-        EXPECT_TRUE(at.FileIsClosed());
+TEST(DatabaseDumps, AFailedDatabaseLoadLeavesItsDumpAsItWasAndClosed) {
+    DumpPlace at;
+    const std::string cut = "<Database><DatabaseDesc Name=\"x\"><DatabaseMode>4</Data";
+    Write(at.path, cut);
+    EXPECT_EQ(CodeOf(at.Operation(1, kDumpXml)), 0x87000u);
+    EXPECT_EQ(Contents(at.path), cut);
+    EXPECT_TRUE(at.FileIsClosed());
 
-        DumpPlace missing;
-        EXPECT_EQ(CodeOf(missing.Operation(which, kDumpXml)), err::kFileNotFound);
-        EXPECT_FALSE(std::filesystem::exists(missing.path));
-    }
+    DumpPlace missing;
+    EXPECT_EQ(CodeOf(missing.Operation(1, kDumpXml)), err::kFileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(missing.path));
 }
 
 TEST(DatabaseDumps, AFailedTableLoadLeavesItsDumpAsItWasAndClosed) {
