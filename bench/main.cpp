@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         RegisterSetOperationWorkloads();
         RegisterSearchWorkloads();
         RegisterLinkWorkloads();
+        RegisterExchangeXmlWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

@@ -31,6 +31,7 @@ void RegisterJoinWorkloads();
 void RegisterSetOperationWorkloads();
 void RegisterSearchWorkloads();
 void RegisterLinkWorkloads();
+void RegisterExchangeXmlWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.

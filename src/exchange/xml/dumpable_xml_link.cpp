@@ -320,7 +320,7 @@ void Dumpable_XML_Link::ApplyDescription() {
             const smart_ptr<I_Link> link =
                 query_interface<I_Link>(mPtrFields.get_IsEmpty() ? nullptr : mPtrFields.get_Item(1));
             if (!link) return;
-            if (mNames != nullptr) mNames->Free(*mDatabase, mName);
+            if (mNames != nullptr && link->get_Name().caseCompare(mName) != 0) mNames->Free(*mDatabase, mName);
             link->put_Name(mName);
             link->put_OnDelete(onDelete);
             link->put_OnUpdate(onUpdate);
