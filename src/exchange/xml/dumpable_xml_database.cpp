@@ -227,6 +227,26 @@ void Dumpable_XML_Database::WriteDescription(const smart_ptr<I_Dumper>& dumper) 
         ElementScope element(mDumper, "StoredProcedure", "StoredProcedureName", procedure->get_Name().view(),
                              "StoredProcedureText", procedure->get_ProcText().view());
     }
+    DumpTriggers();
+}
+
+// The children of "LocaleInfo" stand at its own level; only the collation attributes go one
+// deeper.
+void Dumpable_XML_Database::DumpLocaleInfo() {
+    ElementScope scope(mDumper, "LocaleInfo");
+    WriteElement("LocaleName", String(mLocale->get_LocaleName()));
+    {
+        ElementScope attributes(mDumper, "CollationAttributes");
+        IndentScope indent{smart_ptr<I_Dumper>(mDumper)};
+        for (const CollationElement& element : kCollationElements)
+            WriteElement(element.name, u32(mLocale->get_CollationAttribute(element.attribute)));
+    }
+    WriteElement("IOEncoding", mLocale->get_IOEncoding());
+    WriteElement("StorageEncoding", mLocale->get_StorageEncoding());
+}
+
+void Dumpable_XML_Database::DumpTriggers() {
+    I_DatabaseEx& db = *mDatabase;
     WriteElement("TriggerCount", i32(db.get_TriggerCount()));
     for (u32 i = 1, n = db.get_TriggerCount(); i <= n; ++i) {
         const smart_ptr<I_Trigger> trigger = db.get_TriggerAt(i);
@@ -244,21 +264,6 @@ void Dumpable_XML_Database::WriteDescription(const smart_ptr<I_Dumper>& dumper) 
                              "IsEnabled", u32(trigger->get_IsEnabled()), "ActionTime",
                              u32(trigger->get_TriggeredTime()), "Events", u32(trigger->get_TriggeredEvents()));
     }
-}
-
-// The children of "LocaleInfo" stand at its own level; only the collation attributes go one
-// deeper.
-void Dumpable_XML_Database::DumpLocaleInfo() {
-    ElementScope scope(mDumper, "LocaleInfo");
-    WriteElement("LocaleName", String(mLocale->get_LocaleName()));
-    {
-        ElementScope attributes(mDumper, "CollationAttributes");
-        IndentScope indent{smart_ptr<I_Dumper>(mDumper)};
-        for (const CollationElement& element : kCollationElements)
-            WriteElement(element.name, u32(mLocale->get_CollationAttribute(element.attribute)));
-    }
-    WriteElement("IOEncoding", mLocale->get_IOEncoding());
-    WriteElement("StorageEncoding", mLocale->get_StorageEncoding());
 }
 
 void Dumpable_XML_Database::DumpIndexStyles() {

@@ -76,6 +76,8 @@ private:
 
     void DumpLocaleInfo();
     void DumpIndexStyles();
+    // Each trigger with its SQL text and the name of its table or view.
+    void DumpTriggers();
 
     String mText;
     smart_ptr<I_DatabaseEx> mDatabase;
