@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +84,18 @@ public:
     // Whether an element name equals an ASCII name, exactly and with case.
     static bool IsName(const UChar* name, const char* ascii) noexcept;
 
+    // Text collection: appends a chunk of an element's text. The parser hands one element's text
+    // over in several chunks (at the ends of its pieces, at line ends and at character
+    // references); every chunk is kept.
+    static void CollectText(String& buffer, const UChar* text, int length);
+
+    // The value of the attribute at `position` (0 the first) of a start tag's attribute list, or
+    // null when the list holds fewer attributes. Names are not looked at.
+    static const UChar* AttributeAt(const UChar** attributes, u32 position) noexcept;
+    // The same, but a missing attribute fails the load: `xXMLParserError` 0x87000 naming the
+    // element.
+    static const UChar* RequireAttributeAt(const UChar** attributes, u32 position, const char* element);
+
 protected:
     ~Dumpable_XML() override = default;
 
@@ -102,23 +115,21 @@ protected:
     void WriteElement(const UChar* name, const UChar* value);
     void WriteElement(const UChar* name, i32 value);
 
-    // Text collection: appends a chunk of an element's text. The parser hands one element's text
-    // over in several chunks (at the ends of its pieces, at line ends and at character
-    // references); every chunk is kept.
-    static void CollectText(String& buffer, const UChar* text, int length);
-
-    // The value of the attribute at `position` (0 the first) of a start tag's attribute list, or
-    // null when the list holds fewer attributes. Names are not looked at.
-    static const UChar* AttributeAt(const UChar** attributes, u32 position) noexcept;
-    // The same, but a missing attribute fails the load: `xXMLParserError` 0x87000 naming the
-    // element.
-    static const UChar* RequireAttributeAt(const UChar** attributes, u32 position, const char* element);
-
     Dumper_XML* mDumper = nullptr;  // not owned
 
 private:
     template <class Value>
     void WriteValueElement(const char* name, const Value& value);
+};
+
+// A UTF-16 text given to the writers: a pointer (null is the empty text), a view or a `String`.
+struct XmlText {
+    XmlText(const UChar* text) noexcept : view(text != nullptr ? std::u16string_view(text) : std::u16string_view()) {}
+    XmlText(std::u16string_view text) noexcept : view(text) {}
+    XmlText(const std::u16string& text) noexcept : view(text) {}
+    XmlText(const String& text) noexcept : view(text.view()) {}
+
+    std::u16string_view view;
 };
 
 // One element while it is written: the constructor writes the start tag with its attributes,
@@ -130,16 +141,15 @@ private:
 class ElementScope {
 public:
     ElementScope(Dumper_XML* dumper, const char* name);
-    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute, std::u16string_view value);
-    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, std::u16string_view value1,
-                 const char* attribute2, std::u16string_view value2);
+    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute, XmlText value);
+    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, XmlText value1, const char* attribute2,
+                 XmlText value2);
     // The start tag spread over three lines when formatted: the first attribute, the second,
     // then the rest.
-    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, std::u16string_view value1,
-                 const char* attribute2, std::u16string_view value2, const char* attribute3, u32 value3,
-                 const char* attribute4, std::u16string_view value4, const char* attribute5, u32 value5,
-                 const char* attribute6, u32 value6, const char* attribute7, u32 value7, const char* attribute8,
-                 u32 value8);
+    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, XmlText value1, const char* attribute2,
+                 XmlText value2, const char* attribute3, u32 value3, const char* attribute4, XmlText value4,
+                 const char* attribute5, u32 value5, const char* attribute6, u32 value6, const char* attribute7,
+                 u32 value7, const char* attribute8, u32 value8);
     ~ElementScope() noexcept(false);
     ElementScope(const ElementScope&) = delete;
     ElementScope& operator=(const ElementScope&) = delete;

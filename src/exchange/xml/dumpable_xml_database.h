@@ -36,7 +36,7 @@ class I_Localizable;
 // must name a key (xLinkError 0x81524 otherwise), the temporary fields go and the triggers
 // wake. `EndLoad` puts the database in the same state when a load ends otherwise: after the
 // description alone, or by a failure.
-class Dumpable_XML_Database final : public Dumpable_XML {
+class Dumpable_XML_Database : public Dumpable_XML {
 public:
     explicit Dumpable_XML_Database(const smart_ptr<I_Database>& database);
     ~Dumpable_XML_Database() override;

@@ -95,8 +95,25 @@ TEST(DatabaseDumps, AnXmlDumpWritesItsFileAnewAndClosesIt) {
     EXPECT_EQ(CodeOf(at.Operation(0, kDumpXml)), 0u);
     const std::string written = Contents(at.path);
     EXPECT_EQ(written.find("an older dump"), std::string::npos);
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF", 0), 0u) << "the frame of a UTF-8 dump begins with its mark";
     EXPECT_NE(written.find("<DatabaseDesc"), std::string::npos) << written;
     EXPECT_TRUE(at.FileIsClosed());
+}
+
+TEST(DatabaseDumps, AnUnknownDataKindIsRefusedBeforeTheFileIsTouched) {
+    for (const int which : {0, 2}) {
+        SCOPED_TRACE(kOperations[which]);
+        DumpPlace at;
+        Write(at.path, "an older dump");
+        auto dump = [&] {
+            if (which == 0)
+                at.database->Dump(at.dump, kDumpXml, EDumpData(4), true, kLineEndLf, "UTF-8");
+            else
+                at.database->DumpTable(at.table, at.dump, kDumpXml, EDumpData(0), true, kLineEndLf, "UTF-8");
+        };
+        EXPECT_EQ(CodeOf(dump), err::kUnknownDumpKind);
+        EXPECT_EQ(Contents(at.path), "an older dump");
+    }
 }
 
 TEST(DatabaseDumps, AFailedDatabaseLoadLeavesItsDumpAsItWasAndClosed) {
