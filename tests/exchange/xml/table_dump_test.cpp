@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "exchange/xml/dumpable_xml_table.h"
+#include "exchange/xml/dumper_xml.h"
 #include "exchange/xml/table_dump_support.h"
 #include "frame/error_codes.h"
 #include "kor/fld_string.h"
 #include "kshared/text/text_services.h"
+#include "storage/file_iterator.h"
 
 namespace kor::test {
 namespace {
@@ -208,14 +211,56 @@ TEST_F(SmallTable, ATruncatedDumpFailsWithItsPositionAndStaysAsItWas) {
     }
 }
 
+// A stream onto a disk that fills up after `room` bytes; it notes whether the table was being
+// walked when the disk ran full.
+class FullDisk final : public Unknown_Imp<I_FileIterator> {
+public:
+    FullDisk(u64 room, const smart_ptr<I_TableEx>& table) : mRoom(room), mTable(table) {}
+
+    bool walkingWhenFull = false;
+    int failures = 0;
+
+    smart_ptr<I_FileIterator> Clone() const override { return nullptr; }
+    void DropPage() override {}
+    smart_ptr<I_File> get_File() const override { return nullptr; }
+    u64 get_Pos() const override { return mPos; }
+    void put_Pos(u64 position) override { mPos = position; }
+    bool get_EOF() const override { return true; }
+    void SeekToBegin() override { mPos = 0; }
+    void SeekToEnd() override {}
+    void MoveBack(u64 count) override { mPos -= count; }
+    void MoveForward(u64 count) override { mPos += count; }
+    void Flush() override {}
+    u32 Read(void*, u32) override { return 0; }
+    u32 Write(const void*, u32 count) override {
+        if (mPos + count > mRoom) {
+            // The first failure counts; the writer may try once more to save what it has.
+            if (++failures == 1) walkingWhenFull = mTable->get_Mark();
+            throw xException(0x59506, "disk full");
+        }
+        mPos += count;
+        return count;
+    }
+    PageHandle LockPage(u32, bool) override { return {}; }
+    void UnlockPage() override {}
+    bool get_CanRead() const override { return false; }
+    bool get_CanWrite() const override { return true; }
+    void Truncate(u64) override {}
+
+private:
+    u64 mRoom;
+    u64 mPos = 0;
+    smart_ptr<I_TableEx> mTable;
+};
+
 TEST_F(SmallTable, AFailingWriteEndsTheDumpWithTheErrorAndLowersTheWalkMark) {
-    // A full disk: the records do not fit, and the dump must not look complete.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // The records do not fit, and the dump must not look complete.
     for (int i = 0; i < 20000; ++i) AddRow(table, columns, {i64(i), std::u16string(u"0123456789abcdefghij")});
-    const smart_ptr<I_Location> full = smart_ptr<I_Location>(CreateDiskLocation(std::string("/dev/full")).get());
-    EXPECT_NE(
-        CodeOf([&] { source->DumpTable(table, full, kDumpXml, kDumpStructureAndRecords, true, kLineEndLf, "UTF-8"); }),
-        0u);
+    const smart_ptr<FullDisk> disk = make_counted<FullDisk>(200000, table);
+    const smart_ptr<Dumper_XML_Table> dumper = make_counted<Dumper_XML_Table>(
+        smart_ptr<I_FileIterator>(disk.get()), kDumpStructureAndRecords, true, kLineEndLf, "UTF-8");
+    EXPECT_EQ(CodeOf([&] { dumper->DoDump(make_counted<Dumpable_XML_Table>(table)); }), 0x59506u);
+    EXPECT_TRUE(disk->walkingWhenFull);
     EXPECT_FALSE(table->get_Mark());
 }
 
