@@ -47,7 +47,9 @@ public:
     // - a temporary pointer field beside each ObjectPtr field of the table that has a target,
     //   and beside the pointer field of each foreign key onto an identity field (whose values
     //   are the key records' RecIDs); the pointer's value goes into it, and the field names it
-    //   as its partner.
+    //   as its partner;
+    // - the foreign keys whose pointers this table holds let pointer records in before their
+    //   keys, until `EndDeferredPointerChecks`.
     // A dumped RecID or pointer of 0 is kept as NULL, so it matches no record; records the
     // table had before the load keep NULL keys and their own pointers.
     void PrepareRecordLoad();
@@ -116,10 +118,12 @@ private:
     std::vector<u8> mBytes;
 };
 
-// After a whole-database load has filled the pointers from the temporary fields: a foreign key
-// onto an identity field whose pointers `table` holds must have found a key record for every
-// dumped pointer, else `xLinkError` 0x81524 (pointer field, record, key field). Call it before
-// the temporary fields go.
-void CheckTranslatedPointers(const smart_ptr<I_TableEx>& table);
+// Gives the foreign keys whose pointers `table` holds their checks back, after a whole-database
+// load. With `verify`, every stored pointer must then name a key: `xLinkError` 0x81524 (pointer
+// field, record, key field) for the first that does not; a pointer onto an identity key counts
+// as without key when its dumped RecID matched no record. Call it after the ObjectPtr values
+// are filled and before the temporary fields go. The checks of every link are back before it
+// throws; a table whose checks were never held is left as it is.
+void EndDeferredPointerChecks(const smart_ptr<I_TableEx>& table, bool verify);
 
 }  // namespace kor
