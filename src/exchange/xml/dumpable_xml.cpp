@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <type_traits>
 
 #include "exchange/xml/dumper_xml.h"
 #include "frame/error_codes.h"

@@ -83,6 +83,18 @@ public:
     // Whether an element name equals an ASCII name, exactly and with case.
     static bool IsName(const UChar* name, const char* ascii) noexcept;
 
+    // Text collection: appends a chunk of an element's text. The parser hands one element's text
+    // over in several chunks (at the ends of its pieces, at line ends and at character
+    // references); every chunk is kept.
+    static void CollectText(String& buffer, const UChar* text, int length);
+
+    // The value of the attribute at `position` (0 the first) of a start tag's attribute list, or
+    // null when the list holds fewer attributes. Names are not looked at.
+    static const UChar* AttributeAt(const UChar** attributes, u32 position) noexcept;
+    // The same, but a missing attribute fails the load: `xXMLParserError` 0x87000 naming the
+    // element.
+    static const UChar* RequireAttributeAt(const UChar** attributes, u32 position, const char* element);
+
 protected:
     ~Dumpable_XML() override = default;
 
@@ -101,18 +113,6 @@ protected:
     void WriteElement(const char* name, const String& value);
     void WriteElement(const UChar* name, const UChar* value);
     void WriteElement(const UChar* name, i32 value);
-
-    // Text collection: appends a chunk of an element's text. The parser hands one element's text
-    // over in several chunks (at the ends of its pieces, at line ends and at character
-    // references); every chunk is kept.
-    static void CollectText(String& buffer, const UChar* text, int length);
-
-    // The value of the attribute at `position` (0 the first) of a start tag's attribute list, or
-    // null when the list holds fewer attributes. Names are not looked at.
-    static const UChar* AttributeAt(const UChar** attributes, u32 position) noexcept;
-    // The same, but a missing attribute fails the load: `xXMLParserError` 0x87000 naming the
-    // element.
-    static const UChar* RequireAttributeAt(const UChar** attributes, u32 position, const char* element);
 
     Dumper_XML* mDumper = nullptr;  // not owned
 

@@ -3,8 +3,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -41,13 +41,6 @@ void AppendDecimal(std::u16string& out, Number value) {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
-}
-
-bool IsLittleEndianMachine() noexcept {
-    const u16 probe = 1;
-    unsigned char first = 0;
-    std::memcpy(&first, &probe, 1);
-    return first == 1;
 }
 
 }  // namespace
@@ -273,7 +266,7 @@ void Dumper_XML::WriteLineEnds(u32 count) {
 void Dumper_XML::FlushText() {
     if (mConverter) {
         mConverter->FromUnicode(mText, false, mBytes);
-    } else if (IsLittleEndianMachine()) {
+    } else if constexpr (std::endian::native == std::endian::little) {
         mBytes.append(reinterpret_cast<const char*>(mText.data()), mText.size() * 2);
     } else {
         for (const char16_t unit : mText) {

@@ -90,25 +90,44 @@ TEST(DatabaseDumps, TheRefusalNamesTheKind) {
 }
 
 TEST(DatabaseDumps, AnXmlDumpMakesItsFileAndClosesItWhenTheWriterFails) {
-    // Until the database level comes, its writer refuses; the file it was to write is made
-    // anew and let go, whatever it held.
+    // Until the database level comes, it refuses after the document frame has begun; the file
+    // was made anew and is let go, whatever it held.
     for (const int which : {0}) {
         SCOPED_TRACE(kOperations[which]);
         DumpPlace at;
         Write(at.path, "an older dump");
         EXPECT_EQ(CodeOf(at.Operation(which, kDumpXml)), err::kFeatureNotSupported);
         EXPECT_EQ(Contents(at.path).find("an older dump"), std::string::npos);
+        EXPECT_EQ(Contents(at.path).rfind("\xEF\xBB\xBF", 0), 0u) << "the frame of a UTF-8 dump begins with its mark";
         EXPECT_TRUE(at.FileIsClosed());
+    }
+}
+
+TEST(DatabaseDumps, AnUnknownDataKindIsRefusedBeforeTheFileIsTouched) {
+    for (const int which : {0, 2}) {
+        SCOPED_TRACE(kOperations[which]);
+        DumpPlace at;
+        Write(at.path, "an older dump");
+        auto dump = [&] {
+            if (which == 0)
+                at.database->Dump(at.dump, kDumpXml, EDumpData(4), true, kLineEndLf, "UTF-8");
+            else
+                at.database->DumpTable(at.table, at.dump, kDumpXml, EDumpData(0), true, kLineEndLf, "UTF-8");
+        };
+        EXPECT_EQ(CodeOf(dump), err::kUnknownDumpKind);
+        EXPECT_EQ(Contents(at.path), "an older dump");
     }
 }
 
 TEST(DatabaseDumps, AnXmlLoadOpensTheDumpAndClosesItWhenTheReaderFails) {
     for (const int which : {1}) {
         SCOPED_TRACE(kOperations[which]);
+        // A document of the operation's own root, which reaches the level that refuses.
+        const std::string document = "<Database/>";
         DumpPlace at;
-        Write(at.path, "<Database/>");
+        Write(at.path, document);
         EXPECT_EQ(CodeOf(at.Operation(which, kDumpXml)), err::kFeatureNotSupported);
-        EXPECT_EQ(Contents(at.path), "<Database/>");
+        EXPECT_EQ(Contents(at.path), document);
         EXPECT_TRUE(at.FileIsClosed());
 
         DumpPlace missing;
