@@ -179,7 +179,6 @@ private:
 
 Dumpable_XML_Table::Dumpable_XML_Table(const smart_ptr<I_TableEx>& table, PendingObjectPtrTargets* pending)
     : mTable(table), mPending(pending) {
-    if (!mTable) throw xInternalError(err::kNullArgument, "Dumpable_XML_Table");
     mLocale = dynamic_cast<I_Localizable*>(mTable.get());
     mRecordIdSlot.kind = ESlotKind::kRecordID;
 }
@@ -190,7 +189,7 @@ Dumpable_XML_Table::~Dumpable_XML_Table() = default;
 // Writing
 
 void Dumpable_XML_Table::WriteDescription(const smart_ptr<I_Dumper>& dumper) {
-    if (!TakeDumper(dumper)) return;
+    if (!TakeDumper(dumper) || !mTable) return;
     ElementScope description(mDumper, "BaseObjectDesc", "Name", mTable->get_Name().view());
     IndentScope indent(dumper);
     const u16 count = mTable->get_FieldCount();
@@ -219,7 +218,7 @@ void Dumpable_XML_Table::WriteLocaleInfo(const smart_ptr<I_Dumper>& dumper) {
 }
 
 void Dumpable_XML_Table::WriteData(const smart_ptr<I_Dumper>& dumper) {
-    if (!TakeDumper(dumper)) return;
+    if (!TakeDumper(dumper) || !mTable) return;
     ElementScope data(mDumper, "BaseObjectData", "Name", mTable->get_Name().view());
     IndentScope indent(dumper);
     WriteElement("RecordCount", mTable->get_RecordCount());
@@ -255,6 +254,7 @@ void Dumpable_XML_Table::WriteRecords(const std::vector<smart_ptr<Dumpable_XML_F
 // Preparing a whole-database load
 
 void Dumpable_XML_Table::PrepareRecordLoad() {
+    if (!mTable) return;
     mTmpKey = GetOrCreateTmpKeyField(smart_ptr<I_Table>(mTable.get()));
     for (u16 i = 1; i <= mTable->get_LinkCount(); ++i) {
         const smart_ptr<I_Link> link = mTable->get_Link(i);
@@ -331,6 +331,7 @@ void Dumpable_XML_Table::StartElement(void* userData, const UChar* name, const U
 }
 
 void Dumpable_XML_Table::OnStart(i32 id, const UChar** attributes) {
+    if (!mTable) return;
     switch (id) {
         case kFieldDesc: {
             const UChar* name = RequireAttributeAt(attributes, 0, "FieldDesc");
@@ -394,7 +395,7 @@ bool Dumpable_XML_Table::OnEnd(i32 id) {
             if (Release() == 0) return false;
             break;
         case kRecord:
-            mTable->AddRecord();
+            if (mTable) mTable->AddRecord();
             break;
         case kValue:
             if (mSlot != nullptr) SetFieldValue(*mSlot);

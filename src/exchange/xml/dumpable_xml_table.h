@@ -30,10 +30,11 @@ class I_Localizable;
 // record adds it with a new RecID. Text inside CDATA is stored exactly; text outside it loses
 // its blanks at both ends. A load of one table drops the dumped RecIDs and ObjectPtr values; a
 // whole-database load keeps them in temporary fields (`PrepareRecordLoad`).
-class Dumpable_XML_Table final : public Dumpable_XML {
+class Dumpable_XML_Table : public Dumpable_XML {
 public:
     // `pending` (borrowed, may be null) is handed to every field handler of a "FieldDesc":
     // a whole-database load gives its ObjectPtr fields their targets once all tables exist.
+    // Without a table the handler writes nothing and takes no record.
     explicit Dumpable_XML_Table(const smart_ptr<I_TableEx>& table, PendingObjectPtrTargets* pending = nullptr);
 
     void WriteDescription(const smart_ptr<I_Dumper>& dumper) override;
@@ -58,9 +59,10 @@ public:
     // Null until `PrepareRecordLoad`.
     const smart_ptr<I_FieldEx>& get_TmpKeyField() const noexcept { return mTmpKey; }
 
-private:
+protected:
     ~Dumpable_XML_Table() override;
 
+private:
     // How the text of an "f" element reaches the record buffer.
     enum class ESlotKind : u8 {
         kSkip,      // calculated and temporary fields; ObjectPtr values outside a database load
