@@ -4,6 +4,7 @@
 
 #include "kshared/base/exception.h"
 #include "kshared/text/conversion.h"
+#include "kshared/text/unicode_routines.h"
 
 namespace kor {
 
@@ -19,6 +20,16 @@ bool SameName(std::string_view name, const char* upper) noexcept {
 }
 
 }  // namespace
+
+const char* DetectFileSignature(const char* head, u32 count, u32& markLength) noexcept {
+    markLength = 0;
+    if (pku_detectUnicodeSignature == nullptr) return nullptr;
+    i32 length = 0;
+    TextStatus status = kTextOK;
+    const char* detected = pku_detectUnicodeSignature(head, static_cast<i32>(count), &length, &status);
+    if (detected != nullptr && length > 0) markLength = static_cast<u32>(length);
+    return detected;
+}
 
 bool IsUtf16LittleEndianName(std::string_view name) noexcept {
     return SameName(name, "UTF-16") || SameName(name, "UTF16") || SameName(name, "UTF-16LE") ||

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "kshared/base/types.h"
+
 struct UConverter;
 
 namespace kor {
@@ -28,6 +30,11 @@ public:
 private:
     UConverter* mHandle = nullptr;
 };
+
+// The encoding that a byte-order mark at the start of a file names ("UTF-16LE", "UTF-8" ...),
+// given the file's first `count` bytes; its length goes to `markLength`. Null and 0 without a
+// mark. Five bytes hold the longest mark, UTF-7's with its closing "-".
+const char* DetectFileSignature(const char* head, u32 count, u32& markLength) noexcept;
 
 // Whether an encoding name is one of the spellings "UTF-16", "UTF16", "UTF-16LE" and "UTF16LE", in
 // any letter case: UTF-16 little-endian, written and read without a converter.

@@ -186,47 +186,47 @@ ElementScope::ElementScope(Dumper_XML* dumper, const char* name)
     CloseTag(*mDumper);
 }
 
-ElementScope::ElementScope(Dumper_XML* dumper, const char* name, const char* attribute, std::u16string_view value)
+ElementScope::ElementScope(Dumper_XML* dumper, const char* name, const char* attribute, XmlText value)
     : mDumper(dumper), mName(name), mUncaught(std::uncaught_exceptions()) {
     OpenTag(*mDumper, name);
     mDumper->WriteText(" ");
-    WriteAttribute(*mDumper, attribute, value);
+    WriteAttribute(*mDumper, attribute, value.view);
     CloseTag(*mDumper);
 }
 
-ElementScope::ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, std::u16string_view value1,
-                           const char* attribute2, std::u16string_view value2)
+ElementScope::ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, XmlText value1,
+                           const char* attribute2, XmlText value2)
     : mDumper(dumper), mName(name), mUncaught(std::uncaught_exceptions()) {
     OpenTag(*mDumper, name);
     mDumper->WriteText(" ");
-    WriteAttribute(*mDumper, attribute1, value1);
+    WriteAttribute(*mDumper, attribute1, value1.view);
     mDumper->WriteText(" ");
-    WriteAttribute(*mDumper, attribute2, value2);
+    WriteAttribute(*mDumper, attribute2, value2.view);
     CloseTag(*mDumper);
 }
 
-ElementScope::ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, std::u16string_view value1,
-                           const char* attribute2, std::u16string_view value2, const char* attribute3, u32 value3,
-                           const char* attribute4, std::u16string_view value4, const char* attribute5, u32 value5,
+ElementScope::ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, XmlText value1,
+                           const char* attribute2, XmlText value2, const char* attribute3, u32 value3,
+                           const char* attribute4, XmlText value4, const char* attribute5, u32 value5,
                            const char* attribute6, u32 value6, const char* attribute7, u32 value7,
                            const char* attribute8, u32 value8)
     : mDumper(dumper), mName(name), mUncaught(std::uncaught_exceptions()) {
     // Formatted, the tag takes three lines; the second and third stand twice as deep as the first.
     OpenTag(*mDumper, name);
     mDumper->WriteText(" ");
-    WriteAttribute(*mDumper, attribute1, value1);
+    WriteAttribute(*mDumper, attribute1, value1.view);
     mDumper->WriteText(" ");
     mDumper->WriteLineEnds(1);
     mDumper->WriteIndent();
     mDumper->WriteIndent();
-    WriteAttribute(*mDumper, attribute2, value2);
+    WriteAttribute(*mDumper, attribute2, value2.view);
     mDumper->WriteText(" ");
     mDumper->WriteLineEnds(1);
     mDumper->WriteIndent();
     mDumper->WriteIndent();
     WriteAttribute(*mDumper, attribute3, value3);
     mDumper->WriteText(" ");
-    WriteAttribute(*mDumper, attribute4, value4);
+    WriteAttribute(*mDumper, attribute4, value4.view);
     mDumper->WriteText(" ");
     WriteAttribute(*mDumper, attribute5, value5);
     mDumper->WriteText(" ");

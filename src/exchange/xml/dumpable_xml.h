@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +122,16 @@ private:
     void WriteValueElement(const char* name, const Value& value);
 };
 
+// A UTF-16 text given to the writers: a pointer (null is the empty text), a view or a `String`.
+struct XmlText {
+    XmlText(const UChar* text) noexcept : view(text != nullptr ? std::u16string_view(text) : std::u16string_view()) {}
+    XmlText(std::u16string_view text) noexcept : view(text) {}
+    XmlText(const std::u16string& text) noexcept : view(text) {}
+    XmlText(const String& text) noexcept : view(text.view()) {}
+
+    std::u16string_view view;
+};
+
 // One element while it is written: the constructor writes the start tag with its attributes,
 // the destructor the end tag. The indentation level stays as it is.
 //
@@ -130,16 +141,15 @@ private:
 class ElementScope {
 public:
     ElementScope(Dumper_XML* dumper, const char* name);
-    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute, std::u16string_view value);
-    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, std::u16string_view value1,
-                 const char* attribute2, std::u16string_view value2);
+    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute, XmlText value);
+    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, XmlText value1, const char* attribute2,
+                 XmlText value2);
     // The start tag spread over three lines when formatted: the first attribute, the second,
     // then the rest.
-    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, std::u16string_view value1,
-                 const char* attribute2, std::u16string_view value2, const char* attribute3, u32 value3,
-                 const char* attribute4, std::u16string_view value4, const char* attribute5, u32 value5,
-                 const char* attribute6, u32 value6, const char* attribute7, u32 value7, const char* attribute8,
-                 u32 value8);
+    ElementScope(Dumper_XML* dumper, const char* name, const char* attribute1, XmlText value1, const char* attribute2,
+                 XmlText value2, const char* attribute3, u32 value3, const char* attribute4, XmlText value4,
+                 const char* attribute5, u32 value5, const char* attribute6, u32 value6, const char* attribute7,
+                 u32 value7, const char* attribute8, u32 value8);
     ~ElementScope() noexcept(false);
     ElementScope(const ElementScope&) = delete;
     ElementScope& operator=(const ElementScope&) = delete;

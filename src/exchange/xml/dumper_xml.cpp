@@ -14,7 +14,6 @@
 #include "exchange/xml/xml_mask.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
-#include "kshared/text/unicode_routines.h"
 #include "kshared/text/xml_escape.h"
 #include "storage/file_iterator.h"
 #include "text/stream_converter.h"
@@ -81,6 +80,7 @@ struct Dumper_XML::Reader {
 
     XmlMask mask;
     bool textMarkPending = false;
+    bool inCData = false;
     std::string bytes;                   // the piece read
     std::u16string units;                // its text
     std::u16string masked;               // its text as the parser gets it
@@ -132,6 +132,9 @@ struct Dumper_XML::Reader {
             self.Fail();
         }
     }
+
+    static void OnCDataStart(void* data) { static_cast<Reader*>(data)->inCData = true; }
+    static void OnCDataEnd(void* data) { static_cast<Reader*>(data)->inCData = false; }
 
     const UChar** Restored(const XML_Char** list) {
         const XML_Char** entry = list;
@@ -213,17 +216,12 @@ void Dumper_XML::InitEncoding(const String& name, bool forReading) {
 }
 
 void Dumper_XML::DetectEncoding() {
-    // Five bytes, so that the longest mark, UTF-7's with its closing "-", is skipped whole.
     char head[5] = {};
     mStream->put_Pos(0);
     const u32 read = mStream->Read(head, sizeof head);
-    i32 markLength = 0;
-    TextStatus status = kTextOK;
-    const char* detected = pku_detectUnicodeSignature != nullptr
-                               ? pku_detectUnicodeSignature(head, static_cast<i32>(read), &markLength, &status)
-                               : nullptr;
-    if (detected == nullptr) markLength = 0;
-    mStream->put_Pos(static_cast<u64>(markLength));
+    u32 markLength = 0;
+    const char* detected = DetectFileSignature(head, read, markLength);
+    mStream->put_Pos(markLength);
     if (detected != nullptr) {
         InitEncoding(String(detected), true);
     } else if (!mEncoding.isEmpty()) {
@@ -366,16 +364,23 @@ void Dumper_XML::SetRootHandlers() {
     mReader->Install(start, end, text, user);
 }
 
+void Dumper_XML::CreateParser() {
+    if (mReader->parser) return;
+    // The text always reaches the parser as UTF-16 little-endian, whatever the file holds, so
+    // the parser is told so and never guesses from the document.
+    mReader->parser.reset(XML_ParserCreate(ParserText(u"UTF-16LE")));
+    if (!mReader->parser) throw xInsufficientError(err::kOutOfResources);
+}
+
+bool Dumper_XML::get_InCData() const noexcept { return mReader && mReader->inCData; }
+
 void Dumper_XML::Load(const smart_ptr<I_Dumpable>& handler) {
     mHandler = handler;
     if (!handler || !mReader) return;
     Reader& reader = *mReader;
-    if (!reader.parser) {
-        // The text always reaches the parser as UTF-16 little-endian, whatever the file holds.
-        reader.parser.reset(XML_ParserCreate(ParserText(u"UTF-16LE")));
-        if (!reader.parser) throw xInsufficientError(err::kOutOfResources);
-    }
+    CreateParser();
     XML_SetUserData(reader.parser.get(), &reader);
+    XML_SetCdataSectionHandler(reader.parser.get(), &Reader::OnCDataStart, &Reader::OnCDataEnd);
     try {
         SetRootHandlers();
         ParseFile();

@@ -102,6 +102,9 @@ public:
     // Removes the top handler; the one below, or the root callbacks, take the events again.
     void PopHandler();
 
+    // True while the parser reports the text of a CDATA section.
+    bool get_InCData() const noexcept;
+
     void Load(const smart_ptr<I_Dumpable>& handler) override;
 
 protected:
@@ -140,6 +143,8 @@ private:
     void WriteBytes(bool last);
     // The root database handler is the caller's: the stack holds no reference of it.
     void PushUnownedHandler(Dumpable_XML* handler);
+    // The parser of a load, unless one is there: `xInsufficientError` 0x53502 when it cannot be made.
+    void CreateParser();
     // Installs the callbacks of a handler, or the root callbacks, as the parser's.
     void SetHandlers(Dumpable_XML* handler);
     void SetRootHandlers();

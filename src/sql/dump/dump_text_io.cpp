@@ -7,7 +7,6 @@
 #include "kshared/io/file_win.h"
 #include "kshared/text/conversion.h"
 #include "kshared/text/file_signatures.h"
-#include "kshared/text/unicode_routines.h"
 
 namespace kor::ksql {
 
@@ -79,17 +78,12 @@ void DumpTextOutput::Close() {
 DumpTextInput::DumpTextInput(const smart_ptr<I_Location>& location, const String& encoding)
     : mFile(CreateFileA(location.get())) {
     mFile->Open();
-    // Five bytes, so that the longest mark, UTF-7's with its closing "-", is passed whole.
     char head[5] = {};
     mFile->put_Pos(0);
     const u32 read = mFile->Read(head, static_cast<u32>(std::min<u64>(mFile->get_Length(), sizeof head)));
-    i32 markLength = 0;
-    TextStatus status = kTextOK;
-    const char* detected = pku_detectUnicodeSignature != nullptr
-                               ? pku_detectUnicodeSignature(head, static_cast<i32>(read), &markLength, &status)
-                               : nullptr;
-    if (detected == nullptr) markLength = 0;
-    mFile->put_Pos(static_cast<u64>(markLength));
+    u32 markLength = 0;
+    const char* detected = DetectFileSignature(head, read, markLength);
+    mFile->put_Pos(markLength);
     const std::string name = detected != nullptr ? std::string(detected) : encoding.toUTF8();
     // Without a mark and a name, the text is UTF-8, the default narrow encoding.
     if (!IsUtf16LittleEndianName(name)) mConverter = ConverterFor(name.empty() ? std::string("UTF-8") : name);

@@ -142,6 +142,7 @@ public:
     }
 
     EventLog log;
+    std::u16string cdata;  // the text that arrived inside CDATA sections
     std::function<void(RecordingDatabase&, const UChar* name)> onStart;
 
 private:
@@ -162,7 +163,9 @@ private:
         if (IsName(name, "Database")) self.mDumper->PopHandler();
     }
     static void Text(void* data, const UChar* text, int length) {
-        static_cast<RecordingDatabase*>(data)->log.text.append(text, static_cast<size_t>(length));
+        auto& self = *static_cast<RecordingDatabase*>(data);
+        self.log.text.append(text, static_cast<size_t>(length));
+        if (self.mDumper->get_InCData()) self.cdata.append(text, static_cast<size_t>(length));
     }
 };
 
@@ -456,6 +459,17 @@ TEST(XmlFrame, CutAndMalformedDocumentsFailWithLineAndPosition) {
             EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(XmlFrame, TheReaderTellsTextInsideCDataSections) {
+    MemoryFile file("<Database><A> out <![CDATA[ in <x> &amp; \x01 ]]>\n\tout<![CDATA[]]><![CDATA[2]]></A></Database>");
+    smart_ptr<RecordingDatabase> handler(new RecordingDatabase);
+    smart_ptr<Dumper_XML_Database> dumper(new Dumper_XML_Database(file.Stream(), String()));
+    dumper->Load(handler);
+    handler->log.FlushText();
+    EXPECT_EQ(handler->log.events, u"<A>{ out  in <x> &amp; \x01 \n\tout2}</A></Database>");
+    EXPECT_EQ(handler->cdata, u" in <x> &amp; \x01 2");
+    EXPECT_FALSE(dumper->get_InCData());
 }
 
 TEST(XmlFrame, EmptyFilesAndForeignRootsLoadNothing) {
