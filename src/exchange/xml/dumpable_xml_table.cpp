@@ -280,6 +280,27 @@ void Dumpable_XML_Table::PrepareRecordLoad() {
     mSlotsMade = false;
 }
 
+namespace {
+
+// A foreign key onto an identity key: its calculated key has no index to check against, and a
+// dumped pointer that found no key record is still NULL in the pointer field while its
+// temporary pointer field holds the dumped RecID.
+void CheckIdentityPointers(const Link_On_Values_Base& values, const I_Field& key) {
+    const smart_ptr<I_FieldEx> ptr = query_interface<I_FieldEx>(values.get_PtrField(1));
+    I_FieldEx* tmpPtr = ptr ? ptr->get_TmpPartner().get_Field() : nullptr;
+    if (tmpPtr == nullptr) return;
+    const smart_ptr<BitSet> dumped = tmpPtr->FindNotNulls(nullptr);
+    if (!dumped) return;
+    if (const smart_ptr<BitSet> found = ptr->FindNotNulls(nullptr)) dumped->Difference(*found);
+    if (const RecID rec = dumped->FindNext_1_Bit(1)) {
+        String record;
+        record.addUInt(rec);
+        throw xLinkError(err::kPointerWithoutKey, ptr->get_Name(), record, key.get_Name());
+    }
+}
+
+}  // namespace
+
 void EndDeferredPointerChecks(const smart_ptr<I_TableEx>& table, bool verify) {
     if (!table) return;
     std::vector<smart_ptr<I_Link>> held;
@@ -293,24 +314,19 @@ void EndDeferredPointerChecks(const smart_ptr<I_TableEx>& table, bool verify) {
     if (!verify) return;
     for (const smart_ptr<I_Link>& link : held) {
         const auto& values = dynamic_cast<const Link_On_Values_Base&>(*link);
-        const smart_ptr<I_Field> key = IdentityKeyOf(values);
-        if (!key) {
+        if (const smart_ptr<I_Field> key = IdentityKeyOf(values))
+            CheckIdentityPointers(values, *key);
+        else
             values.CheckStoredPointers();
-            continue;
-        }
-        // The calculated key has no index to check against; a dumped pointer that found no key
-        // record is still NULL in the pointer field.
-        const smart_ptr<I_FieldEx> ptr = query_interface<I_FieldEx>(values.get_PtrField(1));
-        I_FieldEx* tmpPtr = ptr ? ptr->get_TmpPartner().get_Field() : nullptr;
-        if (tmpPtr == nullptr) continue;
-        const smart_ptr<BitSet> dumped = tmpPtr->FindNotNulls(nullptr);
-        if (!dumped) continue;
-        if (const smart_ptr<BitSet> found = ptr->FindNotNulls(nullptr)) dumped->Difference(*found);
-        if (const RecID rec = dumped->FindNext_1_Bit(1)) {
-            String record;
-            record.addUInt(rec);
-            throw xLinkError(err::kPointerWithoutKey, ptr->get_Name(), record, key->get_Name());
-        }
+    }
+}
+
+void CheckTranslatedPointers(const smart_ptr<I_TableEx>& table) {
+    if (!table) return;
+    for (u16 i = 1; i <= table->get_LinkCount(); ++i) {
+        const smart_ptr<I_Link> link = table->get_Link(i);
+        if (const Link_On_Values_Base* values = PointerSideOf(link, *table))
+            if (const smart_ptr<I_Field> key = IdentityKeyOf(*values)) CheckIdentityPointers(*values, *key);
     }
 }
 
@@ -369,7 +385,7 @@ void Dumpable_XML_Table::CharacterData(void* userData, const UChar* text, int le
 }
 
 void Dumpable_XML_Table::CollectValueText(const UChar* text, int length) {
-    if (mSlot != nullptr && mSlot->text) {
+    if (mDumper->get_InCData()) {
         if (mCDataBegin == std::u16string::npos) mCDataBegin = mValue.size();
         mValue.append(text, size_t(length));
         mCDataEnd = mValue.size();
@@ -444,7 +460,6 @@ void Dumpable_XML_Table::MakeSlots() {
             slot.kind = slot.blob != nullptr ? ESlotKind::kData : ESlotKind::kSkip;
         } else {
             slot.kind = ESlotKind::kValue;
-            slot.text = type == kTypeString || type == kTypeVarChar || type == kTypeText;
         }
         mSlotByName.emplace(field->get_Name().toU16(), mSlots.size());
         mSlots.push_back(slot);

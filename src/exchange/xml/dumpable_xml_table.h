@@ -75,7 +75,6 @@ private:
         I_FieldEx* field = nullptr;  // borrowed from the table
         I_FldBlob* blob = nullptr;   // kData
         ESlotKind kind = ESlotKind::kSkip;
-        bool text = false;  // String, VarChar, Text: written in CDATA
     };
 
     static void StartElement(void* userData, const UChar* name, const UChar** attributes);
@@ -127,5 +126,10 @@ private:
 // are filled and before the temporary fields go. The checks of every link are back before it
 // throws; a table whose checks were never held is left as it is.
 void EndDeferredPointerChecks(const smart_ptr<I_TableEx>& table, bool verify);
+
+// Only the check of the pointers onto identity keys, for a loader that lifts the holds and
+// checks the other foreign keys itself (`CheckStoredPointers`): the same call point, the same
+// error.
+void CheckTranslatedPointers(const smart_ptr<I_TableEx>& table);
 
 }  // namespace kor

@@ -211,6 +211,21 @@ TEST_F(SmallTable, ATruncatedDumpFailsWithItsPositionAndStaysAsItWas) {
     }
 }
 
+TEST_F(SmallTable, TextInCDataIsStoredExactlyAndTextOutsideIsTrimmed) {
+    // Written by hand: blanks and line ends around the CDATA and around a number.
+    WriteFile(path,
+              "<BaseObject><BaseObjectData Name=\"x\"><Record>"
+              "<f n=\"RecID\">9</f><f n=\"n\"> \n 12 \t</f><f n=\"s\">\n  <![CDATA[  a &lt;&amp;&gt; b  ]]>  \n</f>"
+              "</Record><Record><f n=\"nosuch\">1</f><f n=\"S\"><![CDATA[]]></f></Record>"
+              "</BaseObjectData></BaseObject>");
+    const smart_ptr<I_TableEx> loaded = MakeTable(source, "loaded");
+    for (const Column& column : columns) AddColumn(loaded, column);
+    source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8");
+    // A missing value takes the field's default (none here: NULL); an unknown name is passed over;
+    // names are matched in any letter case; an empty CDATA is the empty text, not NULL.
+    EXPECT_EQ(Rows(loaded), (std::vector<Row>{{i64(12), std::u16string(u"  a <&> b  ")}, {Cell{}, std::u16string()}}));
+}
+
 // A stream onto a disk that fills up after `room` bytes; it notes whether the table was being
 // walked when the disk ran full.
 class FullDisk final : public Unknown_Imp<I_FileIterator> {

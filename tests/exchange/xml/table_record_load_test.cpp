@@ -116,6 +116,7 @@ TEST_F(RecordLoad, AForeignKeyOntoAnIdentityFieldTravelsLikeAPointer) {
     // A pointer onto a record the dump did not hold is a pointer without key.
     Load(orders, "<Record><f n=\"RecID\">3</f><f n=\"buyer\">55</f><f n=\"tag\">23</f></Record>");
     FillObjectPtrField(buyer, smart_ptr<I_FieldEx>(buyer->get_TmpPartner().get_Field()));
+    EXPECT_EQ(CodeOf([&] { CheckTranslatedPointers(orders); }), err::kPointerWithoutKey);
     EXPECT_EQ(CodeOf([&] { EndDeferredPointerChecks(orders, true); }), err::kPointerWithoutKey);
 }
 
