@@ -8,6 +8,7 @@
 #include "frame/error_codes.h"
 #include "kor/fld_string.h"
 #include "kshared/text/text_services.h"
+#include "kshared/values/value_errors.h"
 #include "storage/file_iterator.h"
 
 namespace kor::test {
@@ -224,6 +225,17 @@ TEST_F(SmallTable, TextInCDataIsStoredExactlyAndTextOutsideIsTrimmed) {
     // A missing value takes the field's default (none here: NULL); an unknown name is passed over;
     // names are matched in any letter case; an empty CDATA is the empty text, not NULL.
     EXPECT_EQ(Rows(loaded), (std::vector<Row>{{i64(12), std::u16string(u"  a <&> b  ")}, {Cell{}, std::u16string()}}));
+}
+
+TEST_F(SmallTable, AValueItsFieldCannotReadEndsTheLoadAndTheRecordsBeforeItStay) {
+    WriteFile(path,
+              "<BaseObject><BaseObjectData Name=\"x\">"
+              "<Record><f n=\"n\">5</f></Record><Record><f n=\"n\">five</f></Record><Record><f n=\"n\">6</f></Record>"
+              "</BaseObjectData></BaseObject>");
+    const smart_ptr<I_TableEx> loaded = MakeTable(source, "loaded");
+    for (const Column& column : columns) AddColumn(loaded, column);
+    EXPECT_EQ(CodeOf([&] { source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8"); }), err::kValueError);
+    EXPECT_EQ(Rows(loaded), (std::vector<Row>{{i64(5), Cell{}}}));
 }
 
 // A stream onto a disk that fills up after `room` bytes; it notes whether the table was being
