@@ -148,8 +148,9 @@ protected:
         AddRow(table, columns, {i64(3), Cell{}});
     }
 
+    // Through the table's own operation, which hands it to its database.
     void Dump(bool formatted = true) {
-        source->DumpTable(table, dump, kDumpXml, kDumpStructureAndRecords, formatted, kLineEndLf, "UTF-8");
+        table->Dump(dump, kDumpXml, kDumpStructureAndRecords, formatted, kLineEndLf, "UTF-8");
     }
 
     std::vector<Row> Rows(const smart_ptr<I_TableEx>& of) const {
