@@ -274,12 +274,31 @@ void Table::Reindex() {
 void Table::Defragment() {}
 
 // ---------------------------------------------------------------------------------------------
+// Dumps of one table: its database writes and reads them, by the kinds it knows.
+
+namespace {
+
+smart_ptr<I_Database> DatabaseForDump(const Table& table, const char* operation) {
+    smart_ptr<I_Database> database = table.get_Database();
+    if (!database) throw xInternalError(err::kNullArgument, operation);
+    return database;
+}
+
+}  // namespace
+
+void Table::Dump(const smart_ptr<I_Location>& location, EDumpKind kind, EDumpData data, bool formatted,
+                 ELineEnd lineEnd, const char* encoding) {
+    DatabaseForDump(*this, "Table::Dump")
+        ->DumpTable(smart_ptr<I_Table>(this), location, kind, data, formatted, lineEnd, encoding);
+}
+
+void Table::LoadDump(const smart_ptr<I_Location>& location, EDumpKind kind, const char* encoding) {
+    DatabaseForDump(*this, "Table::LoadDump")->LoadDumpTable(smart_ptr<I_Table>(this), location, kind, encoding);
+}
+
+// ---------------------------------------------------------------------------------------------
 // What this table does not do yet: each refuses with the unsupported-feature error.
 
-void Table::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
-    NotAvailable("Dump");
-}
-void Table::LoadDump(const smart_ptr<I_Location>&, EDumpKind, const char*) { NotAvailable("LoadDump"); }
 void Table::Export(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&) {
     NotAvailable("Export");
 }

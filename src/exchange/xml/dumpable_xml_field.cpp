@@ -149,7 +149,9 @@ void Dumpable_XML_Field::WriteDescription(const smart_ptr<I_Dumper>& dumper) {
     const I_Field& field = *mField;
     ElementScope description(mDumper, "FieldDesc", "Name", field.get_Name().view());
     IndentScope indent(dumper);
-    WriteElement("Type", field.get_TypeString("en_US"));
+    // By the field's type code: the RecID and OID fields hold their numbers in values of other
+    // types, whose names would come back as those types.
+    WriteElement("Type", TypeCodeName(mType));
     WriteElement("Indexed", u32(field.get_Indexed()));
     WriteElement("Unique", u32(field.get_Unique()));
     WriteElement("Nullable", u32(field.get_Nullable()));

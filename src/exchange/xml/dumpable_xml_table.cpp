@@ -10,6 +10,7 @@
 #include "kshared/text/text_services.h"
 #include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
+#include "links/values/link_on_values.h"
 
 namespace kor {
 
@@ -147,15 +148,19 @@ void PutRecordNumber(I_FieldEx& field, std::u16string_view text) {
     if (value->get_ULLong() == 0) value->put_IsNull(true);
 }
 
-// The foreign key on one pair behind `link` whose pointers `table` holds and whose key is an
-// identity field; null for any other link.
-smart_ptr<I_LinkOnValues> IdentityForeignKey(const smart_ptr<I_Link>& link, const I_TableEx& table) {
+// The link on values behind `link` whose pointers `table` holds, or null.
+Link_On_Values_Base* PointerSideOf(const smart_ptr<I_Link>& link, const I_TableEx& table) {
     if (!link || link->get_LinkType() != kLinkOnValues) return nullptr;
     if (link->get_Table(kRightSide).get() != static_cast<const I_Table*>(&table)) return nullptr;
-    smart_ptr<I_LinkOnValues> values = query_interface<I_LinkOnValues>(link);
-    if (!values || values->get_FieldCount() != 1) return nullptr;
-    const smart_ptr<I_Field> key = values->get_KeyField(1);
-    return key && key->get_AutoInc() ? values : nullptr;
+    return dynamic_cast<Link_On_Values_Base*>(link.get());
+}
+
+// The key field of a foreign key on one pair whose key is an identity field, or null: its
+// pointers hold the key records' RecIDs, which a load renumbers.
+smart_ptr<I_Field> IdentityKeyOf(const Link_On_Values_Base& link) {
+    if (link.get_FieldCount() != 1) return nullptr;
+    smart_ptr<I_Field> key = link.get_KeyField(1);
+    return key && key->get_AutoInc() ? key : nullptr;
 }
 
 // A walk over every record raises the table's mark, and lowers it however the walk ends.
@@ -174,7 +179,6 @@ private:
 
 Dumpable_XML_Table::Dumpable_XML_Table(const smart_ptr<I_TableEx>& table, PendingObjectPtrTargets* pending)
     : mTable(table), mPending(pending) {
-    if (!mTable) throw xInternalError(err::kNullArgument, "Dumpable_XML_Table");
     mLocale = dynamic_cast<I_Localizable*>(mTable.get());
     mRecordIdSlot.kind = ESlotKind::kRecordID;
 }
@@ -185,7 +189,7 @@ Dumpable_XML_Table::~Dumpable_XML_Table() = default;
 // Writing
 
 void Dumpable_XML_Table::WriteDescription(const smart_ptr<I_Dumper>& dumper) {
-    if (!TakeDumper(dumper)) return;
+    if (!TakeDumper(dumper) || !mTable) return;
     ElementScope description(mDumper, "BaseObjectDesc", "Name", mTable->get_Name().view());
     IndentScope indent(dumper);
     const u16 count = mTable->get_FieldCount();
@@ -214,7 +218,7 @@ void Dumpable_XML_Table::WriteLocaleInfo(const smart_ptr<I_Dumper>& dumper) {
 }
 
 void Dumpable_XML_Table::WriteData(const smart_ptr<I_Dumper>& dumper) {
-    if (!TakeDumper(dumper)) return;
+    if (!TakeDumper(dumper) || !mTable) return;
     ElementScope data(mDumper, "BaseObjectData", "Name", mTable->get_Name().view());
     IndentScope indent(dumper);
     WriteElement("RecordCount", mTable->get_RecordCount());
@@ -250,6 +254,7 @@ void Dumpable_XML_Table::WriteRecords(const std::vector<smart_ptr<Dumpable_XML_F
 // Preparing a whole-database load
 
 void Dumpable_XML_Table::PrepareRecordLoad() {
+    if (!mTable) return;
     mTmpKey = GetOrCreateTmpKeyField(smart_ptr<I_Table>(mTable.get()));
     for (u16 i = 1; i <= mTable->get_LinkCount(); ++i) {
         const smart_ptr<I_Link> link = mTable->get_Link(i);
@@ -262,35 +267,66 @@ void Dumpable_XML_Table::PrepareRecordLoad() {
             if (!pointer->get_Target() || field->get_TmpPartner().get_IsSet()) continue;
             if (const smart_ptr<I_FieldEx> tmpPtr = MakeTmpFieldsForObjectPtr(field))
                 field->put_TmpPartner(TmpPartner::Field(tmpPtr.get()));
-        } else if (const smart_ptr<I_LinkOnValues> values = IdentityForeignKey(link, *mTable)) {
-            // Its pointers hold the key records' RecIDs, which the load renumbers.
-            const smart_ptr<I_FieldEx> ptr = query_interface<I_FieldEx>(values->get_PtrField(1));
+        } else if (Link_On_Values_Base* values = PointerSideOf(link, *mTable)) {
+            // The records of a dump come in any order: a pointer may come before its key.
+            values->put_HoldPointerChecks(true);
+            const smart_ptr<I_Field> key = IdentityKeyOf(*values);
+            const smart_ptr<I_FieldEx> ptr = key ? query_interface<I_FieldEx>(values->get_PtrField(1)) : nullptr;
             if (!ptr || ptr->get_TmpPartner().get_IsSet()) continue;
-            const smart_ptr<I_FieldEx> tmpKey = GetOrCreateTmpKeyField(values->get_KeyField(1)->get_Table());
-            if (const smart_ptr<I_FieldEx> tmpPtr = CreateTmpPtrField(ptr, tmpKey))
+            if (const smart_ptr<I_FieldEx> tmpPtr = CreateTmpPtrField(ptr, GetOrCreateTmpKeyField(key->get_Table())))
                 ptr->put_TmpPartner(TmpPartner::Field(tmpPtr.get()));
         }
     }
     mSlotsMade = false;
 }
 
+namespace {
+
+// A foreign key onto an identity key: its calculated key has no index to check against, and a
+// dumped pointer that found no key record is still NULL in the pointer field while its
+// temporary pointer field holds the dumped RecID.
+void CheckIdentityPointers(const Link_On_Values_Base& values, const I_Field& key) {
+    const smart_ptr<I_FieldEx> ptr = query_interface<I_FieldEx>(values.get_PtrField(1));
+    I_FieldEx* tmpPtr = ptr ? ptr->get_TmpPartner().get_Field() : nullptr;
+    if (tmpPtr == nullptr) return;
+    const smart_ptr<BitSet> dumped = tmpPtr->FindNotNulls(nullptr);
+    if (!dumped) return;
+    if (const smart_ptr<BitSet> found = ptr->FindNotNulls(nullptr)) dumped->Difference(*found);
+    if (const RecID rec = dumped->FindNext_1_Bit(1)) {
+        String record;
+        record.addUInt(rec);
+        throw xLinkError(err::kPointerWithoutKey, ptr->get_Name(), record, key.get_Name());
+    }
+}
+
+}  // namespace
+
+void EndDeferredPointerChecks(const smart_ptr<I_TableEx>& table, bool verify) {
+    if (!table) return;
+    std::vector<smart_ptr<I_Link>> held;
+    for (u16 i = 1; i <= table->get_LinkCount(); ++i) {
+        const smart_ptr<I_Link> link = table->get_Link(i);
+        Link_On_Values_Base* values = PointerSideOf(link, *table);
+        if (values == nullptr || !values->get_HoldPointerChecks()) continue;
+        values->put_HoldPointerChecks(false);
+        held.push_back(link);
+    }
+    if (!verify) return;
+    for (const smart_ptr<I_Link>& link : held) {
+        const auto& values = dynamic_cast<const Link_On_Values_Base&>(*link);
+        if (const smart_ptr<I_Field> key = IdentityKeyOf(values))
+            CheckIdentityPointers(values, *key);
+        else
+            values.CheckStoredPointers();
+    }
+}
+
 void CheckTranslatedPointers(const smart_ptr<I_TableEx>& table) {
     if (!table) return;
     for (u16 i = 1; i <= table->get_LinkCount(); ++i) {
-        const smart_ptr<I_LinkOnValues> values = IdentityForeignKey(table->get_Link(i), *table);
-        if (!values) continue;
-        const smart_ptr<I_FieldEx> ptr = query_interface<I_FieldEx>(values->get_PtrField(1));
-        I_FieldEx* tmpPtr = ptr ? ptr->get_TmpPartner().get_Field() : nullptr;
-        if (tmpPtr == nullptr) continue;
-        // A dumped pointer that found no key record is still NULL in the pointer field.
-        const smart_ptr<BitSet> dumped = tmpPtr->FindNotNulls(nullptr);
-        if (!dumped) continue;
-        if (const smart_ptr<BitSet> found = ptr->FindNotNulls(nullptr)) dumped->Difference(*found);
-        if (const RecID rec = dumped->FindNext_1_Bit(1)) {
-            String record;
-            record.addUInt(rec);
-            throw xLinkError(err::kPointerWithoutKey, ptr->get_Name(), record, values->get_KeyField(1)->get_Name());
-        }
+        const smart_ptr<I_Link> link = table->get_Link(i);
+        if (const Link_On_Values_Base* values = PointerSideOf(link, *table))
+            if (const smart_ptr<I_Field> key = IdentityKeyOf(*values)) CheckIdentityPointers(*values, *key);
     }
 }
 
@@ -311,6 +347,7 @@ void Dumpable_XML_Table::StartElement(void* userData, const UChar* name, const U
 }
 
 void Dumpable_XML_Table::OnStart(i32 id, const UChar** attributes) {
+    if (!mTable) return;
     switch (id) {
         case kFieldDesc: {
             const UChar* name = RequireAttributeAt(attributes, 0, "FieldDesc");
@@ -348,7 +385,7 @@ void Dumpable_XML_Table::CharacterData(void* userData, const UChar* text, int le
 }
 
 void Dumpable_XML_Table::CollectValueText(const UChar* text, int length) {
-    if (mSlot != nullptr && mSlot->text) {
+    if (mDumper->get_InCData()) {
         if (mCDataBegin == std::u16string::npos) mCDataBegin = mValue.size();
         mValue.append(text, size_t(length));
         mCDataEnd = mValue.size();
@@ -374,7 +411,7 @@ bool Dumpable_XML_Table::OnEnd(i32 id) {
             if (Release() == 0) return false;
             break;
         case kRecord:
-            mTable->AddRecord();
+            if (mTable) mTable->AddRecord();
             break;
         case kValue:
             if (mSlot != nullptr) SetFieldValue(*mSlot);
@@ -423,7 +460,6 @@ void Dumpable_XML_Table::MakeSlots() {
             slot.kind = slot.blob != nullptr ? ESlotKind::kData : ESlotKind::kSkip;
         } else {
             slot.kind = ESlotKind::kValue;
-            slot.text = type == kTypeString || type == kTypeVarChar || type == kTypeText;
         }
         mSlotByName.emplace(field->get_Name().toU16(), mSlots.size());
         mSlots.push_back(slot);

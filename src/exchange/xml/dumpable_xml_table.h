@@ -30,10 +30,11 @@ class I_Localizable;
 // record adds it with a new RecID. Text inside CDATA is stored exactly; text outside it loses
 // its blanks at both ends. A load of one table drops the dumped RecIDs and ObjectPtr values; a
 // whole-database load keeps them in temporary fields (`PrepareRecordLoad`).
-class Dumpable_XML_Table final : public Dumpable_XML {
+class Dumpable_XML_Table : public Dumpable_XML {
 public:
     // `pending` (borrowed, may be null) is handed to every field handler of a "FieldDesc":
     // a whole-database load gives its ObjectPtr fields their targets once all tables exist.
+    // Without a table the handler writes nothing and takes no record.
     explicit Dumpable_XML_Table(const smart_ptr<I_TableEx>& table, PendingObjectPtrTargets* pending = nullptr);
 
     void WriteDescription(const smart_ptr<I_Dumper>& dumper) override;
@@ -47,7 +48,9 @@ public:
     // - a temporary pointer field beside each ObjectPtr field of the table that has a target,
     //   and beside the pointer field of each foreign key onto an identity field (whose values
     //   are the key records' RecIDs); the pointer's value goes into it, and the field names it
-    //   as its partner.
+    //   as its partner;
+    // - the foreign keys whose pointers this table holds let pointer records in before their
+    //   keys, until `EndDeferredPointerChecks`.
     // A dumped RecID or pointer of 0 is kept as NULL, so it matches no record; records the
     // table had before the load keep NULL keys and their own pointers.
     void PrepareRecordLoad();
@@ -56,9 +59,10 @@ public:
     // Null until `PrepareRecordLoad`.
     const smart_ptr<I_FieldEx>& get_TmpKeyField() const noexcept { return mTmpKey; }
 
-private:
+protected:
     ~Dumpable_XML_Table() override;
 
+private:
     // How the text of an "f" element reaches the record buffer.
     enum class ESlotKind : u8 {
         kSkip,      // calculated and temporary fields; ObjectPtr values outside a database load
@@ -71,7 +75,6 @@ private:
         I_FieldEx* field = nullptr;  // borrowed from the table
         I_FldBlob* blob = nullptr;   // kData
         ESlotKind kind = ESlotKind::kSkip;
-        bool text = false;  // String, VarChar, Text: written in CDATA
     };
 
     static void StartElement(void* userData, const UChar* name, const UChar** attributes);
@@ -116,10 +119,17 @@ private:
     std::vector<u8> mBytes;
 };
 
-// After a whole-database load has filled the pointers from the temporary fields: a foreign key
-// onto an identity field whose pointers `table` holds must have found a key record for every
-// dumped pointer, else `xLinkError` 0x81524 (pointer field, record, key field). Call it before
-// the temporary fields go.
+// Gives the foreign keys whose pointers `table` holds their checks back, after a whole-database
+// load. With `verify`, every stored pointer must then name a key: `xLinkError` 0x81524 (pointer
+// field, record, key field) for the first that does not; a pointer onto an identity key counts
+// as without key when its dumped RecID matched no record. Call it after the ObjectPtr values
+// are filled and before the temporary fields go. The checks of every link are back before it
+// throws; a table whose checks were never held is left as it is.
+void EndDeferredPointerChecks(const smart_ptr<I_TableEx>& table, bool verify);
+
+// Only the check of the pointers onto identity keys, for a loader that lifts the holds and
+// checks the other foreign keys itself (`CheckStoredPointers`): the same call point, the same
+// error.
 void CheckTranslatedPointers(const smart_ptr<I_TableEx>& table);
 
 }  // namespace kor

@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "exchange/xml/dumpable_xml_table.h"
+#include "exchange/xml/dumper_xml.h"
 #include "exchange/xml/table_dump_support.h"
 #include "frame/error_codes.h"
 #include "kor/fld_string.h"
 #include "kshared/text/text_services.h"
+#include "kshared/values/value_errors.h"
+#include "storage/file_iterator.h"
 
 namespace kor::test {
 namespace {
@@ -144,8 +148,9 @@ protected:
         AddRow(table, columns, {i64(3), Cell{}});
     }
 
+    // Through the table's own operation, which hands it to its database.
     void Dump(bool formatted = true) {
-        source->DumpTable(table, dump, kDumpXml, kDumpStructureAndRecords, formatted, kLineEndLf, "UTF-8");
+        table->Dump(dump, kDumpXml, kDumpStructureAndRecords, formatted, kLineEndLf, "UTF-8");
     }
 
     std::vector<Row> Rows(const smart_ptr<I_TableEx>& of) const {
@@ -208,14 +213,82 @@ TEST_F(SmallTable, ATruncatedDumpFailsWithItsPositionAndStaysAsItWas) {
     }
 }
 
+TEST_F(SmallTable, TextInCDataIsStoredExactlyAndTextOutsideIsTrimmed) {
+    // Written by hand: blanks and line ends around the CDATA and around a number.
+    WriteFile(path,
+              "<BaseObject><BaseObjectData Name=\"x\"><Record>"
+              "<f n=\"RecID\">9</f><f n=\"n\"> \n 12 \t</f><f n=\"s\">\n  <![CDATA[  a &lt;&amp;&gt; b  ]]>  \n</f>"
+              "</Record><Record><f n=\"nosuch\">1</f><f n=\"S\"><![CDATA[]]></f></Record>"
+              "</BaseObjectData></BaseObject>");
+    const smart_ptr<I_TableEx> loaded = MakeTable(source, "loaded");
+    for (const Column& column : columns) AddColumn(loaded, column);
+    source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8");
+    // A missing value takes the field's default (none here: NULL); an unknown name is passed over;
+    // names are matched in any letter case; an empty CDATA is the empty text, not NULL.
+    EXPECT_EQ(Rows(loaded), (std::vector<Row>{{i64(12), std::u16string(u"  a <&> b  ")}, {Cell{}, std::u16string()}}));
+}
+
+TEST_F(SmallTable, AValueItsFieldCannotReadEndsTheLoadAndTheRecordsBeforeItStay) {
+    WriteFile(path,
+              "<BaseObject><BaseObjectData Name=\"x\">"
+              "<Record><f n=\"n\">5</f></Record><Record><f n=\"n\">five</f></Record><Record><f n=\"n\">6</f></Record>"
+              "</BaseObjectData></BaseObject>");
+    const smart_ptr<I_TableEx> loaded = MakeTable(source, "loaded");
+    for (const Column& column : columns) AddColumn(loaded, column);
+    EXPECT_EQ(CodeOf([&] { source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8"); }), err::kValueError);
+    EXPECT_EQ(Rows(loaded), (std::vector<Row>{{i64(5), Cell{}}}));
+}
+
+// A stream onto a disk that fills up after `room` bytes; it notes whether the table was being
+// walked when the disk ran full.
+class FullDisk final : public Unknown_Imp<I_FileIterator> {
+public:
+    FullDisk(u64 room, const smart_ptr<I_TableEx>& table) : mRoom(room), mTable(table) {}
+
+    bool walkingWhenFull = false;
+    int failures = 0;
+
+    smart_ptr<I_FileIterator> Clone() const override { return nullptr; }
+    void DropPage() override {}
+    smart_ptr<I_File> get_File() const override { return nullptr; }
+    u64 get_Pos() const override { return mPos; }
+    void put_Pos(u64 position) override { mPos = position; }
+    bool get_EOF() const override { return true; }
+    void SeekToBegin() override { mPos = 0; }
+    void SeekToEnd() override {}
+    void MoveBack(u64 count) override { mPos -= count; }
+    void MoveForward(u64 count) override { mPos += count; }
+    void Flush() override {}
+    u32 Read(void*, u32) override { return 0; }
+    u32 Write(const void*, u32 count) override {
+        if (mPos + count > mRoom) {
+            // The first failure counts; the writer may try once more to save what it has.
+            if (++failures == 1) walkingWhenFull = mTable->get_Mark();
+            throw xException(0x59506, "disk full");
+        }
+        mPos += count;
+        return count;
+    }
+    PageHandle LockPage(u32, bool) override { return {}; }
+    void UnlockPage() override {}
+    bool get_CanRead() const override { return false; }
+    bool get_CanWrite() const override { return true; }
+    void Truncate(u64) override {}
+
+private:
+    u64 mRoom;
+    u64 mPos = 0;
+    smart_ptr<I_TableEx> mTable;
+};
+
 TEST_F(SmallTable, AFailingWriteEndsTheDumpWithTheErrorAndLowersTheWalkMark) {
-    // A full disk: the records do not fit, and the dump must not look complete.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // The records do not fit, and the dump must not look complete.
     for (int i = 0; i < 20000; ++i) AddRow(table, columns, {i64(i), std::u16string(u"0123456789abcdefghij")});
-    const smart_ptr<I_Location> full = smart_ptr<I_Location>(CreateDiskLocation(std::string("/dev/full")).get());
-    EXPECT_NE(
-        CodeOf([&] { source->DumpTable(table, full, kDumpXml, kDumpStructureAndRecords, true, kLineEndLf, "UTF-8"); }),
-        0u);
+    const smart_ptr<FullDisk> disk = make_counted<FullDisk>(200000, table);
+    const smart_ptr<Dumper_XML_Table> dumper = make_counted<Dumper_XML_Table>(
+        smart_ptr<I_FileIterator>(disk.get()), kDumpStructureAndRecords, true, kLineEndLf, "UTF-8");
+    EXPECT_EQ(CodeOf([&] { dumper->DoDump(make_counted<Dumpable_XML_Table>(table)); }), 0x59506u);
+    EXPECT_TRUE(disk->walkingWhenFull);
     EXPECT_FALSE(table->get_Mark());
 }
 
@@ -283,6 +356,7 @@ TEST_F(DumpTest, TheDescriptionCarriesFlagsSizesFormulasStylesAndTheTablesOwnLoc
     AddColumn(table, {"key", kTypeString, 12, kFieldUnique});
     AddColumn(table, {"words", kTypeText, 0, kFieldNullable | kFieldByWords | kFieldCompressed});
     AddColumn(table, {"raw", kTypeFixedBinary, 6});
+    AddColumn(table, {"serial", kTypeOID, 0, kFieldNoFlags});
     table->get_Field(String("key"))->put_IndexStyle(source->get_IndexStyle(String("style")));
     smart_ptr<PropertyContainer> formula = make_counted<PropertyContainer>();
     // Quotes, markup, a TAB and line ends: every chunk the parser hands over belongs to it.
@@ -318,6 +392,7 @@ TEST_F(DumpTest, TheDescriptionCarriesFlagsSizesFormulasStylesAndTheTablesOwnLoc
     EXPECT_EQ(query_interface<I_FldBlob>(words)->get_SegmentSize(),
               query_interface<I_FldBlob>(table->get_Field(String("words")))->get_SegmentSize());
     EXPECT_EQ(loaded->get_Field(String("raw"))->get_MaxLength(), 6u);
+    EXPECT_EQ(loaded->get_Field(String("serial"))->get_Type(), kTypeOID);
     const smart_ptr<I_Field> shown = loaded->get_Field(String("shown"));
     EXPECT_TRUE(shown->get_IsMethod());
     EXPECT_EQ(shown->get_MethodText(), method);

@@ -111,12 +111,43 @@ TEST_F(RecordLoad, AForeignKeyOntoAnIdentityFieldTravelsLikeAPointer) {
     FillObjectPtrField(buyer, smart_ptr<I_FieldEx>(tmpPtr));
     // The people got RecIDs 1 and 2, which their identity field holds.
     EXPECT_EQ(Column(buyer), (std::vector<i64>{2, 1}));
-    EXPECT_EQ(CodeOf([&] { CheckTranslatedPointers(orders); }), 0u);
+    EXPECT_EQ(CodeOf([&] { EndDeferredPointerChecks(orders, true); }), 0u);
 
     // A pointer onto a record the dump did not hold is a pointer without key.
     Load(orders, "<Record><f n=\"RecID\">3</f><f n=\"buyer\">55</f><f n=\"tag\">23</f></Record>");
     FillObjectPtrField(buyer, smart_ptr<I_FieldEx>(buyer->get_TmpPartner().get_Field()));
     EXPECT_EQ(CodeOf([&] { CheckTranslatedPointers(orders); }), err::kPointerWithoutKey);
+    EXPECT_EQ(CodeOf([&] { EndDeferredPointerChecks(orders, true); }), err::kPointerWithoutKey);
+}
+
+TEST_F(RecordLoad, AForeignKeyTakesItsPointersBeforeItsKeysAndChecksThemAtTheEnd) {
+    const smart_ptr<I_TableEx> cities = MakeTable(database, "cities");
+    const smart_ptr<I_FieldEx> code = AddColumn(cities, {"code", kTypeLong, 0, kFieldUnique});
+    const smart_ptr<I_TableEx> streets = MakeTable(database, "streets");
+    const smart_ptr<I_FieldEx> city = AddColumn(streets, {"city", kTypeLong, 0, kFieldNullable | kFieldIndexed});
+    database->CreateLink(
+        String("in"), kLinkOnValues,
+        smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(smart_ptr<I_Unknown>(code.get()),
+                                                                    smart_ptr<I_Unknown>(city.get()),
+                                                                    kOnDeletionSetNull, kOnUpdateCascade)
+                                           .get()),
+        false, true);
+
+    // The referring records come first, as a dump of the tables in that order has them.
+    Load(streets,
+         "<Record><f n=\"RecID\">1</f><f n=\"city\">30</f></Record>"
+         "<Record><f n=\"RecID\">2</f><f n=\"city\">31</f></Record>");
+    Load(cities, "<Record><f n=\"RecID\">1</f><f n=\"code\">30</f></Record>");
+    EXPECT_EQ(CodeOf([&] { EndDeferredPointerChecks(streets, true); }), err::kPointerWithoutKey);
+    // The checks are back, whatever the verdict.
+    EXPECT_EQ(CodeOf([&] { AddRow(streets, {{"city", kTypeLong}}, {i64(99)}); }), err::kDeletionRestricted);
+
+    Load(streets, "<Record><f n=\"RecID\">3</f><f n=\"city\">32</f></Record>");
+    Load(cities,
+         "<Record><f n=\"RecID\">2</f><f n=\"code\">31</f></Record>"
+         "<Record><f n=\"RecID\">3</f><f n=\"code\">32</f></Record>");
+    EXPECT_EQ(CodeOf([&] { EndDeferredPointerChecks(streets, true); }), 0u);
+    EXPECT_EQ(Column(city), (std::vector<i64>{30, 31, 32}));
 }
 
 TEST_F(RecordLoad, ATargetDescribedLaterIsSetOnceTheTablesExist) {
