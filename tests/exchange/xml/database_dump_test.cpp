@@ -85,7 +85,7 @@ protected:
             {"day", kTypeDate, 0},       {"clock", kTypeTime, 0},    {"moment", kTypeDateTime, 0},
             {"s", kTypeString, 20},      {"vc", kTypeVarChar, 100},  {"txt", kTypeText, 0},
             {"fb", kTypeFixedBinary, 4}, {"vb", kTypeVarBinary, 10}, {"blob", kTypeBLOB, 0},
-            {"pic", kTypePicture, 0},
+            {"pic", kTypePicture, 0},    {"serial", kTypeOID, 0},
         };
         for (const auto& c : columns) Field(kinds, c.name, c.type, kFieldNullable, c.length);
         Add(kinds, {"1",
