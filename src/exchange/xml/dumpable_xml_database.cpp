@@ -177,6 +177,16 @@ void DropTmpFields(const smart_ptr<I_TableEx>& table) {
     }
 }
 
+// The links a dump carries: the temporary ones, which the SQL layer makes for its joins, are
+// no part of the database's schema, and a load would make them lasting.
+std::vector<smart_ptr<I_Link>> StoredLinks(const I_DatabaseEx& database) {
+    std::vector<smart_ptr<I_Link>> links;
+    for (u32 i = 1, n = database.get_LinkCount(); i <= n; ++i)
+        if (smart_ptr<I_Link> link = database.get_LinkAt(i); link && !link->get_IsTemporary())
+            links.push_back(std::move(link));
+    return links;
+}
+
 bool HasIdentityKey(const I_LinkOnValues& values) {
     for (u16 pair = 1, n = values.get_FieldCount(); pair <= n; ++pair)
         if (const smart_ptr<I_Field> key = values.get_KeyField(pair); key && key->get_AutoInc()) return true;
@@ -211,9 +221,9 @@ void Dumpable_XML_Database::WriteDescription(const smart_ptr<I_Dumper>& dumper) 
     WriteElement("BaseObjectCount", i32(db.get_TableCount()));
     for (u32 i = 1, n = db.get_TableCount(); i <= n; ++i)
         make_counted<Dumpable_XML_Table>(db.get_UserTableAt(i))->WriteDescription(dumper);
-    WriteElement("LinkCount", i32(db.get_LinkCount()));
-    for (u32 i = 1, n = db.get_LinkCount(); i <= n; ++i)
-        make_counted<Dumpable_XML_Link>(db.get_LinkAt(i))->WriteDescription(dumper);
+    const std::vector<smart_ptr<I_Link>> links = StoredLinks(db);
+    WriteElement("LinkCount", i32(links.size()));
+    for (const smart_ptr<I_Link>& link : links) make_counted<Dumpable_XML_Link>(link)->WriteDescription(dumper);
 
     WriteElement("ViewCount", i32(db.get_ViewCount()));
     for (u32 i = 1, n = db.get_ViewCount(); i <= n; ++i) {
@@ -304,8 +314,7 @@ void Dumpable_XML_Database::WriteData(const smart_ptr<I_Dumper>& dumper) {
     IndentScope indent(dumper);
     for (u32 i = 1, n = db.get_TableCount(); i <= n; ++i)
         make_counted<Dumpable_XML_Table>(db.get_UserTableAt(i))->WriteData(dumper);
-    for (u32 i = 1, n = db.get_LinkCount(); i <= n; ++i)
-        make_counted<Dumpable_XML_Link>(db.get_LinkAt(i))->WriteData(dumper);
+    for (const smart_ptr<I_Link>& link : StoredLinks(db)) make_counted<Dumpable_XML_Link>(link)->WriteData(dumper);
 }
 
 // ---------------------------------------------------------------- reading

@@ -75,6 +75,28 @@ TEST_F(LinkDump, PairsStandOneALineLeftFirstAndOnlyForALinkThatHasThem) {
     EXPECT_EQ(Reading(target), Reading(source));
 }
 
+TEST_F(LinkDump, ATemporaryLinkStaysOutOfTheDump) {
+    Binary(source, "lasting", left, right, kManyRecords, kManyRecords)->LinkRecords(RecIDPair{1, 1});
+    source.db
+        ->CreateLink(String("passing"), kLinkBinary,
+                     smart_ptr<I_PropertyContainer>(
+                         Create_Binary_Link_Properties(smart_ptr<I_Unknown>(static_cast<I_Table*>(left.get())),
+                                                       smart_ptr<I_Unknown>(static_cast<I_Table*>(right.get())),
+                                                       kManyRecords, kManyRecords, kOnDeletionSetNull, kStorageDefault)
+                             .get()),
+                     true, true)
+        ->LinkRecords(RecIDPair{2, 3});
+    DumpOf(source, "links.xml");
+    const std::string text = Bytes("links.xml");
+    EXPECT_EQ(text.find("passing"), std::string::npos);
+    EXPECT_NE(text.find("<LinkCount>1</LinkCount>"), std::string::npos);
+
+    SqlDb target;
+    ASSERT_EQ(LoadText(text, target), 0u);
+    ASSERT_EQ(target.db->get_LinkCount(), 1u);
+    EXPECT_EQ(target.db->get_LinkAt(1)->get_Name(), String("lasting"));
+}
+
 TEST_F(LinkDump, PairsAreReadByPositionAndAStrayRecIDIsRefused) {
     const smart_ptr<I_Link> pairs = Binary(source, "pairs", left, right, kManyRecords, kOneRecord);
     pairs->LinkRecords(RecIDPair{1, 3});
