@@ -169,6 +169,10 @@ TEST_F(ShopDump, LoadsIntoAClosedDatabaseWithEveryValueLinkAndObjectAndNoTrigger
         AddOrderAndNote(target);
         EXPECT_EQ(Variable("@fired"), 1);
         EXPECT_EQ(Variable("@noted"), 77);
+        // The view reads the loaded records, and its trigger takes the rows written to it.
+        EXPECT_EQ(target.sql->SqlSelect(String("SELECT tag FROM cheap"))->get_RecordCount(), 2u);
+        target.Run("INSERT INTO cheap (tag) VALUES (5)");
+        EXPECT_EQ(Variable("@viewed"), 1);
         target = Reopened(target, name.c_str());
         AddOrderAndNote(target);
         EXPECT_EQ(Variable("@fired"), 2);
