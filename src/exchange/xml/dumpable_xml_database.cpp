@@ -392,8 +392,10 @@ void Dumpable_XML_Database::OnStart(i32 id, const UChar** attributes) {
             mCurrent = kNoElement;
             break;
         case kBinaryLinkData:
+            // Only a binary link keeps pairs; a link of another kind under the name takes none.
             if (const smart_ptr<I_Link> link =
-                    mDatabase->get_Link(String(RequireAttributeAt(attributes, 0, "BinaryLinkData")))) {
+                    mDatabase->get_Link(String(RequireAttributeAt(attributes, 0, "BinaryLinkData")));
+                link && link->get_LinkType() == kLinkBinary) {
                 const smart_ptr<Dumpable_XML_Link> handler = make_counted<Dumpable_XML_Link>(link);
                 handler->PrepareLinkDataLoad();
                 Push(handler.get());

@@ -172,6 +172,16 @@ TEST_F(LinkDump, TheNameAttributeNamesTheLinkAndAnUnknownKindMakesNone) {
         EXPECT_EQ(target.db->get_LinkCount(), 0u);
         EXPECT_EQ(target.Table("Rights")->get_RecordCount(), 3u);
     }
+
+    // Pairs named after a link of another kind are passed over.
+    Pointer(right, left, "toLeft");
+    query_interface<I_Link>(right->get_Field(String("toLeft")))->put_Name(String("toLeft"));
+    DumpOf(source, "links.xml");
+    ASSERT_EQ(LoadText(Edited("<BinaryLinkData Name=\"pairs\">", "<BinaryLinkData Name=\"toLeft\">"), target), 0u);
+    std::vector<std::string> expected = Reading(source);
+    for (std::string& line : expected)
+        if (line.rfind("link pairs", 0) == 0) line.erase(line.find(" 10-300"), 7);
+    EXPECT_EQ(Reading(target), expected);
 }
 
 }  // namespace
