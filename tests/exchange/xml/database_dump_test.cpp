@@ -63,12 +63,12 @@ protected:
         Add(notes, {"7", "5"});
         Add(notes, {"8", "3"});
         Add(notes, {"9", nullptr});
-        ForeignKey(source, "byCode", code, orderCode);
-        ForeignKey(source, "byPid", pid, person);
-        const smart_ptr<I_Link> likes = Binary(source, "likes", orders, persons, kManyRecords, kManyRecords);
+        ForeignKey(*source.db, "byCode", code, orderCode);
+        ForeignKey(*source.db, "byPid", pid, person);
+        const smart_ptr<I_Link> likes = Binary(*source.db, "likes", orders, persons, kManyRecords, kManyRecords);
         likes->put_LinkOwner(smart_ptr<I_Table>(persons.get()));
         for (const RecIDPair& pair : {RecIDPair{2, 5}, RecIDPair{2, 3}, RecIDPair{5, 1}}) likes->LinkRecords(pair);
-        const smart_ptr<I_Link> mentor = Binary(source, "mentor", persons, persons, kOneRecord, kManyRecords);
+        const smart_ptr<I_Link> mentor = Binary(*source.db, "mentor", persons, persons, kOneRecord, kManyRecords);
         mentor->put_LinkOwner(nullptr);
         for (const RecIDPair& pair : {RecIDPair{5, 1}, RecIDPair{5, 3}}) mentor->LinkRecords(pair);
 
@@ -322,7 +322,7 @@ TEST_F(DumpNames, AGeneratedLinkNameNeverBlocksADumpedOne) {
     const smart_ptr<I_TableEx> b = Table(source, "B");
     Field(a, "tag", kTypeLong);
     Field(b, "tag", kTypeLong);
-    const smart_ptr<I_Link> binary = Binary(source, "Link_1", a, b, kManyRecords, kManyRecords);
+    const smart_ptr<I_Link> binary = Binary(*source.db, "Link_1", a, b, kManyRecords, kManyRecords);
     query_interface<I_Link>(Pointer(a, b, "toB"))->put_Name(String("fromA"));
     query_interface<I_Link>(Pointer(b, a, "toA"))->put_Name(String("fromB"));
     Field(Table(source, "Link_2"), "tag", kTypeLong);

@@ -50,8 +50,8 @@ private:
 };
 
 TEST_F(LinkDump, PairsStandOneALineLeftFirstAndOnlyForALinkThatHasThem) {
-    const smart_ptr<I_Link> pairs = Binary(source, "pairs", left, right, kManyRecords, kManyRecords);
-    Binary(source, "unused", left, right, kManyRecords, kManyRecords);
+    const smart_ptr<I_Link> pairs = Binary(*source.db, "pairs", left, right, kManyRecords, kManyRecords);
+    Binary(*source.db, "unused", left, right, kManyRecords, kManyRecords);
     for (const RecID r : {5, 1, 3}) pairs->LinkRecords(RecIDPair{2, r});
     pairs->LinkRecords(RecIDPair{3, 1});
     DumpOf(source, "links.xml");
@@ -76,16 +76,8 @@ TEST_F(LinkDump, PairsStandOneALineLeftFirstAndOnlyForALinkThatHasThem) {
 }
 
 TEST_F(LinkDump, ATemporaryLinkStaysOutOfTheDump) {
-    Binary(source, "lasting", left, right, kManyRecords, kManyRecords)->LinkRecords(RecIDPair{1, 1});
-    source.db
-        ->CreateLink(String("passing"), kLinkBinary,
-                     smart_ptr<I_PropertyContainer>(
-                         Create_Binary_Link_Properties(smart_ptr<I_Unknown>(static_cast<I_Table*>(left.get())),
-                                                       smart_ptr<I_Unknown>(static_cast<I_Table*>(right.get())),
-                                                       kManyRecords, kManyRecords, kOnDeletionSetNull, kStorageDefault)
-                             .get()),
-                     true, true)
-        ->LinkRecords(RecIDPair{2, 3});
+    Binary(*source.db, "lasting", left, right, kManyRecords, kManyRecords)->LinkRecords(RecIDPair{1, 1});
+    Binary(*source.db, "passing", left, right, kManyRecords, kManyRecords, true)->LinkRecords(RecIDPair{2, 3});
     DumpOf(source, "links.xml");
     const std::string text = Bytes("links.xml");
     EXPECT_EQ(text.find("passing"), std::string::npos);
@@ -98,7 +90,7 @@ TEST_F(LinkDump, ATemporaryLinkStaysOutOfTheDump) {
 }
 
 TEST_F(LinkDump, PairsAreReadByPositionAndAStrayRecIDIsRefused) {
-    const smart_ptr<I_Link> pairs = Binary(source, "pairs", left, right, kManyRecords, kOneRecord);
+    const smart_ptr<I_Link> pairs = Binary(*source.db, "pairs", left, right, kManyRecords, kOneRecord);
     pairs->LinkRecords(RecIDPair{1, 3});
     pairs->LinkRecords(RecIDPair{2, 5});
     DumpOf(source, "links.xml");
@@ -159,7 +151,7 @@ TEST_F(LinkDump, ALinkOnSeveralPairsAndAnObjectPtrLinkKeepTheirFieldsNamesAndRul
 }
 
 TEST_F(LinkDump, TheNameAttributeNamesTheLinkAndAnUnknownKindMakesNone) {
-    const smart_ptr<I_Link> pairs = Binary(source, "pairs", left, right, kOneRecord, kManyRecords);
+    const smart_ptr<I_Link> pairs = Binary(*source.db, "pairs", left, right, kOneRecord, kManyRecords);
     pairs->LinkRecords(RecIDPair{1, 3});
     DumpOf(source, "links.xml");
 
