@@ -104,8 +104,9 @@ protected:
     bool TakeDumper(const smart_ptr<I_Dumper>& dumper) noexcept;
 
     // One value element on a line of its own: indentation, start tag, value, end tag, line end.
-    // Text values are escaped once here (`String::addXmlEncoding`), so a writer passes them as
-    // they are; numbers are written in decimal.
+    // UTF-16 values are escaped once here (`String::addXmlEncoding`), so a writer passes them as
+    // they are; 8-bit values are the writer's own ASCII words and go out unchanged; numbers are
+    // written in decimal.
     void WriteElement(const char* name, const char* value);
     void WriteElement(const char* name, u32 value);
     void WriteElement(const char* name, i32 value);

@@ -305,6 +305,34 @@ TEST(XmlFrame, WritesTheDocumentFrameByEncodingFormattingAndLineEnd) {
             << c.encoding << " formatted " << c.formatted << " line end " << c.lineEnd;
 }
 
+TEST(XmlFrame, TheMarkOfAnEncodingIsWrittenWhereTheStreamStands) {
+    const std::pair<const char*, std::string_view> cases[] = {
+        {"", "\xFF\xFE"sv},
+        {"utf-16", "\xFF\xFE"sv},
+        {"UTF16", "\xFF\xFE"sv},
+        {"UTF-32", "\xFF\xFE\x00\x00"sv},
+        {"utf32", "\xFF\xFE\x00\x00"sv},
+        {"Utf-8", "\xEF\xBB\xBF"sv},
+        {"UTF7", "+/v8-"sv},
+        {"scsu", "\x0E\xFE\xFF"sv},
+        {"BOCU-1", "\xFB\xEE\x28"sv},
+        {"UTF-EBCDIC", "\xDD\x73\x66\x73"sv},
+        {"UTF-16LE", ""sv},
+        {"utf16le", ""sv},
+        {"UTF-16BE", ""sv},
+        {"UTF-8 ", ""sv},
+        {"ISO-8859-1", ""sv},
+    };
+    for (const auto& [name, mark] : cases) {
+        MemoryFile file("ab");
+        smart_ptr<I_FileIterator> stream = file.Stream();
+        stream->put_Pos(1);
+        EXPECT_EQ(GetFileSignatureForEncoding(String(name), stream), mark.size()) << name;
+        EXPECT_EQ(stream->get_Pos(), 1 + mark.size()) << name;
+        EXPECT_EQ(file.Bytes().substr(1, mark.size()), mark) << name;
+    }
+}
+
 TEST(XmlFrame, DataKindChoosesThePartsAndAnyOtherIsRefusedBeforeAByte) {
     const std::string structure = DumpDatabase(SmallDescription, SmallData, kDumpStructure, false, 0, "UTF-8");
     EXPECT_NE(structure.find("<Table"), std::string::npos);

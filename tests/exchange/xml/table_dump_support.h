@@ -14,8 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "database/object/database_doubles.h"
-#include "database/storage/storage_place.h"
+#include "database/copy/copy_fixture.h"
 #include "kor/blob.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
@@ -143,21 +142,13 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Databases on disk with their own schema tables, one folder per test.
-class DumpTest : public testing::Test {
+// Databases on disk with their own schema tables, one folder per test, as the copy tests make
+// them.
+class DumpTest : public CopyTest {
 protected:
-    smart_ptr<DatabaseWithTriggers> MakeDatabase(const char* name) {
-        smart_ptr<DatabaseWithTriggers> database = make_counted<DatabaseWithTriggers>();
-        database->MakeSchema();
-        database->put_Location(place.Location(name));
-        database->Create();
-        return database;
-    }
     static smart_ptr<I_TableEx> MakeTable(const smart_ptr<DatabaseWithTriggers>& database, const char* name) {
-        return database->CreateTableEx(String(name), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        return Table(database, name);
     }
-
-    StoragePlace place;
 };
 
 }  // namespace kor::test

@@ -37,6 +37,8 @@ const std::vector<Column> kEveryType = {
     {"data", kTypeBLOB},
     {"body", kTypeText},
     {"image", kTypePicture},
+    // A name may hold anything after its first letter, controls and markup included.
+    {"odd \"<&>'\x01\t\n name", kTypeLong},
 };
 
 Bytes Pattern(size_t size, u8 seed) {
@@ -75,7 +77,8 @@ std::vector<Row> EveryTypeRows() {
                          Bytes{0xDE, 0xAD, 0xBE, 0xEF, 0x00},
                          Pattern(5000, 3),
                          LongText(),
-                         Pattern(700, 9)};
+                         Pattern(700, 9),
+                         i64(-1)};
     Row awkward = typical;
     awkward[0] = i64(0);
     awkward[6] = i64(2147483647);
@@ -237,6 +240,20 @@ TEST_F(SmallTable, AValueItsFieldCannotReadEndsTheLoadAndTheRecordsBeforeItStay)
     for (const Column& column : columns) AddColumn(loaded, column);
     EXPECT_EQ(CodeOf([&] { source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8"); }), err::kValueError);
     EXPECT_EQ(Rows(loaded), (std::vector<Row>{{i64(5), Cell{}}}));
+}
+
+TEST_F(SmallTable, AFieldNameThatIsNoIdentifierEndsTheLoadAndTheFieldsBeforeItStay) {
+    WriteFile(path,
+              "<BaseObject><BaseObjectDesc Name=\"x\">"
+              "<FieldDesc Name=\"fine\"><Type>Long</Type><Nullable>1</Nullable></FieldDesc>"
+              "<FieldDesc Name=\"9lives\"><Type>Long</Type></FieldDesc>"
+              "<FieldDesc Name=\"never\"><Type>Long</Type></FieldDesc>"
+              "</BaseObjectDesc></BaseObject>");
+    const smart_ptr<I_TableEx> loaded = MakeTable(source, "loaded");
+    EXPECT_EQ(CodeOf([&] { loaded->LoadDump(dump, kDumpXml, "UTF-8"); }), err::kInvalidFieldName);
+    ASSERT_EQ(loaded->get_FieldCount(), 1u);
+    EXPECT_EQ(loaded->get_Field(u16(1))->get_Name().toUTF8(), "fine");
+    EXPECT_TRUE(loaded->get_Field(u16(1))->get_Nullable());
 }
 
 // A stream onto a disk that fills up after `room` bytes; it notes whether the table was being

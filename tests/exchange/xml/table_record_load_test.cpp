@@ -9,7 +9,6 @@
 #include "exchange/xml/dumper_xml.h"
 #include "exchange/xml/table_dump_support.h"
 #include "frame/error_codes.h"
-#include "kshared/props/link_properties.h"
 
 namespace kor::test {
 namespace {
@@ -22,10 +21,7 @@ protected:
         AddColumn(owners, {"tag", kTypeLong});
         pets = MakeTable(database, "pets");
         AddColumn(pets, {"tag", kTypeLong});
-        smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
-        properties->Add(new Prop_Target(smart_ptr<I_Unknown>(static_cast<I_Table*>(owners.get()))));
-        properties->Add(new Prop_OnDeletion(kOnDeletionSetNull));
-        owner = pets->AddFieldEx(String("owner"), kTypeObjectPtr, kFieldNullable | kFieldIndexed, properties);
+        owner = Pointer(pets, owners, "owner");
     }
 
     // Loads `data` (the inside of a "BaseObjectData") into `table` after `PrepareRecordLoad`.
@@ -47,7 +43,6 @@ protected:
             values.push_back(field->get_IsNull() ? kNull : field->get_Value()->get_LLong());
         return values;
     }
-    static constexpr i64 kNull = -1;
 
     smart_ptr<DatabaseWithTriggers> database;
     smart_ptr<I_TableEx> owners, pets;
@@ -91,13 +86,7 @@ TEST_F(RecordLoad, AForeignKeyOntoAnIdentityFieldTravelsLikeAPointer) {
     const smart_ptr<I_TableEx> orders = MakeTable(database, "orders");
     const smart_ptr<I_FieldEx> buyer = AddColumn(orders, {"buyer", kTypeULong, 0, kFieldNullable | kFieldIndexed});
     AddColumn(orders, {"tag", kTypeLong});
-    database->CreateLink(
-        String("bought"), kLinkOnValues,
-        smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(smart_ptr<I_Unknown>(id.get()),
-                                                                    smart_ptr<I_Unknown>(buyer.get()),
-                                                                    kOnDeletionSetNull, kOnUpdateCascade)
-                                           .get()),
-        false, true);
+    ForeignKey(database, "bought", id, buyer);
 
     Load(people,
          "<Record><f n=\"RecID\">7</f><f n=\"tag\">1</f></Record>"
@@ -125,13 +114,7 @@ TEST_F(RecordLoad, AForeignKeyTakesItsPointersBeforeItsKeysAndChecksThemAtTheEnd
     const smart_ptr<I_FieldEx> code = AddColumn(cities, {"code", kTypeLong, 0, kFieldUnique});
     const smart_ptr<I_TableEx> streets = MakeTable(database, "streets");
     const smart_ptr<I_FieldEx> city = AddColumn(streets, {"city", kTypeLong, 0, kFieldNullable | kFieldIndexed});
-    database->CreateLink(
-        String("in"), kLinkOnValues,
-        smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(smart_ptr<I_Unknown>(code.get()),
-                                                                    smart_ptr<I_Unknown>(city.get()),
-                                                                    kOnDeletionSetNull, kOnUpdateCascade)
-                                           .get()),
-        false, true);
+    ForeignKey(database, "in", code, city);
 
     // The referring records come first, as a dump of the tables in that order has them.
     Load(streets,
