@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         RegisterSearchWorkloads();
         RegisterLinkWorkloads();
         RegisterExchangeWorkloads();
+        RegisterExchangeXmlWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

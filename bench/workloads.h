@@ -32,6 +32,7 @@ void RegisterSetOperationWorkloads();
 void RegisterSearchWorkloads();
 void RegisterLinkWorkloads();
 void RegisterExchangeWorkloads();
+void RegisterExchangeXmlWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.

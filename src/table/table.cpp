@@ -22,8 +22,6 @@ namespace kor {
 
 namespace {
 
-[[noreturn]] void NotAvailable(const char* what) { throw xFeatureError(err::kFeatureNotSupported, String(what)); }
-
 template <class Interface>
 Interface* As(I_Unknown* object) {
     return object != nullptr ? static_cast<Interface*>(object->QueryInterface(Interface::kIID)) : nullptr;
@@ -288,11 +286,26 @@ u32 Table::Import(u32 kind, const smart_ptr<I_Location>& location, const smart_p
 }
 
 // ---------------------------------------------------------------------------------------------
-// What this table does not do yet: each refuses with the unsupported-feature error.
+// Dumps of one table: its database writes and reads them, by the kinds it knows.
 
-void Table::Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) {
-    NotAvailable("Dump");
+namespace {
+
+smart_ptr<I_Database> DatabaseForDump(const Table& table, const char* operation) {
+    smart_ptr<I_Database> database = table.get_Database();
+    if (!database) throw xInternalError(err::kNullArgument, operation);
+    return database;
 }
-void Table::LoadDump(const smart_ptr<I_Location>&, EDumpKind, const char*) { NotAvailable("LoadDump"); }
+
+}  // namespace
+
+void Table::Dump(const smart_ptr<I_Location>& location, EDumpKind kind, EDumpData data, bool formatted,
+                 ELineEnd lineEnd, const char* encoding) {
+    DatabaseForDump(*this, "Table::Dump")
+        ->DumpTable(smart_ptr<I_Table>(this), location, kind, data, formatted, lineEnd, encoding);
+}
+
+void Table::LoadDump(const smart_ptr<I_Location>& location, EDumpKind kind, const char* encoding) {
+    DatabaseForDump(*this, "Table::LoadDump")->LoadDumpTable(smart_ptr<I_Table>(this), location, kind, encoding);
+}
 
 }  // namespace kor

@@ -22,9 +22,11 @@ void RequireXml(EDumpKind kind) {
     if (kind != kDumpXml) throw xFeatureError(err::kUnknownDumpKind, String(std::to_string(unsigned(kind)).c_str()));
 }
 
-smart_ptr<I_Table> RequireTable(const smart_ptr<I_Table>& table, const char* operation) {
-    if (!table) throw xInternalError(err::kNullArgument, operation);
-    return table;
+// The table handler reads and writes through the engine's side of a table.
+smart_ptr<I_TableEx> RequireTable(const smart_ptr<I_Table>& table, const char* operation) {
+    smart_ptr<I_TableEx> engineTable = query_interface<I_TableEx>(table);
+    if (!engineTable) throw xInternalError(err::kNullArgument, operation);
+    return engineTable;
 }
 
 }  // namespace
@@ -48,7 +50,15 @@ void Database_imp::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I
         DumpFile file(dump, DumpFile::Use::kOpen);
         auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
         auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), String(encoding));
-        dumper->Load(handler);
+        // However the load ends, the database is left without temporary fields, with its
+        // triggers awake and its foreign keys checking.
+        try {
+            dumper->Load(handler);
+        } catch (...) {
+            handler->EndLoad(true);
+            throw;
+        }
+        handler->EndLoad(false);
         file.Finish();
     }
     Flush();

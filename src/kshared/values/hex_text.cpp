@@ -46,6 +46,12 @@ String DataToHexString(const u8* data, u32 length, bool lineBreaks, u32 indentat
 
 std::vector<u8> DataFromHexString(std::u16string_view text) {
     std::vector<u8> bytes;
+    DataFromHexString(text, bytes);
+    return bytes;
+}
+
+void DataFromHexString(std::u16string_view text, std::vector<u8>& bytes) {
+    bytes.clear();
     bytes.reserve(text.size() / 2);
     int high = -1;
     for (const char16_t c : text) {
@@ -60,7 +66,6 @@ std::vector<u8> DataFromHexString(std::u16string_view text) {
         }
     }
     if (high >= 0) throw xValueError(err::kValueError, std::u16string(text).c_str(), u"hexadecimal");
-    return bytes;
 }
 
 }  // namespace kor

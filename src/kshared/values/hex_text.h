@@ -17,5 +17,8 @@ KSHARED_API void AppendHex(const u8* data, u32 length, std::u16string& out);
 // them, an empty text for no bytes. Any other character or an odd count of digits throws
 // `err::kValueError` with the text.
 KSHARED_API std::vector<u8> DataFromHexString(std::u16string_view text);
+// The same into `bytes`, which is emptied first and keeps its room: a reader of many values
+// reuses one buffer.
+KSHARED_API void DataFromHexString(std::u16string_view text, std::vector<u8>& bytes);
 
 }  // namespace kor

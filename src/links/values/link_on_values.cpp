@@ -14,6 +14,7 @@
 #include "kshared/values/value.h"
 #include "links/cascade_deletion.h"
 #include "links/conversion/link_conversion.h"
+#include "links/link_field_checks.h"
 
 namespace kor {
 
@@ -473,7 +474,7 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
             }
         }
     }
-    if (!ptrSide) return true;
+    if (!ptrSide || mHoldPointerChecks) return true;
 
     // A record being added is judged by the values being written, any other by those it will
     // hold: the changed fields' new values and the others' stored ones.
@@ -505,6 +506,19 @@ void Link_On_Values_Base::UpdateLinkedRecords(RecID rec, const smart_ptr<I_Table
     const Tuple values = RuleValues(mOnUpdate, newKey);
     if (values.empty()) throw xConstraintError(err::kChangeRestricted);
     SetPointerValues(*found, values);
+}
+
+void Link_On_Values_Base::CheckStoredPointers() const {
+    FieldList keys(u32(mPairs.size()));
+    FieldList ptrs(u32(mPairs.size()));
+    for (const FieldPair& pair : mPairs) {
+        keys.AddItem(smart_ptr<I_Field>(pair.key));
+        ptrs.AddItem(smart_ptr<I_Field>(pair.ptr));
+    }
+    if (mPairs.size() == 1)
+        CheckExistingPointerValues(keys.get_Item(1), ptrs.get_Item(1));
+    else
+        CheckExistingPointerTuples(keys, ptrs);
 }
 
 // ---- Schema ----

@@ -77,6 +77,16 @@ public:
 
     void LoadProperties() override;
 
+    // While held, a pointer tuple being written is not judged against the keys, so that a load
+    // may bring pointer records before their key records; the other rules stay in force. The
+    // loader checks every stored pointer at once with `CheckStoredPointers` when all records
+    // are in.
+    void put_HoldPointerChecks(bool hold) noexcept { mHoldPointerChecks = hold; }
+    bool get_HoldPointerChecks() const noexcept { return mHoldPointerChecks; }
+    // `xLinkError` 0x81524 (pointer field, record, key field) for the first stored pointer
+    // tuple that names no key record.
+    void CheckStoredPointers() const;
+
     // I_Link2
     ELinkCardinality get_LeftType() const override { return kOneRecord; }
     u32 CountLinkedFromLeft(RecID key) override;
@@ -164,6 +174,7 @@ private:
     std::vector<FieldPair> mPairs;
     I_TableEx* mKeyTable;
     I_TableEx* mPtrTable;
+    bool mHoldPointerChecks = false;
 };
 
 // The link on one pair. Its pointer side counts as one when the pointer field is unique, and

@@ -89,18 +89,15 @@ TEST(DatabaseDumps, TheRefusalNamesTheKind) {
     }
 }
 
-TEST(DatabaseDumps, AnXmlDumpMakesItsFileAndClosesItWhenTheWriterFails) {
-    // Until the database and table levels come, they refuse after the document frame has begun;
-    // the file was made anew and is let go, whatever it held.
-    for (const int which : {0, 2}) {
-        SCOPED_TRACE(kOperations[which]);
-        DumpPlace at;
-        Write(at.path, "an older dump");
-        EXPECT_EQ(CodeOf(at.Operation(which, kDumpXml)), err::kFeatureNotSupported);
-        EXPECT_EQ(Contents(at.path).find("an older dump"), std::string::npos);
-        EXPECT_EQ(Contents(at.path).rfind("\xEF\xBB\xBF", 0), 0u) << "the frame of a UTF-8 dump begins with its mark";
-        EXPECT_TRUE(at.FileIsClosed());
-    }
+TEST(DatabaseDumps, AnXmlDumpWritesItsFileAnewAndClosesIt) {
+    DumpPlace at;
+    Write(at.path, "an older dump");
+    EXPECT_EQ(CodeOf(at.Operation(0, kDumpXml)), 0u);
+    const std::string written = Contents(at.path);
+    EXPECT_EQ(written.find("an older dump"), std::string::npos);
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF", 0), 0u) << "the frame of a UTF-8 dump begins with its mark";
+    EXPECT_NE(written.find("<DatabaseDesc"), std::string::npos) << written;
+    EXPECT_TRUE(at.FileIsClosed());
 }
 
 TEST(DatabaseDumps, AnUnknownDataKindIsRefusedBeforeTheFileIsTouched) {
@@ -119,21 +116,30 @@ TEST(DatabaseDumps, AnUnknownDataKindIsRefusedBeforeTheFileIsTouched) {
     }
 }
 
-TEST(DatabaseDumps, AnXmlLoadOpensTheDumpAndClosesItWhenTheReaderFails) {
-    for (const int which : {1, 3}) {
-        SCOPED_TRACE(kOperations[which]);
-        // A document of the operation's own root, which reaches the level that refuses.
-        const std::string document = which == 1 ? "<Database/>" : "<BaseObject><BaseObjectDesc/></BaseObject>";
-        DumpPlace at;
-        Write(at.path, document);
-        EXPECT_EQ(CodeOf(at.Operation(which, kDumpXml)), err::kFeatureNotSupported);
-        EXPECT_EQ(Contents(at.path), document);
-        EXPECT_TRUE(at.FileIsClosed());
+TEST(DatabaseDumps, AFailedDatabaseLoadLeavesItsDumpAsItWasAndClosed) {
+    DumpPlace at;
+    const std::string cut = "<Database><DatabaseDesc Name=\"x\"><DatabaseMode>4</Data";
+    Write(at.path, cut);
+    EXPECT_EQ(CodeOf(at.Operation(1, kDumpXml)), 0x87000u);
+    EXPECT_EQ(Contents(at.path), cut);
+    EXPECT_TRUE(at.FileIsClosed());
 
-        DumpPlace missing;
-        EXPECT_EQ(CodeOf(missing.Operation(which, kDumpXml)), err::kFileNotFound);
-        EXPECT_FALSE(std::filesystem::exists(missing.path));
-    }
+    DumpPlace missing;
+    EXPECT_EQ(CodeOf(missing.Operation(1, kDumpXml)), err::kFileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(missing.path));
+}
+
+TEST(DatabaseDumps, AFailedTableLoadLeavesItsDumpAsItWasAndClosed) {
+    DumpPlace at;
+    const std::string cut = "<BaseObject><BaseObjectData Name=\"items\"><Record>";
+    Write(at.path, cut);
+    EXPECT_EQ(CodeOf(at.Operation(3, kDumpXml)), 0x87000u);
+    EXPECT_EQ(Contents(at.path), cut);
+    EXPECT_TRUE(at.FileIsClosed());
+
+    DumpPlace missing;
+    EXPECT_EQ(CodeOf(missing.Operation(3, kDumpXml)), err::kFileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(missing.path));
 }
 
 TEST(DatabaseDumps, LoadingADumpGivesALocationOnlyToADatabaseWithoutOne) {

@@ -380,6 +380,30 @@ TEST_F(Staff, ChangingAKeyCarriesTheRecordsOwnPointerAlong) {
     EXPECT_EQ(IndexAndScan(*ptr, 2).first, std::vector<RecID>{chief});
 }
 
+TEST_F(PersonsAndOrders, HeldChecksLetPointersComeBeforeTheirKeysAndTheStoredCheckFindsAStray) {
+    Make(kOnDeletionRestrict, kOnUpdateRestrict);
+    auto& values = dynamic_cast<Link_On_Values_Base&>(*link);
+    values.put_HoldPointerChecks(true);
+    const RecID early = Add(*ptrs, {{ptr, 3}});
+    const RecID stray = Add(*ptrs, {{ptr, 9}});
+    // The other rules stay: a key that is referred to still may not change.
+    EXPECT_EQ(CodeOf([&] { Update(*keys, ada, {{id, 7}}); }), err::kDeletionRestricted);
+    Add(*keys, {{id, 3}});
+    values.put_HoldPointerChecks(false);
+
+    try {
+        values.CheckStoredPointers();
+        FAIL() << "a pointer without its key passed";
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kPointerWithoutKey);
+        EXPECT_NE(std::string(e.what()).find(std::to_string(stray)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(CodeOf([&] { Add(*ptrs, {{ptr, 9}}); }), err::kDeletionRestricted);
+    Update(*ptrs, stray, {{ptr, 2}});
+    EXPECT_EQ(CodeOf([&] { values.CheckStoredPointers(); }), 0u);
+    EXPECT_EQ(Stored(*ptr, early), Value(3));
+}
+
 // ---- the factory ----
 
 TEST_F(PersonsAndOrders, TheFactoryMakesALinkOfTheKindItsDescriptionNames) {
