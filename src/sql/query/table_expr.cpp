@@ -18,6 +18,7 @@
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/query/grouping.h"
 #include "sql/query/join_plan.h"
 #include "sql/query/query_expr.h"
@@ -319,6 +320,14 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSelection(SqlEnvironment& env, sm
 }
 
 void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
+    // An uncorrelated subquery of the clauses runs once in this run, whatever rows ask it.
+    SubqueryRun subqueries;
+    subqueries.Add(mWhere);
+    subqueries.Add(mHaving);
+    if (mSelectList)
+        for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
+            if (const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get()))
+                subqueries.Add(item->get_Expression());
     if (mResolveLate && mSingleJoin) {
         ExecuteDerivedJoin(*env, explain);
         return;
