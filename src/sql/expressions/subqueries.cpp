@@ -310,28 +310,33 @@ ENodeDataType ENode_QExpr::get_DataType() {
     return mDataType;
 }
 
-i32 ENode_QExpr::get_Long(RecID) {
+i32 ENode_QExpr::get_Long(RecID recID) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     return mIsNull ? 0 : static_cast<i32>(value->get_LLong());
 }
 
-i64 ENode_QExpr::get_LLong(RecID) {
+i64 ENode_QExpr::get_LLong(RecID recID) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     return mIsNull ? 0 : value->get_LLong();
 }
 
-double ENode_QExpr::get_Double(RecID) {
+double ENode_QExpr::get_Double(RecID recID) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     return mIsNull ? 0.0 : value->get_Double();
 }
 
-std::optional<String> ENode_QExpr::get_String(RecID, i32 limit) {
+std::optional<String> ENode_QExpr::get_String(RecID recID, i32 limit) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     if (mIsNull) return std::nullopt;
     return value->get_String(limit);
 }
 
-UChar* ENode_QExpr::CopyString(RecID, UChar* buffer, u32 capacity) {
+UChar* ENode_QExpr::CopyString(RecID recID, UChar* buffer, u32 capacity) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     if (buffer == nullptr || capacity == 0) return buffer;
     if (mIsNull) {
@@ -513,8 +518,14 @@ ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, sma
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
 
+void ENode_Pred_In_Subq::PositionOnRow(std::span<const RecID> rows) {
+    ENode_Pred_Primary_Sql::PositionOnRow(rows);
+    mSubquery.put_OuterJoinRow(rows);
+}
+
 i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     mIsNull = false;
+    mSubquery.put_OuterRecord(recID);
     const u32 width = get_ArgumentCount();
     const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
@@ -585,8 +596,14 @@ void ENode_Pred_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
     if (bound != nullptr) mBoundTest = MakeComparison(get_Child(1), MakeConstFromValue2(bound->Clone(true)), mOpCode);
 }
 
+void ENode_Pred_QuantCmp::PositionOnRow(std::span<const RecID> rows) {
+    ENode_Pred_Primary_Sql::PositionOnRow(rows);
+    mSubquery.put_OuterJoinRow(rows);
+}
+
 i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
     mIsNull = false;
+    mSubquery.put_OuterRecord(recID);
     const u32 width = get_ArgumentCount();
     const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());

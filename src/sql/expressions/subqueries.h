@@ -16,7 +16,8 @@ class Node_QueryExpr;
 
 // A subquery of an expression. It runs in an environment of its own, made from the
 // statement's database when it is checked: it sees no outer variable or bound value, and no
-// outer column unless it is checked as correlated.
+// outer column unless it is checked as correlated (EXISTS, IN, the quantified comparisons and
+// a scalar subquery are).
 // Checking runs nothing; every evaluation runs the query afresh and reads its rows, so a
 // statement run again, from a cached plan, a loop or a procedure, reads the data as it is then.
 class Subquery {
@@ -112,7 +113,10 @@ public:
     void Dump(I_OStream& stream) override;
 
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
-    void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
+    // The subquery may read columns of the statement around it: it then runs for each row.
+    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
+    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode::IsConstant(); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
 
 private:
@@ -155,6 +159,8 @@ public:
     void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
     // A correlated subquery gives an answer of its own for each tested row.
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
+    // A correlated subquery reads tables of the statement beside its operands' one.
+    u32 get_JoinIndex() override { return mSubquery.get_IsCorrelated() ? 0 : ENode_Pred_Primary_Sql::get_JoinIndex(); }
     EPredKind get_PredKind() override { return kPredExists; }
 };
 
@@ -200,6 +206,11 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
 public:
     ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
+    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    void PositionOnRow(std::span<const RecID> rows) override;
+    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
+    // A correlated subquery reads tables of the statement beside its operands' one.
+    u32 get_JoinIndex() override { return mSubquery.get_IsCorrelated() ? 0 : ENode_Pred_Primary_Sql::get_JoinIndex(); }
 
 private:
     const bool mIsNot;
@@ -218,6 +229,11 @@ public:
     ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
                         i32 quantifier);
     i32 get_Long(RecID recID) override;
+    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    void PositionOnRow(std::span<const RecID> rows) override;
+    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
+    // A correlated subquery reads tables of the statement beside its operands' one.
+    u32 get_JoinIndex() override { return mSubquery.get_IsCorrelated() ? 0 : ENode_Pred_Primary_Sql::get_JoinIndex(); }
 
 private:
     // The comparison of x with the least or the greatest value of a column of numbers, which
