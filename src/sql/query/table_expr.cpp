@@ -46,6 +46,31 @@ bool ContainsAggregate(const smart_ptr<I_ENode>& node, u32 depth = 0) {
     return false;
 }
 
+// Puts in place of each unqualified name in `node`'s operands that is an alias of the select
+// list the expression the alias names, so that the condition reads the result column's value.
+void ReadAliasesIn(const smart_ptr<I_ENode>& node, const Node_SelectList& list, u32 depth) {
+    if (!node || depth > 10000) return;
+    for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
+        const smart_ptr<I_ENode> child = node->get_Child(i);
+        if (!child) continue;
+        const smart_ptr<ENode_Field_Desc> name = ENode_Field_Desc::CastFrom(child);
+        if (!name) {
+            ReadAliasesIn(child, list, depth + 1);
+            continue;
+        }
+        if (!name->get_QualifierText().empty() || name->get_FieldNameText().empty()) continue;
+        for (const smart_ptr<SelectList_Elem>& element : list.get_Elements()) {
+            const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get());
+            if (item == nullptr || item->get_Alias() != name->get_FieldNameText() || !item->get_Expression()) continue;
+            // An aggregate has no value for one row: the name stays unknown.
+            if (ContainsAggregate(item->get_Expression())) break;
+            // A column named after itself reads the column anyway.
+            if (item->get_Expression() != child) node->put_Argument(i, item->get_Expression());
+            break;
+        }
+    }
+}
+
 // Prepares a clause against the environment; the prepared form replaces it.
 void PrepareClause(smart_ptr<I_ENode>& clause, SqlEnvironment& env) {
     if (!clause) return;
@@ -215,9 +240,13 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
         if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510);
-        // Without grouping, HAVING filters the rows WHERE left, by the columns of the FROM
-        // table; over groups it reads the grouped table, which each run makes anew.
-        if (!mGroupBy && !mResolveLate) PrepareClause(mHaving, *env);
+        // Without grouping, HAVING filters the rows WHERE left, by the select list's aliases
+        // and the columns of the FROM tables; over groups it reads the grouped table, which
+        // each run makes anew.
+        if (!mGroupBy && !mResolveLate) {
+            if (mSelectList) ReadAliasesIn(mHaving, *mSelectList, 0);
+            PrepareClause(mHaving, *env);
+        }
     }
     if (mSingleJoin && !mResolveLate) PlanJoin(*env);
 }
