@@ -1,7 +1,5 @@
 #include "sql/expressions/subqueries.h"
 
-#include <unicode/ucol.h>
-
 #include <algorithm>
 
 #include "expressions/fields/field_desc.h"
@@ -9,11 +7,11 @@
 #include "frame/error_codes.h"
 #include "kor/field.h"
 #include "kshared/io/stream.h"
-#include "kshared/text/text_services.h"
 #include "kshared/values/value.h"
 #include "search/predicates/comparisons.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/collation_key.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
 #include "sql/query/table_expr.h"
@@ -363,23 +361,6 @@ namespace {
 
 bool IsStoredText(I_ENode& node) { return node.get_NodeKind() == kNodeField && node.get_DataType() == kDataString; }
 
-void AppendTextKey(std::string& key, const UChar* text, i32 length, I_Collator* collator) {
-    const auto* handle = collator != nullptr ? static_cast<const UCollator*>(collator->get_Handle()) : nullptr;
-    if (handle == nullptr) {
-        key.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length) * sizeof(UChar));
-        return;
-    }
-    uint8_t buffer[256];
-    const i32 needed = ucol_getSortKey(handle, text, length, buffer, sizeof buffer);
-    if (needed <= static_cast<i32>(sizeof buffer)) {
-        key.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(std::max(needed, 0)));
-        return;
-    }
-    std::vector<uint8_t> large(static_cast<size_t>(needed));
-    const i32 written = ucol_getSortKey(handle, text, length, large.data(), needed);
-    key.append(reinterpret_cast<const char*>(large.data()), static_cast<size_t>(std::max(written, 0)));
-}
-
 // One element of a key: its length first, so that keys of several elements never run into
 // each other.
 void AppendPart(std::string& key, const std::string& part) {
@@ -430,7 +411,7 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
                 if (category != kCategoryString) return;
                 const String text = value.get_String();
                 std::string part;
-                AppendTextKey(part, text.c_str(), text.length(), mCollators[i]);
+                AppendCollationKey(part, text.c_str(), text.length(), mCollators[i]);
                 AppendPart(key, part);
             } else {
                 if (category != kCategorySigned && category != kCategoryUnsigned) return;
@@ -451,7 +432,7 @@ bool SubqueryKeySet::KeyOfOperands(I_ENode& operands, RecID recID, std::string& 
         if (mKinds[i - 1] == KeyKind::kText) {
             const std::optional<String> text = operand.get_String(recID, kNoLengthLimit);
             if (!text || operand.IsNull()) return false;
-            AppendTextKey(part, text->c_str(), text->length(), mCollators[i - 1]);
+            AppendCollationKey(part, text->c_str(), text->length(), mCollators[i - 1]);
         } else {
             const i64 value = operand.get_LLong(recID);
             if (operand.IsNull()) return false;
@@ -511,19 +492,19 @@ i32 ENode_Pred_Unique::get_Long(RecID) {
     return 1;
 }
 
-ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
-                                       bool isNot)
-    : ENode_Pred_Primary_Sql(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", std::move(query)), mIsNot(isNot) {
+ENode_Pred_Row_Subq::ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
+                                         smart_ptr<Node_QueryExpr> query)
+    : ENode_Pred_Primary_Sql(name, std::move(query)) {
     for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
 
-void ENode_Pred_In_Subq::PositionOnRow(std::span<const RecID> rows) {
+void ENode_Pred_Row_Subq::PositionOnRow(std::span<const RecID> rows) {
     ENode_Pred_Primary_Sql::PositionOnRow(rows);
     mSubquery.put_OuterJoinRow(rows);
 }
 
-i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
+const std::vector<Subquery::Row>* ENode_Pred_Row_Subq::RowsFor(RecID recID) {
     mIsNull = false;
     mSubquery.put_OuterRecord(recID);
     const u32 width = get_ArgumentCount();
@@ -531,7 +512,19 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
     if (columns != width && (columns != 0 || !rows.empty())) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     for (u32 i = 1; i <= width; ++i)
-        if (IsNullAt(Argument(i), recID)) return 0;
+        if (IsNullAt(Argument(i), recID)) return nullptr;
+    return &rows;
+}
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                       bool isNot)
+    : ENode_Pred_Row_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query)), mIsNot(isNot) {}
+
+i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
+    const std::vector<Subquery::Row>* read = RowsFor(recID);
+    if (read == nullptr) return 0;
+    const std::vector<Subquery::Row>& rows = *read;
+    const u32 width = get_ArgumentCount();
     mSet.Build(rows, mSubquery.get_RowsSerial(), *this);
     bool found = false;
     if (mSet.get_Usable()) {
@@ -551,10 +544,7 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
 
 ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
                                          i32 opCode, i32 quantifier)
-    : ENode_Pred_Primary_Sql("Row_Quant_Cmp", std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {
-    for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
-    put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
-}
+    : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {}
 
 i32 ENode_Pred_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
     for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {
@@ -596,20 +586,11 @@ void ENode_Pred_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
     if (bound != nullptr) mBoundTest = MakeComparison(get_Child(1), MakeConstFromValue2(bound->Clone(true)), mOpCode);
 }
 
-void ENode_Pred_QuantCmp::PositionOnRow(std::span<const RecID> rows) {
-    ENode_Pred_Primary_Sql::PositionOnRow(rows);
-    mSubquery.put_OuterJoinRow(rows);
-}
-
 i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
-    mIsNull = false;
-    mSubquery.put_OuterRecord(recID);
+    const std::vector<Subquery::Row>* read = RowsFor(recID);
+    if (read == nullptr) return 0;
+    const std::vector<Subquery::Row>& rows = *read;
     const u32 width = get_ArgumentCount();
-    const std::vector<Subquery::Row>& rows = mSubquery.Rows();
-    const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
-    if (columns != width && (columns != 0 || !rows.empty())) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
-    for (u32 i = 1; i <= width; ++i)
-        if (IsNullAt(Argument(i), recID)) return 0;
     // = ANY is IN, <> ALL is NOT IN but for the NULL that fails every ALL.
     if ((mOpCode == kPredEqual && !mAll) || (mOpCode == kPredNotEqual && mAll)) {
         mSet.Build(rows, mSubquery.get_RowsSerial(), *this);

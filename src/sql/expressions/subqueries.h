@@ -198,19 +198,33 @@ private:
     std::string mKey;  // the key of the operands, reused for each test
 };
 
-// x [NOT] IN (subquery), x a value or a row: x is compared with each row as "=" compares,
-// element by element, without narrowing either side. Never UNKNOWN: an x holding NULL is
-// FALSE both ways, and rows holding NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A
-// result whose width is not x's is 0x21503.
-class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
+// A predicate that tests a value or a row x against the rows of a subquery, which may read
+// columns of the statement around it: it then runs for each tested row.
+class ENode_Pred_Row_Subq : public ENode_Pred_Primary_Sql {
 public:
-    ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
-    i32 get_Long(RecID recID) override;
     void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
     void PositionOnRow(std::span<const RecID> rows) override;
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
     // A correlated subquery reads tables of the statement beside its operands' one.
     u32 get_JoinIndex() override { return mSubquery.get_IsCorrelated() ? 0 : ENode_Pred_Primary_Sql::get_JoinIndex(); }
+
+protected:
+    ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query);
+    ~ENode_Pred_Row_Subq() override = default;
+
+    // The subquery's rows for the tested record, or null when x holds a NULL. A result whose
+    // width is not x's is 0x21503.
+    const std::vector<Subquery::Row>* RowsFor(RecID recID);
+};
+
+// x [NOT] IN (subquery), x a value or a row: x is compared with each row as "=" compares,
+// element by element, without narrowing either side. Never UNKNOWN: an x holding NULL is
+// FALSE both ways, and rows holding NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A
+// result whose width is not x's is 0x21503.
+class ENode_Pred_In_Subq final : public ENode_Pred_Row_Subq {
+public:
+    ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
+    i32 get_Long(RecID recID) override;
 
 private:
     const bool mIsNot;
@@ -223,17 +237,12 @@ private:
 // SOME and ANY hold when a row satisfies the comparison, undecided rows passed over; ALL holds
 // when every row does, also over no row, and fails at an undecided row. An x holding NULL
 // fails. Never UNKNOWN. A result whose width is not x's is 0x21503.
-class ENode_Pred_QuantCmp final : public ENode_Pred_Primary_Sql {
+class ENode_Pred_QuantCmp final : public ENode_Pred_Row_Subq {
 public:
     // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
     ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
                         i32 quantifier);
     i32 get_Long(RecID recID) override;
-    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
-    void PositionOnRow(std::span<const RecID> rows) override;
-    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
-    // A correlated subquery reads tables of the statement beside its operands' one.
-    u32 get_JoinIndex() override { return mSubquery.get_IsCorrelated() ? 0 : ENode_Pred_Primary_Sql::get_JoinIndex(); }
 
 private:
     // The comparison of x with the least or the greatest value of a column of numbers, which

@@ -1,7 +1,5 @@
 #include "sql/query/join_plan.h"
 
-#include <unicode/ucol.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,13 +11,13 @@
 #include "expressions/node_explain.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
-#include "kshared/text/text_services.h"
 #include "kshared/values/value.h"
 #include "search/plan/query.h"
 #include "search/predicates/enode_pred.h"
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/collation_key.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/run_binding.h"
 
@@ -323,19 +321,9 @@ public:
     std::string Take() { return std::move(mKey); }
 
 private:
-    static std::string TextKey(const String& text, I_Collator* collator) {
-        const auto* handle = collator != nullptr ? static_cast<const UCollator*>(collator->get_Handle()) : nullptr;
-        if (handle == nullptr) return "s" + text.toUTF8();
-        std::string key = "c";
-        uint8_t buffer[256];
-        const i32 needed = ucol_getSortKey(handle, text.c_str(), text.length(), buffer, sizeof buffer);
-        if (needed <= static_cast<i32>(sizeof buffer)) {
-            key.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(std::max(needed, 0)));
-            return key;
-        }
-        std::vector<uint8_t> large(static_cast<size_t>(needed));
-        const i32 written = ucol_getSortKey(handle, text.c_str(), text.length(), large.data(), needed);
-        key.append(reinterpret_cast<const char*>(large.data()), static_cast<size_t>(std::max(written, 0)));
+    static std::string TextKey(const String& text, const I_Collator* collator) {
+        std::string key = collator != nullptr ? "c" : "s";
+        AppendCollationKey(key, text.c_str(), text.length(), collator);
         return key;
     }
 
