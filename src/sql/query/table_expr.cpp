@@ -243,9 +243,9 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
         // Without grouping, HAVING filters the rows WHERE left, by the select list's aliases
         // and the columns of the FROM tables; over groups it reads the grouped table, which
         // each run makes anew.
-        if (!mGroupBy && !mResolveLate) {
+        if (!mGroupBy) {
             if (mSelectList) ReadAliasesIn(mHaving, *mSelectList, 0);
-            PrepareClause(mHaving, *env);
+            if (!mResolveLate) PrepareClause(mHaving, *env);
         }
     }
     if (mSingleJoin && !mResolveLate) PlanJoin(*env);
