@@ -1,6 +1,8 @@
 #include "sql/expressions/subqueries.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "expressions/fields/field_desc.h"
 #include "expressions/variables/const_from_value.h"
@@ -363,14 +365,19 @@ bool IsStoredText(I_ENode& node) { return node.get_NodeKind() == kNodeField && n
 
 // One element of a key: its length first, so that keys of several elements never run into
 // each other.
-void AppendPart(std::string& key, const std::string& part) {
-    key += std::to_string(part.size());
+void AppendPart(std::string& key, std::string_view part) {
+    char length[24];
+    const auto end = std::to_chars(length, length + sizeof length, part.size()).ptr;
+    key.append(length, end);
     key += ':';
     key += part;
 }
 
-std::string IntegerPart(i64 value, bool isUnsigned) {
-    return isUnsigned ? std::to_string(static_cast<u64>(value)) : std::to_string(value);
+void AppendInteger(std::string& key, i64 value, bool isUnsigned) {
+    char digits[24];
+    const auto end = isUnsigned ? std::to_chars(digits, digits + sizeof digits, static_cast<u64>(value)).ptr
+                                : std::to_chars(digits, digits + sizeof digits, value).ptr;
+    AppendPart(key, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 }  // namespace
@@ -410,12 +417,12 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
             if (mKinds[i] == KeyKind::kText) {
                 if (category != kCategoryString) return;
                 const String text = value.get_String();
-                std::string part;
-                AppendCollationKey(part, text.c_str(), text.length(), mCollators[i]);
-                AppendPart(key, part);
+                mPart.clear();
+                AppendCollationKey(mPart, text.c_str(), text.length(), mCollators[i]);
+                AppendPart(key, mPart);
             } else {
                 if (category != kCategorySigned && category != kCategoryUnsigned) return;
-                AppendPart(key, IntegerPart(value.get_LLong(), category == kCategoryUnsigned));
+                AppendInteger(key, value.get_LLong(), category == kCategoryUnsigned);
             }
         }
         mKeys.insert(std::move(key));
@@ -425,20 +432,19 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
 
 bool SubqueryKeySet::KeyOfOperands(I_ENode& operands, RecID recID, std::string& key) {
     key.clear();
-    std::string part;
     for (u32 i = 1; i <= mKinds.size(); ++i) {
         I_ENode& operand = *operands.get_Child(i);
-        part.clear();
         if (mKinds[i - 1] == KeyKind::kText) {
             const std::optional<String> text = operand.get_String(recID, kNoLengthLimit);
             if (!text || operand.IsNull()) return false;
-            AppendCollationKey(part, text->c_str(), text->length(), mCollators[i - 1]);
+            mPart.clear();
+            AppendCollationKey(mPart, text->c_str(), text->length(), mCollators[i - 1]);
+            AppendPart(key, mPart);
         } else {
             const i64 value = operand.get_LLong(recID);
             if (operand.IsNull()) return false;
-            part = IntegerPart(value, mKinds[i - 1] == KeyKind::kUnsigned);
+            AppendInteger(key, value, mKinds[i - 1] == KeyKind::kUnsigned);
         }
-        AppendPart(key, part);
     }
     return true;
 }

@@ -195,7 +195,8 @@ private:
     std::vector<KeyKind> mKinds;
     std::vector<I_Collator*> mCollators;
     std::unordered_set<std::string> mKeys;
-    std::string mKey;  // the key of the operands, reused for each test
+    std::string mKey;   // the key of the operands, reused for each test
+    std::string mPart;  // one text's collation key, reused
 };
 
 // A predicate that tests a value or a row x against the rows of a subquery, which may read
