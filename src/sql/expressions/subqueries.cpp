@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "expressions/fields/field_desc.h"
@@ -380,6 +382,16 @@ void AppendInteger(std::string& key, i64 value, bool isUnsigned) {
     AppendPart(key, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
+// A double by its bits, 0 and -0 alike; false for a NaN, which equals nothing.
+bool AppendReal(std::string& key, double value) {
+    if (std::isnan(value)) return false;
+    if (value == 0.0) value = 0.0;
+    char bits[sizeof value];
+    std::memcpy(bits, &value, sizeof value);
+    AppendPart(key, std::string_view(bits, sizeof bits));
+    return true;
+}
+
 }  // namespace
 
 void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I_ENode& operands) {
@@ -396,6 +408,8 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
         if (operand.get_DataType() == kDataString) {
             mKinds[i - 1] = KeyKind::kText;
             if (IsStoredText(operand)) mCollators[i - 1] = operand.get_Collator();
+        } else if (operand.get_DataType() == kDataDouble) {
+            mKinds[i - 1] = KeyKind::kReal;
         } else if (operand.get_DataType() == kDataInteger) {
             u16 flag = 0;
             u32 length = 0;
@@ -404,6 +418,11 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
             return;
         }
     }
+    // A column of reals compares with an integer x as doubles do.
+    for (const Subquery::Row& row : rows)
+        for (u32 i = 0; i < width && i < row.size(); ++i)
+            if (mKinds[i] != KeyKind::kText && !row[i]->get_IsNull() && row[i]->get_Category() == kCategoryReal)
+                mKinds[i] = KeyKind::kReal;
     for (const Subquery::Row& row : rows) {
         if (row.size() != width) return;
         if (HasNull(row)) {
@@ -411,21 +430,32 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
             continue;
         }
         std::string key;
-        for (u32 i = 0; i < width; ++i) {
+        bool matchable = true;
+        for (u32 i = 0; i < width && matchable; ++i) {
             const I_Value& value = *row[i];
             const VALUE_CATEGORY category = value.get_Category();
-            if (mKinds[i] == KeyKind::kText) {
-                if (category != kCategoryString) return;
-                const String text = value.get_String();
-                mPart.clear();
-                AppendCollationKey(mPart, text.c_str(), text.length(), mCollators[i]);
-                AppendPart(key, mPart);
-            } else {
-                if (category != kCategorySigned && category != kCategoryUnsigned) return;
-                AppendInteger(key, value.get_LLong(), category == kCategoryUnsigned);
+            switch (mKinds[i]) {
+                case KeyKind::kText: {
+                    if (category != kCategoryString) return;
+                    const String text = value.get_String();
+                    mPart.clear();
+                    AppendCollationKey(mPart, text.c_str(), text.length(), mCollators[i]);
+                    AppendPart(key, mPart);
+                    break;
+                }
+                case KeyKind::kReal:
+                    if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal)
+                        return;
+                    matchable = AppendReal(key, value.get_Double());
+                    break;
+                default:
+                    if (category != kCategorySigned && category != kCategoryUnsigned) return;
+                    AppendInteger(key, value.get_LLong(), category == kCategoryUnsigned);
+                    break;
             }
         }
-        mKeys.insert(std::move(key));
+        // A NaN equals nothing.
+        if (matchable) mKeys.insert(std::move(key));
     }
     mUsable = true;
 }
@@ -434,16 +464,26 @@ bool SubqueryKeySet::KeyOfOperands(I_ENode& operands, RecID recID, std::string& 
     key.clear();
     for (u32 i = 1; i <= mKinds.size(); ++i) {
         I_ENode& operand = *operands.get_Child(i);
-        if (mKinds[i - 1] == KeyKind::kText) {
-            const std::optional<String> text = operand.get_String(recID, kNoLengthLimit);
-            if (!text || operand.IsNull()) return false;
-            mPart.clear();
-            AppendCollationKey(mPart, text->c_str(), text->length(), mCollators[i - 1]);
-            AppendPart(key, mPart);
-        } else {
-            const i64 value = operand.get_LLong(recID);
-            if (operand.IsNull()) return false;
-            AppendInteger(key, value, mKinds[i - 1] == KeyKind::kUnsigned);
+        switch (mKinds[i - 1]) {
+            case KeyKind::kText: {
+                const std::optional<String> text = operand.get_String(recID, kNoLengthLimit);
+                if (!text || operand.IsNull()) return false;
+                mPart.clear();
+                AppendCollationKey(mPart, text->c_str(), text->length(), mCollators[i - 1]);
+                AppendPart(key, mPart);
+                break;
+            }
+            case KeyKind::kReal: {
+                const double value = operand.get_Double(recID);
+                if (operand.IsNull() || !AppendReal(key, value)) return false;
+                break;
+            }
+            default: {
+                const i64 value = operand.get_LLong(recID);
+                if (operand.IsNull()) return false;
+                AppendInteger(key, value, mKinds[i - 1] == KeyKind::kUnsigned);
+                break;
+            }
         }
     }
     return true;

@@ -173,9 +173,9 @@ public:
 };
 
 // The rows of a subquery as a hashed set of keys, for tests of equality with x: integers by
-// their value, texts by the collation `=` would use (x's, when x is a stored text column) or
-// by code units. Built once for each read of the rows; where x and a column are of other
-// kinds, no set is made and the rows are compared one by one.
+// their value, numbers with a real among them as doubles, texts by the collation `=` would use
+// (x's, when x is a stored text column) or by code units. Built once for each read of the rows; where x and a column
+// are of other kinds, no set is made and the rows are compared one by one.
 class SubqueryKeySet {
 public:
     // Builds the set for these rows and operands unless it was built for them already.
@@ -186,7 +186,7 @@ public:
     bool Contains(I_ENode& operands, RecID recID);
 
 private:
-    enum class KeyKind { kInteger, kUnsigned, kText };
+    enum class KeyKind { kInteger, kUnsigned, kReal, kText };
     bool KeyOfOperands(I_ENode& operands, RecID recID, std::string& key);
 
     u64 mSerial = ~u64{0};
