@@ -239,10 +239,10 @@ void Subquery::EndRun() noexcept {
     mRows.clear();
 }
 
-const std::vector<Subquery::Row>& Subquery::Rows() {
+const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
     if (mHaveRows && mRuns > 0 && !mCorrelated) return mRows;
     mHaveRows = false;
-    mRows = Run();
+    mRows = Run(limit);
     ++mRowsSerial;
     mHaveRows = mRuns > 0 && !mCorrelated;
     return mRows;
@@ -294,7 +294,7 @@ void Subquery::Dump(I_OStream& stream) {
 ENode_QExpr::ENode_QExpr(smart_ptr<Node_QueryExpr> query) : ENode(kNodeOther), mSubquery(std::move(query)) {}
 
 smart_ptr<I_Value> ENode_QExpr::Fetch() {
-    const std::vector<Subquery::Row>& rows = mSubquery.Rows();
+    const std::vector<Subquery::Row>& rows = mSubquery.Rows(2);
     if (!rows.empty() && rows.front().size() != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     if (rows.size() != 1) throw xCardinalitySQLError(err::kSubqueryNotScalar);
     smart_ptr<I_Value> value = rows.front().front();
@@ -519,7 +519,7 @@ ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
 i32 ENode_Pred_Exists::get_Long(RecID recID) {
     mIsNull = false;
     mSubquery.put_OuterRecord(recID);
-    return mSubquery.Run(1).empty() ? 0 : 1;
+    return mSubquery.Rows(1).empty() ? 0 : 1;
 }
 
 ENode_Pred_Unique::ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)

@@ -51,8 +51,9 @@ public:
     // ends.
     void BeginRun() noexcept;
     void EndRun() noexcept;
-    // The rows of this evaluation, good until the next call.
-    const std::vector<Row>& Rows();
+    // The rows of this evaluation, at most `limit` of them, good until the next call. A
+    // subquery is always asked for the same limit.
+    const std::vector<Row>& Rows(u32 limit = 0xFFFFFFFF);
     // Changes whenever `Rows` read a fresh result, so that what was built from the rows
     // knows when to build again.
     u64 get_RowsSerial() const noexcept { return mRowsSerial; }
