@@ -6,4 +6,5 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/predicate_factories.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sql_compilers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/subqueries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/collation_key.cpp
 )

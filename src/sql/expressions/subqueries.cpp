@@ -1,6 +1,10 @@
 #include "sql/expressions/subqueries.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "expressions/fields/field_desc.h"
 #include "expressions/variables/const_from_value.h"
@@ -11,6 +15,7 @@
 #include "search/predicates/comparisons.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/collation_key.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
 #include "sql/query/table_expr.h"
@@ -55,11 +60,6 @@ int CompareRows(const Subquery::Row& a, const Subquery::Row& b) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (const int order = a[i]->Compare(*b[i]); order != 0) return order;
     return 0;
-}
-
-void RequireOneColumn(Subquery& subquery, const std::vector<Subquery::Row>& rows) {
-    const u32 columns = rows.empty() ? subquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
-    if (columns > 1 || (!rows.empty() && columns != 1)) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
 }
 
 // A column of the statement around a correlated subquery, read inside it: the outer table's
@@ -176,6 +176,8 @@ void Subquery::Check(SqlEnvironment* env) {
     own->thirdCursorOption = env->thirdCursorOption;
     mQuery->Check(own.get());
     mEnv = std::move(own);
+    mHaveRows = false;
+    mRows.clear();
 }
 
 void Subquery::CheckCorrelated(SqlEnvironment* env) {
@@ -224,6 +226,54 @@ std::vector<Subquery::Row> Subquery::Run(u32 limit) {
     return rows;
 }
 
+void Subquery::BeginRun() noexcept {
+    if (mRuns++ == 0) {
+        mHaveRows = false;
+        mRows.clear();
+    }
+}
+
+void Subquery::EndRun() noexcept {
+    if (mRuns == 0 || --mRuns > 0) return;
+    mHaveRows = false;
+    mRows.clear();
+}
+
+const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
+    if (mHaveRows && mRuns > 0 && !mCorrelated) return mRows;
+    mHaveRows = false;
+    mRows = Run(limit);
+    ++mRowsSerial;
+    mHaveRows = mRuns > 0 && !mCorrelated;
+    return mRows;
+}
+
+SubqueryRun::~SubqueryRun() {
+    for (Subquery* subquery : mSubqueries) subquery->EndRun();
+}
+
+void SubqueryRun::Add(const smart_ptr<I_ENode>& tree) {
+    if (!tree) return;
+    const size_t before = mSubqueries.size();
+    Collect(*tree, 0);
+    if (mSubqueries.size() > before) mHolders.push_back(tree);
+}
+
+void SubqueryRun::Collect(I_ENode& node, u32 depth) {
+    if (depth > 10000) return;
+    Subquery* subquery = nullptr;
+    if (auto* predicate = dynamic_cast<ENode_Pred_Primary_Sql*>(&node))
+        subquery = &predicate->get_Subquery();
+    else if (auto* scalar = dynamic_cast<ENode_QExpr*>(&node))
+        subquery = &scalar->get_Subquery();
+    if (subquery != nullptr) {
+        subquery->BeginRun();
+        mSubqueries.push_back(subquery);
+    }
+    for (u32 i = 1, n = node.get_ChildCount(); i <= n; ++i)
+        if (const smart_ptr<I_ENode> child = node.get_Child(i)) Collect(*child, depth + 1);
+}
+
 u16 Subquery::get_ColumnCount() { return mQuery ? mQuery->get_ColumnCount() : 0; }
 
 ENodeDataType Subquery::get_FirstColumnKind() {
@@ -244,10 +294,10 @@ void Subquery::Dump(I_OStream& stream) {
 ENode_QExpr::ENode_QExpr(smart_ptr<Node_QueryExpr> query) : ENode(kNodeOther), mSubquery(std::move(query)) {}
 
 smart_ptr<I_Value> ENode_QExpr::Fetch() {
-    std::vector<Subquery::Row> rows = mSubquery.Run(2);
+    const std::vector<Subquery::Row>& rows = mSubquery.Rows(2);
     if (!rows.empty() && rows.front().size() != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     if (rows.size() != 1) throw xCardinalitySQLError(err::kSubqueryNotScalar);
-    smart_ptr<I_Value> value = std::move(rows.front().front());
+    smart_ptr<I_Value> value = rows.front().front();
     mIsNull = value->get_IsNull();
     mDataType = KindOf(*value);
     if (mDataType == kDataString) {
@@ -262,28 +312,33 @@ ENodeDataType ENode_QExpr::get_DataType() {
     return mDataType;
 }
 
-i32 ENode_QExpr::get_Long(RecID) {
+i32 ENode_QExpr::get_Long(RecID recID) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     return mIsNull ? 0 : static_cast<i32>(value->get_LLong());
 }
 
-i64 ENode_QExpr::get_LLong(RecID) {
+i64 ENode_QExpr::get_LLong(RecID recID) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     return mIsNull ? 0 : value->get_LLong();
 }
 
-double ENode_QExpr::get_Double(RecID) {
+double ENode_QExpr::get_Double(RecID recID) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     return mIsNull ? 0.0 : value->get_Double();
 }
 
-std::optional<String> ENode_QExpr::get_String(RecID, i32 limit) {
+std::optional<String> ENode_QExpr::get_String(RecID recID, i32 limit) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     if (mIsNull) return std::nullopt;
     return value->get_String(limit);
 }
 
-UChar* ENode_QExpr::CopyString(RecID, UChar* buffer, u32 capacity) {
+UChar* ENode_QExpr::CopyString(RecID recID, UChar* buffer, u32 capacity) {
+    mSubquery.put_OuterRecord(recID);
     const smart_ptr<I_Value> value = Fetch();
     if (buffer == nullptr || capacity == 0) return buffer;
     if (mIsNull) {
@@ -302,6 +357,140 @@ smart_ptr<I_ENode> ENode_QExpr::Prepare(Environment* environment) {
 void ENode_QExpr::Dump(I_OStream& stream) {
     DumpLine(stream, "ENode_QueryExpr");
     mSubquery.Dump(stream);
+}
+
+// ---- the rows as a set of keys
+
+namespace {
+
+bool IsStoredText(I_ENode& node) { return node.get_NodeKind() == kNodeField && node.get_DataType() == kDataString; }
+
+// One element of a key: its length first, so that keys of several elements never run into
+// each other.
+void AppendPart(std::string& key, std::string_view part) {
+    char length[24];
+    const auto end = std::to_chars(length, length + sizeof length, part.size()).ptr;
+    key.append(length, end);
+    key += ':';
+    key += part;
+}
+
+void AppendInteger(std::string& key, i64 value, bool isUnsigned) {
+    char digits[24];
+    const auto end = isUnsigned ? std::to_chars(digits, digits + sizeof digits, static_cast<u64>(value)).ptr
+                                : std::to_chars(digits, digits + sizeof digits, value).ptr;
+    AppendPart(key, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+// A double by its bits, 0 and -0 alike; false for a NaN, which equals nothing.
+bool AppendReal(std::string& key, double value) {
+    if (std::isnan(value)) return false;
+    if (value == 0.0) value = 0.0;
+    char bits[sizeof value];
+    std::memcpy(bits, &value, sizeof value);
+    AppendPart(key, std::string_view(bits, sizeof bits));
+    return true;
+}
+
+}  // namespace
+
+void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I_ENode& operands) {
+    if (serial == mSerial) return;
+    mSerial = serial;
+    mUsable = false;
+    mHasNullRow = false;
+    mKeys.clear();
+    const u32 width = operands.get_ChildCount();
+    mKinds.assign(width, KeyKind::kInteger);
+    mCollators.assign(width, nullptr);
+    for (u32 i = 1; i <= width; ++i) {
+        I_ENode& operand = *operands.get_Child(i);
+        if (operand.get_DataType() == kDataString) {
+            mKinds[i - 1] = KeyKind::kText;
+            if (IsStoredText(operand)) mCollators[i - 1] = operand.get_Collator();
+        } else if (operand.get_DataType() == kDataDouble) {
+            mKinds[i - 1] = KeyKind::kReal;
+        } else if (operand.get_DataType() == kDataInteger) {
+            u16 flag = 0;
+            u32 length = 0;
+            if (operand.get_FieldType(flag, length) == kTypeULLong) mKinds[i - 1] = KeyKind::kUnsigned;
+        } else {
+            return;
+        }
+    }
+    // A column of reals compares with an integer x as doubles do.
+    for (const Subquery::Row& row : rows)
+        for (u32 i = 0; i < width && i < row.size(); ++i)
+            if (mKinds[i] != KeyKind::kText && !row[i]->get_IsNull() && row[i]->get_Category() == kCategoryReal)
+                mKinds[i] = KeyKind::kReal;
+    for (const Subquery::Row& row : rows) {
+        if (row.size() != width) return;
+        if (HasNull(row)) {
+            mHasNullRow = true;
+            continue;
+        }
+        std::string key;
+        bool matchable = true;
+        for (u32 i = 0; i < width && matchable; ++i) {
+            const I_Value& value = *row[i];
+            const VALUE_CATEGORY category = value.get_Category();
+            switch (mKinds[i]) {
+                case KeyKind::kText: {
+                    if (category != kCategoryString) return;
+                    const String text = value.get_String();
+                    mPart.clear();
+                    AppendCollationKey(mPart, text.c_str(), text.length(), mCollators[i]);
+                    AppendPart(key, mPart);
+                    break;
+                }
+                case KeyKind::kReal:
+                    if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal)
+                        return;
+                    matchable = AppendReal(key, value.get_Double());
+                    break;
+                default:
+                    if (category != kCategorySigned && category != kCategoryUnsigned) return;
+                    AppendInteger(key, value.get_LLong(), category == kCategoryUnsigned);
+                    break;
+            }
+        }
+        // A NaN equals nothing.
+        if (matchable) mKeys.insert(std::move(key));
+    }
+    mUsable = true;
+}
+
+bool SubqueryKeySet::KeyOfOperands(I_ENode& operands, RecID recID, std::string& key) {
+    key.clear();
+    for (u32 i = 1; i <= mKinds.size(); ++i) {
+        I_ENode& operand = *operands.get_Child(i);
+        switch (mKinds[i - 1]) {
+            case KeyKind::kText: {
+                const std::optional<String> text = operand.get_String(recID, kNoLengthLimit);
+                if (!text || operand.IsNull()) return false;
+                mPart.clear();
+                AppendCollationKey(mPart, text->c_str(), text->length(), mCollators[i - 1]);
+                AppendPart(key, mPart);
+                break;
+            }
+            case KeyKind::kReal: {
+                const double value = operand.get_Double(recID);
+                if (operand.IsNull() || !AppendReal(key, value)) return false;
+                break;
+            }
+            default: {
+                const i64 value = operand.get_LLong(recID);
+                if (operand.IsNull()) return false;
+                AppendInteger(key, value, mKinds[i - 1] == KeyKind::kUnsigned);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool SubqueryKeySet::Contains(I_ENode& operands, RecID recID) {
+    return KeyOfOperands(operands, recID, mKey) && mKeys.count(mKey) > 0;
 }
 
 // ---- subquery predicates
@@ -330,7 +519,7 @@ ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
 i32 ENode_Pred_Exists::get_Long(RecID recID) {
     mIsNull = false;
     mSubquery.put_OuterRecord(recID);
-    return mSubquery.Run(1).empty() ? 0 : 1;
+    return mSubquery.Rows(1).empty() ? 0 : 1;
 }
 
 ENode_Pred_Unique::ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)
@@ -349,54 +538,133 @@ i32 ENode_Pred_Unique::get_Long(RecID) {
     return 1;
 }
 
-ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
-                                       bool isNot)
-    : ENode_Pred_Primary_Sql(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", std::move(query)), mIsNot(isNot) {
+ENode_Pred_Row_Subq::ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
+                                         smart_ptr<Node_QueryExpr> query)
+    : ENode_Pred_Primary_Sql(name, std::move(query)) {
     for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
 
-i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
+void ENode_Pred_Row_Subq::PositionOnRow(std::span<const RecID> rows) {
+    ENode_Pred_Primary_Sql::PositionOnRow(rows);
+    mSubquery.put_OuterJoinRow(rows);
+}
+
+const std::vector<Subquery::Row>* ENode_Pred_Row_Subq::RowsFor(RecID recID) {
     mIsNull = false;
+    mSubquery.put_OuterRecord(recID);
     const u32 width = get_ArgumentCount();
-    const std::vector<Subquery::Row> rows = mSubquery.Run();
+    const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
     if (columns != width && (columns != 0 || !rows.empty())) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     for (u32 i = 1; i <= width; ++i)
-        if (IsNullAt(Argument(i), recID)) return 0;
+        if (IsNullAt(Argument(i), recID)) return nullptr;
+    return &rows;
+}
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                       bool isNot)
+    : ENode_Pred_Row_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query)), mIsNot(isNot) {}
+
+i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
+    const std::vector<Subquery::Row>* read = RowsFor(recID);
+    if (read == nullptr) return 0;
+    const std::vector<Subquery::Row>& rows = *read;
+    const u32 width = get_ArgumentCount();
+    mSet.Build(rows, mSubquery.get_RowsSerial(), *this);
     bool found = false;
-    for (const Subquery::Row& row : rows) {
-        if (HasNull(row)) continue;
-        bool equal = true;
-        for (u32 i = 1; i <= width && equal; ++i)
-            equal = MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual)->get_Long(recID) != 0;
-        if ((found = equal)) break;
+    if (mSet.get_Usable()) {
+        found = mSet.Contains(*this, recID);
+    } else {
+        for (const Subquery::Row& row : rows) {
+            if (HasNull(row)) continue;
+            bool equal = true;
+            for (u32 i = 1; i <= width && equal; ++i)
+                equal = MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual)->get_Long(recID) != 0;
+            if ((found = equal)) break;
+        }
     }
     mIsNull = false;
     return found != mIsNot ? 1 : 0;
 }
 
-ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, i32 opCode,
-                                         i32 quantifier)
-    : ENode_Pred_Primary_Sql("Row_Quant_Cmp", std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {
-    AddArgument(std::move(operand));
-    put_Limits(1, 1);
+ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                         i32 opCode, i32 quantifier)
+    : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {}
+
+i32 ENode_Pred_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
+    for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {
+        if (row[i - 1]->get_IsNull()) return -1;
+        const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
+        const smart_ptr<ENode_Pred> equal = MakeComparison(get_Child(i), value, kPredEqual);
+        const bool isEqual = equal->get_Long(recID) != 0;
+        if (equal->IsNull()) return -1;
+        if (isEqual) continue;
+        if (mOpCode == kPredEqual) return 0;
+        if (mOpCode == kPredNotEqual) return 1;
+        return MakeComparison(get_Child(i), value, mOpCode)->get_Long(recID) != 0 ? 1 : 0;
+    }
+    return mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual ? 1 : 0;
+}
+
+void ENode_Pred_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
+    if (mBoundSerial == mSubquery.get_RowsSerial()) return;
+    mBoundSerial = mSubquery.get_RowsSerial();
+    mBoundTest = nullptr;
+    mBoundUsable = false;
+    mBoundHasNull = false;
+    if (mOpCode == kPredEqual || mOpCode == kPredNotEqual) return;
+    // x < ALL is x below the least value, x < ANY x below the greatest, and so on; the rule
+    // holds for numbers, whose values of one column order alike whatever x is.
+    const bool wantGreatest = (mOpCode == kPredLess || mOpCode == kPredLessEqual) != mAll;
+    const I_Value* bound = nullptr;
+    for (const Subquery::Row& row : rows) {
+        const I_Value& value = *row.front();
+        if (value.get_IsNull()) {
+            mBoundHasNull = true;
+            continue;
+        }
+        const VALUE_CATEGORY category = value.get_Category();
+        if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal) return;
+        if (bound == nullptr || (wantGreatest ? value.Compare(*bound) > 0 : value.Compare(*bound) < 0)) bound = &value;
+    }
+    mBoundUsable = true;
+    if (bound != nullptr) mBoundTest = MakeComparison(get_Child(1), MakeConstFromValue2(bound->Clone(true)), mOpCode);
 }
 
 i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
-    mIsNull = false;
-    const std::vector<Subquery::Row> rows = mSubquery.Run();
-    RequireOneColumn(mSubquery, rows);
-    if (IsNullAt(Argument(1), recID)) return 0;
+    const std::vector<Subquery::Row>* read = RowsFor(recID);
+    if (read == nullptr) return 0;
+    const std::vector<Subquery::Row>& rows = *read;
+    const u32 width = get_ArgumentCount();
+    // = ANY is IN, <> ALL is NOT IN but for the NULL that fails every ALL.
+    if ((mOpCode == kPredEqual && !mAll) || (mOpCode == kPredNotEqual && mAll)) {
+        mSet.Build(rows, mSubquery.get_RowsSerial(), *this);
+        if (mSet.get_Usable()) {
+            const bool found = mSet.Contains(*this, recID);
+            mIsNull = false;
+            if (mAll) return !mSet.get_HasNullRow() && !found ? 1 : 0;
+            return found ? 1 : 0;
+        }
+    }
+    if (width == 1) {
+        BuildBound(rows);
+        if (mBoundUsable) {
+            if (mAll && mBoundHasNull) return 0;
+            if (!mBoundTest) return mAll ? 1 : 0;  // no row holds a value
+            const bool holds = mBoundTest->get_Long(recID) != 0;
+            mIsNull = false;
+            return holds ? 1 : 0;
+        }
+    }
     for (const Subquery::Row& row : rows) {
-        if (row.front()->get_IsNull()) {
+        const i32 holds = CompareWith(row, recID);
+        mIsNull = false;
+        if (holds < 0) {
             if (mAll) return 0;
             continue;
         }
-        const smart_ptr<ENode_Pred> test = MakeComparison(get_Child(1), MakeConstFromValue2(row.front()), mOpCode);
-        const bool holds = test->get_Long(recID) != 0;
-        mIsNull = false;
-        if (holds != mAll) return holds ? 1 : 0;
+        if ((holds != 0) != mAll) return holds;
     }
     mIsNull = false;
     return mAll ? 1 : 0;
@@ -455,11 +723,10 @@ smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>
 
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                               i32 opCode, i32 quantifier) {
-    if (!row || row->get_Count() != 1)
-        throw xFeatureError(err::kFeatureNotSupported, String("row quantified comparison"));
+    if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
     if (opCode < kPredLess || opCode > kPredEqual)
         throw xFeatureError(err::kFeatureNotSupported, String("quantified join"));
-    return make_counted<ENode_Pred_QuantCmp>(row->get_Item(1), std::move(query), opCode, quantifier);
+    return make_counted<ENode_Pred_QuantCmp>(*row, std::move(query), opCode, quantifier);
 }
 
 }  // namespace kor::ksql

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "expressions/node_explain.h"
@@ -14,7 +16,8 @@ class Node_QueryExpr;
 
 // A subquery of an expression. It runs in an environment of its own, made from the
 // statement's database when it is checked: it sees no outer variable or bound value, and no
-// outer column unless it is checked as correlated.
+// outer column unless it is checked as correlated (EXISTS, IN, the quantified comparisons and
+// a scalar subquery are).
 // Checking runs nothing; every evaluation runs the query afresh and reads its rows, so a
 // statement run again, from a cached plan, a loop or a procedure, reads the data as it is then.
 class Subquery {
@@ -42,6 +45,18 @@ public:
     bool get_IsCorrelated() const noexcept { return mCorrelated; }
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
+    // A run of the statement that holds the subquery. Within it an uncorrelated subquery runs
+    // at its first evaluation only, and the later ones read the same rows; outside any run,
+    // or correlated, it runs at every evaluation. Runs nest; the rows go when the outermost
+    // ends.
+    void BeginRun() noexcept;
+    void EndRun() noexcept;
+    // The rows of this evaluation, at most `limit` of them, good until the next call. A
+    // subquery is always asked for the same limit.
+    const std::vector<Row>& Rows(u32 limit = 0xFFFFFFFF);
+    // Changes whenever `Rows` read a fresh result, so that what was built from the rows
+    // knows when to build again.
+    u64 get_RowsSerial() const noexcept { return mRowsSerial; }
     // The column count the query declares, 0 while it is not known.
     u16 get_ColumnCount();
     // The kind of the first column's expression, when the query is a SELECT.
@@ -53,6 +68,29 @@ private:
     std::unique_ptr<SqlEnvironment> mEnv;
     OuterRow mOuterRow;
     bool mCorrelated = false;
+    u32 mRuns = 0;
+    bool mHaveRows = false;
+    std::vector<Row> mRows;
+    u64 mRowsSerial = 0;
+};
+
+// The subqueries of the expression trees one run of a statement evaluates: each uncorrelated
+// one reads its rows once in the run (see `Subquery::BeginRun`).
+class SubqueryRun {
+public:
+    SubqueryRun() = default;
+    SubqueryRun(const SubqueryRun&) = delete;
+    SubqueryRun& operator=(const SubqueryRun&) = delete;
+    ~SubqueryRun();
+
+    // `tree` may be null.
+    void Add(const smart_ptr<I_ENode>& tree);
+
+private:
+    void Collect(I_ENode& node, u32 depth);
+
+    std::vector<smart_ptr<I_ENode>> mHolders;  // keep each subquery's node alive
+    std::vector<Subquery*> mSubqueries;
 };
 
 // (SELECT x ...) as a value: exactly one row and one column, else xCardinalitySQLError 0x21000
@@ -76,7 +114,11 @@ public:
     void Dump(I_OStream& stream) override;
 
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
-    void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
+    // The subquery may read columns of the statement around it: it then runs for each row.
+    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
+    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode::IsConstant(); }
+    Subquery& get_Subquery() noexcept { return mSubquery; }
 
 private:
     ~ENode_QExpr() override = default;
@@ -99,6 +141,7 @@ public:
     void Dump(I_OStream& stream) override;
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
     void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
+    Subquery& get_Subquery() noexcept { return mSubquery; }
 
 protected:
     ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query);
@@ -117,6 +160,8 @@ public:
     void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
     // A correlated subquery gives an answer of its own for each tested row.
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
+    // A correlated subquery reads tables of the statement beside its operands' one.
+    u32 get_JoinIndex() override { return mSubquery.get_IsCorrelated() ? 0 : ENode_Pred_Primary_Sql::get_JoinIndex(); }
     EPredKind get_PredKind() override { return kPredExists; }
 };
 
@@ -128,31 +173,93 @@ public:
     i32 get_Long(RecID) override;
 };
 
+// The rows of a subquery as a hashed set of keys, for tests of equality with x: integers by
+// their value, numbers with a real among them as doubles, texts by the collation `=` would use
+// (x's, when x is a stored text column) or by code units. Built once for each read of the rows; where x and a column
+// are of other kinds, no set is made and the rows are compared one by one.
+class SubqueryKeySet {
+public:
+    // Builds the set for these rows and operands unless it was built for them already.
+    void Build(const std::vector<Subquery::Row>& rows, u64 serial, I_ENode& operands);
+    bool get_Usable() const noexcept { return mUsable; }
+    bool get_HasNullRow() const noexcept { return mHasNullRow; }
+    // Whether a row without NULL equals x; x holds no NULL.
+    bool Contains(I_ENode& operands, RecID recID);
+
+private:
+    enum class KeyKind { kInteger, kUnsigned, kReal, kText };
+    bool KeyOfOperands(I_ENode& operands, RecID recID, std::string& key);
+
+    u64 mSerial = ~u64{0};
+    bool mUsable = false;
+    bool mHasNullRow = false;
+    std::vector<KeyKind> mKinds;
+    std::vector<I_Collator*> mCollators;
+    std::unordered_set<std::string> mKeys;
+    std::string mKey;   // the key of the operands, reused for each test
+    std::string mPart;  // one text's collation key, reused
+};
+
+// A predicate that tests a value or a row x against the rows of a subquery, which may read
+// columns of the statement around it: it then runs for each tested row.
+class ENode_Pred_Row_Subq : public ENode_Pred_Primary_Sql {
+public:
+    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    void PositionOnRow(std::span<const RecID> rows) override;
+    bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
+    // A correlated subquery reads tables of the statement beside its operands' one.
+    u32 get_JoinIndex() override { return mSubquery.get_IsCorrelated() ? 0 : ENode_Pred_Primary_Sql::get_JoinIndex(); }
+
+protected:
+    ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query);
+    ~ENode_Pred_Row_Subq() override = default;
+
+    // The subquery's rows for the tested record, or null when x holds a NULL. A result whose
+    // width is not x's is 0x21503.
+    const std::vector<Subquery::Row>* RowsFor(RecID recID);
+};
+
 // x [NOT] IN (subquery), x a value or a row: x is compared with each row as "=" compares,
 // element by element, without narrowing either side. Never UNKNOWN: an x holding NULL is
 // FALSE both ways, and rows holding NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A
 // result whose width is not x's is 0x21503.
-class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
+class ENode_Pred_In_Subq final : public ENode_Pred_Row_Subq {
 public:
     ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
 
 private:
     const bool mIsNot;
+    SubqueryKeySet mSet;
 };
 
-// x op ALL / SOME / ANY (subquery). SOME and ANY hold when a row satisfies the comparison,
-// rows holding NULL passed over; ALL holds when every row does, also over no row, and fails
-// at a NULL. A NULL x fails. Never UNKNOWN. A result of other than one column is 0x21503.
-class ENode_Pred_QuantCmp final : public ENode_Pred_Primary_Sql {
+// x op ALL / SOME / ANY (subquery), x a value or a row. A row is compared with each
+// subquery row left to right: the first unequal pair decides by op, rows equal throughout
+// satisfy =, <= and >=, and a NULL met before the deciding pair leaves the row undecided.
+// SOME and ANY hold when a row satisfies the comparison, undecided rows passed over; ALL holds
+// when every row does, also over no row, and fails at an undecided row. An x holding NULL
+// fails. Never UNKNOWN. A result whose width is not x's is 0x21503.
+class ENode_Pred_QuantCmp final : public ENode_Pred_Row_Subq {
 public:
     // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
-    ENode_Pred_QuantCmp(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, i32 opCode, i32 quantifier);
+    ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
+                        i32 quantifier);
     i32 get_Long(RecID recID) override;
 
 private:
+    // The comparison of x with the least or the greatest value of a column of numbers, which
+    // decides an ordering comparison over all rows; built once for each read of the rows.
+    void BuildBound(const std::vector<Subquery::Row>& rows);
+    // 1 when x satisfies the comparison with `row`, 0 when not, -1 when a NULL leaves it open.
+    i32 CompareWith(const Subquery::Row& row, RecID recID);
+
     const i32 mOpCode;
     const bool mAll;
+    SubqueryKeySet mSet;
+    u64 mBoundSerial = ~u64{0};
+    bool mBoundUsable = false;
+    bool mBoundHasNull = false;
+    smart_ptr<ENode_Pred> mBoundTest;  // null when no row holds a value
 };
 
 // row MATCH [UNIQUE] [PARTIAL | FULL] (subquery), with `kind` 0 neither, 1 PARTIAL, 2 FULL.
@@ -173,8 +280,7 @@ private:
 smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                         bool unique, i32 kind);
 
-// The predicates over a subquery that the walker builds; a row of several elements is refused
-// with xFeatureError 0x0A000 for the quantified comparisons.
+// The predicates over a subquery that the walker builds.
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot);
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,

@@ -149,6 +149,8 @@ u16 Node_QuerySelect::get_ColumnCount() {
 
 void Node_QuerySelect::Check(SqlEnvironment* env) {
     if (mPivot) ExpandPivots(*env);
+    // HAVING may name the select list's aliases.
+    if (mTableExpr && mSelectList) mTableExpr->put_SelectList(mSelectList);
     if (mTableExpr) mTableExpr->Check(env);
     if (mSelectList) {
         const bool late = mTableExpr && mTableExpr->get_ResolveLate();

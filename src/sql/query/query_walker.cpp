@@ -3,6 +3,7 @@
 #include "expressions/factories/expression_factories.h"
 #include "expressions/name_lists.h"
 #include "kshared/base/exception.h"
+#include "search/predicates/logical_predicates.h"
 #include "sql/core/sql_errors.h"
 
 namespace kor::ksql {
@@ -36,10 +37,15 @@ u32 ParseSortPosition(const std::string& digits) { return ParseLimitNumber(digit
 
 namespace {
 
-// The name, as written, of the table a side of a join ends with.
-std::string LastTableName(const smart_ptr<Node_TableRef>& side) {
-    if (auto* join = dynamic_cast<Node_Table_Join*>(side.get())) return LastTableName(join->get_RightItem());
-    if (auto* table = dynamic_cast<Node_Table_NonJoin*>(side.get())) return table->get_TableName();
+// The name, as written, that USING qualifies a side's column with: the table the left side
+// ends with, or the one the right side starts with. A subquery has only its correlation name.
+std::string SideTableName(const smart_ptr<Node_TableRef>& side, bool last) {
+    if (auto* join = dynamic_cast<Node_Table_Join*>(side.get()))
+        return SideTableName(last ? join->get_RightItem() : join->get_LeftItem(), last);
+    if (Node_Table_Join* nested = AsNestedJoin(side.get()))
+        return SideTableName(smart_ptr<Node_TableRef>(nested), last);
+    if (auto* table = dynamic_cast<Node_Table_NonJoin*>(side.get()))
+        return table->get_TableName().empty() ? table->get_Alias() : table->get_TableName();
     return {};
 }
 
@@ -57,13 +63,25 @@ smart_ptr<Node_JoinSpec> CreateJoinSpec(smart_ptr<I_ENode> condition) {
     return smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoinInner, std::move(condition)));
 }
 
-smart_ptr<I_ENode> CreateJoinUsingCondition(const smart_ptr<Node_TableRef>& left, const smart_ptr<Node_TableRef>& right,
-                                            const smart_ptr<Name_List>& columns) {
-    // One column joins one pair; more are refused when the join is checked.
-    if (!columns || columns->get_Names().get_Count() != 1) return nullptr;
-    const std::string column = columns->get_Names().get_Item(1).toUTF8();
-    return MakeCompare(MakeFieldRefByName(LastTableName(left), column), kCompareEqual,
-                       MakeFieldRefByName(LastTableName(right), column));
+smart_ptr<Node_JoinSpec> CreateJoinUsingSpec(const smart_ptr<Node_TableRef>& left,
+                                             const smart_ptr<Node_TableRef>& right,
+                                             const smart_ptr<Name_List>& columns) {
+    // One equality per column, all of which must hold.
+    const std::string leftName = SideTableName(left, true);
+    const std::string rightName = SideTableName(right, false);
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> equalities(new ArrayOfSmartPtrs<I_ENode>(2));
+    if (columns)
+        for (u32 i = 1, n = columns->get_Names().get_Count(); i <= n; ++i) {
+            const std::string column = columns->get_Names().get_Item(i).toUTF8();
+            equalities->AddItem(MakeCompare(MakeFieldRefByName(leftName, column), kCompareEqual,
+                                            MakeFieldRefByName(rightName, column)));
+        }
+    if (equalities->get_Count() == 0) throw xKSQL_Semantic(0x55000);
+    smart_ptr<I_ENode> condition =
+        equalities->get_Count() == 1 ? equalities->get_Item(1) : make_counted<ENode_Pred_And>(std::move(equalities));
+    smart_ptr<Node_JoinSpec> spec = CreateJoinSpec(std::move(condition));
+    spec->put_Using();
+    return spec;
 }
 
 }  // namespace kor::ksql

@@ -18,6 +18,7 @@
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/query/grouping.h"
 #include "sql/query/join_plan.h"
 #include "sql/query/query_expr.h"
@@ -43,6 +44,31 @@ bool ContainsAggregate(const smart_ptr<I_ENode>& node, u32 depth = 0) {
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i)
         if (ContainsAggregate(node->get_Child(i), depth + 1)) return true;
     return false;
+}
+
+// Puts in place of each unqualified name in `node`'s operands that is an alias of the select
+// list the expression the alias names, so that the condition reads the result column's value.
+void ReadAliasesIn(const smart_ptr<I_ENode>& node, const Node_SelectList& list, u32 depth) {
+    if (!node || depth > 10000) return;
+    for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
+        const smart_ptr<I_ENode> child = node->get_Child(i);
+        if (!child) continue;
+        const smart_ptr<ENode_Field_Desc> name = ENode_Field_Desc::CastFrom(child);
+        if (!name) {
+            ReadAliasesIn(child, list, depth + 1);
+            continue;
+        }
+        if (!name->get_QualifierText().empty() || name->get_FieldNameText().empty()) continue;
+        for (const smart_ptr<SelectList_Elem>& element : list.get_Elements()) {
+            const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get());
+            if (item == nullptr || item->get_Alias() != name->get_FieldNameText() || !item->get_Expression()) continue;
+            // An aggregate has no value for one row: the name stays unknown.
+            if (ContainsAggregate(item->get_Expression())) break;
+            // A column named after itself reads the column anyway.
+            if (item->get_Expression() != child) node->put_Argument(i, item->get_Expression());
+            break;
+        }
+    }
 }
 
 // Prepares a clause against the environment; the prepared form replaces it.
@@ -214,23 +240,31 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
         if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510);
-        // Without grouping, HAVING filters the rows WHERE left, by the columns of the FROM
-        // table; over groups it reads the grouped table, which each run makes anew.
-        if (!mGroupBy && !mResolveLate) PrepareClause(mHaving, *env);
+        // Without grouping, HAVING filters the rows WHERE left, by the select list's aliases
+        // and the columns of the FROM tables; over groups it reads the grouped table, which
+        // each run makes anew.
+        if (!mGroupBy) {
+            if (mSelectList) ReadAliasesIn(mHaving, *mSelectList, 0);
+            if (!mResolveLate) PrepareClause(mHaving, *env);
+        }
     }
-    if (mSingleJoin) PlanJoin(*env);
+    if (mSingleJoin && !mResolveLate) PlanJoin(*env);
+}
+
+std::vector<Node_Table_NonJoin*> Node_TableExpr::JoinLeaves() const {
+    std::vector<Node_Table_NonJoin*> leaves;
+    for (const smart_ptr<Node_TableRef>& item : mFrom) CollectJoinLeaves(*item, leaves);
+    return leaves;
 }
 
 void Node_TableExpr::PlanJoin(SqlEnvironment& env) {
     auto plan = std::make_shared<JoinPlan>();
-    if (const auto* join = dynamic_cast<const Node_Table_Join*>(mFrom.get_Item(1).get())) {
-        *plan = PlanExplicitJoin(*join, mWhere, *env.tables);
-    } else {
-        std::vector<u32> positions;
-        for (const smart_ptr<Node_TableRef>& item : mFrom)
-            positions.push_back(dynamic_cast<const Node_Table_NonJoin*>(item.get())->get_Position());
+    std::vector<u32> positions;
+    for (const Node_Table_NonJoin* leaf : JoinLeaves()) positions.push_back(leaf->get_Position());
+    if (auto* join = dynamic_cast<Node_Table_Join*>(mFrom.get_Item(1).get()))
+        *plan = PlanExplicitJoin(*join, positions, mWhere, env, nullptr);
+    else
         *plan = PlanListJoin(positions, mWhere, *env.tables);
-    }
     if (mHaving && !mGroupBy) plan->after.push_back(mHaving);
     mJoinPlan = std::move(plan);
 }
@@ -239,26 +273,26 @@ void Node_TableExpr::ResolveFromItems(SqlEnvironment& env) {
     const u32 count = mFrom.get_Count();
     if (count == 0) return;
     if (count > 1) {
-        // A list of tables, joined by the equalities of WHERE.
-        for (const smart_ptr<Node_TableRef>& item : mFrom) {
-            auto* table = dynamic_cast<Node_Table_NonJoin*>(item.get());
-            if (table == nullptr) throw xFeatureError(0x0A000, String("Mixed join-condition"));
-            table->Check(&env);
-            if (table->get_IsDerived()) throw xFeatureError(0x0A000, String("Derived table beside other FROM items"));
-        }
+        // A list of tables, views and subqueries, joined by the equalities of WHERE.
+        for (const smart_ptr<Node_TableRef>& item : mFrom)
+            if (dynamic_cast<Node_Table_NonJoin*>(item.get()) == nullptr || AsNestedJoin(item.get()) != nullptr)
+                throw xFeatureError(0x0A000, String("Mixed join-condition"));
+        for (const smart_ptr<Node_TableRef>& item : mFrom)
+            if (CheckFromLeaves(*item, env)) mResolveLate = true;
         mSingleJoin = true;
         return;
     }
     // A parenthesised join stands for the join itself.
-    if (auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom.get_Item(1).get()); item && item->get_Query())
-        if (const smart_ptr<Node_Table_Join> join = item->get_Query()->get_JoinTableRef())
-            mFrom.put_Item(1, smart_ptr<Node_TableRef>(join.get()));
+    if (Node_Table_Join* join = AsNestedJoin(mFrom.get_Item(1).get()))
+        mFrom.put_Item(1, smart_ptr<Node_TableRef>(join));
     const smart_ptr<Node_TableRef>& item = mFrom.get_Item(1);
-    item->Check(&env);
-    if (dynamic_cast<Node_Table_Join*>(item.get()) != nullptr) {
+    if (auto* join = dynamic_cast<Node_Table_Join*>(item.get())) {
+        // A join over a view or a subquery is bound at each run, to the rows that run made.
+        mResolveLate = CheckFromLeaves(*join, env);
         mSingleJoin = true;
         return;
     }
+    item->Check(&env);
     auto* nonJoin = dynamic_cast<Node_Table_NonJoin*>(item.get());
     if (nonJoin == nullptr) throw xFeatureError(0x0A000, String("Such a FROM item"));
     // The rows of a subquery, a view or the WITH query exist only once it runs: the names of
@@ -315,6 +349,18 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSelection(SqlEnvironment& env, sm
 }
 
 void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
+    // An uncorrelated subquery of the clauses runs once in this run, whatever rows ask it.
+    SubqueryRun subqueries;
+    subqueries.Add(mWhere);
+    subqueries.Add(mHaving);
+    if (mSelectList)
+        for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
+            if (const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get()))
+                subqueries.Add(item->get_Expression());
+    if (mResolveLate && mSingleJoin) {
+        ExecuteDerivedJoin(*env, explain);
+        return;
+    }
     if (mResolveLate) {
         ExecuteOverDerived(*env, explain);
         return;
@@ -375,26 +421,56 @@ smart_ptr<Table_Indirect> Node_TableExpr::GroupRows(SqlEnvironment& env, smart_p
     return result;
 }
 
+namespace {
+
+// Runs the query of a FROM item and copies its rows into a table of this run. The query runs
+// in an environment of its own: the ORDER BY, LIMIT and view column names of this statement
+// are not its own, while bound values and variables stay visible. `ownTables` gives it an
+// empty FROM list too, for a subquery that was checked with one.
+smart_ptr<I_TableEx> RunDerived(SqlEnvironment& env, Node_Table_NonJoin& item, bool ownTables) {
+    const smart_ptr<Node_QueryExpr> query = item.get_Query();
+    SqlEnvironment inner(env);
+    if (ownTables) inner.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));
+    SqlEnvironment* runIn = query->get_OwnEnvironment() != nullptr ? query->get_OwnEnvironment() : &inner;
+    query->Execute(runIn, nullptr);
+    const smart_ptr<I_Cursor> cursor = runIn->resultCursor;
+    runIn->resultCursor = nullptr;
+    if (!cursor) throw xFeatureError(0x0A000, String("Query without rows in FROM"));
+    smart_ptr<I_TableEx> rows = CopyRows(*env.database, *cursor);
+    cursor->Close();
+    return rows;
+}
+
+}  // namespace
+
+// The statement's sort order with the keys that name columns of this run's tables outside the
+// select list bound to them.
+smart_ptr<SortOrder> Node_TableExpr::BindLateSortOrder(const SqlEnvironment& env, SqlEnvironment& own) const {
+    smart_ptr<SortOrder> order = env.sortOrder;
+    if (!order || mLateSortKeys.empty()) return order;
+    order = smart_ptr<SortOrder>(new SortOrder);
+    for (u32 k = 1; k <= env.sortOrder->get_Count(); ++k) {
+        const SortItem* item = env.sortOrder->get_Item(k);
+        const smart_ptr<I_ENode>& key = k <= mLateSortKeys.size() ? mLateSortKeys[k - 1] : nullptr;
+        if (!key) {
+            order->AddItem(item->field, item->fieldIndex, item->direction);
+            continue;
+        }
+        const smart_ptr<I_ENode> bound = key->Prepare(&own);
+        const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
+        if (!field) throw xFieldError(0x8050B, StringFromUTF8(ENode_Field_Desc::CastFrom(key)->get_FieldNameText()));
+        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction);
+    }
+    return order;
+}
+
 // The FROM item is a query: it runs, its rows are copied into a table of this run, and the
 // select list and the clauses are bound to that table for this run only. The result is copied
 // once more, so that the cursor reads values that no longer depend on the bound clauses.
 void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
     auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom.get_Item(1).get());
-    const smart_ptr<Node_QueryExpr> query = item->get_Query();
     WorkTables work;
-    smart_ptr<I_TableEx> rows;
-    {
-        // The query runs in an environment of its own: the ORDER BY, LIMIT and view column names
-        // of this statement are not its own, while bound values and variables stay visible.
-        SqlEnvironment inner(env);
-        SqlEnvironment* runIn = query->get_OwnEnvironment() != nullptr ? query->get_OwnEnvironment() : &inner;
-        query->Execute(runIn, nullptr);
-        const smart_ptr<I_Cursor> cursor = runIn->resultCursor;
-        runIn->resultCursor = nullptr;
-        if (!cursor) throw xFeatureError(0x0A000, String("Query without rows in FROM"));
-        rows = CopyRows(*env.database, *cursor);
-        cursor->Close();
-    }
+    const smart_ptr<I_TableEx> rows = RunDerived(env, *item, false);
     work.Add(smart_ptr<I_Table>(rows.get()));
 
     SqlEnvironment own(env);
@@ -422,25 +498,7 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         PutSelection(*selection, std::move(records));
         smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
         EndStep(child, *result);
-        // Keys that name the copy's columns outside the select list are bound to them now.
-        smart_ptr<SortOrder> order = env.sortOrder;
-        if (order && !mLateSortKeys.empty()) {
-            order = smart_ptr<SortOrder>(new SortOrder);
-            for (u32 k = 1; k <= env.sortOrder->get_Count(); ++k) {
-                const SortItem* item = env.sortOrder->get_Item(k);
-                const smart_ptr<I_ENode>& key = k <= mLateSortKeys.size() ? mLateSortKeys[k - 1] : nullptr;
-                if (!key) {
-                    order->AddItem(item->field, item->fieldIndex, item->direction);
-                    continue;
-                }
-                const smart_ptr<I_ENode> bound = key->Prepare(&own);
-                const smart_ptr<I_Field> field =
-                    bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
-                if (!field)
-                    throw xFieldError(0x8050B, StringFromUTF8(ENode_Field_Desc::CastFrom(key)->get_FieldNameText()));
-                order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction);
-            }
-        }
+        const smart_ptr<SortOrder> order = BindLateSortOrder(env, own);
         ApplyRunOrder(env, *result, mDistinct, order.get(), result->get_FieldCount());
         copy = CopyRows(*env.database, *result);
     }
@@ -541,10 +599,49 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const AggregateRows& r
 // values copied with them, so that nothing of the result depends on the join's tables.
 void Node_TableExpr::ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
     WorkTables work;
-    const smart_ptr<AggregateRows> rows = RunJoin(*mJoinPlan, explain);
+    FinishJoin(env, env, *mJoinPlan, mGroupBy.get(), env.sortOrder.get(), work, explain);
+}
+
+// A join over views or subqueries: each runs, its rows are copied into a table of this run, and
+// the join, the select list and the clauses are bound to this run's FROM list for this run only.
+void Node_TableExpr::ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
+    WorkTables work;
+    SqlEnvironment own(env);
+    own.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(10));
+    std::vector<u32> positions;
+    for (Node_Table_NonJoin* leaf : JoinLeaves()) {
+        smart_ptr<I_Table> table = leaf->get_Table();
+        const std::string* label = &leaf->get_Alias();
+        if (leaf->get_IsDerived()) {
+            const smart_ptr<I_TableEx> rows = RunDerived(env, *leaf, leaf->get_TableName().empty());
+            work.Add(smart_ptr<I_Table>(rows.get()));
+            table = smart_ptr<I_Table>(rows.get());
+            if (label->empty()) label = &leaf->get_TableName();
+        }
+        own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table, StringFromUTF8(*label))));
+        positions.push_back(own.tables->get_Count());
+    }
+    std::vector<std::unique_ptr<RunBinding>> conditions;
+    const SelectListBinding list(*mSelectList, own);
+    CheckSelectAgainstGroupBy(&own);
+    const RunBinding where(mWhere, own);
+    const RunBinding having(mGroupBy ? nullptr : mHaving, own);
+    const smart_ptr<ExpressionList> groupBy = mGroupBy ? BindGroupBy(own) : nullptr;
+    auto* join = dynamic_cast<Node_Table_Join*>(mFrom.get_Item(1).get());
+    JoinPlan plan = join != nullptr ? PlanExplicitJoin(*join, positions, where.get(), own, &conditions)
+                                    : PlanListJoin(positions, where.get(), *own.tables);
+    if (having.get()) plan.after.push_back(having.get());
+    const smart_ptr<SortOrder> order = BindLateSortOrder(env, own);
+    FinishJoin(env, own, plan, groupBy.get(), order.get(), work, explain);
+}
+
+void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
+                                const ExpressionList* groupBy, const SortOrder* sortOrder, WorkTables& work,
+                                const smart_ptr<Node_Explain>& explain) {
+    const smart_ptr<AggregateRows> rows = RunJoin(plan, explain);
     smart_ptr<Table_Indirect> result;
-    if (mGroupBy || mSelectList->get_HasAggregate()) {
-        result = GroupRows(env, rows, mGroupBy.get(), work, explain);
+    if (groupBy || mSelectList->get_HasAggregate()) {
+        result = GroupRows(env, rows, groupBy, work, explain);
         ApplyDistinctOrderAndLimit(env, *result, mDistinct);
     } else {
         // A sort key outside the select list becomes a column of the copy, cut off again after
@@ -552,9 +649,9 @@ void Node_TableExpr::ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Expla
         std::vector<const SortItem*> hiddenKeys;
         smart_ptr<SortOrder> order;
         const u16 visible = static_cast<u16>(mSelectList->get_ColumnCount());
-        if (env.sortOrder) {
+        if (sortOrder) {
             order = smart_ptr<SortOrder>(new SortOrder);
-            for (const SortItem* item : *env.sortOrder) {
+            for (const SortItem* item : *sortOrder) {
                 if (item->field != nullptr) {
                     hiddenKeys.push_back(item);
                     order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
@@ -563,7 +660,7 @@ void Node_TableExpr::ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Expla
                 }
             }
         }
-        const smart_ptr<I_TableEx> copy = MaterializeJoin(env, *rows, *mSelectList, hiddenKeys);
+        const smart_ptr<I_TableEx> copy = MaterializeJoin(names, *rows, *mSelectList, hiddenKeys);
         work.Add(smart_ptr<I_Table>(copy.get()));
         result = ShowAll(copy);
         ApplyRunOrder(env, *result, mDistinct, order.get(), visible);

@@ -9,6 +9,7 @@
 #include "sql/core/sql_node.h"
 
 namespace kor {
+class SortOrder;
 class I_Table;
 class I_TableEx;
 class Table_Indirect;
@@ -21,6 +22,7 @@ class AggregateRows;
 struct JoinPlan;
 class Node_SelectList;
 class Node_TableRef;
+class Node_Table_NonJoin;
 
 // FROM ... [WHERE ...] [GROUP BY ...] [HAVING ...] of a simple SELECT.
 //
@@ -73,6 +75,14 @@ private:
     void ResolveFromItems(SqlEnvironment& env);
     void ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
     void ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    void ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    // Runs the join and makes the cursor over its rows; `names` holds the FROM list the plan
+    // and the select list were bound to.
+    void FinishJoin(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan, const ExpressionList* groupBy,
+                    const SortOrder* sortOrder, class WorkTables& work, const smart_ptr<Node_Explain>& explain);
+    smart_ptr<SortOrder> BindLateSortOrder(const SqlEnvironment& env, SqlEnvironment& own) const;
+    // The tables, views and subqueries of the FROM clause, joins taken apart, in written order.
+    std::vector<Node_Table_NonJoin*> JoinLeaves() const;
     void PlanJoin(SqlEnvironment& env);
     smart_ptr<ExpressionList> BindGroupBy(SqlEnvironment& env);
     // The grouping level over a selection: the selection itself without grouping.

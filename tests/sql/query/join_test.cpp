@@ -94,5 +94,21 @@ TEST_F(JoinTest, ACheckedJoinRunsAgainOnCurrentRows) {
     EXPECT_EQ(Select(text), (Rows{"ann|cat", "bob|dog", "cy|yak"}));
 }
 
+// A cached plan runs its subqueries again: the one joined as a FROM item and the one under IN
+// read the rows as they are at each run.
+TEST_F(JoinTest, ACachedPlanReadsItsSubqueriesAfresh) {
+    smart_ptr<BoundValues> none(new BoundValues);
+    sql->SqlExecute(String("CREATE TABLE log (name VARCHAR(10), pet VARCHAR(10))"));
+    const char* text =
+        "INSERT INTO log SELECT name, p.pet FROM people JOIN (SELECT holder, pet FROM pets WHERE legs > 3) AS p "
+        "ON id = p.holder WHERE id IN (SELECT holder FROM pets WHERE legs = 4)";
+    sql->SqlExecute(String(text), none);
+    AddPet(3, "yak", 4);
+    sql->SqlExecute(String(text), none);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 1u);
+    EXPECT_EQ(Select("SELECT name, pet FROM log ORDER BY name, pet"),
+              (Rows{"ann|cat", "ann|cat", "bob|dog", "bob|dog", "cy|yak"}));
+}
+
 }  // namespace
 }  // namespace kor::ksql::test
