@@ -2,7 +2,8 @@
 # Installs a built tree into a new prefix and builds hosts against that installed copy alone, once
 # through the CMake package and once through pkg-config. The first host is the README's, taken
 # from its first C++ block: it makes a database, adds records, searches them and reopens it. The
-# second checks that the engine reads the message files installed with it.
+# second checks that the engine reads the message files installed with it. Before that, every
+# installed header is compiled against the copy alone.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR CXX GENERATOR [FLAGS]
 #
@@ -35,6 +36,12 @@ for wanted in "$prefix/include/kor/kor.h" "$prefix/include/kor/sql.h" "$resource
     exit 1
   fi
 done
+
+# Every installed header finds what it includes within the installed copy.
+for header in "$prefix"/include/kor/*.h; do
+  echo "#include <kor/$(basename "$header")>"
+done >"$work/every_header.cpp"
+$cxx -std=c++20 -fsyntax-only -I"$prefix/include" "$work/every_header.cpp"
 
 # The first host prints the titles it finds after the reopen.
 expected="Frankenstein"
