@@ -9,6 +9,11 @@
 #include "kshared/os/os_file.h"
 #include "kshared/os/os_process.h"
 
+// The build passes where an installed copy keeps its resources: relative to the library's own
+// folder, and as the configured prefix's folder.
+#ifndef KOR_RESOURCES_FROM_LIBRARY
+#define KOR_RESOURCES_FROM_LIBRARY "../share/korkernel"
+#endif
 #ifndef KOR_INSTALLED_RESOURCES
 #define KOR_INSTALLED_RESOURCES "/usr/local/share/korkernel"
 #endif
@@ -185,7 +190,7 @@ String FindComponentsFolder() {
         if (!parts.empty()) {
             const std::string here = Join(parts, parts.size() - 1, true);
             candidates.push_back(here);
-            candidates.push_back(Normalize(here + "../share/korkernel/"));
+            candidates.push_back(Normalize(here + KOR_RESOURCES_FROM_LIBRARY "/"));
             candidates.push_back(Normalize(here + "../bin/"));
         }
     }

@@ -57,8 +57,9 @@ KSHARED_API smart_ptr<I_Disk_Location> CreateFolder(I_Location* parent, const St
 
 // The path of the folder that holds the engine's resources folder "kresources", ending in
 // "/"; empty when none is found. It looks beside the loaded foundation library (and the
-// program that holds it), then in that folder's "../share/korkernel" and "../bin", then in
-// the installed share folder.
+// program that holds it), then where an installed copy keeps its resources relative to that
+// folder ("../share/korkernel" as a rule), then in its "../bin", then in the configured
+// prefix's share folder.
 KSHARED_API String FindComponentsFolder();
 
 }  // namespace kor
