@@ -50,6 +50,15 @@ bool MapWhole(std::u16string& result, std::u16string_view source, Map&& map) {
     return false;
 }
 
+// Case mapping may grow a text: one character becomes at most three ('ß' becomes "SS",
+// U+0390 three characters), so a column of mapped texts needs three times the room of its
+// argument.
+u32 CaseMappedMaxLength(u32 argumentLength) noexcept {
+    constexpr u32 kGrowth = 3;
+    return argumentLength > std::numeric_limits<u32>::max() / kGrowth ? std::numeric_limits<u32>::max()
+                                                                      : argumentLength * kGrowth;
+}
+
 }  // namespace
 
 template <ETrimEnds Ends>
@@ -100,6 +109,11 @@ ENode_Func_CaseOf<ToUpper>::ENode_Func_CaseOf(smart_ptr<I_ENode> text) : ENode_F
 }
 
 template <bool ToUpper>
+u32 ENode_Func_CaseOf<ToUpper>::ComputeMaxLength(RecID recID) {
+    return CaseMappedMaxLength(ENode_Func_String::ComputeMaxLength(recID));
+}
+
+template <bool ToUpper>
 bool ENode_Func_CaseOf<ToUpper>::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
@@ -140,6 +154,10 @@ smart_ptr<I_ENode> ENode_Func_INITCAP::Prepare(Environment* environment) {
     mWords = ubrk_open(UBRK_WORD, mLocaleName, nullptr, 0, &code);
     if (U_FAILURE(code)) mWords = nullptr;
     return nullptr;
+}
+
+u32 ENode_Func_INITCAP::ComputeMaxLength(RecID recID) {
+    return CaseMappedMaxLength(ENode_Func_String::ComputeMaxLength(recID));
 }
 
 bool ENode_Func_INITCAP::Compute(RecID recID, std::u16string& result) {

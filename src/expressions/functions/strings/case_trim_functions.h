@@ -43,6 +43,7 @@ public:
     explicit ENode_Func_CaseOf(smart_ptr<I_ENode> text);
 
     void ComputeLengthState() override { TakeFirstLengthState(); }
+    u32 ComputeMaxLength(RecID recID) override;
 
 protected:
     bool Compute(RecID recID, std::u16string& result) override;
@@ -61,6 +62,7 @@ public:
     ENode_Func_INITCAP() noexcept;
 
     void ComputeLengthState() override { TakeFirstLengthState(); }
+    u32 ComputeMaxLength(RecID recID) override;
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 protected:
