@@ -207,7 +207,10 @@ void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, co
     const bool ordered = sortOrder != nullptr && !sortOrder->get_IsEmpty() && !env.setOperationOperand;
     u32 hidden = 0;
     smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *sortOrder, hidden) : nullptr;
-    const bool byColumns = hidden == 0 && visible == table.get_FieldCount();
+    // The sorter ranks the values of stored fields; a computed column has none to rank, so
+    // DISTINCT over one compares the rows' values instead.
+    bool byColumns = hidden == 0 && visible == table.get_FieldCount();
+    for (u16 p = 1; byColumns && p <= visible; ++p) byColumns = table.IsOriginalField(table.get_FieldEx(p));
     if (distinct && byColumns) {
         if (order) table.put_SortOrder(order);
         table.put_Distinct(true);
