@@ -1,0 +1,248 @@
+// Generated queries run on the engine without indexes, on the engine with an index on every
+// column, and on SQLite, over the same rows; the three answers must agree. SQLite serves only as
+// a yardstick, through its public API.
+//
+// KOR_DIFF_SEED and KOR_DIFF_QUERIES change the seed and the number of queries of a run,
+// KOR_DIFF_SHOWN the number of mismatches shown in full. KOR_DIFF_TEXT runs that one query instead
+// (KOR_DIFF_LITE its SQLite spelling, when it differs) and shows the three answers.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "database/storage/storage_place.h"
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "query_generator.h"
+
+namespace kor::test::differential {
+namespace {
+
+constexpr uint64_t kSeed = 20261229;
+constexpr int kQueries = 3000;
+
+uint64_t Setting(const char* name, uint64_t fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// Numbers compare by value whatever their type: an integer average may come as a double on one
+// side. Nine significant digits hide only the rounding of the last bits.
+std::string NumberText(double value) {
+    char text[40];
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    else
+        std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+using Row = std::vector<std::string>;
+
+// An answer: its rows of canonical cell texts, or the failure that came instead.
+struct Answer {
+    std::vector<Row> rows;
+    std::string failure;
+};
+
+std::string Show(const Answer& answer) {
+    if (!answer.failure.empty()) return "  failed: " + answer.failure + "\n";
+    std::string text;
+    for (const Row& row : answer.rows) {
+        text += "  ";
+        for (size_t i = 0; i < row.size(); ++i) text += (i ? "|" : "") + row[i];
+        text += "\n";
+    }
+    return text.empty() ? "  (no rows)\n" : text;
+}
+
+std::string CellText(const smart_ptr<I_Value>& value) {
+    if (!value || value->get_IsNull()) return "NULL";
+    switch (value->get_Type()) {
+        case kTypeFloat:
+        case kTypeDouble:
+            return NumberText(value->get_Double());
+        case kTypeULLong:
+            return std::to_string(value->get_ULLong());
+        case kTypeString:
+        case kTypeVarChar:
+        case kTypeText: {
+            std::vector<UChar> buffer(value->get_StringLength() + 1);
+            value->get_String(buffer.data(), static_cast<i32>(buffer.size()));
+            return "'" + String(buffer.data()).toUTF8() + "'";
+        }
+        default:
+            if (value->get_Type() >= kTypeBoolean && value->get_Type() <= kTypeLLong)
+                return std::to_string(value->get_LLong());
+            return "type " + std::to_string(value->get_Type());
+    }
+}
+
+// One engine database in a folder of its own.
+class EngineSide {
+public:
+    EngineSide(const StoragePlace& place, const char* name) : sql(ksql::CreateSqlDatabase(kStorageDisk)) {
+        db = query_interface<I_Database>(sql.get());
+        db->put_Location(place.Location(name));
+        db->Create();
+    }
+    ~EngineSide() {
+        if (db && db->get_IsOpen()) db->Close();
+    }
+
+    void Run(const std::string& text) { sql->SqlExecute(String(text.c_str())); }
+
+    Answer Ask(const std::string& text) {
+        Answer answer;
+        try {
+            const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String(text.c_str()));
+            if (!cursor) {
+                answer.failure = "no cursor";
+                return answer;
+            }
+            const u16 columns = cursor->get_FieldCount();
+            while (cursor->Next()) {
+                Row row;
+                for (u16 c = 1; c <= columns; ++c) row.push_back(CellText(cursor->get_Field(c)->get_Value()));
+                answer.rows.push_back(std::move(row));
+            }
+        } catch (const xException& failure) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%05X", failure.get_ErrorCode());
+            answer.failure = std::string(code) + " " + failure.what();
+        }
+        return answer;
+    }
+
+    smart_ptr<ksql::I_SqlDatabase> sql;
+    smart_ptr<I_Database> db;
+};
+
+class SqliteSide {
+public:
+    SqliteSide() { sqlite3_open(":memory:", &mDb); }
+    ~SqliteSide() { sqlite3_close(mDb); }
+    SqliteSide(const SqliteSide&) = delete;
+    SqliteSide& operator=(const SqliteSide&) = delete;
+
+    void Run(const std::string& text) {
+        char* message = nullptr;
+        if (sqlite3_exec(mDb, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string problem = message ? message : "?";
+            sqlite3_free(message);
+            throw std::runtime_error(problem + " in " + text);
+        }
+    }
+
+    Answer Ask(const std::string& text) {
+        Answer answer;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(mDb, text.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            answer.failure = sqlite3_errmsg(mDb);
+            return answer;
+        }
+        const int columns = sqlite3_column_count(statement);
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            Row row;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                    case SQLITE_NULL:
+                        row.push_back("NULL");
+                        break;
+                    case SQLITE_INTEGER:
+                        row.push_back(std::to_string(sqlite3_column_int64(statement, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.push_back(NumberText(sqlite3_column_double(statement, c)));
+                        break;
+                    default:
+                        row.push_back(
+                            "'" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c))) + "'");
+                }
+            }
+            answer.rows.push_back(std::move(row));
+        }
+        if (step != SQLITE_DONE) answer.failure = sqlite3_errmsg(mDb);
+        sqlite3_finalize(statement);
+        return answer;
+    }
+
+private:
+    sqlite3* mDb = nullptr;
+};
+
+bool Agree(Answer got, Answer expected, bool ordered) {
+    if (!got.failure.empty() || !expected.failure.empty()) return false;
+    if (!ordered) {
+        std::sort(got.rows.begin(), got.rows.end());
+        std::sort(expected.rows.begin(), expected.rows.end());
+    }
+    return got.rows == expected.rows;
+}
+
+class DifferentialQueries : public testing::Test {
+protected:
+    DifferentialQueries() : plain(place, "plain"), indexed(place, "indexed") {
+        for (const Dual& statement : SchemaStatements()) {
+            plain.Run(statement.ours);
+            indexed.Run(statement.ours);
+            lite.Run(statement.lite);
+        }
+        for (const std::string& statement : IndexStatements()) indexed.Run(statement);
+        for (const std::string& statement : DataStatements(seed)) {
+            plain.Run(statement);
+            indexed.Run(statement);
+            lite.Run(statement);
+        }
+    }
+
+    const uint64_t seed = Setting("KOR_DIFF_SEED", kSeed);
+    StoragePlace place;
+    EngineSide plain;
+    EngineSide indexed;
+    SqliteSide lite;
+};
+
+TEST_F(DifferentialQueries, AgreeWithSqliteWithAndWithoutIndexes) {
+    if (const char* text = std::getenv("KOR_DIFF_TEXT")) {
+        const char* liteText = std::getenv("KOR_DIFF_LITE");
+        std::printf("SQLite:\n%swithout indexes:\n%swith indexes:\n%s",
+                    Show(lite.Ask(liteText ? liteText : text)).c_str(), Show(plain.Ask(text)).c_str(),
+                    Show(indexed.Ask(text)).c_str());
+        return;
+    }
+    QueryGenerator generator(seed);
+    const int count = static_cast<int>(Setting("KOR_DIFF_QUERIES", kQueries));
+    const uint64_t shown = Setting("KOR_DIFF_SHOWN", 25);
+    uint64_t mismatches = 0;
+    for (int i = 0; i < count; ++i) {
+        const GeneratedQuery query = generator.Next();
+        const Answer expected = lite.Ask(query.text.lite);
+        ASSERT_TRUE(expected.failure.empty())
+            << "SQLite refuses query " << i << " of seed " << seed << ": " << expected.failure << "\n"
+            << query.text.lite;
+        const Answer withoutIndexes = plain.Ask(query.text.ours);
+        const Answer withIndexes = indexed.Ask(query.text.ours);
+        const bool plainAgrees = Agree(withoutIndexes, expected, query.ordered);
+        const bool indexedAgrees = Agree(withIndexes, expected, query.ordered);
+        if (plainAgrees && indexedAgrees) continue;
+        if (++mismatches > shown) continue;
+        std::string report = "seed " + std::to_string(seed) + ", query " + std::to_string(i) +
+                             (query.ordered ? " (ordered)" : "") + ":\n  " + query.text.ours +
+                             "\nSQLite:  " + query.text.lite + "\nSQLite answers:\n" + Show(expected);
+        if (!plainAgrees) report += "without indexes:\n" + Show(withoutIndexes);
+        if (!indexedAgrees) report += "with indexes:\n" + Show(withIndexes);
+        ADD_FAILURE() << report;
+    }
+    EXPECT_EQ(mismatches, 0u) << "of " << count << " queries, seed " << seed;
+}
+
+}  // namespace
+}  // namespace kor::test::differential

@@ -1,0 +1,578 @@
+#include "query_generator.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kor::test::differential {
+namespace {
+
+// Every table has this layout. Integers and doubles stay small, so that no sum or product
+// leaves 32 bits: the dialect's integers wrap at the width they are read with, SQLite's never.
+// Doubles are binary fractions, so that sums are exact in any order. Texts are lower-case ASCII
+// letters, where ordering by code unit and by the default collation agree, as do LIKE with and
+// without case.
+const std::vector<Column> kColumns = {
+    {"k", Kind::kInt}, {"a", Kind::kInt}, {"b", Kind::kInt}, {"f", Kind::kDouble}, {"s", Kind::kText}};
+const std::vector<std::string> kTables = {"t1", "t2", "t3"};
+const int kRows[] = {40, 30, 20};
+const std::vector<std::string> kDoubles = {"-1.5", "-0.25", "0.0", "0.5", "1.0", "2.5", "3.0", "10.75"};
+const std::vector<std::string> kTexts = {"''", "'a'", "'ab'", "'abc'", "'b'", "'ba'", "'bab'", "'c'", "'ca'", "'cb'"};
+const std::vector<std::string> kPatterns = {"'a%'", "'%b'", "'_'", "'%a%'", "'a_'", "'ab'", "'%'", "'_b%'", "''"};
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
+    return text;
+}
+
+Dual Join(const std::vector<Dual>& items, const char* separator) {
+    Dual text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) text += separator;
+        text += items[i];
+    }
+    return text;
+}
+
+// BETWEEN and IN over a list are never UNKNOWN in the dialect: a NULL operand makes both forms
+// FALSE, so that NOT over them is TRUE. SQLite's three-valued form is made two-valued.
+Dual TwoValued(const Dual& predicate) { return Dual(predicate.ours, "COALESCE(" + predicate.lite + ", 0)"); }
+
+}  // namespace
+
+std::vector<Dual> SchemaStatements() {
+    std::vector<Dual> statements;
+    for (const std::string& table : kTables)
+        statements.emplace_back("CREATE TABLE " + table + " (k LONG, a LONG, b LONG, f DOUBLE, s VARCHAR(8))",
+                                "CREATE TABLE " + table + " (k INTEGER, a INTEGER, b INTEGER, f REAL, s TEXT)");
+    return statements;
+}
+
+std::vector<std::string> DataStatements(uint64_t seed) {
+    std::mt19937_64 random(seed);
+    auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    auto nullOr = [&](std::string value) { return pick(100) < 15 ? std::string("NULL") : value; };
+    std::vector<std::string> statements;
+    for (size_t t = 0; t < kTables.size(); ++t) {
+        const std::string& table = kTables[t];
+        auto insert = [&](int key) {
+            statements.push_back("INSERT INTO " + table + " VALUES (" + std::to_string(key) + ", " +
+                                 nullOr(std::to_string(pick(9) - 2)) + ", " + nullOr(std::to_string(pick(10))) + ", " +
+                                 nullOr(kDoubles[pick(8)]) + ", " +
+                                 nullOr(kTexts[static_cast<size_t>(pick(static_cast<int>(kTexts.size())))]) + ")");
+        };
+        for (int key = 1; key <= kRows[t]; ++key) insert(key);
+        // Deleted records leave gaps among the record numbers, and the rows added after them may
+        // take freed places.
+        std::vector<std::string> gone;
+        for (int key = 1; key <= kRows[t]; ++key)
+            if (pick(100) < 20) gone.push_back(std::to_string(key));
+        if (!gone.empty()) statements.push_back("DELETE FROM " + table + " WHERE k IN (" + Join(gone, ", ") + ")");
+        for (int key = kRows[t] + 1; key <= kRows[t] + 5; ++key) insert(key);
+    }
+    return statements;
+}
+
+std::vector<std::string> IndexStatements() {
+    std::vector<std::string> statements;
+    for (const std::string& table : kTables)
+        for (const Column& column : kColumns)
+            statements.push_back("CREATE INDEX " + table + "_" + column.name + " ON " + table + " (" + column.name +
+                                 ")");
+    return statements;
+}
+
+std::string QueryGenerator::NewAlias(const char* stem) { return stem + std::to_string(++mAliasCount); }
+
+QueryGenerator::Source QueryGenerator::TableSource(Dual& from, const std::string& table) {
+    // A table goes by its own name now and then; the scope never holds one name twice.
+    Source source{NewAlias("p"), kColumns};
+    if (Chance(30)) {
+        source.alias = table;
+        from += table;
+        return source;
+    }
+    from += table + (Chance(50) ? " AS " : " ") + source.alias;
+    return source;
+}
+
+bool QueryGenerator::Has(const Scope& scope, Kind kind) const {
+    for (const Source& source : scope)
+        for (const Column& column : source.columns)
+            if (column.kind == kind) return true;
+    return false;
+}
+
+std::string QueryGenerator::ColumnOf(const Source& source, Kind kind) {
+    std::vector<std::string> names;
+    for (const Column& column : source.columns)
+        if (column.kind == kind) names.push_back(column.name);
+    return source.alias + "." + OneOf(names);
+}
+
+std::string QueryGenerator::ColumnOf(const Scope& scope, Kind kind) {
+    std::vector<const Source*> holders;
+    for (const Source& source : scope)
+        for (const Column& column : source.columns)
+            if (column.kind == kind) {
+                holders.push_back(&source);
+                break;
+            }
+    return ColumnOf(*OneOf(holders), kind);
+}
+
+Dual QueryGenerator::IntLiteral() { return std::to_string(Pick(10) - 2); }
+Dual QueryGenerator::DoubleLiteral() { return OneOf(kDoubles); }
+Dual QueryGenerator::TextLiteral() { return OneOf(kTexts); }
+
+Dual QueryGenerator::Literal(Kind kind) {
+    switch (kind) {
+        case Kind::kInt:
+            return IntLiteral();
+        case Kind::kDouble:
+            return DoubleLiteral();
+        case Kind::kText:
+            return TextLiteral();
+    }
+    return Dual();
+}
+
+// Value expressions without parentheses: an operand that begins with "(" ends at its ")" in the
+// dialect, so precedence alone groups them, and it is the same on both sides. NULL is no operand
+// in the dialect, so it is never written here.
+Dual QueryGenerator::Expression(const Scope& scope, Kind kind, bool quotient) {
+    const int roll = Pick(10);
+    switch (kind) {
+        case Kind::kInt:
+            if (roll < 5) return ColumnOf(scope, Kind::kInt);
+            if (roll == 5)
+                return ColumnOf(scope, Kind::kInt) + (Chance(50) ? " + " : " - ") + ColumnOf(scope, Kind::kInt);
+            if (roll == 6) return ColumnOf(scope, Kind::kInt) + " * " + std::to_string(Pick(4));
+            // Integer division truncates toward zero and a zero divisor gives NULL, on both sides.
+            if (roll == 7 && quotient)
+                return ColumnOf(scope, Kind::kInt) + " / " +
+                       (Chance(50) ? std::to_string(Pick(3) + 1) : ColumnOf(scope, Kind::kInt));
+            if (roll == 8) return ColumnOf(scope, Kind::kInt) + " % " + std::to_string(Pick(4) + 1);
+            if (Has(scope, Kind::kText)) {
+                const std::string text = ColumnOf(scope, Kind::kText);
+                return Dual("CHAR_LENGTH(" + text + ")", "LENGTH(" + text + ")");
+            }
+            return ColumnOf(scope, Kind::kInt);
+        case Kind::kDouble:
+            if (roll < 5 || !Has(scope, Kind::kInt)) return ColumnOf(scope, Kind::kDouble);
+            if (roll == 5) return ColumnOf(scope, Kind::kDouble) + " + " + ColumnOf(scope, Kind::kInt);
+            if (roll == 6) return ColumnOf(scope, Kind::kInt) + " - " + ColumnOf(scope, Kind::kDouble);
+            if (roll == 7) return ColumnOf(scope, Kind::kDouble) + " * " + DoubleLiteral();
+            if (roll == 8) return ColumnOf(scope, Kind::kDouble) + " / " + ColumnOf(scope, Kind::kInt);
+            return ColumnOf(scope, Kind::kDouble) + " / 2";
+        case Kind::kText:
+            if (roll < 8) return ColumnOf(scope, Kind::kText);
+            return ColumnOf(scope, Kind::kText) + " || " + TextLiteral();
+    }
+    return Dual();
+}
+
+std::string QueryGenerator::ComparisonOperator() {
+    static const std::vector<std::string> operators = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
+    return OneOf(operators);
+}
+
+Dual QueryGenerator::Comparison(const Scope& scope) {
+    Kind kind = Kind::kInt;
+    const int roll = Pick(100);
+    if (roll >= 55 && roll < 78 && Has(scope, Kind::kDouble)) kind = Kind::kDouble;
+    if (roll >= 78 && Has(scope, Kind::kText)) kind = Kind::kText;
+    if (!Has(scope, kind)) kind = Has(scope, Kind::kInt) ? Kind::kInt : scope[0].columns[0].kind;
+    // An integer beside a double compares as doubles on both sides. The dialect reads an integer
+    // quotient as a double by dividing doubles, so that 7 / 2 = 3.5 holds there while 7 / 2 shows
+    // 3; SQLite keeps the integer quotient. No quotient meets a double here.
+    const bool beside = kind == Kind::kInt && Chance(15);
+    Dual left = Expression(scope, kind, !beside);
+    Dual right = beside ? DoubleLiteral() : Chance(60) ? Literal(kind) : Expression(scope, kind);
+    return left + ComparisonOperator() + right;
+}
+
+Dual QueryGenerator::Condition(const Scope& scope, int depth) {
+    const int roll = Pick(100);
+    if (roll < 36) return Comparison(scope);
+    if (roll < 46) {
+        const Source& source = OneOf(scope);
+        return Dual(source.alias + "." + OneOf(source.columns).name) + (Chance(50) ? " IS NULL" : " IS NOT NULL");
+    }
+    if (roll < 53) {
+        const Kind kind = Has(scope, Kind::kText) && Chance(30) ? Kind::kText : Kind::kInt;
+        if (!Has(scope, kind)) return Comparison(scope);
+        return TwoValued(Expression(scope, kind) + (Chance(30) ? " NOT BETWEEN " : " BETWEEN ") + Literal(kind) +
+                         " AND " + Literal(kind));
+    }
+    if (roll < 60) {
+        const Kind kind = Has(scope, Kind::kText) && Chance(30) ? Kind::kText : Kind::kInt;
+        if (!Has(scope, kind)) return Comparison(scope);
+        std::vector<Dual> items;
+        for (int i = Pick(3) + 1; i > 0; --i) items.push_back(Literal(kind));
+        return TwoValued(Dual(ColumnOf(scope, kind)) + (Chance(30) ? " NOT IN (" : " IN (") + Join(items, ", ") + ")");
+    }
+    if (roll < 66 && Has(scope, Kind::kText)) {
+        // No pattern holds the backslash, which escapes in the dialect and not in SQLite.
+        return Dual(ColumnOf(scope, Kind::kText)) + (Chance(25) ? " NOT LIKE " : " LIKE ") + OneOf(kPatterns);
+    }
+    if (depth <= 0) return Comparison(scope);
+    if (roll < 80)
+        return "(" + Condition(scope, depth - 1) + (Chance(50) ? " AND " : " OR ") + Condition(scope, depth - 1) + ")";
+    if (roll < 86) return "NOT (" + Condition(scope, depth - 1) + ")";
+    return SubqueryCondition(scope);
+}
+
+// Subqueries in a condition. Only EXISTS may read the columns of the query around it; the other
+// forms run on their own tables. IN and the quantified comparisons are never UNKNOWN in the
+// dialect: a NULL operand makes them FALSE, even ALL over no rows; otherwise ALL over no rows is
+// TRUE and ANY over no rows FALSE; a NULL value in the subquery never matches, and makes ALL
+// FALSE. SQLite's text spells that two-valued meaning out.
+Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
+    const std::string& table = OneOf(kTables);
+    Source inner{NewAlias("u"), kColumns};
+    const Scope innerScope{inner};
+    const std::string from = " FROM " + table + " " + inner.alias;
+    const bool filtered = Chance(60);
+    const Dual where = filtered ? Condition(innerScope, 1) : Dual();
+    const int roll = Pick(100);
+    if (roll < 30) {
+        // EXISTS, mostly tied to the outer row.
+        Dual text = Dual(Chance(30) ? "NOT EXISTS (SELECT *" : "EXISTS (SELECT *") + from;
+        std::vector<Dual> terms;
+        const Kind kind = Chance(80) ? Kind::kInt : Kind::kText;
+        if (Chance(80) && Has(scope, kind)) {
+            terms.push_back(ColumnOf(inner, kind) + " = " + ColumnOf(scope, kind));
+        }
+        if (filtered) terms.push_back(where);
+        if (!terms.empty()) text += " WHERE " + Join(terms, " AND ");
+        return text + ")";
+    }
+    const Kind kind = Chance(75) && Has(scope, Kind::kInt) ? Kind::kInt : Kind::kText;
+    if (!Has(scope, kind)) return Comparison(scope);
+    const std::string operand = ColumnOf(scope, kind);
+    const std::string column = ColumnOf(inner, kind);
+    const Dual filter = filtered ? where + " AND " : Dual();
+    if (roll < 60) {
+        const bool negated = Chance(35);
+        const std::string in = negated ? " NOT IN (SELECT " : " IN (SELECT ";
+        Dual text(operand + in + column + from + (filtered ? " WHERE " + where.ours : "") + ")",
+                  "(" + operand + " IS NOT NULL AND " + operand + in + column + from + " WHERE " + filter.lite +
+                      column + " IS NOT NULL))");
+        return text;
+    }
+    if (roll < 85 && kind == Kind::kInt) {
+        const std::string op = ComparisonOperator();
+        const int quantifier = Pick(3);
+        static const char* const kQuantifiers[] = {"ALL", "ANY", "SOME"};
+        std::string ours = operand + op + kQuantifiers[quantifier] + " (SELECT " + column + from +
+                           (filtered ? " WHERE " + where.ours : "") + ")";
+        std::string lite;
+        if (quantifier == 0)
+            lite = "(" + operand + " IS NOT NULL AND (NOT EXISTS (SELECT 1" + from +
+                   (filtered ? " WHERE " + where.lite : "") + ") OR NOT EXISTS (SELECT 1" + from + " WHERE " +
+                   filter.lite + "(" + column + " IS NULL OR NOT (" + operand + op + column + ")))))";
+        else
+            lite = "(" + operand + " IS NOT NULL AND EXISTS (SELECT 1" + from + " WHERE " + filter.lite + column +
+                   " IS NOT NULL AND " + operand + op + column + "))";
+        return Dual(ours, lite);
+    }
+    // A scalar subquery of an aggregate always has its one row; MAX and MIN over no row are NULL.
+    const std::string intColumn = ColumnOf(inner, Kind::kInt);
+    const Dual value =
+        Chance(50) ? Dual("COUNT(*)") : Dual(std::string(Chance(50) ? "MAX(" : "MIN(") + intColumn + ")");
+    if (!Has(scope, Kind::kInt)) return Comparison(scope);
+    return Dual(ColumnOf(scope, Kind::kInt)) + ComparisonOperator() + "(SELECT " + value + from +
+           (filtered ? Dual(" WHERE ") + where : Dual()) + ")";
+}
+
+// ORDER BY over every result column, in a random order and direction, so that only equal rows
+// may change places; then LIMIT and OFFSET now and then. NULL comes first going up and last
+// going down, on both sides; NULLS FIRST and NULLS LAST change nothing in the dialect, so they are
+// not written.
+Dual QueryGenerator::OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered) {
+    ordered = true;
+    if (keys.empty())
+        for (size_t i = 1; i <= columns; ++i) keys.push_back(i);
+    std::shuffle(keys.begin(), keys.end(), mRandom);
+    std::vector<std::string> items;
+    for (size_t key : keys) items.push_back(std::to_string(key) + (Chance(40) ? " DESC" : Chance(30) ? " ASC" : ""));
+    Dual text = " ORDER BY " + Join(items, ", ");
+    if (Chance(30)) {
+        text += " LIMIT " + std::to_string(Pick(8) + 1);
+        if (Chance(50)) text += " OFFSET " + std::to_string(Pick(6));
+    }
+    return text;
+}
+
+GeneratedQuery QueryGenerator::Next() {
+    mAliasCount = 0;
+    const int roll = Pick(100);
+    if (roll < 22) return SimpleSelect();
+    if (roll < 44) return JoinSelect();
+    if (roll < 62) return GroupedSelect();
+    if (roll < 70) return AggregateSelect();
+    if (roll < 88) return SetOperation();
+    return DerivedSelect();
+}
+
+GeneratedQuery QueryGenerator::SimpleSelect() {
+    GeneratedQuery query;
+    Dual from = " FROM ";
+    const Scope scope{TableSource(from, OneOf(kTables))};
+    const bool sorted = Chance(35);
+    std::vector<Dual> items;
+    for (int i = Pick(4) + 1; i > 0; --i) {
+        // A computed column of a one-table query is no sort key in the dialect.
+        if (sorted)
+            items.push_back(ColumnOf(scope, kColumns[static_cast<size_t>(Pick(5))].kind));
+        else
+            items.push_back(Expression(scope, kColumns[static_cast<size_t>(Pick(5))].kind));
+    }
+    const bool star = !sorted && Chance(8);
+    query.text = Dual(Chance(20) ? "SELECT DISTINCT " : "SELECT ") + (star ? Dual("*") : Join(items, ", ")) + from;
+    if (Chance(80)) query.text += " WHERE " + Condition(scope, 2);
+    if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered);
+    return query;
+}
+
+// Joins along equalities of one column on each side, in the written nesting; inner, outer and
+// comma joins. A join without an equality is a cross join, which the dialect refuses, and so is
+// ON over two conditions or over another operator.
+Dual QueryGenerator::JoinedFrom(Scope& scope) {
+    static const std::vector<std::string> kinds = {
+        " JOIN ",       " INNER JOIN ", " LEFT JOIN ",      " LEFT OUTER JOIN ",
+        " RIGHT JOIN ", " FULL JOIN ",  " FULL OUTER JOIN "};
+    Dual from = " FROM ";
+    scope.push_back(TableSource(from, OneOf(kTables)));
+    for (int i = Chance(70) ? 1 : 2; i > 0; --i) {
+        from += OneOf(kinds);
+        const std::string& table = OneOf(kTables);
+        bool taken = false;
+        for (const Source& source : scope) taken |= source.alias == table;
+        Source next = TableSource(from, table);
+        if (next.alias == table && taken) {
+            // A second entry of one table needs a name of its own.
+            next.alias = NewAlias("p");
+            from += " " + next.alias;
+        }
+        const Kind kind = Chance(80) ? Kind::kInt : Chance(50) ? Kind::kText : Kind::kDouble;
+        from += " ON " + ColumnOf(OneOf(scope), kind) + " = " + ColumnOf(next, kind);
+        scope.push_back(next);
+    }
+    return from;
+}
+
+GeneratedQuery QueryGenerator::JoinSelect() {
+    GeneratedQuery query;
+    Scope scope;
+    Dual from;
+    std::vector<Dual> where;
+    if (Chance(20)) {
+        // A comma list joins by the equality in WHERE.
+        from = " FROM ";
+        scope.push_back(TableSource(from, OneOf(kTables)));
+        from += ", ";
+        Source next = TableSource(from, OneOf(kTables));
+        if (next.alias == scope[0].alias) {
+            next.alias = NewAlias("p");
+            from += " " + next.alias;
+        }
+        scope.push_back(next);
+        where.push_back(ColumnOf(scope[0], Kind::kInt) + " = " + ColumnOf(scope[1], Kind::kInt));
+    } else {
+        from = JoinedFrom(scope);
+    }
+    const bool sorted = Chance(35);
+    std::vector<Dual> items;
+    for (int i = Pick(4) + 1; i > 0; --i) {
+        const Kind kind = kColumns[static_cast<size_t>(Pick(5))].kind;
+        items.push_back(sorted ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind));
+    }
+    query.text = Dual(Chance(15) ? "SELECT DISTINCT " : "SELECT ") + Join(items, ", ") + from;
+    if (Chance(60)) where.push_back(Condition(scope, 2));
+    if (!where.empty()) query.text += " WHERE " + Join(where, " AND ");
+    if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered);
+    return query;
+}
+
+// Aggregates as the dialect means them. SUM over no value is 0, not NULL; AVG over no row is 0,
+// while over only NULLs it is NULL. SQLite's text says so. An aggregate of a constant is left
+// out: MAX(5) over no row is 5 in the dialect.
+Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
+    const int roll = Pick(9);
+    const Kind columnKind = kColumns[static_cast<size_t>(Pick(5))].kind;
+    kind = Kind::kInt;
+    switch (roll) {
+        case 0:
+            return "COUNT(*)";
+        case 1:
+            return "COUNT(" + ColumnOf(scope, columnKind) + ")";
+        case 2:
+            return "COUNT(DISTINCT " + ColumnOf(scope, columnKind) + ")";
+        case 3:
+        case 4: {
+            kind = Chance(70) ? Kind::kInt : Kind::kDouble;
+            const bool distinct = Chance(20);
+            const Dual argument = distinct ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind);
+            const Dual inner = Dual(distinct ? "SUM(DISTINCT " : "SUM(") + argument + ")";
+            return Dual(inner.ours, "COALESCE(" + inner.lite + ", 0)");
+        }
+        case 5:
+        case 6: {
+            kind = columnKind;
+            const Dual argument = kind == Kind::kText ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind);
+            return Dual(Chance(50) ? "MIN(" : "MAX(") + argument + ")";
+        }
+        default: {
+            kind = Kind::kDouble;
+            // AVG reads its argument as a double: no integer quotient, as in Comparison.
+            const Dual argument = Expression(scope, Chance(60) ? Kind::kInt : Kind::kDouble, false);
+            return Dual("AVG(" + argument.ours + ")",
+                        "CASE WHEN COUNT(*) = 0 THEN 0 ELSE AVG(" + argument.lite + ") END");
+        }
+    }
+}
+
+GeneratedQuery QueryGenerator::GroupedSelect() {
+    GeneratedQuery query;
+    Scope scope;
+    Dual from;
+    if (Chance(70)) {
+        from = " FROM ";
+        scope.push_back(TableSource(from, OneOf(kTables)));
+    } else {
+        from = JoinedFrom(scope);
+    }
+    std::vector<Dual> items;
+    std::vector<std::string> keys;
+    for (int i = Chance(70) ? 1 : 2; i > 0; --i) {
+        const std::string key = ColumnOf(scope, kColumns[static_cast<size_t>(Pick(4) + 1)].kind);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        keys.push_back(key);
+        items.push_back(key);
+    }
+    std::vector<std::string> counted;
+    for (int i = Pick(3) + 1; i > 0; --i) {
+        Kind kind;
+        const Dual aggregate = Aggregate(scope, kind);
+        const std::string alias = "c" + std::to_string(items.size() + 1);
+        if (kind == Kind::kInt) counted.push_back(alias);
+        items.push_back(aggregate + " AS " + alias);
+    }
+    query.text = "SELECT " + Join(items, ", ") + from;
+    if (Chance(50)) query.text += " WHERE " + Condition(scope, 2);
+    query.text += " GROUP BY " + Join(keys, ", ");
+    // HAVING reads result columns by their names in the dialect and refuses aggregates there.
+    if (!counted.empty() && Chance(35))
+        query.text += " HAVING " + OneOf(counted) + ComparisonOperator() + std::to_string(Pick(5));
+    if (Chance(40)) {
+        std::vector<size_t> positions;
+        for (size_t i = 1; i <= keys.size(); ++i) positions.push_back(i);
+        query.text += OrderAndLimit(items.size(), positions, query.ordered);
+    }
+    return query;
+}
+
+GeneratedQuery QueryGenerator::AggregateSelect() {
+    GeneratedQuery query;
+    Scope scope;
+    Dual from;
+    if (Chance(75)) {
+        from = " FROM ";
+        scope.push_back(TableSource(from, OneOf(kTables)));
+    } else {
+        from = JoinedFrom(scope);
+    }
+    std::vector<Dual> items;
+    for (int i = Pick(3) + 1; i > 0; --i) {
+        Kind kind;
+        items.push_back(Aggregate(scope, kind));
+    }
+    query.text = "SELECT " + Join(items, ", ") + from;
+    if (Chance(80)) query.text += " WHERE " + Condition(scope, 2);
+    return query;
+}
+
+// Set operations over plain columns of one type at each position. INTERSECT binds before UNION
+// and EXCEPT in the dialect, while SQLite reads every chain from the left: an INTERSECT stands
+// only first in a chain, where both read it alike. EXCEPT ALL and INTERSECT ALL have no SQLite
+// form and are left out.
+GeneratedQuery QueryGenerator::SetOperation() {
+    GeneratedQuery query;
+    const bool whole = Chance(15);
+    std::vector<Kind> shape;
+    if (whole) {
+        for (const Column& column : kColumns) shape.push_back(column.kind);
+    } else {
+        for (int i = Pick(3) + 1; i > 0; --i) shape.push_back(kColumns[static_cast<size_t>(Pick(5))].kind);
+    }
+    static const std::vector<std::string> first = {" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "};
+    static const std::vector<std::string> later = {" UNION ", " UNION ALL ", " EXCEPT "};
+    const int operands = Chance(75) ? 2 : 3;
+    for (int i = 0; i < operands; ++i) {
+        if (i) query.text += i == 1 ? OneOf(first) : OneOf(later);
+        const std::string& table = OneOf(kTables);
+        if (whole && Chance(50)) {
+            query.text += Dual("TABLE " + table, "SELECT * FROM " + table);
+            continue;
+        }
+        Dual from = " FROM ";
+        const Scope scope{TableSource(from, table)};
+        std::vector<Dual> items;
+        for (Kind kind : shape) items.push_back(ColumnOf(scope, kind));
+        if (whole) items = {Dual("*")};
+        query.text += "SELECT " + Join(items, ", ") + from;
+        if (Chance(60)) query.text += " WHERE " + Condition(scope, 1);
+    }
+    if (Chance(40)) query.text += OrderAndLimit(shape.size(), {}, query.ordered);
+    return query;
+}
+
+// One derived table in FROM: a query of its own whose columns the outer query reads by name.
+GeneratedQuery QueryGenerator::DerivedSelect() {
+    GeneratedQuery query;
+    Dual innerFrom = " FROM ";
+    const Scope innerScope{TableSource(innerFrom, OneOf(kTables))};
+    Source derived{NewAlias("d"), {}};
+    std::vector<Dual> innerItems;
+    Dual inner;
+    if (Chance(30)) {
+        const Kind keyKind = kColumns[static_cast<size_t>(Pick(4) + 1)].kind;
+        const std::string key = ColumnOf(innerScope, keyKind);
+        derived.columns = {{"c1", keyKind}};
+        innerItems.push_back(key + " AS c1");
+        for (int i = Pick(2) + 1; i > 0; --i) {
+            Kind kind;
+            const Dual aggregate = Aggregate(innerScope, kind);
+            const std::string name = "c" + std::to_string(derived.columns.size() + 1);
+            derived.columns.push_back({name, kind});
+            innerItems.push_back(aggregate + " AS " + name);
+        }
+        inner = "SELECT " + Join(innerItems, ", ") + innerFrom;
+        if (Chance(40)) inner += " WHERE " + Condition(innerScope, 1);
+        inner += " GROUP BY " + key;
+    } else {
+        for (int i = Pick(3) + 1; i > 0; --i) {
+            const Kind kind = kColumns[static_cast<size_t>(Pick(5))].kind;
+            const std::string name = "c" + std::to_string(derived.columns.size() + 1);
+            derived.columns.push_back({name, kind});
+            innerItems.push_back(Expression(innerScope, kind) + " AS " + name);
+        }
+        inner = Dual(Chance(20) ? "SELECT DISTINCT " : "SELECT ") + Join(innerItems, ", ") + innerFrom;
+        if (Chance(60)) inner += " WHERE " + Condition(innerScope, 1);
+    }
+    const Scope scope{derived};
+    const bool sorted = Chance(35);
+    std::vector<Dual> items;
+    for (int i = Pick(3) + 1; i > 0; --i) {
+        const Kind kind = OneOf(derived.columns).kind;
+        items.push_back(sorted ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind));
+    }
+    query.text = "SELECT " + Join(items, ", ") + " FROM (" + inner + ") AS " + derived.alias;
+    if (Chance(50)) query.text += " WHERE " + Condition(scope, 1);
+    if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered);
+    return query;
+}
+
+}  // namespace kor::test::differential

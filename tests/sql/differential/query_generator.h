@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kor::test::differential {
+
+// A text in the two spellings that mean the same: ours for the engine, lite for SQLite.
+struct Dual {
+    std::string ours;
+    std::string lite;
+
+    Dual() = default;
+    Dual(const char* both) : ours(both), lite(both) {}
+    Dual(std::string both) : ours(both), lite(std::move(both)) {}
+    Dual(std::string o, std::string l) : ours(std::move(o)), lite(std::move(l)) {}
+
+    Dual& operator+=(const Dual& more) {
+        ours += more.ours;
+        lite += more.lite;
+        return *this;
+    }
+    friend Dual operator+(Dual left, const Dual& right) { return left += right; }
+};
+
+// One generated query; `ordered` says that its ORDER BY fixes the order of every two rows that
+// differ, so that the rows compare in order rather than as multisets.
+struct GeneratedQuery {
+    Dual text;
+    bool ordered = false;
+};
+
+enum class Kind { kInt, kDouble, kText };
+
+struct Column {
+    std::string name;
+    Kind kind;
+};
+
+// The statements that build the same tables and rows in both engines: three tables of one
+// layout, with NULLs in every column but the key, and deleted records among them.
+std::vector<Dual> SchemaStatements();
+std::vector<std::string> DataStatements(uint64_t seed);
+// An index on every column of every table.
+std::vector<std::string> IndexStatements();
+
+// Generates queries from a grammar that keeps to the forms both engines read alike. Where the
+// dialect gives a form a meaning of its own that SQLite can spell out, the SQLite text spells it
+// out; forms that cannot be matched so are not generated (each is named where it is left out).
+class QueryGenerator {
+public:
+    explicit QueryGenerator(uint64_t seed) : mRandom(seed) {}
+    GeneratedQuery Next();
+
+private:
+    // One FROM entry as the expressions see it: its alias and its columns.
+    struct Source {
+        std::string alias;
+        std::vector<Column> columns;
+    };
+    using Scope = std::vector<Source>;
+
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(mRandom); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+    template <class T>
+    const T& OneOf(const std::vector<T>& items) {
+        return items[static_cast<size_t>(Pick(static_cast<int>(items.size())))];
+    }
+
+    std::string NewAlias(const char* stem);
+    Source TableSource(Dual& from, const std::string& table);
+    std::string ColumnOf(const Scope& scope, Kind kind);
+    std::string ColumnOf(const Source& source, Kind kind);
+    bool Has(const Scope& scope, Kind kind) const;
+
+    Dual IntLiteral();
+    Dual DoubleLiteral();
+    Dual TextLiteral();
+    Dual Literal(Kind kind);
+    // `quotient` allows an integer division; see Comparison.
+    Dual Expression(const Scope& scope, Kind kind, bool quotient = true);
+    Dual Condition(const Scope& scope, int depth);
+    Dual Comparison(const Scope& scope);
+    Dual SubqueryCondition(const Scope& scope);
+    std::string ComparisonOperator();
+
+    GeneratedQuery SimpleSelect();
+    GeneratedQuery JoinSelect();
+    GeneratedQuery GroupedSelect();
+    GeneratedQuery AggregateSelect();
+    GeneratedQuery SetOperation();
+    GeneratedQuery DerivedSelect();
+
+    Dual JoinedFrom(Scope& scope);
+    Dual Aggregate(const Scope& scope, Kind& kind);
+    Dual OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered);
+
+    std::mt19937_64 mRandom;
+    int mAliasCount = 0;
+};
+
+}  // namespace kor::test::differential
