@@ -3,8 +3,8 @@
 // a yardstick, through its public API.
 //
 // KOR_DIFF_SEED and KOR_DIFF_QUERIES change the seed and the number of queries of a run,
-// KOR_DIFF_SHOWN the number of mismatches shown in full. KOR_DIFF_TEXT runs that one query instead
-// (KOR_DIFF_LITE its SQLite spelling, when it differs) and shows the three answers.
+// KOR_DIFF_SHOWN the number of mismatches shown in full, KOR_DIFF_LIST=1 lists every query. KOR_DIFF_TEXT runs that one
+// query instead (KOR_DIFF_LITE its SQLite spelling, when it differs) and shows the three answers.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -221,9 +221,11 @@ TEST_F(DifferentialQueries, AgreeWithSqliteWithAndWithoutIndexes) {
     QueryGenerator generator(seed);
     const int count = static_cast<int>(Setting("KOR_DIFF_QUERIES", kQueries));
     const uint64_t shown = Setting("KOR_DIFF_SHOWN", 25);
+    const bool listed = Setting("KOR_DIFF_LIST", 0) != 0;
     uint64_t mismatches = 0;
     for (int i = 0; i < count; ++i) {
         const GeneratedQuery query = generator.Next();
+        if (listed) std::printf("%d: %s\n", i, query.text.ours.c_str());
         const Answer expected = lite.Ask(query.text.lite);
         ASSERT_TRUE(expected.failure.empty())
             << "SQLite refuses query " << i << " of seed " << seed << ": " << expected.failure << "\n"

@@ -14,6 +14,25 @@ namespace {
 const std::vector<Column> kColumns = {
     {"k", Kind::kInt}, {"a", Kind::kInt}, {"b", Kind::kInt}, {"f", Kind::kDouble}, {"s", Kind::kText}};
 const std::vector<std::string> kTables = {"t1", "t2", "t3"};
+
+// Views over a filter, a grouping, a union and a join. A view stands alone in FROM: beside
+// other FROM items the dialect refuses it.
+struct View {
+    std::string name;
+    std::vector<Column> columns;
+    Dual query;
+};
+const std::vector<View> kViews = {
+    {"v1", {{"k", Kind::kInt}, {"a", Kind::kInt}, {"s", Kind::kText}}, "SELECT k, a, s FROM t1 WHERE a IS NOT NULL"},
+    {"v2",
+     {{"b", Kind::kInt}, {"n", Kind::kInt}, {"total", Kind::kInt}},
+     Dual("SELECT b, COUNT(*), SUM(a) FROM t2 GROUP BY b",
+          "SELECT b, COUNT(*), COALESCE(SUM(a), 0) FROM t2 GROUP BY b")},
+    {"v3", {{"k", Kind::kInt}, {"s", Kind::kText}}, "SELECT k, s FROM t1 UNION SELECT k, s FROM t3"},
+    {"v4",
+     {{"k", Kind::kInt}, {"b", Kind::kInt}, {"f", Kind::kDouble}},
+     "SELECT t1.k, t2.b, t2.f FROM t1 JOIN t2 ON t1.a = t2.a"},
+};
 const int kRows[] = {40, 30, 20};
 const std::vector<std::string> kDoubles = {"-1.5", "-0.25", "0.0", "0.5", "1.0", "2.5", "3.0", "10.75"};
 const std::vector<std::string> kTexts = {"''", "'a'", "'ab'", "'abc'", "'b'", "'ba'", "'bab'", "'c'", "'ca'", "'cb'"};
@@ -45,6 +64,11 @@ std::vector<Dual> SchemaStatements() {
     for (const std::string& table : kTables)
         statements.emplace_back("CREATE TABLE " + table + " (k LONG, a LONG, b LONG, f DOUBLE, s VARCHAR(8))",
                                 "CREATE TABLE " + table + " (k INTEGER, a INTEGER, b INTEGER, f REAL, s TEXT)");
+    for (const View& view : kViews) {
+        std::vector<std::string> names;
+        for (const Column& column : view.columns) names.push_back(column.name);
+        statements.push_back("CREATE VIEW " + view.name + " (" + Join(names, ", ") + ") AS " + view.query);
+    }
     return statements;
 }
 
@@ -69,6 +93,17 @@ std::vector<std::string> DataStatements(uint64_t seed) {
             if (pick(100) < 20) gone.push_back(std::to_string(key));
         if (!gone.empty()) statements.push_back("DELETE FROM " + table + " WHERE k IN (" + Join(gone, ", ") + ")");
         for (int key = kRows[t] + 1; key <= kRows[t] + 5; ++key) insert(key);
+        // Changed values move in the indexes.
+        std::vector<std::string> changed, blanked;
+        for (int key = 1; key <= kRows[t] + 5; ++key) {
+            if (pick(100) < 15) changed.push_back(std::to_string(key));
+            if (pick(100) < 8) blanked.push_back(std::to_string(key));
+        }
+        if (!changed.empty())
+            statements.push_back("UPDATE " + table + " SET b = 9 - b, s = 'ab' WHERE k IN (" + Join(changed, ", ") +
+                                 ")");
+        if (!blanked.empty())
+            statements.push_back("UPDATE " + table + " SET a = NULL, f = 2.5 WHERE k IN (" + Join(blanked, ", ") + ")");
     }
     return statements;
 }
@@ -85,8 +120,19 @@ std::vector<std::string> IndexStatements() {
 std::string QueryGenerator::NewAlias(const char* stem) { return stem + std::to_string(++mAliasCount); }
 
 QueryGenerator::Source QueryGenerator::TableSource(Dual& from, const std::string& table) {
-    // A table goes by its own name now and then; the scope never holds one name twice.
-    Source source{NewAlias("p"), kColumns};
+    return RelationSource(from, table, kColumns);
+}
+
+QueryGenerator::Source QueryGenerator::LoneSource(Dual& from) {
+    if (!Chance(20)) return TableSource(from, OneOf(kTables));
+    const View& view = OneOf(kViews);
+    return RelationSource(from, view.name, view.columns);
+}
+
+QueryGenerator::Source QueryGenerator::RelationSource(Dual& from, const std::string& table,
+                                                      const std::vector<Column>& columns) {
+    // A relation goes by its own name now and then; the scope never holds one name twice.
+    Source source{NewAlias("p"), columns};
     if (Chance(30)) {
         source.alias = table;
         from += table;
@@ -95,6 +141,8 @@ QueryGenerator::Source QueryGenerator::TableSource(Dual& from, const std::string
     from += table + (Chance(50) ? " AS " : " ") + source.alias;
     return source;
 }
+
+Kind QueryGenerator::AnyKind(const Scope& scope) { return OneOf(OneOf(scope).columns).kind; }
 
 bool QueryGenerator::Has(const Scope& scope, Kind kind) const {
     for (const Source& source : scope)
@@ -141,6 +189,8 @@ Dual QueryGenerator::Literal(Kind kind) {
 // dialect, so precedence alone groups them, and it is the same on both sides. NULL is no operand
 // in the dialect, so it is never written here.
 Dual QueryGenerator::Expression(const Scope& scope, Kind kind, bool quotient) {
+    if (!Has(scope, kind)) kind = AnyKind(scope);
+    if (mNesting == 0 && Chance(8)) return Conditional(scope, kind);
     const int roll = Pick(10);
     switch (kind) {
         case Kind::kInt:
@@ -172,6 +222,25 @@ Dual QueryGenerator::Expression(const Scope& scope, Kind kind, bool quotient) {
     return Dual();
 }
 
+// CASE, COALESCE and NULLIF, one level deep, over operands of one kind.
+Dual QueryGenerator::Conditional(const Scope& scope, Kind kind) {
+    ++mNesting;
+    Dual text;
+    const int roll = Pick(3);
+    if (roll == 0) {
+        text = "CASE WHEN " + Condition(scope, 0) + " THEN " + Expression(scope, kind, false);
+        if (Chance(70)) text += " ELSE " + (Chance(50) ? Literal(kind) : Expression(scope, kind, false));
+        text += " END";
+    } else if (roll == 1) {
+        text = "COALESCE(" + Dual(ColumnOf(scope, kind)) + ", " +
+               (Chance(50) ? Dual(ColumnOf(scope, kind)) + ", " : Dual()) + Literal(kind) + ")";
+    } else {
+        text = "NULLIF(" + Dual(ColumnOf(scope, kind)) + ", " + Literal(kind) + ")";
+    }
+    --mNesting;
+    return text;
+}
+
 std::string QueryGenerator::ComparisonOperator() {
     static const std::vector<std::string> operators = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
     return OneOf(operators);
@@ -197,7 +266,9 @@ Dual QueryGenerator::Condition(const Scope& scope, int depth) {
     if (roll < 36) return Comparison(scope);
     if (roll < 46) {
         const Source& source = OneOf(scope);
-        return Dual(source.alias + "." + OneOf(source.columns).name) + (Chance(50) ? " IS NULL" : " IS NOT NULL");
+        const Dual operand =
+            Chance(25) ? Expression(scope, AnyKind(scope)) : Dual(source.alias + "." + OneOf(source.columns).name);
+        return operand + (Chance(50) ? " IS NULL" : " IS NOT NULL");
     }
     if (roll < 53) {
         const Kind kind = Has(scope, Kind::kText) && Chance(30) ? Kind::kText : Kind::kInt;
@@ -277,26 +348,38 @@ Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
                    " IS NOT NULL AND " + operand + op + column + "))";
         return Dual(ours, lite);
     }
-    // A scalar subquery of an aggregate always has its one row; MAX and MIN over no row are NULL.
-    const std::string intColumn = ColumnOf(inner, Kind::kInt);
-    const Dual value =
-        Chance(50) ? Dual("COUNT(*)") : Dual(std::string(Chance(50) ? "MAX(" : "MIN(") + intColumn + ")");
     if (!Has(scope, Kind::kInt)) return Comparison(scope);
-    return Dual(ColumnOf(scope, Kind::kInt)) + ComparisonOperator() + "(SELECT " + value + from +
-           (filtered ? Dual(" WHERE ") + where : Dual()) + ")";
+    return Dual(ColumnOf(scope, Kind::kInt)) + ComparisonOperator() + ScalarSubquery();
+}
+
+// A scalar subquery of an aggregate always has its one row; MAX and MIN over no row are NULL.
+// An empty scalar subquery of another kind fails in the dialect, where SQLite gives NULL.
+Dual QueryGenerator::ScalarSubquery() {
+    const std::string& table = OneOf(kTables);
+    const Source inner{NewAlias("u"), kColumns};
+    const std::string column = ColumnOf(inner, Kind::kInt);
+    const Dual value = Chance(50) ? Dual("COUNT(*)") : Dual(std::string(Chance(50) ? "MAX(" : "MIN(") + column + ")");
+    Dual text = "(SELECT " + value + " FROM " + table + " " + inner.alias;
+    if (Chance(60)) text += " WHERE " + Condition({inner}, 1);
+    return text + ")";
 }
 
 // ORDER BY over every result column, in a random order and direction, so that only equal rows
 // may change places; then LIMIT and OFFSET now and then. NULL comes first going up and last
 // going down, on both sides; NULLS FIRST and NULLS LAST change nothing in the dialect, so they are
 // not written.
-Dual QueryGenerator::OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered) {
+Dual QueryGenerator::OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered,
+                                   const std::vector<Dual>& names) {
     ordered = true;
     if (keys.empty())
         for (size_t i = 1; i <= columns; ++i) keys.push_back(i);
     std::shuffle(keys.begin(), keys.end(), mRandom);
-    std::vector<std::string> items;
-    for (size_t key : keys) items.push_back(std::to_string(key) + (Chance(40) ? " DESC" : Chance(30) ? " ASC" : ""));
+    std::vector<Dual> items;
+    for (size_t key : keys) {
+        // A key is a position, or the column as the select list names it.
+        Dual item = key <= names.size() && Chance(30) ? names[key - 1] : Dual(std::to_string(key));
+        items.push_back(item + (Chance(40) ? " DESC" : Chance(30) ? " ASC" : ""));
+    }
     Dual text = " ORDER BY " + Join(items, ", ");
     if (Chance(30)) {
         text += " LIMIT " + std::to_string(Pick(8) + 1);
@@ -319,20 +402,22 @@ GeneratedQuery QueryGenerator::Next() {
 GeneratedQuery QueryGenerator::SimpleSelect() {
     GeneratedQuery query;
     Dual from = " FROM ";
-    const Scope scope{TableSource(from, OneOf(kTables))};
+    const Scope scope{LoneSource(from)};
     const bool sorted = Chance(35);
     std::vector<Dual> items;
     for (int i = Pick(4) + 1; i > 0; --i) {
         // A computed column of a one-table query is no sort key in the dialect.
         if (sorted)
-            items.push_back(ColumnOf(scope, kColumns[static_cast<size_t>(Pick(5))].kind));
+            items.push_back(ColumnOf(scope, AnyKind(scope)));
+        else if (Chance(6))
+            items.push_back(ScalarSubquery());
         else
-            items.push_back(Expression(scope, kColumns[static_cast<size_t>(Pick(5))].kind));
+            items.push_back(Expression(scope, AnyKind(scope)));
     }
     const bool star = !sorted && Chance(8);
     query.text = Dual(Chance(20) ? "SELECT DISTINCT " : "SELECT ") + (star ? Dual("*") : Join(items, ", ")) + from;
     if (Chance(80)) query.text += " WHERE " + Condition(scope, 2);
-    if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered);
+    if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered, items);
     return query;
 }
 
@@ -386,13 +471,13 @@ GeneratedQuery QueryGenerator::JoinSelect() {
     const bool sorted = Chance(35);
     std::vector<Dual> items;
     for (int i = Pick(4) + 1; i > 0; --i) {
-        const Kind kind = kColumns[static_cast<size_t>(Pick(5))].kind;
+        const Kind kind = AnyKind(scope);
         items.push_back(sorted ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind));
     }
     query.text = Dual(Chance(15) ? "SELECT DISTINCT " : "SELECT ") + Join(items, ", ") + from;
     if (Chance(60)) where.push_back(Condition(scope, 2));
     if (!where.empty()) query.text += " WHERE " + Join(where, " AND ");
-    if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered);
+    if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered, items);
     return query;
 }
 
@@ -401,7 +486,7 @@ GeneratedQuery QueryGenerator::JoinSelect() {
 // out: MAX(5) over no row is 5 in the dialect.
 Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
     const int roll = Pick(9);
-    const Kind columnKind = kColumns[static_cast<size_t>(Pick(5))].kind;
+    const Kind columnKind = AnyKind(scope);
     kind = Kind::kInt;
     switch (roll) {
         case 0:
@@ -412,7 +497,7 @@ Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
             return "COUNT(DISTINCT " + ColumnOf(scope, columnKind) + ")";
         case 3:
         case 4: {
-            kind = Chance(70) ? Kind::kInt : Kind::kDouble;
+            kind = Chance(70) || !Has(scope, Kind::kDouble) ? Kind::kInt : Kind::kDouble;
             const bool distinct = Chance(20);
             const Dual argument = distinct ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind);
             const Dual inner = Dual(distinct ? "SUM(DISTINCT " : "SUM(") + argument + ")";
@@ -427,7 +512,8 @@ Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
         default: {
             kind = Kind::kDouble;
             // AVG reads its argument as a double: no integer quotient, as in Comparison.
-            const Dual argument = Expression(scope, Chance(60) ? Kind::kInt : Kind::kDouble, false);
+            const Dual argument =
+                Expression(scope, Chance(60) || !Has(scope, Kind::kDouble) ? Kind::kInt : Kind::kDouble, false);
             return Dual("AVG(" + argument.ours + ")",
                         "CASE WHEN COUNT(*) = 0 THEN 0 ELSE AVG(" + argument.lite + ") END");
         }
@@ -440,14 +526,14 @@ GeneratedQuery QueryGenerator::GroupedSelect() {
     Dual from;
     if (Chance(70)) {
         from = " FROM ";
-        scope.push_back(TableSource(from, OneOf(kTables)));
+        scope.push_back(LoneSource(from));
     } else {
         from = JoinedFrom(scope);
     }
     std::vector<Dual> items;
     std::vector<std::string> keys;
     for (int i = Chance(70) ? 1 : 2; i > 0; --i) {
-        const std::string key = ColumnOf(scope, kColumns[static_cast<size_t>(Pick(4) + 1)].kind);
+        const std::string key = ColumnOf(scope, AnyKind(scope));
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
         keys.push_back(key);
         items.push_back(key);
@@ -480,7 +566,7 @@ GeneratedQuery QueryGenerator::AggregateSelect() {
     Dual from;
     if (Chance(75)) {
         from = " FROM ";
-        scope.push_back(TableSource(from, OneOf(kTables)));
+        scope.push_back(LoneSource(from));
     } else {
         from = JoinedFrom(scope);
     }
@@ -496,8 +582,9 @@ GeneratedQuery QueryGenerator::AggregateSelect() {
 
 // Set operations over plain columns of one type at each position. INTERSECT binds before UNION
 // and EXCEPT in the dialect, while SQLite reads every chain from the left: an INTERSECT stands
-// only first in a chain, where both read it alike. EXCEPT ALL and INTERSECT ALL have no SQLite
-// form and are left out.
+// only first in a chain, where both read it alike. SQLite has no EXCEPT ALL and INTERSECT ALL:
+// its text numbers the copies of each row, so that the n-th copy meets only the other side's
+// n-th, and drops the numbers again.
 GeneratedQuery QueryGenerator::SetOperation() {
     GeneratedQuery query;
     const bool whole = Chance(15);
@@ -507,23 +594,50 @@ GeneratedQuery QueryGenerator::SetOperation() {
     } else {
         for (int i = Pick(3) + 1; i > 0; --i) shape.push_back(kColumns[static_cast<size_t>(Pick(5))].kind);
     }
-    static const std::vector<std::string> first = {" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "};
-    static const std::vector<std::string> later = {" UNION ", " UNION ALL ", " EXCEPT "};
-    const int operands = Chance(75) ? 2 : 3;
-    for (int i = 0; i < operands; ++i) {
-        if (i) query.text += i == 1 ? OneOf(first) : OneOf(later);
+    std::vector<std::string> names;
+    for (size_t i = 1; i <= shape.size(); ++i) names.push_back("c" + std::to_string(i));
+    const std::string columns = Join(names, ", ");
+    // One operand; `numbered` gives SQLite's text the copy numbers.
+    auto operand = [&](bool numbered) {
         const std::string& table = OneOf(kTables);
-        if (whole && Chance(50)) {
-            query.text += Dual("TABLE " + table, "SELECT * FROM " + table);
-            continue;
-        }
-        Dual from = " FROM ";
-        const Scope scope{TableSource(from, table)};
+        Dual text;
         std::vector<Dual> items;
-        for (Kind kind : shape) items.push_back(ColumnOf(scope, kind));
-        if (whole) items = {Dual("*")};
-        query.text += "SELECT " + Join(items, ", ") + from;
-        if (Chance(60)) query.text += " WHERE " + Condition(scope, 1);
+        Dual from = " FROM ";
+        if (whole && Chance(50)) {
+            text.ours = "TABLE " + table;
+            from = " FROM " + table;
+            for (const Column& column : kColumns) items.push_back(column.name);
+        } else {
+            const Scope scope{TableSource(from, table)};
+            for (Kind kind : shape) items.push_back(ColumnOf(scope, kind));
+            if (Chance(60)) from += " WHERE " + Condition(scope, 1);
+            text.ours = "SELECT " + Join(items, ", ").ours + from.ours;
+        }
+        if (!numbered) {
+            text.lite = "SELECT " + Join(items, ", ").lite + from.lite;
+            return text;
+        }
+        std::vector<std::string> named;
+        for (size_t i = 0; i < items.size(); ++i) named.push_back(items[i].lite + " AS " + names[i]);
+        text.lite = "SELECT " + columns + ", ROW_NUMBER() OVER (PARTITION BY " + columns + ") FROM (SELECT " +
+                    Join(named, ", ") + from.lite + ")";
+        return text;
+    };
+    if (Chance(20)) {
+        const bool except = Chance(50);
+        const Dual left = operand(true);
+        const Dual right = operand(true);
+        query.text.ours = left.ours + (except ? " EXCEPT ALL " : " INTERSECT ALL ") + right.ours;
+        query.text.lite =
+            "SELECT " + columns + " FROM (" + left.lite + (except ? " EXCEPT " : " INTERSECT ") + right.lite + ")";
+    } else {
+        static const std::vector<std::string> first = {" UNION ", " UNION ALL ", " EXCEPT ", " INTERSECT "};
+        static const std::vector<std::string> later = {" UNION ", " UNION ALL ", " EXCEPT "};
+        const int operands = Chance(75) ? 2 : 3;
+        for (int i = 0; i < operands; ++i) {
+            if (i) query.text += i == 1 ? OneOf(first) : OneOf(later);
+            query.text += operand(false);
+        }
     }
     if (Chance(40)) query.text += OrderAndLimit(shape.size(), {}, query.ordered);
     return query;

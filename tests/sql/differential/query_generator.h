@@ -40,7 +40,8 @@ struct Column {
 };
 
 // The statements that build the same tables and rows in both engines: three tables of one
-// layout, with NULLs in every column but the key, and deleted records among them.
+// layout and four views over them; NULLs in every column but the key, deleted and changed
+// records among them.
 std::vector<Dual> SchemaStatements();
 std::vector<std::string> DataStatements(uint64_t seed);
 // An index on every column of every table.
@@ -71,6 +72,10 @@ private:
 
     std::string NewAlias(const char* stem);
     Source TableSource(Dual& from, const std::string& table);
+    // A table or a view, for a FROM clause of one item.
+    Source LoneSource(Dual& from);
+    Source RelationSource(Dual& from, const std::string& table, const std::vector<Column>& columns);
+    Kind AnyKind(const Scope& scope);
     std::string ColumnOf(const Scope& scope, Kind kind);
     std::string ColumnOf(const Source& source, Kind kind);
     bool Has(const Scope& scope, Kind kind) const;
@@ -83,6 +88,8 @@ private:
     Dual Expression(const Scope& scope, Kind kind, bool quotient = true);
     Dual Condition(const Scope& scope, int depth);
     Dual Comparison(const Scope& scope);
+    Dual Conditional(const Scope& scope, Kind kind);
+    Dual ScalarSubquery();
     Dual SubqueryCondition(const Scope& scope);
     std::string ComparisonOperator();
 
@@ -95,10 +102,11 @@ private:
 
     Dual JoinedFrom(Scope& scope);
     Dual Aggregate(const Scope& scope, Kind& kind);
-    Dual OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered);
+    Dual OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered, const std::vector<Dual>& names = {});
 
     std::mt19937_64 mRandom;
     int mAliasCount = 0;
+    int mNesting = 0;
 };
 
 }  // namespace kor::test::differential
