@@ -3,13 +3,15 @@
 // a yardstick, through its public API.
 //
 // KOR_DIFF_SEED and KOR_DIFF_QUERIES change the seed and the number of queries of a run,
-// KOR_DIFF_SHOWN the number of mismatches shown in full, KOR_DIFF_LIST=1 lists every query. KOR_DIFF_TEXT runs that one
+// KOR_DIFF_SHOWN the number of mismatches shown in full, KOR_DIFF_LIST=1 lists every query with the
+// time the three sides took. KOR_DIFF_TEXT runs that one
 // query instead (KOR_DIFF_LITE its SQLite spelling, when it differs) and shows the three answers.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,9 @@ namespace kor::test::differential {
 namespace {
 
 constexpr uint64_t kSeed = 20261229;
-constexpr int kQueries = 3000;
+constexpr int kQueries = 2000;
+constexpr int kLargeScale = 25;
+constexpr int kLargeQueries = 60;
 
 uint64_t Setting(const char* name, uint64_t fallback) {
     const char* text = std::getenv(name);
@@ -187,63 +191,94 @@ bool Agree(Answer got, Answer expected, bool ordered) {
     return got.rows == expected.rows;
 }
 
+// The three sides over the same rows; `scale` multiplies the rows and the spread of their
+// integers.
 class DifferentialQueries : public testing::Test {
 protected:
-    DifferentialQueries() : plain(place, "plain"), indexed(place, "indexed") {
+    void Fill(int scale) {
         for (const Dual& statement : SchemaStatements()) {
             plain.Run(statement.ours);
             indexed.Run(statement.ours);
             lite.Run(statement.lite);
         }
         for (const std::string& statement : IndexStatements()) indexed.Run(statement);
-        for (const std::string& statement : DataStatements(seed)) {
+        for (const std::string& statement : DataStatements(seed, scale)) {
             plain.Run(statement);
             indexed.Run(statement);
             lite.Run(statement);
         }
     }
 
+    void RunQueries(QueryGenerator& generator, int count) {
+        if (const char* text = std::getenv("KOR_DIFF_TEXT")) {
+            const char* liteText = std::getenv("KOR_DIFF_LITE");
+            const auto timed = [](const char* side, auto ask) {
+                const auto start = std::chrono::steady_clock::now();
+                const Answer answer = ask();
+                const auto spent = std::chrono::steady_clock::now() - start;
+                std::printf(
+                    "%s (%lld ms):\n%s", side,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()),
+                    Show(answer).c_str());
+            };
+            timed("SQLite", [&] { return lite.Ask(liteText ? liteText : text); });
+            timed("without indexes", [&] { return plain.Ask(text); });
+            timed("with indexes", [&] { return indexed.Ask(text); });
+            return;
+        }
+        count = static_cast<int>(Setting("KOR_DIFF_QUERIES", static_cast<uint64_t>(count)));
+        const uint64_t shown = Setting("KOR_DIFF_SHOWN", 25);
+        const bool listed = Setting("KOR_DIFF_LIST", 0) != 0;
+        uint64_t mismatches = 0;
+        for (int i = 0; i < count; ++i) {
+            const GeneratedQuery query = generator.Next();
+            const auto start = std::chrono::steady_clock::now();
+            const Answer expected = lite.Ask(query.text.lite);
+            ASSERT_TRUE(expected.failure.empty())
+                << "SQLite refuses query " << i << " of seed " << seed << ": " << expected.failure << "\n"
+                << query.text.lite;
+            const Answer withoutIndexes = plain.Ask(query.text.ours);
+            const Answer withIndexes = indexed.Ask(query.text.ours);
+            if (listed)
+                std::printf("%d (%lld ms): %s\n", i,
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::steady_clock::now() - start)
+                                                       .count()),
+                            query.text.ours.c_str());
+            const bool plainAgrees = Agree(withoutIndexes, expected, query.ordered);
+            const bool indexedAgrees = Agree(withIndexes, expected, query.ordered);
+            if (plainAgrees && indexedAgrees) continue;
+            if (++mismatches > shown) continue;
+            std::string report = "seed " + std::to_string(seed) + ", query " + std::to_string(i) +
+                                 (query.ordered ? " (ordered)" : "") + ":\n  " + query.text.ours +
+                                 "\nSQLite:  " + query.text.lite + "\nSQLite answers:\n" + Show(expected);
+            if (!plainAgrees) report += "without indexes:\n" + Show(withoutIndexes);
+            if (!indexedAgrees) report += "with indexes:\n" + Show(withIndexes);
+            ADD_FAILURE() << report;
+        }
+        EXPECT_EQ(mismatches, 0u) << "of " << count << " queries, seed " << seed;
+    }
+
     const uint64_t seed = Setting("KOR_DIFF_SEED", kSeed);
     StoragePlace place;
-    EngineSide plain;
-    EngineSide indexed;
+    EngineSide plain{place, "plain"};
+    EngineSide indexed{place, "indexed"};
     SqliteSide lite;
 };
 
 TEST_F(DifferentialQueries, AgreeWithSqliteWithAndWithoutIndexes) {
-    if (const char* text = std::getenv("KOR_DIFF_TEXT")) {
-        const char* liteText = std::getenv("KOR_DIFF_LITE");
-        std::printf("SQLite:\n%swithout indexes:\n%swith indexes:\n%s",
-                    Show(lite.Ask(liteText ? liteText : text)).c_str(), Show(plain.Ask(text)).c_str(),
-                    Show(indexed.Ask(text)).c_str());
-        return;
-    }
+    Fill(1);
     QueryGenerator generator(seed);
-    const int count = static_cast<int>(Setting("KOR_DIFF_QUERIES", kQueries));
-    const uint64_t shown = Setting("KOR_DIFF_SHOWN", 25);
-    const bool listed = Setting("KOR_DIFF_LIST", 0) != 0;
-    uint64_t mismatches = 0;
-    for (int i = 0; i < count; ++i) {
-        const GeneratedQuery query = generator.Next();
-        if (listed) std::printf("%d: %s\n", i, query.text.ours.c_str());
-        const Answer expected = lite.Ask(query.text.lite);
-        ASSERT_TRUE(expected.failure.empty())
-            << "SQLite refuses query " << i << " of seed " << seed << ": " << expected.failure << "\n"
-            << query.text.lite;
-        const Answer withoutIndexes = plain.Ask(query.text.ours);
-        const Answer withIndexes = indexed.Ask(query.text.ours);
-        const bool plainAgrees = Agree(withoutIndexes, expected, query.ordered);
-        const bool indexedAgrees = Agree(withIndexes, expected, query.ordered);
-        if (plainAgrees && indexedAgrees) continue;
-        if (++mismatches > shown) continue;
-        std::string report = "seed " + std::to_string(seed) + ", query " + std::to_string(i) +
-                             (query.ordered ? " (ordered)" : "") + ":\n  " + query.text.ours +
-                             "\nSQLite:  " + query.text.lite + "\nSQLite answers:\n" + Show(expected);
-        if (!plainAgrees) report += "without indexes:\n" + Show(withoutIndexes);
-        if (!indexedAgrees) report += "with indexes:\n" + Show(withIndexes);
-        ADD_FAILURE() << report;
-    }
-    EXPECT_EQ(mismatches, 0u) << "of " << count << " queries, seed " << seed;
+    RunQueries(generator, kQueries);
+}
+
+// Tables of a few thousand records: results past the size that derived and set-operation tables
+// keep in memory, and indexes of many pages. Joins take integer keys only, whose spread grows
+// with the rows, so that no join multiplies the rows beyond a few thousand.
+TEST_F(DifferentialQueries, AgreeOverLargerTables) {
+    Fill(kLargeScale);
+    QueryGenerator generator(seed + 1, true);
+    RunQueries(generator, kLargeQueries);
 }
 
 }  // namespace

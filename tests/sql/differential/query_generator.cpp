@@ -72,7 +72,7 @@ std::vector<Dual> SchemaStatements() {
     return statements;
 }
 
-std::vector<std::string> DataStatements(uint64_t seed) {
+std::vector<std::string> DataStatements(uint64_t seed, int scale) {
     std::mt19937_64 random(seed);
     auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
     auto nullOr = [&](std::string value) { return pick(100) < 15 ? std::string("NULL") : value; };
@@ -81,21 +81,22 @@ std::vector<std::string> DataStatements(uint64_t seed) {
         const std::string& table = kTables[t];
         auto insert = [&](int key) {
             statements.push_back("INSERT INTO " + table + " VALUES (" + std::to_string(key) + ", " +
-                                 nullOr(std::to_string(pick(9) - 2)) + ", " + nullOr(std::to_string(pick(10))) + ", " +
-                                 nullOr(kDoubles[pick(8)]) + ", " +
+                                 nullOr(std::to_string(pick(9 * scale) - 2)) + ", " +
+                                 nullOr(std::to_string(pick(10 * scale))) + ", " + nullOr(kDoubles[pick(8)]) + ", " +
                                  nullOr(kTexts[static_cast<size_t>(pick(static_cast<int>(kTexts.size())))]) + ")");
         };
-        for (int key = 1; key <= kRows[t]; ++key) insert(key);
+        const int rows = kRows[t] * scale;
+        for (int key = 1; key <= rows; ++key) insert(key);
         // Deleted records leave gaps among the record numbers, and the rows added after them may
         // take freed places.
         std::vector<std::string> gone;
-        for (int key = 1; key <= kRows[t]; ++key)
+        for (int key = 1; key <= rows; ++key)
             if (pick(100) < 20) gone.push_back(std::to_string(key));
         if (!gone.empty()) statements.push_back("DELETE FROM " + table + " WHERE k IN (" + Join(gone, ", ") + ")");
-        for (int key = kRows[t] + 1; key <= kRows[t] + 5; ++key) insert(key);
+        for (int key = rows + 1; key <= rows + 5 * scale; ++key) insert(key);
         // Changed values move in the indexes.
         std::vector<std::string> changed, blanked;
-        for (int key = 1; key <= kRows[t] + 5; ++key) {
+        for (int key = 1; key <= rows + 5 * scale; ++key) {
             if (pick(100) < 15) changed.push_back(std::to_string(key));
             if (pick(100) < 8) blanked.push_back(std::to_string(key));
         }
@@ -291,6 +292,7 @@ Dual QueryGenerator::Condition(const Scope& scope, int depth) {
     if (roll < 80)
         return "(" + Condition(scope, depth - 1) + (Chance(50) ? " AND " : " OR ") + Condition(scope, depth - 1) + ")";
     if (roll < 86) return "NOT (" + Condition(scope, depth - 1) + ")";
+    if (mSubqueries >= mSubqueryLimit) return Comparison(scope);
     return SubqueryCondition(scope);
 }
 
@@ -305,7 +307,9 @@ Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
     const Scope innerScope{inner};
     const std::string from = " FROM " + table + " " + inner.alias;
     const bool filtered = Chance(60);
+    ++mSubqueries;
     const Dual where = filtered ? Condition(innerScope, 1) : Dual();
+    --mSubqueries;
     const int roll = Pick(100);
     if (roll < 30) {
         // EXISTS, mostly tied to the outer row.
@@ -360,7 +364,9 @@ Dual QueryGenerator::ScalarSubquery() {
     const std::string column = ColumnOf(inner, Kind::kInt);
     const Dual value = Chance(50) ? Dual("COUNT(*)") : Dual(std::string(Chance(50) ? "MAX(" : "MIN(") + column + ")");
     Dual text = "(SELECT " + value + " FROM " + table + " " + inner.alias;
+    ++mSubqueries;
     if (Chance(60)) text += " WHERE " + Condition({inner}, 1);
+    --mSubqueries;
     return text + ")";
 }
 
@@ -409,7 +415,7 @@ GeneratedQuery QueryGenerator::SimpleSelect() {
         // A computed column of a one-table query is no sort key in the dialect.
         if (sorted)
             items.push_back(ColumnOf(scope, AnyKind(scope)));
-        else if (Chance(6))
+        else if (mSubqueries < mSubqueryLimit && Chance(6))
             items.push_back(ScalarSubquery());
         else
             items.push_back(Expression(scope, AnyKind(scope)));
@@ -441,7 +447,7 @@ Dual QueryGenerator::JoinedFrom(Scope& scope) {
             next.alias = NewAlias("p");
             from += " " + next.alias;
         }
-        const Kind kind = Chance(80) ? Kind::kInt : Chance(50) ? Kind::kText : Kind::kDouble;
+        const Kind kind = Chance(80) || mLarge ? Kind::kInt : Chance(50) ? Kind::kText : Kind::kDouble;
         from += " ON " + ColumnOf(OneOf(scope), kind) + " = " + ColumnOf(next, kind);
         scope.push_back(next);
     }

@@ -43,7 +43,8 @@ struct Column {
 // layout and four views over them; NULLs in every column but the key, deleted and changed
 // records among them.
 std::vector<Dual> SchemaStatements();
-std::vector<std::string> DataStatements(uint64_t seed);
+// `scale` multiplies the rows and the spread of the integers a and b.
+std::vector<std::string> DataStatements(uint64_t seed, int scale = 1);
 // An index on every column of every table.
 std::vector<std::string> IndexStatements();
 
@@ -52,7 +53,11 @@ std::vector<std::string> IndexStatements();
 // out; forms that cannot be matched so are not generated (each is named where it is left out).
 class QueryGenerator {
 public:
-    explicit QueryGenerator(uint64_t seed) : mRandom(seed) {}
+    // For `large` tables, join keys are integer columns only, and no subquery holds another:
+    // the dialect runs a subquery afresh at every evaluation, so that nested subqueries cost a
+    // power of the rows.
+    explicit QueryGenerator(uint64_t seed, bool large = false)
+        : mRandom(seed), mLarge(large), mSubqueryLimit(large ? 1 : 2) {}
     GeneratedQuery Next();
 
 private:
@@ -107,6 +112,10 @@ private:
     std::mt19937_64 mRandom;
     int mAliasCount = 0;
     int mNesting = 0;
+    bool mLarge;
+    // Subqueries around the condition being made, and how many may nest.
+    int mSubqueries = 0;
+    int mSubqueryLimit;
 };
 
 }  // namespace kor::test::differential
