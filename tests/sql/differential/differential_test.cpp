@@ -5,31 +5,42 @@
 // KOR_DIFF_SEED and KOR_DIFF_QUERIES change the seed and the number of queries of a run,
 // KOR_DIFF_SHOWN the number of mismatches shown in full, KOR_DIFF_LIST=1 lists every query with the
 // time the three sides took. KOR_DIFF_TEXT runs that one
-// query instead (KOR_DIFF_LITE its SQLite spelling, when it differs) and shows the three answers.
+// query instead (KOR_DIFF_LITE its SQLite spelling, when it differs; KOR_DIFF_BIND the values of
+// its markers, integers or quoted texts) and shows the three answers.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "database/storage/storage_place.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
+#include "kshared/values/value_factory.h"
 #include "query_generator.h"
 
 namespace kor::test::differential {
 namespace {
 
 constexpr uint64_t kSeed = 20261229;
-constexpr int kQueries = 2000;
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers a query costs some thirty times as much; a fifth of the queries still
+// reaches every form of the grammar.
+constexpr int kShare = 5;
+#else
+constexpr int kShare = 1;
+#endif
+constexpr int kQueries = 2000 / kShare;
 constexpr int kLargeScale = 25;
-constexpr int kLargeQueries = 60;
+constexpr int kLargeQueries = 60 / kShare;
 
 uint64_t Setting(const char* name, uint64_t fallback) {
     const char* text = std::getenv(name);
@@ -102,10 +113,12 @@ public:
 
     void Run(const std::string& text) { sql->SqlExecute(String(text.c_str())); }
 
-    Answer Ask(const std::string& text) {
+    Answer Ask(const std::string& text, const std::vector<Marker>& markers = {}) {
         Answer answer;
         try {
-            const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String(text.c_str()));
+            const smart_ptr<ksql::I_Cursor> cursor =
+                sql->SqlSelect(String(text.c_str()), ksql::kDefaultFirstCursorOption, ksql::kDefaultCursorLockOption,
+                               ksql::kDefaultThirdCursorOption, Bound(markers));
             if (!cursor) {
                 answer.failure = "no cursor";
                 return answer;
@@ -126,6 +139,39 @@ public:
 
     smart_ptr<ksql::I_SqlDatabase> sql;
     smart_ptr<I_Database> db;
+
+private:
+    static smart_ptr<ksql::BoundValues> Bound(const std::vector<Marker>& markers) {
+        if (markers.empty()) return nullptr;
+        smart_ptr<ksql::BoundValues> values(new ksql::BoundValues);
+        for (const Marker& marker : markers) {
+            smart_ptr<I_Value> value;
+            switch (marker.kind) {
+                case Kind::kInt:
+                    value = internal::CreateValue(kTypeLong, kValueNullable);
+                    if (marker.literal != "NULL") value->put_LLong(std::stoll(marker.literal));
+                    break;
+                case Kind::kDouble:
+                    value = internal::CreateValue(kTypeDouble, kValueNullable);
+                    if (marker.literal != "NULL") {
+                        // Read with "." whatever the C locale says.
+                        double number = 0;
+                        std::from_chars(marker.literal.data(), marker.literal.data() + marker.literal.size(), number);
+                        value->put_Double(number);
+                    }
+                    break;
+                case Kind::kText: {
+                    value = internal::CreateValue(kTypeString, kValueNullable, 20);
+                    if (marker.literal == "NULL") break;
+                    const String text(marker.literal.substr(1, marker.literal.size() - 2).c_str());
+                    value->put_String(text.c_str(), text.c_str() + text.length());
+                }
+            }
+            if (marker.literal == "NULL") value->put_IsNull(true);
+            values->AddItem(value);
+        }
+        return values;
+    }
 };
 
 class SqliteSide {
@@ -222,8 +268,14 @@ protected:
                     Show(answer).c_str());
             };
             timed("SQLite", [&] { return lite.Ask(liteText ? liteText : text); });
-            timed("without indexes", [&] { return plain.Ask(text); });
-            timed("with indexes", [&] { return indexed.Ask(text); });
+            std::vector<Marker> markers;
+            if (const char* bound = std::getenv("KOR_DIFF_BIND"))
+                for (std::istringstream list(bound); list;) {
+                    std::string value;
+                    if (list >> value) markers.push_back({value[0] == '\'' ? Kind::kText : Kind::kInt, value});
+                }
+            timed("without indexes", [&] { return plain.Ask(text, markers); });
+            timed("with indexes", [&] { return indexed.Ask(text, markers); });
             return;
         }
         count = static_cast<int>(Setting("KOR_DIFF_QUERIES", static_cast<uint64_t>(count)));
@@ -237,8 +289,8 @@ protected:
             ASSERT_TRUE(expected.failure.empty())
                 << "SQLite refuses query " << i << " of seed " << seed << ": " << expected.failure << "\n"
                 << query.text.lite;
-            const Answer withoutIndexes = plain.Ask(query.text.ours);
-            const Answer withIndexes = indexed.Ask(query.text.ours);
+            const Answer withoutIndexes = plain.Ask(query.text.ours, query.markers);
+            const Answer withIndexes = indexed.Ask(query.text.ours, query.markers);
             if (listed)
                 std::printf("%d (%lld ms): %s\n", i,
                             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(

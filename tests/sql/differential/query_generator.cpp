@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace kor::test::differential {
 namespace {
@@ -127,7 +128,9 @@ QueryGenerator::Source QueryGenerator::TableSource(Dual& from, const std::string
 QueryGenerator::Source QueryGenerator::LoneSource(Dual& from) {
     if (!Chance(20)) return TableSource(from, OneOf(kTables));
     const View& view = OneOf(kViews);
-    return RelationSource(from, view.name, view.columns);
+    Source source = RelationSource(from, view.name, view.columns);
+    source.view = true;
+    return source;
 }
 
 QueryGenerator::Source QueryGenerator::RelationSource(Dual& from, const std::string& table,
@@ -170,18 +173,30 @@ std::string QueryGenerator::ColumnOf(const Scope& scope, Kind kind) {
     return ColumnOf(*OneOf(holders), kind);
 }
 
-Dual QueryGenerator::IntLiteral() { return std::to_string(Pick(10) - 2); }
-Dual QueryGenerator::DoubleLiteral() { return OneOf(kDoubles); }
-Dual QueryGenerator::TextLiteral() { return OneOf(kTexts); }
+// A literal, or where markers are allowed now and then a numbered marker bound to its value.
+// Markers are numbered (":n"), so that their values follow the order they were made in,
+// whatever order the text puts them in. A NULL marker stands only where `nullable` says: a
+// comparison with it is UNKNOWN on both sides, while IN and BETWEEN, which are never UNKNOWN
+// in the dialect, would part ways with SQLite over a NULL bound.
+Dual QueryGenerator::Bindable(Kind kind, std::string literal, bool nullable) {
+    if (mMarkers == nullptr || !Chance(40)) return literal;
+    if (nullable && Chance(15)) literal = "NULL";
+    mMarkers->push_back({kind, literal});
+    return Dual(":" + std::to_string(mMarkers->size()), literal);
+}
 
-Dual QueryGenerator::Literal(Kind kind) {
+Dual QueryGenerator::IntLiteral(bool nullable) { return Bindable(Kind::kInt, std::to_string(Pick(10) - 2), nullable); }
+Dual QueryGenerator::DoubleLiteral(bool nullable) { return Bindable(Kind::kDouble, OneOf(kDoubles), nullable); }
+Dual QueryGenerator::TextLiteral(bool nullable) { return Bindable(Kind::kText, OneOf(kTexts), nullable); }
+
+Dual QueryGenerator::Literal(Kind kind, bool nullable) {
     switch (kind) {
         case Kind::kInt:
-            return IntLiteral();
+            return IntLiteral(nullable);
         case Kind::kDouble:
-            return DoubleLiteral();
+            return DoubleLiteral(nullable);
         case Kind::kText:
-            return TextLiteral();
+            return TextLiteral(nullable);
     }
     return Dual();
 }
@@ -258,7 +273,7 @@ Dual QueryGenerator::Comparison(const Scope& scope) {
     // 3; SQLite keeps the integer quotient. No quotient meets a double here.
     const bool beside = kind == Kind::kInt && Chance(15);
     Dual left = Expression(scope, kind, !beside);
-    Dual right = beside ? DoubleLiteral() : Chance(60) ? Literal(kind) : Expression(scope, kind);
+    Dual right = beside ? DoubleLiteral(true) : Chance(60) ? Literal(kind, true) : Expression(scope, kind);
     return left + ComparisonOperator() + right;
 }
 
@@ -296,6 +311,18 @@ Dual QueryGenerator::Condition(const Scope& scope, int depth) {
     return SubqueryCondition(scope);
 }
 
+// The WHERE condition of a query over tables, whose literals may be markers. A query over a
+// view resolves its names when it runs, and such a clause sees no bound value in the dialect.
+Dual QueryGenerator::MarkedCondition(const Scope& scope, GeneratedQuery& query) {
+    bool overTables = true;
+    for (const Source& source : scope) overTables &= !source.view;
+    if (!overTables || !Chance(25)) return Condition(scope, 2);
+    mMarkers = &query.markers;
+    const Dual condition = Condition(scope, 2);
+    mMarkers = nullptr;
+    return condition;
+}
+
 // Subqueries in a condition. Only EXISTS may read the columns of the query around it; the other
 // forms run on their own tables. IN and the quantified comparisons are never UNKNOWN in the
 // dialect: a NULL operand makes them FALSE, even ALL over no rows; otherwise ALL over no rows is
@@ -307,9 +334,12 @@ Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
     const Scope innerScope{inner};
     const std::string from = " FROM " + table + " " + inner.alias;
     const bool filtered = Chance(60);
+    // A subquery sees no bound value in the dialect.
+    std::vector<Marker>* const markers = std::exchange(mMarkers, nullptr);
     ++mSubqueries;
     const Dual where = filtered ? Condition(innerScope, 1) : Dual();
     --mSubqueries;
+    mMarkers = markers;
     const int roll = Pick(100);
     if (roll < 30) {
         // EXISTS, mostly tied to the outer row.
@@ -364,9 +394,11 @@ Dual QueryGenerator::ScalarSubquery() {
     const std::string column = ColumnOf(inner, Kind::kInt);
     const Dual value = Chance(50) ? Dual("COUNT(*)") : Dual(std::string(Chance(50) ? "MAX(" : "MIN(") + column + ")");
     Dual text = "(SELECT " + value + " FROM " + table + " " + inner.alias;
+    std::vector<Marker>* const markers = std::exchange(mMarkers, nullptr);
     ++mSubqueries;
     if (Chance(60)) text += " WHERE " + Condition({inner}, 1);
     --mSubqueries;
+    mMarkers = markers;
     return text + ")";
 }
 
@@ -422,7 +454,7 @@ GeneratedQuery QueryGenerator::SimpleSelect() {
     }
     const bool star = !sorted && Chance(8);
     query.text = Dual(Chance(20) ? "SELECT DISTINCT " : "SELECT ") + (star ? Dual("*") : Join(items, ", ")) + from;
-    if (Chance(80)) query.text += " WHERE " + Condition(scope, 2);
+    if (Chance(80)) query.text += " WHERE " + MarkedCondition(scope, query);
     if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered, items);
     return query;
 }
@@ -481,7 +513,7 @@ GeneratedQuery QueryGenerator::JoinSelect() {
         items.push_back(sorted ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind));
     }
     query.text = Dual(Chance(15) ? "SELECT DISTINCT " : "SELECT ") + Join(items, ", ") + from;
-    if (Chance(60)) where.push_back(Condition(scope, 2));
+    if (Chance(60)) where.push_back(MarkedCondition(scope, query));
     if (!where.empty()) query.text += " WHERE " + Join(where, " AND ");
     if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered, items);
     return query;
@@ -553,7 +585,7 @@ GeneratedQuery QueryGenerator::GroupedSelect() {
         items.push_back(aggregate + " AS " + alias);
     }
     query.text = "SELECT " + Join(items, ", ") + from;
-    if (Chance(50)) query.text += " WHERE " + Condition(scope, 2);
+    if (Chance(50)) query.text += " WHERE " + MarkedCondition(scope, query);
     query.text += " GROUP BY " + Join(keys, ", ");
     // HAVING reads result columns by their names in the dialect and refuses aggregates there.
     if (!counted.empty() && Chance(35))
@@ -582,7 +614,7 @@ GeneratedQuery QueryGenerator::AggregateSelect() {
         items.push_back(Aggregate(scope, kind));
     }
     query.text = "SELECT " + Join(items, ", ") + from;
-    if (Chance(80)) query.text += " WHERE " + Condition(scope, 2);
+    if (Chance(80)) query.text += " WHERE " + MarkedCondition(scope, query);
     return query;
 }
 

@@ -25,14 +25,22 @@ struct Dual {
     friend Dual operator+(Dual left, const Dual& right) { return left += right; }
 };
 
+enum class Kind { kInt, kDouble, kText };
+
+// A bound value: its kind and its literal, or NULL.
+struct Marker {
+    Kind kind;
+    std::string literal;
+};
+
 // One generated query; `ordered` says that its ORDER BY fixes the order of every two rows that
 // differ, so that the rows compare in order rather than as multisets.
 struct GeneratedQuery {
     Dual text;
     bool ordered = false;
+    // The values of the markers ":1", ":2" ... of our text, which SQLite's text writes out.
+    std::vector<Marker> markers;
 };
-
-enum class Kind { kInt, kDouble, kText };
 
 struct Column {
     std::string name;
@@ -65,6 +73,7 @@ private:
     struct Source {
         std::string alias;
         std::vector<Column> columns;
+        bool view = false;
     };
     using Scope = std::vector<Source>;
 
@@ -85,10 +94,12 @@ private:
     std::string ColumnOf(const Source& source, Kind kind);
     bool Has(const Scope& scope, Kind kind) const;
 
-    Dual IntLiteral();
-    Dual DoubleLiteral();
-    Dual TextLiteral();
-    Dual Literal(Kind kind);
+    Dual Bindable(Kind kind, std::string literal, bool nullable);
+    Dual IntLiteral(bool nullable = false);
+    Dual DoubleLiteral(bool nullable = false);
+    Dual TextLiteral(bool nullable = false);
+    Dual Literal(Kind kind, bool nullable = false);
+    Dual MarkedCondition(const Scope& scope, GeneratedQuery& query);
     // `quotient` allows an integer division; see Comparison.
     Dual Expression(const Scope& scope, Kind kind, bool quotient = true);
     Dual Condition(const Scope& scope, int depth);
@@ -116,6 +127,8 @@ private:
     // Subqueries around the condition being made, and how many may nest.
     int mSubqueries = 0;
     int mSubqueryLimit;
+    // Where the markers of the clause being made go; null where literals stay literals.
+    std::vector<Marker>* mMarkers = nullptr;
 };
 
 }  // namespace kor::test::differential
