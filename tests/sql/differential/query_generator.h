@@ -59,6 +59,8 @@ std::vector<std::string> IndexStatements();
 // Generates queries from a grammar that keeps to the forms both engines read alike. Where the
 // dialect gives a form a meaning of its own that SQLite can spell out, the SQLite text spells it
 // out; forms that cannot be matched so are not generated (each is named where it is left out).
+// One seed gives the same queries from one compiler's build: the operands of one text are drawn
+// in the order that compiler evaluates them.
 class QueryGenerator {
 public:
     // For `large` tables, join keys are integer columns only, and no subquery holds another:
