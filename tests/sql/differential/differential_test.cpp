@@ -2,11 +2,11 @@
 // column, and on SQLite, over the same rows; the three answers must agree. SQLite serves only as
 // a yardstick, through its public API.
 //
-// KOR_DIFF_SEED and KOR_DIFF_QUERIES change the seed and the number of queries of a run,
-// KOR_DIFF_SHOWN the number of mismatches shown in full, KOR_DIFF_LIST=1 lists every query with the
-// time the three sides took. KOR_DIFF_TEXT runs that one
-// query instead (KOR_DIFF_LITE its SQLite spelling, when it differs; KOR_DIFF_BIND the values of
-// its markers, integers or quoted texts) and shows the three answers.
+// Settings of a run: KOR_DIFF_SEED the seed; KOR_DIFF_QUERIES and KOR_DIFF_CHANGES the number
+// of queries and of changes; KOR_DIFF_SHOWN the number of mismatches shown in full;
+// KOR_DIFF_LIST=1 lists every query with the time the three sides took. KOR_DIFF_TEXT runs that
+// one query instead and shows the three answers: KOR_DIFF_LITE is its SQLite spelling, when it
+// differs, and KOR_DIFF_BIND the values of its markers, integers or quoted texts.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -41,6 +41,7 @@ constexpr int kShare = 1;
 constexpr int kQueries = 2000 / kShare;
 constexpr int kLargeScale = 25;
 constexpr int kLargeQueries = 60 / kShare;
+constexpr int kChanges = 150 / kShare;
 
 uint64_t Setting(const char* name, uint64_t fallback) {
     const char* text = std::getenv(name);
@@ -112,6 +113,15 @@ public:
     }
 
     void Run(const std::string& text) { sql->SqlExecute(String(text.c_str())); }
+
+    // The number of records a change touched, or the failure that came instead.
+    std::string Change(const std::string& text) {
+        try {
+            return std::to_string(sql->SqlExecute(String(text.c_str())));
+        } catch (const xException& failure) {
+            return "failed: " + std::string(failure.what());
+        }
+    }
 
     Answer Ask(const std::string& text, const std::vector<Marker>& markers = {}) {
         Answer answer;
@@ -188,6 +198,15 @@ public:
             sqlite3_free(message);
             throw std::runtime_error(problem + " in " + text);
         }
+    }
+
+    std::string Change(const std::string& text) {
+        char* message = nullptr;
+        if (sqlite3_exec(mDb, text.c_str(), nullptr, nullptr, &message) == SQLITE_OK)
+            return std::to_string(sqlite3_changes(mDb));
+        const std::string problem = "failed: " + std::string(message ? message : "?");
+        sqlite3_free(message);
+        return problem;
     }
 
     Answer Ask(const std::string& text) {
@@ -322,6 +341,40 @@ TEST_F(DifferentialQueries, AgreeWithSqliteWithAndWithoutIndexes) {
     Fill(1);
     QueryGenerator generator(seed);
     RunQueries(generator, kQueries);
+}
+
+// UPDATE, DELETE and INSERT from a query, generated as the queries are: after each, the
+// engines have touched as many records and hold the same rows. The tables pass 36 records,
+// above which an update reads only the fields it needs.
+TEST_F(DifferentialQueries, ChangeTheSameRows) {
+    Fill(2);
+    QueryGenerator generator(seed + 2);
+    const int count = static_cast<int>(Setting("KOR_DIFF_CHANGES", kChanges));
+    for (int i = 0; i < count; ++i) {
+        std::string table;
+        const Dual change = generator.NextChange(table);
+        const std::string expected = lite.Change(change.lite);
+        ASSERT_EQ(expected.rfind("failed", 0), std::string::npos)
+            << "SQLite refuses change " << i << " of seed " << seed << ": " << expected << "\n"
+            << change.lite;
+        if (Setting("KOR_DIFF_LIST", 0) != 0) std::printf("%d (%s): %s\n", i, expected.c_str(), change.ours.c_str());
+        const std::string withoutIndexes = plain.Change(change.ours);
+        const std::string withIndexes = indexed.Change(change.ours);
+        const std::string everything = "SELECT * FROM " + table;
+        const Answer rows = lite.Ask(everything);
+        const Answer plainRows = plain.Ask(everything);
+        const Answer indexedRows = indexed.Ask(everything);
+        if (withoutIndexes == expected && withIndexes == expected && Agree(plainRows, rows, false) &&
+            Agree(indexedRows, rows, false))
+            continue;
+        ADD_FAILURE() << "seed " << seed << ", change " << i << ":\n  " << change.ours << "\nSQLite:  " << change.lite
+                      << "\nrecords changed: SQLite " << expected << ", without indexes " << withoutIndexes
+                      << ", with indexes " << withIndexes << "\nSQLite holds:\n"
+                      << Show(rows) << "without indexes:\n"
+                      << Show(plainRows) << "with indexes:\n"
+                      << Show(indexedRows);
+        return;
+    }
 }
 
 // Tables of a few thousand records: results past the size that derived and set-operation tables

@@ -329,7 +329,7 @@ Dual QueryGenerator::MarkedCondition(const Scope& scope, GeneratedQuery& query) 
 // TRUE and ANY over no rows FALSE; a NULL value in the subquery never matches, and makes ALL
 // FALSE. SQLite's text spells that two-valued meaning out.
 Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
-    const std::string& table = OneOf(kTables);
+    const std::string table = SubqueryTable();
     Source inner{NewAlias("u"), kColumns};
     const Scope innerScope{inner};
     const std::string from = " FROM " + table + " " + inner.alias;
@@ -389,7 +389,7 @@ Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
 // A scalar subquery of an aggregate always has its one row; MAX and MIN over no row are NULL.
 // An empty scalar subquery of another kind fails in the dialect, where SQLite gives NULL.
 Dual QueryGenerator::ScalarSubquery() {
-    const std::string& table = OneOf(kTables);
+    const std::string table = SubqueryTable();
     const Source inner{NewAlias("u"), kColumns};
     const std::string column = ColumnOf(inner, Kind::kInt);
     const Dual value = Chance(50) ? Dual("COUNT(*)") : Dual(std::string(Chance(50) ? "MAX(" : "MIN(") + column + ")");
@@ -400,6 +400,76 @@ Dual QueryGenerator::ScalarSubquery() {
     --mSubqueries;
     mMarkers = markers;
     return text + ")";
+}
+
+// A subquery of a change reads another table than the one changed: the engines need not agree
+// on which of the changed rows a subquery over that table sees.
+std::string QueryGenerator::SubqueryTable() {
+    std::string table;
+    do table = OneOf(kTables);
+    while (table == mChanged);
+    return table;
+}
+
+// A value to assign, of a column's kind. Integers grow by sums only, so that no chain of
+// changes leaves 32 bits; a text is never longer than the column, which the dialect would cut.
+Dual QueryGenerator::Assigned(const Scope& scope, Kind kind) {
+    const int roll = Pick(10);
+    if (roll == 0) return "NULL";
+    if (roll < 3) return Literal(kind);
+    switch (kind) {
+        case Kind::kInt:
+            if (roll < 5) return ColumnOf(scope, Kind::kInt) + " + " + std::to_string(Pick(5) + 1);
+            if (roll < 7) return ColumnOf(scope, Kind::kInt) + " % " + std::to_string(Pick(4) + 2);
+            if (roll < 9) return ColumnOf(scope, Kind::kInt) + " / " + ColumnOf(scope, Kind::kInt);
+            return "COALESCE(" + Dual(ColumnOf(scope, Kind::kInt)) + ", " + IntLiteral() + ")";
+        case Kind::kDouble:
+            return Expression(scope, Kind::kDouble);
+        case Kind::kText:
+            return ColumnOf(scope, Kind::kText);
+    }
+    return Dual();
+}
+
+// UPDATE, DELETE and INSERT from a query. Each value has the kind of its column: SQLite keeps a
+// double in an integer column that the dialect would cut. A value reads only the changed row.
+Dual QueryGenerator::NextChange(std::string& table) {
+    mAliasCount = 0;
+    table = OneOf(kTables);
+    mChanged = table;
+    const Scope scope{{table, kColumns}};
+    Dual text;
+    const int roll = Pick(100);
+    if (roll < 70) {
+        std::vector<Dual> assignments;
+        std::vector<size_t> columns = {1, 2, 3, 4};
+        std::shuffle(columns.begin(), columns.end(), mRandom);
+        // Assignments run from left to right in the dialect, each seeing the ones before it;
+        // SQLite's all read the old row. So no value reads a column assigned before it.
+        Source readable{table, kColumns};
+        for (int i = Pick(2); i >= 0; --i) {
+            const Column& column = kColumns[columns[static_cast<size_t>(i)]];
+            assignments.push_back(column.name + " = " + Assigned({readable}, column.kind));
+            std::erase_if(readable.columns, [&](const Column& other) { return other.name == column.name; });
+        }
+        text = "UPDATE " + table + " SET " + Join(assignments, ", ");
+    } else if (roll < 88) {
+        // A third of the rows at most, so that the tables keep rows through many changes.
+        return "DELETE FROM " + table + " WHERE " + table + ".k % 3 = " + std::to_string(Pick(3)) + " AND " +
+               Condition(scope, 2);
+    } else {
+        // New keys above every present one.
+        const std::string& source = OneOf(kTables);
+        const Scope from{{source, kColumns}};
+        text = "INSERT INTO " + table + " SELECT " + source + ".k + " + std::to_string(1000 * ++mInserts) + ", " +
+               source + ".a, " + source + ".b, " + source + ".f, " + source + ".s FROM " + source;
+        // A seventh of the rows at most, so that the tables stay small through many changes.
+        text += " WHERE " + source + ".k % 7 = " + std::to_string(Pick(7));
+        if (Chance(70)) text += " AND " + Condition(from, 1);
+        return text;
+    }
+    if (Chance(85)) text += " WHERE " + Condition(scope, 2);
+    return text;
 }
 
 // ORDER BY over every result column, in a random order and direction, so that only equal rows

@@ -69,6 +69,8 @@ public:
     explicit QueryGenerator(uint64_t seed, bool large = false)
         : mRandom(seed), mLarge(large), mSubqueryLimit(large ? 1 : 2) {}
     GeneratedQuery Next();
+    // A statement that changes the rows of `table`, which it names.
+    Dual NextChange(std::string& table);
 
 private:
     // One FROM entry as the expressions see it: its alias and its columns.
@@ -108,6 +110,8 @@ private:
     Dual Comparison(const Scope& scope);
     Dual Conditional(const Scope& scope, Kind kind);
     Dual ScalarSubquery();
+    std::string SubqueryTable();
+    Dual Assigned(const Scope& scope, Kind kind);
     Dual SubqueryCondition(const Scope& scope);
     std::string ComparisonOperator();
 
@@ -131,6 +135,9 @@ private:
     int mSubqueryLimit;
     // Where the markers of the clause being made go; null where literals stay literals.
     std::vector<Marker>* mMarkers = nullptr;
+    // The table a change being made writes to; subqueries read other tables.
+    std::string mChanged;
+    int mInserts = 0;
 };
 
 }  // namespace kor::test::differential
