@@ -15,6 +15,8 @@
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
 #include "frame/identifier.h"
+#include "kor/storages.h"
+#include "kor/table.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 
@@ -32,7 +34,13 @@ String TypeCodeText(VALUE_TYPE type) {
     throw xFieldError(err::kFieldTypeRefused, name, TypeCodeText(type));
 }
 
-void CheckFieldNameIsUnique(const I_Table& table, const String& name) {
+// A query's result table (a derived table) may show one name on several columns, as a select
+// list may name one column twice or two tables' columns of one name; a lookup by name finds the
+// first of them. Every other table keeps its names unique.
+void CheckFieldNameIsUnique(I_Table& table, const String& name) {
+    auto* tableEx = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kIID));
+    const smart_ptr<I_TableStorage> storage = tableEx != nullptr ? tableEx->get_Storage() : nullptr;
+    if (storage && storage->get_TableKind() == kTableDerived) return;
     if (table.get_Field(name)) throw xFieldError(err::kFieldNameNotUnique, name);
 }
 

@@ -74,6 +74,9 @@ UChar* ENode_Const_Bind::CopyString(RecID, UChar* buffer, u32 capacity) {
 }
 
 ELengthState ENode_Const_Bind::get_LengthState() {
+    // Before a statement binds the marker, as when the walker builds a comparison over it, its
+    // text may have any length.
+    if (mEnvironment == nullptr) return kLengthUnbounded;
     Bind();
     return mDataType == kDataString ? kLengthFixed : kLengthNotComputed;
 }

@@ -1,8 +1,9 @@
 #include "sql/query/select_statement.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "expressions/fields/field_desc.h"
 #include "expressions/node_explain.h"
@@ -31,34 +32,44 @@ String PositionText(u32 position) {
     return text;
 }
 
-// The text by which DISTINCT tells rows apart: each column's NULL mark and value.
-std::u16string RowKey(const I_Table& table, u16 columns) {
-    std::u16string key;
-    for (u16 p = 1; p <= columns; ++p) {
-        const smart_ptr<I_Value> value = table.get_Field(p)->get_Value();
-        if (value->get_IsNull()) {
-            key += u"\x01";
-        } else {
-            key += u"\x02";
-            const String text = value->get_String();
-            key.append(text.c_str(), text.length());
-        }
-        key += u'\0';
-    }
-    return key;
-}
-
 // Keeps the first row of each group of rows equal in their first `columns` columns, in the
-// table's present order.
+// table's present order. Values compare as the grouping keys do: numbers by value (so 0 and -0
+// are one), texts by their collation, NULL equal to NULL.
 void KeepFirstOfEqualRows(Table_Indirect& table, u16 columns) {
     smart_ptr<ArraySet> current = table.get_Selection();
     if (!current) return;
-    std::unordered_set<std::u16string> seen;
-    smart_ptr<ArraySet> kept(new ArraySet(current->get_Count()));
-    for (u32 p = 1, n = table.get_RecordCount(); p <= n; ++p) {
+    const u32 rows = table.get_RecordCount();
+    std::vector<smart_ptr<I_Value>> cells;
+    cells.reserve(size_t(rows) * columns);
+    for (u32 p = 1; p <= rows; ++p) {
         table.GoToPosition(p);
-        if (seen.insert(RowKey(table, columns)).second) kept->Append(current->get_Item(p));
+        for (u16 c = 1; c <= columns; ++c) {
+            const smart_ptr<I_Value> value = table.get_Field(c)->get_Value();
+            cells.push_back(value->get_IsNull() ? nullptr : value->Clone(true));
+        }
     }
+    const auto compare = [&](u32 a, u32 b) {
+        for (u16 c = 0; c < columns; ++c) {
+            const I_Value* x = cells[size_t(a) * columns + c].get();
+            const I_Value* y = cells[size_t(b) * columns + c].get();
+            if (x == nullptr || y == nullptr) {
+                if (x != y) return x == nullptr ? -1 : 1;
+                continue;
+            }
+            if (const int order = x->Compare(*y)) return order;
+        }
+        return 0;
+    };
+    // Equal rows fall together, each run in table order; the first of a run stays.
+    std::vector<u32> order(rows);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return compare(a, b) < 0; });
+    std::vector<u32> first;
+    for (u32 i = 0; i < rows; ++i)
+        if (i == 0 || compare(order[i - 1], order[i]) != 0) first.push_back(order[i]);
+    std::sort(first.begin(), first.end());
+    smart_ptr<ArraySet> kept(new ArraySet(static_cast<u32>(first.size())));
+    for (u32 p : first) kept->Append(current->get_Item(p + 1));
     auto* storage = dynamic_cast<TableStorage_Indirect*>(table.get_Storage().get());
     storage->put_ArraySet(kept);
     table.FirstRecord();
@@ -207,7 +218,10 @@ void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, co
     const bool ordered = sortOrder != nullptr && !sortOrder->get_IsEmpty() && !env.setOperationOperand;
     u32 hidden = 0;
     smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *sortOrder, hidden) : nullptr;
-    const bool byColumns = hidden == 0 && visible == table.get_FieldCount();
+    // The sorter ranks the values of stored fields; a computed column has none to rank, so
+    // DISTINCT over one compares the rows' values instead.
+    bool byColumns = hidden == 0 && visible == table.get_FieldCount();
+    for (u16 p = 1; byColumns && p <= visible; ++p) byColumns = table.IsOriginalField(table.get_FieldEx(p));
     if (distinct && byColumns) {
         if (order) table.put_SortOrder(order);
         table.put_Distinct(true);

@@ -1,6 +1,8 @@
 #include "sql/query/table_expr.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expressions/environment/table_or_alias.h"
@@ -303,7 +305,10 @@ void Node_TableExpr::ResolveFromItems(SqlEnvironment& env) {
 void Node_TableExpr::CheckGroupBy(SqlEnvironment* env) {
     const u32 count = mGroupBy->get_Count();
     smart_ptr<ExpressionList> bound(new ExpressionList(std::max<u32>(count, 1)));
-    ArrayOfSmartPtrs<I_Field> seen(std::max<u32>(count, 1));
+    // A key names a field of one FROM entry: the same field of two entries of one table (a
+    // self-join) are two keys.
+    std::vector<std::pair<smart_ptr<I_Field>, u32>> seen;
+    seen.reserve(count);
     for (const smart_ptr<I_ENode>& written : *mGroupBy) {
         smart_ptr<I_ENode> item = written;
         PrepareClause(item, *env);
@@ -312,9 +317,9 @@ void Node_TableExpr::CheckGroupBy(SqlEnvironment* env) {
             // Grouping by the records of a link sorts nothing the groups could be read from.
             throw xFeatureError(0x0A000, String(count > 1 ? "Group by mixed with link" : "Group by link"));
         }
-        for (const smart_ptr<I_Field>& other : seen)
-            if (other == field) throw xInterruptError(0x57502, field->get_Name());
-        seen.AddItem(field);
+        const std::pair<smart_ptr<I_Field>, u32> key(field, item->get_JoinIndex());
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) throw xInterruptError(0x57502, field->get_Name());
+        seen.push_back(key);
         bound->AddItem(item);
     }
     mGroupBy = bound;

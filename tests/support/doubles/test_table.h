@@ -82,6 +82,8 @@ public:
     u32 get_RecordCount() const override { return mAlive.get_Count(); }
     u32 get_PhysicalRecordCount() const override { return mAlive.get_MaxValue(); }
     EStorageType get_StorageType() const override { return kStorageRAM; }
+    // A stored table, whose fields' names are unique.
+    u32 get_TableKind() const override { return kTablePersistent; }
     smart_ptr<I_Table> get_Table() const override { return mTable; }
     // The embedded file of the volume under the field file key of the table's ID.
     smart_ptr<I_File> MakeFile(EFileKind kind, u16 index, EStorageType storageType, bool forIndexes,

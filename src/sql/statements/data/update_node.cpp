@@ -128,13 +128,16 @@ void Node_Update::BuildFieldList() {
             for (u16 f = 1; f <= constraint->get_FieldCount(); ++f) AddFieldOnce(*fields, constraint->get_Field(f));
         }
     }
-    smart_ptr<BitSet> positions(new BitSet(u32(table->get_FieldCount()) + table->get_PseudoFieldCount()));
+    // The loads name the table's fields by their 1-based place among the table's own fields;
+    // a field's position in the record buffer counts the pseudo-fields before them too.
+    const u16 pseudo = table->get_PseudoFieldCount();
+    smart_ptr<BitSet> positions(new BitSet(u32(table->get_FieldCount())));
     for (const smart_ptr<I_Field>& field : *fields) {
         // A value may read a field of another table through a link: such a table is read by
         // its own walk, not by this one's record loads.
         const smart_ptr<I_FieldEx> own = query_interface<I_FieldEx>(field.get());
-        if (!own || own->get_Table().get() != mTable.get()) continue;
-        positions->Append(own->get_Position());
+        if (!own || own->get_Table().get() != mTable.get() || own->get_Position() <= pseudo) continue;
+        positions->Append(u32(own->get_Position() - pseudo));
     }
     mLoadFields = std::move(positions);
 }
