@@ -6,6 +6,7 @@
 #include "kshared/sets/bit_set.h"
 #include "search/plan/query.h"
 #include "sql/core/sql_environment.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
 
 namespace kor::ksql {
@@ -53,6 +54,10 @@ void Node_DeleteSearched::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) 
         return;
     }
     const RecordBufferGuard buffer(*env, mTable);
+    // An uncorrelated subquery of the condition runs once in this run, however many records
+    // ask it.
+    SubqueryRun subqueries;
+    subqueries.Add(mWhere);
     const smart_ptr<Query> query(new Query(mTable, mWhere, false));
     const smart_ptr<BitSet> selection = query->Execute(nullptr);
     if (!selection) {

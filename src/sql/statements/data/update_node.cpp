@@ -14,6 +14,7 @@
 #include "kshared/values/value.h"
 #include "search/plan/query.h"
 #include "sql/core/sql_environment.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
 #include "text/values/string_to_value.h"
@@ -153,6 +154,12 @@ void Node_Update::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
         return;
     }
     const RecordBufferGuard buffer(*env, mTable);
+    // An uncorrelated subquery of the condition or of a new value runs once in this run,
+    // however many records ask it.
+    SubqueryRun subqueries;
+    subqueries.Add(mWhere);
+    if (mValues)
+        for (u32 i = 1; i <= mValues->get_Count(); ++i) subqueries.Add(mValues->get_Item(i));
     smart_ptr<Set> selection;
     if (mWhere) {
         const smart_ptr<Query> query(new Query(mTable, mWhere, false));
