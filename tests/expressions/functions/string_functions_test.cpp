@@ -300,7 +300,8 @@ TEST(StringFunctions, KnowTheirLengthsAndTags) {
         {"replace('abc', 'a', 'bcd')", Fn("replace", {Str("abc"), Str("a"), Str("bcd")}), 9, kLengthUnbounded},
         {"greatest('ab', 'abcd')", Fn("greatest", {Str("ab"), Str("abcd")}), 4, kLengthFixed},
         {"chr(65)", Fn("chr", {Int(65)}), 2, kLengthUnbounded},
-        {"upper('abc')", Fn("upper", {Str("abc")}), 3, kLengthFixed},
+        // Room for a text that grows when its case changes: three times the argument.
+        {"upper('abc')", Fn("upper", {Str("abc")}), 9, kLengthFixed},
     };
     for (const Length& c : cases) {
         SCOPED_TRACE(c.call);
