@@ -12,11 +12,8 @@
 #include "database/storage/storage_place.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
-#include "kshared/props/link_properties.h"
-#include "kshared/props/named_properties.h"
-#include "kshared/props/property_container.h"
-#include "kshared/values/value.h"
 #include "sql/expressions/sql_compilers.h"
+#include "support/schema_builders.h"
 
 namespace kor::test {
 
@@ -37,57 +34,23 @@ protected:
     smart_ptr<I_TableEx> Table(const char* name) const {
         return ex->CreateTableEx(String(name), kTablePersistent, kStorageDefault, kTableStorageSeparate);
     }
+    // The schema builders of tests/support, on this fixture's database.
     static smart_ptr<I_FieldEx> Field(const smart_ptr<I_TableEx>& table, const char* name, VALUE_TYPE type,
                                       u16 flags = kFieldNullable, u32 length = 0) {
-        smart_ptr<I_PropertyContainer> properties;
-        if (length != 0) {
-            properties = new PropertyContainer;
-            properties->Add(new Prop_MaxLen(length));
-        }
-        return table->AddFieldEx(String(name), type, flags, properties);
+        return test::Field(table, name, type, flags, length);
     }
     static smart_ptr<I_FieldEx> Pointer(const smart_ptr<I_TableEx>& owner, const smart_ptr<I_TableEx>& target,
                                         const char* name) {
-        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
-        properties->Add(new Prop_Target(smart_ptr<I_Unknown>(static_cast<I_Table*>(target.get()))));
-        properties->Add(new Prop_OnDeletion(kOnDeletionSetNull));
-        return owner->AddFieldEx(String(name), kTypeObjectPtr, kFieldNullable | kFieldIndexed, properties);
+        return test::Pointer(owner, target, name);
     }
     smart_ptr<I_Link> Binary(const char* name, const smart_ptr<I_TableEx>& left, const smart_ptr<I_TableEx>& right) {
-        return db->CreateLink(
-            String(name), kLinkBinary,
-            smart_ptr<I_PropertyContainer>(
-                Create_Binary_Link_Properties(smart_ptr<I_Unknown>(static_cast<I_Table*>(left.get())),
-                                              smart_ptr<I_Unknown>(static_cast<I_Table*>(right.get())), kManyRecords,
-                                              kManyRecords, kOnDeletionSetNull, kStorageDefault)
-                    .get()),
-            false, true);
+        return test::Binary(*db, name, left, right, kManyRecords, kManyRecords);
     }
     smart_ptr<I_Link> ForeignKey(const char* name, const smart_ptr<I_FieldEx>& key, const smart_ptr<I_FieldEx>& ptr) {
-        return db->CreateLink(
-            String(name), kLinkOnValues,
-            smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(smart_ptr<I_Unknown>(key.get()),
-                                                                        smart_ptr<I_Unknown>(ptr.get()),
-                                                                        kOnDeletionSetNull, kOnUpdateCascade)
-                                               .get()),
-            false, true);
+        return test::ForeignKey(*db, name, key, ptr);
     }
-
-    // Adds a record; each value is given as text, nullptr for NULL.
     static RecID Add(const smart_ptr<I_TableEx>& table, std::initializer_list<const char*> values) {
-        table->SetBlank(kKeepOldValue);
-        u16 position = 0;
-        for (const char* text : values) {
-            const smart_ptr<I_Field> field = table->get_Field(++position);
-            if (text == nullptr) {
-                field->put_IsNull(true, kKeepOldValue);
-                continue;
-            }
-            const smart_ptr<I_Value> value = field->get_ValueForChange(kKeepOldValue);
-            value->put_IsNull(false);
-            value->put_String(text, text + std::char_traits<char>::length(text));
-        }
-        return table->AddRecord();
+        return test::Add(table, values);
     }
 
     std::string FileBytes(const char* name) const {
