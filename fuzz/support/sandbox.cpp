@@ -86,16 +86,19 @@ std::string ConfineWrites(int argc, char** argv) {
 
     std::vector<fs::path> writable = FuzzerFolders(argc, argv);
     writable.push_back(fs::current_path());
-    for (const fs::path& folder : writable) {
-        const int descriptor = open(folder.c_str(), O_PATH | O_CLOEXEC);
-        if (descriptor < 0) Refuse(folder.c_str());
+    const auto allow = [&](const fs::path& path, __u64 rights) {
+        const int descriptor = open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (descriptor < 0) Refuse(path.c_str());
         landlock_path_beneath_attr rule{};
-        rule.allowed_access = ruleset.handled_access_fs;
+        rule.allowed_access = rights;
         rule.parent_fd = descriptor;
         const long added = syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
         close(descriptor);
-        if (added != 0) Refuse(folder.c_str());
-    }
+        if (added != 0) Refuse(path.c_str());
+    };
+    for (const fs::path& folder : writable) allow(folder, ruleset.handled_access_fs);
+    // The fuzzer's own child processes send their output there.
+    allow("/dev/null", LANDLOCK_ACCESS_FS_WRITE_FILE | (version >= 3 ? kTruncate : 0));
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) Refuse("no_new_privs");
     if (syscall(SYS_landlock_restrict_self, rules, 0) != 0) Refuse("Landlock restriction");
     close(rules);
