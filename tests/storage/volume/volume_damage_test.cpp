@@ -89,6 +89,38 @@ TEST(SegmentMap, LoopingTreeIsReportedNotFollowed) {
     EXPECT_FALSE(volume->CreateEmbeddedFile(4)->get_Exists());
 }
 
+TEST(SegmentMap, ColoursThatDoNotFitTheTreeStopAShrinkingFileCleanly) {
+    // The deletion of a file's last segments leans on the colours to find the nodes it rotates;
+    // recoloured nodes must end it with the map's error (which the deletion takes as the end of
+    // what it can free), never reach a missing node.
+    constexpr u32 kSegments = 64;
+    smart_ptr<I_Volume> made = test::MakeRamVolume(kSegment);
+    {
+        smart_ptr<I_File> file = made->CreateEmbeddedFile(1);
+        file->Create();
+        file->put_Length(u64(kSegments) * kSegment);
+    }
+    made->Close();
+    const std::vector<u8> sound = test::RawBytes(made);
+    const u32 nodes = u32((sound.size() - 4096) / kSegment);
+    std::mt19937 random(11);
+    for (u32 round = 0; round < 200; ++round) {
+        std::vector<u8> bytes = sound;
+        for (u32 segment = 1; segment <= nodes; ++segment) {
+            u8* node = bytes.data() + 4096 + u64(segment - 1) * 8;
+            if (stored::LoadU64(node, false) != 0 && random() % 4 == 0) node[7] ^= 0x80;
+        }
+        smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
+        volume->Open();
+        smart_ptr<I_File> file = test::OpenFile(volume, 1);
+        const u32 code = CodeOf([&] {
+            for (u32 left = kSegments; left-- > 0;) file->put_Length(u64(left) * kSegment);
+            file->ThrowOut();
+        });
+        if (code != 0) EXPECT_EQ(code, err::kSegmentTreeCorrupted) << "round " << round;
+    }
+}
+
 TEST(VolumeFile, RandomlyDamagedVolumesThrowButNeverCrashOrHang) {
     const std::vector<u8> sound = SampleVolume();
     std::mt19937 random(7);
