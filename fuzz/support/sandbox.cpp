@@ -53,7 +53,8 @@ std::vector<std::filesystem::path> FuzzerFolders(int argc, char** argv) {
             folders.push_back(folder.empty() ? fs::path(".") : folder);
         }
         std::error_code failure;
-        if (argument.front() != '-' && fs::is_directory(argument, failure)) folders.emplace_back(argument);
+        if (!argument.empty() && argument.front() != '-' && fs::is_directory(argument, failure))
+            folders.emplace_back(argument);
     }
     return folders;
 }
