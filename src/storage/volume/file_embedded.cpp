@@ -174,7 +174,11 @@ void File_Embedded_OnFile_Base::DoCreate() {
 void File_Embedded_OnFile_Base::DoOpen() {
     if (mVolume == nullptr) ThrowNotOpenInVolume();
     mZerosFrom = kZerosUnknown;
-    if (LoadRecord()) return;
+    if (LoadRecord()) {
+        // The record stays loaded, so that a damaged file can still be thrown out.
+        mVolume->CheckFileRecord(mRecord);
+        return;
+    }
     if (gReadingShemaNoExceptions) return;
     mRecord = FileRecord();
     throw xOSFileError(err::kFileNotFound, get_Name());

@@ -65,6 +65,36 @@ TEST(VolumeFile, DamagedHeadersAreRefusedWhenOpened) {
     EXPECT_EQ(CodeOf([&] { volume->Open(); }), err::kNotADatabaseFile) << "files table larger than the volume";
 }
 
+TEST(VolumeFile, AFileRecordClaimingMoreThanItsSegmentsIsRefusedWhenOpened) {
+    // Else a reader would walk every page of the claimed length, each failing on its own.
+    const std::vector<u8> sound = SampleVolume();
+    const u32 record = 4096 + kSegment + 24;  // the files table's record 1: the file of key 1
+    struct Case {
+        const char* what;
+        u32 offset;
+        u64 value;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"a length past its segments", 8, u64(1) << 40, true},
+        {"no segments", 4, 0, false},
+        {"more segments than the volume", 4, 100000, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = sound;
+        if (c.wide)
+            stored::StoreU64(bytes.data() + record + c.offset, c.value, false);
+        else
+            stored::StoreU32(bytes.data() + record + c.offset, u32(c.value), false);
+        smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
+        volume->Open();
+        smart_ptr<I_File> file = volume->CreateEmbeddedFile(1);
+        EXPECT_EQ(CodeOf([&] { file->Open(); }), err::kNotADatabaseFile) << c.what;
+        EXPECT_FALSE(file->get_IsOpen()) << c.what;
+        EXPECT_NO_THROW(test::OpenFile(volume, 2)) << c.what;  // the others open as before
+    }
+}
+
 TEST(SegmentMap, LoopingTreeIsReportedNotFollowed) {
     std::vector<u8> bytes = SampleVolume();
     smart_ptr<I_Volume> probe = test::RamVolumeFrom(bytes);
