@@ -35,6 +35,14 @@ constexpr u32 kSegmentSize = 256;
 
 std::string FileOf(const std::string& name) { return gScratch + "/" + name + ".kdb"; }
 
+// A changed mode byte makes the open look for the volumes in files of their own, and makes them
+// when they are missing; they go with the input, so that each input starts from the same files.
+void RemoveDamagedFiles() {
+    std::error_code ignored;
+    for (const char* extension : {".kdb", ".dat", ".blb", ".ind"})
+        std::filesystem::remove(gScratch + "/damaged" + extension, ignored);
+}
+
 smart_ptr<I_Database> DiskDatabase(const std::string& name, smart_ptr<ksql::I_SqlDatabase>& sql) {
     sql = ksql::CreateSqlDatabase(kStorageDisk);
     const smart_ptr<I_Database> database = query_interface<I_Database>(sql.get());
@@ -114,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = size; i-- > 4 * changes;) length = length << 8 | data[i];
         bytes.resize(length % (bytes.size() + 1));
     }
+    RemoveDamagedFiles();
     std::ofstream(FileOf("damaged"), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
@@ -135,10 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Try([&] { fuzz::Diagnose(*database, nullptr); });
         Try([&] { database->Close(); });
     }
-    // A file the engine could not close is thrown out with its database object; the next input
-    // writes it anew.
-    std::error_code ignored;
-    std::filesystem::remove(FileOf("damaged"), ignored);
+    RemoveDamagedFiles();
     fuzz::ForgetProcessState();
     return 0;
 }
