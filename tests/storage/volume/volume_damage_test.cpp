@@ -65,7 +65,7 @@ TEST(VolumeFile, DamagedHeadersAreRefusedWhenOpened) {
     EXPECT_EQ(CodeOf([&] { volume->Open(); }), err::kNotADatabaseFile) << "files table larger than the volume";
 }
 
-TEST(VolumeFile, AFileRecordClaimingMoreThanItsSegmentsIsRefusedWhenOpened) {
+TEST(VolumeFile, AFileRecordClaimingMoreThanItsSegmentsIsRefused) {
     // Else a reader would walk every page of the claimed length, each failing on its own.
     const std::vector<u8> sound = SampleVolume();
     const u32 record = 4096 + kSegment + 24;  // the files table's record 1: the file of key 1
@@ -89,6 +89,8 @@ TEST(VolumeFile, AFileRecordClaimingMoreThanItsSegmentsIsRefusedWhenOpened) {
         smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
         volume->Open();
         smart_ptr<I_File> file = volume->CreateEmbeddedFile(1);
+        // Buffers are sized by the length of a closed file too.
+        EXPECT_EQ(CodeOf([&] { file->get_Length(); }), err::kNotADatabaseFile) << c.what;
         EXPECT_EQ(CodeOf([&] { file->Open(); }), err::kNotADatabaseFile) << c.what;
         EXPECT_FALSE(file->get_IsOpen()) << c.what;
         EXPECT_NO_THROW(test::OpenFile(volume, 2)) << c.what;  // the others open as before
