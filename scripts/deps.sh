@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the packages the build needs, when some are missing (Debian).
 set -euo pipefail
-packages=(cmake ninja-build ccache g++ pkg-config clang-format
+packages=(cmake ninja-build ccache g++ clang libclang-rt-dev pkg-config clang-format
   libicu-dev libexpat1-dev antlr libantlr-dev flex libfl-dev zlib1g-dev libjpeg-dev libtiff-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev locales)
 missing=()

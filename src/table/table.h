@@ -5,6 +5,7 @@
 #include "database/schema/schema_storable.h"
 #include "frame/notification/consumer_imp.h"
 #include "frame/notification/goods_imp.h"
+#include "kor/link.h"
 #include "kor/table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"

@@ -354,8 +354,12 @@ bool TableStorage_Separate::IsRecordExists(RecID rec) const {
 
 smart_ptr<BitSet> TableStorage_Separate::SelectAllRecords() {
     if (!mBitmap) return nullptr;
+    // An open slot file cut back to its header (the last record gone, or a file found that way)
+    // holds no bits; its table still answers a set, an empty one.
     smart_ptr<BitSet> records = mBitmap->ToBitSet();
-    if (records) records->put_MaxValue(mPhysicalCount);
+    if (!records && mBitmap->get_IsOpen()) records = new BitSet;
+    if (!records) return nullptr;
+    records->put_MaxValue(mPhysicalCount);
     return records;
 }
 

@@ -63,7 +63,7 @@ u16 Node_QueryTable::get_ColumnCount() { return mTable != nullptr ? mTable->get_
 
 u32 Node_QueryTable::FindResultColumn(const std::string& qualifier, const std::string& name) {
     if (mTable == nullptr) return 0;
-    if (!qualifier.empty() && !StringFromUTF8(qualifier).caseCompare(mTableName) == 0) return 0;
+    if (!qualifier.empty() && StringFromUTF8(qualifier).caseCompare(mTableName) != 0) return 0;
     const smart_ptr<I_Field> field = mTable->get_Field(StringFromUTF8(name));
     if (!field) return 0;
     for (u16 p = 1, n = mTable->get_FieldCount(); p <= n; ++p)

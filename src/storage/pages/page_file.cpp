@@ -56,6 +56,11 @@ void PageFile::ReleasePages() {
     mPage = nullptr;
 }
 
+bool PageFile::DumpPage(I_OStream* stream, u32 verbosity) {
+    if (!mInventory) throw xOSFileError(err::kFileNotOpen, get_File()->get_Name());
+    return mInventory->Dump(stream, verbosity);
+}
+
 void PageFile::LoadHeader() {
     put_Pos(0);
     mStoredPageSize = ReadULong();

@@ -106,7 +106,8 @@ public:
     // Reads the header and counts the pages. A header that does not describe this file's
     // pages throws 0x59509.
     virtual void RefreshPageCount();
-    bool DumpPage(I_OStream* stream, u32 verbosity) { return mInventory->Dump(stream, verbosity); }
+    // The inventory lives while the file is open; a closed file throws 0x59505.
+    bool DumpPage(I_OStream* stream, u32 verbosity);
     bool DiagnosePages(I_OStream* stream, u32 verbosity);
 
     // The page size found in the header by the last `LoadHeader`.

@@ -34,6 +34,8 @@ void VarCharFile::ReleasePages() {
 
 void VarCharFile::EnsureHeader() {
     if (!mRefFile) throw xInternalError(err::kNullArgument, "A VarChar file has no reference file");
+    // Its pages live while the file is open; one whose open failed still gets asked.
+    if (!mVarPage) throw xOSFileError(err::kFileNotOpen, get_File()->get_Name());
     if (get_InventoryPageCount() == 0) RefreshPageCount();
 }
 

@@ -143,7 +143,10 @@ bool File_Embedded_OnFile_Base::DoGetExists() const {
 u64 File_Embedded_OnFile_Base::DoGetLengthOfClosed() const {
     if (mVolume == nullptr || !mVolume->get_IsOpen()) return 0;
     u32 index = kNoRecord;
-    return mVolume->get_FilesTable().FindRecordByKey(mKey, &index).length;
+    const FileRecord record = mVolume->get_FilesTable().FindRecordByKey(mKey, &index);
+    // Callers size buffers and loops by it, so a damaged record is refused as an open refuses it.
+    if (index != kNoRecord) mVolume->CheckFileRecord(record);
+    return record.length;
 }
 
 bool File_Embedded_OnFile_Base::LoadRecord() {
@@ -174,7 +177,11 @@ void File_Embedded_OnFile_Base::DoCreate() {
 void File_Embedded_OnFile_Base::DoOpen() {
     if (mVolume == nullptr) ThrowNotOpenInVolume();
     mZerosFrom = kZerosUnknown;
-    if (LoadRecord()) return;
+    if (LoadRecord()) {
+        // The record stays loaded, so that a damaged file can still be thrown out.
+        mVolume->CheckFileRecord(mRecord);
+        return;
+    }
     if (gReadingShemaNoExceptions) return;
     mRecord = FileRecord();
     throw xOSFileError(err::kFileNotFound, get_Name());

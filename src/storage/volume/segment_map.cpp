@@ -26,6 +26,14 @@ constexpr u32 kScanBlock = 512;  // nodes read at once by the scans
 
 bool IsRed(const SegmentNode* node) { return node != nullptr && node->red; }
 
+// A node that the colours of a sound tree promise. The colours come from the map, and a damaged
+// map can promise a node that is not there.
+SegmentNode* Required(SegmentNode* node) {
+    if (node == nullptr)
+        throw xInternalError(err::kSegmentTreeCorrupted, "Embedded file's tree corrupted: its colours do not fit it");
+    return node;
+}
+
 }  // namespace
 
 struct SegmentMap_RBTree::RBError {};
@@ -165,10 +173,11 @@ SegmentNode* SegmentMap_RBTree::GetRoot(I_File_Embedded* file) {
 // ---- rotations and insertion
 
 void SegmentMap_RBTree::RotateLeft(Link& link) {
+    // Every node the rotation touches is read before anything moves, so that a damaged map
+    // refuses it with the tree whole.
+    GetLeft(Required(GetRight(link.get(), true)), false);
     Link sinking = std::move(link);
-    GetRight(sinking.get(), true);
     Link rising = std::move(sinking->right);
-    GetLeft(rising.get(), false);
     sinking->right = std::move(rising->left);
     sinking->rightAuthoritative = sinking->rightDirty = true;
     rising->left = std::move(sinking);
@@ -177,10 +186,9 @@ void SegmentMap_RBTree::RotateLeft(Link& link) {
 }
 
 void SegmentMap_RBTree::RotateRight(Link& link) {
+    GetRight(Required(GetLeft(link.get(), true)), false);
     Link sinking = std::move(link);
-    GetLeft(sinking.get(), true);
     Link rising = std::move(sinking->left);
-    GetRight(rising.get(), false);
     sinking->left = std::move(rising->right);
     sinking->leftAuthoritative = sinking->leftDirty = true;
     rising->right = std::move(sinking);
@@ -299,8 +307,8 @@ void SegmentMap_RBTree::PushRed(Link& link, bool isRoot, Side nearSide) {
         Rotate(link, nearSide);
         SegmentNode* top = link.get();
         top->red = colour;
-        Child(top, Side::kLeft, true)->red = false;
-        Child(top, Side::kRight, true)->red = false;
+        Required(Child(top, Side::kLeft, true))->red = false;
+        Required(Child(top, Side::kRight, true))->red = false;
         SegmentNode* outer = Child(Child(top, nearSide, true), nearSide, true);
         if (outer != nullptr) outer->red = true;
     }

@@ -87,6 +87,12 @@ String VolumeOnFile::get_PathText() const {
 
 void VolumeOnFile::ThrowDamaged() const { throw xOSFileError(err::kNotADatabaseFile, get_PathText()); }
 
+void VolumeOnFile::CheckFileRecord(const FileRecord& record) const {
+    if (record.segmentCount == 0 || record.segmentCount > get_SegmentCount() ||
+        record.length > u64(record.segmentCount) * mHeader->get_SegmentSize())
+        ThrowDamaged();
+}
+
 void VolumeOnFile::Create() {
     const u32 segmentSize = mHeader->get_SegmentSize();
     if (segmentSize < kMinSegmentSize)
@@ -125,10 +131,9 @@ void VolumeOnFile::Open() {
         CheckOpenedLayout();
         mFilesTable->DoOpen();
         const FileRecord& table = *mFilesTable->get_Record();
-        const u32 segments = get_SegmentCount();
-        if (table.rootSegment <= mHeader->get_MapSize() || table.rootSegment > segments || table.segmentCount == 0 ||
-            table.segmentCount > segments || table.length < FileRecord::kSize ||
-            table.length > u64(table.segmentCount) * mHeader->get_SegmentSize())
+        CheckFileRecord(table);
+        if (table.rootSegment <= mHeader->get_MapSize() || table.rootSegment > get_SegmentCount() ||
+            table.length < FileRecord::kSize)
             ThrowDamaged();
         mMap->Open();
     } catch (...) {

@@ -102,6 +102,11 @@ public:
     void MoveSegment(u32 from, u32 to, ZeroMode zeroMode);
     void IncreaseMapSize();
 
+    // Throws 0x59509 when an embedded file's record claims more segments than the volume has,
+    // or more bytes than its segments hold: reading such a file would walk pages that are not
+    // there.
+    void CheckFileRecord(const FileRecord& record) const;
+
     I_File* get_OSFile() const { return mFile.get(); }
     I_File_Embedded* get_OpenFilePtr(u32 index) const { return mOpenFiles.get_Item(index); }
     VolumeOnFileHeader& get_HeaderImp() const { return *mHeader; }

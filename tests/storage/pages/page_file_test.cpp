@@ -244,5 +244,22 @@ TEST(PageFile, DiagnosisNamesAWrongPageSizeAndAWrongInventory) {
     }
 }
 
+TEST(PageFile, AClosedFileRefusesToDumpItsInventory) {
+    // An index whose file did not open is still diagnosed; its report must say so, not crash.
+    CachedFile place(false);
+    smart_ptr<PageFile> pages(new PageFile(place.file.get(), kPage));
+    pages->Create();
+    pages->AddLogicalPage(1);
+    smart_ptr<TextSink> report(new TextSink);
+    EXPECT_TRUE(pages->DumpPage(report.get(), 3));
+    pages->Close();
+    try {
+        pages->DumpPage(report.get(), 3);
+        ADD_FAILURE() << "a closed file dumped its inventory";
+    } catch (const xOSFileError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kFileNotOpen);
+    }
+}
+
 }  // namespace
 }  // namespace kor

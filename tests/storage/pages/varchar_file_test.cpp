@@ -12,11 +12,13 @@
 #include "storage/pages/cached_file.h"
 #include "storage/pages/file_aspect_byte_swapped.h"
 #include "storage/pages/varchar_byte_swapper.h"
+#include "support/code_of.h"
 
 namespace kor {
 namespace {
 
 using test::CachedFile;
+using test::CodeOf;
 using test::TextSink;
 
 // A table of `count` record slots, some of them deleted; it takes no locks.
@@ -181,6 +183,19 @@ TEST(VarCharFile, RefusesValuesItCannotPlace) {
     const std::string longest(VarCharFile::kMaxValueLength, 'y');
     Write(*place.file, 1, longest);
     EXPECT_EQ(place.Read(1), longest);
+}
+
+TEST(VarCharFile, AClosedFileRefusesEveryOperationAndDiagnosesUnsound) {
+    // A field whose file did not open is still read, written and diagnosed.
+    VarCharPlace place(false);
+    Write(*place.file, 1, "a");
+    place.file->Close();
+    char buffer[4];
+    EXPECT_EQ(CodeOf([&] { place.file->ReadValue(1, buffer, 4); }), err::kFileNotOpen);
+    EXPECT_EQ(CodeOf([&] { place.file->WriteValue(1, "b", 1); }), err::kFileNotOpen);
+    EXPECT_EQ(CodeOf([&] { place.file->get_RecordCount(); }), err::kFileNotOpen);
+    smart_ptr<TextSink> report(new TextSink);
+    EXPECT_FALSE(place.file->Diagnose(report.get(), 4, nullptr, 0));
 }
 
 TEST(VarCharFile, FillsPagesWithEmptyValuesWhenTheRecordCountGrows) {

@@ -65,6 +65,38 @@ TEST(VolumeFile, DamagedHeadersAreRefusedWhenOpened) {
     EXPECT_EQ(CodeOf([&] { volume->Open(); }), err::kNotADatabaseFile) << "files table larger than the volume";
 }
 
+TEST(VolumeFile, AFileRecordClaimingMoreThanItsSegmentsIsRefused) {
+    // Else a reader would walk every page of the claimed length, each failing on its own.
+    const std::vector<u8> sound = SampleVolume();
+    const u32 record = 4096 + kSegment + 24;  // the files table's record 1: the file of key 1
+    struct Case {
+        const char* what;
+        u32 offset;
+        u64 value;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"a length past its segments", 8, u64(1) << 40, true},
+        {"no segments", 4, 0, false},
+        {"more segments than the volume", 4, 100000, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> bytes = sound;
+        if (c.wide)
+            stored::StoreU64(bytes.data() + record + c.offset, c.value, false);
+        else
+            stored::StoreU32(bytes.data() + record + c.offset, u32(c.value), false);
+        smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
+        volume->Open();
+        smart_ptr<I_File> file = volume->CreateEmbeddedFile(1);
+        // Buffers are sized by the length of a closed file too.
+        EXPECT_EQ(CodeOf([&] { file->get_Length(); }), err::kNotADatabaseFile) << c.what;
+        EXPECT_EQ(CodeOf([&] { file->Open(); }), err::kNotADatabaseFile) << c.what;
+        EXPECT_FALSE(file->get_IsOpen()) << c.what;
+        EXPECT_NO_THROW(test::OpenFile(volume, 2)) << c.what;  // the others open as before
+    }
+}
+
 TEST(SegmentMap, LoopingTreeIsReportedNotFollowed) {
     std::vector<u8> bytes = SampleVolume();
     smart_ptr<I_Volume> probe = test::RamVolumeFrom(bytes);
@@ -87,6 +119,38 @@ TEST(SegmentMap, LoopingTreeIsReportedNotFollowed) {
     EXPECT_FALSE(volume->Diagnose(nullptr, 0));
     looping->ThrowOut();  // a damaged file can still be deleted
     EXPECT_FALSE(volume->CreateEmbeddedFile(4)->get_Exists());
+}
+
+TEST(SegmentMap, ColoursThatDoNotFitTheTreeStopAShrinkingFileCleanly) {
+    // The deletion of a file's last segments leans on the colours to find the nodes it rotates;
+    // recoloured nodes must end it with the map's error (which the deletion takes as the end of
+    // what it can free), never reach a missing node.
+    constexpr u32 kSegments = 64;
+    smart_ptr<I_Volume> made = test::MakeRamVolume(kSegment);
+    {
+        smart_ptr<I_File> file = made->CreateEmbeddedFile(1);
+        file->Create();
+        file->put_Length(u64(kSegments) * kSegment);
+    }
+    made->Close();
+    const std::vector<u8> sound = test::RawBytes(made);
+    const u32 nodes = u32((sound.size() - 4096) / kSegment);
+    std::mt19937 random(11);
+    for (u32 round = 0; round < 200; ++round) {
+        std::vector<u8> bytes = sound;
+        for (u32 segment = 1; segment <= nodes; ++segment) {
+            u8* node = bytes.data() + 4096 + u64(segment - 1) * 8;
+            if (stored::LoadU64(node, false) != 0 && random() % 4 == 0) node[7] ^= 0x80;
+        }
+        smart_ptr<I_Volume> volume = test::RamVolumeFrom(bytes);
+        volume->Open();
+        smart_ptr<I_File> file = test::OpenFile(volume, 1);
+        const u32 code = CodeOf([&] {
+            for (u32 left = kSegments; left-- > 0;) file->put_Length(u64(left) * kSegment);
+            file->ThrowOut();
+        });
+        if (code != 0) EXPECT_EQ(code, err::kSegmentTreeCorrupted) << "round " << round;
+    }
 }
 
 TEST(VolumeFile, RandomlyDamagedVolumesThrowButNeverCrashOrHang) {

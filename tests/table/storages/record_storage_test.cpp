@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 
 #include "storage/bit_file.h"
 #include "storage/volume/file_embedded.h"
@@ -211,6 +212,29 @@ TEST_F(RecordStorage, CutsTheBitmapAndEveryFieldFileWhenTheLastRecordGoes) {
         EXPECT_EQ(b->storage().slots, c.fieldSlots);
         EXPECT_EQ(dynamic_cast<TableStorage_Separate*>(storage.get())->get_Bitmap()->get_Length(), c.bitmapLength);
         EXPECT_EQ(storage->GetFreeRecID(), c.nextFree);
+    }
+}
+
+TEST_F(RecordStorage, ASlotFileOfOnlyItsHeaderSelectsAnEmptySet) {
+    // Made new, emptied by its last record's deletion, or opened so from a file.
+    Fill(0);
+    const auto bitmapLength = [&] {
+        return dynamic_cast<TableStorage_Separate*>(storage.get())->get_Bitmap()->get_Length();
+    };
+    for (const char* how : {"new", "emptied", "reopened"}) {
+        SCOPED_TRACE(how);
+        if (how == std::string("emptied")) {
+            storage->AddRecord(storage->GetFreeRecID());
+            storage->RemoveRecord(1);
+        } else if (how == std::string("reopened")) {
+            storage->Close();
+            storage->Open();
+        }
+        ASSERT_EQ(bitmapLength(), 16u);
+        const smart_ptr<BitSet> all = storage->SelectAllRecords();
+        ASSERT_TRUE(all);
+        EXPECT_TRUE(all->get_IsEmpty());
+        EXPECT_EQ(all->get_MaxValue(), 0u);
     }
 }
 

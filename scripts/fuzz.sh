@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs one fuzz target of the "fuzz" build for a while:
+#
+#   scripts/fuzz.sh TARGET SECONDS [libFuzzer flags...]
+#
+# TARGET is sql_run, damaged_file, sql_dump, sql_parser or sql_scanner. The corpus grows in
+# build/fuzz/corpus/TARGET (seeded from the SQL test scripts on the first run), findings land
+# in build/fuzz/findings/TARGET, and the target runs in build/fuzz/work/TARGET, where the names
+# of files that its inputs make are relative to. Build first: cmake --build --preset fuzz.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target="${1:?target}"
+seconds="${2:?seconds}"
+shift 2
+root="$PWD"
+build="$root/build/fuzz"
+program="$build/bin/fuzz_$target"
+[ -x "$program" ] || { echo "no $program: build the fuzz preset first" >&2; exit 1; }
+corpus="$build/corpus/$target"
+findings="$build/findings/$target"
+work="$build/work/$target"
+mkdir -p "$corpus" "$findings" "$work"
+
+# The SQL statements of the test scripts, one file each: the records of a .test file run from
+# the line after a "statement" or "query" header to a "----" or blank line.
+sql_seeds() {
+  local out="$1" n=0
+  for script in "$root"/tests/sql/scripts/*.test; do
+    awk -v out="$out/$(basename "$script" .test)" '
+      /^(statement|query)/ { if (body != "") { print body > (out "-" n ".sql"); close(out "-" n ".sql") }
+                             n++; body = ""; inside = 1; next }
+      /^----/ || /^[ \t]*$/ { if (inside && body != "") { print body > (out "-" n ".sql"); close(out "-" n ".sql") }
+                               body = ""; inside = 0; next }
+      inside { body = body (body == "" ? "" : "\n") $0 }
+      END { if (inside && body != "") print body > (out "-" n ".sql") }' "$script"
+    n=$((n + 1))
+  done
+}
+
+# The keywords of the scanner, as a dictionary.
+dictionary="$build/sql.dict"
+grep -o '^LITERAL_[a-z_0-9]*="[^"]*"' src/sql/parser/SqlTokenTypes.txt | sed 's/^LITERAL_\([a-z_0-9]*\)=/\1=/' >"$dictionary"
+flags=()
+case "$target" in
+  sql_run | sql_parser | sql_scanner)
+    [ -n "$(ls -A "$corpus")" ] || sql_seeds "$corpus"
+    flags+=(-dict="$dictionary" -max_len=4096) ;;
+  sql_dump)
+    if [ -z "$(ls -A "$corpus")" ]; then
+      # Whole scripts, each told no encoding (first byte 0), and the dumps the engine writes.
+      tmp=$(mktemp -d)
+      sql_seeds "$tmp"
+      for script in "$root"/tests/sql/scripts/*.test; do
+        name=$(basename "$script" .test)
+        { printf '\0'; for f in "$tmp/$name"-*.sql; do cat "$f"; printf ';\n'; done; } >"$corpus/$name.sql"
+      done
+      rm -rf "$tmp"
+      (cd "$work" && KOR_FUZZ_WRITE_SEEDS="$corpus" "$program")
+    fi
+    flags+=(-dict="$dictionary" -max_len=16384) ;;
+  damaged_file)
+    # Changes of the volume header, the database header, the segment map and the files table.
+    if [ -z "$(ls -A "$corpus")" ]; then
+      for offset in 0 4 8 12 16 1024 1030 1034 4096 4104 4352 4376; do
+        printf "\\x$(printf %02x $((offset & 255)))\\x$(printf %02x $((offset >> 8 & 255)))\\x00\\xff" \
+          >"$corpus/change-$offset"
+      done
+    fi
+    flags+=(-max_len=256) ;;
+  *) echo "unknown target $target" >&2; exit 1 ;;
+esac
+
+cd "$work"
+"$program" "${flags[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+  -artifact_prefix="$findings/" -print_final_stats=1 "$@" "$corpus"
