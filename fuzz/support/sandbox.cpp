@@ -59,6 +59,21 @@ std::vector<std::filesystem::path> FuzzerFolders(int argc, char** argv) {
     return folders;
 }
 
+// Whether the program only replays the input files its command line names (as the tests of
+// the kept cases do) rather than fuzzing a corpus folder: those inputs are known, so they may
+// run where the kernel cannot confine the writes.
+bool ReplaysOnlyFiles(int argc, char** argv) {
+    bool any = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.empty() || argument.front() == '-') continue;
+        std::error_code failure;
+        if (!std::filesystem::is_regular_file(argument, failure)) return false;
+        any = true;
+    }
+    return any;
+}
+
 std::string gScratch;
 
 void RemoveScratch() {
@@ -79,6 +94,10 @@ std::string ConfineWrites(int argc, char** argv) {
     setenv("TMPDIR", gScratch.c_str(), 1);
 
     const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (version < 1 && ReplaysOnlyFiles(argc, argv)) {
+        std::fprintf(stderr, "fuzz: this kernel cannot confine writes; replaying the named inputs unconfined\n");
+        return gScratch;
+    }
     if (version < 1) Refuse("Landlock");
     landlock_ruleset_attr ruleset{};
     ruleset.handled_access_fs = WriteRights(version);

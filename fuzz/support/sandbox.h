@@ -18,7 +18,8 @@ namespace kor::fuzz {
 //
 // The confinement is the kernel's (Landlock), inherited by every child and never lifted; a
 // kernel without it ends the program here with a message, as running unconfined could damage
-// the machine. Returns the scratch folder, which is removed at a normal exit.
+// the machine, unless the program only replays input files named on its command line (the
+// tests of the kept cases), which then run unconfined. Returns the scratch folder, which is removed at a normal exit.
 std::string ConfineWrites(int argc, char** argv);
 
 }  // namespace kor::fuzz
