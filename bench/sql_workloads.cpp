@@ -22,6 +22,7 @@
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kshared/io/disk_location.h"
+#include "kshared/sets/bit_set.h"
 #include "kshared/values/value_factory.h"
 #include "scratch_folder.h"
 #include "sqlite_db.h"
@@ -539,13 +540,18 @@ void EngineLookup(benchmark::State& state, u32 count) {
     Data& data = TheData(count);
     EngineData& engine = data.engine;
     const smart_ptr<I_Value> key = internal::CreateValue(kTypeLong);
+    // A move to the found record reads v alone, as SQLite's statement does.
+    constexpr u32 kPositionOfV = 6;
+    const smart_ptr<BitSet> onlyV(new BitSet(kPositionOfV));
+    onlyV->Append(kPositionOfV);
+    const smart_ptr<I_TableEx> items = query_interface<I_TableEx>(engine.items.get());
     Guarded(state, [&] {
         for (auto _ : state) {
             const u64 first = gLookups;
             i64 sum = 0;
             for (u32 n = 0; n < kLookups; ++n) {
                 key->put_LLong(LookupKey(gLookups++, count));
-                engine.items->put_RecID(engine.num->FindFirstValue(key, nullptr, false));
+                items->put_RecID(engine.num->FindFirstValue(key, nullptr, false), onlyV);
                 sum += engine.v->get_Value()->get_LLong();
             }
             state.PauseTiming();
