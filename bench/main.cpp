@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         RegisterLinkWorkloads();
         RegisterExchangeWorkloads();
         RegisterExchangeXmlWorkloads();
+        RegisterSqlWorkloads();
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();

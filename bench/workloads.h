@@ -33,6 +33,7 @@ void RegisterSearchWorkloads();
 void RegisterLinkWorkloads();
 void RegisterExchangeWorkloads();
 void RegisterExchangeXmlWorkloads();
+void RegisterSqlWorkloads();
 
 // Reads cached pages of a disk file in a loop and answers how many times the global operator new
 // was called meanwhile; `hits` is the number of reads.
