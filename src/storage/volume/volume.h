@@ -69,6 +69,12 @@ public:
 // other type.
 KOR_API smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number);
 
+// Makes the unopened operating-system file under each disk volume made from now on; null
+// goes back to a `FileWin`. A file of another kind (one that counts or fails its transfers)
+// sees every byte a database moves on disk.
+using DiskFileMaker = smart_ptr<I_File> (*)();
+KOR_API void put_DiskFileMaker(DiskFileMaker maker);
+
 // The key of an embedded file: the owning table's ID in the low 32 bits, then the file's kind
 // and its index as two 16-bit halves, as the files table stores them. A field's files take its
 // field ID as the index; a table's own files take 0.

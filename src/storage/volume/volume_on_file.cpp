@@ -33,14 +33,20 @@ const u8* ZeroBlock() {
     throw xInsufficientError(err::kStorageFileNotMade, "The volume cannot hold more than 2097150 segments");
 }
 
+DiskFileMaker gDiskFileMaker = nullptr;
+
+smart_ptr<I_File> MakeDiskFile() { return gDiskFileMaker ? gDiskFileMaker() : smart_ptr<I_File>(new FileWin()); }
+
 }  // namespace
+
+void put_DiskFileMaker(DiskFileMaker maker) { gDiskFileMaker = maker; }
 
 smart_ptr<I_Volume> CreateVolume(i32 storageType, u16 number) {
     switch (storageType) {
         case i32(kStorageDefault):
         case i32(kStorageDisk):
-            return smart_ptr<I_Volume>(
-                new VolumeOnFile(number, new FileWin(), VolumeCaches{gMainCache, gFilesTableCache, gSegmentMapCache}));
+            return smart_ptr<I_Volume>(new VolumeOnFile(number, MakeDiskFile().get(),
+                                                        VolumeCaches{gMainCache, gFilesTableCache, gSegmentMapCache}));
         case i32(kStorageRAM):
             return smart_ptr<I_Volume>(new VolumeOnFile(number, new File_RAM(), VolumeCaches{}));
         default:

@@ -1,0 +1,3 @@
+list(APPEND database_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/failing_io_test.cpp
+)
