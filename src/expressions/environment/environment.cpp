@@ -1,5 +1,6 @@
 #include "expressions/environment/environment.h"
 
+#include "expressions/variables/parameter_def.h"
 #include "kor/database.h"
 #include "kshared/text/text_services.h"
 
