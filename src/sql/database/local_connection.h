@@ -99,7 +99,7 @@ private:
 
     mutable u32 mRefCount = 0;
     I_SqlDatabase* mCurrent = nullptr;
-    const String mEmpty;
+    const String mEmpty{};
 };
 
 }  // namespace kor::ksql

@@ -17,6 +17,7 @@
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
 #include "sql/query/table_expr.h"
+#include "sql/query/table_ref.h"
 #include "table/indirect/table_indirect.h"
 #include "table/selection_storage.h"
 

@@ -6,6 +6,7 @@
 #include "sql/core/sql_errors.h"
 #include "sql/query/select_statement.h"
 #include "sql/query/table_expr.h"
+#include "sql/query/table_ref.h"
 #include "table/indirect/table_indirect.h"
 
 namespace kor::ksql {
