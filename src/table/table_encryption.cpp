@@ -4,6 +4,7 @@
 
 #include "frame/error_codes.h"
 #include "kor/field.h"
+#include "kor/link.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
 #include "table/table.h"

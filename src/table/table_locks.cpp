@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kor/enode.h"
+#include "kor/link.h"
 #include "kor/method.h"
 #include "kor/storages.h"
 #include "storage/pages/lock_file.h"

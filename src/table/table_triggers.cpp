@@ -1,4 +1,5 @@
 #include "frame/error_codes.h"
+#include "kor/link.h"
 #include "kor/storages.h"
 #include "kor/trigger.h"
 #include "kshared/base/exception.h"

@@ -3,6 +3,7 @@
 #include "frame/error_codes.h"
 #include "index/sort/sort_order.h"
 #include "index/sort/table_sorter.h"
+#include "kor/link.h"
 #include "kshared/base/exception.h"
 #include "table/record_buffer.h"
 

@@ -1,5 +1,6 @@
 #include "frame/error_codes.h"
 #include "index/maps/map_set.h"
+#include "kor/link.h"
 #include "kshared/base/exception.h"
 #include "table/indirect/table_indirect.h"
 
