@@ -116,30 +116,24 @@ TEST(DatabaseDumps, AnUnknownDataKindIsRefusedBeforeTheFileIsTouched) {
     }
 }
 
-TEST(DatabaseDumps, AFailedDatabaseLoadLeavesItsDumpAsItWasAndClosed) {
-    DumpPlace at;
-    const std::string cut = "<Database><DatabaseDesc Name=\"x\"><DatabaseMode>4</Data";
-    Write(at.path, cut);
-    EXPECT_EQ(CodeOf(at.Operation(1, kDumpXml)), 0x87000u);
-    EXPECT_EQ(Contents(at.path), cut);
-    EXPECT_TRUE(at.FileIsClosed());
+TEST(DatabaseDumps, AFailedLoadLeavesItsDumpAsItWasAndClosed) {
+    struct Load {
+        int operation;  // 1 the database's load, 3 a table's
+        const char* cut;
+    };
+    for (const Load& load : {Load{1, "<Database><DatabaseDesc Name=\"x\"><DatabaseMode>4</Data"},
+                             Load{3, "<BaseObject><BaseObjectData Name=\"items\"><Record>"}}) {
+        SCOPED_TRACE(kOperations[load.operation]);
+        DumpPlace at;
+        Write(at.path, load.cut);
+        EXPECT_EQ(CodeOf(at.Operation(load.operation, kDumpXml)), 0x87000u);
+        EXPECT_EQ(Contents(at.path), load.cut);
+        EXPECT_TRUE(at.FileIsClosed());
 
-    DumpPlace missing;
-    EXPECT_EQ(CodeOf(missing.Operation(1, kDumpXml)), err::kFileNotFound);
-    EXPECT_FALSE(std::filesystem::exists(missing.path));
-}
-
-TEST(DatabaseDumps, AFailedTableLoadLeavesItsDumpAsItWasAndClosed) {
-    DumpPlace at;
-    const std::string cut = "<BaseObject><BaseObjectData Name=\"items\"><Record>";
-    Write(at.path, cut);
-    EXPECT_EQ(CodeOf(at.Operation(3, kDumpXml)), 0x87000u);
-    EXPECT_EQ(Contents(at.path), cut);
-    EXPECT_TRUE(at.FileIsClosed());
-
-    DumpPlace missing;
-    EXPECT_EQ(CodeOf(missing.Operation(3, kDumpXml)), err::kFileNotFound);
-    EXPECT_FALSE(std::filesystem::exists(missing.path));
+        DumpPlace missing;
+        EXPECT_EQ(CodeOf(missing.Operation(load.operation, kDumpXml)), err::kFileNotFound);
+        EXPECT_FALSE(std::filesystem::exists(missing.path));
+    }
 }
 
 TEST(DatabaseDumps, LoadingADumpGivesALocationOnlyToADatabaseWithoutOne) {
