@@ -438,6 +438,12 @@ void Index_NotUnique_Page::CollectPlaces(u32 start, u32 end, Set& set, u32& rema
 }
 
 void Index_NotUnique_Page::CollectEntries(u32 a, u32 b, Set& set, u32& remaining) const {
+    // Every value holds at least one RecID, so on a page with as many RecIDs as values each
+    // holds one, and the RecIDs before an entry are as many as the entries before it.
+    if (get_RecIDsCount() == get_ValuesCount() && b <= mEntryCount) {
+        CollectPlaces(a, b, set, remaining);
+        return;
+    }
     const u32 start = get_RecIDsBefore(a);
     CollectPlaces(start, b >= get_ValuesCount() ? get_RecIDsCount() : get_RecIDsBefore(b), set, remaining);
 }

@@ -143,6 +143,7 @@ TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
 const ModelCase kCases[] = {
     {"NotUniqueManyKeys", EIndexKind::kNotUnique, kTypeLong, false, Place::kPageFile, -3000, 3000, 20000},
     {"NotUniqueManyKeysSwapped", EIndexKind::kNotUnique, kTypeLong, true, Place::kPageFile, -3000, 3000, 20000},
+    {"NotUniqueMostlyDistinct", EIndexKind::kNotUnique, kTypeLong, false, Place::kPageFile, -30000, 30000, 20000},
     {"NotUniqueChains", EIndexKind::kNotUnique, kTypeLong, false, Place::kPageFile, -1, 0, 24000},
     {"NotUniqueChainsSwapped", EIndexKind::kNotUnique, kTypeLong, true, Place::kPageFile, 0, 2, 24000},
     {"NotUniqueDoubles", EIndexKind::kNotUnique, kTypeDouble, true, Place::kPageFile, -400, 400, 8000},
