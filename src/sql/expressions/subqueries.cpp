@@ -18,6 +18,7 @@
 #include "sql/expressions/collation_key.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
+#include "sql/query/set_operations.h"
 #include "sql/query/table_expr.h"
 #include "sql/query/table_ref.h"
 
@@ -134,28 +135,99 @@ bool ResolvesIn(ENode_Field_Desc& written, SqlEnvironment& env) {
     }
 }
 
-// Puts an outer column in place of each reference of `node`'s operands that `inner` does not
-// resolve, and binds the outer columns already there to `outer`. Without `inner` it only binds.
-// Answers whether the clause reads an outer column.
-bool BindOuterColumns(const smart_ptr<I_ENode>& node, SqlEnvironment* inner, SqlEnvironment& outer,
-                      const Subquery::OuterRow* outerRow, u32 depth) {
+// Whether `name` is an unqualified alias of `aliases`: HAVING reads such a name as the result
+// column, which hides an outer column of that name.
+bool IsSelectAlias(const ENode_Field_Desc& name, const Node_SelectList* aliases) {
+    if (aliases == nullptr || !name.get_QualifierText().empty()) return false;
+    for (const smart_ptr<SelectList_Elem>& element : aliases->get_Elements()) {
+        const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get());
+        if (item != nullptr && item->get_Alias() == name.get_FieldNameText()) return true;
+    }
+    return false;
+}
+
+// How the references of one SELECT of a subquery are read: names that `inner` (the SELECT's
+// own FROM list, or null for only binding what is there) does not resolve but `outer` does
+// become outer columns.
+struct OuterBinding {
+    SqlEnvironment* inner;
+    SqlEnvironment& outer;
+    const Subquery::OuterRow* outerRow;
+    const Node_SelectList* aliases;  // the names HAVING reads as result columns, or null
+};
+
+// The outer column that stands for `node`, or null when `node` is a name of the query's own.
+smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBinding& binding, bool& found) {
+    if (auto* column = dynamic_cast<ENode_OuterColumn*>(node.get())) {
+        column->Bind(&binding.outer);
+        found = true;
+        return nullptr;
+    }
+    const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(node);
+    if (!written || binding.inner == nullptr || IsSelectAlias(*written, binding.aliases) ||
+        ResolvesIn(*written, *binding.inner) || !ResolvesIn(*written, binding.outer))
+        return nullptr;
+    const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, binding.outerRow);
+    column->Bind(&binding.outer);
+    found = true;
+    return column;
+}
+
+// Puts an outer column in place of each reference of `node`'s operands that the binding reads
+// outside, and binds the outer columns already there. Answers whether the tree reads an outer
+// column.
+bool BindOuterColumns(const smart_ptr<I_ENode>& node, const OuterBinding& binding, u32 depth) {
     if (depth > 10000) return false;
     bool found = false;
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         const smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;
-        if (auto* column = dynamic_cast<ENode_OuterColumn*>(child.get())) {
-            column->Bind(&outer);
-            found = true;
-        } else if (const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(child)) {
-            if (inner == nullptr || ResolvesIn(*written, *inner) || !ResolvesIn(*written, outer)) continue;
-            const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, outerRow);
-            column->Bind(&outer);
-            node->put_Argument(i, column);
-            found = true;
+        if (dynamic_cast<ENode_OuterColumn*>(child.get()) != nullptr || ENode_Field_Desc::CastFrom(child)) {
+            if (smart_ptr<I_ENode> column = OuterColumnFor(child, binding, found))
+                node->put_Argument(i, std::move(column));
         } else {
-            found = BindOuterColumns(child, inner, outer, outerRow, depth + 1) || found;
+            found = BindOuterColumns(child, binding, depth + 1) || found;
         }
+    }
+    return found;
+}
+
+// The SELECTs whose rows a query gives: the query itself, or every operand of its set
+// operations. Operands nest as deep as the chain is long, so the walk keeps its own stack.
+std::vector<Node_QuerySelect*> SelectsOf(Node_QueryExpr& query) {
+    std::vector<Node_QuerySelect*> selects;
+    std::vector<Node_QueryExpr*> pending{&query};
+    while (!pending.empty()) {
+        Node_QueryExpr* next = pending.back();
+        pending.pop_back();
+        if (auto* select = dynamic_cast<Node_QuerySelect*>(next)) {
+            selects.push_back(select);
+        } else if (auto* operation = dynamic_cast<Node_RelationalAlgebra*>(next)) {
+            if (operation->get_Right()) pending.push_back(operation->get_Right().get());
+            if (operation->get_Left()) pending.push_back(operation->get_Left().get());
+        }
+    }
+    return selects;
+}
+
+// Binds the outer references of every clause of `select`: its select list, WHERE and HAVING.
+// GROUP BY names the query's own columns only.
+bool BindSelectOuterColumns(Node_QuerySelect& select, OuterBinding binding) {
+    bool found = false;
+    const smart_ptr<Node_SelectList> list = select.get_Select();
+    if (list)
+        for (const smart_ptr<SelectList_Elem>& element : list->get_Elements()) {
+            auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
+            if (item == nullptr || !item->get_Expression()) continue;
+            if (smart_ptr<I_ENode> column = OuterColumnFor(item->get_Expression(), binding, found))
+                item->put_Expression(std::move(column));
+            else
+                found = BindOuterColumns(item->get_Expression(), binding, 0) || found;
+        }
+    if (const smart_ptr<Node_TableExpr>& from = select.get_TableExpr()) {
+        if (from->get_Where()) found = BindOuterColumns(from->get_Where(), binding, 0) || found;
+        binding.aliases = list.get();
+        if (from->get_Having()) found = BindOuterColumns(from->get_Having(), binding, 0) || found;
     }
     return found;
 }
@@ -181,29 +253,50 @@ void Subquery::Check(SqlEnvironment* env) {
     mRows.clear();
 }
 
+namespace {
+
+// HAVING over groups is bound to each run's grouped table, so checking the query does not
+// meet its names.
+bool HasGroupedHaving(const Node_QuerySelect& select) {
+    const smart_ptr<Node_TableExpr>& from = select.get_TableExpr();
+    return from && from->get_GroupBy() && from->get_Having();
+}
+
+}  // namespace
+
 void Subquery::CheckCorrelated(SqlEnvironment* env) {
-    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
-    const smart_ptr<Node_TableExpr> from = select ? select->get_TableExpr() : nullptr;
-    const smart_ptr<I_ENode> where = from ? from->get_Where() : nullptr;
-    if (env == nullptr || !env->tables || !where) return Check(env);
+    if (env == nullptr || !env->tables || !mQuery) return Check(env);
+    const std::vector<Node_QuerySelect*> selects = SelectsOf(*mQuery);
     // The outer columns met at an earlier check are bound to this outer environment.
-    mCorrelated = BindOuterColumns(where, nullptr, *env, &mOuterRow, 0);
+    bool correlated = false;
+    for (Node_QuerySelect* select : selects)
+        correlated = BindSelectOuterColumns(*select, {nullptr, *env, &mOuterRow, nullptr}) || correlated;
+    mCorrelated = correlated;
+    bool checked = true;
     try {
         Check(env);
-        return;
     } catch (const xException& error) {
         if (!IsUnknownName(error)) throw;
+        checked = false;
     }
-    // Checking the table expression alone resolves the query's own FROM list before it fails
-    // at the name it lacks; whatever that list does not name is looked up outside.
-    SqlEnvironment probe(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
-    try {
-        from->Check(&probe);
-    } catch (const xException& error) {
-        if (!IsUnknownName(error)) throw;
+    // Checking a table expression alone resolves its own FROM list before it fails at a name
+    // it lacks; whatever that list does not name is looked up outside.
+    bool probed = false;
+    for (Node_QuerySelect* select : selects) {
+        if (checked && !HasGroupedHaving(*select)) continue;
+        probed = true;
+        SqlEnvironment probe(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+        if (const smart_ptr<Node_TableExpr>& from = select->get_TableExpr()) try {
+                from->Check(&probe);
+            } catch (const xException& error) {
+                if (!IsUnknownName(error)) throw;
+            }
+        correlated = BindSelectOuterColumns(*select, {&probe, *env, &mOuterRow, nullptr}) || correlated;
     }
-    mCorrelated = BindOuterColumns(where, &probe, *env, &mOuterRow, 0);
-    Check(env);
+    mCorrelated = correlated;
+    // A probe checked the table expression in an environment of its own: the query is checked
+    // again in its real one.
+    if (probed) Check(env);
 }
 
 std::vector<Subquery::Row> Subquery::Run(u32 limit) {

@@ -28,9 +28,11 @@ public:
     ~Subquery();
 
     void Check(SqlEnvironment* env);
-    // As `Check`, and a column name of the WHERE clause that the query's own FROM list does
-    // not have is looked up in `env`'s FROM list: it then reads the outer table's value at
-    // the row `put_OuterRow` gave last. The query's own names hide the outer ones.
+    // As `Check`, and a column name of the select list, WHERE or HAVING that the query's own
+    // FROM list does not have is looked up in `env`'s FROM list: it then reads the outer
+    // table's value at the row `put_OuterRow` gave last. So it is in every operand of a set
+    // operation. The query's own names, and in HAVING its select list's aliases, hide the
+    // outer ones; GROUP BY names the query's own columns only.
     void CheckCorrelated(SqlEnvironment* env);
     // Where the outer columns read: the outer record, or over a join the outer row, one RecID
     // for each table of the outer FROM list (then the record is 0).
