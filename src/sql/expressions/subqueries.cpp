@@ -606,7 +606,7 @@ void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {
 }
 
 ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
-    : ENode_Pred_Primary_Sql("Pred_Exists", std::move(query)) {
+    : ENode_Pred_Primary_Sql("EXISTS", std::move(query)) {
     put_Limits(0, 0);
 }
 
@@ -656,9 +656,26 @@ const std::vector<Subquery::Row>* ENode_Pred_Row_Subq::RowsFor(RecID recID) {
     return &rows;
 }
 
-ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
-                                       bool isNot)
-    : ENode_Pred_Row_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query)), mIsNot(isNot) {}
+namespace {
+
+ArrayOfSmartPtrs<I_ENode> RowOf(smart_ptr<I_ENode> operand) {
+    ArrayOfSmartPtrs<I_ENode> row(1);
+    row.AddItem(std::move(operand));
+    return row;
+}
+
+}  // namespace
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot)
+    : ENode_Pred_In_Subq("Pred_In_Subq", RowOf(std::move(operand)), std::move(query), isNot) {}
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
+                                       smart_ptr<Node_QueryExpr> query, bool isNot)
+    : ENode_Pred_Row_Subq(name, row, std::move(query)), mIsNot(isNot) {}
+
+ENode_Pred_Row_In_Subq::ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                               bool isNot)
+    : ENode_Pred_In_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query), isNot) {}
 
 i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
@@ -682,11 +699,11 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     return found != mIsNot ? 1 : 0;
 }
 
-ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
-                                         i32 opCode, i32 quantifier)
+ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                                 i32 opCode, i32 quantifier)
     : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {}
 
-i32 ENode_Pred_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
+i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
     for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {
         if (row[i - 1]->get_IsNull()) return -1;
         const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
@@ -701,7 +718,7 @@ i32 ENode_Pred_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
     return mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual ? 1 : 0;
 }
 
-void ENode_Pred_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
+void ENode_Pred_Row_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
     if (mBoundSerial == mSubquery.get_RowsSerial()) return;
     mBoundSerial = mSubquery.get_RowsSerial();
     mBoundTest = nullptr;
@@ -726,7 +743,7 @@ void ENode_Pred_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
     if (bound != nullptr) mBoundTest = MakeComparison(get_Child(1), MakeConstFromValue2(bound->Clone(true)), mOpCode);
 }
 
-i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
+i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
     if (read == nullptr) return 0;
     const std::vector<Subquery::Row>& rows = *read;
@@ -764,12 +781,19 @@ i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
     return mAll ? 1 : 0;
 }
 
-ENode_Pred_Match::ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
-                                   bool unique, i32 kind)
-    : ENode_Pred_Primary_Sql("Row_Match", std::move(query)), mUnique(unique), mKind(kind) {
-    for (const smart_ptr<I_ENode>& element : *row) AddArgument(element);
+ENode_Pred_Match::ENode_Pred_Match(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind)
+    : ENode_Pred_Match("MATCH", RowOf(std::move(operand)), std::move(query), unique, kind) {}
+
+ENode_Pred_Match::ENode_Pred_Match(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
+                                   smart_ptr<Node_QueryExpr> query, bool unique, i32 kind)
+    : ENode_Pred_Primary_Sql(name, std::move(query)), mUnique(unique), mKind(kind) {
+    for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
+
+ENode_Pred_Row_Match::ENode_Pred_Row_Match(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                           bool unique, i32 kind)
+    : ENode_Pred_Match("Row_Match", row, std::move(query), unique, kind) {}
 
 i32 ENode_Pred_Match::get_Long(RecID recID) {
     mIsNull = false;
@@ -807,12 +831,16 @@ i32 ENode_Pred_Match::get_Long(RecID recID) {
 
 smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                         bool unique, i32 kind) {
-    return make_counted<ENode_Pred_Match>(std::move(row), std::move(query), unique, kind);
+    if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
+    if (row->get_Count() == 1) return make_counted<ENode_Pred_Match>(row->get_Item(1), std::move(query), unique, kind);
+    return make_counted<ENode_Pred_Row_Match>(*row, std::move(query), unique, kind);
 }
 
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot) {
-    return make_counted<ENode_Pred_In_Subq>(*row, std::move(query), isNot);
+    if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
+    if (row->get_Count() == 1) return make_counted<ENode_Pred_In_Subq>(row->get_Item(1), std::move(query), isNot);
+    return make_counted<ENode_Pred_Row_In_Subq>(*row, std::move(query), isNot);
 }
 
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
@@ -820,7 +848,7 @@ smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode
     if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
     if (opCode < kPredLess || opCode > kPredEqual)
         throw xFeatureError(err::kFeatureNotSupported, String("quantified join"));
-    return make_counted<ENode_Pred_QuantCmp>(*row, std::move(query), opCode, quantifier);
+    return make_counted<ENode_Pred_Row_QuantCmp>(*row, std::move(query), opCode, quantifier);
 }
 
 }  // namespace kor::ksql

@@ -221,18 +221,30 @@ protected:
     const std::vector<Subquery::Row>* RowsFor(RecID recID);
 };
 
-// x [NOT] IN (subquery), x a value or a row: x is compared with each row as "=" compares,
-// element by element, without narrowing either side. Never UNKNOWN: an x holding NULL is
-// FALSE both ways, and rows holding NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A
-// result whose width is not x's is 0x21503.
-class ENode_Pred_In_Subq final : public ENode_Pred_Row_Subq {
+// x [NOT] IN (subquery), x one value: x is compared with each row as "=" compares, without
+// narrowing either side. Never UNKNOWN: an x holding NULL is FALSE both ways, and rows holding
+// NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A result of other than one column is
+// 0x21503.
+class ENode_Pred_In_Subq : public ENode_Pred_Row_Subq {
 public:
-    ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
+    ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
+
+protected:
+    // The row form: x is a row, compared element by element.
+    ENode_Pred_In_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                       bool isNot);
 
 private:
     const bool mIsNot;
     SubqueryKeySet mSet;
+};
+
+// (x1, x2, ...) [NOT] IN (subquery): as for one value, a row holding a NULL being FALSE both
+// ways. A result whose width is not the row's is 0x21503.
+class ENode_Pred_Row_In_Subq final : public ENode_Pred_In_Subq {
+public:
+    ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
 };
 
 // x op ALL / SOME / ANY (subquery), x a value or a row. A row is compared with each
@@ -241,11 +253,11 @@ private:
 // SOME and ANY hold when a row satisfies the comparison, undecided rows passed over; ALL holds
 // when every row does, also over no row, and fails at an undecided row. An x holding NULL
 // fails. Never UNKNOWN. A result whose width is not x's is 0x21503.
-class ENode_Pred_QuantCmp final : public ENode_Pred_Row_Subq {
+class ENode_Pred_Row_QuantCmp final : public ENode_Pred_Row_Subq {
 public:
     // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
-    ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
-                        i32 quantifier);
+    ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
+                            i32 quantifier);
     i32 get_Long(RecID recID) override;
 
 private:
@@ -264,19 +276,31 @@ private:
     smart_ptr<ENode_Pred> mBoundTest;  // null when no row holds a value
 };
 
-// row MATCH [UNIQUE] [PARTIAL | FULL] (subquery), with `kind` 0 neither, 1 PARTIAL, 2 FULL.
-// A row of only NULLs matches; with some NULLs the simple form matches, FULL does not, and
-// PARTIAL compares the other elements. Otherwise the row matches when a subquery row equals it
-// (in the compared elements), with UNIQUE exactly one. Never UNKNOWN. A result whose width is
-// not the row's is 0x21503.
-class ENode_Pred_Match final : public ENode_Pred_Primary_Sql {
+// x MATCH [UNIQUE] [PARTIAL | FULL] (subquery), with `kind` 0 neither, 1 PARTIAL, 2 FULL.
+// A NULL x matches. Otherwise x matches when a subquery row equals it, with UNIQUE exactly one.
+// Never UNKNOWN. A result of other than one column is 0x21503.
+class ENode_Pred_Match : public ENode_Pred_Primary_Sql {
 public:
-    ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
+    ENode_Pred_Match(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
     i32 get_Long(RecID recID) override;
+
+protected:
+    // The row form, below.
+    ENode_Pred_Match(const char* name, const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                     bool unique, i32 kind);
 
 private:
     const bool mUnique;
     const i32 mKind;
+};
+
+// (x1, x2, ...) MATCH [UNIQUE] [PARTIAL | FULL] (subquery). A row of only NULLs matches; with
+// some NULLs the simple form matches, FULL does not, and PARTIAL compares the other elements.
+// Otherwise the row matches when a subquery row equals it (in the compared elements), with
+// UNIQUE exactly one. Never UNKNOWN. A result whose width is not the row's is 0x21503.
+class ENode_Pred_Row_Match final : public ENode_Pred_Match {
+public:
+    ENode_Pred_Row_Match(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
 };
 
 smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
