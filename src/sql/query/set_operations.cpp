@@ -8,6 +8,7 @@
 #include "kshared/io/stream.h"
 #include "search/join/set_operations.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/collation_key.h"
 #include "sql/query/select_statement.h"
 #include "sql/query/table_expr.h"
 #include "sql/query/table_ref.h"
@@ -42,6 +43,15 @@ smart_ptr<I_TableEx> CombineQueryResults(I_DatabaseEx& database, ESetOperator op
     smart_ptr<I_TableEx> result = database.CreateTableEx(
         String(), kTableDerived, rows > kRamRowLimit ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
     RoutineOf(op, all)(left, right, result);
+    // The rows were compared by the left column's collation, or the right one's where the left
+    // has none; the combined column keeps it, for the next step of a chain and for the
+    // statement's conditions and sorting.
+    for (u16 c = 1, n = result->get_FieldCount(); c <= n && left && right; ++c) {
+        const smart_ptr<I_Field> column = result->get_Field(c);
+        const smart_ptr<I_Field> l = left->get_Field(c);
+        const smart_ptr<I_Field> r = right->get_Field(c);
+        if (column && l && !TakeCollation(*l, *column) && r) TakeCollation(*r, *column);
+    }
     return result;
 }
 
@@ -72,6 +82,28 @@ struct OperandRows {
     smart_ptr<I_Table> table;
     std::unique_ptr<WorkTables> owner;
 };
+
+// Whether the operands' texts compare alike: column by column, each by a collator of the same
+// settings.
+bool CompareAlike(const std::vector<OperandRows>& operands) {
+    std::string first;
+    for (size_t k = 0; k < operands.size(); ++k) {
+        std::string settings;
+        I_Table& table = *operands[k].table;
+        for (u16 c = 1, n = table.get_FieldCount(); c <= n; ++c) {
+            const smart_ptr<I_Field> field = table.get_Field(c);
+            const std::optional<std::string> collation = field ? CollationOf(*field) : std::nullopt;
+            if (!collation) return false;
+            settings += *collation;
+            settings += '\n';
+        }
+        if (k == 0)
+            first = std::move(settings);
+        else if (settings != first)
+            return false;
+    }
+    return true;
+}
 
 // `left` combined with `right`; their own tables go as soon as the combination is made.
 OperandRows Combine(I_DatabaseEx& database, ESetOperator op, bool all, OperandRows& left, OperandRows& right) {
@@ -178,7 +210,9 @@ void Node_RelationalAlgebra::Execute(SqlEnvironment* env, smart_ptr<Node_Explain
     for (size_t i = 0; i < chain.size();) {
         const Node_RelationalAlgebra& step = *chain[i];
         // Steps of one operator that groups either way (all but EXCEPT) combine their operands
-        // pairwise, so that a long run copies each row a logarithmic number of times.
+        // pairwise, so that a long run copies each row a logarithmic number of times. Where the
+        // operator compares rows, that gives the same rows only when every operand compares
+        // its texts alike; otherwise the run goes left to right.
         std::vector<OperandRows> level;
         level.push_back(std::move(rows));
         do {
@@ -186,11 +220,17 @@ void Node_RelationalAlgebra::Execute(SqlEnvironment* env, smart_ptr<Node_Explain
             ++i;
         } while (step.mOperator != ESetOperator::kExcept && i < chain.size() && chain[i]->mOperator == step.mOperator &&
                  chain[i]->mAll == step.mAll);
+        const bool pairwise = (step.mOperator == ESetOperator::kUnion && step.mAll != 0) || CompareAlike(level);
         while (level.size() > 1) {
             std::vector<OperandRows> next;
-            for (size_t k = 0; k + 1 < level.size(); k += 2)
-                next.push_back(Combine(*env->database, step.mOperator, step.mAll != 0, level[k], level[k + 1]));
-            if (level.size() % 2 != 0) next.push_back(std::move(level.back()));
+            if (pairwise) {
+                for (size_t k = 0; k + 1 < level.size(); k += 2)
+                    next.push_back(Combine(*env->database, step.mOperator, step.mAll != 0, level[k], level[k + 1]));
+                if (level.size() % 2 != 0) next.push_back(std::move(level.back()));
+            } else {
+                next.push_back(Combine(*env->database, step.mOperator, step.mAll != 0, level[0], level[1]));
+                for (size_t k = 2; k < level.size(); ++k) next.push_back(std::move(level[k]));
+            }
             level = std::move(next);
         }
         rows = std::move(level.front());
