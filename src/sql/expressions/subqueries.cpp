@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "expressions/fields/field_desc.h"
@@ -78,8 +79,11 @@ class ENode_OuterColumn final : public ENode {
     }
 
 public:
-    ENode_OuterColumn(smart_ptr<ENode_Field_Desc> written, const Subquery::OuterRow* outerRow)
-        : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow) {}
+    // `levels` counts the statements between: 0 for the one right around the subquery.
+    ENode_OuterColumn(smart_ptr<ENode_Field_Desc> written, const Subquery::OuterRow* outerRow, u32 levels)
+        : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow), mLevels(levels) {}
+
+    u32 get_Levels() const noexcept { return mLevels; }
 
     void Bind(Environment* outer) {
         smart_ptr<I_ENode> leaf = mWritten->Prepare(outer);
@@ -118,6 +122,20 @@ private:
     smart_ptr<ENode_Field_Desc> mWritten;
     smart_ptr<I_ENode> mLeaf;
     const Subquery::OuterRow* mOuterRow;
+    const u32 mLevels;
+};
+
+// The environment a subquery's query is checked in. While that check runs it tells which
+// statement is around the subquery, so that a subquery nested inside reads that statement's
+// columns too: at the row the enclosing subquery is being run for, which then runs afresh for
+// each of its own rows as well.
+class SubqueryEnvironment final : public SqlEnvironment {
+public:
+    using SqlEnvironment::SqlEnvironment;
+
+    SqlEnvironment* outer = nullptr;  // null outside the check
+    const Subquery::OuterRow* outerRow = nullptr;
+    bool* nestedCorrelated = nullptr;
 };
 
 bool IsUnknownName(const xException& error) noexcept {
@@ -156,21 +174,48 @@ struct OuterBinding {
     const Node_SelectList* aliases;  // the names HAVING reads as result columns, or null
 };
 
+// The environment `levels` statements out from the one right around the subquery, with the
+// row its columns are read at; none when the subqueries do not nest so deep. `mark` tells each
+// enclosing subquery passed on the way that it reads outside through this one.
+struct OuterLevel {
+    SqlEnvironment* env;
+    const Subquery::OuterRow* row;
+};
+
+std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, bool mark) {
+    OuterLevel level{&binding.outer, binding.outerRow};
+    for (u32 i = 0; i < levels; ++i) {
+        auto* nested = dynamic_cast<SubqueryEnvironment*>(level.env);
+        if (nested == nullptr || nested->outer == nullptr) return std::nullopt;
+        if (mark) *nested->nestedCorrelated = true;
+        level = {nested->outer, nested->outerRow};
+    }
+    return level;
+}
+
 // The outer column that stands for `node`, or null when `node` is a name of the query's own.
+// A name is looked up from the nearest statement outwards.
 smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBinding& binding, bool& found) {
     if (auto* column = dynamic_cast<ENode_OuterColumn*>(node.get())) {
-        column->Bind(&binding.outer);
+        if (const std::optional<OuterLevel> level = LevelOut(binding, column->get_Levels(), true))
+            column->Bind(level->env);
         found = true;
         return nullptr;
     }
     const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(node);
     if (!written || binding.inner == nullptr || IsSelectAlias(*written, binding.aliases) ||
-        ResolvesIn(*written, *binding.inner) || !ResolvesIn(*written, binding.outer))
+        ResolvesIn(*written, *binding.inner))
         return nullptr;
-    const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, binding.outerRow);
-    column->Bind(&binding.outer);
-    found = true;
-    return column;
+    for (u32 levels = 0;; ++levels) {
+        const std::optional<OuterLevel> level = LevelOut(binding, levels, false);
+        if (!level) return nullptr;
+        if (!ResolvesIn(*written, *level->env)) continue;
+        LevelOut(binding, levels, true);
+        const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, level->row, levels);
+        column->Bind(level->env);
+        found = true;
+        return column;
+    }
 }
 
 // Puts an outer column in place of each reference of `node`'s operands that the binding reads
@@ -240,14 +285,23 @@ Subquery::Subquery(smart_ptr<Node_QueryExpr> query) : mQuery(std::move(query)) {
 
 Subquery::~Subquery() = default;
 
-void Subquery::Check(SqlEnvironment* env) {
+void Subquery::Check(SqlEnvironment* env) { CheckIn(env, false); }
+
+void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
+    mNestedCorrelated = false;
     if (env == nullptr || !mQuery) return;
     // A fresh environment at each check: the query's FROM list is resolved anew.
-    auto own = std::make_unique<SqlEnvironment>(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+    auto own = std::make_unique<SubqueryEnvironment>(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
     own->firstCursorOption = env->firstCursorOption;
     own->cursorLockOption = env->cursorLockOption;
     own->thirdCursorOption = env->thirdCursorOption;
+    if (correlated) {
+        own->outer = env;
+        own->outerRow = &mOuterRow;
+        own->nestedCorrelated = &mNestedCorrelated;
+    }
     mQuery->Check(own.get());
+    own->outer = nullptr;
     mEnv = std::move(own);
     mHaveRows = false;
     mRows.clear();
@@ -274,7 +328,7 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
     mCorrelated = correlated;
     bool checked = true;
     try {
-        Check(env);
+        CheckIn(env, true);
     } catch (const xException& error) {
         if (!IsUnknownName(error)) throw;
         checked = false;
@@ -296,7 +350,7 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
     mCorrelated = correlated;
     // A probe checked the table expression in an environment of its own: the query is checked
     // again in its real one.
-    if (probed) Check(env);
+    if (probed) CheckIn(env, true);
 }
 
 std::vector<Subquery::Row> Subquery::Run(u32 limit) {
@@ -334,11 +388,11 @@ void Subquery::EndRun() noexcept {
 }
 
 const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
-    if (mHaveRows && mRuns > 0 && !mCorrelated) return mRows;
+    if (mHaveRows && mRuns > 0 && !get_IsCorrelated()) return mRows;
     mHaveRows = false;
     mRows = Run(limit);
     ++mRowsSerial;
-    mHaveRows = mRuns > 0 && !mCorrelated;
+    mHaveRows = mRuns > 0 && !get_IsCorrelated();
     return mRows;
 }
 

@@ -32,7 +32,8 @@ public:
     // FROM list does not have is looked up in `env`'s FROM list: it then reads the outer
     // table's value at the row `put_OuterRow` gave last. So it is in every operand of a set
     // operation. The query's own names, and in HAVING its select list's aliases, hide the
-    // outer ones; GROUP BY names the query's own columns only.
+    // outer ones; GROUP BY names the query's own columns only. A subquery nested in a
+    // correlated one reads the columns of every statement around it, the nearest first.
     void CheckCorrelated(SqlEnvironment* env);
     // Where the outer columns read: the outer record, or over a join the outer row, one RecID
     // for each table of the outer FROM list (then the record is 0).
@@ -43,8 +44,9 @@ public:
     // The outer record the next run reads its outer columns at.
     void put_OuterRecord(RecID recID) noexcept { mOuterRow.recID = recID; }
     void put_OuterJoinRow(std::span<const RecID> row) { mOuterRow.row.assign(row.begin(), row.end()); }
-    // Whether the last check found a column of the statement around the query.
-    bool get_IsCorrelated() const noexcept { return mCorrelated; }
+    // Whether the last check found a column of a statement around the query, in its own
+    // clauses or in a subquery nested in it.
+    bool get_IsCorrelated() const noexcept { return mCorrelated || mNestedCorrelated; }
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
     // A run of the statement that holds the subquery. Within it an uncorrelated subquery runs
@@ -66,10 +68,14 @@ public:
     void Dump(I_OStream& stream);
 
 private:
+    // `correlated`: the subqueries nested in the query may read `env`'s columns.
+    void CheckIn(SqlEnvironment* env, bool correlated);
+
     smart_ptr<Node_QueryExpr> mQuery;
     std::unique_ptr<SqlEnvironment> mEnv;
     OuterRow mOuterRow;
     bool mCorrelated = false;
+    bool mNestedCorrelated = false;
     u32 mRuns = 0;
     bool mHaveRows = false;
     std::vector<Row> mRows;
