@@ -172,7 +172,31 @@ struct OuterBinding {
     SqlEnvironment& outer;
     const Subquery::OuterRow* outerRow;
     const Node_SelectList* aliases;  // the names HAVING reads as result columns, or null
+    const Node_TableExpr* from;      // the SELECT's own table expression, or null
 };
+
+// Whether `name` may be a column of a subquery, a view or the WITH query of the FROM list,
+// whose rows, and so whose names, exist only once the query runs. A column of unknown name (a
+// star in its select list) takes every unqualified name.
+bool NamesLateColumn(const ENode_Field_Desc& name, const Node_TableExpr* from) {
+    if (from == nullptr) return false;
+    const std::string& qualifier = name.get_QualifierText();
+    for (const Node_Table_NonJoin* leaf : from->JoinLeaves()) {
+        const smart_ptr<Node_QueryExpr>& query = leaf->get_Query();
+        if (!query) continue;
+        if (!qualifier.empty()) {
+            if (qualifier == leaf->get_Alias() || (leaf->get_Alias().empty() && qualifier == leaf->get_TableName()))
+                return true;
+            continue;
+        }
+        if (query->FindResultColumn(std::string(), name.get_FieldNameText()) != 0) return true;
+        const smart_ptr<Node_SelectList> list = query->get_Select();
+        if (!list) return true;
+        for (const smart_ptr<SelectList_Elem>& element : list->get_Elements())
+            if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) == nullptr) return true;
+    }
+    return false;
+}
 
 // The environment `levels` statements out from the one right around the subquery, with the
 // row its columns are read at; none when the subqueries do not nest so deep. `mark` tells each
@@ -203,13 +227,15 @@ smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBin
         return nullptr;
     }
     const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(node);
+    // An empty FROM list would take a qualifier as any table of the database: it names nothing.
     if (!written || binding.inner == nullptr || IsSelectAlias(*written, binding.aliases) ||
-        ResolvesIn(*written, *binding.inner))
+        NamesLateColumn(*written, binding.from) ||
+        (!binding.inner->tables->get_IsEmpty() && ResolvesIn(*written, *binding.inner)))
         return nullptr;
     for (u32 levels = 0;; ++levels) {
         const std::optional<OuterLevel> level = LevelOut(binding, levels, false);
         if (!level) return nullptr;
-        if (!ResolvesIn(*written, *level->env)) continue;
+        if (!level->env->tables || level->env->tables->get_IsEmpty() || !ResolvesIn(*written, *level->env)) continue;
         LevelOut(binding, levels, true);
         const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, level->row, levels);
         column->Bind(level->env);
@@ -259,6 +285,7 @@ std::vector<Node_QuerySelect*> SelectsOf(Node_QueryExpr& query) {
 // GROUP BY names the query's own columns only.
 bool BindSelectOuterColumns(Node_QuerySelect& select, OuterBinding binding) {
     bool found = false;
+    binding.from = select.get_TableExpr().get();
     const smart_ptr<Node_SelectList> list = select.get_Select();
     if (list)
         for (const smart_ptr<SelectList_Elem>& element : list->get_Elements()) {
@@ -309,11 +336,12 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
 
 namespace {
 
-// HAVING over groups is bound to each run's grouped table, so checking the query does not
-// meet its names.
-bool HasGroupedHaving(const Node_QuerySelect& select) {
+// Whether checking the query may pass names that are the outer statement's: HAVING over
+// groups is bound to each run's grouped table, and every clause over a subquery or a view to
+// that run's rows.
+bool BindsAtRun(const Node_QuerySelect& select) {
     const smart_ptr<Node_TableExpr>& from = select.get_TableExpr();
-    return from && from->get_GroupBy() && from->get_Having();
+    return from && (from->get_ResolveLate() || (from->get_GroupBy() && from->get_Having()));
 }
 
 }  // namespace
@@ -324,7 +352,14 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
     // The outer columns met at an earlier check are bound to this outer environment.
     bool correlated = false;
     for (Node_QuerySelect* select : selects)
-        correlated = BindSelectOuterColumns(*select, {nullptr, *env, &mOuterRow, nullptr}) || correlated;
+        correlated = BindSelectOuterColumns(*select, {nullptr, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+    // Without FROM every name is the outer statement's; checking would take a qualified one as
+    // any table of the database.
+    for (Node_QuerySelect* select : selects)
+        if (!select->get_TableExpr()) {
+            SqlEnvironment none(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+            correlated = BindSelectOuterColumns(*select, {&none, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+        }
     mCorrelated = correlated;
     bool checked = true;
     try {
@@ -337,15 +372,25 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
     // it lacks; whatever that list does not name is looked up outside.
     bool probed = false;
     for (Node_QuerySelect* select : selects) {
-        if (checked && !HasGroupedHaving(*select)) continue;
+        if (checked && !BindsAtRun(*select)) continue;
         probed = true;
         SqlEnvironment probe(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
-        if (const smart_ptr<Node_TableExpr>& from = select->get_TableExpr()) try {
+        // Checking a subquery or a view of the FROM list puts its own tables beside the stored
+        // ones: the query's names are those of its stored tables and of its late items' columns.
+        SqlEnvironment stored(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+        const smart_ptr<Node_TableExpr>& from = select->get_TableExpr();
+        if (from) try {
                 from->Check(&probe);
             } catch (const xException& error) {
                 if (!IsUnknownName(error)) throw;
             }
-        correlated = BindSelectOuterColumns(*select, {&probe, *env, &mOuterRow, nullptr}) || correlated;
+        const bool late = from && from->get_ResolveLate();
+        if (late)
+            for (const Node_Table_NonJoin* leaf : from->JoinLeaves())
+                if (const u32 position = leaf->get_Position(); position != 0 && position <= probe.tables->get_Count())
+                    stored.tables->AddItem(probe.tables->get_Item(position));
+        correlated = BindSelectOuterColumns(*select, {late ? &stored : &probe, *env, &mOuterRow, nullptr, nullptr}) ||
+                     correlated;
     }
     mCorrelated = correlated;
     // A probe checked the table expression in an environment of its own: the query is checked
