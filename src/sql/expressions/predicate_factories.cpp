@@ -40,12 +40,7 @@ smart_ptr<I_ENode> CreateRowBetweenPredicate(smart_ptr<ENodeRow> row, smart_ptr<
     RequireEqualWidths(row, low);
     RequireEqualWidths(row, high);
     if (Width(row) == 1) return MakeBetween(First(row), First(low), First(high), isNot);
-    smart_ptr<ArrayOfSmartPtrs<I_ENode>> bounds(new ArrayOfSmartPtrs<I_ENode>(2));
-    bounds->AddItem(make_counted<ENode_Pred_Row_Compare>(*row, *low, kPredGreaterEqual));
-    bounds->AddItem(make_counted<ENode_Pred_Row_Compare>(*row, *high, kPredLessEqual));
-    smart_ptr<I_ENode> between = make_counted<ENode_Pred_And>(std::move(bounds));
-    if (isNot) return make_counted<ENode_Pred_Not>(std::move(between));
-    return between;
+    return make_counted<ENode_Pred_Row_Between>(*row, *low, *high, isNot);
 }
 
 smart_ptr<I_ENode> CreateRowInPredicate(smart_ptr<ENodeRow> row, smart_ptr<ENodeRow> values, bool isNot) {

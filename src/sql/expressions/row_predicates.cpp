@@ -30,6 +30,33 @@ i32 ENode_Pred_Row_Compare::get_Long(RecID recID) {
     return (mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual) ? 1 : 0;
 }
 
+ENode_Pred_Row_Between::ENode_Pred_Row_Between(const ArrayOfSmartPtrs<I_ENode>& row,
+                                               const ArrayOfSmartPtrs<I_ENode>& low,
+                                               const ArrayOfSmartPtrs<I_ENode>& high, bool isNot)
+    : mIsNot(isNot) {
+    put_Name(isNot ? "Row_Not_Between" : "Row_Between");
+    AddArgument(make_counted<ENode_Pred_Row_Compare>(row, low, kPredGreaterEqual));
+    AddArgument(make_counted<ENode_Pred_Row_Compare>(row, high, kPredLessEqual));
+    put_Limits(2, 2);
+}
+
+i32 ENode_Pred_Row_Between::get_Long(RecID recID) {
+    bool unknown = false;
+    for (u32 i = 1; i <= 2; ++i) {
+        I_ENode& bound = Argument(i);
+        const bool holds = bound.get_Long(recID) != 0;
+        if (bound.IsNull()) {
+            unknown = true;
+        } else if (!holds) {
+            mIsNull = false;
+            return mIsNot ? 1 : 0;
+        }
+    }
+    if (unknown) return NullResult<i32>();
+    mIsNull = false;
+    return mIsNot ? 0 : 1;
+}
+
 ENode_Pred_Row_IsNull::ENode_Pred_Row_IsNull(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, bool isNot)
     : ENode_Pred_Primary(std::move(row)), mIsNot(isNot) {
     put_Name(isNot ? "Row_Is_Not_Null" : "Row_Is_Null");

@@ -25,6 +25,23 @@ private:
     const u32 mStep;  // operands per pair: 1 for =, else 2
 };
 
+// (a1, a2, ...) [NOT] BETWEEN (l1, l2, ...) AND (h1, h2, ...): the two row comparisons
+// row >= low and row <= high, joined as AND joins them (UNKNOWN unless one is FALSE); NOT
+// turns TRUE and FALSE round and keeps UNKNOWN.
+class ENode_Pred_Row_Between final : public ENode_Pred_Primary {
+public:
+    // The three rows hold equally many elements, two or more.
+    ENode_Pred_Row_Between(const ArrayOfSmartPtrs<I_ENode>& row, const ArrayOfSmartPtrs<I_ENode>& low,
+                           const ArrayOfSmartPtrs<I_ENode>& high, bool isNot);
+
+    i32 get_Long(RecID recID) override;
+
+private:
+    ~ENode_Pred_Row_Between() override = default;
+
+    const bool mIsNot;
+};
+
 // (a1, a2, ...) IS [NOT] NULL: IS NULL holds when every element is NULL, IS NOT NULL when none
 // is. Never UNKNOWN.
 class ENode_Pred_Row_IsNull final : public ENode_Pred_Primary {

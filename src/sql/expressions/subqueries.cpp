@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "expressions/fields/field_desc.h"
@@ -18,6 +19,7 @@
 #include "sql/expressions/collation_key.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
+#include "sql/query/set_operations.h"
 #include "sql/query/table_expr.h"
 #include "sql/query/table_ref.h"
 
@@ -77,8 +79,11 @@ class ENode_OuterColumn final : public ENode {
     }
 
 public:
-    ENode_OuterColumn(smart_ptr<ENode_Field_Desc> written, const Subquery::OuterRow* outerRow)
-        : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow) {}
+    // `levels` counts the statements between: 0 for the one right around the subquery.
+    ENode_OuterColumn(smart_ptr<ENode_Field_Desc> written, const Subquery::OuterRow* outerRow, u32 levels)
+        : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow), mLevels(levels) {}
+
+    u32 get_Levels() const noexcept { return mLevels; }
 
     void Bind(Environment* outer) {
         smart_ptr<I_ENode> leaf = mWritten->Prepare(outer);
@@ -117,6 +122,20 @@ private:
     smart_ptr<ENode_Field_Desc> mWritten;
     smart_ptr<I_ENode> mLeaf;
     const Subquery::OuterRow* mOuterRow;
+    const u32 mLevels;
+};
+
+// The environment a subquery's query is checked in. While that check runs it tells which
+// statement is around the subquery, so that a subquery nested inside reads that statement's
+// columns too: at the row the enclosing subquery is being run for, which then runs afresh for
+// each of its own rows as well.
+class SubqueryEnvironment final : public SqlEnvironment {
+public:
+    using SqlEnvironment::SqlEnvironment;
+
+    SqlEnvironment* outer = nullptr;  // null outside the check
+    const Subquery::OuterRow* outerRow = nullptr;
+    bool* nestedCorrelated = nullptr;
 };
 
 bool IsUnknownName(const xException& error) noexcept {
@@ -134,28 +153,153 @@ bool ResolvesIn(ENode_Field_Desc& written, SqlEnvironment& env) {
     }
 }
 
-// Puts an outer column in place of each reference of `node`'s operands that `inner` does not
-// resolve, and binds the outer columns already there to `outer`. Without `inner` it only binds.
-// Answers whether the clause reads an outer column.
-bool BindOuterColumns(const smart_ptr<I_ENode>& node, SqlEnvironment* inner, SqlEnvironment& outer,
-                      const Subquery::OuterRow* outerRow, u32 depth) {
+// Whether `name` is an unqualified alias of `aliases`: HAVING reads such a name as the result
+// column, which hides an outer column of that name.
+bool IsSelectAlias(const ENode_Field_Desc& name, const Node_SelectList* aliases) {
+    if (aliases == nullptr || !name.get_QualifierText().empty()) return false;
+    for (const smart_ptr<SelectList_Elem>& element : aliases->get_Elements()) {
+        const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get());
+        if (item != nullptr && item->get_Alias() == name.get_FieldNameText()) return true;
+    }
+    return false;
+}
+
+// How the references of one SELECT of a subquery are read: names that `inner` (the SELECT's
+// own FROM list, or null for only binding what is there) does not resolve but `outer` does
+// become outer columns.
+struct OuterBinding {
+    SqlEnvironment* inner;
+    SqlEnvironment& outer;
+    const Subquery::OuterRow* outerRow;
+    const Node_SelectList* aliases;  // the names HAVING reads as result columns, or null
+    const Node_TableExpr* from;      // the SELECT's own table expression, or null
+};
+
+// Whether `name` may be a column of a subquery, a view or the WITH query of the FROM list,
+// whose rows, and so whose names, exist only once the query runs. A column of unknown name (a
+// star in its select list) takes every unqualified name.
+bool NamesLateColumn(const ENode_Field_Desc& name, const Node_TableExpr* from) {
+    if (from == nullptr) return false;
+    const std::string& qualifier = name.get_QualifierText();
+    for (const Node_Table_NonJoin* leaf : from->JoinLeaves()) {
+        const smart_ptr<Node_QueryExpr>& query = leaf->get_Query();
+        if (!query) continue;
+        if (!qualifier.empty()) {
+            if (qualifier == leaf->get_Alias() || (leaf->get_Alias().empty() && qualifier == leaf->get_TableName()))
+                return true;
+            continue;
+        }
+        if (query->FindResultColumn(std::string(), name.get_FieldNameText()) != 0) return true;
+        const smart_ptr<Node_SelectList> list = query->get_Select();
+        if (!list) return true;
+        for (const smart_ptr<SelectList_Elem>& element : list->get_Elements())
+            if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) == nullptr) return true;
+    }
+    return false;
+}
+
+// The environment `levels` statements out from the one right around the subquery, with the
+// row its columns are read at; none when the subqueries do not nest so deep. `mark` tells each
+// enclosing subquery passed on the way that it reads outside through this one.
+struct OuterLevel {
+    SqlEnvironment* env;
+    const Subquery::OuterRow* row;
+};
+
+std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, bool mark) {
+    OuterLevel level{&binding.outer, binding.outerRow};
+    for (u32 i = 0; i < levels; ++i) {
+        auto* nested = dynamic_cast<SubqueryEnvironment*>(level.env);
+        if (nested == nullptr || nested->outer == nullptr) return std::nullopt;
+        if (mark) *nested->nestedCorrelated = true;
+        level = {nested->outer, nested->outerRow};
+    }
+    return level;
+}
+
+// The outer column that stands for `node`, or null when `node` is a name of the query's own.
+// A name is looked up from the nearest statement outwards.
+smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBinding& binding, bool& found) {
+    if (auto* column = dynamic_cast<ENode_OuterColumn*>(node.get())) {
+        if (const std::optional<OuterLevel> level = LevelOut(binding, column->get_Levels(), true))
+            column->Bind(level->env);
+        found = true;
+        return nullptr;
+    }
+    const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(node);
+    // An empty FROM list would take a qualifier as any table of the database: it names nothing.
+    if (!written || binding.inner == nullptr || IsSelectAlias(*written, binding.aliases) ||
+        NamesLateColumn(*written, binding.from) ||
+        (!binding.inner->tables->get_IsEmpty() && ResolvesIn(*written, *binding.inner)))
+        return nullptr;
+    for (u32 levels = 0;; ++levels) {
+        const std::optional<OuterLevel> level = LevelOut(binding, levels, false);
+        if (!level) return nullptr;
+        if (!level->env->tables || level->env->tables->get_IsEmpty() || !ResolvesIn(*written, *level->env)) continue;
+        LevelOut(binding, levels, true);
+        const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, level->row, levels);
+        column->Bind(level->env);
+        found = true;
+        return column;
+    }
+}
+
+// Puts an outer column in place of each reference of `node`'s operands that the binding reads
+// outside, and binds the outer columns already there. Answers whether the tree reads an outer
+// column.
+bool BindOuterColumns(const smart_ptr<I_ENode>& node, const OuterBinding& binding, u32 depth) {
     if (depth > 10000) return false;
     bool found = false;
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         const smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;
-        if (auto* column = dynamic_cast<ENode_OuterColumn*>(child.get())) {
-            column->Bind(&outer);
-            found = true;
-        } else if (const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(child)) {
-            if (inner == nullptr || ResolvesIn(*written, *inner) || !ResolvesIn(*written, outer)) continue;
-            const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, outerRow);
-            column->Bind(&outer);
-            node->put_Argument(i, column);
-            found = true;
+        if (dynamic_cast<ENode_OuterColumn*>(child.get()) != nullptr || ENode_Field_Desc::CastFrom(child)) {
+            if (smart_ptr<I_ENode> column = OuterColumnFor(child, binding, found))
+                node->put_Argument(i, std::move(column));
         } else {
-            found = BindOuterColumns(child, inner, outer, outerRow, depth + 1) || found;
+            found = BindOuterColumns(child, binding, depth + 1) || found;
         }
+    }
+    return found;
+}
+
+// The SELECTs whose rows a query gives: the query itself, or every operand of its set
+// operations. Operands nest as deep as the chain is long, so the walk keeps its own stack.
+std::vector<Node_QuerySelect*> SelectsOf(Node_QueryExpr& query) {
+    std::vector<Node_QuerySelect*> selects;
+    std::vector<Node_QueryExpr*> pending{&query};
+    while (!pending.empty()) {
+        Node_QueryExpr* next = pending.back();
+        pending.pop_back();
+        if (auto* select = dynamic_cast<Node_QuerySelect*>(next)) {
+            selects.push_back(select);
+        } else if (auto* operation = dynamic_cast<Node_RelationalAlgebra*>(next)) {
+            if (operation->get_Right()) pending.push_back(operation->get_Right().get());
+            if (operation->get_Left()) pending.push_back(operation->get_Left().get());
+        }
+    }
+    return selects;
+}
+
+// Binds the outer references of every clause of `select`: its select list, WHERE and HAVING.
+// GROUP BY names the query's own columns only.
+bool BindSelectOuterColumns(Node_QuerySelect& select, OuterBinding binding) {
+    bool found = false;
+    binding.from = select.get_TableExpr().get();
+    const smart_ptr<Node_SelectList> list = select.get_Select();
+    if (list)
+        for (const smart_ptr<SelectList_Elem>& element : list->get_Elements()) {
+            auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
+            if (item == nullptr || !item->get_Expression()) continue;
+            if (smart_ptr<I_ENode> column = OuterColumnFor(item->get_Expression(), binding, found))
+                item->put_Expression(std::move(column));
+            else
+                found = BindOuterColumns(item->get_Expression(), binding, 0) || found;
+        }
+    if (const smart_ptr<Node_TableExpr>& from = select.get_TableExpr()) {
+        if (from->get_Where()) found = BindOuterColumns(from->get_Where(), binding, 0) || found;
+        binding.aliases = list.get();
+        if (from->get_Having()) found = BindOuterColumns(from->get_Having(), binding, 0) || found;
     }
     return found;
 }
@@ -168,42 +312,90 @@ Subquery::Subquery(smart_ptr<Node_QueryExpr> query) : mQuery(std::move(query)) {
 
 Subquery::~Subquery() = default;
 
-void Subquery::Check(SqlEnvironment* env) {
+void Subquery::Check(SqlEnvironment* env) { CheckIn(env, false); }
+
+void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
+    mNestedCorrelated = false;
     if (env == nullptr || !mQuery) return;
     // A fresh environment at each check: the query's FROM list is resolved anew.
-    auto own = std::make_unique<SqlEnvironment>(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+    auto own = std::make_unique<SubqueryEnvironment>(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
     own->firstCursorOption = env->firstCursorOption;
     own->cursorLockOption = env->cursorLockOption;
     own->thirdCursorOption = env->thirdCursorOption;
+    if (correlated) {
+        own->outer = env;
+        own->outerRow = &mOuterRow;
+        own->nestedCorrelated = &mNestedCorrelated;
+    }
     mQuery->Check(own.get());
+    own->outer = nullptr;
     mEnv = std::move(own);
     mHaveRows = false;
     mRows.clear();
 }
 
+namespace {
+
+// Whether checking the query may pass names that are the outer statement's: HAVING over
+// groups is bound to each run's grouped table, and every clause over a subquery or a view to
+// that run's rows.
+bool BindsAtRun(const Node_QuerySelect& select) {
+    const smart_ptr<Node_TableExpr>& from = select.get_TableExpr();
+    return from && (from->get_ResolveLate() || (from->get_GroupBy() && from->get_Having()));
+}
+
+}  // namespace
+
 void Subquery::CheckCorrelated(SqlEnvironment* env) {
-    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
-    const smart_ptr<Node_TableExpr> from = select ? select->get_TableExpr() : nullptr;
-    const smart_ptr<I_ENode> where = from ? from->get_Where() : nullptr;
-    if (env == nullptr || !env->tables || !where) return Check(env);
+    if (env == nullptr || !env->tables || !mQuery) return Check(env);
+    const std::vector<Node_QuerySelect*> selects = SelectsOf(*mQuery);
     // The outer columns met at an earlier check are bound to this outer environment.
-    mCorrelated = BindOuterColumns(where, nullptr, *env, &mOuterRow, 0);
+    bool correlated = false;
+    for (Node_QuerySelect* select : selects)
+        correlated = BindSelectOuterColumns(*select, {nullptr, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+    // Without FROM every name is the outer statement's; checking would take a qualified one as
+    // any table of the database.
+    for (Node_QuerySelect* select : selects)
+        if (!select->get_TableExpr()) {
+            SqlEnvironment none(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+            correlated = BindSelectOuterColumns(*select, {&none, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+        }
+    mCorrelated = correlated;
+    bool checked = true;
     try {
-        Check(env);
-        return;
+        CheckIn(env, true);
     } catch (const xException& error) {
         if (!IsUnknownName(error)) throw;
+        checked = false;
     }
-    // Checking the table expression alone resolves the query's own FROM list before it fails
-    // at the name it lacks; whatever that list does not name is looked up outside.
-    SqlEnvironment probe(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
-    try {
-        from->Check(&probe);
-    } catch (const xException& error) {
-        if (!IsUnknownName(error)) throw;
+    // Checking a table expression alone resolves its own FROM list before it fails at a name
+    // it lacks; whatever that list does not name is looked up outside.
+    bool probed = false;
+    for (Node_QuerySelect* select : selects) {
+        if (checked && !BindsAtRun(*select)) continue;
+        probed = true;
+        SqlEnvironment probe(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+        // Checking a subquery or a view of the FROM list puts its own tables beside the stored
+        // ones: the query's names are those of its stored tables and of its late items' columns.
+        SqlEnvironment stored(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
+        const smart_ptr<Node_TableExpr>& from = select->get_TableExpr();
+        if (from) try {
+                from->Check(&probe);
+            } catch (const xException& error) {
+                if (!IsUnknownName(error)) throw;
+            }
+        const bool late = from && from->get_ResolveLate();
+        if (late)
+            for (const Node_Table_NonJoin* leaf : from->JoinLeaves())
+                if (const u32 position = leaf->get_Position(); position != 0 && position <= probe.tables->get_Count())
+                    stored.tables->AddItem(probe.tables->get_Item(position));
+        correlated = BindSelectOuterColumns(*select, {late ? &stored : &probe, *env, &mOuterRow, nullptr, nullptr}) ||
+                     correlated;
     }
-    mCorrelated = BindOuterColumns(where, &probe, *env, &mOuterRow, 0);
-    Check(env);
+    mCorrelated = correlated;
+    // A probe checked the table expression in an environment of its own: the query is checked
+    // again in its real one.
+    if (probed) CheckIn(env, true);
 }
 
 std::vector<Subquery::Row> Subquery::Run(u32 limit) {
@@ -241,11 +433,11 @@ void Subquery::EndRun() noexcept {
 }
 
 const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
-    if (mHaveRows && mRuns > 0 && !mCorrelated) return mRows;
+    if (mHaveRows && mRuns > 0 && !get_IsCorrelated()) return mRows;
     mHaveRows = false;
     mRows = Run(limit);
     ++mRowsSerial;
-    mHaveRows = mRuns > 0 && !mCorrelated;
+    mHaveRows = mRuns > 0 && !get_IsCorrelated();
     return mRows;
 }
 
@@ -513,7 +705,7 @@ void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {
 }
 
 ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
-    : ENode_Pred_Primary_Sql("Pred_Exists", std::move(query)) {
+    : ENode_Pred_Primary_Sql("EXISTS", std::move(query)) {
     put_Limits(0, 0);
 }
 
@@ -563,9 +755,26 @@ const std::vector<Subquery::Row>* ENode_Pred_Row_Subq::RowsFor(RecID recID) {
     return &rows;
 }
 
-ENode_Pred_In_Subq::ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
-                                       bool isNot)
-    : ENode_Pred_Row_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query)), mIsNot(isNot) {}
+namespace {
+
+ArrayOfSmartPtrs<I_ENode> RowOf(smart_ptr<I_ENode> operand) {
+    ArrayOfSmartPtrs<I_ENode> row(1);
+    row.AddItem(std::move(operand));
+    return row;
+}
+
+}  // namespace
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot)
+    : ENode_Pred_In_Subq("Pred_In_Subq", RowOf(std::move(operand)), std::move(query), isNot) {}
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
+                                       smart_ptr<Node_QueryExpr> query, bool isNot)
+    : ENode_Pred_Row_Subq(name, row, std::move(query)), mIsNot(isNot) {}
+
+ENode_Pred_Row_In_Subq::ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                               bool isNot)
+    : ENode_Pred_In_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query), isNot) {}
 
 i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
@@ -589,11 +798,11 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     return found != mIsNot ? 1 : 0;
 }
 
-ENode_Pred_QuantCmp::ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
-                                         i32 opCode, i32 quantifier)
+ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                                 i32 opCode, i32 quantifier)
     : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {}
 
-i32 ENode_Pred_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
+i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
     for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {
         if (row[i - 1]->get_IsNull()) return -1;
         const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
@@ -608,7 +817,7 @@ i32 ENode_Pred_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
     return mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual ? 1 : 0;
 }
 
-void ENode_Pred_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
+void ENode_Pred_Row_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
     if (mBoundSerial == mSubquery.get_RowsSerial()) return;
     mBoundSerial = mSubquery.get_RowsSerial();
     mBoundTest = nullptr;
@@ -633,7 +842,7 @@ void ENode_Pred_QuantCmp::BuildBound(const std::vector<Subquery::Row>& rows) {
     if (bound != nullptr) mBoundTest = MakeComparison(get_Child(1), MakeConstFromValue2(bound->Clone(true)), mOpCode);
 }
 
-i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
+i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
     if (read == nullptr) return 0;
     const std::vector<Subquery::Row>& rows = *read;
@@ -671,12 +880,19 @@ i32 ENode_Pred_QuantCmp::get_Long(RecID recID) {
     return mAll ? 1 : 0;
 }
 
-ENode_Pred_Match::ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
-                                   bool unique, i32 kind)
-    : ENode_Pred_Primary_Sql("Row_Match", std::move(query)), mUnique(unique), mKind(kind) {
-    for (const smart_ptr<I_ENode>& element : *row) AddArgument(element);
+ENode_Pred_Match::ENode_Pred_Match(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind)
+    : ENode_Pred_Match("MATCH", RowOf(std::move(operand)), std::move(query), unique, kind) {}
+
+ENode_Pred_Match::ENode_Pred_Match(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
+                                   smart_ptr<Node_QueryExpr> query, bool unique, i32 kind)
+    : ENode_Pred_Primary_Sql(name, std::move(query)), mUnique(unique), mKind(kind) {
+    for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
+
+ENode_Pred_Row_Match::ENode_Pred_Row_Match(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                                           bool unique, i32 kind)
+    : ENode_Pred_Match("Row_Match", row, std::move(query), unique, kind) {}
 
 i32 ENode_Pred_Match::get_Long(RecID recID) {
     mIsNull = false;
@@ -714,12 +930,16 @@ i32 ENode_Pred_Match::get_Long(RecID recID) {
 
 smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                         bool unique, i32 kind) {
-    return make_counted<ENode_Pred_Match>(std::move(row), std::move(query), unique, kind);
+    if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
+    if (row->get_Count() == 1) return make_counted<ENode_Pred_Match>(row->get_Item(1), std::move(query), unique, kind);
+    return make_counted<ENode_Pred_Row_Match>(*row, std::move(query), unique, kind);
 }
 
 smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                              bool isNot) {
-    return make_counted<ENode_Pred_In_Subq>(*row, std::move(query), isNot);
+    if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
+    if (row->get_Count() == 1) return make_counted<ENode_Pred_In_Subq>(row->get_Item(1), std::move(query), isNot);
+    return make_counted<ENode_Pred_Row_In_Subq>(*row, std::move(query), isNot);
 }
 
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
@@ -727,7 +947,7 @@ smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode
     if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
     if (opCode < kPredLess || opCode > kPredEqual)
         throw xFeatureError(err::kFeatureNotSupported, String("quantified join"));
-    return make_counted<ENode_Pred_QuantCmp>(*row, std::move(query), opCode, quantifier);
+    return make_counted<ENode_Pred_Row_QuantCmp>(*row, std::move(query), opCode, quantifier);
 }
 
 }  // namespace kor::ksql

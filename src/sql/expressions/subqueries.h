@@ -28,9 +28,12 @@ public:
     ~Subquery();
 
     void Check(SqlEnvironment* env);
-    // As `Check`, and a column name of the WHERE clause that the query's own FROM list does
-    // not have is looked up in `env`'s FROM list: it then reads the outer table's value at
-    // the row `put_OuterRow` gave last. The query's own names hide the outer ones.
+    // As `Check`, and a column name of the select list, WHERE or HAVING that the query's own
+    // FROM list does not have is looked up in `env`'s FROM list: it then reads the outer
+    // table's value at the row `put_OuterRow` gave last. So it is in every operand of a set
+    // operation. The query's own names, and in HAVING its select list's aliases, hide the
+    // outer ones; GROUP BY names the query's own columns only. A subquery nested in a
+    // correlated one reads the columns of every statement around it, the nearest first.
     void CheckCorrelated(SqlEnvironment* env);
     // Where the outer columns read: the outer record, or over a join the outer row, one RecID
     // for each table of the outer FROM list (then the record is 0).
@@ -41,8 +44,9 @@ public:
     // The outer record the next run reads its outer columns at.
     void put_OuterRecord(RecID recID) noexcept { mOuterRow.recID = recID; }
     void put_OuterJoinRow(std::span<const RecID> row) { mOuterRow.row.assign(row.begin(), row.end()); }
-    // Whether the last check found a column of the statement around the query.
-    bool get_IsCorrelated() const noexcept { return mCorrelated; }
+    // Whether the last check found a column of a statement around the query, in its own
+    // clauses or in a subquery nested in it.
+    bool get_IsCorrelated() const noexcept { return mCorrelated || mNestedCorrelated; }
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
     // A run of the statement that holds the subquery. Within it an uncorrelated subquery runs
@@ -64,10 +68,14 @@ public:
     void Dump(I_OStream& stream);
 
 private:
+    // `correlated`: the subqueries nested in the query may read `env`'s columns.
+    void CheckIn(SqlEnvironment* env, bool correlated);
+
     smart_ptr<Node_QueryExpr> mQuery;
     std::unique_ptr<SqlEnvironment> mEnv;
     OuterRow mOuterRow;
     bool mCorrelated = false;
+    bool mNestedCorrelated = false;
     u32 mRuns = 0;
     bool mHaveRows = false;
     std::vector<Row> mRows;
@@ -219,18 +227,30 @@ protected:
     const std::vector<Subquery::Row>* RowsFor(RecID recID);
 };
 
-// x [NOT] IN (subquery), x a value or a row: x is compared with each row as "=" compares,
-// element by element, without narrowing either side. Never UNKNOWN: an x holding NULL is
-// FALSE both ways, and rows holding NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A
-// result whose width is not x's is 0x21503.
-class ENode_Pred_In_Subq final : public ENode_Pred_Row_Subq {
+// x [NOT] IN (subquery), x one value: x is compared with each row as "=" compares, without
+// narrowing either side. Never UNKNOWN: an x holding NULL is FALSE both ways, and rows holding
+// NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A result of other than one column is
+// 0x21503.
+class ENode_Pred_In_Subq : public ENode_Pred_Row_Subq {
 public:
-    ENode_Pred_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
+    ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
+
+protected:
+    // The row form: x is a row, compared element by element.
+    ENode_Pred_In_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                       bool isNot);
 
 private:
     const bool mIsNot;
     SubqueryKeySet mSet;
+};
+
+// (x1, x2, ...) [NOT] IN (subquery): as for one value, a row holding a NULL being FALSE both
+// ways. A result whose width is not the row's is 0x21503.
+class ENode_Pred_Row_In_Subq final : public ENode_Pred_In_Subq {
+public:
+    ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
 };
 
 // x op ALL / SOME / ANY (subquery), x a value or a row. A row is compared with each
@@ -239,11 +259,11 @@ private:
 // SOME and ANY hold when a row satisfies the comparison, undecided rows passed over; ALL holds
 // when every row does, also over no row, and fails at an undecided row. An x holding NULL
 // fails. Never UNKNOWN. A result whose width is not x's is 0x21503.
-class ENode_Pred_QuantCmp final : public ENode_Pred_Row_Subq {
+class ENode_Pred_Row_QuantCmp final : public ENode_Pred_Row_Subq {
 public:
     // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
-    ENode_Pred_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
-                        i32 quantifier);
+    ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
+                            i32 quantifier);
     i32 get_Long(RecID recID) override;
 
 private:
@@ -262,19 +282,31 @@ private:
     smart_ptr<ENode_Pred> mBoundTest;  // null when no row holds a value
 };
 
-// row MATCH [UNIQUE] [PARTIAL | FULL] (subquery), with `kind` 0 neither, 1 PARTIAL, 2 FULL.
-// A row of only NULLs matches; with some NULLs the simple form matches, FULL does not, and
-// PARTIAL compares the other elements. Otherwise the row matches when a subquery row equals it
-// (in the compared elements), with UNIQUE exactly one. Never UNKNOWN. A result whose width is
-// not the row's is 0x21503.
-class ENode_Pred_Match final : public ENode_Pred_Primary_Sql {
+// x MATCH [UNIQUE] [PARTIAL | FULL] (subquery), with `kind` 0 neither, 1 PARTIAL, 2 FULL.
+// A NULL x matches. Otherwise x matches when a subquery row equals it, with UNIQUE exactly one.
+// Never UNKNOWN. A result of other than one column is 0x21503.
+class ENode_Pred_Match : public ENode_Pred_Primary_Sql {
 public:
-    ENode_Pred_Match(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
+    ENode_Pred_Match(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
     i32 get_Long(RecID recID) override;
+
+protected:
+    // The row form, below.
+    ENode_Pred_Match(const char* name, const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
+                     bool unique, i32 kind);
 
 private:
     const bool mUnique;
     const i32 mKind;
+};
+
+// (x1, x2, ...) MATCH [UNIQUE] [PARTIAL | FULL] (subquery). A row of only NULLs matches; with
+// some NULLs the simple form matches, FULL does not, and PARTIAL compares the other elements.
+// Otherwise the row matches when a subquery row equals it (in the compared elements), with
+// UNIQUE exactly one. Never UNKNOWN. A result whose width is not the row's is 0x21503.
+class ENode_Pred_Row_Match final : public ENode_Pred_Match {
+public:
+    ENode_Pred_Row_Match(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
 };
 
 smart_ptr<I_ENode> CreateMatchPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kor/database.h"
 #include "kor/table.h"
 #include "sql/query/query_expr.h"
@@ -29,15 +31,17 @@ enum class ESetOperator : u8 {
 smart_ptr<I_TableEx> CombineQueryResults(I_DatabaseEx& database, ESetOperator op, bool all,
                                          const smart_ptr<I_Table>& left, const smart_ptr<I_Table>& right);
 
-// UNION, EXCEPT and INTERSECT of two query expressions. Every run executes both operands
-// afresh, each in an environment of its own copied from the statement's and marked as a set
-// operand, so that the statement's ORDER BY, LIMIT and OFFSET apply once, to the combined
-// rows, by the outermost operation. Nothing of a run stays in the node but the borrowed
+// UNION, EXCEPT and INTERSECT of two query expressions. A chain of them, as the parser makes it
+// left-deep, is checked, run, dumped and released in loops, so its length takes no stack.
+// Every run executes all operands afresh, each in an environment of its own copied from the
+// statement's and marked as a set operand, so that the statement's ORDER BY, LIMIT and OFFSET
+// apply once, to the combined rows, by the outermost operation. Nothing of a run stays in the node but the borrowed
 // result cursor.
 class Node_RelationalAlgebra : public Node_QueryExpr {
 public:
-    u16 get_ColumnCount() override { return mLeft ? mLeft->get_ColumnCount() : 0; }
-    smart_ptr<Node_SelectList> get_Select() override { return mLeft ? mLeft->get_Select() : nullptr; }
+    // The result's columns are the first operand's.
+    u16 get_ColumnCount() override;
+    smart_ptr<Node_SelectList> get_Select() override;
     u32 FindResultColumn(const std::string& qualifier, const std::string& name) override;
     void Dump(I_OStream& stream) override;
     void Check(SqlEnvironment* env) override;
@@ -57,6 +61,12 @@ protected:
     ~Node_RelationalAlgebra() override;
 
 private:
+    // The operations of the left-deep chain that ends here, the innermost first: the left
+    // operand of each is the one before it, and the first one's is no set operation.
+    std::vector<Node_RelationalAlgebra*> Chain();
+    // The left operand of the chain's innermost operation.
+    Node_QueryExpr* FirstOperand() const noexcept;
+
     const ESetOperator mOperator;
     smart_ptr<Node_QueryExpr> mLeft;
     smart_ptr<Node_QueryExpr> mRight;
@@ -82,5 +92,7 @@ smart_ptr<Node_QueryExpr> CreateQueryUnion(smart_ptr<Node_QueryExpr> left, smart
 smart_ptr<Node_QueryExpr> CreateQueryExcept(smart_ptr<Node_QueryExpr> left, smart_ptr<Node_QueryExpr> right, bool all);
 smart_ptr<Node_QueryExpr> CreateQueryIntersect(smart_ptr<Node_QueryExpr> left, smart_ptr<Node_QueryExpr> right,
                                                bool all);
+smart_ptr<Node_QueryExpr> CreateQuerySetOperation(ESetOperator op, smart_ptr<Node_QueryExpr> left,
+                                                  smart_ptr<Node_QueryExpr> right, bool all);
 
 }  // namespace kor::ksql

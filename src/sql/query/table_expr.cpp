@@ -20,6 +20,7 @@
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/collation_key.h"
 #include "sql/expressions/subqueries.h"
 #include "sql/query/grouping.h"
 #include "sql/query/join_plan.h"
@@ -135,7 +136,8 @@ smart_ptr<I_TableEx> CopyRows(I_DatabaseEx& database, I_Table& source) {
             properties = new PropertyContainer;
             properties->Add(new Prop_MaxLen(std::max<u32>(field->get_MaxLength(), 1)));
         }
-        copy->AddField(field->get_Name(), type, kFieldNullable, properties);
+        const smart_ptr<I_Field> column = copy->AddField(field->get_Name(), type, kFieldNullable, properties);
+        if (column) TakeCollation(*field, *column);
     }
     for (u32 p = 1; p <= rows; ++p) {
         source.put_RecID(p);

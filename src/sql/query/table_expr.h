@@ -64,6 +64,8 @@ public:
     // view outside the select list; null for the other keys.
     void put_LateSortKeys(std::vector<smart_ptr<I_ENode>> keys) { mLateSortKeys = std::move(keys); }
     bool get_SingleJoin() const noexcept { return mSingleJoin; }
+    // The tables, views and subqueries of the FROM clause, joins taken apart, in written order.
+    std::vector<Node_Table_NonJoin*> JoinLeaves() const;
 
     // The records of the FROM table that WHERE leaves, with the select list's columns: the
     // first result table of each run. The caller owns it.
@@ -81,8 +83,6 @@ private:
     void FinishJoin(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan, const ExpressionList* groupBy,
                     const SortOrder* sortOrder, class WorkTables& work, const smart_ptr<Node_Explain>& explain);
     smart_ptr<SortOrder> BindLateSortOrder(const SqlEnvironment& env, SqlEnvironment& own) const;
-    // The tables, views and subqueries of the FROM clause, joins taken apart, in written order.
-    std::vector<Node_Table_NonJoin*> JoinLeaves() const;
     void PlanJoin(SqlEnvironment& env);
     smart_ptr<ExpressionList> BindGroupBy(SqlEnvironment& env);
     // The grouping level over a selection: the selection itself without grouping.

@@ -8,6 +8,7 @@
 #include "sql/query/pivot.h"
 #include "sql/query/query_walker.h"
 #include "sql/query/set_operations.h"
+#include "sql/query/set_operations_walk.h"
 #include "sql/statements/admin/admin_factories.h"
 #include "sql/statements/data/data_factories.h"
 #include "sql/statements/events/event_nodes.h"

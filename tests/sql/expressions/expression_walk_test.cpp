@@ -15,8 +15,10 @@
 #include "kshared/values/value_factory.h"
 #include "search/plan/leaf_operands.h"
 #include "sql/expressions/literals.h"
+#include "sql/expressions/row_predicates.h"
 #include "sql/expressions/sql_compilers.h"
 #include "sql/expressions/sql_names.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/parser/sql_parser.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
 #include "support/code_of.h"
@@ -225,6 +227,29 @@ TEST_F(ExpressionWalk, RowsCompareLeftToRight) {
         {"(1, 2) is not null", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Truth(c.text), c.truth) << c.text;
+}
+
+// Whether a node of class T stands anywhere in the tree.
+template <class T>
+bool Holds(I_ENode& node, u32 depth = 0) {
+    if (dynamic_cast<T*>(&node) != nullptr) return true;
+    for (u32 i = 1, n = node.get_ChildCount(); i <= n && depth < 100; ++i)
+        if (const smart_ptr<I_ENode> child = node.get_Child(i); child && Holds<T>(*child, depth + 1)) return true;
+    return false;
+}
+
+TEST_F(ExpressionWalk, RowsOfSeveralElementsTakeTheRowFormsAndOneElementThePlainOnes) {
+    EXPECT_TRUE(Holds<ENode_Pred_Row_Between>(*Condition("(1, 2) between (0, 5) and (1, 2)")));
+    EXPECT_FALSE(Holds<ENode_Pred_Row_Between>(*Condition("(1) between (0) and (5)")));
+    EXPECT_TRUE(Holds<ENode_Pred_Row_In_Subq>(*Condition("(a, b) in (select c, d from t)")));
+    const smart_ptr<I_ENode> in = Condition("a not in (select c from t)");
+    EXPECT_TRUE(Holds<ENode_Pred_In_Subq>(*in));
+    EXPECT_FALSE(Holds<ENode_Pred_Row_In_Subq>(*in));
+    EXPECT_TRUE(Holds<ENode_Pred_Row_Match>(*Condition("(a, b) match (select c, d from t)")));
+    const smart_ptr<I_ENode> match = Condition("a match full (select c from t)");
+    EXPECT_TRUE(Holds<ENode_Pred_Match>(*match));
+    EXPECT_FALSE(Holds<ENode_Pred_Row_Match>(*match));
+    EXPECT_TRUE(Holds<ENode_Pred_Row_QuantCmp>(*Condition("a = any (select c from t)")));
 }
 
 TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {

@@ -69,15 +69,21 @@ TEST_F(SetOperationText, ARunAfterTheDataChangedSeesTheNewRows) {
     EXPECT_EQ(Select(text), (Rows{"ann", "bob", "cy", "dee", "eve"}));
 }
 
-TEST_F(SetOperationText, LongChainsRunOrAreRefusedWithoutOverflow) {
-    const auto chain = [](int operands) {
+TEST_F(SetOperationText, LongChainsRunAndDeepNestingIsRefusedWithoutOverflow) {
+    const auto chain = [](int operands, const char* op) {
         std::string text = "VALUES (0)";
-        for (int i = 1; i < operands; ++i) text += " UNION ALL VALUES (" + std::to_string(i) + ")";
+        for (int i = 1; i < operands; ++i) text += std::string(" ") + op + " VALUES (" + std::to_string(i) + ")";
         return text;
     };
-    EXPECT_EQ(Select(chain(200).c_str()).size(), 200u);
-    // Beyond the nesting the walker takes, the statement is refused as a syntax error.
-    EXPECT_EQ(Code(chain(5000).c_str()), 0x71000u);
+    EXPECT_EQ(Select(chain(5000, "UNION ALL").c_str()).size(), 5000u);
+    // One chain of two operators, applied left to right: 0 to 2999, then 5 taken away.
+    const Rows mixed = Select((chain(3000, "UNION") + " EXCEPT VALUES (5)").c_str());
+    EXPECT_EQ(mixed.size(), 2999u);
+    EXPECT_EQ(std::count(mixed.begin(), mixed.end(), "5"), 0);
+    // Nesting by parentheses is real depth: beyond what the walker takes it is a syntax error.
+    std::string nested = "VALUES (0)";
+    for (int i = 1; i < 5000; ++i) nested = "VALUES (" + std::to_string(i) + ") UNION (" + nested + ")";
+    EXPECT_EQ(Code(nested.c_str()), 0x71000u);
 }
 
 TEST_F(SetOperationText, OperandsThatDoNotPairUpAreRefused) {

@@ -2,6 +2,7 @@
 #include <map>
 #include <random>
 
+#include "expressions/support/memory_stream.h"
 #include "sql/aggregates/aggregate_fixture.h"
 #include "sql/query/set_operations.h"
 #include "support/code_of.h"
@@ -102,6 +103,30 @@ TEST_F(SetOperators, OperandsOfOtherKindsAreRefused) {
     EXPECT_EQ(kor::test::CodeOf(
                   [&] { CombineQueryResults(*query_interface<I_DatabaseEx>(db), ESetOperator::kUnion, false, a, b); }),
               0x80508u);
+}
+
+// A chain dumps as it nests: each operation holds the one before it a level deeper, then its
+// right operand.
+TEST(SetOperationNodes, AChainDumpsEachOperationOverTheOneBefore) {
+    const auto table = [](const char* name) { return smart_ptr<Node_QueryExpr>(new Node_QueryTable(String(name))); };
+    const smart_ptr<Node_QueryExpr> chain = CreateQueryIntersect(
+        CreateQueryExcept(CreateQueryUnion(table("a"), table("b"), true), table("c"), false), table("d"), true);
+    smart_ptr<kor::test::MemoryStream> stream(new kor::test::MemoryStream);
+    chain->Dump(*stream);
+    EXPECT_EQ(stream->text,
+              "QueryIntersect\n"
+              "    mAll = 1\n"
+              "    QueryExcept\n"
+              "        QueryUnion\n"
+              "            mAll = 1\n"
+              "            QueryTable\n"
+              "                a\n"
+              "            QueryTable\n"
+              "                b\n"
+              "        QueryTable\n"
+              "            c\n"
+              "    QueryTable\n"
+              "        d\n");
 }
 
 }  // namespace

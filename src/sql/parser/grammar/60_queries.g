@@ -112,7 +112,15 @@ options { generateAmbigWarnings = false; }
     ;
 
 pivot_clause
-    : LPAREN! general_set_function "for"! column_name "in"! LPAREN! column_name_list RPAREN! RPAREN!
+    : LPAREN! pivot_set_function "for"! column_name "in"! LPAREN! column_name_list RPAREN! RPAREN!
+    ;
+
+// The aggregate of a pivot: one of COUNT, AVG, MAX, MIN and SUM, or COUNT(*), which counts the
+// rows of each pivot value.
+pivot_set_function
+options { generateAmbigWarnings = false; }
+    : { LA(3) == STAR }? "count"^ LPAREN! STAR RPAREN!
+    | general_set_function
     ;
 
 // ---------------------------------------------------------------- grouping, ordering, limits
