@@ -37,6 +37,10 @@ public:
 
 protected:
     void ComputeGroup() override;
+
+private:
+    // The group's answer from one walk over a plain number column; false when none serves.
+    bool ComputeByWalk();
 };
 
 class ENode_Func_Max final : public ENode_Func_Extreme<1> {

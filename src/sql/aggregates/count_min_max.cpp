@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <type_traits>
+
 #include "expressions/fields/field_node.h"
 #include "sql/aggregates/aggregate_functions.h"
 
@@ -59,6 +62,8 @@ void ENode_Func_Count::ComputeGroup() {
         }
     } else if (mArgField && !mArgField->get_Nullable() && mGroupRows->get_Width() == 1) {
         count = get_GroupSize();
+    } else if (const AggregateTotals* walked = get_WalkedSums()) {
+        count = walked->count;
     } else {
         ArgumentReader reader(argument);
         ForEachRow([&](std::span<const RecID> row) {
@@ -90,6 +95,7 @@ void ENode_Func_Extreme<kSign>::ComputeGroup() {
         this->put_Result(argument.MakeValue());
         return;
     }
+    if (ComputeByWalk()) return;
     ArgumentReader reader(argument);
     smart_ptr<I_Value> best;
     this->ForEachRow([&](std::span<const RecID> row) {
@@ -104,6 +110,46 @@ void ENode_Func_Extreme<kSign>::ComputeGroup() {
         this->put_Result(std::move(best));
     else
         this->put_NullResult(reader.get_Holder());
+}
+
+template <int kSign>
+bool ENode_Func_Extreme<kSign>::ComputeByWalk() {
+    if (this->get_WalkColumn() == nullptr) return false;
+    const u32 group = this->get_WalkGroupIndex();
+    if (group == this->kNoGroup) return false;
+    const AggregateTotals& best = this->TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
+        this->WalkColumn([&totals](u32 g, auto value) {
+            AggregateTotals& total = totals[g];
+            using T = decltype(value);
+            if constexpr (std::is_same_v<T, double>) {
+                if (total.count == 0 || (kSign > 0 ? total.real < value : value < total.real)) total.real = value;
+            } else {
+                const T held = static_cast<T>(total.integer);
+                if (total.count == 0 || (kSign > 0 ? held < value : value < held))
+                    total.integer = static_cast<u64>(value);
+            }
+            total.count = 1;
+        });
+    });
+    const smart_ptr<I_Value> prototype = this->mArgField->get_Value();
+    if (best.count == 0) {
+        this->put_NullResult(*prototype);
+        return true;
+    }
+    smart_ptr<I_Value> value = prototype->Clone(false);
+    switch (this->get_WalkColumn()->get_Kind()) {
+        case NumberColumn::EKind::kSigned:
+            value->put_LLong(static_cast<i64>(best.integer));
+            break;
+        case NumberColumn::EKind::kUnsigned:
+            value->put_ULLong(best.integer);
+            break;
+        case NumberColumn::EKind::kReal:
+            value->put_Double(best.real);
+            break;
+    }
+    this->put_Result(std::move(value));
+    return true;
 }
 
 template <int kSign>
