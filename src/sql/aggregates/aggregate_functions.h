@@ -39,6 +39,9 @@ protected:
     void ComputeGroup() override;
 
 private:
+    // The answer for a group that is the whole table, from the first or last key of the
+    // column's index; false when no index can answer as a scan would.
+    bool ComputeFromIndex();
     // The group's answer from one walk over a plain number column; false when none serves.
     bool ComputeByWalk();
 };

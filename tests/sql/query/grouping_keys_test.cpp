@@ -135,5 +135,21 @@ TEST_F(GroupingKeys, AFilteredSelectionGroupsOnlyItsRows) {
               RowsOf(model, [](const std::optional<i64>& key) { return std::to_string(*key); }));
 }
 
+TEST_F(GroupingKeys, MinAndMaxOfIndexedColumnsAnswerAsTheScanDid) {
+    // The greatest text stands under one key for 1,200 records, more than a page holds: its
+    // first record gives the spelling.
+    const char* const text = "SELECT MIN(a), MAX(a), MIN(b), MAX(b), MIN(c), MAX(c), MIN(s), MAX(s) FROM k";
+    const Rows scanned = Select(text);
+    EXPECT_EQ(scanned,
+              (Rows{"0|1999|-25000000000000|24000000000000|18446744073709551586|18446744073709551615|Apple|pear"}));
+    for (const char* column : {"a", "b", "c", "s"})
+        sql->SqlExecute(String((std::string("CREATE INDEX k_") + column + " ON k (" + column + ")").c_str()));
+    EXPECT_EQ(Select(text), scanned);
+    // Without the records that held the extremes of a and s, the next ones answer: 'apple' takes
+    // 'Apple' with it, and with both the rows where a is 1 and 1998.
+    sql->SqlExecute(String("DELETE FROM k WHERE a = 0 OR a = 1999 OR s = 'apple'"));
+    EXPECT_EQ(Select("SELECT MIN(a), MAX(a), MIN(s), MAX(s) FROM k"), (Rows{"2|1997|fig|pear"}));
+}
+
 }  // namespace
 }  // namespace kor::ksql::test
