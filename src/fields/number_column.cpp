@@ -1,31 +1,16 @@
 #include "fields/number_column.h"
 
+#include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "fields/fld_storage.h"
 #include "fields/integer_scan.h"
+#include "kshared/values/value_support.h"
 #include "storage/logical_file.h"
 
 namespace kor {
 
 namespace {
-
-template <class Raw>
-Raw Swapped(Raw value) noexcept {
-    if constexpr (sizeof(Raw) == 1) {
-        return value;
-    } else {
-        using U = std::conditional_t<sizeof(Raw) == 2, u16, std::conditional_t<sizeof(Raw) == 4, u32, u64>>;
-        U bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        if constexpr (sizeof(Raw) == 2) bits = __builtin_bswap16(bits);
-        if constexpr (sizeof(Raw) == 4) bits = __builtin_bswap32(bits);
-        if constexpr (sizeof(Raw) == 8) bits = __builtin_bswap64(bits);
-        std::memcpy(&value, &bits, sizeof bits);
-        return value;
-    }
-}
 
 // Reads `count` slots of `Raw` from slot `first` on and widens them into `out`.
 template <class Raw, class T>
@@ -33,20 +18,16 @@ void ReadAs(I_LogicalFile& file, u32 first, u32 count, T* out) {
     static_assert(sizeof(Raw) <= sizeof(T));
     // The raw bytes go into the front of `out`, which is at least as wide, and are widened from
     // the back so that no slot is overwritten before it is read.
-    Raw* raw = reinterpret_cast<Raw*>(out);
+    u8* bytes = reinterpret_cast<u8*>(out);
     const u64 at = u64(first) * sizeof(Raw);
     const u64 length = file.get_Length();
     const u32 wanted = count * u32(sizeof(Raw));
     const u32 have = at >= length ? 0 : u32(std::min<u64>(wanted, length - at));
-    const u32 got = have != 0 ? file.Read(raw, at, have) : 0;
-    if (got < wanted) std::memset(reinterpret_cast<u8*>(raw) + got, 0, wanted - got);
+    const u32 got = have != 0 ? file.Read(bytes, at, have) : 0;
+    if (got < wanted) std::memset(bytes + got, 0, wanted - got);
     const bool swap = file.get_IsSwapped();
-    for (u32 i = count; i-- > 0;) {
-        Raw value;
-        std::memcpy(&value, reinterpret_cast<const u8*>(raw) + size_t(i) * sizeof(Raw), sizeof value);
-        if (swap) value = Swapped(value);
-        out[i] = static_cast<T>(value);
-    }
+    for (u32 i = count; i-- > 0;)
+        out[i] = static_cast<T>(values::LoadImage<Raw>(bytes + size_t(i) * sizeof(Raw), swap));
 }
 
 }  // namespace
