@@ -126,14 +126,20 @@ u64 RankItem(I_ENode& item, const AggregateRows& rows, std::vector<u64>& ranks) 
                 if (!isNull[r]) ranks[r] = byArrival[ranks[r]];
         }
     }
-    // Dense ranks over the values, shifted by one for NULL.
-    std::vector<u64> values;
-    values.reserve(count);
+    // Dense ranks over the values, shifted by one for NULL. A NULL row borrows the least key while
+    // the keys are ranked, so that it adds no key of its own and no copy of the keys is needed.
+    u64 least = ~u64(0);
+    bool anyValue = false;
     for (u32 r = 0; r < count; ++r)
-        if (!isNull[r]) values.push_back(ranks[r]);
-    const u64 distinct = Densify(values);
-    size_t next = 0;
-    for (u32 r = 0; r < count; ++r) ranks[r] = isNull[r] ? 0 : values[next++] + 1;
+        if (!isNull[r]) {
+            least = std::min(least, ranks[r]);
+            anyValue = true;
+        }
+    if (!anyValue) return 1;
+    for (u32 r = 0; r < count; ++r)
+        if (isNull[r]) ranks[r] = least;
+    const u64 distinct = Densify(ranks);
+    for (u32 r = 0; r < count; ++r) ranks[r] = isNull[r] ? 0 : ranks[r] + 1;
     return distinct + 1;
 }
 
