@@ -14,6 +14,7 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fld_storage_varchar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fld_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/integer_scan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/number_column.cpp
   ${CMAKE_CURRENT_LIST_DIR}/numeric_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_ptr_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_ptr_link.cpp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "expressions/fields/field_node.h"
 #include "kshared/io/stream.h"
@@ -11,6 +12,8 @@
 #include "sql/core/sql_errors.h"
 
 namespace kor::ksql {
+
+AggregateRows::AggregateRows(const ArraySet& records) : mWidth(1), mRecIDs(records.begin(), records.end()) {}
 
 void AggregateRows::AppendRow(std::span<const RecID> row) {
     const size_t at = mRecIDs.size();
@@ -212,6 +215,58 @@ void ENode_Func_Agr::BindAggregate(u32 first, u32 last) {
 
 void ENode_Func_Agr::put_AggregateInput(smart_ptr<I_Unknown> input) {
     mGroupRows = smart_ptr<AggregateRows>(dynamic_cast<AggregateRows*>(input.get()));
+    mWalk = EWalk::kUndecided;
+    mWalkColumn.reset();
+    mWalkTotals.clear();
+}
+
+const NumberColumn* ENode_Func_Agr::get_WalkColumn() {
+    if (mWalk == EWalk::kUndecided) {
+        mWalk = EWalk::kNone;
+        const RecordGroups* groups = mGroupRows ? mGroupRows->get_RecordGroups() : nullptr;
+        const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(mArgField);
+        if (groups != nullptr && groups->records && field && !mDistinct && mArgTable &&
+            groups->table.get() == mArgTable.get() && PlainColumn(get_Child(1)) != nullptr) {
+            mWalkColumn = NumberColumn::Of(*field);
+            if (mWalkColumn) mWalk = EWalk::kReady;
+        }
+    }
+    return mWalk == EWalk::kReady ? &*mWalkColumn : nullptr;
+}
+
+const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
+    if (get_WalkColumn() == nullptr) return nullptr;
+    const u32 group = get_WalkGroupIndex();
+    if (group == kNoGroup) return nullptr;
+    // The values of each group are added in record order, which is the order of its rows, so
+    // that doubles sum to the same bits as row after row.
+    return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
+        WalkColumn([&totals](u32 g, auto value) {
+            AggregateTotals& total = totals[g];
+            if constexpr (std::is_same_v<decltype(value), double>)
+                total.real += value;
+            else
+                total.integer += static_cast<u64>(value);
+            ++total.count;
+        });
+    });
+}
+
+u32 ENode_Func_Agr::get_WalkGroupCount() const noexcept {
+    const RecordGroups& groups = get_WalkGroups();
+    return groups.starts.empty() ? 1 : static_cast<u32>(groups.starts.size());
+}
+
+u32 ENode_Func_Agr::get_WalkGroupIndex() const noexcept {
+    if (mWalk != EWalk::kReady || !HasRows()) return kNoGroup;
+    const RecordGroups& groups = get_WalkGroups();
+    const u32 rows = mGroupRows->get_RowCount();
+    const u32 first = std::max<u32>(mFirstRow, 1);
+    if (groups.starts.empty()) return first == 1 && mLastRow == rows ? 0 : kNoGroup;
+    const auto at = std::lower_bound(groups.starts.begin(), groups.starts.end(), first);
+    if (at == groups.starts.end() || *at != first) return kNoGroup;
+    const u32 end = at + 1 == groups.starts.end() ? rows : *(at + 1) - 1;
+    return mLastRow == end ? static_cast<u32>(at - groups.starts.begin()) : kNoGroup;
 }
 
 smart_ptr<I_ENode> ENode_Func_Agr::Prepare(Environment* environment) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "expressions/function_node.h"
+#include "fields/number_column.h"
 #include "kor/field.h"
 #include "kor/table.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_node.h"
@@ -41,6 +44,19 @@ enum EAggregateKind : i32 {
 // A new value of a numeric or date type for a result, NULL when `isNull` (then nullable).
 smart_ptr<I_Value> MakeResultValue(VALUE_TYPE type, bool isNull = false);
 
+// How the rows of a grouped input fall into groups, kept beside the rows when they are records
+// of one table: so an aggregate over a plain number column computes every group in one walk
+// over the column in record order, instead of reading row after row.
+struct RecordGroups {
+    smart_ptr<I_TableEx> table;  // the table of the records
+    smart_ptr<BitSet> records;   // the rows' records, each once
+    // The group of each record, counted from 0 in group order, for the records in ascending
+    // order of RecID; empty when all rows form one group.
+    std::vector<u32> groupOf;
+    // The first row of each group, counted from 1, ascending; empty for one group.
+    std::vector<u32> starts;
+};
+
 // The rows of a grouped input in group order: for each row, one RecID for each table of the
 // statement's FROM list, in that order; 0 where an outer join found no record, so that every
 // column of that table reads NULL in the row. The grouping builder makes one per execution
@@ -49,6 +65,8 @@ smart_ptr<I_Value> MakeResultValue(VALUE_TYPE type, bool isNull = false);
 class AggregateRows final : public Unknown_Imp<I_Unknown> {
 public:
     explicit AggregateRows(u32 width) : mWidth(width == 0 ? 1 : width) {}
+    // The rows of one table: one for each record of `records`, in its order.
+    explicit AggregateRows(const ArraySet& records);
 
     u32 get_Width() const noexcept { return mWidth; }
     u32 get_RowCount() const noexcept { return static_cast<u32>(mRecIDs.size() / mWidth); }
@@ -59,10 +77,28 @@ public:
     // Appends a row of `get_Width` RecIDs.
     void AppendRow(std::span<const RecID> row);
     void Reserve(u32 rows) { mRecIDs.reserve(static_cast<size_t>(rows) * mWidth); }
+    // The RecIDs of all rows, row after row.
+    const std::vector<RecID>& get_RecIDs() const noexcept { return mRecIDs; }
+    std::vector<RecID>& RecIDsForChange() noexcept { return mRecIDs; }
+
+    // The records behind the rows and their groups, when the rows are records of one table;
+    // null otherwise.
+    const RecordGroups* get_RecordGroups() const noexcept { return mGroups.get(); }
+    void put_RecordGroups(std::shared_ptr<const RecordGroups> groups) { mGroups = std::move(groups); }
 
 private:
     u32 mWidth;
     std::vector<RecID> mRecIDs;
+    std::shared_ptr<const RecordGroups> mGroups;
+};
+
+// What an aggregate keeps for one group: a sum of integers (signed ones added as unsigned, so
+// that wrapping at 64 bits is defined) or of doubles, and the count of values taken; MIN and
+// MAX keep their best value so far in `integer` or `real`, once `count` is not 0.
+struct AggregateTotals {
+    u64 integer = 0;
+    double real = 0.0;
+    u32 count = 0;
 };
 
 // Reads one aggregate argument row after row into one value, made before the walk:
@@ -194,6 +230,36 @@ protected:
     // Whether rows can be walked: an input, or a table to walk.
     bool CanWalk() const noexcept { return mGroupRows || mArgTable; }
 
+    // The walk over the argument's column, when the input's groups can be computed in one: the
+    // argument is a plain number column of the table whose records the rows are, and the
+    // aggregate takes no DISTINCT. Decided once per input.
+    const NumberColumn* get_WalkColumn();
+    // The input's groups, while there is a walk column.
+    const RecordGroups& get_WalkGroups() const noexcept { return *mGroupRows->get_RecordGroups(); }
+    u32 get_WalkGroupCount() const noexcept;
+    // The index of the current group among the input's record groups; kNoGroup when the
+    // bounds are no whole group of them (or there is no walk column).
+    static constexpr u32 kNoGroup = ~u32(0);
+    u32 get_WalkGroupIndex() const noexcept;
+    // Calls `visit(group, value)` for every non-NULL value of the walk column, in record order,
+    // `value` being i64, u64 or double by the column's kind.
+    template <class Visit>
+    void WalkColumn(Visit&& visit) const;
+
+    // The totals of `group`; the first call after a new input has `fill` compute the totals of
+    // every group, given the vector of one entry per group.
+    template <class Fill>
+    const AggregateTotals& TotalsOf(u32 group, Fill&& fill) {
+        if (mWalkTotals.empty()) {
+            mWalkTotals.resize(get_WalkGroupCount());
+            fill(mWalkTotals);
+        }
+        return mWalkTotals[group];
+    }
+    // The sum and count of the current group's values from a walk that adds up every group at
+    // once; null when no walk serves the group.
+    const AggregateTotals* get_WalkedSums();
+
     // Replaces the result and sets the NULL flag from it.
     void put_Result(smart_ptr<I_Value> value);
     // A NULL result of the class of `prototype`.
@@ -207,7 +273,31 @@ protected:
     u32 mFirstRow = 0;
     u32 mLastRow = 0;
     smart_ptr<I_Value> mResultValue;
+
+private:
+    enum class EWalk : u8 { kUndecided, kNone, kReady };
+    EWalk mWalk = EWalk::kUndecided;
+    std::optional<NumberColumn> mWalkColumn;
+    std::vector<AggregateTotals> mWalkTotals;
 };
+
+template <class Visit>
+void ENode_Func_Agr::WalkColumn(Visit&& visit) const {
+    const RecordGroups& groups = get_WalkGroups();
+    const std::vector<u32>& groupOf = groups.groupOf;
+    const auto step = [&](u32 position, auto value) { visit(groupOf.empty() ? 0u : groupOf[position], value); };
+    switch (mWalkColumn->get_Kind()) {
+        case NumberColumn::EKind::kSigned:
+            mWalkColumn->ForEach<i64>(*groups.records, step);
+            return;
+        case NumberColumn::EKind::kUnsigned:
+            mWalkColumn->ForEach<u64>(*groups.records, step);
+            return;
+        case NumberColumn::EKind::kReal:
+            mWalkColumn->ForEach<double>(*groups.records, step);
+            return;
+    }
+}
 
 template <class Visit>
 void ENode_Func_Agr::ForEachRow(Visit&& visit) const {

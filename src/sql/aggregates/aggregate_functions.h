@@ -37,6 +37,13 @@ public:
 
 protected:
     void ComputeGroup() override;
+
+private:
+    // The answer for a group that is the whole table, from the first or last key of the
+    // column's index; false when no index can answer as a scan would.
+    bool ComputeFromIndex();
+    // The group's answer from one walk over a plain number column; false when none serves.
+    bool ComputeByWalk();
 };
 
 class ENode_Func_Max final : public ENode_Func_Extreme<1> {

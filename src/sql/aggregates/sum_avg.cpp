@@ -47,13 +47,7 @@ EAccumulator AvgAccumulator(VALUE_CATEGORY category) noexcept {
     }
 }
 
-// The sum of the group's non-NULL values in one accumulator; signed values are added as
-// unsigned ones so that wrapping at 64 bits is defined.
-struct Sums {
-    u64 integer = 0;
-    double real = 0.0;
-    u32 count = 0;
-};
+using Sums = AggregateTotals;
 
 void RefuseDateArguments(ENode_Func& node) {
     for (u32 i = 1; i <= node.get_ArgumentCount(); ++i) {
@@ -171,6 +165,16 @@ void ENode_Func_Sum::ComputeGroup() {
             put_Result(SignedValue(0));
         return;
     }
+    if (const Sums* walked = get_WalkedSums()) {
+        const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
+        if (kind == NumberColumn::EKind::kReal)
+            put_Result(DoubleValue(walked->real));
+        else if (kind == NumberColumn::EKind::kUnsigned)
+            put_Result(UnsignedValue(walked->integer));
+        else
+            put_Result(SignedValue(static_cast<i64>(walked->integer)));
+        return;
+    }
     ArgumentReader reader(argument);
     const EAccumulator accumulator = SumAccumulator(reader.get_Holder().get_Type());
     const Sums sums = SumWalker::Run([this](auto&& visit) { ForEachRow(visit); }, reader, accumulator, mDistinct);
@@ -220,6 +224,16 @@ void ENode_Func_Avg::ComputeGroup() {
     }
     if (!HasRows()) {
         put_Result(DoubleValue(0.0));
+        return;
+    }
+    if (const Sums* walked = get_WalkedSums()) {
+        double total = walked->real;
+        const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
+        if (kind == NumberColumn::EKind::kSigned)
+            total = static_cast<double>(static_cast<i64>(walked->integer));
+        else if (kind == NumberColumn::EKind::kUnsigned)
+            total = static_cast<double>(walked->integer);
+        put_Result(walked->count == 0 ? NullDouble() : DoubleValue(total / static_cast<double>(walked->count)));
         return;
     }
     ArgumentReader reader(argument);

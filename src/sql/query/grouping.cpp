@@ -1,8 +1,11 @@
 #include "sql/query/grouping.h"
 
 #include <algorithm>
-#include <numeric>
+#include <bit>
+#include <map>
+#include <optional>
 
+#include "expressions/fields/field_node.h"
 #include "expressions/functions/links/link_functions.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
@@ -13,76 +16,146 @@ namespace kor::ksql {
 
 namespace {
 
-// The values of one grouping item for every source row, kept so that a sort compares them
-// without evaluating again: numbers as plain numbers, other values as copies compared by their
-// own comparison (the collation for texts). NULL equals NULL and comes first.
-class KeyColumn {
-public:
-    KeyColumn(I_ENode& item, u32 rows) : mReader(item) {
-        mStore = NumberStoreOf(mReader.get_Holder().get_Category());
-        mNulls.reserve(rows);
-        if (mStore == EStore::kOther)
-            mOthers.reserve(rows);
-        else
-            mNumbers.reserve(rows);
-    }
-
-    void Add(std::span<const RecID> row) {
-        const I_Value& value = mReader.Read(row);
-        const bool isNull = value.get_IsNull();
-        mNulls.push_back(isNull);
-        switch (mStore) {
-            case EStore::kSigned:
-                mNumbers.push_back({.i = isNull ? 0 : value.get_LLong()});
-                return;
-            case EStore::kUnsigned:
-                mNumbers.push_back({.u = isNull ? 0 : value.get_ULLong()});
-                return;
-            case EStore::kReal:
-                mNumbers.push_back({.d = isNull ? 0.0 : value.get_Double()});
-                return;
-            case EStore::kOther:
-                mOthers.push_back(isNull ? nullptr : value.Clone(true));
-                return;
+// Turns the keys of the rows into dense ranks in place: each key becomes the number of distinct
+// keys below it, and the count of distinct keys is returned. Keys compare as unsigned numbers.
+// A narrow span of keys is ranked through a table, a wide one through a sorted copy.
+u64 Densify(std::vector<u64>& keys) {
+    if (keys.empty()) return 0;
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    const u64 least = *low, span = *high - *low;
+    if (span < std::max<u64>(u64(keys.size()) * 2, 1u << 16)) {
+        std::vector<u32> rank(span + 1, 0);
+        for (const u64 key : keys) rank[key - least] = 1;
+        u32 distinct = 0;
+        for (u32& slot : rank) {
+            const u32 present = slot;
+            slot = distinct;
+            distinct += present;
         }
+        for (u64& key : keys) key = rank[key - least];
+        return distinct;
     }
+    std::vector<u64> distinct(keys);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (u64& key : keys) key = u64(std::lower_bound(distinct.begin(), distinct.end(), key) - distinct.begin());
+    return distinct.size();
+}
 
-    // Rows a and b, counted from 0.
-    int Compare(u32 a, u32 b) const {
-        if (mNulls[a] || mNulls[b]) return static_cast<int>(mNulls[b]) - static_cast<int>(mNulls[a]);
-        switch (mStore) {
-            case EStore::kSigned:
-                return Order(mNumbers[a].i, mNumbers[b].i);
-            case EStore::kUnsigned:
-                return Order(mNumbers[a].u, mNumbers[b].u);
-            case EStore::kReal:
-                return Order(mNumbers[a].d, mNumbers[b].d);
-            case EStore::kOther:
-                break;
-        }
-        return mOthers[a]->Compare(*mOthers[b]);
-    }
+// A number as a key that orders as the number does, when compared as unsigned: signed numbers
+// with their sign bit flipped, doubles by their bits (negative ones inverted), 0.0 and -0.0 one key.
+u64 KeyOf(i64 number) noexcept { return static_cast<u64>(number) ^ (u64(1) << 63); }
+u64 KeyOf(u64 number) noexcept { return number; }
+u64 KeyOf(double number) noexcept {
+    if (number == 0.0) number = 0.0;
+    const u64 bits = std::bit_cast<u64>(number);
+    return (bits >> 63) != 0 ? ~bits : bits | (u64(1) << 63);
+}
 
-private:
-    using EStore = ENumberStore;
-    union Number {
-        i64 i;
-        u64 u;
-        double d;
-    };
-    template <class T>
-    static int Order(T a, T b) noexcept {
-        return a < b ? -1 : (b < a ? 1 : 0);
-    }
-
-    ArgumentReader mReader;
-    EStore mStore = EStore::kOther;
-    std::vector<bool> mNulls;
-    std::vector<Number> mNumbers;
-    std::vector<smart_ptr<I_Value>> mOthers;
+// Values that are not numbers, each distinct one kept once, by their own comparison (the
+// collation for texts).
+struct ByCompare {
+    using is_transparent = void;
+    bool operator()(const smart_ptr<I_Value>& a, const smart_ptr<I_Value>& b) const { return a->Compare(*b) < 0; }
+    bool operator()(const smart_ptr<I_Value>& a, const I_Value* b) const { return a->Compare(*b) < 0; }
+    bool operator()(const I_Value* a, const smart_ptr<I_Value>& b) const { return a->Compare(*b) < 0; }
 };
 
+// The rank of every row's value of one grouping item, in the order of the rows: 0 for NULL, then
+// 1, 2, ... for the distinct values in ascending order, so that equal values share a rank.
+// Returns the number of ranks given out, NULL's included.
+u64 RankItem(I_ENode& item, const AggregateRows& rows, std::vector<u64>& ranks) {
+    const u32 count = rows.get_RowCount();
+    ranks.assign(count, 0);
+    std::vector<bool> isNull(count, true);
+    const RecordGroups* records = rows.get_RecordGroups();
+    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(smart_ptr<I_ENode>(&item));
+    const smart_ptr<I_FieldEx> field = leaf ? query_interface<I_FieldEx>(leaf->get_Field()) : nullptr;
+    std::optional<NumberColumn> column;
+    if (records != nullptr && records->records && field && leaf->get_SpecialTag() != kTagPointedField &&
+        leaf->get_TriggerAlias() == kAliasNone && field->get_TableEx().get() == records->table.get())
+        column = NumberColumn::Of(*field);
+    if (column) {
+        // The rows are the records in ascending order: one walk over the column.
+        const auto take = [&](u32 position, auto number) {
+            ranks[position] = KeyOf(number);
+            isNull[position] = false;
+        };
+        switch (column->get_Kind()) {
+            case NumberColumn::EKind::kSigned:
+                column->ForEach<i64>(*records->records, take);
+                break;
+            case NumberColumn::EKind::kUnsigned:
+                column->ForEach<u64>(*records->records, take);
+                break;
+            case NumberColumn::EKind::kReal:
+                column->ForEach<double>(*records->records, take);
+                break;
+        }
+    } else {
+        ArgumentReader reader(item);
+        const ENumberStore store = NumberStoreOf(reader.get_Holder().get_Category());
+        std::map<smart_ptr<I_Value>, u32, ByCompare> others;
+        for (u32 r = 0; r < count; ++r) {
+            const I_Value& value = reader.Read(rows.Row(r + 1));
+            if (value.get_IsNull()) continue;
+            isNull[r] = false;
+            switch (store) {
+                case ENumberStore::kSigned:
+                    ranks[r] = KeyOf(value.get_LLong());
+                    continue;
+                case ENumberStore::kUnsigned:
+                    ranks[r] = KeyOf(value.get_ULLong());
+                    continue;
+                case ENumberStore::kReal:
+                    ranks[r] = KeyOf(value.get_Double());
+                    continue;
+                case ENumberStore::kOther:
+                    break;
+            }
+            // A copy only for each distinct value; the key is the order of arrival for now.
+            auto at = others.find(&value);
+            if (at == others.end()) at = others.emplace(value.Clone(true), u32(others.size())).first;
+            ranks[r] = at->second;
+        }
+        if (!others.empty()) {
+            std::vector<u64> byArrival(others.size());
+            u64 rank = 0;
+            for (const auto& [value, arrival] : others) byArrival[arrival] = rank++;
+            for (u32 r = 0; r < count; ++r)
+                if (!isNull[r]) ranks[r] = byArrival[ranks[r]];
+        }
+    }
+    // Dense ranks over the values, shifted by one for NULL. A NULL row borrows the least key while
+    // the keys are ranked, so that it adds no key of its own and no copy of the keys is needed.
+    u64 least = ~u64(0);
+    bool anyValue = false;
+    for (u32 r = 0; r < count; ++r)
+        if (!isNull[r]) {
+            least = std::min(least, ranks[r]);
+            anyValue = true;
+        }
+    if (!anyValue) return 1;
+    for (u32 r = 0; r < count; ++r)
+        if (isNull[r]) ranks[r] = least;
+    const u64 distinct = Densify(ranks);
+    for (u32 r = 0; r < count; ++r) ranks[r] = isNull[r] ? 0 : ranks[r] + 1;
+    return distinct + 1;
+}
+
 }  // namespace
+
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const ArraySet& records) {
+    smart_ptr<AggregateRows> rows(new AggregateRows(records));
+    if (table && records.get_IsSorted()) {
+        auto groups = std::make_shared<RecordGroups>();
+        groups->table = table;
+        groups->records = smart_ptr<BitSet>(new BitSet(records.get_MaxValue(), records));
+        // Repeated records would stand for several rows: the walks do not serve them.
+        if (groups->records->get_Count() == records.get_Count()) rows->put_RecordGroups(std::move(groups));
+    }
+    return rows;
+}
 
 void CheckGroupingItem(const smart_ptr<I_ENode>& item) {
     if (dynamic_cast<ENode_Link*>(item.get()) != nullptr)
@@ -119,25 +192,47 @@ smart_ptr<I_TableEx> GroupResult_Builder::Build() {
 
 void GroupResult_Builder::SortForGrouping() {
     const u32 rows = mSource->get_RowCount();
-    std::vector<KeyColumn> keys;
-    keys.reserve(mGroupBy.size());
-    for (const smart_ptr<I_ENode>& item : mGroupBy) keys.emplace_back(*item, rows);
-    for (u32 r = 1; r <= rows; ++r)
-        for (KeyColumn& key : keys) key.Add(mSource->Row(r));
-    const auto compare = [&keys](u32 a, u32 b) {
-        for (const KeyColumn& key : keys)
-            if (const int order = key.Compare(a, b)) return order;
-        return 0;
-    };
-    std::vector<u32> order(rows);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return compare(a, b) < 0; });
-    mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(mSource->get_Width()));
-    mSortedRows->Reserve(rows);
-    mGroupStarts.clear();
-    for (u32 p = 0; p < rows; ++p) {
-        mSortedRows->AppendRow(mSource->Row(order[p] + 1));
-        if (p == 0 || compare(order[p - 1], order[p]) != 0) mGroupStarts.push_back(p + 1);
+    // The group of each row: the ranks of its items, combined item after item and made dense
+    // again whenever the product of the rank counts would leave 32 bits, so that the combined
+    // key stays within 64 bits; groups then come in the order of the items' values.
+    std::vector<u64> group(rows, 0);
+    std::vector<u64> ranks;
+    u64 groups = 1;
+    for (const smart_ptr<I_ENode>& item : mGroupBy) {
+        const u64 count = RankItem(*item, *mSource, ranks);
+        if (groups > 1 && groups > 0xFFFFFFFFu / count) groups = Densify(group);
+        for (u32 r = 0; r < rows; ++r) group[r] = group[r] * count + ranks[r];
+        groups *= count;
+    }
+    ranks = std::vector<u64>();
+    const u32 groupCount = static_cast<u32>(Densify(group));
+
+    // A counting sort by group keeps the rows of a group in their order.
+    std::vector<u32> starts(groupCount + 1, 0);
+    for (const u64 g : group) ++starts[g + 1];
+    for (u32 g = 0; g < groupCount; ++g) starts[g + 1] += starts[g];
+    const u32 width = mSource->get_Width();
+    mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(width));
+    std::vector<RecID>& sorted = mSortedRows->RecIDsForChange();
+    sorted.resize(static_cast<size_t>(rows) * width);
+    const std::vector<RecID>& source = mSource->get_RecIDs();
+    std::vector<u32> next(starts.begin(), starts.end() - 1);
+    for (u32 r = 0; r < rows; ++r) {
+        const u32 to = next[group[r]]++;
+        std::copy_n(source.begin() + static_cast<size_t>(r) * width, width,
+                    sorted.begin() + static_cast<size_t>(to) * width);
+    }
+    mGroupStarts.assign(starts.begin(), starts.end() - 1);
+    for (u32& start : mGroupStarts) ++start;
+
+    // Rows of one table's records in ascending order keep their groups for the aggregates' walks.
+    if (const RecordGroups* records = mSource->get_RecordGroups()) {
+        auto grouped = std::make_shared<RecordGroups>();
+        grouped->table = records->table;
+        grouped->records = records->records;
+        grouped->groupOf.assign(group.begin(), group.end());
+        grouped->starts = mGroupStarts;
+        mSortedRows->put_RecordGroups(std::move(grouped));
     }
 }
 
@@ -147,7 +242,12 @@ void GroupResult_Builder::CreateResultTable(u32 estimate) {
     for (const GroupedColumn& column : mColumns) {
         u16 flag = 0;
         u32 length = 0;
-        const VALUE_TYPE type = column.expression->get_FieldType(flag, length);
+        VALUE_TYPE type = column.expression->get_FieldType(flag, length);
+        // A plain unsigned 64-bit column keeps its type: in a signed column its upper half would
+        // read as negative numbers.
+        if (type == kTypeLLong)
+            if (const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(column.expression))
+                if (leaf->get_Field() && leaf->get_Field()->get_Type() == kTypeULLong) type = kTypeULLong;
         smart_ptr<I_PropertyContainer> properties;
         if (type == kTypeString || type == kTypeVarChar) {
             properties = new PropertyContainer;

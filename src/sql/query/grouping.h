@@ -16,6 +16,11 @@ struct GroupedColumn {
     smart_ptr<I_ENode> expression;
 };
 
+// The rows of a selection of one table: one for each record of `records`, in its order. Records
+// in ascending order, each once, are also kept as a set beside the rows, for the aggregates and
+// the grouping that walk a column in record order.
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const ArraySet& records);
+
 // Refuses a grouping item that cannot bound a group: a link (0x0A000). Called by the check of
 // a grouped query, before anything runs.
 void CheckGroupingItem(const smart_ptr<I_ENode>& item);

@@ -93,14 +93,9 @@ smart_ptr<BitSet> SelectRecords(const smart_ptr<I_TableEx>& table, const smart_p
 // or all of them as one group, with the select list's columns.
 // The rows of a selection of one table, as the grouping reads them.
 smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
-    smart_ptr<AggregateRows> source(new AggregateRows(1));
-    source->Reserve(selection.get_RecordCount());
-    if (const smart_ptr<ArraySet> records = selection.get_Selection())
-        for (u32 p = 1, n = records->get_Count(); p <= n; ++p) {
-            const RecID rec = records->get_Item(p);
-            source->AppendRow({&rec, 1});
-        }
-    return source;
+    const smart_ptr<ArraySet> records = selection.get_Selection();
+    if (!records) return smart_ptr<AggregateRows>(new AggregateRows(1));
+    return MakeRecordRows(smart_ptr<I_TableEx>(selection.get_Original()), *records);
 }
 
 smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> source, Node_SelectList& selectList,

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -210,6 +211,89 @@ TEST_F(ManyRows, OverOneTableMatchAHandComputation) {
         if (values[r]) entry.second.push_back(*values[r]);
     }
     Check(AllOf(kRows), Col(i), Col(v), model);
+}
+
+TEST_F(ManyRows, OverASelectionWalkedColumnByColumnMatchAHandComputation) {
+    // Rows that are a table's records in order let the aggregates walk their column; every
+    // fifth record is left out of the selection.
+    std::mt19937 random(5);
+    std::vector<std::optional<i64>> groups, values;
+    for (u32 r = 0; r < kRows; ++r) {
+        groups.push_back(random() % 97 == 0 ? std::nullopt : std::optional<i64>(random() % 5000));
+        values.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 200) - 100));
+    }
+    Fill<i64>(i, groups);
+    const smart_ptr<I_FieldEx> v = Add(t, "v", kTypeLong, kFieldNullable);
+    Fill<i64>(v, values);
+    ArraySet selection;
+    std::map<std::optional<i64>, std::pair<u32, std::vector<i64>>> model;
+    for (u32 r = 0; r < kRows; ++r) {
+        if ((r + 1) % 5 == 0) continue;
+        selection.Append(r + 1);
+        auto& entry = model[groups[r]];
+        ++entry.first;
+        if (values[r]) entry.second.push_back(*values[r]);
+    }
+    Check(MakeRecordRows(query_interface<I_TableEx>(t), selection), Col(i), Col(v), model);
+}
+
+TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
+    // Doubles added in another order would differ in their last bits: both roads add each
+    // group's values in record order, and agree to the bit, NULLs and empty groups included.
+    std::mt19937 random(3);
+    std::vector<std::optional<i64>> groups;
+    std::vector<std::optional<double>> reals;
+    std::vector<std::optional<u64>> unsigneds;
+    for (u32 r = 0; r < 5000; ++r) {
+        groups.push_back(random() % 31 == 0 ? std::nullopt : std::optional<i64>(random() % 40));
+        reals.push_back(random() % 5 == 0 ? std::nullopt : std::optional<double>(double(random()) / 977.0 - 2e6));
+        unsigneds.push_back(random() % 9 == 0 ? std::nullopt : std::optional<u64>(~u64(0) - random() % 1000));
+    }
+    Fill<i64>(i, groups);
+    Fill<double>(d, reals);
+    Fill<u64>(u, unsigneds);
+    ArraySet selection;
+    for (RecID rec = 1; rec <= 5000; ++rec)
+        if (rec % 3 != 0) selection.Append(rec);
+    const auto columns = [&] {
+        return Columns({Col(i), Agg(kAggSum, Col(d)), Agg(kAggAvg, Col(d)), Agg(kAggMin, Col(d)), Agg(kAggMax, Col(d)),
+                        Agg(kAggCount, Col(d)), Agg(kAggSum, Col(u)), Agg(kAggMin, Col(u)), Agg(kAggMax, Col(u)),
+                        Agg(kAggAvg, Col(u))});
+    };
+    // Each result as its text, which shows every bit of a double.
+    const auto texts = [](const smart_ptr<I_TableEx>& result) {
+        std::vector<std::string> rows;
+        for (RecID rec = 1; rec <= result->get_RecordCount(); ++rec) {
+            result->put_RecID(rec);
+            std::string row;
+            for (u16 c = 1; c <= result->get_FieldCount(); ++c) {
+                const smart_ptr<I_Value> value = result->get_Field(c)->get_Value();
+                if (value->get_IsNull()) {
+                    row += "NULL|";
+                } else if (value->get_Category() == kCategoryReal) {
+                    const double number = value->get_Double();
+                    u64 bits;
+                    std::memcpy(&bits, &number, sizeof bits);
+                    row += std::to_string(bits) + "|";
+                } else {
+                    row += std::to_string(value->get_ULLong()) + "|";
+                }
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    Recs plain(selection.begin(), selection.end());
+    const auto walked = texts(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), columns(), {Col(i)}));
+    const auto byRows = texts(Build(Input(plain), columns(), {Col(i)}));
+    EXPECT_EQ(walked.size(), 41u);
+    EXPECT_EQ(walked, byRows);
+    // The same without GROUP BY: one group of all rows.
+    const auto one = [&] {
+        return Columns({Agg(kAggSum, Col(d)), Agg(kAggMin, Col(u)), Agg(kAggMax, Col(d)), Agg(kAggCount, Col(u))});
+    };
+    EXPECT_EQ(texts(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), one(), {})),
+              texts(Build(Input(plain), one(), {})));
 }
 
 TEST_F(ManyRows, OverAnOuterJoinMatchAHandComputation) {

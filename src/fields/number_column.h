@@ -1,0 +1,95 @@
+#pragma once
+
+#include <bit>
+#include <optional>
+#include <vector>
+
+#include "kor/field.h"
+#include "kshared/sets/bit_set.h"
+
+namespace kor {
+
+class I_LogicalFile;
+
+// The values of a column of plain fixed-width numbers, read straight from its data file a run of
+// records at a time, without a value object or a call per record: the road of the aggregates and
+// the grouping over a whole column.
+//
+// Each value comes widened as the column's value class reads it: signed integers (Boolean and
+// Byte among them, as their values count) as i64, unsigned ones as u64, Float and Double as
+// double. A NULL record is never visited.
+class NumberColumn {
+public:
+    enum class EKind : u8 { kSigned, kUnsigned, kReal };
+
+    // The column of `field`, or nothing when its values are not plain numbers in a data file of
+    // the engine's own storage: calculated fields, dates, texts, the record types, bit storage.
+    static std::optional<NumberColumn> Of(I_FieldEx& field);
+
+    EKind get_Kind() const noexcept { return mKind; }
+
+    // Calls `visit(position, value)` for each record of `records` that is not NULL, in
+    // ascending order of RecID. `position` counts the members of `records` from 0, the NULL ones
+    // included, so that it indexes anything kept for the members in that order. `T` is i64,
+    // u64 or double, as `get_Kind` says.
+    template <class T, class Visit>
+    void ForEach(const BitSet& records, Visit&& visit) const;
+
+private:
+    NumberColumn(I_LogicalFile& file, VALUE_TYPE type, EKind kind, smart_ptr<BitSet> nulls)
+        : mFile(&file), mType(type), mKind(kind), mNulls(std::move(nulls)) {}
+
+    // Slots `first` to `first + count - 1` (from 0) widened into `out`; slots beyond the file read 0.
+    template <class T>
+    void ReadRun(u32 first, u32 count, T* out) const;
+
+    I_LogicalFile* mFile;  // held by the field's storage, which outlives a walk
+    VALUE_TYPE mType;
+    EKind mKind;
+    smart_ptr<BitSet> mNulls;  // null when the column keeps no NULL
+};
+
+// Records read at once: a multiple of 64, 16 pages of 4-byte values.
+inline constexpr u32 kNumberRunRecords = 16384;
+
+template <class T, class Visit>
+void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
+    constexpr u32 kRunWords = kNumberRunRecords / 64;
+    const u32 words = (records.get_MaxValue() + 63) / 64;
+    const u64* in = reinterpret_cast<const u64*>(records.get_Bytes());
+    const u64* nulls = mNulls ? reinterpret_cast<const u64*>(mNulls->get_Bytes()) : nullptr;
+    const u32 nullWords = mNulls ? (mNulls->get_MaxValue() + 63) / 64 : 0;
+    std::vector<T> run(kNumberRunRecords);
+    u32 loaded = ~u32(0);
+    u32 position = 0;
+    for (u32 w = 0; w < words; ++w) {
+        const u64 members = in[w];
+        if (members == 0) continue;
+        const u64 word = w < nullWords ? members & ~nulls[w] : members;
+        if (word != 0) {
+            const u32 runIndex = w / kRunWords;
+            if (runIndex != loaded) {
+                ReadRun(runIndex * kNumberRunRecords, kNumberRunRecords, run.data());
+                loaded = runIndex;
+            }
+            const T* values = run.data() + size_t(w % kRunWords) * 64;
+            if (word == ~u64(0)) {
+                for (u32 i = 0; i < 64; ++i) visit(position + i, values[i]);
+            } else {
+                for (u64 left = word; left != 0; left &= left - 1) {
+                    const int i = std::countr_zero(left);
+                    // The members below bit i, NULL ones included, come first.
+                    const u32 before = u32(std::popcount(members & ((u64(1) << i) - 1)));
+                    visit(position + before, values[i]);
+                }
+            }
+        }
+        position += u32(std::popcount(members));
+    }
+}
+
+extern template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
+extern template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
+extern template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
+
+}  // namespace kor
