@@ -72,7 +72,7 @@ private:
     static void RadixSortByKey(Pair* pairs, u32 count, bool descending);
 
     // Below this many pairs a comparison sort beats the passes of a radix sort.
-    static constexpr u32 kRadixSortFrom = 512;
+    static constexpr u32 kRadixSortFrom = 2048;
 
     std::unique_ptr<Pair[]> mPairs;
     u32 mCount;

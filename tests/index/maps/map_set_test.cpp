@@ -238,6 +238,10 @@ TEST(MapSet, LargeSelectionsSortLikeAModelInEveryDirection) {
             groups += i == 0 || std::tuple(sortKey(expected[i], 0), sortKey(expected[i], 1)) !=
                                     std::tuple(sortKey(expected[i - 1], 0), sortKey(expected[i - 1], 1));
 
+        // The sorts are stable, so ties are in RecID order before the read-out orders them.
+        std::vector<RecID> paired;
+        for (u32 i = 0; i < set->get_Count(); ++i) paired.push_back(set->get_Pairs()[i].recID);
+        EXPECT_EQ(paired, expected) << c.firstValues << " " << c.directions[0];
         EXPECT_EQ(Items(*set->ToArraySet()), expected) << c.firstValues << " " << c.directions[0];
         EXPECT_EQ(set->get_GroupStarts()->get_Count(), groups);
     }
