@@ -290,7 +290,7 @@ bool FldStorage::FillIndexInBulk(const BitSet& records) {
     });
     if (nullFound || n != records.get_Count()) return false;
     // Records of one key stay in RecID order, as the one-by-one inserts leave them.
-    std::stable_sort(pairs, pairs + n, [](const MapSet::Pair& a, const MapSet::Pair& b) { return a.key < b.key; });
+    sorted->SortByKey(kSortAscending);
     index->BuildFromMapSet(*sorted);
     return true;
 }

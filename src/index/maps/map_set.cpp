@@ -1,6 +1,8 @@
 #include "index/maps/map_set.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
@@ -23,6 +25,45 @@ bool IsUnsignedKeyType(VALUE_TYPE type) noexcept {
 }
 
 bool IsUnsignedKeyType(const I_Value& value) noexcept { return IsUnsignedKeyType(value.get_Type()); }
+
+namespace {
+
+// Keys are sorted a digit at a time, lowest digit first: three passes of 11 bits cover 32.
+constexpr u32 kDigitBits = 11;
+constexpr u32 kDigits = 1u << kDigitBits;
+constexpr u32 kPasses = (32 + kDigitBits - 1) / kDigitBits;
+
+}  // namespace
+
+// Each pass is stable, so pairs of equal keys keep the order they came in, and a pass whose
+// digit is the same in every key moves nothing and is skipped. Descending sorts by the
+// complement of the key.
+void MapSet::RadixSortByKey(Pair* pairs, u32 count, bool descending) {
+    const u32 flip = descending ? ~0u : 0u;
+    std::vector<u32> counts(kPasses * kDigits, 0);
+    for (u32 i = 0; i < count; ++i) {
+        const u32 key = pairs[i].key ^ flip;
+        for (u32 pass = 0; pass < kPasses; ++pass)
+            ++counts[pass * kDigits + ((key >> (pass * kDigitBits)) & (kDigits - 1))];
+    }
+    std::unique_ptr<Pair[]> spare;
+    Pair* from = pairs;
+    Pair* to = nullptr;
+    for (u32 pass = 0; pass < kPasses; ++pass) {
+        u32* starts = counts.data() + pass * kDigits;
+        if (std::find(starts, starts + kDigits, count) != starts + kDigits) continue;
+        if (!spare) {
+            spare.reset(new Pair[count]);
+            to = spare.get();
+        }
+        u32 start = 0;
+        for (u32 digit = 0; digit < kDigits; ++digit) start += std::exchange(starts[digit], start);
+        const u32 shift = pass * kDigitBits;
+        for (u32 i = 0; i < count; ++i) to[starts[((from[i].key ^ flip) >> shift) & (kDigits - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != pairs) std::copy(from, from + count, pairs);
+}
 
 MapSet::MapSet(u32 count) : mPairs(new Pair[count == 0 ? 1 : count]), mCount(count) {}
 
@@ -57,12 +98,16 @@ void MapSet::FillRecIDs(const Set& set) {
     }
 }
 
-void MapSet::SortRangeByKey(u32 first, u32 end, u32 direction) noexcept {
+void MapSet::SortRangeByKey(u32 first, u32 end, u32 direction) {
     Pair* begin = mPairs.get() + first;
-    if (direction == kSortAscending)
-        std::sort(begin, mPairs.get() + end, [](const Pair& a, const Pair& b) { return a.key < b.key; });
-    else
-        std::sort(begin, mPairs.get() + end, [](const Pair& a, const Pair& b) { return a.key > b.key; });
+    const u32 count = end - first;
+    if (count >= kRadixSortFrom) {
+        RadixSortByKey(begin, count, direction != kSortAscending);
+    } else if (direction == kSortAscending) {
+        std::stable_sort(begin, begin + count, [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    } else {
+        std::stable_sort(begin, begin + count, [](const Pair& a, const Pair& b) { return a.key > b.key; });
+    }
 }
 
 void MapSet::SortByKey(u32 direction) {

@@ -48,6 +48,8 @@ public:
     // Writes the set's RecIDs in ascending order into the pairs; the set must hold as many as
     // there are pairs. The set is not changed.
     void FillRecIDs(const Set& set);
+    // Pairs of equal keys keep their order, so ties of pairs filled by FillRecIDs stay in
+    // ascending RecID order.
     void SortByKey(u32 direction);
     void MarkEqualKeys();
     // Replaces the keys by dense ranks that order each run of equal keys by the map's values.
@@ -64,7 +66,13 @@ protected:
 private:
     // The end of the run of equal keys that starts at `first`.
     u32 RunEnd(u32 first) const noexcept;
-    void SortRangeByKey(u32 first, u32 end, u32 direction) noexcept;
+    // Sorts pairs first .. end - 1 by key; pairs of equal keys keep their order.
+    void SortRangeByKey(u32 first, u32 end, u32 direction);
+    // The same over `count` pairs, in time linear in the count.
+    static void RadixSortByKey(Pair* pairs, u32 count, bool descending);
+
+    // Below this many pairs a comparison sort beats the passes of a radix sort.
+    static constexpr u32 kRadixSortFrom = 2048;
 
     std::unique_ptr<Pair[]> mPairs;
     u32 mCount;

@@ -91,12 +91,20 @@ smart_ptr<I_SM> BuildSortValueMap(I_FieldEx* field) { return Build(field, nullpt
 void FillValueMapFromIndex(I_SM* map, I_Index* index) {
     if (map == nullptr || index == nullptr)
         throw xInternalError(err::kInvalidParameter, "Ranks without a value map or an index");
+    // The index hands the records out in key order, scattered over the map; the ranks are
+    // gathered in memory first, so that the map is written from its first record to its last.
+    const u32 count = map->get_Count();
+    std::vector<u32> ranks(count, 0);
     smart_ptr<I_IndexIterator> it = index->CreateIterator();
     u32 rank = 1;
     bool keyEnded = false;
     for (RecID rec = it->First(); rec != 0; rec = it->NextRecID(&keyEnded)) {
         if (keyEnded) ++rank;
-        map->put_Value(rec, rank);
+        if (rec > count) throw xInternalError(err::kInvalidParameter, "Index holds a record beyond its value map");
+        ranks[rec - 1] = rank;
+    }
+    for (RecID rec = 1; rec <= count; ++rec) {
+        if (ranks[rec - 1] != 0) map->put_Value(rec, ranks[rec - 1]);
     }
 }
 

@@ -192,6 +192,61 @@ TEST(MapSet, SortsByThreeItemsLikeAModel) {
     EXPECT_EQ(Members(*set->get_GroupStarts()), starts);
 }
 
+// Selections large enough for the sort by digits: keys over the whole 32-bit range with runs
+// of ties, and a first item of few values whose large runs the second item refines, against a
+// sort of the model rows by (keys in their directions, RecID).
+TEST(MapSet, LargeSelectionsSortLikeAModelInEveryDirection) {
+    constexpr u32 kRecords = 20000;
+    std::mt19937 random(11);
+    struct Case {
+        u32 firstValues;  // 0: any 32-bit key
+        u32 directions[2];
+        bool refine;
+    };
+    for (const Case& c :
+         {Case{0, {kSortAscending, kSortAscending}, false}, Case{0, {kDescending, kSortAscending}, false},
+          Case{3, {kSortAscending, kDescending}, true}, Case{3, {kDescending, kSortAscending}, true}}) {
+        std::map<RecID, u32> keys[2];
+        for (RecID rec = 1; rec <= kRecords; ++rec) {
+            const u32 any = random() % 8 == 0 ? (random() % 2 == 0 ? 0u : ~0u) : u32(random());
+            keys[0][rec] = c.firstValues == 0 ? any : u32(random() % c.firstValues);
+            keys[1][rec] = random() % 5 == 0 ? u32(random() % 3) : u32(random());
+        }
+        smart_ptr<BitSet> selection = new BitSet(kRecords);
+        for (RecID rec = 1; rec <= kRecords; ++rec) {
+            if (random() % 3 != 0) selection->Append(rec);
+        }
+        smart_ptr<I_SM> maps[2] = {RankMap(kRecords, keys[0]), RankMap(kRecords, keys[1])};
+        smart_ptr<MapSet> set = new MapSet(selection->get_Count());
+        set->FillRecIDs(*selection);
+        set->FillKeys(maps[0].get(), 0);
+        set->SortByKey(c.directions[0]);
+        set->MarkEqualKeys();
+        if (c.refine) set->Refine(maps[1].get(), c.directions[1], 0);
+
+        const int items = c.refine ? 2 : 1;
+        auto sortKey = [&](RecID rec, int item) {
+            const i64 key = item < items ? i64(keys[item][rec]) : 0;
+            return c.directions[item] == kSortAscending ? key : -key;
+        };
+        std::vector<RecID> expected;
+        selection->ForEach_1_Bit([&](RecID rec) { expected.push_back(rec); });
+        auto row = [&](RecID rec) { return std::tuple(sortKey(rec, 0), sortKey(rec, 1), rec); };
+        std::sort(expected.begin(), expected.end(), [&](RecID a, RecID b) { return row(a) < row(b); });
+        u32 groups = 0;
+        for (u32 i = 0; i < expected.size(); ++i)
+            groups += i == 0 || std::tuple(sortKey(expected[i], 0), sortKey(expected[i], 1)) !=
+                                    std::tuple(sortKey(expected[i - 1], 0), sortKey(expected[i - 1], 1));
+
+        // The sorts are stable, so ties are in RecID order before the read-out orders them.
+        std::vector<RecID> paired;
+        for (u32 i = 0; i < set->get_Count(); ++i) paired.push_back(set->get_Pairs()[i].recID);
+        EXPECT_EQ(paired, expected) << c.firstValues << " " << c.directions[0];
+        EXPECT_EQ(Items(*set->ToArraySet()), expected) << c.firstValues << " " << c.directions[0];
+        EXPECT_EQ(set->get_GroupStarts()->get_Count(), groups);
+    }
+}
+
 TEST(MapSet, IsUnsignedKeyTypeAnswersForTheUnsignedTypesAndTime) {
     for (VALUE_TYPE type : {kTypeByte, kTypeUShort, kTypeUMedium, kTypeULong, kTypeULLong, kTypeTime})
         EXPECT_TRUE(IsUnsignedKeyType(type)) << type;

@@ -133,10 +133,9 @@ TEST(TableSorter, TakesTheTablesFieldForAnItemWithoutOneAndRefusesAMissingField)
 }
 
 // Fields of every kind of map: Float and a nullable Long get ranks from an index, a Long and
-// a nullable Short are read in place.
+// a nullable Short are read in place. Thousands of slots take the sort by digits.
 struct ModelTable {
-    static constexpr u32 kSlots = 60;
-    ModelTable() : t(kSlots) {
+    explicit ModelTable(u32 slots) : slots(slots), t(slots) {
         std::mt19937 random(7);
         floats = t.Add("f", kTypeFloat, true);
         longs = t.Add("l", kTypeLong, false);
@@ -145,21 +144,22 @@ struct ModelTable {
         const double floatValues[] = {-1.5, -0.25, 0.0, 0.25, 0.5, 3.75};
         const double longValues[] = {kLongMin, -1, 0, 1, 2147483647};
         const double shortValues[] = {-32768, -1, 0, 1, 32767};
-        for (RecID rec = 1; rec <= kSlots; ++rec) {
+        for (RecID rec = 1; rec <= slots; ++rec) {
             if (random() % 5 != 0) floats->values[rec] = floatValues[random() % 6];
             longs->values[rec] = longValues[random() % 5];
             if (random() % 4 != 0) ranked->values[rec] = longValues[random() % 5];
             if (random() % 4 != 0) shorts->values[rec] = shortValues[random() % 5];
         }
         // Every record of a selection: the odd ones and some others.
-        for (RecID rec = 1; rec <= kSlots; ++rec)
+        for (RecID rec = 1; rec <= slots; ++rec)
             if (rec % 2 == 1 || rec % 6 == 0) selection.push_back(rec);
     }
     smart_ptr<BitSet> Selection() const {
-        smart_ptr<BitSet> set = new BitSet(kSlots);
+        smart_ptr<BitSet> set = new BitSet(slots);
         for (RecID rec : selection) set->Append(rec);
         return set;
     }
+    u32 slots;
     Table t;
     smart_ptr<SortField> floats, longs, ranked, shorts;
     std::vector<RecID> selection;
@@ -176,27 +176,29 @@ TEST(TableSorter, OrdersAndGroupsAsTheModelOverThreeKeysInMixedDirectionsAlsoAft
         {"short down, nullable long down, long down", {{3, kDescending}, {2, kDescending}, {1, kDescending}}},
         {"long up alone", {{1, kSortAscending}}},
     };
-    for (const Case& c : cases) {
-        ModelTable m;
-        const smart_ptr<SortField> fields[] = {m.floats, m.longs, m.ranked, m.shorts};
-        smart_ptr<SortItemArray> items = new SortItemArray;
-        std::vector<ModelKey> keys;
-        for (auto [n, direction] : c.keys) {
-            items->AddItem(new SortItem{fields[n].get(), 0, direction});
-            keys.push_back({fields[n].get(), direction});
+    for (const Case& c : cases)
+        for (const u32 slots : {60u, 6000u}) {
+            ModelTable m(slots);
+            const smart_ptr<SortField> fields[] = {m.floats, m.longs, m.ranked, m.shorts};
+            smart_ptr<SortItemArray> items = new SortItemArray;
+            std::vector<ModelKey> keys;
+            for (auto [n, direction] : c.keys) {
+                items->AddItem(new SortItem{fields[n].get(), 0, direction});
+                keys.push_back({fields[n].get(), direction});
+            }
+            smart_ptr<I_TableSorter> sorter = CreateTableSorter(m.t.table, m.Selection(), items);
+            for (int round = 0; round < 3; ++round) {
+                sorter->Sort();
+                auto [order, starts] = ModelSort(m.selection, keys);
+                EXPECT_EQ(Items(sorter->get_Result().get()), order) << c.what << ", " << slots << ", round " << round;
+                EXPECT_EQ(Members(sorter->get_GroupStarts().get()), starts)
+                    << c.what << ", " << slots << ", round " << round;
+                // A record moves to the lowest value of the first key, then another to NULL.
+                SortField& first = *fields[c.keys[0].first];
+                const double lowest = first.type == kTypeShort ? -32768 : first.type == kTypeFloat ? -100.0 : kLongMin;
+                first.Update(m.selection[round + 2], round == 1 && first.nullable ? Value() : Value(lowest + round));
+            }
         }
-        smart_ptr<I_TableSorter> sorter = CreateTableSorter(m.t.table, m.Selection(), items);
-        for (int round = 0; round < 3; ++round) {
-            sorter->Sort();
-            auto [order, starts] = ModelSort(m.selection, keys);
-            EXPECT_EQ(Items(sorter->get_Result().get()), order) << c.what << ", round " << round;
-            EXPECT_EQ(Members(sorter->get_GroupStarts().get()), starts) << c.what << ", round " << round;
-            // A record moves to the lowest value of the first key, then another to NULL.
-            SortField& first = *fields[c.keys[0].first];
-            const double lowest = first.type == kTypeShort ? -32768 : first.type == kTypeFloat ? -100.0 : kLongMin;
-            first.Update(m.selection[round + 2], round == 1 && first.nullable ? Value() : Value(lowest + round));
-        }
-    }
 }
 
 TEST(TableSorter, MakesARankedFieldIndexedForGoodAndReusesItsMapUntilTheSlotsChange) {
