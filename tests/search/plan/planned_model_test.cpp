@@ -111,11 +111,45 @@ TEST_F(PlannedModelTest, PlannedUnindexedAndEvaluatedSearchesAgree) {
             smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(model), condition, false);
             ASSERT_EQ(ItemsOf(query->Execute(nullptr)), expected) << round << "\n"
                                                                   << DumpOf(*query->get_Plan()->get_Root());
-            // Planned again, the same tree gives the same records.
+            // Planned again, the same tree gives the same records, as a set of either kind.
             query->put_Expression(condition);
             ASSERT_EQ(ItemsOf(query->Execute(nullptr)), expected) << round;
+            ASSERT_EQ(Items(query->ExecuteAsSet(nullptr)), expected) << round;
         }
     }
+}
+
+// `column = constant` over an index answers with the index's list of the key, in ascending
+// RecID order, while the other searches answer with a BitSet: both find what evaluation finds,
+// after records have moved from key to key too.
+TEST_F(PlannedModelTest, OneKeyOfAnIndexAnswersWithAnAscendingList) {
+    const auto check = [&](const char* when) {
+        const smart_ptr<I_ENode> constants[] = {Int(0), Int(3), Int(5), Int(kValues), Dbl(2.5), Int(-1)};
+        for (u32 c = 0; c < std::size(constants); ++c) {
+            const smart_ptr<I_ENode>& constant = constants[c];
+            for (const bool withIndex : {true, false}) {
+                const smart_ptr<I_ENode> condition = Cmp(kPredEqual, Column(0, withIndex), constant);
+                smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(model), condition, false);
+                const smart_ptr<Set> found = query->ExecuteAsSet(nullptr);
+                const RecIDs expected = EvaluatedOn(condition);
+                EXPECT_EQ(Items(found), expected) << when << " " << withIndex << " " << c;
+                if (found) {
+                    EXPECT_EQ(dynamic_cast<ArraySet*>(found.get()) != nullptr, withIndex) << when << " " << c;
+                }
+            }
+        }
+    };
+    check("as filled");
+    // Records move to other keys, from the last to the first, so that each key's list of the
+    // index takes them in another order than their RecIDs.
+    for (i64 n = kRecords; n >= 1; n -= 3) {
+        const RecID rec = RecID(n);
+        if (!model->IsRecordExists(rec)) continue;
+        const i64 value = i64(rec % kValues);
+        Put(plain[0], rec, value);
+        Put(indexed[0], rec, value);
+    }
+    check("after changes");
 }
 
 }  // namespace
