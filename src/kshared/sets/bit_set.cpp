@@ -49,8 +49,11 @@ void BitSet::put_MaxValue(u32 maxValue) {
 }
 
 u32 BitSet::get_Bits_1_Count() const {
+    // Without a popcount instruction in the build every count is a call, so the empty words
+    // of a sparse set are passed over first.
     u32 count = 0;
-    for (const u64 w : mWords) count += static_cast<u32>(std::popcount(w));
+    for (const u64 w : mWords)
+        if (w != 0) count += static_cast<u32>(std::popcount(w));
     return count;
 }
 
@@ -113,6 +116,7 @@ RecID BitSet::FindNth_1_Bit(u32 n) const {
     if (n == 0) return 0;
     for (size_t w = 0; w < mWords.size(); ++w) {
         u64 word = mWords[w];
+        if (word == 0) continue;
         const u32 inWord = static_cast<u32>(std::popcount(word));
         if (n > inWord) {
             n -= inWord;

@@ -12,6 +12,9 @@ smart_ptr<Node_Explain> OpenExplainLine(const smart_ptr<Node_Explain>& explain, 
 
 // Ends a line opened above (nothing for null): the DO text when given, the result's count (0
 // for none) and the end tick.
-void CloseExplainLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result);
+void CloseExplainLine(const smart_ptr<Node_Explain>& line, const char* action, const Set* result);
+inline void CloseExplainLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result) {
+    CloseExplainLine(line, action, result.get());
+}
 
 }  // namespace kor

@@ -24,10 +24,10 @@ smart_ptr<Node_Explain> OpenExplainLine(const smart_ptr<Node_Explain>& explain, 
     return line;
 }
 
-void CloseExplainLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result) {
+void CloseExplainLine(const smart_ptr<Node_Explain>& line, const char* action, const Set* result) {
     if (!line) return;
     if (action != nullptr) line->action = String(action);
-    line->rows = result ? result->get_Count() : 0;
+    line->rows = result != nullptr ? result->get_Count() : 0;
     line->rowsKnown = true;
     line->endTicks = GetTickCount();
 }
@@ -161,6 +161,8 @@ smart_ptr<BitSet> PNode::Execute(smart_ptr<BitSet>, smart_ptr<Node_Explain>) { r
 
 smart_ptr<BitSet> PNode::ExecuteFalse(smart_ptr<BitSet>) { return nullptr; }
 
+bool PNode::ExecuteAsArraySet(smart_ptr<ArraySet>&, const smart_ptr<Node_Explain>&) { return false; }
+
 // Constants.
 
 void PNode_Select_All::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Select_All"); }
@@ -263,6 +265,13 @@ smart_ptr<BitSet> PNode_Pred_Or::ExecuteFalse(smart_ptr<BitSet> selection) {
 
 smart_ptr<BitSet> Plan::Execute(smart_ptr<Node_Explain> explain) {
     return mRoot ? mRoot->Execute(nullptr, std::move(explain)) : nullptr;
+}
+
+smart_ptr<Set> Plan::ExecuteAsSet(smart_ptr<Node_Explain> explain) {
+    if (!mRoot) return nullptr;
+    smart_ptr<ArraySet> found;
+    if (mRoot->ExecuteAsArraySet(found, explain)) return found;
+    return mRoot->Execute(nullptr, std::move(explain));
 }
 
 }  // namespace kor

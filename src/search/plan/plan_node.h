@@ -6,6 +6,7 @@
 #include "expressions/node_explain.h"
 #include "kor/field.h"
 #include "kor/table.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 
 namespace kor {
@@ -33,6 +34,11 @@ public:
     virtual smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection);
     // True when the node is answered from an index without reading records.
     virtual bool IsIndexed() { return false; }
+    // The node's answer over all records in ascending RecID order, for a node that finds its
+    // records without a set of the table's size (one key of an index): a look-up of a few
+    // records then costs what it finds, not what the table holds. False when the node has no
+    // such road and the caller runs `Execute`; otherwise `found` is the answer, null for none.
+    virtual bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain);
 
     Plan* get_Plan() const noexcept { return mPlan; }
 
@@ -132,7 +138,10 @@ protected:
     // when `explain` is given.
     smart_ptr<Node_Explain> OpenLine(const smart_ptr<Node_Explain>& explain) const;
     // Closes it with the leaf's DO text, the result's count and the end tick.
-    static void CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result);
+    static void CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const Set* result);
+    static void CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result) {
+        CloseLine(line, action, result.get());
+    }
 
     smart_ptr<I_FieldEx> mField;
 };
@@ -144,6 +153,9 @@ public:
 
     // Runs the root over all records of the table.
     smart_ptr<BitSet> Execute(smart_ptr<Node_Explain> explain);
+    // The same records, as an ascending ArraySet when the root finds them without a set of the
+    // table's size, else as the BitSet of `Execute`; null when none.
+    smart_ptr<Set> ExecuteAsSet(smart_ptr<Node_Explain> explain);
 
     const smart_ptr<I_Table>& get_Table() const noexcept { return mTable; }
     const smart_ptr<PNode>& get_Root() const noexcept { return mRoot; }

@@ -12,9 +12,7 @@ void Query::put_Expression(smart_ptr<I_ENode> condition) noexcept {
     mPlan = nullptr;
 }
 
-smart_ptr<BitSet> Query::Execute(smart_ptr<Node_Explain> explain) {
-    // The line's time covers the planning as well as the run.
-    const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "Table", mTable->get_Name());
+Plan& Query::PlanForRun() {
     if (!mPlan || mPlan->get_ReadsRunValues()) {
         // Fills the single-field cache of every function node, which the planner reads.
         const smart_ptr<I_Field> field = mCondition ? mCondition->FindField() : nullptr;
@@ -24,8 +22,21 @@ smart_ptr<BitSet> Query::Execute(smart_ptr<Node_Explain> explain) {
         mPlan = nullptr;
         throw xInternalError(err::kNullArgument, String("Query::Execute"));
     }
-    smart_ptr<BitSet> result = mPlan->Execute(line);
+    return *mPlan;
+}
+
+smart_ptr<BitSet> Query::Execute(smart_ptr<Node_Explain> explain) {
+    // The line's time covers the planning as well as the run.
+    const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "Table", mTable->get_Name());
+    smart_ptr<BitSet> result = PlanForRun().Execute(line);
     CloseExplainLine(line, "resolve WHERE statement", result);
+    return result;
+}
+
+smart_ptr<Set> Query::ExecuteAsSet(smart_ptr<Node_Explain> explain) {
+    const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "Table", mTable->get_Name());
+    smart_ptr<Set> result = PlanForRun().ExecuteAsSet(line);
+    CloseExplainLine(line, "resolve WHERE statement", result.get());
     return result;
 }
 

@@ -21,6 +21,10 @@ public:
     // node the search adds its line ("Table", the table's name) and the plan's lines under it.
     // A condition that is no predicate fails with 0x99513.
     smart_ptr<BitSet> Execute(smart_ptr<Node_Explain> explain);
+    // The same records as a set of either kind: an ArraySet in ascending RecID order when the
+    // plan finds them without a set of the table's size (one key of an index), a BitSet
+    // otherwise; null when none.
+    smart_ptr<Set> ExecuteAsSet(smart_ptr<Node_Explain> explain);
     // Plans the condition again, dropping any plan kept before.
     void MakePlan();
 
@@ -30,6 +34,9 @@ public:
 
 private:
     ~Query() override = default;
+    // The plan of this run: the kept one, or a new one when there is none or it took the
+    // values of one run.
+    Plan& PlanForRun();
 
     smart_ptr<I_Table> mTable;
     smart_ptr<I_ENode> mCondition;

@@ -1,6 +1,8 @@
 #include "search/plan/range_leaves.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "expressions/enode_base.h"
 #include "search/plan/leaf_operands.h"
@@ -94,6 +96,36 @@ smart_ptr<BitSet> PNode_Field_List<Search>::Execute(smart_ptr<BitSet> selection,
         found = mField->FindValuesAndRanges(CopyOf(mValues), CopyOf(mRanges), selection, false);
     if (line) CloseLine(line, ListTraits<Search>::kAction, found);
     return found;
+}
+
+template <EListSearch Search>
+bool PNode_Field_List<Search>::ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) {
+    if constexpr (Search != EListSearch::kValues) {
+        return false;
+    } else {
+        if (!mValues || mValues->get_Count() > kKeysLookedUpOneByOne || !mField->get_Indexed()) return false;
+        const smart_ptr<Node_Explain> line = OpenLine(explain);
+        // Each key's list ascends: merged one after the other, the lists ascend together, and
+        // a record that two values of one collation key both find is kept once.
+        std::vector<RecID> records;
+        for (const smart_ptr<I_Value>& value : *mValues) {
+            if (!value) continue;
+            const smart_ptr<ArraySet> one =
+                mField->FindValueAsArraySet(value->Clone(true), nullptr, ArraySet::kNoLimit, false);
+            if (!one || one->get_IsEmpty()) continue;
+            const size_t before = records.size();
+            records.insert(records.end(), one->begin(), one->end());
+            std::inplace_merge(records.begin(), records.begin() + before, records.end());
+        }
+        records.erase(std::unique(records.begin(), records.end()), records.end());
+        found = nullptr;
+        if (!records.empty()) {
+            found = new ArraySet(static_cast<u32>(records.size()));
+            found->AppendItems(records.data(), static_cast<u32>(records.size()), true);
+        }
+        CloseLine(line, ListTraits<Search>::kAction, found.get());
+        return true;
+    }
 }
 
 template class PNode_Field_List<EListSearch::kValues>;

@@ -49,9 +49,14 @@ public:
 
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    // A short list of values over an indexed field answers from the index's lists of the keys.
+    bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) override;
 
     const smart_ptr<LeafValueList>& get_Values() const noexcept { return mValues; }
     const smart_ptr<RangeList>& get_Ranges() const noexcept { return mRanges; }
+
+    // The most values that are looked up key by key.
+    static constexpr u32 kKeysLookedUpOneByOne = 16;
 
 private:
     ~PNode_Field_List() override = default;

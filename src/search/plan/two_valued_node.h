@@ -21,6 +21,9 @@ public:
         return mInner->Execute(std::move(selection), std::move(explain));
     }
     smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
+    bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) override {
+        return mInner->ExecuteAsArraySet(found, explain);
+    }
     bool IsIndexed() override { return mInner->IsIndexed(); }
 
     const smart_ptr<PNode>& get_Inner() const noexcept { return mInner; }

@@ -12,7 +12,7 @@ smart_ptr<Node_Explain> PNode_Field::OpenLine(const smart_ptr<Node_Explain>& exp
     return line;
 }
 
-void PNode_Field::CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result) {
+void PNode_Field::CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const Set* result) {
     CloseExplainLine(line, action, result);
 }
 
@@ -31,17 +31,31 @@ void PNode_Field_ValueOf<Not>::DumpSelf(I_OStream& stream) {
 }
 
 template <bool Not>
+void PNode_Field_ValueOf<Not>::CloseValueLine(const smart_ptr<Node_Explain>& line, const Set* result) const {
+    if (!line) return;
+    const std::string text = Not ? std::string("FindNotValue") : "FindValue(" + mValue->get_String(-1).toUTF8() + ")";
+    CloseLine(line, text.c_str(), result);
+}
+
+template <bool Not>
 smart_ptr<BitSet> PNode_Field_ValueOf<Not>::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
     const smart_ptr<Node_Explain> line = OpenLine(explain);
     smart_ptr<I_Value> value = mValue->Clone(true);
     smart_ptr<BitSet> result =
         Not ? mField->FindNotValue(value, selection, false) : mField->FindValue(value, selection, false);
-    if (line) {
-        const std::string text =
-            Not ? std::string("FindNotValue") : "FindValue(" + mValue->get_String(-1).toUTF8() + ")";
-        CloseLine(line, text.c_str(), result);
-    }
+    CloseValueLine(line, result.get());
     return result;
+}
+
+template <bool Not>
+bool PNode_Field_ValueOf<Not>::ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) {
+    // The index holds the records of one key in a list of their own; the other values are the
+    // table's to tell, record by record or range by range.
+    if (Not || !mField->get_Indexed()) return false;
+    const smart_ptr<Node_Explain> line = OpenLine(explain);
+    found = mField->FindValueAsArraySet(mValue->Clone(true), nullptr, ArraySet::kNoLimit, false);
+    CloseValueLine(line, found.get());
+    return true;
 }
 
 template class PNode_Field_ValueOf<false>;

@@ -15,10 +15,13 @@ public:
         : PNode_Field(plan, std::move(field)), mValue(std::move(value)) {}
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    // `field = value` over an indexed field answers from the index's list of the key.
+    bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) override;
     const smart_ptr<I_Value>& get_Value() const noexcept { return mValue; }
 
 private:
     ~PNode_Field_ValueOf() override = default;
+    void CloseValueLine(const smart_ptr<Node_Explain>& line, const Set* result) const;
     smart_ptr<I_Value> mValue;
 };
 

@@ -1,5 +1,7 @@
 #include "sql/cursor/cursor.h"
 
+#include <algorithm>
+
 #include "exchange/text/exchange.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -32,6 +34,25 @@ LockMode LockModeOf(u32 lockOption) {
 bool IsDerived(const I_TableEx& table) {
     const smart_ptr<I_TableStorage> storage = table.get_Storage();
     return storage && storage->get_TableKind() == kTableDerived;
+}
+
+// The records that a lock of `result` covers, in ascending order. A selection that holds few of
+// the table's records and ascends is handed over as it is, so that locking the rows of a look-up
+// makes no set of the table's size; any other result locks every record it shows.
+smart_ptr<Set> RecordsToLock(I_TableEx& result) {
+    // An ArraySet takes 32 bits a record, a BitSet one bit a record slot.
+    constexpr u32 kBitsOfAnItem = 32;
+    if (auto* indirect = dynamic_cast<Table_Indirect*>(&result)) {
+        const u64 rows = indirect->get_RecordCount();
+        if (rows * kBitsOfAnItem < indirect->get_PhysicalRecordCount()) {
+            const smart_ptr<ArraySet> selection = indirect->get_Selection();
+            const bool ascends =
+                selection && std::adjacent_find(selection->begin(), selection->end(),
+                                                [](RecID a, RecID b) { return a >= b; }) == selection->end();
+            if (ascends) return selection;
+        }
+    }
+    return result.SelectAllRecords();
 }
 
 }  // namespace
@@ -158,7 +179,7 @@ void Cursor::LockResultRecords() {
     if (mLockCommand || mLockManager == nullptr || !mResult) return;
     // An indirect result locks the original's records of its selection, any other table all
     // of its records.
-    const smart_ptr<BitSet> records = mResult->SelectAllRecords();
+    const smart_ptr<Set> records = RecordsToLock(*mResult);
     if (!records || records->get_IsEmpty()) return;
     auto* table = dynamic_cast<I_RecordTable*>(mResult.get());
     if (table == nullptr) return;

@@ -89,6 +89,24 @@ smart_ptr<BitSet> SelectRecords(const smart_ptr<I_TableEx>& table, const smart_p
     return query->Execute(explain);
 }
 
+// The records of `table` that `where` (null: all) and `having` (null: no HAVING) select, for a
+// selection of one table. Without HAVING the search may answer with an ArraySet, so that a
+// look-up of one key makes no set of the table's size.
+smart_ptr<Set> SelectWhereHaving(const smart_ptr<I_TableEx>& table, const smart_ptr<I_ENode>& where,
+                                 const smart_ptr<I_ENode>& having, const smart_ptr<Node_Explain>& explain) {
+    if (!having) {
+        if (!where) return table->SelectAllRecords();
+        smart_ptr<Query> query(new Query(smart_ptr<I_Table>(table.get()), where, true));
+        return query->ExecuteAsSet(explain);
+    }
+    smart_ptr<BitSet> records = SelectRecords(table, where, explain);
+    if (!records) return nullptr;
+    const smart_ptr<BitSet> kept = SelectRecords(table, having, explain);
+    if (!kept) return nullptr;
+    records->Intersection(*kept);
+    return records;
+}
+
 // The grouped table of one run: the selection's records in groups of equal GROUP BY values,
 // or all of them as one group, with the select list's columns.
 // The rows of a selection of one table, as the grouping reads them.
@@ -160,11 +178,16 @@ smart_ptr<Table_Indirect> ShowAll(const smart_ptr<I_TableEx>& table) {
 
 }  // namespace
 
-void PutSelection(Table_Indirect& table, smart_ptr<BitSet> records) {
-    if (!records) records = smart_ptr<BitSet>(new BitSet(0));
+void PutSelection(Table_Indirect& table, const smart_ptr<Set>& records) {
     auto* storage = dynamic_cast<TableStorage_Indirect*>(table.get_Storage().get());
     if (storage == nullptr) throw xInternalError(0x99513, "A result table without a selection storage");
-    storage->put_BitSet(records);
+    // An ArraySet from a search ascends already; a BitSet is walked into one.
+    if (auto* found = dynamic_cast<ArraySet*>(records.get()))
+        storage->put_ArraySet(smart_ptr<ArraySet>(found));
+    else if (auto* bits = dynamic_cast<BitSet*>(records.get()))
+        storage->put_BitSet(smart_ptr<BitSet>(bits));
+    else
+        storage->put_BitSet(smart_ptr<BitSet>(new BitSet(0)));
     table.FirstRecord();
 }
 
@@ -344,9 +367,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSelection(SqlEnvironment& env, sm
     smart_ptr<Table_Indirect> derived = Table_Indirect::Make(table, String(), 0, kTableStorageArraySet, nullptr);
     mSelectList->AddColumnsTo(*derived, env);
     if (env.viewColumnNames && env.viewColumnNames->HasColumnNames()) env.viewColumnNames->CheckAllColumnNamesUsed();
-    smart_ptr<BitSet> records = SelectRecords(table, mWhere, explain);
-    if (mHaving && !mGroupBy && records) records->Intersection(*SelectRecords(table, mHaving, explain));
-    PutSelection(*derived, std::move(records));
+    PutSelection(*derived, SelectWhereHaving(table, mWhere, mGroupBy ? nullptr : mHaving, explain));
     return derived;
 }
 
@@ -495,9 +516,7 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         mSelectList->AddColumnsTo(*selection, own);
         if (own.viewColumnNames && own.viewColumnNames->HasColumnNames())
             own.viewColumnNames->CheckAllColumnNamesUsed();
-        smart_ptr<BitSet> records = SelectRecords(rows, where.get(), child ? child : explain);
-        if (having.get() && records) records->Intersection(*SelectRecords(rows, having.get(), child ? child : explain));
-        PutSelection(*selection, std::move(records));
+        PutSelection(*selection, SelectWhereHaving(rows, where.get(), having.get(), child ? child : explain));
         smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
         EndStep(child, *result);
         const smart_ptr<SortOrder> order = BindLateSortOrder(env, own);

@@ -108,8 +108,9 @@ private:
     std::vector<smart_ptr<I_ENode>> mLateSortKeys;
 };
 
-// Makes `records` (null for none) the rows of a result table, in RecID order.
-void PutSelection(Table_Indirect& table, smart_ptr<BitSet> records);
+// Makes `records` (null for none) the rows of a result table, in RecID order: a BitSet, or an
+// ArraySet that ascends.
+void PutSelection(Table_Indirect& table, const smart_ptr<Set>& records);
 
 // The tables one run of a query made, dropped from their database unless the run hands them
 // to its cursor.

@@ -121,6 +121,15 @@ protected:
         outcome.explained = explained.text;
         // The same plan runs again, and without an explain node, to the same records.
         EXPECT_EQ(Items(smart_ptr<Set>(plan->get_Root()->Execute(selection, nullptr))), outcome.found);
+        // Over all records, the answer as a set of either kind is the same, and so is the DO
+        // text of its explain line.
+        if (!selection) {
+            const smart_ptr<Node_Explain> again = new Node_Explain;
+            EXPECT_EQ(Items(plan->ExecuteAsSet(again)), outcome.found) << outcome.plan;
+            if (const ArrayOfSmartPtrs<Node_Explain>* lines = again->get_Children()) {
+                EXPECT_EQ(lines->get_Item(1)->action.toUTF8(), outcome.action) << outcome.plan;
+            }
+        }
         return outcome;
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "search/predicates/comparisons.h"
@@ -111,11 +112,68 @@ TEST_F(PlannedModelTest, PlannedUnindexedAndEvaluatedSearchesAgree) {
             smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(model), condition, false);
             ASSERT_EQ(ItemsOf(query->Execute(nullptr)), expected) << round << "\n"
                                                                   << DumpOf(*query->get_Plan()->get_Root());
-            // Planned again, the same tree gives the same records.
+            // Planned again, the same tree gives the same records, as a set of either kind.
             query->put_Expression(condition);
             ASSERT_EQ(ItemsOf(query->Execute(nullptr)), expected) << round;
+            ASSERT_EQ(Items(query->ExecuteAsSet(nullptr)), expected) << round;
         }
     }
+}
+
+// `column = constant` and `column IN (a few constants)` over an index answer with the index's
+// lists of the keys, in ascending RecID order, while the other searches answer with a BitSet:
+// both find what evaluation finds, after records have moved from key to key too.
+TEST_F(PlannedModelTest, KeysOfAnIndexAnswerWithAnAscendingList) {
+    const auto in = [&](bool withIndex, std::initializer_list<smart_ptr<I_ENode>> items) -> smart_ptr<I_ENode> {
+        smart_ptr<ArrayOfSmartPtrs<I_ENode>> values = new ArrayOfSmartPtrs<I_ENode>();
+        for (const smart_ptr<I_ENode>& item : items) values->AddItem(item);
+        return make_counted<ENode_Pred_In>(Column(0, withIndex), values, false);
+    };
+    const auto check = [&](const char* when) {
+        const std::function<smart_ptr<I_ENode>(bool)> conditions[] = {
+            [&](bool index) { return Cmp(kPredEqual, Column(0, index), Int(0)); },
+            [&](bool index) { return Cmp(kPredEqual, Column(0, index), Int(3)); },
+            [&](bool index) { return Cmp(kPredEqual, Column(0, index), Int(5)); },
+            [&](bool index) { return Cmp(kPredEqual, Column(0, index), Int(kValues)); },
+            [&](bool index) { return Cmp(kPredEqual, Column(0, index), Dbl(2.5)); },
+            [&](bool index) { return Cmp(kPredEqual, Column(0, index), Int(-1)); },
+            [&](bool index) {
+                return in(index, {Int(4), Int(1)});
+            },
+            [&](bool index) {
+                return in(index, {Int(2), Int(2), Int(5), Int(0)});
+            },
+            [&](bool index) {
+                return in(index, {Dbl(2.5), Int(3), Int(kValues)});
+            },
+            [&](bool index) {
+                return in(index, {Int(kValues), Int(-1)});
+            },
+        };
+        for (u32 c = 0; c < std::size(conditions); ++c) {
+            for (const bool withIndex : {true, false}) {
+                const smart_ptr<I_ENode> condition = conditions[c](withIndex);
+                smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(model), condition, false);
+                const smart_ptr<Set> found = query->ExecuteAsSet(nullptr);
+                const RecIDs expected = EvaluatedOn(condition);
+                EXPECT_EQ(Items(found), expected) << when << " " << withIndex << " " << c;
+                if (found) {
+                    EXPECT_EQ(dynamic_cast<ArraySet*>(found.get()) != nullptr, withIndex) << when << " " << c;
+                }
+            }
+        }
+    };
+    check("as filled");
+    // Records move to other keys, from the last to the first, so that each key's list of the
+    // index takes them in another order than their RecIDs.
+    for (i64 n = kRecords; n >= 1; n -= 3) {
+        const RecID rec = RecID(n);
+        if (!model->IsRecordExists(rec)) continue;
+        const i64 value = i64(rec % kValues);
+        Put(plain[0], rec, value);
+        Put(indexed[0], rec, value);
+    }
+    check("after changes");
 }
 
 }  // namespace

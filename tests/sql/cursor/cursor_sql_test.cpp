@@ -85,6 +85,21 @@ TEST_F(CursorThroughSql, LockingCursorsMeetOnCommonRowsOnly) {
     EXPECT_NE(Select("SELECT n FROM t WHERE n > 15", 2, 3), nullptr);
 }
 
+// A look-up of a few rows of a larger table locks those rows only, as a wide selection does.
+TEST_F(CursorThroughSql, LockingCursorsOfLookUpsMeetOnCommonRowsOnly) {
+    Run("CREATE TABLE big (k LONG)");
+    Run("CREATE INDEX big_k ON big (k)");
+    for (int k = 1; k <= 200; ++k) Run("INSERT INTO big VALUES (" + std::to_string(k % 100) + ")");
+    smart_ptr<I_Cursor> holder = Select("SELECT k FROM big WHERE k = 50", 2, 3);
+    ASSERT_EQ(holder->get_RecordCount(), 2u);
+    EXPECT_EQ(CodeOf([&] { Select("SELECT k FROM big WHERE k = 50", 2, 3); }), kor::err::kRecordLocked);
+    EXPECT_EQ(CodeOf([&] { Select("SELECT k FROM big WHERE k > 40", 2, 3); }), kor::err::kRecordLocked);
+    EXPECT_NE(Select("SELECT k FROM big WHERE k = 51", 2, 3), nullptr);
+    EXPECT_NE(Select("SELECT k FROM big WHERE k < 50", 2, 3), nullptr);
+    holder = nullptr;
+    EXPECT_NE(Select("SELECT k FROM big WHERE k > 40", 2, 3), nullptr);
+}
+
 TEST_F(CursorThroughSql, LiveCursorKeepsItsTableFromBeingDropped) {
     smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t");
     EXPECT_EQ(CodeOf([&] { Run("DROP TABLE t"); }), 0x70508u);
