@@ -5,7 +5,7 @@
 #include "kor/engine.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
-#include "kshared/sets/set.h"
+#include "kshared/sets/bit_set.h"
 
 namespace kor {
 
@@ -30,16 +30,16 @@ void ThrowOutIndex(I_FieldEx& field) {
 }
 
 template <class Step>
-void ForEachPosition(I_TableEx& table, const smart_ptr<Set>& fields, Step step) {
+void ForEachPosition(I_TableEx& table, const BitSet* fields, Step step) {
     if (!fields) {
         const u16 count = table.get_FieldCount();
         for (u16 p = 1; p <= count; ++p)
             if (smart_ptr<I_FieldEx> field = table.get_FieldEx(p)) step(*field);
         return;
     }
-    smart_ptr<SetIterator> it = fields->get_Iterator();
-    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem()))
-        if (smart_ptr<I_FieldEx> field = table.get_FieldEx(p)) step(*field);
+    fields->ForEach_1_Bit([&](RecID p) {
+        if (smart_ptr<I_FieldEx> field = table.get_FieldEx(u16(p))) step(*field);
+    });
 }
 
 }  // namespace
@@ -97,12 +97,12 @@ void DeleteRecordFromIndex(I_FieldEx& field, RecID rec, bool updating, bool main
     }
 }
 
-void AddRecordToIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields) {
+void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields) {
     const bool maintenance = table.get_IndexMaintenance();
     ForEachPosition(table, fields, [&](I_FieldEx& field) { AddRecordToIndex(field, rec, maintenance); });
 }
 
-void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields, bool updating) {
+void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating) {
     const bool maintenance = table.get_IndexMaintenance();
     ForEachPosition(table, fields, [&](I_FieldEx& field) { DeleteRecordFromIndex(field, rec, updating, maintenance); });
 }

@@ -413,6 +413,10 @@ private:
     bool mAcceptConstraints = true;
     ArrayOfSmartPtrs<I_Link> mLinks;
     ArrayOfSmartPtrs<I_FieldEx> mCalculatedFields;  // in the order they were added
+    // The fields of a read of some positions, refilled by each read and emptied after it, so
+    // that a walk reading a few fields of many records allocates no list per record.
+    smart_ptr<FieldExList> mPartialRead;
+    bool mPartialReadBusy = false;
     String mName;
     i32 mID;
     u32 mBusy = 0;
