@@ -148,15 +148,16 @@ void Table::DeleteRecordRow(RecID rec) {
     if (!IsRecordExists(target)) return;
 
     CheckConstraintsBeforeDelete(target);
-    const RecID next = DeleteRecordCore(target);
+    const RecID next = DeleteRecordCore(target, nullptr);
     Fire(kTriggerOnDelete, kTriggerAfter, true);
     mRecord->put_RecID(next);
     if (next != 0) mRecord->ReadRecord(nullptr);
 }
 
-RecID Table::DeleteRecordCore(RecID rec) {
-    GoToRecord(rec);
-    {
+RecID Table::DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load) {
+    put_RecID(rec, load);
+    // The mark only tells the cascades of links that the record is on its way out.
+    if (mLinks.get_Count() != 0) {
         RecordDeletionScope deleting(*this, rec);
         CascadeDeletion(rec);
     }

@@ -93,11 +93,32 @@ void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
         return;
     }
     CheckRecordsDeletion(*records);
+    const smart_ptr<BitSet> load = FieldsReadForDeletion();
+    // The fields end unchanged, as a read of the whole record would leave them.
+    if (load && !records->get_IsEmpty())
+        for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->put_IsChanged(false);
     ForEachItemDown(*records, [&](RecID rec) {
         // A cascade of a record deleted before may have taken this one already.
-        if (IsRecordExists(rec)) DeleteRecordCore(rec);
+        if (IsRecordExists(rec)) DeleteRecordCore(rec, load);
     });
     mRecord->put_RecID(0);
+}
+
+smart_ptr<BitSet> Table::FieldsReadForDeletion() {
+    if (mLinks.get_Count() != 0 || mCalculatedFields.get_Count() != 0) return nullptr;
+    const u16 count = get_FieldCount();
+    const bool maintenance = mIndexMaintenance;
+    smart_ptr<BitSet> load(new BitSet(count));
+    for (u16 p = 1; p <= count; ++p) {
+        const smart_ptr<I_FieldEx> field = get_FieldEx(p);
+        const VALUE_TYPE type = field->get_Type();
+        // A number, a flag or a date is cleared in its slot alone; every other kind frees
+        // what the value refers to, from the buffer's view of it.
+        const bool inSlot = type >= kTypeBoolean && type <= kTypeDateTime;
+        if (field->get_IsMethod() || !inSlot || (maintenance ? field->get_Indexed() : field->get_Unique()))
+            load->Append(p);
+    }
+    return load;
 }
 
 void Table::DeleteAllRecords(const BitSet& all) {
