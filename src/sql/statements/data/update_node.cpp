@@ -227,15 +227,18 @@ u32 UpdateRecordByRecord(I_Table& table, const smart_ptr<BitSet>& loadFields, co
     // the record buffer and may add or delete records, which the walk must neither follow nor
     // revisit.
     std::vector<RecID> records;
-    if (selection) {
+    const auto takeBits = [&records](const BitSet& bits) {
+        records.reserve(bits.get_Count());
+        bits.ForEach_1_Bit([&](RecID rec) { records.push_back(rec); });
+    };
+    if (const auto* bits = dynamic_cast<const BitSet*>(selection.get())) {
+        takeBits(*bits);
+    } else if (selection) {
         records.reserve(selection->get_Count());
         const smart_ptr<SetIterator> it = selection->get_Iterator();
         for (bool on = it->First(); on; on = it->Next()) records.push_back(it->get_Item());
-    } else {
-        if (const smart_ptr<BitSet> all = table.SelectAllRecords()) {
-            records.reserve(all->get_Count());
-            all->ForEach_1_Bit([&](u32 rec) { records.push_back(rec); });
-        }
+    } else if (const smart_ptr<BitSet> all = table.SelectAllRecords()) {
+        takeBits(*all);
     }
     if (records.empty()) return 0;
     RecordRewriter rewriter(columns, values);
