@@ -11,10 +11,6 @@ namespace kor {
 
 namespace {
 
-bool TakesPart(const I_Field& field, bool maintenance) {
-    return maintenance ? field.get_Indexed() : field.get_Unique();
-}
-
 // The field's index, built from the stored values when it was missing; `built` tells which.
 smart_ptr<I_Index> IndexOf(I_FieldEx& field, bool& built) {
     smart_ptr<I_FldStorage> storage = field.get_Storage();
@@ -44,6 +40,10 @@ void ForEachPosition(I_TableEx& table, const BitSet* fields, Step step) {
 
 }  // namespace
 
+bool TakesPartInIndex(const I_Field& field, bool maintenance) {
+    return maintenance ? field.get_Indexed() : field.get_Unique();
+}
+
 void LogIndexError(const char* place, const I_Field& field, RecID rec, const xException* error) {
     String text(".");
     text += field.get_Name();
@@ -57,7 +57,7 @@ void LogIndexError(const char* place, const I_Field& field, RecID rec, const xEx
 }
 
 void AddRecordToIndex(I_FieldEx& field, RecID rec, bool maintenance) {
-    if (!TakesPart(field, maintenance)) return;
+    if (!TakesPartInIndex(field, maintenance)) return;
     try {
         bool built = false;
         smart_ptr<I_Index> index = IndexOf(field, built);
@@ -76,7 +76,7 @@ void AddRecordToIndex(I_FieldEx& field, RecID rec, bool maintenance) {
 }
 
 void DeleteRecordFromIndex(I_FieldEx& field, RecID rec, bool updating, bool maintenance) {
-    if (!TakesPart(field, maintenance)) return;
+    if (!TakesPartInIndex(field, maintenance)) return;
     try {
         bool built = false;
         if (!IndexOf(field, built)) return;

@@ -23,6 +23,10 @@ void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields);
 // they remember; otherwise by their current values.
 void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating);
 
+// The field's index follows its record writes: with `maintenance` when it is indexed, and
+// without only when it is unique.
+bool TakesPartInIndex(const I_Field& field, bool maintenance);
+
 void AddRecordToIndex(I_FieldEx& field, RecID rec, bool maintenance);
 void DeleteRecordFromIndex(I_FieldEx& field, RecID rec, bool updating, bool maintenance);
 

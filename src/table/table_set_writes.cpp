@@ -115,8 +115,7 @@ smart_ptr<BitSet> Table::FieldsReadForDeletion() {
         // A number, a flag or a date is cleared in its slot alone; every other kind frees
         // what the value refers to, from the buffer's view of it.
         const bool inSlot = type >= kTypeBoolean && type <= kTypeDateTime;
-        if (field->get_IsMethod() || !inSlot || (maintenance ? field->get_Indexed() : field->get_Unique()))
-            load->Append(p);
+        if (field->get_IsMethod() || !inSlot || TakesPartInIndex(*field, maintenance)) load->Append(p);
     }
     return load;
 }
@@ -197,8 +196,7 @@ void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
     std::vector<smart_ptr<I_FieldEx>> calculated;
     changed->ForEach_1_Bit([&](u32 p) {
         smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
-        if (field->get_IsMethod() && (maintenance ? field->get_Indexed() : field->get_Unique()))
-            calculated.push_back(field);
+        if (field->get_IsMethod() && TakesPartInIndex(*field, maintenance)) calculated.push_back(field);
     });
     for (const smart_ptr<I_FieldEx>& field : calculated)
         ForEachItem(*records, [&](RecID rec) { DeleteRecordFromIndex(*field, rec, false, maintenance); });
