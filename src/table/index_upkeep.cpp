@@ -5,15 +5,11 @@
 #include "kor/engine.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
-#include "kshared/sets/set.h"
+#include "kshared/sets/bit_set.h"
 
 namespace kor {
 
 namespace {
-
-bool TakesPart(const I_Field& field, bool maintenance) {
-    return maintenance ? field.get_Indexed() : field.get_Unique();
-}
 
 // The field's index, built from the stored values when it was missing; `built` tells which.
 smart_ptr<I_Index> IndexOf(I_FieldEx& field, bool& built) {
@@ -30,19 +26,23 @@ void ThrowOutIndex(I_FieldEx& field) {
 }
 
 template <class Step>
-void ForEachPosition(I_TableEx& table, const smart_ptr<Set>& fields, Step step) {
+void ForEachPosition(I_TableEx& table, const BitSet* fields, Step step) {
     if (!fields) {
         const u16 count = table.get_FieldCount();
         for (u16 p = 1; p <= count; ++p)
             if (smart_ptr<I_FieldEx> field = table.get_FieldEx(p)) step(*field);
         return;
     }
-    smart_ptr<SetIterator> it = fields->get_Iterator();
-    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem()))
-        if (smart_ptr<I_FieldEx> field = table.get_FieldEx(p)) step(*field);
+    fields->ForEach_1_Bit([&](RecID p) {
+        if (smart_ptr<I_FieldEx> field = table.get_FieldEx(u16(p))) step(*field);
+    });
 }
 
 }  // namespace
+
+bool TakesPartInIndex(const I_Field& field, bool maintenance) {
+    return maintenance ? field.get_Indexed() : field.get_Unique();
+}
 
 void LogIndexError(const char* place, const I_Field& field, RecID rec, const xException* error) {
     String text(".");
@@ -57,7 +57,7 @@ void LogIndexError(const char* place, const I_Field& field, RecID rec, const xEx
 }
 
 void AddRecordToIndex(I_FieldEx& field, RecID rec, bool maintenance) {
-    if (!TakesPart(field, maintenance)) return;
+    if (!TakesPartInIndex(field, maintenance)) return;
     try {
         bool built = false;
         smart_ptr<I_Index> index = IndexOf(field, built);
@@ -76,7 +76,7 @@ void AddRecordToIndex(I_FieldEx& field, RecID rec, bool maintenance) {
 }
 
 void DeleteRecordFromIndex(I_FieldEx& field, RecID rec, bool updating, bool maintenance) {
-    if (!TakesPart(field, maintenance)) return;
+    if (!TakesPartInIndex(field, maintenance)) return;
     try {
         bool built = false;
         if (!IndexOf(field, built)) return;
@@ -97,12 +97,12 @@ void DeleteRecordFromIndex(I_FieldEx& field, RecID rec, bool updating, bool main
     }
 }
 
-void AddRecordToIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields) {
+void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields) {
     const bool maintenance = table.get_IndexMaintenance();
     ForEachPosition(table, fields, [&](I_FieldEx& field) { AddRecordToIndex(field, rec, maintenance); });
 }
 
-void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields, bool updating) {
+void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating) {
     const bool maintenance = table.get_IndexMaintenance();
     ForEachPosition(table, fields, [&](I_FieldEx& field) { DeleteRecordFromIndex(field, rec, updating, maintenance); });
 }

@@ -2,6 +2,7 @@
 
 #include "kor/table.h"
 #include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
 
 namespace kor {
 
@@ -17,10 +18,14 @@ namespace kor {
 // record that is stored already is then in the index once and is not entered a second time.
 //
 // `fields` holds user positions; null stands for every user field.
-void AddRecordToIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields);
+void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields);
 // `updating`: the record is rewritten next, and the fields leave the index by the old values
 // they remember; otherwise by their current values.
-void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const smart_ptr<Set>& fields, bool updating);
+void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating);
+
+// The field's index follows its record writes: with `maintenance` when it is indexed, and
+// without only when it is unique.
+bool TakesPartInIndex(const I_Field& field, bool maintenance);
 
 void AddRecordToIndex(I_FieldEx& field, RecID rec, bool maintenance);
 void DeleteRecordFromIndex(I_FieldEx& field, RecID rec, bool updating, bool maintenance);

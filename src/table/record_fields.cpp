@@ -11,18 +11,6 @@ namespace kor {
 
 namespace {
 
-template <class Step>
-void ForEachPosition(const Set& fields, Step step) {
-    smart_ptr<SetIterator> it = fields.get_Iterator();
-    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem())) step(p);
-}
-
-smart_ptr<I_FieldEx> FieldAt(I_Table& table, u16 position) {
-    smart_ptr<I_Field> field = table.get_Field(position);
-    auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
-    return smart_ptr<I_FieldEx>(ex);
-}
-
 u32 SlotsOf(const I_Field& field) {
     smart_ptr<I_Table> table = field.get_Table();
     return table ? table->get_PhysicalRecordCount() : 0;
@@ -30,15 +18,15 @@ u32 SlotsOf(const I_Field& field) {
 
 }  // namespace
 
-void LoadRecordFields(RecID rec, const Set& fields, I_Table& table) {
-    ForEachPosition(fields, [&](u16 p) {
-        if (smart_ptr<I_FieldEx> field = FieldAt(table, p)) field->ReadRecord(rec);
+void LoadRecordFields(RecID rec, const BitSet& fields, I_TableEx& table) {
+    fields.ForEach_1_Bit([&](RecID p) {
+        if (smart_ptr<I_FieldEx> field = table.get_FieldEx(u16(p))) field->ReadRecord(rec);
     });
 }
 
-void StoreRecordFields(RecID rec, I_Table& table, const Set& fields) {
-    ForEachPosition(fields, [&](u16 p) {
-        if (smart_ptr<I_FieldEx> field = FieldAt(table, p)) {
+void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields) {
+    fields.ForEach_1_Bit([&](RecID p) {
+        if (smart_ptr<I_FieldEx> field = table.get_FieldEx(u16(p))) {
             field->WriteRecord(rec);
             field->put_IsChanged(false);
         }

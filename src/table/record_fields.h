@@ -8,9 +8,9 @@ namespace kor {
 // positions, and finds what a record update changed.
 
 // Each field of `fields` reads its stored value of `rec`.
-void LoadRecordFields(RecID rec, const Set& fields, I_Table& table);
+void LoadRecordFields(RecID rec, const BitSet& fields, I_TableEx& table);
 // Each field of `fields` writes its current value into `rec` and loses its change mark.
-void StoreRecordFields(RecID rec, I_Table& table, const Set& fields);
+void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields);
 
 // The user fields whose values changed since they were read, or null. With `force`, every
 // marked field counts; otherwise a marked stored field must remember its old value (else

@@ -163,10 +163,24 @@ void Table::ReadRecord(const smart_ptr<BitSet>& fields) {
         mRecord->ReadRecord(nullptr);
         return;
     }
-    smart_ptr<FieldExList> list(new FieldExList);
-    smart_ptr<SetIterator> it = fields->get_Iterator();
-    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem()))
-        if (smart_ptr<I_FieldEx> field = get_FieldEx(p)) list->AddItem(field);
+    // A read that starts while another one is under way (a field's read reaching back into
+    // this table) gets a list of its own.
+    const bool reuse = !mPartialReadBusy;
+    if (reuse && !mPartialRead) mPartialRead = new FieldExList;
+    const smart_ptr<FieldExList> list = reuse ? mPartialRead : smart_ptr<FieldExList>(new FieldExList);
+    struct Done {
+        Table& table;
+        FieldExList& list;
+        bool reused;
+        ~Done() {
+            list.MakeEmpty();
+            if (reused) table.mPartialReadBusy = false;
+        }
+    } done{*this, *list, reuse};
+    mPartialReadBusy = true;
+    fields->ForEach_1_Bit([&](RecID p) {
+        if (smart_ptr<I_FieldEx> field = get_FieldEx(u16(p))) list->AddItem(field);
+    });
     mRecord->ReadRecord(list);
 }
 

@@ -300,8 +300,13 @@ public:
     void CascadeUpdate(RecID rec);
 
     // The row step of a delete, and its core, which answers the record that becomes current.
+    // The core first reads the fields `load` names into the buffer (null: every field).
     void DeleteRecordRow(RecID rec);
-    RecID DeleteRecordCore(RecID rec);
+    RecID DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load);
+    // The fields whose values a deletion of many records needs in the buffer: those that
+    // leave an index by them, and those whose stored value is more than the slot. Null (every
+    // field) when links or calculated fields may read any field of the record.
+    smart_ptr<BitSet> FieldsReadForDeletion();
     // The current record's values, of the given user positions only or (null) of all fields.
     void ReadRecord(const smart_ptr<BitSet>& fields);
 
@@ -413,6 +418,10 @@ private:
     bool mAcceptConstraints = true;
     ArrayOfSmartPtrs<I_Link> mLinks;
     ArrayOfSmartPtrs<I_FieldEx> mCalculatedFields;  // in the order they were added
+    // The fields of a read of some positions, refilled by each read and emptied after it, so
+    // that a walk reading a few fields of many records allocates no list per record.
+    smart_ptr<FieldExList> mPartialRead;
+    bool mPartialReadBusy = false;
     String mName;
     i32 mID;
     u32 mBusy = 0;

@@ -273,11 +273,14 @@ void Table::RebuildConstraintSets() {
 }
 
 smart_ptr<BitSet> Table::AffectedConstraints(const BitSet& changed) const {
-    smart_ptr<BitSet> affected(new BitSet(mConstraints.get_Count()));
+    // Asked for each record of an update: a change that no constraint holds costs no set.
+    smart_ptr<BitSet> affected;
     changed.ForEach_1_Bit([&](RecID f) {
-        if (f <= mFieldConstraints.size()) affected->Union(mFieldConstraints[f - 1]);
+        if (f > mFieldConstraints.size() || mFieldConstraints[f - 1].get_IsEmpty()) return;
+        if (!affected) affected = new BitSet(mConstraints.get_Count());
+        affected->Union(mFieldConstraints[f - 1]);
     });
-    return affected->get_IsEmpty() ? nullptr : affected;
+    return affected;
 }
 
 smart_ptr<BitSet> Table::FieldsOfConstraints(const BitSet& constraints) const {

@@ -35,9 +35,9 @@ void Table::RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed)
         RefreshCalculatedFields(rec);
         return;
     }
-    smart_ptr<SetIterator> it = changed.get_Iterator();
-    for (u16 p = u16(it->FirstItem()); p != 0; p = u16(it->NextItem()))
-        if (smart_ptr<I_FieldEx> field = get_FieldEx(p); field && field->get_IsMethod()) field->ReadRecord(rec);
+    changed.ForEach_1_Bit([&](RecID p) {
+        if (smart_ptr<I_FieldEx> field = get_FieldEx(u16(p)); field && field->get_IsMethod()) field->ReadRecord(rec);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,10 +118,10 @@ void Table::UpdateRecordRow(RecID rec) {
 }
 
 void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {
-    DeleteRecordFromIndexes(*this, rec, changed, true);
+    DeleteRecordFromIndexes(*this, rec, changed.get(), true);
     StoreRecordFields(rec, *this, *changed);
     RefreshCalculatedFieldsAfterUpdate(rec, *changed);
-    AddRecordToIndexes(*this, rec, changed);
+    AddRecordToIndexes(*this, rec, changed.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,15 +148,16 @@ void Table::DeleteRecordRow(RecID rec) {
     if (!IsRecordExists(target)) return;
 
     CheckConstraintsBeforeDelete(target);
-    const RecID next = DeleteRecordCore(target);
+    const RecID next = DeleteRecordCore(target, nullptr);
     Fire(kTriggerOnDelete, kTriggerAfter, true);
     mRecord->put_RecID(next);
     if (next != 0) mRecord->ReadRecord(nullptr);
 }
 
-RecID Table::DeleteRecordCore(RecID rec) {
-    GoToRecord(rec);
-    {
+RecID Table::DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load) {
+    put_RecID(rec, load);
+    // The mark only tells the cascades of links that the record is on its way out.
+    if (mLinks.get_Count() != 0) {
         RecordDeletionScope deleting(*this, rec);
         CascadeDeletion(rec);
     }

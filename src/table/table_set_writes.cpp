@@ -93,11 +93,31 @@ void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
         return;
     }
     CheckRecordsDeletion(*records);
+    const smart_ptr<BitSet> load = FieldsReadForDeletion();
+    // The fields end unchanged, as a read of the whole record would leave them.
+    if (load && !records->get_IsEmpty())
+        for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->put_IsChanged(false);
     ForEachItemDown(*records, [&](RecID rec) {
         // A cascade of a record deleted before may have taken this one already.
-        if (IsRecordExists(rec)) DeleteRecordCore(rec);
+        if (IsRecordExists(rec)) DeleteRecordCore(rec, load);
     });
     mRecord->put_RecID(0);
+}
+
+smart_ptr<BitSet> Table::FieldsReadForDeletion() {
+    if (mLinks.get_Count() != 0 || mCalculatedFields.get_Count() != 0) return nullptr;
+    const u16 count = get_FieldCount();
+    const bool maintenance = mIndexMaintenance;
+    smart_ptr<BitSet> load(new BitSet(count));
+    for (u16 p = 1; p <= count; ++p) {
+        const smart_ptr<I_FieldEx> field = get_FieldEx(p);
+        const VALUE_TYPE type = field->get_Type();
+        // A number, a flag or a date is cleared in its slot alone; every other kind frees
+        // what the value refers to, from the buffer's view of it.
+        const bool inSlot = type >= kTypeBoolean && type <= kTypeDateTime;
+        if (field->get_IsMethod() || !inSlot || TakesPartInIndex(*field, maintenance)) load->Append(p);
+    }
+    return load;
 }
 
 void Table::DeleteAllRecords(const BitSet& all) {
@@ -176,8 +196,7 @@ void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
     std::vector<smart_ptr<I_FieldEx>> calculated;
     changed->ForEach_1_Bit([&](u32 p) {
         smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
-        if (field->get_IsMethod() && (maintenance ? field->get_Indexed() : field->get_Unique()))
-            calculated.push_back(field);
+        if (field->get_IsMethod() && TakesPartInIndex(*field, maintenance)) calculated.push_back(field);
     });
     for (const smart_ptr<I_FieldEx>& field : calculated)
         ForEachItem(*records, [&](RecID rec) { DeleteRecordFromIndex(*field, rec, false, maintenance); });

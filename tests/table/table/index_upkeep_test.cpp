@@ -104,8 +104,8 @@ TEST_F(IndexUpkeep, WalksOnlyTheGivenPositions) {
     table->AddRecord();
     smart_ptr<BitSet> none(new BitSet(2)), onlyB(new BitSet(2));
     onlyB->Append(2);
-    DeleteRecordFromIndexes(*table, 1, none, false);
-    DeleteRecordFromIndexes(*table, 1, onlyB, false);
+    DeleteRecordFromIndexes(*table, 1, none.get(), false);
+    DeleteRecordFromIndexes(*table, 1, onlyB.get(), false);
     EXPECT_EQ(Indexed(*a, 1, 1), std::vector<RecID>{1});
     EXPECT_TRUE(Indexed(*b, 1, 1).empty());
 }

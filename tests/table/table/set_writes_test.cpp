@@ -39,6 +39,33 @@ TEST_F(SetWrites, DeleteAPartOfTheTableFromTheHighestRecIDDown) {
     EXPECT_TRUE(Indexed(*tag, 0, 5).empty());
 }
 
+// Without links a deletion reads only the fields that leave an index; the indexes still lose
+// exactly the deleted records, with index maintenance on and off.
+TEST_F(SetWrites, DeleteAPartOfATableWithoutLinksFromEveryIndexItTakesPartIn) {
+    for (const bool maintenance : {true, false}) {
+        SCOPED_TRACE(maintenance);
+        SetUp();
+        AddRows(6);
+        table->put_IndexMaintenance(maintenance);
+        // A change the buffer holds goes with the deletion, as after a read of a record.
+        Set(*note, 99);
+        table->DeleteRecords(Records({2, 3, 6}));
+        EXPECT_EQ(table->get_RecordCount(), 3u);
+        EXPECT_EQ(table->get_RecID(), 0u);
+        EXPECT_FALSE(note->get_IsChanged());
+        table->put_IndexMaintenance(true);
+        EXPECT_EQ(IndexSize(*key), 3u);
+        for (const i32 k : {1, 4, 5}) EXPECT_EQ(Indexed(*key, k, 6), std::vector<RecID>{RecID(k)}) << k;
+        EXPECT_EQ(Indexed(*tag, 1, 6), (std::vector<RecID>{1, 5}));
+        EXPECT_EQ(Indexed(*tag, 0, 6), std::vector<RecID>{4});
+        for (const RecID rec : {1u, 4u, 5u}) EXPECT_EQ(Stored(note, rec), i32(10 * rec)) << rec;
+        // The freed slots take new records, which the indexes find.
+        EXPECT_EQ(AddRow(20, 0, 200), 2u);
+        EXPECT_EQ(Indexed(*key, 20, 6), std::vector<RecID>{2});
+        EXPECT_EQ(Indexed(*tag, 0, 6), (std::vector<RecID>{2, 4}));
+    }
+}
+
 TEST_F(SetWrites, DeleteNothingWhenACheckRefusesOneRecord) {
     AddRows(3);
     smart_ptr<CascadeLink> link = AddLink("l");

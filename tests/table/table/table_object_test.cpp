@@ -132,6 +132,13 @@ TEST_F(TableTest, ReadsOnlyTheGivenFieldsOnAMove) {
     EXPECT_TRUE(table->FirstRecord(onlyB));
     EXPECT_EQ(Get(*a), 7);
     EXPECT_EQ(Get(*b), 2);
+    // The next move reads its own fields alone, none of the last one's.
+    Set(*b, 9);
+    smart_ptr<BitSet> onlyA(new BitSet(2));
+    onlyA->Append(1);
+    EXPECT_TRUE(table->FirstRecord(onlyA));
+    EXPECT_EQ(Get(*a), 1);
+    EXPECT_EQ(Get(*b), 9);
 }
 
 TEST_F(TableTest, CountsBusyHoldersDownToZeroAndAnswersNoLinkOutsideItsList) {

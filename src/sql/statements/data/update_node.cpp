@@ -22,40 +22,44 @@
 namespace kor::ksql {
 namespace {
 
-// What one run of a record walk writes: one value holder for each ordinary column, made once
-// and refilled for each record.
+// What one run of a record walk writes: for each assignment its field, its value and, for an
+// ordinary column, one value holder made once and refilled for each record. The statement's
+// lists hold the fields and values for the run.
 class RecordRewriter {
 public:
-    RecordRewriter(const ColumnList& columns, ValueRow& values) : mColumns(columns), mValues(values) {
+    RecordRewriter(const ColumnList& columns, ValueRow& values) {
         const u32 count = columns.get_Count();
-        mHolders.resize(count);
+        mAssignments.reserve(count);
         for (u32 i = 1; i <= count; ++i) {
             I_Field& field = *columns.get_Item(i)->get_Field();
-            if (!IsBlobKind(field.get_Type()) && !IsBinaryKind(field.get_Type()))
-                mHolders[i - 1] = field.get_Value()->Clone(false);
+            Assignment assignment{&field, values.get_Item(i), nullptr};
+            if (!IsBlobKind(field.get_Type()) && !IsBinaryKind(field.get_Type()) &&
+                assignment.value->get_SpecialTag() != kTagDefault)
+                assignment.holder = field.get_Value()->Clone(false);
+            mAssignments.push_back(std::move(assignment));
         }
     }
 
     // Assignments run left to right, each reading the record as the ones before it left it.
     void RewriteCurrent(I_TableEx& table, RecID rec) {
-        for (u32 i = 1; i <= mColumns.get_Count(); ++i) {
-            I_Field& field = *mColumns.get_Item(i)->get_Field();
-            I_ENode& value = *mValues.get_Item(i);
-            const smart_ptr<I_Value>& holder = mHolders[i - 1];
-            if (!holder || value.get_SpecialTag() == kTagDefault) {
-                WriteExpressionToField(field, value, kKeepOldValue);
+        for (const Assignment& assignment : mAssignments) {
+            if (!assignment.holder) {
+                WriteExpressionToField(*assignment.field, *assignment.value, kKeepOldValue);
                 continue;
             }
-            StringToDateTimeValue(holder, smart_ptr<I_ENode>(&value), 0);
-            field.put_Value(holder);
+            StringToDateTimeValue(assignment.holder, assignment.value, 0);
+            assignment.field->put_Value(assignment.holder);
         }
         table.UpdateRecordRow(rec);
     }
 
 private:
-    const ColumnList& mColumns;
-    ValueRow& mValues;
-    std::vector<smart_ptr<I_Value>> mHolders;
+    struct Assignment {
+        I_Field* field;  // borrowed from the column list
+        smart_ptr<I_ENode> value;
+        smart_ptr<I_Value> holder;  // null: the value is written by its kind's own way
+    };
+    std::vector<Assignment> mAssignments;
 };
 
 bool AddFieldOnce(ArrayOfSmartPtrs<I_Field>& fields, const smart_ptr<I_Field>& field) {
@@ -223,15 +227,18 @@ u32 UpdateRecordByRecord(I_Table& table, const smart_ptr<BitSet>& loadFields, co
     // the record buffer and may add or delete records, which the walk must neither follow nor
     // revisit.
     std::vector<RecID> records;
-    if (selection) {
+    const auto takeBits = [&records](const BitSet& bits) {
+        records.reserve(bits.get_Count());
+        bits.ForEach_1_Bit([&](RecID rec) { records.push_back(rec); });
+    };
+    if (const auto* bits = dynamic_cast<const BitSet*>(selection.get())) {
+        takeBits(*bits);
+    } else if (selection) {
         records.reserve(selection->get_Count());
         const smart_ptr<SetIterator> it = selection->get_Iterator();
         for (bool on = it->First(); on; on = it->Next()) records.push_back(it->get_Item());
-    } else {
-        if (const smart_ptr<BitSet> all = table.SelectAllRecords()) {
-            records.reserve(all->get_Count());
-            all->ForEach_1_Bit([&](u32 rec) { records.push_back(rec); });
-        }
+    } else if (const smart_ptr<BitSet> all = table.SelectAllRecords()) {
+        takeBits(*all);
     }
     if (records.empty()) return 0;
     RecordRewriter rewriter(columns, values);
