@@ -207,14 +207,17 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
-    if (File_Aspect_Cached* aspect = CachedAspect()) {
-        // The zeros the volume puts on the disk would not read back as zeros through the
-        // ciphers of an encrypted file; the cache takes the new pages as zeros while the old
-        // length still tells it which bytes to read.
-        if (length < mRecord.length)
-            aspect->get_Cache()->TruncatePages(aspect, length);
-        else
-            aspect->get_Cache()->GrowPages(aspect, mRecord.length, length);
+    // The zeros the volume puts on the disk would not read back as zeros through the ciphers
+    // of an encrypted file; the cache takes the new pages as zeros while the old length still
+    // tells it which bytes to read. A plain file's growth is nothing to the cache.
+    const bool shrinks = length < mRecord.length;
+    if (shrinks || mEncryptor) {
+        if (File_Aspect_Cached* aspect = CachedAspect()) {
+            if (shrinks)
+                aspect->get_Cache()->TruncatePages(aspect, length);
+            else
+                aspect->get_Cache()->GrowPages(aspect, mRecord.length, length);
+        }
     }
     mVolume->SetEmbeddedFileLength(this, length, ZeroMode::kFollowVolume, ZeroMode::kFollowVolume);
 }

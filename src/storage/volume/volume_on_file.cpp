@@ -407,22 +407,28 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     const u64 need = length == 0 ? 1 : (length - 1) / segmentSize + 1;
     if (need > kMaxSegments) ThrowVolumeFull();
     const u64 oldLength = record->length;
-    const u64 oldEnd = u64(record->segmentCount) * segmentSize;
-    const u64 freshFrom = mFile->get_Length();
-    if (need < record->segmentCount) {
-        FreeSegments(file, record->segmentCount - u32(need));
-    } else if (need > record->segmentCount) {
-        AllocateSegments(file, u32(need) - record->segmentCount, allocation);
+    const u32 oldCount = record->segmentCount;
+    const u64 oldEnd = u64(oldCount) * segmentSize;
+    // Added bytes read as zero, whatever a reused segment or a cut tail held. The rest of the
+    // file's segments is zeroed with them, once, so that later growth into them, as every
+    // append is, writes nothing to the disk: such growth only records the new length.
+    const u64 knownZeros = std::max(file->get_ZerosFrom(), oldLength);
+    const u64 zerosTo = std::min(knownZeros, oldEnd);
+    const bool zeroing = length > oldLength && (zerosTo > oldLength || need > oldCount);
+    // Segments at or past the volume's old end are fresh from the disk and need no zeros.
+    const u64 freshFrom = zeroing ? mFile->get_Length() : 0;
+    if (need < oldCount) {
+        FreeSegments(file, oldCount - u32(need));
+    } else if (need > oldCount) {
+        AllocateSegments(file, u32(need) - oldCount, allocation);
     }
     record->segmentCount = u32(need);
     record->length = length;
     if (length > oldLength) {
-        // Added bytes read as zero, whatever a reused segment or a cut tail held. The rest of
-        // the file's segments is zeroed with them, once, so that later growth into them, as
-        // every append is, writes nothing to the disk.
-        const u64 knownZeros = std::max(file->get_ZerosFrom(), oldLength);
-        ZeroFileRange(file, oldLength, std::min(knownZeros, oldEnd), freshFrom);
-        ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+        if (zeroing) {
+            ZeroFileRange(file, oldLength, zerosTo, freshFrom);
+            ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+        }
         file->put_ZerosFrom(length);
     } else {
         file->put_ZerosFrom(I_File_Embedded::kZerosUnknown);
