@@ -39,6 +39,7 @@ void FilesTableEmb_Base::MakeIterator() {
 void FilesTableEmb_Base::DropIterator() { mIterator = nullptr; }
 
 void FilesTableEmb_Base::ReadBytes(void* buffer, u64 position, u32 count) {
+    mOwner->StorePendingLengths();
     if (!mIterator) {
         File::Read(buffer, position, count);
         return;
