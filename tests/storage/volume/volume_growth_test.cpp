@@ -107,9 +107,10 @@ TEST(VolumeGrowth, EveryReaderOfTheFilesTableSeesTheLengthsOfOpenFiles) {
 TEST(VolumeGrowth, AFileThrownOutWithUnwrittenGrowthLeavesItsRecordToTheNextFile) {
     Appends appends(256);
     appends.Append({1, 2}, 4, 20);
-    appends.iterators[1] = nullptr;
+    // Closing writes the pages back, but flushes nothing: the growth is still unwritten.
     appends.files[1]->Close();
     appends.files[1]->ThrowOut();
+    appends.iterators[1] = nullptr;
     // The new file takes the freed record; the growth of the old one must not land there.
     appends.Append({3}, 2, 5);
     appends.volume->Flush();
