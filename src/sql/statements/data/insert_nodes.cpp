@@ -141,28 +141,30 @@ void Node_Insert_Columns_Source::Dump(I_OStream& stream) {
 
 // ---------------------------------------------------------------- the two ways of writing
 
+bool ValuesRowInsert::Fits(I_Table& table, const ColumnList* columns) const {
+    if (!mPrepared || TargetCount(table, columns) != mTargets) return false;
+    smart_ptr<I_Field> holder;
+    for (const Column& column : mColumns)
+        if (&TargetField(table, columns, column.element, holder) != column.target) return false;
+    return true;
+}
+
 void ValuesRowInsert::Prepare(I_Table& table, const ColumnList* columns, ValueRow& row) {
+    mPrepared = false;
+    mColumns.clear();
+    // The table may have changed under a statement without a column list.
     const u32 count = TargetCount(table, columns);
-    if (count != mTargets) {
-        // The table changed under a statement without a column list.
-        CheckWidth(row.get_Count(), count);
-        mColumns.clear();
-        mColumns.reserve(count);
-        mTargets = count;
-    }
-    size_t next = 0;
+    CheckWidth(row.get_Count(), count);
+    mColumns.reserve(count);
     smart_ptr<I_Field> holder;
     for (u32 i = 1; i <= count; ++i) {
         // DEFAULT keeps what the blank record gives the column.
         if (row.get_Item(i)->get_SpecialTag() == kTagDefault) continue;
         I_Field& field = TargetField(table, columns, i, holder);
-        if (next == mColumns.size())
-            mColumns.push_back(Column{ExpressionWriter(holder), &field, i});
-        else if (mColumns[next].target != &field || mColumns[next].element != i)
-            mColumns[next] = Column{ExpressionWriter(holder), &field, i};
-        ++next;
+        mColumns.push_back(Column{ExpressionWriter(holder), &field, i});
     }
-    mColumns.erase(mColumns.begin() + std::ptrdiff_t(next), mColumns.end());
+    mTargets = count;
+    mPrepared = true;
 }
 
 u32 ValuesRowInsert::Run(I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious) {
@@ -176,7 +178,7 @@ u32 ValuesRowInsert::Run(I_Table& table, const ColumnList* columns, ValueRow& ro
         bool& running;
         ~Done() { running = false; }
     } done{mRunning};
-    Prepare(table, columns, row);
+    if (!Fits(table, columns)) Prepare(table, columns, row);
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
     // Every value is read before the record buffer is blanked: inside a trigger the values
     // may read the very buffer (NEW) that the blank record replaces.

@@ -35,11 +35,14 @@ private:
         u32 element;      // the row's element, from 1
     };
 
-    // Fits the writers to the row's targets as they are now.
+    // Whether the writers were made for the targets as they are now.
+    bool Fits(I_Table& table, const ColumnList* columns) const;
+    // Makes the writers for the row's targets as they are now.
     void Prepare(I_Table& table, const ColumnList* columns, ValueRow& row);
 
-    std::vector<Column> mColumns;
-    u32 mTargets = 0;       // the target count the writers were made for
+    std::vector<Column> mColumns;  // the row's elements other than DEFAULT, in order
+    u32 mTargets = 0;              // the target count the writers were made for
+    bool mPrepared = false;
     bool mRunning = false;  // a value being evaluated may run the same statement again
 };
 
