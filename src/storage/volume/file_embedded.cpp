@@ -132,6 +132,15 @@ u32 File_Embedded_OnFile_Base::Write(const void* buffer, u64 position, u32 count
     return File::Write(buffer, position, count);
 }
 
+void File_Embedded_OnFile_Base::EnsureLength(u64 length) {
+    // The cache must see an encrypted file's growth, and a read-only file refuses any; every
+    // other append within the file's segments takes the volume's short path.
+    if (length > mRecord.length && mIsOpen && mVolume != nullptr && !mEncryptor && !mVolume->get_IsReadOnly() &&
+        mVolume->GrowInPlace(this, length))
+        return;
+    File::EnsureLength(length);
+}
+
 bool File_Embedded_OnFile_Base::DoGetExists() const {
     if (mRecordIndex != kNoRecord) return true;
     if (mVolume == nullptr || !mVolume->get_IsOpen()) return false;

@@ -112,6 +112,8 @@ public:
     String get_Path() const override;
     u32 Read(void* buffer, u64 position, u32 count) override;
     u32 Write(const void* buffer, u64 position, u32 count) override;
+    // An append within the file's segments only moves its length.
+    void EnsureLength(u64 length) override;
     using File::Read;
     using File::Write;
 

@@ -122,6 +122,10 @@ public:
     // leaves with its length pending has its record written first.
     void AddOpenFile(I_File_Embedded* file) { mOpenFiles.AddItem(file); }
     void RemoveOpenFile(I_File_Embedded* file);
+    // Growth of a file into its own segments, zero from its end on, as every append is: only
+    // the length changes, and the record is written before anyone reads or flushes the table.
+    // False, with nothing changed, for any other change of length.
+    bool GrowInPlace(I_File_Embedded* file, u64 length);
     // Writes the records of the files whose growth was only noted in memory. The files table
     // calls it before it reads any record and before it flushes, so that what it reads or
     // writes back is always what the files hold.
@@ -139,10 +143,6 @@ private:
     bool PrepareGrowth(I_File_Embedded* file, u64 position, u64 end);
     // After the write: zeros after `end` in a segment just added, the new length and the record.
     void FinishGrowth(I_File_Embedded* file, u64 end, bool added);
-    // Growth of a file into its own segments, zero from its end on, as every append is: only
-    // the length changes, and the record is written before anyone reads or flushes the table.
-    // False, with nothing changed, for any other change of length.
-    bool GrowInPlace(I_File_Embedded* file, u64 length);
     // Zeroes the file's bytes from .. to, except in segments that lie at or past `freshFrom`
     // of the volume file: those were added at its end during this change and are zero already.
     void ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 freshFrom);
