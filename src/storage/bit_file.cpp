@@ -47,16 +47,27 @@ bool FileOfBits::SeekBit(u32 n) {
 void FileOfBits::put_Bit(u32 n, bool value) {
     if (n == 0) return;
     const u32 index = (n - 1) >> 3;
-    const u64 needed = u64(mHeaderSize) + index + 1;
-    const u64 length = get_Length();
-    if (length < needed) {
-        Fill(length, u32(needed - length), false);
-        ForgetByte();
-    }
+    const u64 position = u64(mHeaderSize) + index;
     const u8 mask = u8(1u << ((n - 1) & 7));
-    const u8 byte = value ? u8(LoadByte(index) | mask) : u8(LoadByte(index) & ~mask);
     mCursor = n;
-    put_Pos(u64(mHeaderSize) + index);
+    const u64 length = get_Length();
+    if (length <= position) {
+        // The file grows to the byte of bit n: zeros before it, then the byte itself, whose
+        // other bits are clear.
+        if (length < position) Fill(length, u32(position - length), false);
+        const u8 byte = value ? mask : u8(0);
+        put_Pos(position);
+        WriteUChar(byte);
+        mByte = byte;
+        mByteIndex = index;
+        return;
+    }
+    const u8 old = LoadByte(index);
+    const u8 byte = value ? u8(old | mask) : u8(old & ~mask);
+    // A bit that already holds the value leaves the byte and the page as they are; adding a
+    // record that is not NULL clears a bit that is clear.
+    if (byte == old) return;
+    put_Pos(position);
     WriteUChar(byte);
     mByte = byte;
 }

@@ -132,6 +132,15 @@ u32 File_Embedded_OnFile_Base::Write(const void* buffer, u64 position, u32 count
     return File::Write(buffer, position, count);
 }
 
+void File_Embedded_OnFile_Base::EnsureLength(u64 length) {
+    // The cache must see an encrypted file's growth, and a read-only file refuses any; every
+    // other append within the file's segments takes the volume's short path.
+    if (length > mRecord.length && mIsOpen && mVolume != nullptr && !mEncryptor && !mVolume->get_IsReadOnly() &&
+        mVolume->GrowInPlace(this, length))
+        return;
+    File::EnsureLength(length);
+}
+
 bool File_Embedded_OnFile_Base::DoGetExists() const {
     if (mRecordIndex != kNoRecord) return true;
     if (mVolume == nullptr || !mVolume->get_IsOpen()) return false;
@@ -207,14 +216,17 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
-    if (File_Aspect_Cached* aspect = CachedAspect()) {
-        // The zeros the volume puts on the disk would not read back as zeros through the
-        // ciphers of an encrypted file; the cache takes the new pages as zeros while the old
-        // length still tells it which bytes to read.
-        if (length < mRecord.length)
-            aspect->get_Cache()->TruncatePages(aspect, length);
-        else
-            aspect->get_Cache()->GrowPages(aspect, mRecord.length, length);
+    // The zeros the volume puts on the disk would not read back as zeros through the ciphers
+    // of an encrypted file; the cache takes the new pages as zeros while the old length still
+    // tells it which bytes to read. A plain file's growth is nothing to the cache.
+    const bool shrinks = length < mRecord.length;
+    if (shrinks || mEncryptor) {
+        if (File_Aspect_Cached* aspect = CachedAspect()) {
+            if (shrinks)
+                aspect->get_Cache()->TruncatePages(aspect, length);
+            else
+                aspect->get_Cache()->GrowPages(aspect, mRecord.length, length);
+        }
     }
     mVolume->SetEmbeddedFileLength(this, length, ZeroMode::kFollowVolume, ZeroMode::kFollowVolume);
 }

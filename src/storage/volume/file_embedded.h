@@ -46,6 +46,11 @@ public:
     static constexpr u64 kZerosUnknown = ~u64(0);
     virtual u64 get_ZerosFrom() const = 0;
     virtual void put_ZerosFrom(u64 offset) = 0;
+    // Whether the length in the record is newer than the files table's copy: growth within the
+    // file's segments is only noted in memory, and the volume writes the record before the
+    // table is read or flushed, and when the file leaves.
+    virtual bool get_LengthPending() const = 0;
+    virtual void put_LengthPending(bool pending) = 0;
     // The `File` part's flush, when the file still has a volume and that volume is open.
     virtual void FlushIfVolumeOpen() = 0;
     // Leaves the volume's list of open files and forgets the volume.
@@ -86,6 +91,8 @@ public:
     void put_LastSegment(u32 logical, u32 segment) override;
     u64 get_ZerosFrom() const override { return mZerosFrom; }
     void put_ZerosFrom(u64 offset) override { mZerosFrom = offset; }
+    bool get_LengthPending() const override { return mLengthPending; }
+    void put_LengthPending(bool pending) override { mLengthPending = pending; }
     void FlushIfVolumeOpen() override;
     void Detach() override;
     void WriteCachedPages() override;
@@ -105,6 +112,8 @@ public:
     String get_Path() const override;
     u32 Read(void* buffer, u64 position, u32 count) override;
     u32 Write(const void* buffer, u64 position, u32 count) override;
+    // An append within the file's segments only moves its length.
+    void EnsureLength(u64 length) override;
     using File::Read;
     using File::Write;
 
@@ -142,6 +151,7 @@ protected:
     u32 mLastLogical = 0;
     u32 mLastSegment = 0;
     u64 mZerosFrom = kZerosUnknown;
+    bool mLengthPending = false;
     std::unique_ptr<SegmentNode> mTreeRoot;
     smart_ptr<I_Encryptor> mEncryptor;
     smart_ptr<I_Encryptor> mDecryptor;

@@ -39,6 +39,7 @@ void FilesTableEmb_Base::MakeIterator() {
 void FilesTableEmb_Base::DropIterator() { mIterator = nullptr; }
 
 void FilesTableEmb_Base::ReadBytes(void* buffer, u64 position, u32 count) {
+    mOwner->StorePendingLengths();
     if (!mIterator) {
         File::Read(buffer, position, count);
         return;
@@ -124,6 +125,12 @@ void FilesTableEmb_Base::LoadMirror() {
 
 void FilesTableEmb_Base::Mirror(u32 index, const FileRecord& record) {
     if (!mMirrored) return;
+    // A record that keeps its key (a file changing length, as on every append) leaves the map
+    // of keys and the free list as they are.
+    if (index < mKeys.size() && mKeys[index] == record.key) {
+        mRoots[index] = record.rootSegment;
+        return;
+    }
     if (index >= mKeys.size()) {
         for (u32 i = u32(mKeys.size()); i < index; ++i)
             if (i != 0) mFree.insert(i);

@@ -200,7 +200,33 @@ smart_ptr<I_File_Embedded> VolumeOnFile::get_OpenFile(u32 index) const {
     return smart_ptr<I_File_Embedded>(mOpenFiles.get_Item(index));
 }
 
-void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file) { mOpenFiles.RemoveItem(file); }
+void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file) {
+    if (!mPendingLengths.empty()) std::erase(mPendingLengths, file);
+    if (file->get_LengthPending()) {
+        file->put_LengthPending(false);
+        // A file flushes before it leaves, which writes its record; this is the last chance
+        // when that flush failed, and the leaving cannot report.
+        try {
+            if (mFilesTable->get_IsOpen())
+                mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
+        } catch (...) {
+            // As the failed flush before it: the file's owner was to flush while it could.
+        }
+    }
+    mOpenFiles.RemoveItem(file);
+}
+
+void VolumeOnFile::StorePendingLengths() {
+    if (mPendingLengths.empty()) return;
+    // Taken out first: writing a record may grow the table, which writes records itself.
+    const std::vector<I_File_Embedded*> pending = std::move(mPendingLengths);
+    mPendingLengths.clear();
+    for (I_File_Embedded* file : pending) {
+        if (!file->get_LengthPending()) continue;
+        file->put_LengthPending(false);
+        mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
+    }
+}
 
 // ---- segments
 
@@ -376,6 +402,8 @@ void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
     if (index == I_File_Embedded::kNoRecord) return;
     mHeader->put_FileCount(mHeader->get_FileCount() - 1);
     mHeader->Save();
+    // The freed record may be reused by another file: a pending length must not land there.
+    file->put_LengthPending(false);
     mFilesTable->FreeRecord(index);
     FileRecord* record = file->get_Record();
     FreeSegments(file, record->segmentCount);
@@ -400,29 +428,50 @@ void VolumeOnFile::ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 fr
     }
 }
 
+bool VolumeOnFile::GrowInPlace(I_File_Embedded* file, u64 length) {
+    FileRecord* record = file->get_Record();
+    const u64 oldLength = record->length;
+    if (length <= oldLength || file->get_ZerosFrom() > oldLength ||
+        length > u64(record->segmentCount) * mHeader->get_SegmentSize() || file == mFilesTable.get())
+        return false;
+    record->length = length;
+    file->put_ZerosFrom(length);
+    if (!file->get_LengthPending()) {
+        file->put_LengthPending(true);
+        mPendingLengths.push_back(file);
+    }
+    return true;
+}
+
 void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, ZeroMode allocation, ZeroMode) {
     FileRecord* record = file->get_Record();
-    if (length == record->length) return;
+    if (length == record->length || GrowInPlace(file, length)) return;
     const u32 segmentSize = mHeader->get_SegmentSize();
     const u64 need = length == 0 ? 1 : (length - 1) / segmentSize + 1;
     if (need > kMaxSegments) ThrowVolumeFull();
     const u64 oldLength = record->length;
-    const u64 oldEnd = u64(record->segmentCount) * segmentSize;
-    const u64 freshFrom = mFile->get_Length();
-    if (need < record->segmentCount) {
-        FreeSegments(file, record->segmentCount - u32(need));
-    } else if (need > record->segmentCount) {
-        AllocateSegments(file, u32(need) - record->segmentCount, allocation);
+    const u32 oldCount = record->segmentCount;
+    const u64 oldEnd = u64(oldCount) * segmentSize;
+    // Added bytes read as zero, whatever a reused segment or a cut tail held. The rest of the
+    // file's segments is zeroed with them, once, so that later growth into them, as every
+    // append is, writes nothing to the disk.
+    const u64 knownZeros = std::max(file->get_ZerosFrom(), oldLength);
+    const u64 zerosTo = std::min(knownZeros, oldEnd);
+    const bool zeroing = length > oldLength && (zerosTo > oldLength || need > oldCount);
+    // Segments at or past the volume's old end are fresh from the disk and need no zeros.
+    const u64 freshFrom = zeroing ? mFile->get_Length() : 0;
+    if (need < oldCount) {
+        FreeSegments(file, oldCount - u32(need));
+    } else if (need > oldCount) {
+        AllocateSegments(file, u32(need) - oldCount, allocation);
     }
     record->segmentCount = u32(need);
     record->length = length;
     if (length > oldLength) {
-        // Added bytes read as zero, whatever a reused segment or a cut tail held. The rest of
-        // the file's segments is zeroed with them, once, so that later growth into them, as
-        // every append is, writes nothing to the disk.
-        const u64 knownZeros = std::max(file->get_ZerosFrom(), oldLength);
-        ZeroFileRange(file, oldLength, std::min(knownZeros, oldEnd), freshFrom);
-        ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+        if (zeroing) {
+            ZeroFileRange(file, oldLength, zerosTo, freshFrom);
+            ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+        }
         file->put_ZerosFrom(length);
     } else {
         file->put_ZerosFrom(I_File_Embedded::kZerosUnknown);
@@ -504,7 +553,15 @@ u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u
     return done;
 }
 
-void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) { file->WriteCachedPages(); }
+void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) {
+    if (file == mFilesTable.get()) {
+        StorePendingLengths();
+    } else if (file->get_LengthPending()) {
+        file->put_LengthPending(false);
+        mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
+    }
+    file->WriteCachedPages();
+}
 
 void VolumeOnFile::ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) {
     const u32 n = mFilesTable->get_RecordCount();

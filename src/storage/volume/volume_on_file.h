@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"
 #include "storage/volume/file_embedded.h"
@@ -116,9 +118,18 @@ public:
     bool get_IsSwapped() const { return mHeader->get_IsSwapped(); }
     String get_PathText() const;
 
-    // Embedded file objects enter at construction and leave when they detach.
+    // Embedded file objects enter at construction and leave when they detach; a file that
+    // leaves with its length pending has its record written first.
     void AddOpenFile(I_File_Embedded* file) { mOpenFiles.AddItem(file); }
     void RemoveOpenFile(I_File_Embedded* file);
+    // Growth of a file into its own segments, zero from its end on, as every append is: only
+    // the length changes, and the record is written before anyone reads or flushes the table.
+    // False, with nothing changed, for any other change of length.
+    bool GrowInPlace(I_File_Embedded* file, u64 length);
+    // Writes the records of the files whose growth was only noted in memory. The files table
+    // calls it before it reads any record and before it flushes, so that what it reads or
+    // writes back is always what the files hold.
+    void StorePendingLengths();
 
 private:
     ~VolumeOnFile() override;
@@ -142,6 +153,7 @@ private:
     smart_ptr<I_File> mFile;
     Cache* mCache;
     ArrayOfPtrs<I_File_Embedded> mOpenFiles;
+    std::vector<I_File_Embedded*> mPendingLengths;  // open files whose record waits for their length
     bool mZeroNew = true;
     bool mZeroFreed = false;
     smart_ptr<VolumeOnFileHeader> mHeader;

@@ -310,6 +310,31 @@ TEST_F(DataStatements, OneInsertTextRunsFromItsPlanWithEachCallsValues) {
     EXPECT_EQ(nulls, 142u);
 }
 
+TEST_F(DataStatements, AnInsertPlanFollowsTheTableItWritesTo) {
+    const char* text = "INSERT INTO t VALUES (?, DEFAULT, ?, NULL)";
+    auto bound = [](i64 x) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        smart_ptr<I_Value> number = internal::CreateValue(kTypeLLong, kValueNullable);
+        number->put_LLong(x);
+        values->AddItem(number);
+        values->AddItem(internal::CreateValue(kTypeString, kValueNullable, 10));
+        return values;
+    };
+    EXPECT_EQ(Run(text, bound(5)), 1u);
+    EXPECT_EQ(Run(text, bound(6)), 1u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{5, kNull}, {6, kNull}}));
+    // A fifth column leaves the four values one short, whether the plan is kept or made again.
+    table->AddField(String("d"), kTypeLLong, kFieldNullable, nullptr);
+    u32 code = 0;
+    try {
+        Run(text, bound(7));
+    } catch (const xException& failure) {
+        code = failure.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x21501u);
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
 TEST_F(DataStatements, RefusedTargets) {
     const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
     ex->CreateView(String("v"), String("SELECT a FROM t"), nullptr, nullptr);

@@ -46,6 +46,14 @@ TEST(BitFile, KeepsBitOneInTheLowestBitOfTheFirstByteAfterTheHeader) {
     f.bits->put_Bit(1, false);
     expected[kHeader] = 0;
     EXPECT_EQ(f.Flushed(), expected);
+    // Clearing a bit past the end still grows the file to its byte, all zeros.
+    f.bits->put_Bit(40, false);
+    expected.insert(expected.end(), {0x00, 0x00});
+    EXPECT_EQ(f.Flushed(), expected);
+    f.bits->put_Bit(33, true);
+    f.bits->put_Bit(34, false);
+    expected.back() = 0x01;
+    EXPECT_EQ(f.Flushed(), expected);
 }
 
 TEST(BitFile, ResizeFillsNewBitsAndLeavesNoBitSetBeyondTheCount) {

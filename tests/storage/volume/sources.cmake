@@ -6,4 +6,5 @@ list(APPEND storage_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/volume_cache_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volume_own_caches_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volume_encryption_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_growth_test.cpp
 )

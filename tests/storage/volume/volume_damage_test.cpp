@@ -149,7 +149,9 @@ TEST(SegmentMap, ColoursThatDoNotFitTheTreeStopAShrinkingFileCleanly) {
             for (u32 left = kSegments; left-- > 0;) file->put_Length(u64(left) * kSegment);
             file->ThrowOut();
         });
-        if (code != 0) EXPECT_EQ(code, err::kSegmentTreeCorrupted) << "round " << round;
+        if (code != 0) {
+            EXPECT_EQ(code, err::kSegmentTreeCorrupted) << "round " << round;
+        }
     }
 }
 

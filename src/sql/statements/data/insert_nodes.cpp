@@ -112,7 +112,7 @@ void Node_Insert_Source::DetectBlobColumns() { mHasBlobColumns = HasBlobFields(*
 
 void Node_Insert_Source::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const ColumnList* columns = get_Columns().get();
-    env->affectedCount += mValuesRow ? InsertValuesRow(*env, *mTable, columns, *mValuesRow, mHasBlobColumns)
+    env->affectedCount += mValuesRow ? mValuesInsert.Run(*mTable, columns, *mValuesRow, mHasBlobColumns)
                                      : InsertRowsFromQuery(*env, *mTable, columns, *mSource, mHasBlobColumns);
 }
 
@@ -141,23 +141,50 @@ void Node_Insert_Columns_Source::Dump(I_OStream& stream) {
 
 // ---------------------------------------------------------------- the two ways of writing
 
-u32 InsertValuesRow(SqlEnvironment&, I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious) {
+bool ValuesRowInsert::Fits(I_Table& table, const ColumnList* columns) const {
+    if (!mPrepared || TargetCount(table, columns) != mTargets) return false;
+    smart_ptr<I_Field> holder;
+    for (const Column& column : mColumns)
+        if (&TargetField(table, columns, column.element, holder) != column.target) return false;
+    return true;
+}
+
+void ValuesRowInsert::Prepare(I_Table& table, const ColumnList* columns, ValueRow& row) {
+    mPrepared = false;
+    mColumns.clear();
+    // The table may have changed under a statement without a column list.
     const u32 count = TargetCount(table, columns);
+    CheckWidth(row.get_Count(), count);
+    mColumns.reserve(count);
+    smart_ptr<I_Field> holder;
+    for (u32 i = 1; i <= count; ++i) {
+        // DEFAULT keeps what the blank record gives the column.
+        if (row.get_Item(i)->get_SpecialTag() == kTagDefault) continue;
+        I_Field& field = TargetField(table, columns, i, holder);
+        mColumns.push_back(Column{ExpressionWriter(holder), &field, i});
+    }
+    mTargets = count;
+    mPrepared = true;
+}
+
+u32 ValuesRowInsert::Run(I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious) {
+    if (mRunning) {
+        // Evaluating a value ran this statement again: that run takes writers of its own.
+        ValuesRowInsert inner;
+        return inner.Run(table, columns, row, keepPrevious);
+    }
+    mRunning = true;
+    const struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{mRunning};
+    if (!Fits(table, columns)) Prepare(table, columns, row);
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
     // Every value is read before the record buffer is blanked: inside a trigger the values
     // may read the very buffer (NEW) that the blank record replaces.
-    std::vector<ExpressionWriter> writers;
-    writers.reserve(count);
-    smart_ptr<I_Field> holder;
-    for (u32 i = 1; i <= count; ++i) {
-        I_ENode& value = *row.get_Item(i);
-        // DEFAULT keeps what the blank record gives the column.
-        if (value.get_SpecialTag() == kTagDefault) continue;
-        TargetField(table, columns, i, holder);
-        writers.emplace_back(holder).Take(value);
-    }
+    for (Column& column : mColumns) column.writer.Take(*row.get_Item(column.element));
     table.SetBlank(kind);
-    for (ExpressionWriter& writer : writers) writer.Put(kind);
+    for (Column& column : mColumns) column.writer.Put(kind);
     table.AddRecord();
     return 1;
 }

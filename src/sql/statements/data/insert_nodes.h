@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include "expressions/fields/field_node.h"
 #include "sql/core/sql_node.h"
+#include "sql/statements/data/field_writes.h"
 
 namespace kor {
 class I_View;
@@ -14,6 +17,34 @@ using ValueRow = ArrayOfSmartPtrs<I_ENode>;
 using ValueRows = ArrayOfSmartPtrs<ValueRow>;
 // The column list of INSERT and UPDATE, in the order written.
 using ColumnList = ArrayOfSmartPtrs<ENode_Field>;
+
+// Adds records from one prepared VALUES row; a DEFAULT element leaves its column at the default
+// value. It keeps a writer for each other column, so that a statement run again, as a bound
+// INSERT is once per record, reuses them: a run allocates nothing and follows no cast. Each run
+// resolves the target fields as a new statement would, and takes new writers for any that
+// changed.
+class ValuesRowInsert {
+public:
+    // Adds one record and answers 1.
+    u32 Run(I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious);
+
+private:
+    struct Column {
+        ExpressionWriter writer;
+        I_Field* target;  // the field the writer was made for; held by the writer
+        u32 element;      // the row's element, from 1
+    };
+
+    // Whether the writers were made for the targets as they are now.
+    bool Fits(I_Table& table, const ColumnList* columns) const;
+    // Makes the writers for the row's targets as they are now.
+    void Prepare(I_Table& table, const ColumnList* columns, ValueRow& row);
+
+    std::vector<Column> mColumns;  // the row's elements other than DEFAULT, in order
+    u32 mTargets = 0;              // the target count the writers were made for
+    bool mPrepared = false;
+    bool mRunning = false;  // a value being evaluated may run the same statement again
+};
 
 // Where the records of an INSERT come from: DEFAULT VALUES, a source query filling the
 // table's user fields in their order, or a source query filling the listed columns.
@@ -64,6 +95,7 @@ protected:
 
     smart_ptr<I_SqlNode> mSource;
     smart_ptr<ValueRow> mValuesRow;
+    ValuesRowInsert mValuesInsert;
 };
 
 class Node_Insert_Columns_Source final : public Node_Insert_Source {
@@ -98,9 +130,6 @@ private:
     smart_ptr<I_View> mView;
 };
 
-// Adds one record from a prepared VALUES row; a DEFAULT element leaves its column at the
-// default value. Answers 1.
-u32 InsertValuesRow(SqlEnvironment& env, I_Table& table, const ColumnList* columns, ValueRow& row, bool keepPrevious);
 // Runs the source query and adds one record for each of its rows; answers their number.
 u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* columns, I_SqlNode& source,
                         bool keepPrevious);
