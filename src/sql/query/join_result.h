@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "kor/table.h"
+#include "kshared/base/smart_ptr.h"
+
+namespace kor {
+class SortOrder;
+class Table_Join;
+}  // namespace kor
+
+namespace kor::ksql {
+
+class Node_SelectList;
+class SqlEnvironment;
+struct JoinPlan;
+
+// Whether every column the select list shows is a column of a FROM table, so that a join
+// table can show the rows: its columns then read the stored values through the rows' RecIDs.
+bool ShowsStoredColumns(Node_SelectList& list);
+
+// The result of a join whose select list shows stored columns only: a join table over
+// `rows` (the plan's width of RecIDs a row, one per entry of `names`' FROM list), with one
+// column per shown column, sorted by `order` and cut by the statement's LIMIT and OFFSET.
+// A cursor over it reads the joined tables' current values and writes through to them.
+//
+// The table belongs to the database as a derived table; a cursor over it drops it when it
+// closes. On a failure here it is dropped before the exception leaves.
+smart_ptr<Table_Join> MakeJoinResult(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
+                                     std::vector<RecID> rows, Node_SelectList& list, const SortOrder* order);
+
+}  // namespace kor::ksql
