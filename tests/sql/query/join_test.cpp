@@ -135,6 +135,19 @@ TEST_F(JoinTest, ACursorOverAJoinReadsAndWritesTheStoredRecords) {
     EXPECT_NO_THROW(sql->SqlExecute(String("DROP TABLE pets")));
 }
 
+// A locking cursor over a join locks the joined records, so a second one meets it on them only.
+TEST_F(JoinTest, ALockingCursorOverAJoinLocksTheJoinedRecords) {
+    auto lockingSelect = [&](const char* text) { return sql->SqlSelect(String(text), 2, 3, 1); };
+    smart_ptr<I_Cursor> holder =
+        lockingSelect("SELECT name, pet FROM people JOIN pets ON id = holder WHERE pet = 'dog'");
+    ASSERT_EQ(ReadRows(holder), (Rows{"bob|dog"}));
+    EXPECT_EQ(kor::test::CodeOf([&] { lockingSelect("SELECT pet FROM pets WHERE legs = 4"); }), 0x70505u);
+    EXPECT_EQ(kor::test::CodeOf([&] { lockingSelect("SELECT name FROM people WHERE id = 2"); }), 0x70505u);
+    EXPECT_NE(lockingSelect("SELECT name FROM people WHERE id = 1"), nullptr);
+    holder = nullptr;
+    EXPECT_NE(lockingSelect("SELECT pet FROM pets WHERE legs = 4"), nullptr);
+}
+
 TEST_F(JoinTest, AWriteToTheMissingSideOfAnOuterJoinIsRefused) {
     const smart_ptr<I_Cursor> cursor =
         sql->SqlSelect(String("SELECT name, pet FROM people LEFT JOIN pets ON id = holder WHERE name = 'cy'"));
