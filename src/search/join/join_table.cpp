@@ -82,12 +82,18 @@ std::vector<std::vector<smart_ptr<I_FieldEx>>> Table_Join::ChangedColumns() {
 }
 
 void Table_Join::WriteRow(RecID row, const RecID* recs, const std::vector<std::vector<smart_ptr<I_FieldEx>>>& changed) {
-    for (u32 t = 1; t < changed.size(); ++t)
-        if (!changed[t].empty() && recs[t - 1] == 0) {
+    for (u32 t = 1; t < changed.size(); ++t) {
+        if (changed[t].empty()) continue;
+        if (recs[t - 1] == 0) {
             String position;
             position.addUInt(row);
             throw xTableError(err::kRecordNotFound, position, get_Name());
         }
+        // A table made for the query (the rows of a subquery or a view) keeps nothing written.
+        const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(&SourceTable(t));
+        const smart_ptr<I_TableStorage> storage = table ? table->get_Storage() : nullptr;
+        if (!storage || storage->get_TableKind() == kTableDerived) Refuse("Update record using join-table");
+    }
     for (u32 t = 1; t < changed.size(); ++t) {
         if (changed[t].empty()) continue;
         const RecID rec = recs[t - 1];

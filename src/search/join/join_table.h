@@ -45,8 +45,8 @@ public:
     RecID AddRecord() override { return 0; }
     // Row `row`, 0 for the current one: the changed columns of each joined table go to that
     // table's record of the row, one table after another. A changed column of a table that the
-    // row has no record of (the missing side of an outer join) is refused with 0x70504 before
-    // anything is written.
+    // row has no record of (the missing side of an outer join) is refused with 0x70504, and one
+    // of a derived table, which keeps nothing written, with 0x0A000, before anything is written.
     void UpdateRecord(RecID row) override;
     void DeleteRecord(RecID) override {}
     // Each row of the set, null for every row, takes the changed columns' values.

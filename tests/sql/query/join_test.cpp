@@ -160,6 +160,23 @@ TEST_F(JoinTest, AWriteToTheMissingSideOfAnOuterJoinIsRefused) {
     EXPECT_EQ(Select("SELECT COUNT(*) FROM pets"), (Rows{"5"}));
 }
 
+// The rows of a subquery are a copy made for the query: a column of it takes no write, while a
+// stored table beside it does.
+TEST_F(JoinTest, AColumnOfASubqueryInAJoinTakesNoWrite) {
+    const smart_ptr<I_Cursor> cursor = sql->SqlSelect(
+        String("SELECT name, s.pet FROM people JOIN (SELECT holder, pet FROM pets) AS s ON id = s.holder "
+               "WHERE s.pet = 'dog'"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"bob|dog"}));
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("pet"))->get_ValueForChange(kKeepOldValue)->put_String(String("owl"));
+    EXPECT_EQ(kor::test::CodeOf([&] { cursor->UpdateRecord(0); }), 0x0A000u);
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("name"))->get_ValueForChange(kKeepOldValue)->put_String(String("rob"));
+    cursor->UpdateRecord(0);
+    EXPECT_EQ(Select("SELECT name FROM people WHERE id = 2"), (Rows{"rob"}));
+    EXPECT_EQ(Select("SELECT pet FROM pets WHERE holder = 2"), (Rows{"dog"}));
+}
+
 // The line a step of the explain tree records: what it did and the rows it gave.
 using ExplainLine = std::pair<std::string, u32>;
 
