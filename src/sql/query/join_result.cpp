@@ -24,28 +24,6 @@ namespace kor::ksql {
 
 namespace {
 
-// Copies of up to this many rows live in RAM.
-constexpr u32 kRamCopyRows = 1000;
-
-// Drops a table of this run from its database when the run leaves its scope.
-class DropOnExit {
-public:
-    explicit DropOnExit(smart_ptr<I_TableEx> table) : mTable(std::move(table)) {}
-    DropOnExit(const DropOnExit&) = delete;
-    DropOnExit& operator=(const DropOnExit&) = delete;
-    ~DropOnExit() {
-        try {
-            if (const smart_ptr<I_Database> database = mTable->get_Database())
-                database->DropTable(smart_ptr<I_Table>(mTable.get()));
-        } catch (...) {
-            // The database drops it when it closes.
-        }
-    }
-
-private:
-    smart_ptr<I_TableEx> mTable;
-};
-
 // The field an expression element shows, or null when it computes its value.
 SelectList_Elem_Expr* AsColumn(const smart_ptr<SelectList_Elem>& element) {
     auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
@@ -120,79 +98,8 @@ public:
         }
     }
 
-    // Rows in the order's sort. The keys' values are copied, row by row, into a table of this
-    // run, and that table is sorted: ranking a stored field would index it, and so change the
-    // stored table, for a query that only reads it.
-    void Sort(const SortOrder& order) {
-        const u16 visible = mTable->get_FieldCount();
-        struct Key {
-            smart_ptr<I_FieldEx> field;
-            u32 joinIndex;
-            smart_ptr<I_Value> value;
-        };
-        std::vector<Key> keys;
-        for (const SortItem* item : order) {
-            smart_ptr<I_FieldEx> field;
-            u32 joinIndex = 0;
-            if (item->field != nullptr) {
-                field = query_interface<I_FieldEx>(item->field);
-                joinIndex = static_cast<u32>(item->fieldIndex);
-            } else {
-                const u32 position = static_cast<u32>(item->fieldIndex);
-                if (position < 1 || position > visible) {
-                    String text;
-                    text.addUInt(position);
-                    throw xFieldError(0x8050B, text);
-                }
-                const smart_ptr<I_FieldEx> column = mTable->get_FieldEx(static_cast<u16>(position));
-                field = column->get_StorageField();
-                joinIndex = column->get_JoinColumnIndex();
-            }
-            if (!field || joinIndex == 0 || joinIndex > mRows->get_Width())
-                throw xFeatureError(0x0A000, String("Order by not original-table field"));
-            keys.push_back({field, joinIndex, field->get_Value()->Clone(false)});
-        }
-        const u32 count = mRows->get_RowCount();
-        I_DatabaseEx& database = *mEnv.database;
-        const smart_ptr<I_TableEx> copy = database.CreateTableEx(
-            String(), kTableDerived, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
-        const DropOnExit drop(copy);
-        const smart_ptr<SortOrder> bound(new SortOrder);
-        u32 k = 0;
-        for (const SortItem* item : order) {
-            const Key& key = keys[k++];
-            VALUE_TYPE type = key.field->get_Type();
-            if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
-            if (type == kTypeOID) type = kTypeLLong;
-            smart_ptr<I_PropertyContainer> properties;
-            if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary) {
-                properties = new PropertyContainer;
-                properties->Add(new Prop_MaxLen(std::max<u32>(key.field->get_MaxLength(), 1)));
-            }
-            String name("k");
-            name.addUInt(k);
-            const smart_ptr<I_Field> column = copy->AddField(name, type, kFieldNullable, properties);
-            bound->AddItem(column.get(), 0, item->direction);
-        }
-        std::vector<RecID> row(mRows->get_Width());
-        for (u32 r = mRows->FirstRow(); r != 0; r = mRows->NextRow()) {
-            mRows->ReadRow(row.data());
-            copy->SetBlank(kKeepOldValue);
-            for (u16 c = 1; c <= keys.size(); ++c) {
-                Key& key = keys[c - 1];
-                const smart_ptr<I_Field> target = copy->get_Field(c);
-                const RecID rec = row[key.joinIndex - 1];
-                if (rec != 0) key.field->ReadRecValue(rec, key.value);
-                if (rec == 0 || key.value->get_IsNull())
-                    target->put_IsNull(true, kKeepOldValue);
-                else
-                    target->get_ValueForChange(kKeepOldValue)->Assign(*key.value);
-            }
-            copy->AddRecord();
-        }
-        // Record r of the copy holds the keys of row r.
-        mRows->RearrangeRows(copy->Sort(nullptr, *bound));
-    }
+    // The rows at the places `order` names, in its order.
+    void Arrange(const smart_ptr<ArraySet>& order) { mRows->RearrangeRows(order); }
 
     void Limit(u32 count, u32 offset) {
         const u32 rows = mRows->get_RowCount();
@@ -225,14 +132,14 @@ bool ShowsStoredColumns(Node_SelectList& list) {
 }
 
 smart_ptr<Table_Join> MakeJoinResult(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
-                                     std::vector<RecID> rows, Node_SelectList& list, const SortOrder* order) {
+                                     std::vector<RecID> rows, Node_SelectList& list, const smart_ptr<ArraySet>& order) {
     JoinResultBuilder builder(env, names, plan);
     builder.Make(plan, std::move(rows));
     builder.AddColumns(list);
-    if (!env.setOperationOperand) {
-        if (order != nullptr && !order->get_IsEmpty()) builder.Sort(*order);
-        if (env.rowLimit >= 0) builder.Limit(static_cast<u32>(env.rowLimit), env.rowOffset);
-    }
+    if (order)
+        builder.Arrange(order);
+    else if (!env.setOperationOperand && env.rowLimit >= 0)
+        builder.Limit(static_cast<u32>(env.rowLimit), env.rowOffset);
     return builder.Take();
 }
 

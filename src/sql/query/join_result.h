@@ -6,7 +6,7 @@
 #include "kshared/base/smart_ptr.h"
 
 namespace kor {
-class SortOrder;
+class ArraySet;
 class Table_Join;
 }  // namespace kor
 
@@ -22,12 +22,14 @@ bool ShowsStoredColumns(Node_SelectList& list);
 
 // The result of a join whose select list shows stored columns only: a join table over
 // `rows` (the plan's width of RecIDs a row, one per entry of `names`' FROM list), with one
-// column per shown column, sorted by `order` and cut by the statement's LIMIT and OFFSET.
-// A cursor over it reads the joined tables' current values and writes through to them.
+// column per shown column. `order`, when given, names the rows to keep by their places, in
+// result order (ORDER BY, DISTINCT, LIMIT and OFFSET applied); without it the rows stay as
+// joined, cut by the statement's LIMIT and OFFSET. A cursor over the result reads the joined
+// tables' current values and writes through to them.
 //
 // The table belongs to the database as a derived table; a cursor over it drops it when it
 // closes. On a failure here it is dropped before the exception leaves.
 smart_ptr<Table_Join> MakeJoinResult(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
-                                     std::vector<RecID> rows, Node_SelectList& list, const SortOrder* order);
+                                     std::vector<RecID> rows, Node_SelectList& list, const smart_ptr<ArraySet>& order);
 
 }  // namespace kor::ksql

@@ -655,9 +655,18 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
         std::vector<RecID>().swap(rows);
         result = GroupRows(env, grouped, groupBy, work, explain);
         ApplyDistinctOrderAndLimit(env, *result, mDistinct);
-    } else if (!mDistinct && ShowsStoredColumns(*mSelectList)) {
-        // The cursor reads and writes the joined tables' records through the rows.
-        const smart_ptr<Table_Join> joined = MakeJoinResult(env, names, plan, std::move(rows), *mSelectList, sortOrder);
+    } else if (ShowsStoredColumns(*mSelectList)) {
+        // The cursor reads and writes the joined tables' records through the rows. ORDER BY and
+        // DISTINCT compare copies of the values, whose places give the rows' order; the copy
+        // goes once that order is known.
+        smart_ptr<ArraySet> order;
+        if ((sortOrder && !sortOrder->get_IsEmpty()) || mDistinct) {
+            WorkTables copies;
+            const smart_ptr<Table_Indirect> shown = OrderedCopy(env, names, rows, plan.width, sortOrder, copies);
+            order = shown->get_Selection();
+            if (!order) order = smart_ptr<ArraySet>(new ArraySet);
+        }
+        const smart_ptr<Table_Join> joined = MakeJoinResult(env, names, plan, std::move(rows), *mSelectList, order);
         smart_ptr<I_Cursor> cursor;
         try {
             cursor = MakeQueryCursor(env, smart_ptr<I_TableEx>(joined.get()));
@@ -668,30 +677,37 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
         work.HandTo(*cursor);
         return;
     } else {
-        // A sort key outside the select list becomes a column of the copy, cut off again after
-        // the sort.
-        std::vector<const SortItem*> hiddenKeys;
-        smart_ptr<SortOrder> order;
-        const u16 visible = static_cast<u16>(mSelectList->get_ColumnCount());
-        if (sortOrder) {
-            order = smart_ptr<SortOrder>(new SortOrder);
-            for (const SortItem* item : *sortOrder) {
-                if (item->field != nullptr) {
-                    hiddenKeys.push_back(item);
-                    order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
-                } else {
-                    order->AddItem(nullptr, item->fieldIndex, item->direction);
-                }
-            }
-        }
-        const smart_ptr<I_TableEx> copy = MaterializeJoin(names, rows, plan.width, *mSelectList, hiddenKeys);
-        work.Add(smart_ptr<I_Table>(copy.get()));
-        result = ShowAll(copy);
-        ApplyRunOrder(env, *result, mDistinct, order.get(), visible);
-        if (!hiddenKeys.empty()) result->RemoveLastColumns(static_cast<u32>(hiddenKeys.size()));
+        result = OrderedCopy(env, names, rows, plan.width, sortOrder, work);
     }
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, result);
     work.HandTo(*cursor);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::OrderedCopy(SqlEnvironment& env, SqlEnvironment& names,
+                                                      const std::vector<RecID>& rows, u32 width,
+                                                      const SortOrder* sortOrder, WorkTables& work) {
+    // A sort key outside the select list becomes a column of the copy, cut off again after the
+    // sort.
+    std::vector<const SortItem*> hiddenKeys;
+    smart_ptr<SortOrder> order;
+    const u16 visible = static_cast<u16>(mSelectList->get_ColumnCount());
+    if (sortOrder) {
+        order = smart_ptr<SortOrder>(new SortOrder);
+        for (const SortItem* item : *sortOrder) {
+            if (item->field != nullptr) {
+                hiddenKeys.push_back(item);
+                order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
+            } else {
+                order->AddItem(nullptr, item->fieldIndex, item->direction);
+            }
+        }
+    }
+    const smart_ptr<I_TableEx> copy = MaterializeJoin(names, rows, width, *mSelectList, hiddenKeys);
+    work.Add(smart_ptr<I_Table>(copy.get()));
+    smart_ptr<Table_Indirect> result = ShowAll(copy);
+    ApplyRunOrder(env, *result, mDistinct, order.get(), visible);
+    if (!hiddenKeys.empty()) result->RemoveLastColumns(static_cast<u32>(hiddenKeys.size()));
+    return result;
 }
 
 smart_ptr<Node_TableExpr::ExpressionList> Node_TableExpr::BindGroupBy(SqlEnvironment& env) {

@@ -136,6 +136,16 @@ TEST_F(JoinTest, ACursorOverAJoinReadsAndWritesTheStoredRecords) {
 }
 
 // A locking cursor over a join locks the joined records, so a second one meets it on them only.
+// DISTINCT and ORDER BY choose and order the rows once, by the values of that run; the rows
+// then read what the tables hold.
+TEST_F(JoinTest, ADistinctJoinReadsTheRecordsItKept) {
+    const smart_ptr<I_Cursor> cursor =
+        sql->SqlSelect(String("SELECT DISTINCT name FROM people JOIN pets ON id = holder ORDER BY name DESC"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"bob", "ann"}));
+    sql->SqlExecute(String("UPDATE people SET name = 'al' WHERE id = 1"));
+    EXPECT_EQ(ReadRows(cursor), (Rows{"bob", "al"}));
+}
+
 TEST_F(JoinTest, ALockingCursorOverAJoinLocksTheJoinedRecords) {
     auto lockingSelect = [&](const char* text) { return sql->SqlSelect(String(text), 2, 3, 1); };
     smart_ptr<I_Cursor> holder =
