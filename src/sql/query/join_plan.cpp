@@ -68,17 +68,33 @@ std::optional<FieldComparison> AsFieldComparison(const smart_ptr<I_ENode>& node)
     return c;
 }
 
-// The operands of a condition that all must hold: those of an AND, else the condition itself.
+// The operands of a condition that all must hold: those of an AND, and of an AND among them,
+// else the condition itself.
+void AddConjuncts(const smart_ptr<I_ENode>& condition, std::vector<smart_ptr<I_ENode>>& operands, u32 depth) {
+    if (KindOf(condition) != kPredAnd || depth > 10000) {
+        operands.push_back(condition);
+        return;
+    }
+    for (u32 i = 1, n = condition->get_ChildCount(); i <= n; ++i)
+        if (smart_ptr<I_ENode> operand = condition->get_Child(i)) AddConjuncts(operand, operands, depth + 1);
+}
+
 std::vector<smart_ptr<I_ENode>> Conjuncts(const smart_ptr<I_ENode>& where) {
     std::vector<smart_ptr<I_ENode>> operands;
-    if (!where) return operands;
-    if (KindOf(where) != kPredAnd) {
-        operands.push_back(where);
-        return operands;
-    }
-    for (u32 i = 1, n = where->get_ChildCount(); i <= n; ++i)
-        if (smart_ptr<I_ENode> operand = where->get_Child(i)) operands.push_back(operand);
+    if (where) AddConjuncts(where, operands, 0);
     return operands;
+}
+
+// A join condition of a list of tables stands only under AND: below an OR, a NOT or a function
+// it would be lifted out of the meaning it has there.
+void RefuseJoinConditionsIn(const smart_ptr<I_ENode>& node, u32 depth) {
+    if (depth > 10000) return;
+    for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
+        const smart_ptr<I_ENode> child = node->get_Child(i);
+        if (!child) continue;
+        if (AsFieldComparison(child)) throw xFeatureError(0x0A000, String("Not AND-type join"));
+        RefuseJoinConditionsIn(child, depth + 1);
+    }
 }
 
 // Marks the tables that an outer join fills with NULL: those below the side that loses rows.
@@ -737,10 +753,12 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
     std::vector<Link> links;
     std::vector<smart_ptr<I_ENode>> others;
     for (const smart_ptr<I_ENode>& condition : Conjuncts(where)) {
-        if (const std::optional<FieldComparison> c = AsFieldComparison(condition))
+        if (const std::optional<FieldComparison> c = AsFieldComparison(condition)) {
             links.push_back({*c, condition});
-        else
+        } else {
+            RefuseJoinConditionsIn(condition, 0);
             others.push_back(condition);
+        }
     }
     // A chain to the left: each step joins one more table to the rows so far.
     u32 current = AddLeaf(plan, positions.front());
