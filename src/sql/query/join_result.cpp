@@ -65,17 +65,8 @@ public:
         mRows = storage;
     }
 
-    // A column under `name`; two columns of one name are told apart by the later one's FROM
-    // entry, or by its place when that does not do.
-    smart_ptr<I_FieldEx> AddColumn(const smart_ptr<I_FieldEx>& field, u32 joinIndex, String name) {
-        if (mTable->get_Field(name)) {
-            if (joinIndex >= 1 && joinIndex <= mNames.tables->get_Count())
-                name = mNames.tables->get_Item(joinIndex)->get_Name() + String(".") + name;
-            if (mTable->get_Field(name)) {
-                name = String("No_name");
-                name.addUInt(mTable->get_FieldCount() + 1u);
-            }
-        }
+    smart_ptr<I_FieldEx> AddColumn(const smart_ptr<I_FieldEx>& field, u32 joinIndex, String written) {
+        const String name = JoinColumnName(*mTable, *mNames.tables, joinIndex, std::move(written));
         const smart_ptr<I_FieldEx> column = AddJoinColumn(*mTable, field, static_cast<u16>(joinIndex), mNullable);
         if (!column) throw xFeatureError(0x0A000, String("Join column of that type"));
         if (column->get_Name() != name) column->put_Name(name);
@@ -124,6 +115,16 @@ private:
 };
 
 }  // namespace
+
+String JoinColumnName(I_Table& table, const ArrayOfSmartPtrs<TableOrAlias>& from, u32 joinIndex, String name) {
+    if (!table.get_Field(name)) return name;
+    if (joinIndex >= 1 && joinIndex <= from.get_Count())
+        name = from.get_Item(joinIndex)->get_Name() + String(".") + name;
+    if (!table.get_Field(name)) return name;
+    name = String("No_name");
+    name.addUInt(table.get_FieldCount() + 1u);
+    return name;
+}
 
 bool ShowsStoredColumns(Node_SelectList& list) {
     for (const smart_ptr<SelectList_Elem>& element : list.get_Elements())

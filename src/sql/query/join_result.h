@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "expressions/environment/table_or_alias.h"
 #include "kor/table.h"
+#include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
 
 namespace kor {
@@ -15,6 +17,11 @@ namespace kor::ksql {
 class Node_SelectList;
 class SqlEnvironment;
 struct JoinPlan;
+
+// The name a column of a join's result takes in `table`: the written one, or when the table
+// has a column of that name already, the name after the column's FROM entry
+// ("people.name"), or by its place when that is taken too ("No_name" and the number).
+String JoinColumnName(I_Table& table, const ArrayOfSmartPtrs<TableOrAlias>& from, u32 joinIndex, String name);
 
 // Whether every column the select list shows is a column of a FROM table, so that a join
 // table can show the rows: its columns then read the stored values through the rows' RecIDs.

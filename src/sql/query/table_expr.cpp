@@ -533,15 +533,8 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const std::vector<RecI
         String(), kTableDerived, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
     // Two tables may show fields of one name: the later column is then named after its FROM
     // entry, or by its place when it has none.
-    auto addColumn = [&](String name, VALUE_TYPE type, u32 length, u32 joinIndex) {
-        if (copy->get_Field(name)) {
-            if (joinIndex >= 1 && joinIndex <= env.tables->get_Count())
-                name = env.tables->get_Item(joinIndex)->get_Name() + String(".") + name;
-            if (copy->get_Field(name)) {
-                name = String("No_name");
-                name.addUInt(copy->get_FieldCount() + 1u);
-            }
-        }
+    auto addColumn = [&](String written, VALUE_TYPE type, u32 length, u32 joinIndex) {
+        const String name = JoinColumnName(*copy, *env.tables, joinIndex, std::move(written));
         smart_ptr<I_PropertyContainer> properties;
         if (type == kTypeString || type == kTypeVarChar) {
             properties = new PropertyContainer;
