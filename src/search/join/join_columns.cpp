@@ -107,7 +107,10 @@ void WholeNumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& 
         size_t end = i + 1;
         while (end < recs.size() && end - i < perRun && recs[end] == recs[end - 1] + 1) ++end;
         const u32 count = static_cast<u32>(end - i);
-        mFile->Read(mBuffer.data(), u64(recs[i] - 1) * mWidth, count * mWidth);
+        const u32 bytes = count * mWidth;
+        const u32 got = mFile->Read(mBuffer.data(), u64(recs[i] - 1) * mWidth, bytes);
+        // Slots past the file's end were never written: they read as zero.
+        if (got < bytes) std::fill(mBuffer.begin() + got, mBuffer.begin() + bytes, u8{0});
         for (u32 k = 0; k < count; ++k) {
             const size_t at = i + k;
             if (nulls && nulls->Include(recs[at]))
