@@ -6,12 +6,9 @@
 
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/node.h"
-#include "index/sort/sort_order.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kshared/base/exception.h"
-#include "kshared/props/named_properties.h"
-#include "kshared/props/property_container.h"
 #include "kshared/sets/array_set.h"
 #include "search/join/join_rows.h"
 #include "search/join/join_table.h"
