@@ -54,9 +54,24 @@ public:
         }
     }
 
-    void Make(const JoinPlan& plan, std::vector<RecID> rows) {
-        smart_ptr<TableStorage_Join_Array> storage(new TableStorage_Join_Array(nullptr, plan.width));
+    // The rows, and with `values` one more place in each: the record of `values` that holds
+    // the row's computed values, record r for row r.
+    void Make(const JoinPlan& plan, std::vector<RecID> rows, const smart_ptr<I_TableEx>& values) {
+        const u32 width = plan.width + (values ? 1 : 0);
+        smart_ptr<TableStorage_Join_Array> storage(new TableStorage_Join_Array(nullptr, width));
         for (u32 p = 1; p <= plan.width; ++p) storage->AddTable(mNames.tables->get_Item(p));
+        if (values) {
+            storage->AddTable(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(values.get()), String())));
+            const size_t count = rows.size() / std::max<u32>(plan.width, 1);
+            std::vector<RecID> wider(count * width);
+            for (size_t r = 0; r < count; ++r) {
+                std::copy_n(rows.data() + r * plan.width, plan.width, wider.data() + r * width);
+                wider[r * width + plan.width] = static_cast<RecID>(r + 1);
+            }
+            rows.swap(wider);
+        }
+        mValues = values;
+        mValuesIndex = width;
         storage->PutTuples(std::move(rows));
         mTable = CreateJoinTable(*mEnv.database, storage);
         mRows = storage;
@@ -78,6 +93,14 @@ public:
                 const smart_ptr<I_ENode>& expression = item->get_Expression();
                 AddColumn(query_interface<I_FieldEx>(expression->get_Field()), expression->get_JoinIndex(),
                           StringFromUTF8(item->get_Alias()));
+                continue;
+            }
+            if (dynamic_cast<SelectList_Elem_Expr*>(element.get()) != nullptr) {
+                // The copy holds the select list's values in its order, under the result's names.
+                const u16 position = static_cast<u16>(mTable->get_FieldCount() + 1u);
+                const smart_ptr<I_FieldEx> value = mValues ? mValues->get_FieldEx(position) : nullptr;
+                if (!value) throw xInternalError(0x99513, "A computed join column without its value");
+                AddColumn(value, mValuesIndex, value->get_Name());
                 continue;
             }
             std::vector<SelectList_Elem::ShownField> fields;
@@ -109,6 +132,8 @@ private:
     const bool mNullable;
     smart_ptr<Table_Join> mTable;
     smart_ptr<TableStorage_Join_Array> mRows;
+    smart_ptr<I_TableEx> mValues;
+    u32 mValuesIndex = 0;
 };
 
 }  // namespace
@@ -130,9 +155,10 @@ bool ShowsStoredColumns(Node_SelectList& list) {
 }
 
 smart_ptr<Table_Join> MakeJoinResult(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
-                                     std::vector<RecID> rows, Node_SelectList& list, const smart_ptr<ArraySet>& order) {
+                                     std::vector<RecID> rows, Node_SelectList& list, const smart_ptr<ArraySet>& order,
+                                     const smart_ptr<I_TableEx>& values) {
     JoinResultBuilder builder(env, names, plan);
-    builder.Make(plan, std::move(rows));
+    builder.Make(plan, std::move(rows), values);
     builder.AddColumns(list);
     if (order)
         builder.Arrange(order);

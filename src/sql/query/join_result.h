@@ -23,8 +23,8 @@ struct JoinPlan;
 // ("people.name"), or by its place when that is taken too ("No_name" and the number).
 String JoinColumnName(I_Table& table, const ArrayOfSmartPtrs<TableOrAlias>& from, u32 joinIndex, String name);
 
-// Whether every column the select list shows is a column of a FROM table, so that a join
-// table can show the rows: its columns then read the stored values through the rows' RecIDs.
+// Whether every column the select list shows is a column of a FROM table, whose values the
+// rows' RecIDs reach.
 bool ShowsStoredColumns(Node_SelectList& list);
 
 // The result of a join whose select list shows stored columns only: a join table over
@@ -34,9 +34,14 @@ bool ShowsStoredColumns(Node_SelectList& list);
 // joined, cut by the statement's LIMIT and OFFSET. A cursor over the result reads the joined
 // tables' current values and writes through to them.
 //
+// `values`, when the select list computes, is a table of the run whose record r holds row r's
+// select-list values, column by column: a computed column reads its value there, as the row
+// was joined, and takes no write.
+//
 // The table belongs to the database as a derived table; a cursor over it drops it when it
 // closes. On a failure here it is dropped before the exception leaves.
 smart_ptr<Table_Join> MakeJoinResult(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
-                                     std::vector<RecID> rows, Node_SelectList& list, const smart_ptr<ArraySet>& order);
+                                     std::vector<RecID> rows, Node_SelectList& list, const smart_ptr<ArraySet>& order,
+                                     const smart_ptr<I_TableEx>& values);
 
 }  // namespace kor::ksql

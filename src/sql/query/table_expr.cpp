@@ -648,18 +648,23 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
         std::vector<RecID>().swap(rows);
         result = GroupRows(env, grouped, groupBy, work, explain);
         ApplyDistinctOrderAndLimit(env, *result, mDistinct);
-    } else if (ShowsStoredColumns(*mSelectList)) {
+    } else {
         // The cursor reads and writes the joined tables' records through the rows. ORDER BY and
-        // DISTINCT compare copies of the values, whose places give the rows' order; the copy
-        // goes once that order is known.
+        // DISTINCT compare copies of the values, whose places give the rows' order; a computed
+        // column reads its value from that copy, which then stays as long as the cursor.
+        const bool computes = !ShowsStoredColumns(*mSelectList);
         smart_ptr<ArraySet> order;
-        if ((sortOrder && !sortOrder->get_IsEmpty()) || mDistinct) {
-            WorkTables copies;
-            const smart_ptr<Table_Indirect> shown = OrderedCopy(env, names, rows, plan.width, sortOrder, copies);
+        smart_ptr<I_TableEx> values;
+        WorkTables copies;
+        if (computes || (sortOrder && !sortOrder->get_IsEmpty()) || mDistinct) {
+            const smart_ptr<Table_Indirect> shown =
+                OrderedCopy(env, names, rows, plan.width, sortOrder, computes ? work : copies);
             order = shown->get_Selection();
             if (!order) order = smart_ptr<ArraySet>(new ArraySet);
+            if (computes) values = smart_ptr<I_TableEx>(shown->get_Original());
         }
-        const smart_ptr<Table_Join> joined = MakeJoinResult(env, names, plan, std::move(rows), *mSelectList, order);
+        const smart_ptr<Table_Join> joined =
+            MakeJoinResult(env, names, plan, std::move(rows), *mSelectList, order, values);
         smart_ptr<I_Cursor> cursor;
         try {
             cursor = MakeQueryCursor(env, smart_ptr<I_TableEx>(joined.get()));
@@ -669,8 +674,6 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
         }
         work.HandTo(*cursor);
         return;
-    } else {
-        result = OrderedCopy(env, names, rows, plan.width, sortOrder, work);
     }
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, result);
     work.HandTo(*cursor);

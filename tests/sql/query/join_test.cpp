@@ -142,6 +142,23 @@ TEST_F(JoinTest, ACursorOverAJoinReadsAndWritesTheStoredRecords) {
 }
 
 // A locking cursor over a join locks the joined records, so a second one meets it on them only.
+// Beside a computed column the shown columns still read and write the joined records; the
+// computed one holds the value the row was joined with and takes no write.
+TEST_F(JoinTest, AComputedColumnBesideStoredOnesKeepsTheirReadsAndWrites) {
+    const smart_ptr<I_Cursor> cursor = sql->SqlSelect(
+        String("SELECT name, legs * 2 AS feet, pet FROM people JOIN pets ON id = holder ORDER BY feet, pet LIMIT 2"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"ann|4|hen", "ann|8|cat"}));
+    sql->SqlExecute(String("UPDATE pets SET pet = 'cow' WHERE pet = 'cat'"));
+    EXPECT_EQ(ReadRows(cursor), (Rows{"ann|4|hen", "ann|8|cow"}));
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("feet"))->get_ValueForChange(kKeepOldValue)->put_Long(9);
+    EXPECT_EQ(kor::test::CodeOf([&] { cursor->UpdateRecord(0); }), 0x0A000u);
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("pet"))->get_ValueForChange(kKeepOldValue)->put_String(String("emu"));
+    cursor->UpdateRecord(0);
+    EXPECT_EQ(Select("SELECT pet, legs FROM pets WHERE holder = 1 ORDER BY pet"), (Rows{"cow|4", "emu|2"}));
+}
+
 // DISTINCT and ORDER BY choose and order the rows once, by the values of that run; the rows
 // then read what the tables hold.
 TEST_F(JoinTest, ADistinctJoinReadsTheRecordsItKept) {
