@@ -12,6 +12,7 @@
 #include "kshared/os/os_process.h"
 #include "kshared/values/value_string.h"
 #include "search/join/join_partners.h"
+#include "search/join/join_table.h"
 
 namespace kor {
 
@@ -551,23 +552,18 @@ smart_ptr<I_Table> Join_Builder::get_Result(const FieldList* columns) {
     return mResult;
 }
 
-// A temporary table of the first pair's database, in memory, under the first free name of
-// "tmp_table_" and the number of the next temporary table.
+// A temporary table of the first pair's database, in memory.
 void Join_Builder::CreateJoinTable() {
     if (!mRows) return;
     const smart_ptr<I_Table>& first = mPairs.get_Item(1)->get_Left()->get_Table();
     const smart_ptr<I_Database> plain = first ? first->get_Database() : nullptr;
     const smart_ptr<I_DatabaseEx> database = query_interface<I_DatabaseEx>(plain);
     if (!database) return;
-    const String name = MakeUniqueTmpTableName(*database, -database->PeekTableID(true));
-    mResult = database->CreateTable(name, kTableDerived, kStorageDefault, kTableStorageJoin);
+    mResult = smart_ptr<I_Table>(kor::CreateJoinTable(*database, mRows).get());
 }
 
 void Join_Builder::FillJoinTable(const FieldList* columns) {
     if (!mResult) return;
-    const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(mResult);
-    if (!table) return;
-    table->put_Storage(smart_ptr<I_TableStorage>(mRows.get()));
     // The rows' own list: the caller's order once the columns were arranged, else the order in
     // which the steps joined the tables.
     const smart_ptr<JoinTableList>& tables = mRows->get_Tables();
@@ -593,14 +589,7 @@ void Join_Builder::AddTableColumns(const smart_ptr<I_Table>& table, u16 joinInde
     for (u16 i = 1, n = record->get_FieldCount(); i <= n; ++i) {
         const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(record->get_Field(i));
         if (!field || (columns && !Holds(*columns, field.get()))) continue;
-        const smart_ptr<I_FieldEx> column = CreateFieldLike(field, mResult);
-        if (!column) continue;
-        column->put_JoinColumnIndex(joinIndex);
-        if (!nullable || column->get_Value()->get_IsNullable()) continue;
-        // The column shares the source's files and flags, which stay as they are: only its own
-        // value objects learn to hold NULL.
-        if (auto* own = dynamic_cast<Field_Imp*>(column.get()))
-            own->CreateValue(own->get_Type(), kFieldNullable, own->get_Properties());
+        AddJoinColumn(*mResult, field, joinIndex, nullable);
     }
 }
 

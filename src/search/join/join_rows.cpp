@@ -197,6 +197,12 @@ std::vector<RecID> TableStorage_Join_Array::CopyRows(const Set& rows) const {
     return items;
 }
 
+void TableStorage_Join_Array::PutTuples(std::vector<RecID> items) {
+    if (items.size() % mWidth != 0) ThrowBadArgument("Join rows of another width");
+    if (items.size() / mWidth > kMaxRows) ThrowBadArgument("Too many join rows");
+    ReplaceRows(std::move(items));
+}
+
 void TableStorage_Join_Array::ReplaceRows(std::vector<RecID> items) {
     mItems = std::move(items);
     if (mCurrentRow > get_RowCount()) mCurrentRow = 0;

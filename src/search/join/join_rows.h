@@ -97,6 +97,9 @@ public:
     void ResizeRows(u32 count);
     // Appends a single RecID: a row of a storage of width 1.
     void AppendRecID(RecID rec);
+    // Takes `items`, rows of `get_Width` RecIDs one after another, as its rows: how a join
+    // that built its tuples in one pass hands them over without copying them.
+    void PutTuples(std::vector<RecID> items);
     // Removes row `row`; answers the row to show next: `row` itself, which now numbers the
     // row that followed, or the new last row when the last one went. 0 removes nothing.
     u32 RemoveRow(u32 row);

@@ -1,8 +1,12 @@
 #include "search/join/join_table.h"
 
+#include "fields/field_factory.h"
+#include "fields/field_imp.h"
 #include "frame/error_codes.h"
+#include "frame/names/unique_names.h"
 #include "index/sort/sort_order.h"
 #include "index/sort/table_sorter.h"
+#include "kor/database.h"
 #include "kor/link.h"
 #include "kshared/base/exception.h"
 #include "table/record_buffer.h"
@@ -27,10 +31,31 @@ smart_ptr<Table_Join> Table_Join::Make(I_DatabaseEx* database, const String& nam
     return table;
 }
 
+Table_Join::~Table_Join() { ReleaseSources(); }
+
 void Table_Join::put_Storage(const smart_ptr<I_TableStorage>& storage) {
     Table::put_Storage(storage);
     mRows = dynamic_cast<TableStorage_Join_Array*>(storage.get());
     if (auto* record = dynamic_cast<Record_Join*>(get_Record().get())) record->put_Table(mRows);
+    ReleaseSources();
+    HoldSources();
+}
+
+void Table_Join::HoldSources() {
+    if (!mRows || !mRows->get_Tables()) return;
+    for (const smart_ptr<TableOrAlias>& entry : *mRows->get_Tables()) {
+        const smart_ptr<I_TableEx> table = entry ? query_interface<I_TableEx>(entry->table) : nullptr;
+        if (!table) continue;
+        const smart_ptr<I_TableStorage> storage = table->get_Storage();
+        if (storage && storage->get_TableKind() == kTableDerived) continue;
+        table->put_IsBusy(true);
+        mHeld.push_back(table);
+    }
+}
+
+void Table_Join::ReleaseSources() noexcept {
+    for (const smart_ptr<I_TableEx>& table : mHeld) table->put_IsBusy(false);
+    mHeld.clear();
 }
 
 // ---- structure and writes
@@ -44,9 +69,87 @@ smart_ptr<I_Field> Table_Join::ChangeFieldType(const smart_ptr<I_Field>& field, 
     return field;
 }
 
-// The columns share the joined tables' storages, which a row number does not address.
-void Table_Join::UpdateRecord(RecID) { Refuse("Update record using join-table"); }
-void Table_Join::UpdateRecords(const smart_ptr<Set>&) { Refuse("Update record using join-table"); }
+std::vector<std::vector<smart_ptr<I_FieldEx>>> Table_Join::ChangedColumns() {
+    std::vector<std::vector<smart_ptr<I_FieldEx>>> changed(mRows ? mRows->get_Width() + 1 : 1);
+    for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) {
+        const smart_ptr<I_FieldEx> column = get_FieldEx(p);
+        if (!column || column->get_IsMethod() || !column->get_IsChanged()) continue;
+        const u32 table = column->get_JoinColumnIndex();
+        if (table == 0 || table >= changed.size()) Refuse("Update record using join-table");
+        changed[table].push_back(column);
+    }
+    return changed;
+}
+
+void Table_Join::WriteRow(RecID row, const RecID* recs, const std::vector<std::vector<smart_ptr<I_FieldEx>>>& changed) {
+    for (u32 t = 1; t < changed.size(); ++t) {
+        if (changed[t].empty()) continue;
+        if (recs[t - 1] == 0) {
+            String position;
+            position.addUInt(row);
+            throw xTableError(err::kRecordNotFound, position, get_Name());
+        }
+        // A table made for the query (the rows of a subquery or a view) keeps nothing written.
+        const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(&SourceTable(t));
+        const smart_ptr<I_TableStorage> storage = table ? table->get_Storage() : nullptr;
+        if (!storage || storage->get_TableKind() == kTableDerived) Refuse("Update record using join-table");
+    }
+    for (u32 t = 1; t < changed.size(); ++t) {
+        if (changed[t].empty()) continue;
+        const RecID rec = recs[t - 1];
+        I_Table& table = SourceTable(t);
+        std::vector<smart_ptr<I_FieldEx>> sources;
+        for (const smart_ptr<I_FieldEx>& column : changed[t]) {
+            smart_ptr<I_FieldEx> source = column->get_StorageField();
+            if (!source) Refuse("Update record using join-table");
+            // The record's other fields keep their stored values.
+            source->ReadRecord(rec);
+            source->put_IsChanged(false);
+            sources.push_back(std::move(source));
+        }
+        for (size_t i = 0; i < sources.size(); ++i) sources[i]->put_Value(changed[t][i]->get_Value());
+        try {
+            table.UpdateRecord(rec);
+        } catch (...) {
+            for (const smart_ptr<I_FieldEx>& source : sources) source->put_IsChanged(false);
+            throw;
+        }
+    }
+}
+
+void Table_Join::UpdateRecord(RecID row) {
+    if (!mRows) Refuse("Update record using join-table");
+    if (row == 0) row = get_Record()->get_RecID();
+    if (!mRows->HasRow(row)) {
+        String position;
+        position.addUInt(row);
+        throw xTableError(err::kRecordNotFound, position, get_Name());
+    }
+    const auto changed = ChangedColumns();
+    std::vector<RecID> recs(mRows->get_Width());
+    mRows->GoToRow(row);
+    mRows->ReadRow(recs.data());
+    WriteRow(row, recs.data(), changed);
+    // The row shows what its tables hold now.
+    get_Record()->put_RecID(row);
+    ReadRecord(nullptr);
+}
+
+void Table_Join::UpdateRecords(const smart_ptr<Set>& selection) {
+    if (!mRows) Refuse("Update record using join-table");
+    const auto changed = ChangedColumns();
+    const RecID current = get_Record()->get_RecID();
+    ForEachRow(selection, [&](const RecID* row, const RecID*) {
+        WriteRow(mRows->get_CurrentRow(), row, changed);
+        return true;
+    });
+    if (current != 0 && mRows->HasRow(current)) {
+        get_Record()->put_RecID(current);
+        ReadRecord(nullptr);
+    }
+}
+
+// The single-row form of a table's record update, which a row number cannot address here.
 void Table_Join::UpdateRecordRow(RecID) { Refuse("Update record using join-table"); }
 void Table_Join::DeleteRecords(const smart_ptr<Set>&) { Refuse("Delete record using join-table"); }
 
@@ -166,6 +269,30 @@ bool Table_Join::UnlockRecords(const smart_ptr<Set>& rows, u16 owner, bool) {
         return true;
     });
     return unlocked;
+}
+
+// ---- made for a join
+
+smart_ptr<Table_Join> CreateJoinTable(I_DatabaseEx& database, const smart_ptr<TableStorage_Join_Array>& rows) {
+    const String name = MakeUniqueTmpTableName(database, -database.PeekTableID(true));
+    const smart_ptr<I_Table> made = database.CreateTable(name, kTableDerived, kStorageDefault, kTableStorageJoin);
+    smart_ptr<Table_Join> table(dynamic_cast<Table_Join*>(made.get()));
+    if (!table) throw xInternalError(err::kInvalidParameter, "The database made no join table");
+    table->put_Storage(smart_ptr<I_TableStorage>(rows.get()));
+    return table;
+}
+
+smart_ptr<I_FieldEx> AddJoinColumn(I_Table& joinTable, const smart_ptr<I_FieldEx>& field, u16 joinIndex,
+                                   bool nullable) {
+    smart_ptr<I_FieldEx> column = CreateFieldLike(field, smart_ptr<I_Table>(&joinTable));
+    if (!column) return nullptr;
+    column->put_JoinColumnIndex(joinIndex);
+    if (!nullable || column->get_Value()->get_IsNullable()) return column;
+    // The column shares the source's files and flags, which stay as they are: only its own
+    // value objects learn to hold NULL.
+    if (auto* own = dynamic_cast<Field_Imp*>(column.get()))
+        own->CreateValue(own->get_Type(), kFieldNullable, own->get_Properties());
+    return column;
 }
 
 }  // namespace kor

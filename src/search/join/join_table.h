@@ -12,8 +12,12 @@ namespace kor {
 // tables' fields, each reading the table at its join index (see `Record_Join`).
 //
 // Its structure and its records are fixed once the join has built them: fields are neither
-// added nor dropped through it, adding a record answers 0, deleting one record does nothing,
-// and what would write the joined tables through it is refused.
+// added nor dropped through it, adding a record answers 0, deleting one record does nothing
+// and deleting a set of them is refused. Updating a row writes each changed column into the
+// record that the row holds of the column's table, through that table with all its checks.
+//
+// While it holds rows, each stored table it joins is busy, so that no one drops a table whose
+// storage its columns read. Derived tables under it go with the query that made them.
 //
 // It has no lock file: locking a row locks, in each joined table, the record the row holds
 // for it. A call that meets a conflict takes back exactly the locks it took, and no others.
@@ -39,8 +43,13 @@ public:
 
     void SetBlank(EChangeKind) override {}
     RecID AddRecord() override { return 0; }
-    void UpdateRecord(RecID rec) override;
+    // Row `row`, 0 for the current one: the changed columns of each joined table go to that
+    // table's record of the row, one table after another. A changed column of a table that the
+    // row has no record of (the missing side of an outer join) is refused with 0x70504, and one
+    // of a derived table, which keeps nothing written, with 0x0A000, before anything is written.
+    void UpdateRecord(RecID row) override;
     void DeleteRecord(RecID) override {}
+    // Each row of the set, null for every row, takes the changed columns' values.
     void UpdateRecords(const smart_ptr<Set>& selection) override;
     void DeleteRecords(const smart_ptr<Set>& selection) override;
     // Every row in the order's sort, whatever the selection.
@@ -67,7 +76,11 @@ public:
 
 private:
     Table_Join(I_DatabaseEx* database, const String& name, i32 id) : Table(database, name, id) {}
-    ~Table_Join() override = default;
+    ~Table_Join() override;
+
+    // Marks the stored tables of the rows busy, or lets them go again.
+    void HoldSources();
+    void ReleaseSources() noexcept;
 
     // A lock this call took: the table position and the record.
     struct TakenLock {
@@ -89,8 +102,21 @@ private:
     template <class Visit>
     void ForEachRow(const smart_ptr<Set>& rows, Visit visit);
     I_Table& SourceTable(u32 position) const;
+    // The changed columns that stand for a stored field, by the position of their table.
+    std::vector<std::vector<smart_ptr<I_FieldEx>>> ChangedColumns();
+    // Writes `changed` into the records of the row in `row`; throws before writing when a
+    // table with a changed column has no record there.
+    void WriteRow(RecID row, const RecID* recs, const std::vector<std::vector<smart_ptr<I_FieldEx>>>& changed);
 
     smart_ptr<TableStorage_Join_Array> mRows;
+    std::vector<smart_ptr<I_TableEx>> mHeld;  // the tables marked busy
 };
+
+// A join table of `database` holding `rows`, under the first free name of "tmp_table_" and the
+// number of the next temporary table; it has no columns yet.
+smart_ptr<Table_Join> CreateJoinTable(I_DatabaseEx& database, const smart_ptr<TableStorage_Join_Array>& rows);
+// A column of the join table that shows `field` of the joined table at tuple position
+// `joinIndex`; a row without a record of that table reads NULL there when `nullable`.
+smart_ptr<I_FieldEx> AddJoinColumn(I_Table& joinTable, const smart_ptr<I_FieldEx>& field, u16 joinIndex, bool nullable);
 
 }  // namespace kor

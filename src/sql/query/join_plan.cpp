@@ -9,9 +9,13 @@
 
 #include "expressions/node.h"
 #include "expressions/node_explain.h"
+#include "index/index.h"
+#include "kor/link.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/values/value.h"
+#include "search/join/join_builders.h"
+#include "search/join/join_columns.h"
 #include "search/plan/query.h"
 #include "search/predicates/enode_pred.h"
 #include "sql/aggregates/aggregate_base.h"
@@ -64,17 +68,33 @@ std::optional<FieldComparison> AsFieldComparison(const smart_ptr<I_ENode>& node)
     return c;
 }
 
-// The operands of a condition that all must hold: those of an AND, else the condition itself.
+// The operands of a condition that all must hold: those of an AND, and of an AND among them,
+// else the condition itself.
+void AddConjuncts(const smart_ptr<I_ENode>& condition, std::vector<smart_ptr<I_ENode>>& operands, u32 depth) {
+    if (KindOf(condition) != kPredAnd || depth > 10000) {
+        operands.push_back(condition);
+        return;
+    }
+    for (u32 i = 1, n = condition->get_ChildCount(); i <= n; ++i)
+        if (smart_ptr<I_ENode> operand = condition->get_Child(i)) AddConjuncts(operand, operands, depth + 1);
+}
+
 std::vector<smart_ptr<I_ENode>> Conjuncts(const smart_ptr<I_ENode>& where) {
     std::vector<smart_ptr<I_ENode>> operands;
-    if (!where) return operands;
-    if (KindOf(where) != kPredAnd) {
-        operands.push_back(where);
-        return operands;
-    }
-    for (u32 i = 1, n = where->get_ChildCount(); i <= n; ++i)
-        if (smart_ptr<I_ENode> operand = where->get_Child(i)) operands.push_back(operand);
+    if (where) AddConjuncts(where, operands, 0);
     return operands;
+}
+
+// A join condition of a list of tables stands only under AND: below an OR, a NOT or a function
+// it would be lifted out of the meaning it has there.
+void RefuseJoinConditionsIn(const smart_ptr<I_ENode>& node, u32 depth) {
+    if (depth > 10000) return;
+    for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
+        const smart_ptr<I_ENode> child = node->get_Child(i);
+        if (!child) continue;
+        if (AsFieldComparison(child)) throw xFeatureError(0x0A000, String("Not AND-type join"));
+        RefuseJoinConditionsIn(child, depth + 1);
+    }
 }
 
 // Marks the tables that an outer join fills with NULL: those below the side that loses rows.
@@ -107,7 +127,11 @@ JoinPlan EmptyPlan(const ArrayOfSmartPtrs<TableOrAlias>& from) {
     JoinPlan plan;
     plan.width = from.get_Count();
     plan.tables.resize(plan.width + 1);
-    for (u32 p = 1; p <= plan.width; ++p) plan.tables[p] = query_interface<I_TableEx>(from.get_Item(p)->table.get());
+    plan.names.resize(plan.width + 1);
+    for (u32 p = 1; p <= plan.width; ++p) {
+        plan.tables[p] = query_interface<I_TableEx>(from.get_Item(p)->table.get());
+        plan.names[p] = from.get_Item(p)->get_Name();
+    }
     plan.before.resize(plan.width + 1);
     return plan;
 }
@@ -177,16 +201,16 @@ String NamesOf(const ArrayOfSmartPtrs<TableOrAlias>& from, const std::vector<u32
 // Ties the two sides of `node` by the link named after ON: a table of the right side at one of
 // its ends, a table of the left side at the other. A table at both ends of the link (joined to
 // itself) takes the right end on the right side, so the link is followed from left to right.
-void BindNamedLink(JoinNode& node, const std::string& linkName, SqlEnvironment& env, const JoinPlan& plan) {
+void BindNamedLink(JoinNode& node, Node_Table_JoinOnUsingLink& on, SqlEnvironment& env, const JoinPlan& plan) {
     const ArrayOfSmartPtrs<TableOrAlias>& from = *env.tables;
     const std::vector<u32>& leftSide = plan.nodes[node.left].tables;
     const std::vector<u32>& rightSide = plan.nodes[node.right].tables;
-    const String name = StringFromUTF8(linkName);
-    smart_ptr<I_Link> link = env.database != nullptr ? env.database->get_Link(name) : nullptr;
-    if (!link) throw xLinkError(0x81502, name);
+    const String name = StringFromUTF8(on.get_LinkName());
+    // Found again at each plan: the schema may have changed since the check.
+    on.Prepare(&env);
+    smart_ptr<I_Link> link = on.get_Link();
     const smart_ptr<I_Table> leftTable = link->get_Table(kLeftSide);
     const smart_ptr<I_Table> rightTable = link->get_Table(kRightSide);
-    if (!leftTable || !rightTable) throw xLinkError(0x81505, String("NULL"), name);
     bool atAnEnd = false;
     for (const u32 r : rightSide) {
         const I_Table* table = from.get_Item(r)->table.get();
@@ -270,8 +294,12 @@ private:
             BindEqualities(node, condition, spec.get_Using(), mPlan);
         } else {
             if (spec.get_Natural()) throw xFeatureError(0x0A000, String("NATURAL JOIN"));
-            if (!spec.get_LinkName().empty())
-                BindNamedLink(node, spec.get_LinkName(), mEnv, mPlan);
+            if (Node_Table_JoinOnUsingLink* on = spec.get_OnLink())
+                BindNamedLink(node, *on, mEnv, mPlan);
+            else if (mPlan.nodes[left].tables.size() > 1 || mPlan.nodes[right].tables.size() > 1)
+                // Without ON a join follows the only link between its two tables; a side that
+                // is a join of its own names no one table.
+                throw xKSQL_Semantic(0x55000);
             else
                 BindOnlyLink(node, *mEnv.tables, mPlan);
         }
@@ -368,61 +396,229 @@ bool Holds(const smart_ptr<I_ENode>& condition, std::span<const RecID> row) {
 
 using RowBlock = std::vector<RecID>;  // rows of `width` RecIDs, one after another
 
+constexpr u32 kNoRow = 0xFFFFFFFFu;
+
+// The RecIDs of table `table` (a FROM-list position) in each row of a block.
+std::vector<RecID> ColumnOf(const RowBlock& rows, size_t width, u32 table) {
+    std::vector<RecID> recs(rows.size() / width);
+    for (size_t r = 0, at = table - 1; r < recs.size(); ++r, at += width) recs[r] = rows[at];
+    return recs;
+}
+
+// The rows of a block by the RecID they hold of one table: a chain for each record, in row
+// order, through `next`.
+class RowsByRecord {
+public:
+    explicit RowsByRecord(const std::vector<RecID>& recs) : mNext(recs.size(), kNoRow) {
+        RecID highest = 0;
+        for (const RecID rec : recs) highest = std::max(highest, rec);
+        mHead.assign(size_t{highest} + 1, kNoRow);
+        // Linked from the last row back, so that each chain runs in row order.
+        for (size_t r = recs.size(); r-- > 0;)
+            if (const RecID rec = recs[r]; rec != 0) {
+                mNext[r] = mHead[rec];
+                mHead[rec] = static_cast<u32>(r);
+            }
+    }
+    u32 First(RecID rec) const noexcept { return rec < mHead.size() ? mHead[rec] : kNoRow; }
+    u32 Next(u32 row) const noexcept { return mNext[row]; }
+
+private:
+    std::vector<u32> mHead;
+    std::vector<u32> mNext;
+};
+
+struct WideIntHash {
+    size_t operator()(WideInt n) const noexcept {
+        const auto low = static_cast<u64>(n);
+        const auto high = static_cast<u64>(n >> 64);
+        return std::hash<u64>()(low ^ (high * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+// The rows of a block by one whole-number key: a chain for each value, in row order.
+class RowsByNumber {
+public:
+    RowsByNumber(const std::vector<WideInt>& keys, const std::vector<bool>& isNull) : mNext(keys.size(), kNoRow) {
+        mHead.reserve(keys.size());
+        for (size_t r = keys.size(); r-- > 0;) {
+            if (isNull[r]) continue;
+            auto [at, added] = mHead.try_emplace(keys[r], static_cast<u32>(r));
+            if (!added) {
+                mNext[r] = at->second;
+                at->second = static_cast<u32>(r);
+            }
+        }
+    }
+    u32 First(WideInt key) const {
+        const auto found = mHead.find(key);
+        return found != mHead.end() ? found->second : kNoRow;
+    }
+    u32 Next(u32 row) const noexcept { return mNext[row]; }
+
+private:
+    std::unordered_map<WideInt, u32, WideIntHash> mHead;
+    std::vector<u32> mNext;
+};
+
+// The stored whole-number column of a single join key, or none: a key of texts, reals or
+// several columns is compared through its values.
+std::unique_ptr<WholeNumberColumn> WholeKeyColumn(const std::vector<JoinKey>& keys) {
+    if (keys.size() != 1) return nullptr;
+    return WholeNumberColumn::Open(query_interface<I_FieldEx>(keys.front().field.get()));
+}
+
+// The pointer column of an ObjectPtr link followed from the records that hold the pointers,
+// the link's right side: the partner of each record is the record its pointer names.
+std::unique_ptr<WholeNumberColumn> PointerColumn(const JoinNode& node, const JoinPlan& plan) {
+    if (!node.link || !node.backward || node.link->get_LinkType() != kLinkObjectPtr) return nullptr;
+    const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(node.link.get());
+    if (!field || field->get_Table().get() != static_cast<I_Table*>(plan.tables[node.linkFrom].get())) return nullptr;
+    return WholeNumberColumn::Open(field);
+}
+
+// Builds the rows of one join node, every row in one pass into one array.
+class RowWriter {
+public:
+    RowWriter(size_t width, size_t expected) : mWidth(width) { mRows.reserve(expected * width); }
+
+    // A row taking each RecID from the side that has it: the sides read disjoint tables.
+    void Append(const RecID* a, const RecID* b) {
+        const size_t at = mRows.size();
+        mRows.resize(at + mWidth);
+        RecID* row = mRows.data() + at;
+        if (b == nullptr) {
+            std::copy_n(a, mWidth, row);
+            return;
+        }
+        for (size_t i = 0; i < mWidth; ++i) row[i] = a[i] != 0 ? a[i] : b[i];
+    }
+    RowBlock Take() { return std::move(mRows); }
+
+private:
+    size_t mWidth;
+    RowBlock mRows;
+};
+
 // The rows of a join node from the rows of its two operands: each left row with each right
-// row it matches, then the rows a kept side has without a partner. The sides read disjoint
-// tables, so a joined row takes each RecID from the side that has it.
+// row it matches, then the rows a kept side has without a partner. The left rows' keys or
+// pointers are read for all of them at once, and the right rows are found through an index
+// made for the step.
 RowBlock JoinRows(const JoinPlan& plan, const JoinNode& node, const RowBlock& left, const RowBlock& right) {
     const size_t width = plan.width;
+    const size_t leftRows = left.size() / width;
     const size_t rightRows = right.size() / width;
     std::vector<bool> matched(node.keepRight ? rightRows : 0, false);
-    RowBlock rows;
-    rows.reserve(std::max(left.size(), right.size()));
-    auto append = [&](const RecID* a, const RecID* b) {
-        const size_t at = rows.size();
-        rows.resize(at + width, 0);
-        for (size_t i = 0; i < width; ++i) rows[at + i] = a[i] != 0 ? a[i] : (b != nullptr ? b[i] : 0);
-    };
-    // The right rows, found by key or by the record the link reaches.
-    std::unordered_map<std::string, std::vector<u32>> byKey;
-    std::unordered_map<RecID, std::vector<u32>> byRecord;
-    if (node.link) {
-        for (size_t r = 0; r < rightRows; ++r)
-            if (const RecID rec = right[r * width + node.linkTo - 1]; rec != 0)
-                byRecord[rec].push_back(static_cast<u32>(r));
-    } else {
-        KeyReader reader(node.rightKeys, node.collators);
-        for (size_t r = 0; r < rightRows; ++r)
-            if (std::optional<std::string> key = reader.Key(right.data() + r * width))
-                byKey[std::move(*key)].push_back(static_cast<u32>(r));
-    }
-    const smart_ptr<I_Table> fromTable(node.link ? plan.tables[node.linkFrom].get() : nullptr);
-    const smart_ptr<I_Table> toTable(node.link ? plan.tables[node.linkTo].get() : nullptr);
-    KeyReader leftReader(node.leftKeys, node.collators);
-    for (size_t at = 0; at < left.size(); at += width) {
-        const RecID* row = left.data() + at;
-        bool any = false;
-        auto addPartners = [&](const std::vector<u32>& partners) {
-            for (const u32 r : partners) {
+    RowWriter out(width, std::max(leftRows, rightRows));
+    // For each left row, the first of its right partners, and how to go on to the next one.
+    auto joinLeftRows = [&](auto first, auto next) {
+        for (size_t l = 0; l < leftRows; ++l) {
+            const RecID* row = left.data() + l * width;
+            bool any = false;
+            for (u32 r = first(l); r != kNoRow; r = next(l, r)) {
                 any = true;
-                append(row, right.data() + static_cast<size_t>(r) * width);
+                out.Append(row, right.data() + size_t{r} * width);
                 if (node.keepRight) matched[r] = true;
             }
-        };
-        if (node.link) {
-            if (const RecID rec = row[node.linkFrom - 1]; rec != 0)
-                if (const smart_ptr<ArraySet> linked = node.link->FindLinked(rec, fromTable, toTable, node.backward))
-                    for (u32 k = 1, n = linked->get_Count(); k <= n; ++k)
-                        if (const auto found = byRecord.find(linked->get_Item(k)); found != byRecord.end())
-                            addPartners(found->second);
-        } else if (const std::optional<std::string> key = leftReader.Key(row)) {
-            if (const auto found = byKey.find(*key); found != byKey.end()) addPartners(found->second);
+            if (!any && node.keepLeft) out.Append(row, nullptr);
         }
-        if (!any && node.keepLeft) append(row, nullptr);
+    };
+    if (node.link) {
+        const RowsByRecord byRecord(ColumnOf(right, width, node.linkTo));
+        const std::vector<RecID> from = ColumnOf(left, width, node.linkFrom);
+        if (std::unique_ptr<WholeNumberColumn> pointers = PointerColumn(node, plan)) {
+            std::vector<WideInt> targets;
+            std::vector<bool> none;
+            pointers->Read(from, targets, none);
+            joinLeftRows([&](size_t l) { return none[l] ? kNoRow : byRecord.First(static_cast<RecID>(targets[l])); },
+                         [&](size_t, u32 r) { return byRecord.Next(r); });
+        } else {
+            const smart_ptr<I_Table> fromTable(plan.tables[node.linkFrom].get());
+            const smart_ptr<I_Table> toTable(plan.tables[node.linkTo].get());
+            // The records the link ties to the current left row, and the place among them.
+            smart_ptr<ArraySet> linked;
+            u32 place = 0;
+            auto scan = [&](u32 r) {
+                if (r != kNoRow) return r;
+                while (linked && ++place <= linked->get_Count())
+                    if (const u32 found = byRecord.First(linked->get_Item(place)); found != kNoRow) return found;
+                return kNoRow;
+            };
+            joinLeftRows(
+                [&](size_t l) {
+                    place = 0;
+                    linked = from[l] != 0 ? node.link->FindLinked(from[l], fromTable, toTable, node.backward) : nullptr;
+                    return scan(kNoRow);
+                },
+                [&](size_t, u32 r) { return scan(byRecord.Next(r)); });
+        }
+    } else if (std::unique_ptr<WholeNumberColumn> rightKeys = WholeKeyColumn(node.rightKeys),
+               leftKeys = WholeKeyColumn(node.leftKeys);
+               rightKeys && leftKeys) {
+        std::vector<WideInt> keys;
+        std::vector<bool> isNull;
+        rightKeys->Read(ColumnOf(right, width, node.rightKeys.front().table), keys, isNull);
+        const RowsByNumber byKey(keys, isNull);
+        leftKeys->Read(ColumnOf(left, width, node.leftKeys.front().table), keys, isNull);
+        joinLeftRows([&](size_t l) { return isNull[l] ? kNoRow : byKey.First(keys[l]); },
+                     [&](size_t, u32 r) { return byKey.Next(r); });
+    } else {
+        std::unordered_map<std::string, u32> byKey;
+        std::vector<u32> chain(rightRows, kNoRow);
+        KeyReader reader(node.rightKeys, node.collators);
+        for (size_t r = rightRows; r-- > 0;)
+            if (std::optional<std::string> key = reader.Key(right.data() + r * width)) {
+                auto [at, added] = byKey.try_emplace(std::move(*key), static_cast<u32>(r));
+                if (!added) {
+                    chain[r] = at->second;
+                    at->second = static_cast<u32>(r);
+                }
+            }
+        KeyReader leftReader(node.leftKeys, node.collators);
+        joinLeftRows(
+            [&](size_t l) {
+                const std::optional<std::string> key = leftReader.Key(left.data() + l * width);
+                if (!key) return kNoRow;
+                const auto found = byKey.find(*key);
+                return found != byKey.end() ? found->second : kNoRow;
+            },
+            [&](size_t, u32 r) { return chain[r]; });
     }
     if (node.keepRight)
         for (size_t r = 0; r < rightRows; ++r)
-            if (!matched[r]) append(right.data() + r * width, nullptr);
-    return rows;
+            if (!matched[r]) out.Append(right.data() + r * width, nullptr);
+    return out.Take();
+}
+
+// "[people] LEFT OUTER JOIN [pets] ON [people.id = pets.holder]": the explain text of a step,
+// named by the two tables its link or its first key ties; a step on values names its keys
+// where a link would stand.
+String DescribeStep(const JoinPlan& plan, const JoinNode& node) {
+    const kor::EJoinKind kind = node.keepLeft && node.keepRight ? kFullOuterJoin
+                                : node.keepLeft                 ? kLeftOuterJoin
+                                : node.keepRight                ? kRightOuterJoin
+                                                                : kInnerJoin;
+    const u32 left = node.link ? node.linkFrom : node.leftKeys.empty() ? 0 : node.leftKeys.front().table;
+    const u32 right = node.link ? node.linkTo : node.rightKeys.empty() ? 0 : node.rightKeys.front().table;
+    String text("[");
+    if (left != 0) text += plan.names[left];
+    text += String("] ");
+    text += String(JoinKindText(kind));
+    text += String(" [");
+    if (right != 0) text += plan.names[right];
+    text += String("] ON [");
+    if (node.link) {
+        text += node.link->get_Name();
+    } else {
+        for (size_t k = 0; k < node.leftKeys.size(); ++k) {
+            if (k > 0) text += String(" AND ");
+            text += plan.names[node.leftKeys[k].table] + String(".") + node.leftKeys[k].field->get_Name();
+            text += String(" = ");
+            text += plan.names[node.rightKeys[k].table] + String(".") + node.rightKeys[k].field->get_Name();
+        }
+    }
+    text += String("]");
+    return text;
 }
 
 }  // namespace
@@ -435,9 +631,9 @@ Node_JoinSpec::Node_JoinSpec(u32 kind, smart_ptr<I_ENode> condition) : mKind(kin
 Node_JoinSpec::~Node_JoinSpec() = default;
 
 void Node_JoinSpec::Dump(I_OStream& stream) {
-    DumpLine(stream, "JoinSpec");
+    DumpLine(stream, "Node_JoinSpec");
     DumpIndentGuard indent(stream);
-    DumpNameNumberLine(stream, static_cast<i32>(mKind), "join type");
+    DumpNameNumberLine(stream, static_cast<i32>(mKind), "mType");
     DumpNodeAndRelease(stream, query_interface<I_Node>(mCondition.get()));
 }
 
@@ -448,9 +644,31 @@ void Node_JoinSpec::Check(SqlEnvironment* env) {
 }
 
 smart_ptr<Node_JoinSpec> CreateLinkJoinSpec(std::string linkName) {
-    smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(kJoinInner, nullptr));
-    spec->put_LinkName(std::move(linkName));
-    return spec;
+    return smart_ptr<Node_JoinSpec>(
+        new Node_JoinSpec(kJoinInner, smart_ptr<I_ENode>(new Node_Table_JoinOnUsingLink(std::move(linkName)))));
+}
+
+Node_Table_JoinOnUsingLink::Node_Table_JoinOnUsingLink(std::string linkName) : mLinkName(std::move(linkName)) {
+    put_Name("Node_Table_JoinOnUsingLink");
+    put_Limits(1, 1);
+}
+
+Node_Table_JoinOnUsingLink::~Node_Table_JoinOnUsingLink() = default;
+
+smart_ptr<I_ENode> Node_Table_JoinOnUsingLink::Prepare(Environment* environment) {
+    const String name = StringFromUTF8(mLinkName);
+    I_DatabaseEx* database = environment != nullptr ? environment->database : nullptr;
+    smart_ptr<I_Link> link = database != nullptr ? database->get_Link(name) : nullptr;
+    if (!link) throw xLinkError(0x81502, name);
+    if (!link->get_Table(kLeftSide) || !link->get_Table(kRightSide)) throw xLinkError(0x81505, String("NULL"), name);
+    mLink = std::move(link);
+    return nullptr;
+}
+
+void Node_Table_JoinOnUsingLink::Dump(I_OStream& stream) {
+    DumpLine(stream, "Node_Table_JoinOnUsingLink");
+    DumpIndentGuard indent(stream);
+    DumpStringLine(stream, StringFromUTF8(mLinkName));
 }
 
 Node_Table_Join::Node_Table_Join(smart_ptr<Node_TableRef> left, smart_ptr<Node_TableRef> right,
@@ -535,10 +753,12 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
     std::vector<Link> links;
     std::vector<smart_ptr<I_ENode>> others;
     for (const smart_ptr<I_ENode>& condition : Conjuncts(where)) {
-        if (const std::optional<FieldComparison> c = AsFieldComparison(condition))
+        if (const std::optional<FieldComparison> c = AsFieldComparison(condition)) {
             links.push_back({*c, condition});
-        else
+        } else {
+            RefuseJoinConditionsIn(condition, 0);
             others.push_back(condition);
+        }
     }
     // A chain to the left: each step joins one more table to the rows so far.
     u32 current = AddLeaf(plan, positions.front());
@@ -604,14 +824,21 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
 // ---------------------------------------------------------------------------------------------
 // One run
 
-smart_ptr<AggregateRows> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain) {
+std::vector<RecID> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain) {
     const u32 width = plan.width;
+    smart_ptr<Node_Explain> line;
+    if (explain) {
+        line = explain->AddChild();
+        line->startTicks = GetTickCount();
+    }
     // The rows of each node, in the plan's order; an operand's rows go once its join used them.
     std::vector<RowBlock> blocks(plan.nodes.size());
     for (size_t n = 0; n < plan.nodes.size(); ++n) {
         const JoinNode& node = plan.nodes[n];
         if (node.table == 0) {
+            JoinStepLine step(line);
             blocks[n] = JoinRows(plan, node, blocks[node.left], blocks[node.right]);
+            step.Close(DescribeStep(plan, node), static_cast<u32>(blocks[n].size() / width));
             RowBlock().swap(blocks[node.left]);
             RowBlock().swap(blocks[node.right]);
             continue;
@@ -629,16 +856,25 @@ smart_ptr<AggregateRows> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Expl
         }
         RowBlock& rows = blocks[n];
         if (!records) continue;
+        rows.assign(static_cast<size_t>(records->get_Count()) * width, 0);
         const smart_ptr<SetIterator> it = records->get_Iterator();
-        for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
-            const size_t at = rows.size();
-            rows.resize(at + width, 0);
-            rows[at + node.table - 1] = rec;
-        }
+        size_t at = node.table - 1;
+        for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem(), at += width) rows[at] = rec;
     }
-    const RowBlock& rows = blocks.back();
-    smart_ptr<AggregateRows> result(new AggregateRows(width));
-    result->Reserve(static_cast<u32>(rows.size() / width));
+    RowBlock rows = std::move(blocks.back());
+    auto finish = [&] {
+        if (!line) return;
+        line->action = String("Joins");
+        line->rows = static_cast<u32>(rows.size() / width);
+        line->rowsKnown = true;
+        line->endTicks = GetTickCount();
+    };
+    if (plan.after.empty()) {
+        finish();
+        return rows;
+    }
+    // The joined rows that every condition of the joined rows holds for, kept in place.
+    size_t kept = 0;
     for (size_t at = 0; at < rows.size(); at += width) {
         const std::span<const RecID> row(rows.data() + at, width);
         bool keep = true;
@@ -647,9 +883,13 @@ smart_ptr<AggregateRows> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Expl
                 keep = false;
                 break;
             }
-        if (keep) result->AppendRow(row);
+        if (!keep) continue;
+        if (kept != at) std::copy_n(rows.data() + at, width, rows.data() + kept);
+        kept += width;
     }
-    return result;
+    rows.resize(kept);
+    finish();
+    return rows;
 }
 
 }  // namespace kor::ksql

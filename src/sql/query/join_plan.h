@@ -10,12 +10,11 @@
 #include "kor/table.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
+#include "search/predicates/enode_pred.h"
 #include "sql/core/sql_node.h"
 #include "sql/query/table_ref.h"
 
 namespace kor::ksql {
-
-class AggregateRows;
 
 // Join kinds, as the join machinery numbers them.
 enum EJoinKind : u32 {
@@ -28,12 +27,35 @@ enum EJoinKind : u32 {
 class RunBinding;
 class SqlEnvironment;
 
+// ON followed by a link name: the condition of a join that runs along the named link. It takes
+// the place of an ON condition, so that every specification has one shape; nothing evaluates
+// it, since the join follows the link.
+class Node_Table_JoinOnUsingLink final : public ENode_Pred {
+public:
+    explicit Node_Table_JoinOnUsingLink(std::string linkName);
+
+    // Finds the link of the name: none is 0x81502, a link that lacks one of its tables 0x81505.
+    // Answers no replacement: the node stays in place.
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
+    void Dump(I_OStream& stream) override;
+
+    const std::string& get_LinkName() const noexcept { return mLinkName; }
+    // Null before `Prepare`.
+    const smart_ptr<I_Link>& get_Link() const noexcept { return mLink; }
+
+private:
+    ~Node_Table_JoinOnUsingLink() override;
+
+    std::string mLinkName;
+    smart_ptr<I_Link> mLink;
+};
+
 // The condition of one join: the written kind and either equalities between fields of the two
 // sides, or a link.
 class Node_JoinSpec final : public Node_TableRef {
 public:
-    // `condition` is null for a join along a link: the one named after ON, or without ON the
-    // only link between the two sides.
+    // `condition` is null for a join without ON, which follows the only link between its two
+    // tables; a `Node_Table_JoinOnUsingLink` for ON followed by a link name.
     Node_JoinSpec(u32 kind, smart_ptr<I_ENode> condition);
 
     void Dump(I_OStream& stream) override;
@@ -47,9 +69,11 @@ public:
     // USING: the condition is an AND of one equality per named column.
     void put_Using() noexcept { mUsing = true; }
     bool get_Using() const noexcept { return mUsing; }
-    void put_LinkName(std::string name) { mLinkName = std::move(name); }
-    const std::string& get_LinkName() const noexcept { return mLinkName; }
-    bool get_IsLinkJoin() const noexcept { return !mCondition; }
+    // The condition of ON followed by a link name, or null.
+    Node_Table_JoinOnUsingLink* get_OnLink() const noexcept {
+        return dynamic_cast<Node_Table_JoinOnUsingLink*>(mCondition.get());
+    }
+    bool get_IsLinkJoin() const noexcept { return !mCondition || get_OnLink() != nullptr; }
     const smart_ptr<I_ENode>& get_Condition() const noexcept { return mCondition; }
 
 private:
@@ -59,7 +83,6 @@ private:
     smart_ptr<I_ENode> mCondition;
     bool mNatural = false;
     bool mUsing = false;
-    std::string mLinkName;
 };
 
 // The specification of ON followed by a link name.
@@ -128,6 +151,7 @@ struct JoinNode {
 struct JoinPlan {
     u32 width = 0;                             // the FROM list's size: the RecIDs of a joined row
     std::vector<smart_ptr<I_TableEx>> tables;  // per FROM-list position, index 0 unused
+    std::vector<String> names;                 // per FROM-list position: the alias, else the name
     std::vector<JoinNode> nodes;               // the last one is the root
     // Per FROM-list position (index 0 unused): conditions on that table alone, applied to its
     // records before the join. Only tables that no outer join fills with NULL get them.
@@ -151,7 +175,10 @@ JoinPlan PlanExplicitJoin(Node_Table_Join& join, const std::vector<u32>& positio
 JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode>& where,
                       const ArrayOfSmartPtrs<TableOrAlias>& from);
 
-// The rows of one run of the plan, one RecID per FROM-list table (0 for a missing side).
-smart_ptr<AggregateRows> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain);
+// The rows of one run of the plan, one after another, each of `width` RecIDs: one per
+// FROM-list table, 0 for a missing side. With `explain` a "Joins" line with the rows the join
+// gives, and under it a line for each step with its rows, record the work; the conditions
+// applied to one table before the join add their own lines.
+std::vector<RecID> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain);
 
 }  // namespace kor::ksql

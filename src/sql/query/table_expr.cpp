@@ -16,6 +16,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/array_set.h"
+#include "search/join/join_table.h"
 #include "search/plan/query.h"
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
@@ -24,6 +25,7 @@
 #include "sql/expressions/subqueries.h"
 #include "sql/query/grouping.h"
 #include "sql/query/join_plan.h"
+#include "sql/query/join_result.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/run_binding.h"
 #include "sql/query/select_list.h"
@@ -532,8 +534,8 @@ namespace {
 
 // The joined rows with the select list's values, and after them the values of the sort keys
 // that the select list does not show.
-smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const AggregateRows& rows, Node_SelectList& list,
-                                     const std::vector<const SortItem*>& hiddenKeys) {
+smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const std::vector<RecID>& rows, u32 width,
+                                     Node_SelectList& list, const std::vector<const SortItem*>& hiddenKeys) {
     I_DatabaseEx& database = *env.database;
     struct Column {
         std::unique_ptr<ArgumentReader> reader;  // an expression
@@ -542,20 +544,13 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const AggregateRows& r
         smart_ptr<I_Value> value;
     };
     std::vector<Column> columns;
-    const u32 count = rows.get_RowCount();
+    const u32 count = static_cast<u32>(rows.size() / std::max<u32>(width, 1));
     smart_ptr<I_TableEx> copy = database.CreateTableEx(
         String(), kTableDerived, count > kRamCopyRows ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
     // Two tables may show fields of one name: the later column is then named after its FROM
     // entry, or by its place when it has none.
-    auto addColumn = [&](String name, VALUE_TYPE type, u32 length, u32 joinIndex) {
-        if (copy->get_Field(name)) {
-            if (joinIndex >= 1 && joinIndex <= env.tables->get_Count())
-                name = env.tables->get_Item(joinIndex)->get_Name() + String(".") + name;
-            if (copy->get_Field(name)) {
-                name = String("No_name");
-                name.addUInt(copy->get_FieldCount() + 1u);
-            }
-        }
+    auto addColumn = [&](String written, VALUE_TYPE type, u32 length, u32 joinIndex) {
+        const String name = JoinColumnName(*copy, *env.tables, joinIndex, std::move(written));
         smart_ptr<I_PropertyContainer> properties;
         if (type == kTypeString || type == kTypeVarChar) {
             properties = new PropertyContainer;
@@ -588,7 +583,7 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const AggregateRows& r
         addField(static_cast<u32>(key->fieldIndex), field, String("Sort_key") + field->get_Name());
     }
     for (u32 r = 1; r <= count; ++r) {
-        const std::span<const RecID> row = rows.Row(r);
+        const std::span<const RecID> row(rows.data() + static_cast<size_t>(r - 1) * width, width);
         copy->SetBlank(kKeepOldValue);
         for (u16 c = 1; c <= columns.size(); ++c) {
             Column& column = columns[c - 1];
@@ -659,36 +654,72 @@ void Node_TableExpr::ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Nod
 void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
                                 const ExpressionList* groupBy, const SortOrder* sortOrder, WorkTables& work,
                                 const smart_ptr<Node_Explain>& explain) {
-    const smart_ptr<AggregateRows> rows = RunJoin(plan, explain);
+    std::vector<RecID> rows = RunJoin(plan, explain);
     smart_ptr<Table_Indirect> result;
     if (groupBy || mSelectList->get_HasAggregate()) {
-        result = GroupRows(env, rows, groupBy, work, explain);
+        smart_ptr<AggregateRows> grouped(new AggregateRows(plan.width));
+        grouped->Reserve(static_cast<u32>(rows.size() / std::max<u32>(plan.width, 1)));
+        for (size_t at = 0; at + plan.width <= rows.size(); at += plan.width)
+            grouped->AppendRow({rows.data() + at, plan.width});
+        std::vector<RecID>().swap(rows);
+        result = GroupRows(env, grouped, groupBy, work, explain);
         ApplyDistinctOrderAndLimit(env, *result, mDistinct);
     } else {
-        // A sort key outside the select list becomes a column of the copy, cut off again after
-        // the sort.
-        std::vector<const SortItem*> hiddenKeys;
-        smart_ptr<SortOrder> order;
-        const u16 visible = static_cast<u16>(mSelectList->get_ColumnCount());
-        if (sortOrder) {
-            order = smart_ptr<SortOrder>(new SortOrder);
-            for (const SortItem* item : *sortOrder) {
-                if (item->field != nullptr) {
-                    hiddenKeys.push_back(item);
-                    order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
-                } else {
-                    order->AddItem(nullptr, item->fieldIndex, item->direction);
-                }
-            }
+        // The cursor reads and writes the joined tables' records through the rows. ORDER BY and
+        // DISTINCT compare copies of the values, whose places give the rows' order; a computed
+        // column reads its value from that copy, which then stays as long as the cursor.
+        const bool computes = !ShowsStoredColumns(*mSelectList);
+        smart_ptr<ArraySet> order;
+        smart_ptr<I_TableEx> values;
+        WorkTables copies;
+        if (computes || (sortOrder && !sortOrder->get_IsEmpty()) || mDistinct) {
+            const smart_ptr<Table_Indirect> shown =
+                OrderedCopy(env, names, rows, plan.width, sortOrder, computes ? work : copies);
+            order = shown->get_Selection();
+            if (!order) order = smart_ptr<ArraySet>(new ArraySet);
+            if (computes) values = smart_ptr<I_TableEx>(shown->get_Original());
         }
-        const smart_ptr<I_TableEx> copy = MaterializeJoin(names, *rows, *mSelectList, hiddenKeys);
-        work.Add(smart_ptr<I_Table>(copy.get()));
-        result = ShowAll(copy);
-        ApplyRunOrder(env, *result, mDistinct, order.get(), visible);
-        if (!hiddenKeys.empty()) result->RemoveLastColumns(static_cast<u32>(hiddenKeys.size()));
+        const smart_ptr<Table_Join> joined =
+            MakeJoinResult(env, names, plan, std::move(rows), *mSelectList, order, values);
+        smart_ptr<I_Cursor> cursor;
+        try {
+            cursor = MakeQueryCursor(env, smart_ptr<I_TableEx>(joined.get()));
+        } catch (...) {
+            env.database->DropTable(smart_ptr<I_Table>(joined.get()));
+            throw;
+        }
+        work.HandTo(*cursor);
+        return;
     }
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, result);
     work.HandTo(*cursor);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::OrderedCopy(SqlEnvironment& env, SqlEnvironment& names,
+                                                      const std::vector<RecID>& rows, u32 width,
+                                                      const SortOrder* sortOrder, WorkTables& work) {
+    // A sort key outside the select list becomes a column of the copy, cut off again after the
+    // sort.
+    std::vector<const SortItem*> hiddenKeys;
+    smart_ptr<SortOrder> order;
+    const u16 visible = static_cast<u16>(mSelectList->get_ColumnCount());
+    if (sortOrder) {
+        order = smart_ptr<SortOrder>(new SortOrder);
+        for (const SortItem* item : *sortOrder) {
+            if (item->field != nullptr) {
+                hiddenKeys.push_back(item);
+                order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
+            } else {
+                order->AddItem(nullptr, item->fieldIndex, item->direction);
+            }
+        }
+    }
+    const smart_ptr<I_TableEx> copy = MaterializeJoin(names, rows, width, *mSelectList, hiddenKeys);
+    work.Add(smart_ptr<I_Table>(copy.get()));
+    smart_ptr<Table_Indirect> result = ShowAll(copy);
+    ApplyRunOrder(env, *result, mDistinct, order.get(), visible);
+    if (!hiddenKeys.empty()) result->RemoveLastColumns(static_cast<u32>(hiddenKeys.size()));
+    return result;
 }
 
 smart_ptr<Node_TableExpr::ExpressionList> Node_TableExpr::BindGroupBy(SqlEnvironment& env) {

@@ -82,6 +82,11 @@ private:
     // and the select list were bound to.
     void FinishJoin(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan, const ExpressionList* groupBy,
                     const SortOrder* sortOrder, class WorkTables& work, const smart_ptr<Node_Explain>& explain);
+    // The joined rows' select-list values copied into a table of the run, with ORDER BY,
+    // DISTINCT, LIMIT and OFFSET applied to a result table over the copy; its records are
+    // numbered as the rows.
+    smart_ptr<Table_Indirect> OrderedCopy(SqlEnvironment& env, SqlEnvironment& names, const std::vector<RecID>& rows,
+                                          u32 width, const SortOrder* sortOrder, class WorkTables& work);
     smart_ptr<SortOrder> BindLateSortOrder(const SqlEnvironment& env, SqlEnvironment& own) const;
     void PlanJoin(SqlEnvironment& env);
     smart_ptr<ExpressionList> BindGroupBy(SqlEnvironment& env);

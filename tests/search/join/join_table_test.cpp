@@ -124,9 +124,6 @@ TEST_F(JoinTable, RefusesOrIgnoresWhatWouldChangeItsStructureOrRecords) {
         EXPECT_EQ(e.get_ErrorCode(), err::kFeatureNotSupported);
         EXPECT_EQ(String(e.get_Text(1)), String("Delete record using join-table"));
     }
-    join->put_RecID(1);
-    joinAge->get_ValueForChange(kChangeWithoutOldValue)->put_Long(99);
-    EXPECT_THROW(join->UpdateRecord(1), xFeatureError);
     EXPECT_FALSE(join->AddField(String("more"), kTypeLong, 0, nullptr));
     join->DropField(smart_ptr<I_Field>(joinAge.get()));
     EXPECT_EQ(join->get_FieldCount(), 2u);
@@ -138,6 +135,65 @@ TEST_F(JoinTable, RefusesOrIgnoresWhatWouldChangeItsStructureOrRecords) {
     EXPECT_EQ(pet->get_RecordCount(), 3u);
     person->put_RecID(1);
     EXPECT_EQ(age->get_Value()->get_Long(), 30);
+}
+
+// A write through a row goes to the records the row holds: each changed column into its own
+// table's record, the other fields of that record as they were.
+TEST_F(JoinTable, AnUpdatedRowWritesEachChangedColumnIntoItsTablesRecord) {
+    Join({{1, 1}, {2, 0}, {3, 3}, {1, 2}});
+    auto stored = [](I_TableEx& table, I_FieldEx& field) {
+        std::vector<i32> values;
+        for (RecID r = 1; r <= 3; ++r) {
+            table.put_RecID(r);
+            values.push_back(field.get_Value()->get_Long());
+        }
+        return values;
+    };
+    join->put_RecID(3);
+    joinAge->get_ValueForChange(kChangeWithoutOldValue)->put_Long(21);
+    joinLegs->get_ValueForChange(kChangeWithoutOldValue)->put_Long(6);
+    join->UpdateRecord(0);
+    EXPECT_EQ(stored(*person, *age), (std::vector<i32>{30, 10, 21}));
+    EXPECT_EQ(stored(*pet, *legs), (std::vector<i32>{4, 2, 6}));
+    EXPECT_EQ(Values(), (Row{21, 6}));
+
+    // Row 2 has no pet: a changed pet column is refused before anything is written.
+    join->put_RecID(2);
+    joinAge->get_ValueForChange(kChangeWithoutOldValue)->put_Long(11);
+    joinLegs->get_ValueForChange(kChangeWithoutOldValue)->put_Long(1);
+    try {
+        join->UpdateRecord(2);
+        ADD_FAILURE() << "a row without a pet wrote its legs";
+    } catch (const xTableError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kRecordNotFound);
+    }
+    EXPECT_EQ(stored(*person, *age), (std::vector<i32>{30, 10, 21}));
+    EXPECT_THROW(join->UpdateRecord(5), xTableError);
+
+    // Rows 1 and 4 share person 1, which takes the value once; their pets keep theirs.
+    join->put_RecID(1);
+    joinAge->get_ValueForChange(kChangeWithoutOldValue)->put_Long(31);
+    smart_ptr<BitSet> both = new BitSet(4);
+    both->Append(1);
+    both->Append(4);
+    join->UpdateRecords(both);
+    EXPECT_EQ(stored(*person, *age), (std::vector<i32>{31, 10, 21}));
+    EXPECT_EQ(stored(*pet, *legs), (std::vector<i32>{4, 2, 6}));
+}
+
+// The joined tables cannot be dropped while a join result reads them.
+TEST_F(JoinTable, KeepsTheJoinedTablesBusyWhileItHoldsRows) {
+    Join({{1, 1}});
+    EXPECT_TRUE(person->get_IsBusy());
+    EXPECT_TRUE(pet->get_IsBusy());
+    EXPECT_THROW(database->DropTable(smart_ptr<I_Table>(pet.get())), xTableError);
+    database->DropTable(smart_ptr<I_Table>(join.get()));
+    joinAge = nullptr;
+    joinLegs = nullptr;
+    join = nullptr;
+    rows = nullptr;
+    EXPECT_FALSE(person->get_IsBusy());
+    EXPECT_FALSE(pet->get_IsBusy());
 }
 
 TEST_F(JoinTable, SortsEveryRowWhateverTheSelection) {

@@ -1,3 +1,4 @@
+#include "sql/database/sql_database.h"
 #include "sql/query/query_fixture.h"
 
 namespace kor::ksql::test {
@@ -108,6 +109,155 @@ TEST_F(JoinTest, ACachedPlanReadsItsSubqueriesAfresh) {
     EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 1u);
     EXPECT_EQ(Select("SELECT name, pet FROM log ORDER BY name, pet"),
               (Rows{"ann|cat", "ann|cat", "bob|dog", "bob|dog", "cy|yak"}));
+}
+
+// The rows of a join name the joined records: the cursor reads what the tables hold at each
+// move, and a write goes to the record of the column's table, which keeps it.
+TEST_F(JoinTest, ACursorOverAJoinReadsAndWritesTheStoredRecords) {
+    smart_ptr<I_Cursor> cursor =
+        sql->SqlSelect(String("SELECT name, pet, legs FROM people JOIN pets ON id = holder ORDER BY pet"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"ann|cat|4", "bob|dog|4", "ann|hen|2"}));
+    sql->SqlExecute(String("UPDATE pets SET legs = 3 WHERE pet = 'hen'"));
+    sql->SqlExecute(String("UPDATE people SET name = 'al' WHERE id = 1"));
+    EXPECT_EQ(ReadRows(cursor), (Rows{"al|cat|4", "bob|dog|4", "al|hen|3"}));
+
+    ASSERT_TRUE(cursor->put_Position(2));
+    cursor->get_Field(String("name"))->get_ValueForChange(kKeepOldValue)->put_String(String("bo"));
+    cursor->get_Field(String("legs"))->get_ValueForChange(kKeepOldValue)->put_Long(5);
+    cursor->UpdateRecord(0);
+    EXPECT_EQ(ReadRows(cursor), (Rows{"al|cat|4", "bo|dog|5", "al|hen|3"}));
+    EXPECT_EQ(Select("SELECT id, name, score FROM people ORDER BY id"), (Rows{"1|al|30", "2|bo|10", "3|cy|NULL"}));
+    EXPECT_EQ(Select("SELECT pet, legs FROM pets WHERE holder = 2"), (Rows{"dog|5"}));
+    // A row of a join adds and deletes no record of its tables.
+    EXPECT_EQ(cursor->AddRecord(), 0u);
+    cursor->DeleteRecord(0);
+    EXPECT_EQ(kor::test::CodeOf([&] { cursor->DeleteRecords(nullptr); }), 0x0A000u);
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM pets"), (Rows{"5"}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM people"), (Rows{"3"}));
+    // The joined tables stay while the cursor reads them.
+    EXPECT_EQ(Code("DROP TABLE pets"), 0x70508u);
+    cursor->Close();
+    cursor = nullptr;
+    EXPECT_NO_THROW(sql->SqlExecute(String("DROP TABLE pets")));
+}
+
+// A locking cursor over a join locks the joined records, so a second one meets it on them only.
+// Beside a computed column the shown columns still read and write the joined records; the
+// computed one holds the value the row was joined with and takes no write.
+TEST_F(JoinTest, AComputedColumnBesideStoredOnesKeepsTheirReadsAndWrites) {
+    const smart_ptr<I_Cursor> cursor = sql->SqlSelect(
+        String("SELECT name, legs * 2 AS feet, pet FROM people JOIN pets ON id = holder ORDER BY feet, pet LIMIT 2"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"ann|4|hen", "ann|8|cat"}));
+    sql->SqlExecute(String("UPDATE pets SET pet = 'cow' WHERE pet = 'cat'"));
+    EXPECT_EQ(ReadRows(cursor), (Rows{"ann|4|hen", "ann|8|cow"}));
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("feet"))->get_ValueForChange(kKeepOldValue)->put_Long(9);
+    EXPECT_EQ(kor::test::CodeOf([&] { cursor->UpdateRecord(0); }), 0x0A000u);
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("pet"))->get_ValueForChange(kKeepOldValue)->put_String(String("emu"));
+    cursor->UpdateRecord(0);
+    EXPECT_EQ(Select("SELECT pet, legs FROM pets WHERE holder = 1 ORDER BY pet"), (Rows{"cow|4", "emu|2"}));
+}
+
+// DISTINCT and ORDER BY choose and order the rows once, by the values of that run; the rows
+// then read what the tables hold.
+TEST_F(JoinTest, ADistinctJoinReadsTheRecordsItKept) {
+    const smart_ptr<I_Cursor> cursor =
+        sql->SqlSelect(String("SELECT DISTINCT name FROM people JOIN pets ON id = holder ORDER BY name DESC"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"bob", "ann"}));
+    sql->SqlExecute(String("UPDATE people SET name = 'al' WHERE id = 1"));
+    EXPECT_EQ(ReadRows(cursor), (Rows{"bob", "al"}));
+}
+
+TEST_F(JoinTest, ALockingCursorOverAJoinLocksTheJoinedRecords) {
+    auto lockingSelect = [&](const char* text) { return sql->SqlSelect(String(text), 2, 3, 1); };
+    smart_ptr<I_Cursor> holder =
+        lockingSelect("SELECT name, pet FROM people JOIN pets ON id = holder WHERE pet = 'dog'");
+    ASSERT_EQ(ReadRows(holder), (Rows{"bob|dog"}));
+    EXPECT_EQ(kor::test::CodeOf([&] { lockingSelect("SELECT pet FROM pets WHERE legs = 4"); }), 0x70505u);
+    EXPECT_EQ(kor::test::CodeOf([&] { lockingSelect("SELECT name FROM people WHERE id = 2"); }), 0x70505u);
+    EXPECT_NE(lockingSelect("SELECT name FROM people WHERE id = 1"), nullptr);
+    holder = nullptr;
+    EXPECT_NE(lockingSelect("SELECT pet FROM pets WHERE legs = 4"), nullptr);
+}
+
+TEST_F(JoinTest, AWriteToTheMissingSideOfAnOuterJoinIsRefused) {
+    const smart_ptr<I_Cursor> cursor =
+        sql->SqlSelect(String("SELECT name, pet FROM people LEFT JOIN pets ON id = holder WHERE name = 'cy'"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"cy|NULL"}));
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("name"))->get_ValueForChange(kKeepOldValue)->put_String(String("cyd"));
+    cursor->get_Field(String("pet"))->get_ValueForChange(kKeepOldValue)->put_String(String("owl"));
+    EXPECT_EQ(kor::test::CodeOf([&] { cursor->UpdateRecord(0); }), 0x70504u);
+    EXPECT_EQ(Select("SELECT name FROM people WHERE id = 3"), (Rows{"cy"}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM pets"), (Rows{"5"}));
+}
+
+// The rows of a subquery are a copy made for the query: a column of it takes no write, while a
+// stored table beside it does.
+TEST_F(JoinTest, AColumnOfASubqueryInAJoinTakesNoWrite) {
+    const smart_ptr<I_Cursor> cursor = sql->SqlSelect(
+        String("SELECT name, s.pet FROM people JOIN (SELECT holder, pet FROM pets) AS s ON id = s.holder "
+               "WHERE s.pet = 'dog'"));
+    ASSERT_EQ(ReadRows(cursor), (Rows{"bob|dog"}));
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("pet"))->get_ValueForChange(kKeepOldValue)->put_String(String("owl"));
+    EXPECT_EQ(kor::test::CodeOf([&] { cursor->UpdateRecord(0); }), 0x0A000u);
+    ASSERT_TRUE(cursor->put_Position(1));
+    cursor->get_Field(String("name"))->get_ValueForChange(kKeepOldValue)->put_String(String("rob"));
+    cursor->UpdateRecord(0);
+    EXPECT_EQ(Select("SELECT name FROM people WHERE id = 2"), (Rows{"rob"}));
+    EXPECT_EQ(Select("SELECT pet FROM pets WHERE holder = 2"), (Rows{"dog"}));
+}
+
+// The line a step of the explain tree records: what it did and the rows it gave.
+using ExplainLine = std::pair<std::string, u32>;
+
+// The first line of the tree, depth first, that did `action`.
+const Node_Explain* FindLine(const Node_Explain& node, const char* action) {
+    if (node.action == String(action)) return &node;
+    if (const ArrayOfSmartPtrs<Node_Explain>* children = node.get_Children())
+        for (const smart_ptr<Node_Explain>& child : *children)
+            if (const Node_Explain* found = FindLine(*child, action)) return found;
+    return nullptr;
+}
+
+std::vector<ExplainLine> LinesUnder(const Node_Explain& node) {
+    std::vector<ExplainLine> lines;
+    if (const ArrayOfSmartPtrs<Node_Explain>* children = node.get_Children())
+        for (const smart_ptr<Node_Explain>& child : *children) lines.push_back({child->action.toUTF8(), child->rows});
+    return lines;
+}
+
+// The join records its work: one "Joins" line with the rows it gives and one line per step,
+// the condition on one table applied before it under a line of its own.
+TEST_F(JoinTest, EachStepOfAJoinHasItsExplainLine) {
+    struct ExplainCase {
+        const char* text;
+        std::vector<ExplainLine> steps;
+        u32 rows;
+    };
+    const ExplainCase cases[] = {
+        {"SELECT name, pet FROM people JOIN pets ON id = holder WHERE score > 15",
+         {{"[people] INNER JOIN [pets] ON [people.id = pets.holder]", 2}},
+         2},
+        {"SELECT name, pet FROM pets p RIGHT JOIN people ON people.id = p.holder",
+         {{"[p] RIGHT OUTER JOIN [people] ON [p.holder = people.id]", 4}},
+         4},
+        {"SELECT a.name FROM people a JOIN pets ON a.id = pets.holder JOIN people b ON b.id = pets.holder",
+         {{"[a] INNER JOIN [pets] ON [a.id = pets.holder]", 3}, {"[pets] INNER JOIN [b] ON [pets.holder = b.id]", 3}},
+         3},
+    };
+    for (const ExplainCase& c : cases) {
+        Check(ParseFirstStatement(String(c.text)));
+        const smart_ptr<Node_Explain> explain(new Node_Explain);
+        env->statement->Execute(env.get(), explain);
+        const Node_Explain* joins = FindLine(*explain, "Joins");
+        ASSERT_NE(joins, nullptr) << c.text;
+        EXPECT_EQ(joins->rows, c.rows) << c.text;
+        EXPECT_TRUE(joins->rowsKnown) << c.text;
+        EXPECT_EQ(LinesUnder(*joins), c.steps) << c.text;
+    }
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ TEST_F(SqlTextTest, NoTableOfAQueryOutlivesItsCursor) {
         "SELECT n FROM (SELECT name AS n FROM people) AS s ORDER BY n",
         "SELECT name, COUNT(*) FROM people GROUP BY name",
         "SELECT a.name FROM people a JOIN people b ON a.id = b.id",
+        "SELECT a.name, s.n FROM people a JOIN (SELECT id AS i, name AS n FROM people) AS s ON a.id = s.i",
+        "SELECT DISTINCT a.name FROM people a JOIN people b ON a.id = b.id ORDER BY 1 LIMIT 3",
+        "SELECT a.name, a.id + b.id FROM people a JOIN people b ON a.id = b.id",
         "WITH w (k) AS (SELECT id FROM people) SELECT k FROM w",
         "TABLE people",
     };

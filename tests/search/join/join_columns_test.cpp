@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "database/storage/storage_place.h"
+#include "kor/database.h"
+#include "kshared/props/property_container.h"
+#include "kshared/values/value.h"
+#include "search/join/join_columns.h"
+
+namespace kor {
+namespace {
+
+// A table of one nullable column per whole-number type, its values read back by the column
+// reader and, as the model, record by record through the field.
+class WholeNumberColumnTest : public testing::Test {
+protected:
+    static constexpr RecID kRecords = 20000;  // past one read's room for every width
+
+    void SetUp() override {
+        database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageRAM));
+        database->put_Location(place.Location("numbers"));
+        database->Create();
+        table = database->CreateTableEx(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        for (const VALUE_TYPE type : kTypes) {
+            String name("c");
+            name.addUInt(static_cast<u32>(type));
+            fields.push_back(query_interface<I_FieldEx>(table->AddField(name, type, kFieldNullable, nullptr)));
+        }
+        std::mt19937 random(7);
+        for (RecID r = 1; r <= kRecords; ++r) {
+            table->SetBlank(kChangeWithoutOldValue);
+            for (const smart_ptr<I_FieldEx>& field : fields) {
+                const smart_ptr<I_Value> value = field->get_ValueForChange(kChangeWithoutOldValue);
+                WideInt min = 0, max = 0;
+                IntegerLimitsOf(field->get_Type(), min, max);
+                // Every value of the type's range may come, its least and greatest among them.
+                const u64 pick = (u64{random()} << 32) | random();
+                const WideInt n = pick % 5 == 0 ? min : pick % 5 == 1 ? max : min + WideInt(pick) % (max - min + 1);
+                if (random() % 7 == 0)
+                    value->put_IsNull(true);
+                else if (min < 0)
+                    value->put_LLong(static_cast<i64>(n));
+                else
+                    value->put_ULLong(static_cast<u64>(n));
+            }
+            table->AddRecord();
+        }
+    }
+    void TearDown() override {
+        fields.clear();
+        table = nullptr;
+        database->Close();
+    }
+
+    // What reading each record's value through the field gives.
+    static std::pair<std::vector<WideInt>, std::vector<bool>> OneByOne(I_FieldEx& field,
+                                                                       const std::vector<RecID>& recs) {
+        std::vector<WideInt> values(recs.size(), 0);
+        std::vector<bool> isNull(recs.size(), true);
+        const smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+        for (size_t i = 0; i < recs.size(); ++i) {
+            if (recs[i] == 0) continue;
+            field.ReadRecValue(recs[i], value);
+            isNull[i] = value->get_IsNull();
+            if (!isNull[i]) values[i] = IntegerOf(*value);
+        }
+        return {values, isNull};
+    }
+
+    static constexpr VALUE_TYPE kTypes[] = {kTypeByte,  kTypeShort, kTypeUShort, kTypeLong,
+                                            kTypeULong, kTypeLLong, kTypeULLong};
+    test::StoragePlace place;
+    smart_ptr<I_DatabaseEx> database;
+    smart_ptr<I_TableEx> table;
+    std::vector<smart_ptr<I_FieldEx>> fields;
+};
+
+TEST_F(WholeNumberColumnTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
+    std::vector<std::vector<RecID>> lists;
+    std::vector<RecID> all;
+    for (RecID r = 1; r <= kRecords; ++r) all.push_back(r);
+    lists.push_back(all);
+    lists.push_back(std::vector<RecID>(all.rbegin(), all.rend()));
+    // Short runs with gaps, repeats and records 0 among them.
+    std::vector<RecID> mixed{0, 5, 6, 7, 7, 7, 1, 2, 0, kRecords, kRecords - 1, 100, 102, 101};
+    std::mt19937 random(3);
+    for (int i = 0; i < 5000; ++i) mixed.push_back(random() % (kRecords + 1));
+    lists.push_back(mixed);
+    lists.push_back({});
+    for (const smart_ptr<I_FieldEx>& field : fields) {
+        const std::unique_ptr<WholeNumberColumn> column = WholeNumberColumn::Open(field);
+        ASSERT_NE(column, nullptr) << field->get_Name().toUTF8();
+        for (const std::vector<RecID>& recs : lists) {
+            std::vector<WideInt> values;
+            std::vector<bool> isNull;
+            column->Read(recs, values, isNull);
+            const auto [expected, expectedNull] = OneByOne(*field, recs);
+            EXPECT_EQ(isNull, expectedNull) << field->get_Name().toUTF8();
+            EXPECT_TRUE(values == expected) << field->get_Name().toUTF8();
+        }
+    }
+}
+
+TEST_F(WholeNumberColumnTest, IsNoneForValuesThatAreNoStoredWholeNumbers) {
+    const smart_ptr<I_FieldEx> real =
+        query_interface<I_FieldEx>(table->AddField(String("r"), kTypeDouble, kFieldNullable, nullptr));
+    EXPECT_EQ(WholeNumberColumn::Open(real), nullptr);
+    EXPECT_EQ(WholeNumberColumn::Open(query_interface<I_FieldEx>(table->get_Field(String("RecID")))), nullptr);
+    EXPECT_EQ(WholeNumberColumn::Open(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace kor
