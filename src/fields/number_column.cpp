@@ -30,6 +30,14 @@ void ReadAs(I_LogicalFile& file, u32 first, u32 count, T* out) {
         out[i] = static_cast<T>(values::LoadImage<Raw>(bytes + size_t(i) * sizeof(Raw), swap));
 }
 
+// The data file of a field kept in the engine's own storage; none for a calculated field.
+I_LogicalFile* OwnDataFile(I_FieldEx& field) {
+    if (field.get_IsMethod()) return nullptr;
+    const smart_ptr<I_FldStorage> storage = field.get_Storage();
+    auto* own = dynamic_cast<FldStorage*>(storage.get());
+    return own != nullptr ? own->get_DataFileObject() : nullptr;
+}
+
 }  // namespace
 
 std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) {
@@ -56,22 +64,48 @@ std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) {
             return std::nullopt;
     }
     // Integers share the road of the integer scans; reals sit in the same kind of slots.
-    I_LogicalFile* file = nullptr;
-    if (kind == EKind::kReal) {
-        if (field.get_IsMethod()) return std::nullopt;
-        const smart_ptr<I_FldStorage> storage = field.get_Storage();
-        auto* own = dynamic_cast<FldStorage*>(storage.get());
-        file = own != nullptr ? own->get_DataFileObject() : nullptr;
-    } else {
-        file = IntegerDataFile(field);
-    }
+    return Make(field, kind == EKind::kReal ? OwnDataFile(field) : IntegerDataFile(field), kind);
+}
+
+std::optional<NumberColumn> NumberColumn::OfPointers(I_FieldEx& field) {
+    if (field.get_Type() != kTypeObjectPtr) return std::nullopt;
+    return Make(field, OwnDataFile(field), EKind::kUnsigned);
+}
+
+std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* file, EKind kind) {
     if (file == nullptr) return std::nullopt;
     smart_ptr<BitSet> nulls;
     if (field.get_Nullable()) {
         nulls = field.FindNulls(nullptr);
         if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
     }
-    return NumberColumn(*file, type, kind, std::move(nulls));
+    return NumberColumn(*file, field.get_Type(), kind, std::move(nulls));
+}
+
+void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const {
+    values.assign(recs.size(), 0);
+    isNull.assign(recs.size(), false);
+    std::vector<WideInt> run(std::min<size_t>(recs.size(), kNumberRunRecords));
+    size_t i = 0;
+    while (i < recs.size()) {
+        if (recs[i] == 0) {
+            isNull[i++] = true;
+            continue;
+        }
+        // The longest run of consecutive records from here that one read holds.
+        size_t end = i + 1;
+        while (end < recs.size() && end - i < run.size() && recs[end] == recs[end - 1] + 1) ++end;
+        const u32 count = static_cast<u32>(end - i);
+        ReadRun(recs[i] - 1, count, run.data());
+        for (u32 k = 0; k < count; ++k) {
+            const size_t at = i + k;
+            if (mNulls && mNulls->Include(recs[at]))
+                isNull[at] = true;
+            else
+                values[at] = run[k];
+        }
+        i = end;
+    }
 }
 
 template <class T>
@@ -92,6 +126,7 @@ void NumberColumn::ReadRun(u32 first, u32 count, T* out) const {
             return;
         case kTypeUMedium:
         case kTypeULong:
+        case kTypeObjectPtr:
             ReadAs<u32>(*mFile, first, count, out);
             return;
         case kTypeLLong:
@@ -115,5 +150,6 @@ void NumberColumn::ReadRun(u32 first, u32 count, T* out) const {
 template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
+template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 
 }  // namespace kor

@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "fields/search_keys.h"
 #include "kor/field.h"
 #include "kshared/sets/bit_set.h"
 
@@ -25,6 +27,10 @@ public:
     // The column of `field`, or nothing when its values are not plain numbers in a data file of
     // the engine's own storage: calculated fields, dates, texts, the record types, bit storage.
     static std::optional<NumberColumn> Of(I_FieldEx& field);
+    // The pointers of an ObjectPtr field, the RecIDs of the records they name, as unsigned
+    // numbers; nothing for a calculated field. Aggregates never take these: a pointer is no
+    // number to add.
+    static std::optional<NumberColumn> OfPointers(I_FieldEx& field);
 
     EKind get_Kind() const noexcept { return mKind; }
 
@@ -35,9 +41,16 @@ public:
     template <class T, class Visit>
     void ForEach(const BitSet& records, Visit&& visit) const;
 
+    // The value of each record of `recs`, in their order and repeats included, into `values`;
+    // `isNull[i]` is set for a NULL value and for RecID 0, which stands for no record. Each run
+    // of consecutive records is one read of their slots: the road of a join step, which reads
+    // the key or pointer of every row of one side.
+    void Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const;
+
 private:
     NumberColumn(I_LogicalFile& file, VALUE_TYPE type, EKind kind, smart_ptr<BitSet> nulls)
         : mFile(&file), mType(type), mKind(kind), mNulls(std::move(nulls)) {}
+    static std::optional<NumberColumn> Make(I_FieldEx& field, I_LogicalFile* file, EKind kind);
 
     // Slots `first` to `first + count - 1` (from 0) widened into `out`; slots beyond the file read 0.
     template <class T>
@@ -91,5 +104,6 @@ void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
 extern template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 extern template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 extern template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
+extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 
 }  // namespace kor

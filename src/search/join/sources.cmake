@@ -1,6 +1,5 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/join_builders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/join_columns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_pairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_partners.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_planer.cpp

@@ -9,13 +9,13 @@
 
 #include "expressions/node.h"
 #include "expressions/node_explain.h"
+#include "fields/number_column.h"
 #include "index/index.h"
 #include "kor/link.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/values/value.h"
 #include "search/join/join_builders.h"
-#include "search/join/join_columns.h"
 #include "search/plan/query.h"
 #include "search/predicates/enode_pred.h"
 #include "sql/aggregates/aggregate_base.h"
@@ -463,18 +463,27 @@ private:
 
 // The stored whole-number column of a single join key, or none: a key of texts, reals or
 // several columns is compared through its values.
-std::unique_ptr<WholeNumberColumn> WholeKeyColumn(const std::vector<JoinKey>& keys) {
-    if (keys.size() != 1) return nullptr;
-    return WholeNumberColumn::Open(query_interface<I_FieldEx>(keys.front().field.get()));
+std::optional<NumberColumn> WholeKeyColumn(const std::vector<JoinKey>& keys) {
+    if (keys.size() != 1) return std::nullopt;
+    const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(keys.front().field.get());
+    if (!field) return std::nullopt;
+    // A column that shows another field's values reads that field's storage.
+    smart_ptr<I_FieldEx> stored = field->get_StorageField();
+    if (!stored) stored = field;
+    if (stored->get_Type() != field->get_Type()) return std::nullopt;
+    std::optional<NumberColumn> column = NumberColumn::Of(*stored);
+    if (column && column->get_Kind() == NumberColumn::EKind::kReal) return std::nullopt;
+    return column;
 }
 
 // The pointer column of an ObjectPtr link followed from the records that hold the pointers,
 // the link's right side: the partner of each record is the record its pointer names.
-std::unique_ptr<WholeNumberColumn> PointerColumn(const JoinNode& node, const JoinPlan& plan) {
-    if (!node.link || !node.backward || node.link->get_LinkType() != kLinkObjectPtr) return nullptr;
+std::optional<NumberColumn> PointerColumn(const JoinNode& node, const JoinPlan& plan) {
+    if (!node.link || !node.backward || node.link->get_LinkType() != kLinkObjectPtr) return std::nullopt;
     const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(node.link.get());
-    if (!field || field->get_Table().get() != static_cast<I_Table*>(plan.tables[node.linkFrom].get())) return nullptr;
-    return WholeNumberColumn::Open(field);
+    if (!field || field->get_Table().get() != static_cast<I_Table*>(plan.tables[node.linkFrom].get()))
+        return std::nullopt;
+    return NumberColumn::OfPointers(*field);
 }
 
 // Builds the rows of one join node, every row in one pass into one array.
@@ -526,7 +535,7 @@ RowBlock JoinRows(const JoinPlan& plan, const JoinNode& node, const RowBlock& le
     if (node.link) {
         const RowsByRecord byRecord(ColumnOf(right, width, node.linkTo));
         const std::vector<RecID> from = ColumnOf(left, width, node.linkFrom);
-        if (std::unique_ptr<WholeNumberColumn> pointers = PointerColumn(node, plan)) {
+        if (const std::optional<NumberColumn> pointers = PointerColumn(node, plan)) {
             std::vector<WideInt> targets;
             std::vector<bool> none;
             pointers->Read(from, targets, none);
@@ -552,7 +561,7 @@ RowBlock JoinRows(const JoinPlan& plan, const JoinNode& node, const RowBlock& le
                 },
                 [&](size_t, u32 r) { return scan(byRecord.Next(r)); });
         }
-    } else if (std::unique_ptr<WholeNumberColumn> rightKeys = WholeKeyColumn(node.rightKeys),
+    } else if (const std::optional<NumberColumn> rightKeys = WholeKeyColumn(node.rightKeys),
                leftKeys = WholeKeyColumn(node.leftKeys);
                rightKeys && leftKeys) {
         std::vector<WideInt> keys;

@@ -96,8 +96,17 @@ TEST(NumberColumn, TakesOnlyColumnsOfPlainNumbers) {
     EXPECT_EQ(NumberColumn::Of(*AddColumn(table, "b", kTypeByte))->get_Kind(), NumberColumn::EKind::kSigned);
     const char* names[] = {"x1", "x2", "x3", "x4"};
     int next = 0;
-    for (const VALUE_TYPE type : {kTypeDate, kTypeDateTime, kTypeBoolean, kTypeObjectPtr})
-        EXPECT_FALSE(NumberColumn::Of(*AddColumn(table, names[next++], type))) << type;
+    smart_ptr<I_FieldEx> pointer;
+    for (const VALUE_TYPE type : {kTypeDate, kTypeDateTime, kTypeBoolean, kTypeObjectPtr}) {
+        smart_ptr<I_FieldEx> field = AddColumn(table, names[next++], type);
+        EXPECT_FALSE(NumberColumn::Of(*field)) << type;
+        if (type == kTypeObjectPtr) pointer = field;
+    }
+    // Pointers are read as numbers only when asked for as pointers.
+    const std::optional<NumberColumn> pointers = NumberColumn::OfPointers(*pointer);
+    ASSERT_TRUE(pointers);
+    EXPECT_EQ(pointers->get_Kind(), NumberColumn::EKind::kUnsigned);
+    EXPECT_FALSE(NumberColumn::OfPointers(*AddColumn(table, "l2", kTypeLong)));
 }
 
 TEST(NumberColumn, ReadsZeroBeyondTheFileAndSkipsEmptyWords) {

@@ -1,6 +1,5 @@
 list(APPEND search_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/execute_joins_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/join_columns_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_model_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_planer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_rows_test.cpp

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "database/storage/storage_place.h"
+#include "fields/number_column.h"
 #include "kor/database.h"
 #include "kshared/props/property_container.h"
 #include "kshared/values/value.h"
-#include "search/join/join_columns.h"
 
 namespace kor {
 namespace {
 
-// A table of one nullable column per whole-number type, its values read back by the column
-// reader and, as the model, record by record through the field.
-class WholeNumberColumnTest : public testing::Test {
+// A table of one nullable column per whole-number type, its values read back for lists of
+// records by the column reader and, as the model, record by record through the field.
+class NumberColumnRecordsTest : public testing::Test {
 protected:
     static constexpr RecID kRecords = 20000;  // past one read's room for every width
 
@@ -78,7 +78,7 @@ protected:
     std::vector<smart_ptr<I_FieldEx>> fields;
 };
 
-TEST_F(WholeNumberColumnTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
+TEST_F(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
     std::vector<std::vector<RecID>> lists;
     std::vector<RecID> all;
     for (RecID r = 1; r <= kRecords; ++r) all.push_back(r);
@@ -91,8 +91,8 @@ TEST_F(WholeNumberColumnTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
     lists.push_back(mixed);
     lists.push_back({});
     for (const smart_ptr<I_FieldEx>& field : fields) {
-        const std::unique_ptr<WholeNumberColumn> column = WholeNumberColumn::Open(field);
-        ASSERT_NE(column, nullptr) << field->get_Name().toUTF8();
+        const std::optional<NumberColumn> column = NumberColumn::Of(*field);
+        ASSERT_TRUE(column) << field->get_Name().toUTF8();
         for (const std::vector<RecID>& recs : lists) {
             std::vector<WideInt> values;
             std::vector<bool> isNull;
@@ -102,14 +102,6 @@ TEST_F(WholeNumberColumnTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
             EXPECT_TRUE(values == expected) << field->get_Name().toUTF8();
         }
     }
-}
-
-TEST_F(WholeNumberColumnTest, IsNoneForValuesThatAreNoStoredWholeNumbers) {
-    const smart_ptr<I_FieldEx> real =
-        query_interface<I_FieldEx>(table->AddField(String("r"), kTypeDouble, kFieldNullable, nullptr));
-    EXPECT_EQ(WholeNumberColumn::Open(real), nullptr);
-    EXPECT_EQ(WholeNumberColumn::Open(query_interface<I_FieldEx>(table->get_Field(String("RecID")))), nullptr);
-    EXPECT_EQ(WholeNumberColumn::Open(nullptr), nullptr);
 }
 
 }  // namespace
