@@ -2,27 +2,19 @@
 
 #include <antlr/ANTLRException.hpp>
 
-#include <initializer_list>
-
-#include "sql/parser/sql_ast.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
+#include "sql/walker/hand_made_trees.h"
 
 // The walker's routing of whole statements, over hand-made trees: which rule takes which first
 // node, and that every rule refuses a node it does not route.
 namespace kor::ksql {
 namespace {
 
-using Types = KSQL_TreeParserTokenTypes;
+using test::Name;
+using test::Tree;
+using test::Types;
 using Rule = smart_ptr<I_SqlNode> (KSQL_TreeParser::*)(antlr::RefAST);
 
-antlr::RefAST Tree(int type, const char* text, std::initializer_list<antlr::RefAST> children = {}) {
-    antlr::RefAST node = SqlAST::factory();
-    node->initialize(type, text);
-    for (const antlr::RefAST& child : children) node->addChild(child);
-    return node;
-}
-
-antlr::RefAST Name(const char* text) { return Tree(Types::IDENTIFIER, text); }
 antlr::RefAST Statement(antlr::RefAST first) { return Tree(Types::SQL_STATEMENT, "SQL_STATEMENT", {first}); }
 
 TEST(StatementDispatch, AListHoldsOneEntryPerStatementUpToTheFirstOtherNode) {
