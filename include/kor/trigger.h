@@ -11,9 +11,15 @@ class I_TableEx;
 class I_Trigger;
 class I_View;
 
-// Makes a new trigger object of a database, with no reference yet. The SQL layer installs one;
-// while there is none, a database neither makes triggers nor reads them back.
+// Makes a new trigger object of a database, with no reference yet. A database without one
+// neither makes triggers nor reads them back.
 using CreateTriggerFunc = I_Trigger* (*)(const smart_ptr<I_DatabaseEx>& database, i32 id, const String& name);
+
+// The process's trigger factory: the engine's start-up installs the SQL layer's, and every SQL
+// database made from then on makes its triggers through it. No database clears it, so making
+// or dropping another database never disarms the triggers of SQL databases. Null before the
+// start; a host may install its own.
+KOR_API extern CreateTriggerFunc pCreateTriggerFactory;
 
 // The events a trigger reacts to, as a bit set.
 enum ETriggerEvent : u16 {

@@ -36,6 +36,9 @@ KString::~KString() = default;
 
 void KString::InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
                       const smart_ptr<I_PropertyContainer>& properties) {
+    // A new field inherits its table's settings, and through it the database's, until it is
+    // given a locale of its own.
+    TakeTableLocale(*this, table.get(), false);
     Field_Imp::InitNew(table, type, flags, properties);
     ApplyLocaleName(*this, properties);
 }

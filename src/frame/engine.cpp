@@ -16,6 +16,7 @@
 #include "kshared/registry/start_up.h"
 #include "kshared/values/value_factory.h"
 #include "sql/expressions/sql_compilers.h"
+#include "sql/triggers/sql_trigger.h"
 #include "storage/cache.h"
 #include "text/backpointers.h"
 
@@ -24,6 +25,7 @@ namespace kor {
 bool gReadingShemaNoExceptions = false;
 bool gOnChangeTypeZeroedObjectPtr = true;
 smart_ptr<I_Location> gComponentsPath;
+CreateTriggerFunc pCreateTriggerFactory = nullptr;
 
 namespace {
 
@@ -68,6 +70,7 @@ u32 KestrolanInit(u32 cacheSize) {
         InitPowersOfTen();
         RegisterBuiltinFunctions();
         ksql::InstallSqlCompilers();
+        ksql::InstallTriggerFactory();
         LoadErrorMessages();
         RegisterExporters();
         RegisterImporters();

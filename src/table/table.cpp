@@ -93,10 +93,12 @@ bool Table::get_IsSystem() const { return mStorage && mStorage->get_IsSystem(); 
 u64 Table::get_Size() const { return mStorage ? mStorage->get_Size() : 0; }
 
 void Table::DetachFromDatabase() {
+    // The database's locale settings go with it: the table and the fields that inherit them
+    // take defaults, quietly, since no record of theirs is read or written again through them.
+    LeaveParentQuietly(false);
     mStorage = nullptr;
     mDatabase = nullptr;
     ClearChildren();
-    put_Parent(nullptr, false);
     // The owner is the database's schema part, which may go before the table does.
     put_Owner(nullptr);
     put_Schema(nullptr);

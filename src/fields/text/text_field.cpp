@@ -66,6 +66,9 @@ KText::~KText() {
 
 void KText::InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
                     const smart_ptr<I_PropertyContainer>& properties) {
+    // A new field inherits its table's settings, and through it the database's, until it is
+    // given a locale of its own.
+    TakeTableLocale(*this, table.get(), false);
     KBlob::InitNew(table, type, flags, properties);
     ApplyLocaleName(*this, properties);
 }

@@ -24,7 +24,7 @@ void PointConnectionAt(I_SqlDatabase* database) {
 }  // namespace
 
 SqlDatabase::SqlDatabase(EStorageType type)
-    : Database_imp(type, &TriggerFactory), mCursorIds(new BitSet(kCursorIdCount)) {}
+    : Database_imp(type, pCreateTriggerFactory), mCursorIds(new BitSet(kCursorIdCount)) {}
 
 SqlDatabase::~SqlDatabase() {
     ++mRefCount;

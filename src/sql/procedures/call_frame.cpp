@@ -24,24 +24,38 @@ void BodyLayout::Gather(Node_Block& body) {
     }
 }
 
+namespace {
+
+// The innermost frame of this thread; each frame links to the one it was made in.
+thread_local CallFrame* tInnermostFrame = nullptr;
+
+}  // namespace
+
 CallFrame::CallFrame(const BodyLayout& layout)
-    : mHolders(layout.get_Holders()), mCursorLists(layout.get_CursorLists()) {
+    : mHolders(layout.get_Holders()), mCursorLists(layout.get_CursorLists()), mOuter(tInnermostFrame) {
     mSaved.reserve(mHolders.size());
+    mCells.reserve(mHolders.size());
     for (const BodyLayout::Holder& holder : mHolders) {
         if (holder.indirect != nullptr) {
             smart_ptr<ENode_Indirect> saved(new ENode_Indirect());
             saved->SwapBinding(*holder.indirect);
+            smart_ptr<ENode_Indirect> cell(new ENode_Indirect());
+            holder.indirect->BindCallerVariable(cell);
             mSaved.push_back(std::move(saved));
+            mCells.push_back(std::move(cell));
         } else {
             // An IN parameter's constant: its value is written anew by the binding.
             mSaved.push_back(EvaluateToConstant(*holder.node));
+            mCells.emplace_back();
         }
     }
     for (const smart_ptr<CursorDefs>& list : mCursorLists)
         for (CursorDef& record : list->items) mSavedCursors.push_back(std::move(record.cursor));
+    tInnermostFrame = this;
 }
 
 CallFrame::~CallFrame() {
+    tInnermostFrame = mOuter;
     for (size_t i = 0; i < mHolders.size(); ++i) {
         const BodyLayout::Holder& holder = mHolders[i];
         if (holder.indirect != nullptr)
@@ -54,10 +68,16 @@ CallFrame::~CallFrame() {
         for (CursorDef& record : list->items) record.cursor = std::move(mSavedCursors[next++]);
 }
 
-smart_ptr<I_ENode> CallFrame::CallerNode(const smart_ptr<I_ENode>& node) const {
-    for (size_t i = 0; i < mHolders.size(); ++i)
-        if (mHolders[i].node.get() == node.get()) return mSaved[i];
+smart_ptr<I_ENode> CallFrame::CurrentCell(const smart_ptr<I_ENode>& node) {
+    for (const CallFrame* frame = tInnermostFrame; frame != nullptr; frame = frame->mOuter)
+        if (ENode_Indirect* cell = frame->CellOf(node.get())) return smart_ptr<I_ENode>(cell);
     return node;
+}
+
+ENode_Indirect* CallFrame::CellOf(const I_ENode* holder) const {
+    for (size_t i = 0; i < mHolders.size(); ++i)
+        if (mHolders[i].node.get() == holder) return mCells[i].get();
+    return nullptr;
 }
 
 }  // namespace kor::ksql

@@ -91,7 +91,9 @@ RunSignal ProcedureBody::Call(const ArrayOfSmartPtrs<I_ENode>& arguments, SqlEnv
     if (parameters != 0 && arguments.get_Count() != parameters)
         throw xCardinalitySQLError(arguments.get_Count() < parameters ? err::kNoRowFound : err::kRowCountMismatch);
     // The arguments are read before the frame changes anything: in a recursive call they read
-    // the caller's variables, which the frame sets aside.
+    // the caller's variables, which the frame sets aside. An argument that is a variable of a
+    // running body is taken as that run's cell, so an OUT parameter writes into its caller's
+    // run even when a later call of the caller's body runs meanwhile.
     struct Binding {
         ENode_ParameterDef* parameter;
         smart_ptr<I_ENode> value;
@@ -104,15 +106,16 @@ RunSignal ProcedureBody::Call(const ArrayOfSmartPtrs<I_ENode>& arguments, SqlEnv
         const smart_ptr<I_ENode>& argument = arguments.get_Item(i);
         const bool byReference =
             parameter->get_Mode() != kModeIn && dynamic_cast<ENode_Indirect*>(argument.get()) != nullptr;
-        bindings.push_back({parameter, byReference ? argument : EvaluateToConstant(*argument), byReference});
+        bindings.push_back(
+            {parameter, byReference ? CallFrame::CurrentCell(argument) : EvaluateToConstant(*argument), byReference});
     }
     CallDepthGuard depth;
     CallFrame frame(mLayout);
     for (const Binding& binding : bindings) {
         const smart_ptr<I_ENode> holder = binding.parameter->get_Value();
-        auto* indirect = dynamic_cast<ENode_Indirect*>(holder.get());
-        if (binding.byReference && indirect != nullptr)
-            indirect->BindCallerVariable(frame.CallerNode(binding.value));
+        ENode_Indirect* cell = frame.CellOf(holder.get());
+        if (binding.byReference && cell != nullptr)
+            cell->BindCallerVariable(binding.value);
         else
             holder->AssignValue(binding.value);
     }

@@ -244,4 +244,6 @@ I_Trigger* TriggerFactory(const smart_ptr<I_DatabaseEx>& database, i32 id, const
     return new Trigger(database, id, name);
 }
 
+void InstallTriggerFactory() noexcept { pCreateTriggerFactory = &TriggerFactory; }
+
 }  // namespace kor::ksql

@@ -113,7 +113,9 @@ private:
     ~Trigger() override = default;
 };
 
-// The trigger factory an SQL database hands its kernel part.
+// The SQL layer's trigger factory, which the engine's start-up installs as
+// `pCreateTriggerFactory`.
 I_Trigger* TriggerFactory(const smart_ptr<I_DatabaseEx>& database, i32 id, const String& name);
+void InstallTriggerFactory() noexcept;
 
 }  // namespace kor::ksql

@@ -77,7 +77,23 @@ void Localizable_Imp::DetachChildren() noexcept {
     // Each child leaves the list as it is detached, so walk a copy.
     const std::vector<I_Localizable*> children = mChildren->items();
     mChildren->MakeEmpty();
-    for (I_Localizable* child : children) child->put_Parent(nullptr, true);
+    for (I_Localizable* child : children) {
+        if (Localizable_Imp* imp = AsImp(child))
+            imp->LeaveParentQuietly(true);
+        else
+            child->put_Parent(nullptr, true);
+    }
+}
+
+void Localizable_Imp::LeaveParentQuietly(bool dropOwnSettings) {
+    mQuiet = true;
+    try {
+        put_Parent(nullptr, dropOwnSettings);
+    } catch (...) {
+        mQuiet = false;
+        throw;
+    }
+    mQuiet = false;
 }
 
 I_SchemaStorable* Localizable_Imp::get_SchemaPart() {
@@ -91,6 +107,7 @@ I_SchemaStorable* Localizable_Imp::get_WritableSchemaPart() {
 }
 
 bool Localizable_Imp::get_Notifies() {
+    if (mQuiet) return false;
     const I_SchemaStorable* part = get_SchemaPart();
     return part == nullptr || !part->get_IsLoading();
 }
@@ -138,11 +155,11 @@ void Localizable_Imp::put_Parent(I_Localizable* parent, bool dropOwnSettings) {
         if (!mIOOwned) (void)mIOConverter.Borrow(nullptr);
         if (!mStorageOwned) (void)mStorageConverter.Borrow(nullptr);
     }
-    if (mStorageConverter.get() != storageBefore) StorageEncodingChanged();
+    if (mStorageConverter.get() != storageBefore && !mQuiet) StorageEncodingChanged();
 
     PropagateLocale(get_Notifies());
     PropagateIOConverter();
-    PropagateStorageConverter();
+    PropagateStorageConverter(!mQuiet);
 }
 
 const char* Localizable_Imp::get_LocaleName() const { return mLocale.get() ? mLocale.get()->get_LocaleName() : ""; }
@@ -254,7 +271,7 @@ void Localizable_Imp::put_StorageEncoding(const char* name) {
         mStorageOwned = true;
     }
     if (!SameEncoding(mStorageConverter.get(), before)) StorageEncodingChanged();
-    PropagateStorageConverter();
+    PropagateStorageConverter(true);
     if (I_SchemaStorable* part = get_WritableSchemaPart()) StoreStorageEncoding(part);
 }
 
@@ -345,16 +362,16 @@ void Localizable_Imp::PropagateIOConverter() {
     }
 }
 
-void Localizable_Imp::PropagateStorageConverter() {
+void Localizable_Imp::PropagateStorageConverter(bool notify) {
     if (!mChildren) return;
     for (I_Localizable* item : *mChildren) {
         Localizable_Imp* child = AsImp(item);
         if (child == nullptr || child->mStorageOwned) continue;
         if (child->mStorageConverter.get() != mStorageConverter.get()) {
             (void)child->mStorageConverter.Borrow(mStorageConverter.get());
-            child->StorageEncodingChanged();
+            if (notify) child->StorageEncodingChanged();
         }
-        child->PropagateStorageConverter();
+        child->PropagateStorageConverter(notify);
     }
 }
 
@@ -446,7 +463,7 @@ void Localizable_Imp::CopyFrom(const Localizable_Imp& other) {
         oldIO = mIOConverter.Borrow(other.mIOConverter.get());
     PropagateLocale(get_Notifies());
     PropagateIOConverter();
-    PropagateStorageConverter();
+    PropagateStorageConverter(true);
 }
 
 }  // namespace kor

@@ -120,6 +120,10 @@ public:
     // Takes the parent, the children and the settings of `other`, as an object made again
     // from another does: what `other` inherits is inherited, what it owns is made anew.
     void CopyFrom(const Localizable_Imp& other);
+    // Leaves the parent as `put_Parent`(null, `dropOwnSettings`) does, for an object that
+    // outlives its parent: the borrowed settings are replaced down the tree, but no hook runs,
+    // so nothing is recompiled, reindexed or recoded for a change that no record will see.
+    void LeaveParentQuietly(bool dropOwnSettings);
 
 protected:
     // Makes `converter` the object's own input/output converter.
@@ -143,7 +147,7 @@ private:
     void PropagateLocale(bool notify);
     void PropagateCollator(bool notify);
     void PropagateIOConverter();
-    void PropagateStorageConverter();
+    void PropagateStorageConverter(bool notify);
     void DetachChildren() noexcept;
 
     I_Localizable* mParent = nullptr;  // borrowed
@@ -155,6 +159,7 @@ private:
     // The encodings can be the object's own while no converter is needed.
     bool mStorageOwned = false;
     bool mIOOwned = false;
+    bool mQuiet = false;  // while `LeaveParentQuietly` runs
 };
 
 }  // namespace kor

@@ -2,26 +2,17 @@
 
 #include <antlr/ANTLRException.hpp>
 
-#include <initializer_list>
-
-#include "sql/parser/sql_ast.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
+#include "sql/walker/hand_made_trees.h"
 
 // Trees that no statement text yields, for the walker's refusals and for the forms the parser
 // never repeats.
 namespace kor::ksql {
 namespace {
 
-using Types = KSQL_TreeParserTokenTypes;
-
-antlr::RefAST Tree(int type, const char* text, std::initializer_list<antlr::RefAST> children = {}) {
-    antlr::RefAST node = SqlAST::factory();
-    node->initialize(type, text);
-    for (const antlr::RefAST& child : children) node->addChild(child);
-    return node;
-}
-
-antlr::RefAST Name(const char* text) { return Tree(Types::IDENTIFIER, text); }
+using test::Name;
+using test::Tree;
+using test::Types;
 
 antlr::RefAST CreateOf(antlr::RefAST elements) { return Tree(Types::LITERAL_create, "create", {Name("t"), elements}); }
 

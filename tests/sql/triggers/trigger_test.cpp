@@ -7,6 +7,7 @@
 #include "database/storage/storage_place.h"
 #include "expressions/environment/environment.h"
 #include "expressions/variables/user_variables.h"
+#include "kor/database.h"
 #include "kor/field.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
@@ -118,6 +119,20 @@ TEST_F(Triggers, KeepFiringAfterReopenAndStaySilentWhenDisabled) {
     Run("DROP TRIGGER counter");
     Insert(1);
     EXPECT_EQ(Value("@count"), 2);
+}
+
+// The factory is the process's, installed when the engine starts: making other databases, a
+// plain kernel one or an SQL one, leaves it in place for every SQL database.
+TEST_F(Triggers, KeepFiringAfterOtherDatabasesAreMade) {
+    const CreateTriggerFunc installed = pCreateTriggerFactory;
+    ASSERT_NE(installed, nullptr);
+    Run("SET @count = 0; CREATE TRIGGER counter AFTER INSERT ON t FOR EACH ROW BEGIN SET @count = @count + 1; END");
+    { const smart_ptr<I_Database> plain = CreateDatabase(kStorageRAM); }
+    { const smart_ptr<I_SqlDatabase> other = CreateSqlDatabase(kStorageRAM); }
+    EXPECT_EQ(pCreateTriggerFactory, installed);
+    Reopen();
+    Insert(1);
+    EXPECT_EQ(Value("@count"), 1);
 }
 
 TEST_F(Triggers, RefuseWhatCannotBeMadeAndLeaveNothingBehind) {

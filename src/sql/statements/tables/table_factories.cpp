@@ -127,8 +127,8 @@ smart_ptr<I_SqlNode> CreateDropIndex(const std::string& name, const std::string&
     return AlterOne(table, CreateAlterDropIndex(name));
 }
 
-smart_ptr<I_SqlNode> CreateRoleCreateDef(const std::string&) { return nullptr; }
+smart_ptr<I_SqlNode> CreateRoleCreate(const std::string&) { return nullptr; }
 
-smart_ptr<I_SqlNode> CreateRoleDropDef(const std::string&) { return nullptr; }
+smart_ptr<I_SqlNode> CreateRoleDrop(const std::string&) { return nullptr; }
 
 }  // namespace kor::ksql

@@ -54,7 +54,7 @@ smart_ptr<I_SqlNode> CreateDropIndex(const std::string& name, const std::string&
 
 // Roles are not kept: CREATE ROLE and DROP ROLE build no node, so the statement list refuses
 // them in their turn.
-smart_ptr<I_SqlNode> CreateRoleCreateDef(const std::string& name);
-smart_ptr<I_SqlNode> CreateRoleDropDef(const std::string& name);
+smart_ptr<I_SqlNode> CreateRoleCreate(const std::string& name);
+smart_ptr<I_SqlNode> CreateRoleDrop(const std::string& name);
 
 }  // namespace kor::ksql

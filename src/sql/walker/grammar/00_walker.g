@@ -66,31 +66,45 @@ statement_list returns [smart_ptr<StatementList> r = MakeStatementList()]
           s=statement) { r->AddItem(s); s = nullptr; } )*
     ;
 
-// The statement kinds of a statement list; each helper rule below routes on to the rule of
-// one statement. Procedural statements and the cursor statements occur only inside blocks.
+// The kinds of statement that a statement list takes, by the type of the statement's first
+// node. Procedural statements and the cursor statements occur only inside blocks; each rule
+// below routes on, without consuming, to the rule of one statement.
 statement returns [smart_ptr<I_SqlNode> r]
     : r=transaction_statement
-    | r=query_statement
-    | r=with_statement
-    | r=property_statement
+    | r=definition_statement
+    | r=data_statement
     | r=administration_statement
-    | r=create_view_statement
-    | r=drop_view_statement
-    | r=create_table_statement
-    | r=create_index_statement
-    | r=create_role_statement
+    ;
+
+// CREATE, ALTER and DROP of tables, views, indexes, links, triggers, procedures and roles.
+definition_statement returns [smart_ptr<I_SqlNode> r]
+    : r=create_statement
     | r=alter_or_drop_statement
-    | r=create_procedure_statement
-    | r=drop_procedure_statement
-    | r=call_statement
-    | r=assignment_statement
+    ;
+
+create_statement returns [smart_ptr<I_SqlNode> r]
+    : r=create_table_statement
+    | r=create_view_statement
     | r=create_trigger_statement
-    | r=drop_trigger_statement
-    | r=alter_trigger_statement
-    | r=event_statement
+    | r=create_procedure_statement
+    | r=create_index_statement
     | r=create_binary_link_statement
-    | r=drop_link_statement
-    | r=show_schema_statement
-    | r=show_triggers_statement
+    | r=create_role_statement
+    ;
+
+// Queries and the statements that change data or variables.
+data_statement returns [smart_ptr<I_SqlNode> r]
+    : r=query_statement
+    | r=with_statement
     | r=data_change_statement
+    ;
+
+data_change_statement returns [smart_ptr<I_SqlNode> r]
+    : r=insert_statement
+    | r=assignment_statement
+    | r=delete_statement
+    | r=update_statement
+    | r=link_records_statement
+    | r=unlink_records_statement
+    | r=call_statement
     ;

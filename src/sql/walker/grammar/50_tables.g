@@ -166,10 +166,16 @@ create_index_statement returns [smart_ptr<I_SqlNode> r]
 
 // ---------------------------------------------------------------- ALTER and DROP
 
+// ALTER TABLE, ALTER TRIGGER and every DROP form but those of databases and events.
 alter_or_drop_statement returns [smart_ptr<I_SqlNode> r]
     : r=alter_table_statement
     | r=drop_table_statement
+    | r=drop_view_statement
     | r=drop_index_statement
+    | r=drop_link_statement
+    | r=drop_trigger_statement
+    | r=alter_trigger_statement
+    | r=drop_procedure_statement
     | r=drop_role_statement
     ;
 
@@ -237,28 +243,9 @@ drop_index_statement returns [smart_ptr<I_SqlNode> r]
 // Roles are not kept: both statements walk and build no node, so they are refused in their
 // turn.
 create_role_statement returns [smart_ptr<I_SqlNode> r]
-    : #(ROLE_CREATE n:IDENTIFIER) { r = CreateRoleCreateDef(n->getText()); }
+    : #(ROLE_CREATE n:IDENTIFIER) { r = CreateRoleCreate(n->getText()); }
     ;
 
 drop_role_statement returns [smart_ptr<I_SqlNode> r]
-    : #(ROLE_DROP n:IDENTIFIER) { r = CreateRoleDropDef(n->getText()); }
-    ;
-
-// ---------------------------------------------------------------- SHOW
-
-// The LIKE pattern arrives as one joined string.
-show_schema_statement returns [smart_ptr<I_SqlNode> r]
-{ std::string database; std::string pattern; }
-    : #("databases" ( p:CONST_STR { pattern = p->getText(); } )?) { r = CreateShowDatabases(pattern); }
-    | #("tables"
-        ( d:IDENTIFIER { database = d->getText(); } )?
-        ( q:CONST_STR { pattern = q->getText(); } )?
-      )
-      { r = CreateShowTables(database, pattern); }
-    | #(SHOW_COLUMNS
-        t:IDENTIFIER
-        ( e:IDENTIFIER { database = e->getText(); } )?
-        ( s:CONST_STR { pattern = s->getText(); } )?
-      )
-      { r = CreateShowColumns(t->getText(), database, pattern); }
+    : #(ROLE_DROP n:IDENTIFIER) { r = CreateRoleDrop(n->getText()); }
     ;

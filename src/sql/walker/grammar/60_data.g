@@ -2,14 +2,6 @@
 // INSERT, UPDATE, DELETE and the linking of records. The rules only build nodes; the nodes
 // find their tables, columns and links when they are checked.
 
-data_change_statement returns [smart_ptr<I_SqlNode> r]
-    : r=insert_statement
-    | r=update_statement
-    | r=delete_statement
-    | r=link_records_statement
-    | r=unlink_records_statement
-    ;
-
 // ---------------------------------------------------------------- INSERT
 
 insert_statement returns [smart_ptr<I_SqlNode> r]

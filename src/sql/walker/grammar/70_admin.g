@@ -1,21 +1,26 @@
 // ---------------------------------------------------------------- administration
 
-// Databases, maintenance, link copies, USE, SHOW USERS and PRINT. The rules take texts and flags from the tree and
-// leave every name to the nodes, which resolve it when they are checked.
+// Databases, events, properties, SHOW, maintenance, link conversions, USE and PRINT. The rules
+// take texts and flags from the tree and leave every name to the nodes, which resolve it when
+// they are checked.
 administration_statement returns [smart_ptr<I_SqlNode> r]
-    : r=database_statement
+    : r=set_property_statement
+    | r=get_property_statement
+    | r=show_properties_statement
+    | r=event_statement
+    | r=database_statement
     | r=show_statement
     | r=diagnose_statement
     | r=repair_statement
     | r=reindex_statement
     | r=compact_statement
     | r=defragment_statement
+    | r=convert_rdblink_statement
+    | r=copy_links_statement
     | r=clone_statement
     | r=backup_statement
     | r=use_statement
     | r=print_statement
-    | r=copy_links_statement
-    | r=convert_rdblink_statement
     ;
 
 database_statement returns [smart_ptr<I_SqlNode> r]
@@ -35,8 +40,24 @@ drop_database_statement returns [smart_ptr<I_SqlNode> r]
       { r = CreateDatabaseDropDef(n->getText(), ifExists); }
     ;
 
+// SHOW DATABASES, TABLES, COLUMNS, TRIGGERS and USERS: the word after SHOW is the root. A LIKE
+// pattern arrives as one joined string.
 show_statement returns [smart_ptr<I_SqlNode> r]
-    : "users" { r = CreateUsersShowDef(); }
+{ std::string database; std::string pattern; }
+    : #("databases" ( p:CONST_STR { pattern = p->getText(); } )?) { r = CreateShowDatabases(pattern); }
+    | #("tables"
+        ( d:IDENTIFIER { database = d->getText(); } )?
+        ( q:CONST_STR { pattern = q->getText(); } )?
+      )
+      { r = CreateShowTables(database, pattern); }
+    | #(SHOW_COLUMNS
+        t:IDENTIFIER
+        ( e:IDENTIFIER { database = e->getText(); } )?
+        ( s:CONST_STR { pattern = s->getText(); } )?
+      )
+      { r = CreateShowColumns(t->getText(), database, pattern); }
+    | "triggers" { r = CreateTriggersShowDef(); }
+    | "users" { r = CreateUsersShowDef(); }
     ;
 
 compact_statement returns [smart_ptr<I_SqlNode> r]

@@ -3,12 +3,6 @@
 // OF and TO; the owner is a keyword node with its operand as the next sibling, and TRUE and
 // FALSE arrive as the numbers 1 and 0. Names and values are not counted here: the node does.
 
-property_statement returns [smart_ptr<I_SqlNode> r]
-    : r=set_property_statement
-    | r=get_property_statement
-    | r=show_properties_statement
-    ;
-
 set_property_statement returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<PropertyName_List> names; smart_ptr<Node_SetProperty> node; smart_ptr<PropertyValues> values; }
     : #(SET_PROPERTY names=property_name_list node=set_property_owner values=property_value_list)

@@ -52,7 +52,3 @@ alter_trigger_statement returns [smart_ptr<I_SqlNode> r]
     : #(ALTER_TRIGGER n:IDENTIFIER ( "enable" { enable = true; } | "disable" ))
       { r = CreateTriggerAlterDef(n->getText(), enable); }
     ;
-
-show_triggers_statement returns [smart_ptr<I_SqlNode> r]
-    : "triggers" { r = CreateTriggersShowDef(); }
-    ;
