@@ -194,47 +194,35 @@ protected:
     }
 };
 
-TEST_F(ManyRows, OverOneTableMatchAHandComputation) {
-    std::mt19937 random(7);
-    std::vector<std::optional<i64>> groups, values;
-    for (u32 r = 0; r < kRows; ++r) {
-        groups.push_back(random() % 97 == 0 ? std::nullopt : std::optional<i64>(random() % 5000));
-        values.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 200) - 100));
+TEST_F(ManyRows, MatchAHandComputation) {
+    // Over the whole table, and over a selection of its records in order, which lets the
+    // aggregates walk their column; the selection leaves out every fifth record.
+    for (const bool everyRecord : {true, false}) {
+        SCOPED_TRACE(everyRecord ? "whole table" : "selection");
+        std::mt19937 random(everyRecord ? 7 : 5);
+        std::vector<std::optional<i64>> groups, values;
+        for (u32 r = 0; r < kRows; ++r) {
+            groups.push_back(random() % 97 == 0 ? std::nullopt : std::optional<i64>(random() % 5000));
+            values.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 200) - 100));
+        }
+        Fill<i64>(i, groups);
+        const smart_ptr<I_FieldEx> v = Add(t, everyRecord ? "v" : "w", kTypeLong, kFieldNullable);
+        Fill<i64>(v, values);
+        ArraySet selection;
+        std::map<std::optional<i64>, std::pair<u32, std::vector<i64>>> model;
+        for (u32 r = 0; r < kRows; ++r) {
+            if (!everyRecord && (r + 1) % 5 == 0) continue;
+            selection.Append(r + 1);
+            auto& entry = model[groups[r]];
+            ++entry.first;
+            if (values[r]) entry.second.push_back(*values[r]);
+        }
+        if (everyRecord)
+            Check(AllOf(kRows), Col(i), Col(v), model);
+        else
+            Check(MakeRecordRows(query_interface<I_TableEx>(t), selection), Col(i), Col(v), model);
+        if (HasFatalFailure()) return;
     }
-    Fill<i64>(i, groups);
-    const smart_ptr<I_FieldEx> v = Add(t, "v", kTypeLong, kFieldNullable);
-    Fill<i64>(v, values);
-    std::map<std::optional<i64>, std::pair<u32, std::vector<i64>>> model;
-    for (u32 r = 0; r < kRows; ++r) {
-        auto& entry = model[groups[r]];
-        ++entry.first;
-        if (values[r]) entry.second.push_back(*values[r]);
-    }
-    Check(AllOf(kRows), Col(i), Col(v), model);
-}
-
-TEST_F(ManyRows, OverASelectionWalkedColumnByColumnMatchAHandComputation) {
-    // Rows that are a table's records in order let the aggregates walk their column; every
-    // fifth record is left out of the selection.
-    std::mt19937 random(5);
-    std::vector<std::optional<i64>> groups, values;
-    for (u32 r = 0; r < kRows; ++r) {
-        groups.push_back(random() % 97 == 0 ? std::nullopt : std::optional<i64>(random() % 5000));
-        values.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 200) - 100));
-    }
-    Fill<i64>(i, groups);
-    const smart_ptr<I_FieldEx> v = Add(t, "v", kTypeLong, kFieldNullable);
-    Fill<i64>(v, values);
-    ArraySet selection;
-    std::map<std::optional<i64>, std::pair<u32, std::vector<i64>>> model;
-    for (u32 r = 0; r < kRows; ++r) {
-        if ((r + 1) % 5 == 0) continue;
-        selection.Append(r + 1);
-        auto& entry = model[groups[r]];
-        ++entry.first;
-        if (values[r]) entry.second.push_back(*values[r]);
-    }
-    Check(MakeRecordRows(query_interface<I_TableEx>(t), selection), Col(i), Col(v), model);
 }
 
 TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
