@@ -95,13 +95,13 @@ quantifier returns [i32 r = 0]
 row_value_constructor [ENodeRow& row]
 { smart_ptr<I_ENode> e; }
     : #(ROW_EXPR
-        ( #(ROW_ELEM_LIST ( e=row_value_element { row.AddItem(e); } )+ )
-        | e=row_value_element { row.AddItem(e); }
+        ( #(ROW_ELEM_LIST ( e=row_element { row.AddItem(e); } )+ )
+        | e=row_element { row.AddItem(e); }
         )
       )
     ;
 
-row_value_element returns [smart_ptr<I_ENode> r]
+row_element returns [smart_ptr<I_ENode> r]
     : r=value_expression
     | "null" { r = make_counted<ENode_Null>(); }
     | "default" { r = make_counted<ENode_Default>(); }
