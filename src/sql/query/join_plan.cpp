@@ -652,7 +652,7 @@ void Node_JoinSpec::Check(SqlEnvironment* env) {
     if (smart_ptr<I_ENode> bound = mCondition->Prepare(env)) mCondition = bound;
 }
 
-smart_ptr<Node_JoinSpec> CreateLinkJoinSpec(std::string linkName) {
+smart_ptr<Node_JoinSpec> CreateJoinOnLink(std::string linkName) {
     return smart_ptr<Node_JoinSpec>(
         new Node_JoinSpec(kJoinInner, smart_ptr<I_ENode>(new Node_Table_JoinOnUsingLink(std::move(linkName)))));
 }

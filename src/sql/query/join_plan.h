@@ -86,7 +86,7 @@ private:
 };
 
 // The specification of ON followed by a link name.
-smart_ptr<Node_JoinSpec> CreateLinkJoinSpec(std::string linkName);
+smart_ptr<Node_JoinSpec> CreateJoinOnLink(std::string linkName);
 
 // left [kind] JOIN right ON ...: each side a table, a view, a subquery or a join of its own,
 // joined as the text nests them.

@@ -63,9 +63,9 @@ smart_ptr<Node_JoinSpec> CreateJoinSpec(smart_ptr<I_ENode> condition) {
     return smart_ptr<Node_JoinSpec>(new Node_JoinSpec(kJoinInner, std::move(condition)));
 }
 
-smart_ptr<Node_JoinSpec> CreateJoinUsingSpec(const smart_ptr<Node_TableRef>& left,
-                                             const smart_ptr<Node_TableRef>& right,
-                                             const smart_ptr<Name_List>& columns) {
+smart_ptr<Node_JoinSpec> CreateJoinUsingCondition(const smart_ptr<Node_TableRef>& left,
+                                                  const smart_ptr<Node_TableRef>& right,
+                                                  const smart_ptr<Name_List>& columns) {
     // One equality per column, all of which must hold.
     const std::string leftName = SideTableName(left, true);
     const std::string rightName = SideTableName(right, false);

@@ -27,8 +27,8 @@ smart_ptr<Node_TableRef> CreateTableJoin(smart_ptr<Node_TableRef> left, smart_pt
 smart_ptr<Node_JoinSpec> CreateJoinSpec(smart_ptr<I_ENode> condition);
 // USING (c1, c2 ...): for each column the equality of the column of the left side's last table
 // and of the right side's first table, qualified by the tables' names.
-smart_ptr<Node_JoinSpec> CreateJoinUsingSpec(const smart_ptr<Node_TableRef>& left,
-                                             const smart_ptr<Node_TableRef>& right,
-                                             const smart_ptr<Name_List>& columns);
+smart_ptr<Node_JoinSpec> CreateJoinUsingCondition(const smart_ptr<Node_TableRef>& left,
+                                                  const smart_ptr<Node_TableRef>& right,
+                                                  const smart_ptr<Name_List>& columns);
 
 }  // namespace kor::ksql

@@ -106,8 +106,8 @@ table_reference returns [smart_ptr<Node_TableRef> r]
 join_specification [const smart_ptr<Node_TableRef>& left, const smart_ptr<Node_TableRef>& right]
     returns [smart_ptr<Node_JoinSpec> r]
 { smart_ptr<I_ENode> c; smart_ptr<ColumnName_List> u; }
-    : #("on" ( l:IDENTIFIER { r = CreateLinkJoinSpec(l->getText()); } | c=search_condition { r = CreateJoinSpec(c); } ) )
-    | #("using" u=column_name_list) { r = CreateJoinUsingSpec(left, right, u); }
+    : #("on" ( l:IDENTIFIER { r = CreateJoinOnLink(l->getText()); } | c=search_condition { r = CreateJoinSpec(c); } ) )
+    | #("using" u=column_name_list) { r = CreateJoinUsingCondition(left, right, u); }
     ;
 
 join_type returns [u32 r = kJoinInner]
