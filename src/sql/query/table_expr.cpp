@@ -360,16 +360,24 @@ void Node_TableExpr::CheckSelectAgainstGroupBy(SqlEnvironment*) {
 // ---------------------------------------------------------------------------------------------
 // Execution
 
-smart_ptr<Table_Indirect> Node_TableExpr::BuildSelection(SqlEnvironment& env, smart_ptr<Node_Explain> explain) {
+smart_ptr<Table_Indirect> Node_TableExpr::SelectSingleTable(SqlEnvironment& env,
+                                                            const smart_ptr<Node_Explain>& explain) {
     const auto* item = dynamic_cast<const Node_Table_NonJoin*>(mFrom.get_Item(1).get());
     // Found again by name: the table may have been dropped since the check.
     const String name = StringFromUTF8(item->get_TableName());
     const smart_ptr<I_TableEx> table = env.database->FindTable(item->get_Table()->get_Name());
     if (!table) throw xTableError(0x70503, name);
+    return MakeDerivedTable(env, table, mWhere, mGroupBy ? nullptr : mHaving, explain);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, const smart_ptr<I_TableEx>& table,
+                                                           const smart_ptr<I_ENode>& where,
+                                                           const smart_ptr<I_ENode>& having,
+                                                           const smart_ptr<Node_Explain>& explain) {
     smart_ptr<Table_Indirect> derived = Table_Indirect::Make(table, String(), 0, kTableStorageArraySet, nullptr);
     mSelectList->AddColumnsTo(*derived, env);
     if (env.viewColumnNames && env.viewColumnNames->HasColumnNames()) env.viewColumnNames->CheckAllColumnNamesUsed();
-    PutSelection(*derived, SelectWhereHaving(table, mWhere, mGroupBy ? nullptr : mHaving, explain));
+    PutSelection(*derived, SelectWhereHaving(table, where, having, explain));
     return derived;
 }
 
@@ -396,7 +404,7 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     }
     WorkTables work;
     smart_ptr<Node_Explain> child = StartStep(explain);
-    smart_ptr<Table_Indirect> result = BuildSelection(*env, child ? child : explain);
+    smart_ptr<Table_Indirect> result = SelectSingleTable(*env, child ? child : explain);
     result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain);
     EndStep(child, *result);
     ApplyDistinctOrderAndLimit(*env, *result, mDistinct);
@@ -429,20 +437,35 @@ smart_ptr<Table_Indirect> Node_TableExpr::GroupAndFilter(SqlEnvironment& env, sm
 smart_ptr<Table_Indirect> Node_TableExpr::GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                                     const ExpressionList* groupBy, WorkTables& work,
                                                     const smart_ptr<Node_Explain>& explain) {
-    // The grouped table replaces the selection, and a result table of its own shows its rows.
-    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, groupBy);
+    if (groupBy) return ExecuteGrouped(env, std::move(rows), *groupBy, work, explain);
+    return ExecuteAggregateOnly(env, std::move(rows), work);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::ExecuteGrouped(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
+                                                         const ExpressionList& groupBy, WorkTables& work,
+                                                         const smart_ptr<Node_Explain>& explain) {
+    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, &groupBy);
     work.Add(smart_ptr<I_Table>(grouped.get()));
+    return ApplyHaving(env, grouped, explain);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
+                                                               WorkTables& work) {
+    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, nullptr);
+    work.Add(smart_ptr<I_Table>(grouped.get()));
+    return ShowAll(grouped);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::ApplyHaving(SqlEnvironment& env, const smart_ptr<I_TableEx>& grouped,
+                                                      const smart_ptr<Node_Explain>& explain) {
+    if (!mHaving) return ShowAll(grouped);
+    // HAVING reads the result columns of the groups, in an environment of its own.
+    SqlEnvironment own(env.get_SqlDatabase(), env.get_SharedSqlText(), nullptr);
+    own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
+    const RunBinding having(mHaving, own);
     smart_ptr<Table_Indirect> result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
     result->BuildColumns();
-    smart_ptr<BitSet> groups = grouped->SelectAllRecords();
-    if (mHaving && groupBy) {
-        // HAVING reads the result columns of the groups.
-        SqlEnvironment own(env.get_SqlDatabase(), env.get_SharedSqlText(), nullptr);
-        own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
-        const RunBinding having(mHaving, own);
-        groups = SelectRecords(grouped, having.get(), explain);
-    }
-    PutSelection(*result, std::move(groups));
+    PutSelection(*result, SelectRecords(grouped, having.get(), explain));
     return result;
 }
 
@@ -452,7 +475,7 @@ namespace {
 // in an environment of its own: the ORDER BY, LIMIT and view column names of this statement
 // are not its own, while bound values and variables stay visible. `ownTables` gives it an
 // empty FROM list too, for a subquery that was checked with one.
-smart_ptr<I_TableEx> RunDerived(SqlEnvironment& env, Node_Table_NonJoin& item, bool ownTables) {
+smart_ptr<I_TableEx> MaterializeDerivedTable(SqlEnvironment& env, Node_Table_NonJoin& item, bool ownTables) {
     const smart_ptr<Node_QueryExpr> query = item.get_Query();
     SqlEnvironment inner(env);
     if (ownTables) inner.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));
@@ -495,7 +518,7 @@ smart_ptr<SortOrder> Node_TableExpr::BindLateSortOrder(const SqlEnvironment& env
 void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
     auto* item = dynamic_cast<Node_Table_NonJoin*>(mFrom.get_Item(1).get());
     WorkTables work;
-    const smart_ptr<I_TableEx> rows = RunDerived(env, *item, false);
+    const smart_ptr<I_TableEx> rows = MaterializeDerivedTable(env, *item, false);
     work.Add(smart_ptr<I_Table>(rows.get()));
 
     SqlEnvironment own(env);
@@ -514,11 +537,8 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         smart_ptr<ExpressionList> groupBy = mGroupBy ? BindGroupBy(own) : nullptr;
 
         smart_ptr<Node_Explain> child = StartStep(explain);
-        smart_ptr<Table_Indirect> selection = Table_Indirect::Make(rows, String(), 0, kTableStorageArraySet, nullptr);
-        mSelectList->AddColumnsTo(*selection, own);
-        if (own.viewColumnNames && own.viewColumnNames->HasColumnNames())
-            own.viewColumnNames->CheckAllColumnNamesUsed();
-        PutSelection(*selection, SelectWhereHaving(rows, where.get(), having.get(), child ? child : explain));
+        const smart_ptr<Table_Indirect> selection =
+            MakeDerivedTable(own, rows, where.get(), having.get(), child ? child : explain);
         smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
         EndStep(child, *result);
         const smart_ptr<SortOrder> order = BindLateSortOrder(env, own);
@@ -618,6 +638,25 @@ void Node_TableExpr::ExecuteJoin(SqlEnvironment& env, const smart_ptr<Node_Expla
     FinishJoin(env, env, *mJoinPlan, mGroupBy.get(), env.sortOrder.get(), work, explain);
 }
 
+namespace {
+
+// Enters a table of a join into the FROM list of the run: a stored table as it is, a view or a
+// subquery by the copy of its rows that it makes now. Answers the entry's position.
+u32 ExecuteAndRegister(SqlEnvironment& env, Node_Table_NonJoin& item, SqlEnvironment& run, WorkTables& work) {
+    smart_ptr<I_Table> table = item.get_Table();
+    const std::string* label = &item.get_Alias();
+    if (item.get_IsDerived()) {
+        const smart_ptr<I_TableEx> rows = MaterializeDerivedTable(env, item, item.get_TableName().empty());
+        work.Add(smart_ptr<I_Table>(rows.get()));
+        table = smart_ptr<I_Table>(rows.get());
+        if (label->empty()) label = &item.get_TableName();
+    }
+    run.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table, StringFromUTF8(*label))));
+    return run.tables->get_Count();
+}
+
+}  // namespace
+
 // A join over views or subqueries: each runs, its rows are copied into a table of this run, and
 // the join, the select list and the clauses are bound to this run's FROM list for this run only.
 void Node_TableExpr::ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
@@ -625,18 +664,7 @@ void Node_TableExpr::ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Nod
     SqlEnvironment own(env);
     own.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(10));
     std::vector<u32> positions;
-    for (Node_Table_NonJoin* leaf : JoinLeaves()) {
-        smart_ptr<I_Table> table = leaf->get_Table();
-        const std::string* label = &leaf->get_Alias();
-        if (leaf->get_IsDerived()) {
-            const smart_ptr<I_TableEx> rows = RunDerived(env, *leaf, leaf->get_TableName().empty());
-            work.Add(smart_ptr<I_Table>(rows.get()));
-            table = smart_ptr<I_Table>(rows.get());
-            if (label->empty()) label = &leaf->get_TableName();
-        }
-        own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table, StringFromUTF8(*label))));
-        positions.push_back(own.tables->get_Count());
-    }
+    for (Node_Table_NonJoin* leaf : JoinLeaves()) positions.push_back(ExecuteAndRegister(env, *leaf, own, work));
     std::vector<std::unique_ptr<RunBinding>> conditions;
     const SelectListBinding list(*mSelectList, own);
     CheckSelectAgainstGroupBy(&own);
@@ -654,7 +682,7 @@ void Node_TableExpr::ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Nod
 void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
                                 const ExpressionList* groupBy, const SortOrder* sortOrder, WorkTables& work,
                                 const smart_ptr<Node_Explain>& explain) {
-    std::vector<RecID> rows = RunJoin(plan, explain);
+    std::vector<RecID> rows = BuildJoinTable(plan, explain);
     smart_ptr<Table_Indirect> result;
     if (groupBy || mSelectList->get_HasAggregate()) {
         smart_ptr<AggregateRows> grouped(new AggregateRows(plan.width));
@@ -693,6 +721,22 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
     }
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, result);
     work.HandTo(*cursor);
+}
+
+std::vector<RecID> Node_TableExpr::BuildJoinTable(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain) const {
+    smart_ptr<Node_Explain> child;
+    if (explain) {
+        child = explain->AddChild();
+        child->startTicks = GetTickCount();
+    }
+    std::vector<RecID> rows = RunJoin(plan, child);
+    if (child) {
+        child->action = String("Build JoinTable");
+        child->rows = static_cast<u32>(rows.size() / std::max<u32>(plan.width, 1));
+        child->rowsKnown = true;
+        child->endTicks = GetTickCount();
+    }
+    return rows;
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::OrderedCopy(SqlEnvironment& env, SqlEnvironment& names,

@@ -67,12 +67,20 @@ public:
     // The tables, views and subqueries of the FROM clause, joins taken apart, in written order.
     std::vector<Node_Table_NonJoin*> JoinLeaves() const;
 
-    // The records of the FROM table that WHERE leaves, with the select list's columns: the
-    // first result table of each run. The caller owns it.
-    smart_ptr<Table_Indirect> BuildSelection(SqlEnvironment& env, smart_ptr<Node_Explain> explain);
-
 private:
     ~Node_TableExpr() override;
+
+    // The records of the one FROM table that WHERE leaves, with the select list's columns: the
+    // first result table of each run. The caller owns it.
+    smart_ptr<Table_Indirect> SelectSingleTable(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
+    // A result table of the run over `table`, with the select list's columns, showing the
+    // records that `where` and `having` (each null for none) select through the planner.
+    smart_ptr<Table_Indirect> MakeDerivedTable(SqlEnvironment& env, const smart_ptr<I_TableEx>& table,
+                                               const smart_ptr<I_ENode>& where, const smart_ptr<I_ENode>& having,
+                                               const smart_ptr<Node_Explain>& explain);
+    // The joined rows of one run of `plan`, under an explain line "Build JoinTable" with their
+    // count.
+    std::vector<RecID> BuildJoinTable(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain) const;
 
     void ResolveFromItems(SqlEnvironment& env);
     void ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
@@ -94,9 +102,18 @@ private:
     smart_ptr<Table_Indirect> GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
                                              const ExpressionList* groupBy, class WorkTables& work,
                                              const smart_ptr<Node_Explain>& explain);
+    // The groups of GROUP BY, or without it the one row of the select list's aggregates.
     smart_ptr<Table_Indirect> GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                         const ExpressionList* groupBy, class WorkTables& work,
                                         const smart_ptr<Node_Explain>& explain);
+    smart_ptr<Table_Indirect> ExecuteGrouped(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
+                                             const ExpressionList& groupBy, class WorkTables& work,
+                                             const smart_ptr<Node_Explain>& explain);
+    smart_ptr<Table_Indirect> ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
+                                                   class WorkTables& work);
+    // The groups that HAVING keeps, read by their result columns; all without HAVING.
+    smart_ptr<Table_Indirect> ApplyHaving(SqlEnvironment& env, const smart_ptr<I_TableEx>& grouped,
+                                          const smart_ptr<Node_Explain>& explain);
     smart_ptr<Node_Explain> StartStep(const smart_ptr<Node_Explain>& explain) const;
     void EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const;
 

@@ -19,16 +19,23 @@ Node_Table_NonJoin::Node_Table_NonJoin(smart_ptr<Node_QueryExpr> query, std::str
 Node_Table_NonJoin::~Node_Table_NonJoin() = default;
 
 void Node_Table_NonJoin::Dump(I_OStream& stream) {
-    if (mQuery) {
-        DumpLine(stream, "Table_NonJoin - Query");
-        DumpIndentGuard indent(stream);
-        mQuery->Dump(stream);
-        DumpLine(stream, mAlias.c_str());
-        return;
-    }
+    if (mQuery)
+        DumpAsQuery(stream);
+    else
+        DumpAsTable(stream);
+}
+
+void Node_Table_NonJoin::DumpAsTable(I_OStream& stream) {
     DumpLine(stream, "Table_NonJoin - Table");
     DumpIndentGuard indent(stream);
     DumpLine(stream, mTableName.c_str());
+    DumpLine(stream, mAlias.c_str());
+}
+
+void Node_Table_NonJoin::DumpAsQuery(I_OStream& stream) {
+    DumpLine(stream, "Table_NonJoin - Query");
+    DumpIndentGuard indent(stream);
+    mQuery->Dump(stream);
     DumpLine(stream, mAlias.c_str());
 }
 
@@ -62,10 +69,14 @@ void Node_Table_NonJoin::CheckTable(SqlEnvironment& env) {
     mPosition = env.tables->get_Count();
 }
 
-// A stored table has nothing to run; a query runs in its own environment when it keeps one.
+// A stored table has nothing to run.
 void Node_Table_NonJoin::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
-    if (!mQuery) return;
-    mQuery->Execute(mQuery->get_OwnEnvironment() != nullptr ? mQuery->get_OwnEnvironment() : env, std::move(explain));
+    if (mQuery) ExecuteQuery(*env, std::move(explain));
+}
+
+// A query runs in its own environment when it keeps one (a view's), else in the caller's.
+void Node_Table_NonJoin::ExecuteQuery(SqlEnvironment& env, smart_ptr<Node_Explain> explain) {
+    mQuery->Execute(mQuery->get_OwnEnvironment() != nullptr ? mQuery->get_OwnEnvironment() : &env, std::move(explain));
 }
 
 LinkAlias::LinkAlias(smart_ptr<I_Link> link, u32 left, u32 right)

@@ -48,6 +48,9 @@ public:
 private:
     ~Node_Table_NonJoin() override;
 
+    void DumpAsTable(I_OStream& stream);
+    void DumpAsQuery(I_OStream& stream);
+    void ExecuteQuery(SqlEnvironment& env, smart_ptr<Node_Explain> explain);
     void CheckTable(SqlEnvironment& env);
 
     std::string mTableName;
