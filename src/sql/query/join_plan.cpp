@@ -43,9 +43,31 @@ struct FieldComparison {
     smart_ptr<I_Field> rightField;
     // Texts compare by the collation of the first stored text column, as `=` does in WHERE.
     I_Collator* collator = nullptr;
+
+    // Exchanges the two operands, so that the other table is the left one.
+    void SwapSides() noexcept {
+        std::swap(left, right);
+        std::swap(leftField, rightField);
+    }
 };
 
-std::optional<FieldComparison> AsFieldComparison(const smart_ptr<I_ENode>& node) {
+// Turns `c` round when its right operand is a table that `isFirst` says the join step reads as
+// its left side, and answers whether it did. With `exchangeKinds` the kind goes with the tables
+// (LEFT becomes RIGHT and RIGHT LEFT), so that the same table keeps its unmatched rows.
+template <class IsFirst>
+bool NormalizeSides(FieldComparison& c, IsFirst isFirst, bool exchangeKinds) {
+    if (isFirst(c.left) || !isFirst(c.right)) return false;
+    c.SwapSides();
+    if (exchangeKinds && c.kind == kJoinLeftOuter)
+        c.kind = kJoinRightOuter;
+    else if (exchangeKinds && c.kind == kJoinRightOuter)
+        c.kind = kJoinLeftOuter;
+    return true;
+}
+
+// The join specification a predicate of WHERE or ON makes: an equality or an outer-join marker
+// between fields of two different FROM entries, with the join kind its operator gives.
+std::optional<FieldComparison> MakeJoinSpec(const smart_ptr<I_ENode>& node) {
     const EPredKind kind = KindOf(node);
     if (kind < kPredEqual || kind > kPredStarEqualStar || node->get_ChildCount() != 2) return std::nullopt;
     const smart_ptr<I_ENode> a = node->get_Child(1);
@@ -92,8 +114,40 @@ void RefuseJoinConditionsIn(const smart_ptr<I_ENode>& node, u32 depth) {
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         const smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;
-        if (AsFieldComparison(child)) throw xFeatureError(0x0A000, String("Not AND-type join"));
+        if (MakeJoinSpec(child)) throw xFeatureError(0x0A000, String("Not AND-type join"));
         RefuseJoinConditionsIn(child, depth + 1);
+    }
+}
+
+// Whether two join specifications tie the same two fields of the same two FROM entries, in
+// either order.
+bool IsDuplicateJoinSpec(const FieldComparison& a, const FieldComparison& b) {
+    const bool same =
+        a.left == b.left && a.right == b.right && a.leftField == b.leftField && a.rightField == b.rightField;
+    const bool crossed =
+        a.left == b.right && a.right == b.left && a.leftField == b.rightField && a.rightField == b.leftField;
+    return same || crossed;
+}
+
+// A join specification taken out of WHERE, with the condition it was written as.
+struct ListJoinSpec {
+    FieldComparison comparison;
+    bool used = false;
+};
+
+// Splits WHERE's conjuncts into the join specifications of a list of tables and the conditions
+// that stay. The same specification written twice is refused (0x21505).
+void SplitJoinConditions(const smart_ptr<I_ENode>& where, std::vector<ListJoinSpec>& specs,
+                         std::vector<smart_ptr<I_ENode>>& others) {
+    for (const smart_ptr<I_ENode>& condition : Conjuncts(where)) {
+        if (const std::optional<FieldComparison> c = MakeJoinSpec(condition)) {
+            for (const ListJoinSpec& spec : specs)
+                if (IsDuplicateJoinSpec(spec.comparison, *c)) throw xCardinalitySQLError(0x21505);
+            specs.push_back({*c});
+        } else {
+            RefuseJoinConditionsIn(condition, 0);
+            others.push_back(condition);
+        }
     }
 }
 
@@ -167,24 +221,20 @@ bool Contains(const std::vector<u32>& positions, u32 p) {
 
 // Ties the two sides of `node` by the equalities of `condition`: one, or for USING one per
 // column. Each must compare a field of one side with a field of the other (0x55000).
-void BindEqualities(JoinNode& node, const smart_ptr<I_ENode>& condition, bool isUsing, const JoinPlan& plan) {
+void ApplyCondition(JoinNode& node, const smart_ptr<I_ENode>& condition, bool isUsing, const JoinPlan& plan) {
     const std::vector<u32>& left = plan.nodes[node.left].tables;
     const std::vector<u32>& right = plan.nodes[node.right].tables;
     const std::vector<smart_ptr<I_ENode>> equalities =
         isUsing ? Conjuncts(condition) : std::vector<smart_ptr<I_ENode>>{condition};
     for (const smart_ptr<I_ENode>& equality : equalities) {
-        const std::optional<FieldComparison> c = AsFieldComparison(equality);
+        std::optional<FieldComparison> c = MakeJoinSpec(equality);
         if (!c) throw xKSQL_Semantic(0x55000);
-        if (Contains(left, c->left) && Contains(right, c->right)) {
-            node.leftKeys.push_back({c->left, c->leftField});
-            node.rightKeys.push_back({c->right, c->rightField});
-        } else if (Contains(left, c->right) && Contains(right, c->left)) {
-            // Written with the right side first: the kind still names the written sides.
-            node.leftKeys.push_back({c->right, c->rightField});
-            node.rightKeys.push_back({c->left, c->leftField});
-        } else {
-            throw xKSQL_Semantic(0x55000);
-        }
+        // Written with the right side first: the written kind still names the written sides.
+        NormalizeSides(
+            *c, [&](u32 p) { return Contains(left, p); }, false);
+        if (!Contains(left, c->left) || !Contains(right, c->right)) throw xKSQL_Semantic(0x55000);
+        node.leftKeys.push_back({c->left, c->leftField});
+        node.rightKeys.push_back({c->right, c->rightField});
         node.collators.push_back(c->collator);
     }
 }
@@ -230,7 +280,10 @@ void BindNamedLink(JoinNode& node, Node_Table_JoinOnUsingLink& on, SqlEnvironmen
     }
     if (!atAnEnd) throw xLinkError(0x81505, from.get_Item(rightSide.front())->get_Name(), name);
     if (leftSide.size() == 1) throw xLinkError(0x81505, from.get_Item(leftSide.front())->get_Name(), name);
-    throw xLinkError(0x81514, NamesOf(from, leftSide, " "));
+    // No table of the left side is the link's other end: the text names those searched.
+    String searched;
+    for (const u32 l : leftSide) searched += from.get_Item(l)->table->get_Name() + String(" ");
+    throw xLinkError(0x81514, searched);
 }
 
 // Ties the two sides of `node` by the only link between a table of each (0x81514, 0x81515).
@@ -291,19 +344,24 @@ private:
                 spec.Check(&mEnv);
                 condition = spec.get_Condition();
             }
-            BindEqualities(node, condition, spec.get_Using(), mPlan);
+            ApplyCondition(node, condition, spec.get_Using(), mPlan);
         } else {
-            if (spec.get_Natural()) throw xFeatureError(0x0A000, String("NATURAL JOIN"));
-            if (Node_Table_JoinOnUsingLink* on = spec.get_OnLink())
-                BindNamedLink(node, *on, mEnv, mPlan);
-            else if (mPlan.nodes[left].tables.size() > 1 || mPlan.nodes[right].tables.size() > 1)
-                // Without ON a join follows the only link between its two tables; a side that
-                // is a join of its own names no one table.
-                throw xKSQL_Semantic(0x55000);
-            else
-                BindOnlyLink(node, *mEnv.tables, mPlan);
+            ApplyLinkJoin(node, spec);
         }
         return AddNode(mPlan, std::move(node));
+    }
+
+    // Ties the two sides of `node` along a link: the one named after ON, else the only one
+    // between its two tables.
+    void ApplyLinkJoin(JoinNode& node, Node_JoinSpec& spec) {
+        if (spec.get_Natural()) throw xFeatureError(0x0A000, String("NATURAL JOIN"));
+        if (Node_Table_JoinOnUsingLink* on = spec.get_OnLink())
+            BindNamedLink(node, *on, mEnv, mPlan);
+        else if (mPlan.nodes[node.left].tables.size() > 1 || mPlan.nodes[node.right].tables.size() > 1)
+            // A side that is a join of its own names no one table.
+            throw xKSQL_Semantic(0x55000);
+        else
+            BindOnlyLink(node, *mEnv.tables, mPlan);
     }
 
     JoinPlan& mPlan;
@@ -708,6 +766,11 @@ void CollectJoinLeaves(Node_TableRef& item, std::vector<Node_Table_NonJoin*>& le
     if (auto* join = dynamic_cast<Node_Table_Join*>(&item)) {
         if (!join->get_Spec()) throw xKSQL_Semantic(0x55000);
         if (join->get_Spec()->get_Natural()) throw xFeatureError(0x0A000, String("NATURAL JOIN"));
+        // Without ON the join follows the link of its left table: a subquery or a join on the
+        // left names no table of the schema to find it from.
+        const auto* left = dynamic_cast<const Node_Table_NonJoin*>(join->get_LeftItem().get());
+        if (!join->get_Spec()->get_Condition() && left != nullptr && left->get_TableName().empty())
+            throw xKSQL_Semantic(0x55000);
         CollectJoinLeaves(*join->get_LeftItem(), leaves);
         CollectJoinLeaves(*join->get_RightItem(), leaves);
         return;
@@ -751,53 +814,73 @@ JoinPlan PlanExplicitJoin(Node_Table_Join& join, const std::vector<u32>& positio
     return plan;
 }
 
+namespace {
+
+// Whether a link of the schema ties the tables at two FROM positions.
+bool AnyLinkBetween(const ArrayOfSmartPtrs<TableOrAlias>& from, u32 a, u32 b) {
+    const smart_ptr<I_Table>& first = from.get_Item(a)->table;
+    const smart_ptr<I_Table>& second = from.get_Item(b)->table;
+    for (u16 i = 1, n = first->get_LinkCount(); i <= n; ++i)
+        if (const smart_ptr<I_Link> link = first->get_Link(i); link && link->IsBetween(first, second)) return true;
+    return false;
+}
+
+// The failure of a list whose specifications and links leave a table out (0x81514): the
+// tables' own names, those that no specification and no link touches, " and ", then the others.
+[[noreturn]] void ThrowNotConnected(const ArrayOfSmartPtrs<TableOrAlias>& from, const std::vector<u32>& positions,
+                                    const std::vector<ListJoinSpec>& specs) {
+    std::vector<bool> touched(from.get_Count() + 1, false);
+    for (const ListJoinSpec& spec : specs) touched[spec.comparison.left] = touched[spec.comparison.right] = true;
+    for (size_t i = 0; i < positions.size(); ++i)
+        for (size_t k = i + 1; k < positions.size(); ++k)
+            if (AnyLinkBetween(from, positions[i], positions[k])) touched[positions[i]] = touched[positions[k]] = true;
+    String loose;
+    String tied;
+    for (const u32 p : positions) {
+        String& names = touched[p] ? tied : loose;
+        if (!names.isEmpty()) names += String(", ");
+        names += from.get_Item(p)->table->get_Name();
+    }
+    throw xLinkError(0x81514, loose + String(" and ") + tied);
+}
+
+}  // namespace
+
 JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode>& where,
                       const ArrayOfSmartPtrs<TableOrAlias>& from) {
     JoinPlan plan = EmptyPlan(from);
-    struct Link {
-        FieldComparison comparison;
-        smart_ptr<I_ENode> condition;
-        bool used = false;
-    };
-    std::vector<Link> links;
+    std::vector<ListJoinSpec> specs;
     std::vector<smart_ptr<I_ENode>> others;
-    for (const smart_ptr<I_ENode>& condition : Conjuncts(where)) {
-        if (const std::optional<FieldComparison> c = AsFieldComparison(condition)) {
-            links.push_back({*c, condition});
-        } else {
-            RefuseJoinConditionsIn(condition, 0);
-            others.push_back(condition);
-        }
-    }
+    SplitJoinConditions(where, specs, others);
+    // n tables need n - 1 join steps: one more specification would join a pair twice.
+    if (specs.size() >= positions.size()) throw xKSQL_Semantic(0x55000);
+    const bool linksNeeded = specs.size() + 1 < positions.size();
     // A chain to the left: each step joins one more table to the rows so far.
     u32 current = AddLeaf(plan, positions.front());
     std::vector<bool> joined(plan.width + 1, false);
     joined[positions.front()] = true;
     for (size_t count = 1; count < positions.size(); ++count) {
         bool found = false;
-        for (Link& link : links) {
-            const FieldComparison& c = link.comparison;
-            if (link.used || joined[c.left] == joined[c.right]) continue;
-            const bool addedIsRight = joined[c.left];
-            const u32 added = addedIsRight ? c.right : c.left;
-            // The kind names the written left side first.
-            const bool keepWrittenLeft = c.kind == kJoinLeftOuter || c.kind == kJoinFullOuter;
-            const bool keepWrittenRight = c.kind == kJoinRightOuter || c.kind == kJoinFullOuter;
-            JoinNode node = JoinOf(plan, current, AddLeaf(plan, added), kJoinInner);
-            node.keepLeft = addedIsRight ? keepWrittenLeft : keepWrittenRight;
-            node.keepRight = addedIsRight ? keepWrittenRight : keepWrittenLeft;
-            node.leftKeys.push_back(addedIsRight ? JoinKey{c.left, c.leftField} : JoinKey{c.right, c.rightField});
-            node.rightKeys.push_back(addedIsRight ? JoinKey{c.right, c.rightField} : JoinKey{c.left, c.leftField});
+        for (ListJoinSpec& spec : specs) {
+            FieldComparison c = spec.comparison;
+            if (spec.used || joined[c.left] == joined[c.right]) continue;
+            // The rows so far are the step's left side; the kind keeps preserving the table it
+            // named.
+            NormalizeSides(
+                c, [&](u32 p) { return joined[p]; }, true);
+            JoinNode node = JoinOf(plan, current, AddLeaf(plan, c.right), c.kind);
+            node.leftKeys.push_back({c.left, c.leftField});
+            node.rightKeys.push_back({c.right, c.rightField});
             node.collators.push_back(c.collator);
             current = AddNode(plan, std::move(node));
-            joined[added] = true;
-            link.used = true;
+            joined[c.right] = true;
+            spec.used = true;
             found = true;
             break;
         }
         // Else the table joins, as an inner join, along the first link that ties it to a table
         // joined before it; one that nothing reaches would make a cross join.
-        for (size_t k = 0; k < positions.size() && !found; ++k) {
+        for (size_t k = 0; k < positions.size() && !found && linksNeeded; ++k) {
             const u32 added = positions[k];
             if (joined[added]) continue;
             const smart_ptr<I_Table>& addedTable = from.get_Item(added)->table;
@@ -818,14 +901,12 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
                 }
             }
         }
-        if (!found) throw xLinkError(0x81514, from.get_Item(positions.front())->get_Name());
+        if (!found) ThrowNotConnected(from, positions, specs);
     }
-    // Equalities between tables joined already filter the joined rows.
-    for (const Link& link : links) {
-        if (link.used) continue;
-        if (link.comparison.kind != kJoinInner) throw xFeatureError(0x0A000, String("Outer join closing a cycle"));
-        others.push_back(link.condition);
-    }
+    // A specification between tables joined already ties one pair twice while links tie the
+    // others: the tables are not joined one way only.
+    for (const ListJoinSpec& spec : specs)
+        if (!spec.used) throw xLinkError(0x81515);
     PlaceConditions(plan, others);
     return plan;
 }
