@@ -914,8 +914,95 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
 // ---------------------------------------------------------------------------------------------
 // One run
 
-std::vector<RecID> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain) {
+namespace {
+
+// The plan of one run in which an outer join no longer keeps the rows that a condition on one
+// table of its NULL-filled side rejects anyway: such a row has no record of that table, and the
+// condition is asked for that row before the join runs. The condition then goes to its table's
+// records before the join when no other outer join fills that table. None when nothing narrows.
+// A run decides it, since a condition may read bound values or variables.
+std::optional<JoinPlan> SimplifyOuterJoins(const JoinPlan& plan) {
+    std::optional<JoinPlan> run;
+    const std::vector<RecID> missing(plan.width, 0);
+    for (const smart_ptr<I_ENode>& condition : plan.after) {
+        const u32 table = condition->get_JoinIndex();
+        if (table < 1 || table > plan.width || !plan.IsNullSupplied(table) ||
+            dynamic_cast<ENode_Pred*>(condition.get()) == nullptr || Holds(condition, missing))
+            continue;
+        if (!run) run = plan;
+        for (JoinNode& node : run->nodes) {
+            if (node.table != 0) continue;
+            if (node.keepLeft && Contains(run->nodes[node.right].tables, table)) node.keepLeft = false;
+            if (node.keepRight && Contains(run->nodes[node.left].tables, table)) node.keepRight = false;
+        }
+    }
+    if (run) {
+        std::vector<smart_ptr<I_ENode>> after;
+        after.swap(run->after);
+        PlaceConditions(*run, after);
+    }
+    return run;
+}
+
+// The records of each joined table (by FROM-list position) that its own conditions select,
+// through the planner before the join; all records of a table without any. With `explain` a
+// line for the whole step holds the searches' lines, and a line for each table that is read
+// whole.
+std::vector<smart_ptr<BitSet>> PushDownConditions(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain) {
+    std::vector<smart_ptr<BitSet>> selections(plan.width + 1);
+    smart_ptr<Node_Explain> line;
+    if (explain) {
+        line = explain->AddChild();
+        line->startTicks = GetTickCount();
+    }
+    u32 tables = 0;
+    for (const JoinNode& node : plan.nodes) {
+        if (node.table == 0) continue;
+        ++tables;
+        const smart_ptr<I_TableEx>& table = plan.tables[node.table];
+        const std::vector<smart_ptr<I_ENode>>& conditions = plan.before[node.table];
+        smart_ptr<BitSet>& records = selections[node.table];
+        if (conditions.empty()) {
+            records = table->SelectAllRecords();
+            if (line) {
+                const smart_ptr<Node_Explain> all = line->AddChild();
+                all->what = String("Table");
+                all->name = table->get_Name();
+                all->action = String("SelectAllRecords");
+                all->rows = records ? records->get_Count() : 0;
+                all->rowsKnown = true;
+                all->startTicks = all->endTicks = GetTickCount();
+            }
+            continue;
+        }
+        for (const smart_ptr<I_ENode>& condition : conditions) {
+            smart_ptr<Query> query(new Query(smart_ptr<I_Table>(table.get()), condition, true));
+            const smart_ptr<BitSet> found = query->Execute(line);
+            if (!found) {
+                records = nullptr;
+                break;
+            }
+            if (records)
+                records->Intersection(*found);
+            else
+                records = found;
+        }
+    }
+    if (line) {
+        line->action = String("For each Table from ") + String(std::to_string(tables).c_str()) +
+                       String(" resolve its WHERE conditions that we can do before Joins");
+        line->endTicks = GetTickCount();
+    }
+    return selections;
+}
+
+}  // namespace
+
+std::vector<RecID> RunJoin(const JoinPlan& written, const smart_ptr<Node_Explain>& explain) {
+    const std::optional<JoinPlan> simplified = SimplifyOuterJoins(written);
+    const JoinPlan& plan = simplified ? *simplified : written;
     const u32 width = plan.width;
+    const std::vector<smart_ptr<BitSet>> selections = PushDownConditions(plan, explain);
     smart_ptr<Node_Explain> line;
     if (explain) {
         line = explain->AddChild();
@@ -933,17 +1020,7 @@ std::vector<RecID> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Explain>& 
             RowBlock().swap(blocks[node.right]);
             continue;
         }
-        const smart_ptr<I_TableEx>& table = plan.tables[node.table];
-        smart_ptr<BitSet> records = table->SelectAllRecords();
-        for (const smart_ptr<I_ENode>& condition : plan.before[node.table]) {
-            smart_ptr<Query> query(new Query(smart_ptr<I_Table>(table.get()), condition, true));
-            const smart_ptr<BitSet> found = query->Execute(explain);
-            if (!found || !records) {
-                records = nullptr;
-                break;
-            }
-            records->Intersection(*found);
-        }
+        const smart_ptr<BitSet>& records = selections[node.table];
         RowBlock& rows = blocks[n];
         if (!records) continue;
         rows.assign(static_cast<size_t>(records->get_Count()) * width, 0);

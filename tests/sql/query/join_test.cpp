@@ -1,3 +1,10 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kor/engine.h"
+#include "kshared/io/text_stream.h"
+#include "kshared/values/value_factory.h"
 #include "sql/database/sql_database.h"
 #include "sql/query/query_fixture.h"
 
@@ -258,6 +265,153 @@ TEST_F(JoinTest, EachStepOfAJoinHasItsExplainLine) {
         EXPECT_TRUE(joins->rowsKnown) << c.text;
         EXPECT_EQ(LinesUnder(*joins), c.steps) << c.text;
     }
+}
+
+// A list of tables joins along one specification per table after the first: more, the same
+// one twice, or a list they leave unconnected are refused, the last naming the tables by their
+// own names, those left out first.
+TEST_F(JoinTest, AListOfTablesNeedsOneJoinSpecificationPerAddedTable) {
+    sql->SqlExecute(String("CREATE TABLE toys (kid LONG)"));
+    EXPECT_EQ(Code("SELECT name FROM people, pets WHERE id = holder AND score = legs"), 0x55000u);
+    EXPECT_EQ(Code("SELECT name FROM people, pets WHERE id = holder AND holder = id"), 0x21505u);
+    EXPECT_EQ(Code("SELECT name FROM people a, pets, people b WHERE a.id = holder AND b.id = holder AND "
+                   "a.id = b.id"),
+              0x55000u);
+    struct TextCase {
+        const char* text;
+        const char* names;
+    };
+    const TextCase cases[] = {
+        {"SELECT name FROM people, pets, toys WHERE id = holder AND score = legs", "toys and people, pets"},
+        {"SELECT name FROM people q, pets WHERE score > 1", "people, pets and "},
+    };
+    for (const TextCase& c : cases) {
+        try {
+            sql->SqlSelect(String(c.text));
+            ADD_FAILURE() << c.text;
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x81514u) << c.text;
+            EXPECT_EQ(String(e.get_Text(1)).toUTF8(), c.names) << c.text;
+        }
+    }
+}
+
+// An outer join whose NULL-filled rows a condition on one table rejects anyway runs as the
+// narrower join, the condition applied to that table before it; a condition that a missing row
+// passes keeps the outer join. The rows are always those of joining first and filtering then.
+TEST_F(JoinTest, WhereNarrowsAnOuterJoinOnlyWhenItRejectsTheRowsTheJoinAdds) {
+    struct NarrowCase {
+        const char* where;
+        const char* step;
+        Rows rows;
+    };
+    const char* leftJoin = "SELECT name, pet FROM people LEFT JOIN pets ON id = holder WHERE ";
+    const NarrowCase cases[] = {
+        {"legs = 4", "[people] INNER JOIN [pets]", {"ann|cat", "bob|dog"}},
+        {"NOT (legs < 4)", "[people] INNER JOIN [pets]", {"ann|cat", "bob|dog"}},
+        {"legs = 4 OR pet IS NULL", "[people] LEFT OUTER JOIN [pets]", {"ann|cat", "bob|dog", "cy|NULL"}},
+        {"COALESCE(legs, 4) = 4", "[people] LEFT OUTER JOIN [pets]", {"ann|cat", "bob|dog", "cy|NULL"}},
+    };
+    for (const NarrowCase& c : cases) {
+        const std::string text = std::string(leftJoin) + c.where + " ORDER BY name, pet";
+        Check(ParseFirstStatement(String(text.c_str())));
+        const smart_ptr<Node_Explain> explain(new Node_Explain);
+        env->statement->Execute(env.get(), explain);
+        EXPECT_EQ(ReadRows(env->resultCursor), c.rows) << c.where;
+        const Node_Explain* joins = FindLine(*explain, "Joins");
+        ASSERT_NE(joins, nullptr) << c.where;
+        const std::vector<ExplainLine> steps = LinesUnder(*joins);
+        ASSERT_EQ(steps.size(), 1u) << c.where;
+        EXPECT_EQ(steps[0].first.rfind(c.step, 0), 0u) << steps[0].first;
+    }
+    const JoinCase others[] = {
+        {"SELECT name, pet FROM people RIGHT JOIN pets ON id = holder WHERE score > 5 ORDER BY pet",
+         {"ann|cat", "bob|dog", "ann|hen"}},
+        {"SELECT name, pet FROM people FULL JOIN pets ON holder = id WHERE legs > 1 ORDER BY pet",
+         {"NULL|ant", "ann|cat", "bob|dog", "ann|hen"}},
+        {"SELECT name, pet FROM people FULL JOIN pets ON holder = id WHERE score < 20 ORDER BY name", {"bob|dog"}},
+        {"SELECT a.name, b.name FROM people a LEFT JOIN (pets JOIN people b ON b.id = holder) ON a.id = holder "
+         "WHERE b.score > 20 ORDER BY 1",
+         {"ann|ann", "ann|ann"}},
+    };
+    for (const JoinCase& c : others) EXPECT_EQ(Select(c.text), c.rows) << c.text;
+}
+
+// Whether a missing row passes is asked at each run: a bound value may decide it.
+TEST_F(JoinTest, ACachedPlanDecidesTheNarrowingWithTheValuesOfItsRun) {
+    sql->SqlExecute(String("CREATE TABLE log (name VARCHAR(10), pet VARCHAR(10))"));
+    const char* text =
+        "INSERT INTO log SELECT name, pet FROM people LEFT JOIN pets ON id = holder WHERE legs = 4 OR ? = 1";
+    smart_ptr<BoundValues> values(new BoundValues);
+    const smart_ptr<I_Value> flag = internal::CreateValue(kTypeLong, kValueNullable);
+    values->AddItem(flag);
+    flag->put_Long(0);
+    sql->SqlExecute(String(text), values);
+    EXPECT_EQ(Select("SELECT name, pet FROM log ORDER BY name, pet"), (Rows{"ann|cat", "bob|dog"}));
+    sql->SqlExecute(String("DELETE FROM log"));
+    flag->put_Long(1);
+    sql->SqlExecute(String(text), values);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 1u);
+    EXPECT_EQ(Select("SELECT name, pet FROM log ORDER BY name, pet"),
+              (Rows{"ann|cat", "ann|hen", "bob|dog", "cy|NULL"}));
+}
+
+// Each table's own conditions go through the planner before the join: under the line of the
+// join table, with the rows WHERE leaves, a line for that step holds the searches and a line for
+// each table read whole.
+TEST_F(JoinTest, TheJoinTableAndItsPushDownHaveExplainLines) {
+    Check(ParseFirstStatement(String("SELECT name, pet FROM people JOIN pets ON id = holder WHERE score > 15")));
+    const smart_ptr<Node_Explain> explain(new Node_Explain);
+    env->statement->Execute(env.get(), explain);
+    EXPECT_EQ(ReadRows(env->resultCursor), (Rows{"ann|cat", "ann|hen"}));
+    const Node_Explain* build = FindLine(*explain, "Build JoinTable");
+    ASSERT_NE(build, nullptr);
+    EXPECT_TRUE(build->rowsKnown);
+    EXPECT_EQ(build->rows, 2u);
+    const Node_Explain* pushDown =
+        FindLine(*build, "For each Table from 2 resolve its WHERE conditions that we can do before Joins");
+    ASSERT_NE(pushDown, nullptr);
+    const Node_Explain* whole = FindLine(*pushDown, "SelectAllRecords");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->what.toUTF8(), "Table");
+    EXPECT_EQ(whole->name.toUTF8(), "pets");
+    EXPECT_EQ(whole->rows, 5u);
+    EXPECT_NE(FindLine(*build, "Joins"), nullptr);
+}
+
+// The text of the warnings log so far. The log stays where the first test that used it made it,
+// which may be a folder removed since: then it is read through the process's open file.
+std::string WarningsText() {
+    const smart_ptr<I_TextStream> log = query_interface<I_TextStream>(GetWarningsLog());
+    if (!log) return {};
+    log->Flush();
+    std::string path = log->get_File()->get_Path().toUTF8();
+    if (!std::filesystem::exists(path))
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code failed;
+            const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+            if (!failed && target.rfind(path, 0) == 0) path = entry.path().string();
+        }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(JoinTest, WithWarningsOnAJoinLogsItsSteps) {
+    // The log is made in the current folder on its first line: there it goes with the test's files.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(place / "");
+    const EWarningMode before = gWarningsMode;
+    gWarningsMode = kWarningsOn;
+    EXPECT_EQ(Select("SELECT pet FROM people JOIN pets ON id = holder WHERE name = 'bob'"), (Rows{"dog"}));
+    gWarningsMode = before;
+    std::filesystem::current_path(folder);
+    const std::string text = WarningsText();
+    for (const char* line : {" DO Build JoinTable : ",
+                             " DO For each Table from 2 resolve its WHERE conditions that we can do before Joins : ",
+                             "FOR Table [pets]  DO SelectAllRecords : ", "DO Joins : "})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
 }  // namespace
