@@ -878,28 +878,35 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
             found = true;
             break;
         }
-        // Else the table joins, as an inner join, along the first link that ties it to a table
-        // joined before it; one that nothing reaches would make a cross join.
+        // Else the next table that a link ties to a table joined before it joins along that
+        // link, as an inner join; two such links leave the join undecided (0x81515), and a table
+        // that nothing reaches would make a cross join.
         for (size_t k = 0; k < positions.size() && !found && linksNeeded; ++k) {
             const u32 added = positions[k];
             if (joined[added]) continue;
             const smart_ptr<I_Table>& addedTable = from.get_Item(added)->table;
-            for (u16 i = 1, n = addedTable->get_LinkCount(); i <= n && !found; ++i) {
+            smart_ptr<I_Link> along;
+            u32 linkedTo = 0;
+            for (u16 i = 1, n = addedTable->get_LinkCount(); i <= n; ++i) {
                 const smart_ptr<I_Link> link = addedTable->get_Link(i);
-                for (size_t j = 0; link && j < positions.size() && !found; ++j) {
+                for (size_t j = 0; link && j < positions.size(); ++j) {
                     const u32 other = positions[j];
                     if (!joined[other] || !link->IsBetween(from.get_Item(other)->table, addedTable)) continue;
-                    JoinNode node = JoinOf(plan, current, AddLeaf(plan, added), kJoinInner);
-                    node.link = link;
-                    node.linkFrom = other;
-                    node.linkTo = added;
-                    const smart_ptr<I_Table> rightTable = link->get_Table(kRightSide);
-                    node.backward = rightTable && rightTable.get() != addedTable.get();
-                    current = AddNode(plan, std::move(node));
-                    joined[added] = true;
-                    found = true;
+                    if (along) throw xLinkError(0x81515);
+                    along = link;
+                    linkedTo = other;
                 }
             }
+            if (!along) continue;
+            JoinNode node = JoinOf(plan, current, AddLeaf(plan, added), kJoinInner);
+            const smart_ptr<I_Table> rightTable = along->get_Table(kRightSide);
+            node.backward = rightTable && rightTable.get() != addedTable.get();
+            node.link = std::move(along);
+            node.linkFrom = linkedTo;
+            node.linkTo = added;
+            current = AddNode(plan, std::move(node));
+            joined[added] = true;
+            found = true;
         }
         if (!found) ThrowNotConnected(from, positions, specs);
     }
