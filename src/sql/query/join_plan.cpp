@@ -16,6 +16,7 @@
 #include "kshared/sets/array_set.h"
 #include "kshared/values/value.h"
 #include "search/join/join_builders.h"
+#include "search/plan/explain_line.h"
 #include "search/plan/query.h"
 #include "search/predicates/enode_pred.h"
 #include "sql/aggregates/aggregate_base.h"
@@ -1036,18 +1037,15 @@ std::vector<RecID> RunJoin(const JoinPlan& written, const smart_ptr<Node_Explain
         for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem(), at += width) rows[at] = rec;
     }
     RowBlock rows = std::move(blocks.back());
-    auto finish = [&] {
-        if (!line) return;
+    if (line) {
         line->action = String("Joins");
         line->rows = static_cast<u32>(rows.size() / width);
         line->rowsKnown = true;
         line->endTicks = GetTickCount();
-    };
-    if (plan.after.empty()) {
-        finish();
-        return rows;
     }
+    if (plan.after.empty()) return rows;
     // The joined rows that every condition of the joined rows holds for, kept in place.
+    const smart_ptr<Node_Explain> scan = OpenExplainLine(explain, "EXPR", String());
     size_t kept = 0;
     for (size_t at = 0; at < rows.size(); at += width) {
         const std::span<const RecID> row(rows.data() + at, width);
@@ -1062,7 +1060,12 @@ std::vector<RecID> RunJoin(const JoinPlan& written, const smart_ptr<Node_Explain
         kept += width;
     }
     rows.resize(kept);
-    finish();
+    if (scan) {
+        scan->action = String("Scan of Join Table on condition(s) which could not be resolved before join");
+        scan->rows = static_cast<u32>(kept / width);
+        scan->rowsKnown = true;
+        scan->endTicks = GetTickCount();
+    }
     return rows;
 }
 

@@ -377,6 +377,20 @@ TEST_F(JoinTest, TheJoinTableAndItsPushDownHaveExplainLines) {
     EXPECT_EQ(whole->name.toUTF8(), "pets");
     EXPECT_EQ(whole->rows, 5u);
     EXPECT_NE(FindLine(*build, "Joins"), nullptr);
+
+    // A condition over both tables is read over the joined rows, after the join.
+    Check(ParseFirstStatement(String("SELECT name, pet FROM people JOIN pets ON id = holder WHERE score > legs * 5")));
+    const smart_ptr<Node_Explain> after(new Node_Explain);
+    env->statement->Execute(env.get(), after);
+    EXPECT_EQ(ReadRows(env->resultCursor), (Rows{"ann|cat", "ann|hen"}));
+    const Node_Explain* joins = FindLine(*after, "Joins");
+    const Node_Explain* scan =
+        FindLine(*after, "Scan of Join Table on condition(s) which could not be resolved before join");
+    ASSERT_NE(joins, nullptr);
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(joins->rows, 3u);
+    EXPECT_EQ(scan->rows, 2u);
+    EXPECT_EQ(FindLine(*after, "Build JoinTable")->rows, 2u);
 }
 
 // The text of the warnings log so far. The log stays where the first test that used it made it,
