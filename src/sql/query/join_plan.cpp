@@ -19,6 +19,7 @@
 #include "search/plan/explain_line.h"
 #include "search/plan/query.h"
 #include "search/predicates/enode_pred.h"
+#include "search/predicates/logical_predicates.h"
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
@@ -983,18 +984,17 @@ std::vector<smart_ptr<BitSet>> PushDownConditions(const JoinPlan& plan, const sm
             }
             continue;
         }
-        for (const smart_ptr<I_ENode>& condition : conditions) {
-            smart_ptr<Query> query(new Query(smart_ptr<I_Table>(table.get()), condition, true));
-            const smart_ptr<BitSet> found = query->Execute(line);
-            if (!found) {
-                records = nullptr;
-                break;
-            }
-            if (records)
-                records->Intersection(*found);
-            else
-                records = found;
+        // The conditions of one table go to the planner as one AND, which answers the indexed
+        // ones first and reads the others only on the records those leave.
+        smart_ptr<I_ENode> condition = conditions.front();
+        if (conditions.size() > 1) {
+            smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands(
+                new ArrayOfSmartPtrs<I_ENode>(static_cast<u32>(conditions.size())));
+            for (const smart_ptr<I_ENode>& operand : conditions) operands->AddItem(operand);
+            condition = smart_ptr<I_ENode>(new ENode_Pred_And(std::move(operands)));
         }
+        smart_ptr<Query> query(new Query(smart_ptr<I_Table>(table.get()), condition, true));
+        records = query->Execute(line);
     }
     if (line) {
         line->action = String("For each Table from ") + String(std::to_string(tables).c_str()) +

@@ -378,6 +378,22 @@ TEST_F(JoinTest, TheJoinTableAndItsPushDownHaveExplainLines) {
     EXPECT_EQ(whole->rows, 5u);
     EXPECT_NE(FindLine(*build, "Joins"), nullptr);
 
+    // Two conditions on one table are one search.
+    Check(ParseFirstStatement(String(
+        "SELECT name, pet FROM people JOIN pets ON id = holder WHERE score > 5 AND legs = 4 AND name <> 'bob'")));
+    const smart_ptr<Node_Explain> both(new Node_Explain);
+    env->statement->Execute(env.get(), both);
+    EXPECT_EQ(ReadRows(env->resultCursor), (Rows{"ann|cat"}));
+    const Node_Explain* searches =
+        FindLine(*both, "For each Table from 2 resolve its WHERE conditions that we can do before Joins");
+    ASSERT_NE(searches, nullptr);
+    ASSERT_NE(searches->get_Children(), nullptr);
+    EXPECT_EQ(searches->get_Children()->get_Count(), 2u);
+    const Node_Explain& people = *searches->get_Children()->get_Item(1);
+    EXPECT_EQ(people.name.toUTF8(), "people");
+    ASSERT_NE(people.get_Children(), nullptr);
+    EXPECT_EQ(people.get_Children()->get_Item(1)->name.toUTF8(), "AND");
+
     // A condition over both tables is read over the joined rows, after the join.
     Check(ParseFirstStatement(String("SELECT name, pet FROM people JOIN pets ON id = holder WHERE score > legs * 5")));
     const smart_ptr<Node_Explain> after(new Node_Explain);
