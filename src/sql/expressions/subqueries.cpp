@@ -17,6 +17,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/collation_key.h"
+#include "sql/expressions/row_predicates.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
 #include "sql/query/set_operations.h"
@@ -43,15 +44,6 @@ ENodeDataType KindOf(const I_Value& value) noexcept {
         default:
             return kDataString;
     }
-}
-
-// Evaluates `node` on `recID` only to learn whether it is NULL there.
-bool IsNullAt(I_ENode& node, RecID recID) {
-    if (node.get_DataType() == kDataString)
-        node.get_String(recID, 0);
-    else
-        node.get_Double(recID);
-    return node.IsNull();
 }
 
 bool HasNull(const Subquery::Row& row) noexcept {

@@ -225,6 +225,12 @@ TEST_F(ExpressionWalk, RowsCompareLeftToRight) {
         {"(1, null) is null", 0},
         {"(1, null) is not null", 0},
         {"(1, 2) is not null", 1},
+        {"(1, 2) in ((2, 1), (1, 2))", 1},
+        {"(1, 2) not in ((2, 1), (1, 2))", 0},
+        {"(1, 2) in ((1, nullif(1, 1)))", 0},
+        {"(1, 2) not in ((1, nullif(1, 1)))", 1},
+        {"(1, nullif(1, 1)) in ((1, 2))", 0},
+        {"(1, nullif(1, 1)) not in ((3, 4))", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Truth(c.text), c.truth) << c.text;
 }
@@ -242,6 +248,8 @@ TEST_F(ExpressionWalk, RowsOfSeveralElementsTakeTheRowFormsAndOneElementThePlain
     EXPECT_TRUE(Holds<ENode_Pred_Row_Between>(*Condition("(1, 2) between (0, 5) and (1, 2)")));
     EXPECT_FALSE(Holds<ENode_Pred_Row_Between>(*Condition("(1) between (0) and (5)")));
     EXPECT_TRUE(Holds<ENode_Pred_Row_In_Subq>(*Condition("(a, b) in (select c, d from t)")));
+    EXPECT_TRUE(Holds<ENode_Pred_Row_In>(*Condition("(a, b) in ((1, 2))")));
+    EXPECT_FALSE(Holds<ENode_Pred_Row_In>(*Condition("(a) in ((1), 2)")));
     const smart_ptr<I_ENode> in = Condition("a not in (select c from t)");
     EXPECT_TRUE(Holds<ENode_Pred_In_Subq>(*in));
     EXPECT_FALSE(Holds<ENode_Pred_Row_In_Subq>(*in));
@@ -257,9 +265,16 @@ TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
         const char* text;
         u32 code;
     } const cases[] = {
-        {"(1, 2) = 1", 0x21503},       {"(1, 2) = (1, 2, 3)", 0x21503},     {"(1, 2) between 1 and 5", 0x21503},
-        {"(1, 2) in (1, 2)", 0x21503}, {"(1, 2) overlaps (3, 4)", 0x0A000}, {"xmlforest(a) = 1", 0x0A000},
-        {"a->b->c = 1", 0x0A000},      {"t.a->b->c = 1", 0x0A000},
+        {"(1, 2) = 1", 0x21503},
+        {"(1, 2) = (1, 2, 3)", 0x21503},
+        {"(1, 2) between 1 and 5", 0x21503},
+        {"(1, 2) in (1, 2)", 0x21503},
+        {"(1, 2) in ((1, 2), (1, 2, 3))", 0x21503},
+        {"1 in ((1, 2))", 0x21503},
+        {"(1, 2) overlaps (3, 4)", 0x0A000},
+        {"xmlforest(a) = 1", 0x0A000},
+        {"a->b->c = 1", 0x0A000},
+        {"t.a->b->c = 1", 0x0A000},
     };
     for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { Condition(c.text); }), c.code) << c.text;
 }
