@@ -14,6 +14,7 @@
 #include "kshared/io/stream.h"
 #include "kshared/values/value.h"
 #include "search/predicates/comparisons.h"
+#include "search/predicates/operand_order.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/collation_key.h"
@@ -55,6 +56,16 @@ int CompareRows(const Subquery::Row& a, const Subquery::Row& b) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (const int order = a[i]->Compare(*b[i]); order != 0) return order;
     return 0;
+}
+
+// The type of a column that holds `expression`'s values. An unsigned 64-bit column keeps its
+// type: as a signed one its upper half would read as negative numbers.
+VALUE_TYPE ColumnType(I_ENode& expression, u16& flag, u32& length) {
+    const VALUE_TYPE type = expression.get_FieldType(flag, length);
+    if (type == kTypeLLong && expression.get_NodeKind() == kNodeField)
+        if (const smart_ptr<I_Field> field = expression.get_Field())
+            if (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID) return field->get_Type();
+    return type;
 }
 
 // A column of the statement around a correlated subquery, read inside it: the outer table's
@@ -101,6 +112,13 @@ public:
     }
     // Its value changes with the outer row, so that no search takes it as fixed.
     bool IsConstant() override { return false; }
+    // A comparison orders its texts as the outer column's own, and reads its numbers as the
+    // column's type.
+    ENodeSpecialTag get_SpecialTag() override { return kTagOuterColumn; }
+    I_Collator* get_Collator() override { return mLeaf ? mLeaf->get_Collator() : nullptr; }
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override {
+        return mLeaf ? ColumnType(*mLeaf, flag, length) : ENode::get_FieldType(flag, length);
+    }
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
     void Dump(I_OStream& stream) override {
         DumpLine(stream, "OuterColumn");
@@ -461,12 +479,16 @@ void SubqueryRun::Collect(I_ENode& node, u32 depth) {
 
 u16 Subquery::get_ColumnCount() { return mQuery ? mQuery->get_ColumnCount() : 0; }
 
-ENodeDataType Subquery::get_FirstColumnKind() {
+I_ENode* Subquery::get_FirstColumn() {
     const smart_ptr<Node_SelectList> select = mQuery ? mQuery->get_Select() : nullptr;
-    if (!select || select->get_Elements().get_Count() == 0) return kDataUnknown;
+    if (!select || select->get_Elements().get_Count() == 0) return nullptr;
     auto* element = dynamic_cast<SelectList_Elem_Expr*>(select->get_Elements().get_Item(1).get());
-    if (element == nullptr || !element->get_Expression()) return kDataUnknown;
-    return element->get_Expression()->get_DataType();
+    return element != nullptr ? element->get_Expression().get() : nullptr;
+}
+
+ENodeDataType Subquery::get_FirstColumnKind() {
+    I_ENode* column = get_FirstColumn();
+    return column != nullptr ? column->get_DataType() : kDataUnknown;
 }
 
 void Subquery::Dump(I_OStream& stream) {
@@ -533,6 +555,11 @@ UChar* ENode_QExpr::CopyString(RecID recID, UChar* buffer, u32 capacity) {
     return value->get_String(buffer, static_cast<i32>(capacity));
 }
 
+VALUE_TYPE ENode_QExpr::get_FieldType(u16& flag, u32& length) {
+    if (I_ENode* column = mSubquery.get_FirstColumn()) return ColumnType(*column, flag, length);
+    return ENode::get_FieldType(flag, length);
+}
+
 smart_ptr<I_ENode> ENode_QExpr::Prepare(Environment* environment) {
     Check(dynamic_cast<SqlEnvironment*>(environment));
     mDataType = mSubquery.get_FirstColumnKind();
@@ -547,8 +574,6 @@ void ENode_QExpr::Dump(I_OStream& stream) {
 // ---- the rows as a set of keys
 
 namespace {
-
-bool IsStoredText(I_ENode& node) { return node.get_NodeKind() == kNodeField && node.get_DataType() == kDataString; }
 
 // One element of a key: its length first, so that keys of several elements never run into
 // each other.
@@ -592,13 +617,11 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
         I_ENode& operand = *operands.get_Child(i);
         if (operand.get_DataType() == kDataString) {
             mKinds[i - 1] = KeyKind::kText;
-            if (IsStoredText(operand)) mCollators[i - 1] = operand.get_Collator();
+            if (IsStoredTextField(operand)) mCollators[i - 1] = operand.get_Collator();
         } else if (operand.get_DataType() == kDataDouble) {
             mKinds[i - 1] = KeyKind::kReal;
         } else if (operand.get_DataType() == kDataInteger) {
-            u16 flag = 0;
-            u32 length = 0;
-            if (operand.get_FieldType(flag, length) == kTypeULLong) mKinds[i - 1] = KeyKind::kUnsigned;
+            if (IsUnsigned64Column(operand)) mKinds[i - 1] = KeyKind::kUnsigned;
         } else {
             return;
         }

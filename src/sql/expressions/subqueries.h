@@ -63,7 +63,9 @@ public:
     u64 get_RowsSerial() const noexcept { return mRowsSerial; }
     // The column count the query declares, 0 while it is not known.
     u16 get_ColumnCount();
-    // The kind of the first column's expression, when the query is a SELECT.
+    const smart_ptr<Node_QueryExpr>& get_Query() const noexcept { return mQuery; }
+    // The first column's expression and its kind, when the query is a SELECT.
+    I_ENode* get_FirstColumn();
     ENodeDataType get_FirstColumnKind();
     void Dump(I_OStream& stream);
 
@@ -112,6 +114,8 @@ public:
     }
 
     ENodeDataType get_DataType() override;
+    // The type of the query's column, when it is a SELECT.
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
     i32 get_Long(RecID) override;
     i64 get_LLong(RecID) override;
     double get_Double(RecID) override;
