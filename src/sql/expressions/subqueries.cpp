@@ -291,8 +291,8 @@ std::vector<Node_QuerySelect*> SelectsOf(Node_QueryExpr& query) {
     return selects;
 }
 
-// Binds the outer references of every clause of `select`: its select list, WHERE and HAVING.
-// GROUP BY names the query's own columns only.
+// Binds the outer references of every clause of `select`: its select list, WHERE, GROUP BY
+// and HAVING. An outer column in GROUP BY holds one value in a run: it splits no group.
 bool BindSelectOuterColumns(Node_QuerySelect& select, OuterBinding binding) {
     bool found = false;
     binding.from = select.get_TableExpr().get();
@@ -308,6 +308,10 @@ bool BindSelectOuterColumns(Node_QuerySelect& select, OuterBinding binding) {
         }
     if (const smart_ptr<Node_TableExpr>& from = select.get_TableExpr()) {
         if (from->get_Where()) found = BindOuterColumns(from->get_Where(), binding, 0) || found;
+        if (const smart_ptr<Node_TableExpr::ExpressionList>& groupBy = from->get_GroupBy())
+            for (u32 i = 1, n = groupBy->get_Count(); i <= n; ++i)
+                if (smart_ptr<I_ENode> column = OuterColumnFor(groupBy->get_Item(i), binding, found))
+                    groupBy->put_Item(i, std::move(column));
         binding.aliases = list.get();
         if (from->get_Having()) found = BindOuterColumns(from->get_Having(), binding, 0) || found;
     }

@@ -28,11 +28,11 @@ public:
     ~Subquery();
 
     void Check(SqlEnvironment* env);
-    // As `Check`, and a column name of the select list, WHERE or HAVING that the query's own
-    // FROM list does not have is looked up in `env`'s FROM list: it then reads the outer
-    // table's value at the row `put_OuterRow` gave last. So it is in every operand of a set
-    // operation. The query's own names, and in HAVING its select list's aliases, hide the
-    // outer ones; GROUP BY names the query's own columns only. A subquery nested in a
+    // As `Check`, and a column name that the query's own FROM list does not have is looked up
+    // in `env`'s FROM list: it then reads the outer table's value at the row `put_OuterRow`
+    // gave last. So it is in the select list, WHERE, GROUP BY (where it bounds one group in a
+    // run) and HAVING, and in every operand of a set operation. The query's own names, and in
+    // HAVING its select list's aliases, hide the outer ones. A subquery nested in a
     // correlated one reads the columns of every statement around it, the nearest first.
     void CheckCorrelated(SqlEnvironment* env);
     // Where the outer columns read: the outer record, or over a join the outer row, one RecID
