@@ -483,6 +483,15 @@ void SubqueryRun::Collect(I_ENode& node, u32 depth) {
 
 u16 Subquery::get_ColumnCount() { return mQuery ? mQuery->get_ColumnCount() : 0; }
 
+u16 Subquery::get_CheckedWidth() {
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
+    const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
+    if (!list) return 0;
+    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements())
+        if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) == nullptr) return 0;
+    return static_cast<u16>(list->get_Elements().get_Count());
+}
+
 I_ENode* Subquery::get_FirstColumn() {
     const smart_ptr<Node_SelectList> select = mQuery ? mQuery->get_Select() : nullptr;
     if (!select || select->get_Elements().get_Count() == 0) return nullptr;
@@ -557,6 +566,12 @@ UChar* ENode_QExpr::CopyString(RecID recID, UChar* buffer, u32 capacity) {
         return buffer;
     }
     return value->get_String(buffer, static_cast<i32>(capacity));
+}
+
+void ENode_QExpr::Check(SqlEnvironment* env) {
+    mSubquery.CheckCorrelated(env);
+    if (const u16 width = mSubquery.get_CheckedWidth(); width > 1)
+        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
 }
 
 VALUE_TYPE ENode_QExpr::get_FieldType(u16& flag, u32& length) {
@@ -757,6 +772,12 @@ ENode_Pred_Row_Subq::ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtr
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
 
+void ENode_Pred_Row_Subq::Check(SqlEnvironment* env) {
+    mSubquery.CheckCorrelated(env);
+    if (const u16 width = mSubquery.get_CheckedWidth(); width != 0 && width != get_ArgumentCount())
+        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+}
+
 void ENode_Pred_Row_Subq::PositionOnRow(std::span<const RecID> rows) {
     ENode_Pred_Primary_Sql::PositionOnRow(rows);
     mSubquery.put_OuterJoinRow(rows);
@@ -820,6 +841,23 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
 ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
                                                  i32 opCode, i32 quantifier)
     : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {}
+
+void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
+    ENode_Pred_Row_Subq::Check(env);
+    auto* select = dynamic_cast<Node_QuerySelect*>(mSubquery.get_Query().get());
+    const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
+    if (!list) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    const u32 width = get_ArgumentCount();
+    if (list->get_Elements().get_Count() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    for (u32 i = 1; i <= width; ++i) {
+        const auto* element = dynamic_cast<const SelectList_Elem_Expr*>(list->get_Elements().get_Item(i).get());
+        if (element == nullptr || !element->get_Expression()) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+        const ENodeDataType column = element->get_Expression()->get_DataType();
+        const ENodeDataType tested = Argument(i).get_DataType();
+        if (column != kDataUnknown && tested != kDataUnknown && column != tested)
+            throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    }
+}
 
 i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
     for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {

@@ -63,6 +63,9 @@ public:
     u64 get_RowsSerial() const noexcept { return mRowsSerial; }
     // The column count the query declares, 0 while it is not known.
     u16 get_ColumnCount();
+    // The count of result columns a SELECT of expressions declares, known at its check; 0 for
+    // any other query, whose columns are counted when it runs.
+    u16 get_CheckedWidth();
     const smart_ptr<Node_QueryExpr>& get_Query() const noexcept { return mQuery; }
     // The first column's expression and its kind, when the query is a SELECT.
     I_ENode* get_FirstColumn();
@@ -126,8 +129,9 @@ public:
     void Dump(I_OStream& stream) override;
 
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
-    // The subquery may read columns of the statement around it: it then runs for each row.
-    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    // The subquery may read columns of the statement around it: it then runs for each row. A
+    // select list of other than one expression is 0x21503 here already.
+    void Check(SqlEnvironment* env) override;
     void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode::IsConstant(); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
@@ -216,7 +220,8 @@ private:
 // columns of the statement around it: it then runs for each tested row.
 class ENode_Pred_Row_Subq : public ENode_Pred_Primary_Sql {
 public:
-    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    // A select list of expressions whose count is not x's width is 0x21503 here already.
+    void Check(SqlEnvironment* env) override;
     void PositionOnRow(std::span<const RecID> rows) override;
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
     // A correlated subquery reads tables of the statement beside its operands' one.
@@ -262,12 +267,17 @@ public:
 // satisfy =, <= and >=, and a NULL met before the deciding pair leaves the row undecided.
 // SOME and ANY hold when a row satisfies the comparison, undecided rows passed over; ALL holds
 // when every row does, also over no row, and fails at an undecided row. An x holding NULL
-// fails. Never UNKNOWN. A result whose width is not x's is 0x21503.
+// fails. Never UNKNOWN.
+//
+// The subquery is a SELECT with one expression for each element of x (else 0x21000), as many
+// as x has (else 0x21503), each of the kind of its element: an integer compared with a column
+// of reals is 0x21000. A kind known only once the query runs is not compared.
 class ENode_Pred_Row_QuantCmp final : public ENode_Pred_Row_Subq {
 public:
     // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
     ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
                             i32 quantifier);
+    void Check(SqlEnvironment* env) override;
     i32 get_Long(RecID recID) override;
 
 private:
