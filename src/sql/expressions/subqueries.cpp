@@ -728,14 +728,20 @@ ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_
 }
 
 smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Prepare(Environment* environment) {
+    put_Name("PREDICATE");
     ENode_Pred_Primary::Prepare(environment);
     Check(dynamic_cast<SqlEnvironment*>(environment));
     return nullptr;
 }
 
 void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {
-    ENode_Pred_Primary::Dump(stream);
-    mSubquery.Dump(stream);
+    DumpHeader(stream);
+    DumpIndentGuard deeper(stream);
+    DumpLinesBefore(stream);
+    for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i)
+        if (const smart_ptr<I_Node> node = query_interface<I_Node>(get_Child(i))) node->Dump(stream);
+    if (const smart_ptr<Node_QueryExpr>& query = mSubquery.get_Query()) query->Dump(stream);
+    DumpLinesAfter(stream);
 }
 
 ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
@@ -816,6 +822,10 @@ ENode_Pred_Row_In_Subq::ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& 
                                                bool isNot)
     : ENode_Pred_In_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query), isNot) {}
 
+void ENode_Pred_In_Subq::DumpLinesBefore(I_OStream& stream) {
+    DumpNameValueLine(stream, mIsNot ? 1 : 0, String("mIsNot"));
+}
+
 i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
     if (read == nullptr) return 0;
@@ -840,7 +850,15 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
 
 ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
                                                  i32 opCode, i32 quantifier)
-    : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {}
+    : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)),
+      mOpCode(opCode),
+      mQuantifier(quantifier),
+      mAll(quantifier == 0) {}
+
+void ENode_Pred_Row_QuantCmp::DumpLinesAfter(I_OStream& stream) {
+    DumpNameValueLine(stream, mOpCode, String("mComp"));
+    DumpNameValueLine(stream, mQuantifier, String("mQuantifier"));
+}
 
 void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
     ENode_Pred_Row_Subq::Check(env);
@@ -950,6 +968,11 @@ ENode_Pred_Match::ENode_Pred_Match(const char* name, const ArrayOfSmartPtrs<I_EN
 ENode_Pred_Row_Match::ENode_Pred_Row_Match(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
                                            bool unique, i32 kind)
     : ENode_Pred_Match("Row_Match", row, std::move(query), unique, kind) {}
+
+void ENode_Pred_Match::DumpLinesAfter(I_OStream& stream) {
+    if (mUnique) DumpNameValueLine(stream, 1, String("mUnique"));
+    if (mKind != 0) DumpNameValueLine(stream, mKind, String("mMatch"));
+}
 
 i32 ENode_Pred_Match::get_Long(RecID recID) {
     mIsNull = false;

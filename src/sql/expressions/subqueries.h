@@ -146,7 +146,9 @@ private:
 };
 
 // The subquery predicates. Each keeps its tested operands as arguments, so that preparing
-// the predicate binds them, and its subquery beside them.
+// the predicate binds them, and its subquery beside them. Preparing names the node
+// "PREDICATE". Its dump is the heading, then one level deeper the lines before the operands,
+// the operands, the query and the lines after it.
 class ENode_Pred_Primary_Sql : public ENode_Pred_Primary, public I_SqlNode {
 public:
     void* QueryInterface(InterfaceID iid) noexcept override {
@@ -155,6 +157,8 @@ public:
 
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     void Dump(I_OStream& stream) override;
+    virtual void DumpLinesBefore(I_OStream&) {}
+    virtual void DumpLinesAfter(I_OStream&) {}
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
     void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
@@ -244,6 +248,7 @@ class ENode_Pred_In_Subq : public ENode_Pred_Row_Subq {
 public:
     ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
+    void DumpLinesBefore(I_OStream& stream) override;
 
 protected:
     // The row form: x is a row, compared element by element.
@@ -260,6 +265,8 @@ private:
 class ENode_Pred_Row_In_Subq final : public ENode_Pred_In_Subq {
 public:
     ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
+    // The name tells NOT.
+    void DumpLinesBefore(I_OStream&) override {}
 };
 
 // x op ALL / SOME / ANY (subquery), x a value or a row. A row is compared with each
@@ -279,6 +286,7 @@ public:
                             i32 quantifier);
     void Check(SqlEnvironment* env) override;
     i32 get_Long(RecID recID) override;
+    void DumpLinesAfter(I_OStream& stream) override;
 
 private:
     // The comparison of x with the least or the greatest value of a column of numbers, which
@@ -288,6 +296,7 @@ private:
     i32 CompareWith(const Subquery::Row& row, RecID recID);
 
     const i32 mOpCode;
+    const i32 mQuantifier;
     const bool mAll;
     SubqueryKeySet mSet;
     u64 mBoundSerial = ~u64{0};
@@ -303,6 +312,7 @@ class ENode_Pred_Match : public ENode_Pred_Primary_Sql {
 public:
     ENode_Pred_Match(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
     i32 get_Long(RecID recID) override;
+    void DumpLinesAfter(I_OStream& stream) override;
 
 protected:
     // The row form, below.

@@ -12,6 +12,7 @@
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/functions/cast/cast_node.h"
+#include "expressions/support/memory_stream.h"
 #include "kshared/values/value_factory.h"
 #include "search/plan/leaf_operands.h"
 #include "sql/expressions/literals.h"
@@ -258,6 +259,36 @@ TEST_F(ExpressionWalk, RowsOfSeveralElementsTakeTheRowFormsAndOneElementThePlain
     EXPECT_TRUE(Holds<ENode_Pred_Match>(*match));
     EXPECT_FALSE(Holds<ENode_Pred_Row_Match>(*match));
     EXPECT_TRUE(Holds<ENode_Pred_Row_QuantCmp>(*Condition("a = any (select c from t)")));
+}
+
+TEST_F(ExpressionWalk, DumpsOfTheSubqueryAndRowPredicates) {
+    const auto dump = [&](const char* text) {
+        smart_ptr<kor::test::MemoryStream> stream(new kor::test::MemoryStream);
+        query_interface<I_Node>(Condition(text))->Dump(*stream);
+        return stream->text;
+    };
+    const auto inOrder = [](const std::string& text, std::initializer_list<const char*> parts) {
+        size_t at = 0;
+        for (const char* part : parts) {
+            at = text.find(part, at);
+            if (at == std::string::npos) return testing::AssertionFailure() << part << " missing in order:\n" << text;
+        }
+        return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(inOrder(dump("a not in (select c from t)"), {"Pred_In_Subq", "mIsNot = 1", "a", "QuerySelect", "c"}));
+    const std::string rowIn = dump("(a, b) in (select c, d from t)");
+    EXPECT_TRUE(inOrder(rowIn, {"Row_In_Subq", "a", "b", "QuerySelect", "c", "d"}));
+    EXPECT_EQ(rowIn.find("mIsNot"), std::string::npos);
+    EXPECT_TRUE(inOrder(dump("(a, b) >= all (select c, d from t)"),
+                        {"Row_Quant_Cmp", "a", "b", "QuerySelect", "c", "d", "mComp = 4", "mQuantifier = 0"}));
+    const std::string match = dump("(a, b) match (select c, d from t)");
+    EXPECT_TRUE(inOrder(match, {"Row_Match", "a", "b", "QuerySelect", "c", "d"}));
+    EXPECT_EQ(match.find("mUnique"), std::string::npos);
+    EXPECT_EQ(match.find("mMatch"), std::string::npos);
+    EXPECT_TRUE(
+        inOrder(dump("a match unique full (select c from t)"), {"MATCH", "QuerySelect", "mUnique = 1", "mMatch = 2"}));
+    EXPECT_TRUE(inOrder(dump("(a, b) in ((1, 2), (3, 4))"), {"Row_In", "a", "b", "1", "2", "3", "4"}));
+    EXPECT_TRUE(inOrder(dump("exists (select c from t)"), {"EXISTS", "QuerySelect", "c"}));
 }
 
 TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
