@@ -921,6 +921,7 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
     if (read == nullptr) return 0;
     const std::vector<Subquery::Row>& rows = *read;
+    if (mOpCode > kPredEqual) return mAll && rows.empty() ? 1 : 0;
     const u32 width = get_ArgumentCount();
     // = ANY is IN, <> ALL is NOT IN but for the NULL that fails every ALL.
     if ((mOpCode == kPredEqual && !mAll) || (mOpCode == kPredNotEqual && mAll)) {
@@ -1025,8 +1026,8 @@ smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                               i32 opCode, i32 quantifier) {
     if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
-    if (opCode < kPredLess || opCode > kPredEqual)
-        throw xFeatureError(err::kFeatureNotSupported, String("quantified join"));
+    if (opCode < kPredLess || opCode > kPredStarEqualStar)
+        throw xFeatureError(err::kFeatureNotSupported, String("Such a quantified comparison"));
     return make_counted<ENode_Pred_Row_QuantCmp>(*row, std::move(query), opCode, quantifier);
 }
 

@@ -274,14 +274,15 @@ public:
 // satisfy =, <= and >=, and a NULL met before the deciding pair leaves the row undecided.
 // SOME and ANY hold when a row satisfies the comparison, undecided rows passed over; ALL holds
 // when every row does, also over no row, and fails at an undecided row. An x holding NULL
-// fails. Never UNKNOWN.
+// fails. Never UNKNOWN. The outer-join markers *=, =* and *=* hold for no row: they fail
+// SOME and ANY, and ALL but over no row.
 //
 // The subquery is a SELECT with one expression for each element of x (else 0x21000), as many
 // as x has (else 0x21503), each of the kind of its element: an integer compared with a column
 // of reals is 0x21000. A kind known only once the query runs is not compared.
 class ENode_Pred_Row_QuantCmp final : public ENode_Pred_Row_Subq {
 public:
-    // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
+    // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 9.
     ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
                             i32 quantifier);
     void Check(SqlEnvironment* env) override;
