@@ -720,6 +720,26 @@ bool SubqueryKeySet::Contains(I_ENode& operands, RecID recID) {
     return KeyOfOperands(operands, recID, mKey) && mKeys.count(mKey) > 0;
 }
 
+// ---- the comparisons with each row
+
+void SubqueryRowTests::Build(const std::vector<Subquery::Row>& rows, u64 serial, I_ENode& operands, i32 opCode) {
+    if (serial == mSerial) return;
+    mSerial = serial;
+    mWidth = operands.get_ChildCount();
+    const bool ordering = opCode != kPredEqual && opCode != kPredNotEqual;
+    mEqual.clear();
+    mOrder.clear();
+    mEqual.reserve(rows.size() * mWidth);
+    if (ordering) mOrder.reserve(rows.size() * mWidth);
+    for (const Subquery::Row& row : rows)
+        for (u32 i = 1; i <= mWidth; ++i) {
+            const smart_ptr<I_ENode> element = operands.get_Child(i);
+            const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
+            mEqual.push_back(MakeComparison(element, value, kPredEqual));
+            if (ordering) mOrder.push_back(MakeComparison(element, value, opCode));
+        }
+}
+
 // ---- subquery predicates
 
 ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query)
@@ -761,14 +781,19 @@ ENode_Pred_Unique::ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)
 }
 
 i32 ENode_Pred_Unique::get_Long(RecID) {
-    std::vector<Subquery::Row> rows = mSubquery.Run();
-    // Rows holding a NULL equal no row.
-    rows.erase(std::remove_if(rows.begin(), rows.end(), HasNull), rows.end());
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return CompareRows(a, b) < 0; });
+    const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     mIsNull = false;
-    for (size_t i = 1; i < rows.size(); ++i)
-        if (CompareRows(rows[i - 1], rows[i]) == 0) return 0;
-    return 1;
+    if (mSerial == mSubquery.get_RowsSerial()) return mUnique ? 1 : 0;
+    mSerial = mSubquery.get_RowsSerial();
+    // Rows holding a NULL equal no row.
+    std::vector<const Subquery::Row*> sorted;
+    sorted.reserve(rows.size());
+    for (const Subquery::Row& row : rows)
+        if (!HasNull(row)) sorted.push_back(&row);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return CompareRows(*a, *b) < 0; });
+    mUnique = true;
+    for (size_t i = 1; i < sorted.size() && mUnique; ++i) mUnique = CompareRows(*sorted[i - 1], *sorted[i]) != 0;
+    return mUnique ? 1 : 0;
 }
 
 ENode_Pred_Row_Subq::ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
@@ -836,12 +861,12 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     if (mSet.get_Usable()) {
         found = mSet.Contains(*this, recID);
     } else {
-        for (const Subquery::Row& row : rows) {
-            if (HasNull(row)) continue;
+        mTests.Build(rows, mSubquery.get_RowsSerial(), *this, kPredEqual);
+        for (size_t r = 0; r < rows.size() && !found; ++r) {
+            if (HasNull(rows[r])) continue;
             bool equal = true;
-            for (u32 i = 1; i <= width && equal; ++i)
-                equal = MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual)->get_Long(recID) != 0;
-            if ((found = equal)) break;
+            for (u32 i = 1; i <= width && equal; ++i) equal = mTests.Equal(r, i).get_Long(recID) != 0;
+            found = equal;
         }
     }
     mIsNull = false;
@@ -877,17 +902,16 @@ void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
     }
 }
 
-i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
+i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, size_t r, RecID recID) {
     for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {
         if (row[i - 1]->get_IsNull()) return -1;
-        const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
-        const smart_ptr<ENode_Pred> equal = MakeComparison(get_Child(i), value, kPredEqual);
-        const bool isEqual = equal->get_Long(recID) != 0;
-        if (equal->IsNull()) return -1;
+        ENode_Pred& equal = mTests.Equal(r, i);
+        const bool isEqual = equal.get_Long(recID) != 0;
+        if (equal.IsNull()) return -1;
         if (isEqual) continue;
         if (mOpCode == kPredEqual) return 0;
         if (mOpCode == kPredNotEqual) return 1;
-        return MakeComparison(get_Child(i), value, mOpCode)->get_Long(recID) != 0 ? 1 : 0;
+        return mTests.Order(r, i).get_Long(recID) != 0 ? 1 : 0;
     }
     return mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual ? 1 : 0;
 }
@@ -943,8 +967,9 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
             return holds ? 1 : 0;
         }
     }
-    for (const Subquery::Row& row : rows) {
-        const i32 holds = CompareWith(row, recID);
+    mTests.Build(rows, mSubquery.get_RowsSerial(), *this, mOpCode);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const i32 holds = CompareWith(rows[r], r, recID);
         mIsNull = false;
         if (holds < 0) {
             if (mAll) return 0;
@@ -978,28 +1003,23 @@ void ENode_Pred_Match::DumpLinesAfter(I_OStream& stream) {
 i32 ENode_Pred_Match::get_Long(RecID recID) {
     mIsNull = false;
     const u32 width = get_ArgumentCount();
-    std::vector<bool> isNull(width);
+    mNullElements.assign(width, 0);
     u32 nulls = 0;
     for (u32 i = 1; i <= width; ++i)
-        if ((isNull[i - 1] = IsNullAt(Argument(i), recID))) ++nulls;
-    const std::vector<Subquery::Row> rows = mSubquery.Run();
+        if ((mNullElements[i - 1] = IsNullAt(Argument(i), recID) ? 1 : 0) != 0) ++nulls;
+    const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     if (!rows.empty() && rows.front().size() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     mIsNull = false;
     if (nulls == width) return 1;
     if (nulls > 0 && mKind == 0) return 1;
     if (nulls > 0 && mKind == 2) return 0;
+    mTests.Build(rows, mSubquery.get_RowsSerial(), *this, kPredEqual);
     u32 matches = 0;
-    for (const Subquery::Row& row : rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
         bool equal = true;
         for (u32 i = 1; i <= width && equal; ++i) {
-            if (isNull[i - 1]) continue;  // PARTIAL compares the present elements only
-            if (row[i - 1]->get_IsNull()) {
-                equal = false;
-                break;
-            }
-            const smart_ptr<ENode_Pred> test =
-                MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual);
-            equal = test->get_Long(recID) != 0;
+            if (mNullElements[i - 1] != 0) continue;  // PARTIAL compares the present elements only
+            equal = !rows[r][i - 1]->get_IsNull() && mTests.Equal(r, i).get_Long(recID) != 0;
         }
         if (equal && (++matches > 1 || !mUnique)) break;
     }

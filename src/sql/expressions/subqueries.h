@@ -191,6 +191,11 @@ class ENode_Pred_Unique final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query);
     i32 get_Long(RecID) override;
+
+private:
+    // The answer for the rows read last.
+    u64 mSerial = ~u64{0};
+    bool mUnique = true;
 };
 
 // The rows of a subquery as a hashed set of keys, for tests of equality with x: integers by
@@ -218,6 +223,25 @@ private:
     std::unordered_set<std::string> mKeys;
     std::string mKey;   // the key of the operands, reused for each test
     std::string mPart;  // one text's collation key, reused
+};
+
+// The comparisons of the elements of x with the values of each row of a subquery, for tests
+// that no key set serves: made once for each read of the rows, so that an evaluation builds
+// no node.
+class SubqueryRowTests {
+public:
+    // `opCode` the ordering operator, or = for equality alone.
+    void Build(const std::vector<Subquery::Row>& rows, u64 serial, I_ENode& operands, i32 opCode);
+    // Whether element i (from 1) of x equals row r's value, or is ordered to it by the
+    // operator; UNKNOWN where either side is NULL.
+    ENode_Pred& Equal(size_t r, u32 i) { return *mEqual[r * mWidth + i - 1]; }
+    ENode_Pred& Order(size_t r, u32 i) { return *mOrder[r * mWidth + i - 1]; }
+
+private:
+    u64 mSerial = ~u64{0};
+    u32 mWidth = 0;
+    std::vector<smart_ptr<ENode_Pred>> mEqual;
+    std::vector<smart_ptr<ENode_Pred>> mOrder;  // empty for equality alone
 };
 
 // A predicate that tests a value or a row x against the rows of a subquery, which may read
@@ -258,6 +282,7 @@ protected:
 private:
     const bool mIsNot;
     SubqueryKeySet mSet;
+    SubqueryRowTests mTests;
 };
 
 // (x1, x2, ...) [NOT] IN (subquery): as for one value, a row holding a NULL being FALSE both
@@ -293,13 +318,14 @@ private:
     // The comparison of x with the least or the greatest value of a column of numbers, which
     // decides an ordering comparison over all rows; built once for each read of the rows.
     void BuildBound(const std::vector<Subquery::Row>& rows);
-    // 1 when x satisfies the comparison with `row`, 0 when not, -1 when a NULL leaves it open.
-    i32 CompareWith(const Subquery::Row& row, RecID recID);
+    // 1 when x satisfies the comparison with row r, 0 when not, -1 when a NULL leaves it open.
+    i32 CompareWith(const Subquery::Row& row, size_t r, RecID recID);
 
     const i32 mOpCode;
     const i32 mQuantifier;
     const bool mAll;
     SubqueryKeySet mSet;
+    SubqueryRowTests mTests;
     u64 mBoundSerial = ~u64{0};
     bool mBoundUsable = false;
     bool mBoundHasNull = false;
@@ -323,6 +349,8 @@ protected:
 private:
     const bool mUnique;
     const i32 mKind;
+    SubqueryRowTests mTests;
+    std::vector<char> mNullElements;  // of x, for each evaluation
 };
 
 // (x1, x2, ...) MATCH [UNIQUE] [PARTIAL | FULL] (subquery). A row of only NULLs matches; with
