@@ -48,6 +48,20 @@ ENode_Pred_Row_Between::ENode_Pred_Row_Between(const ArrayOfSmartPtrs<I_ENode>& 
     put_Limits(2, 2);
 }
 
+void ENode_Pred_Row_Between::Dump(I_OStream& stream) {
+    DumpHeader(stream);
+    DumpIndentGuard deeper(stream);
+    // Each pair of a row comparison begins with its equality, of the element and its bound.
+    const auto dumpSide = [&stream](I_ENode& comparison, u32 side) {
+        for (u32 i = 1, n = comparison.get_ChildCount(); i <= n; i += 2)
+            if (const smart_ptr<I_Node> node = query_interface<I_Node>(comparison.get_Child(i)->get_Child(side)))
+                node->Dump(stream);
+    };
+    dumpSide(Argument(1), 1);
+    dumpSide(Argument(1), 2);
+    dumpSide(Argument(2), 2);
+}
+
 i32 ENode_Pred_Row_Between::get_Long(RecID recID) {
     bool unknown = false;
     for (u32 i = 1; i <= 2; ++i) {

@@ -38,6 +38,8 @@ public:
                            const ArrayOfSmartPtrs<I_ENode>& high, bool isNot);
 
     i32 get_Long(RecID recID) override;
+    // The heading, then the elements of the row, of the low row and of the high row.
+    void Dump(I_OStream& stream) override;
 
 private:
     ~ENode_Pred_Row_Between() override = default;

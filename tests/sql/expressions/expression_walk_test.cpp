@@ -289,6 +289,8 @@ TEST_F(ExpressionWalk, DumpsOfTheSubqueryAndRowPredicates) {
         inOrder(dump("a match unique full (select c from t)"), {"MATCH", "QuerySelect", "mUnique = 1", "mMatch = 2"}));
     EXPECT_TRUE(inOrder(dump("(a, b) in ((1, 2), (3, 4))"), {"Row_In", "a", "b", "1", "2", "3", "4"}));
     EXPECT_TRUE(inOrder(dump("exists (select c from t)"), {"EXISTS", "QuerySelect", "c"}));
+    EXPECT_EQ(dump("(a, b) between (c, d) and (e, f)"),
+              "Row_Between {join_index = 0}\n    a\n    b\n    c\n    d\n    e\n    f\n");
 }
 
 TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
