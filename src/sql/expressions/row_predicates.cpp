@@ -97,8 +97,12 @@ ENode_Pred_Row_In::ENode_Pred_Row_In(const ArrayOfSmartPtrs<I_ENode>& row, const
                                      bool isNot)
     : mWidth(row.get_Count()), mIsNot(isNot) {
     put_Name(isNot ? "Row_Not_In" : "Row_In");
-    for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
-    for (const smart_ptr<I_ENode>& element : values) AddArgument(element);
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands(new ArrayOfSmartPtrs<I_ENode>(row.get_Count() + values.get_Count()));
+    for (const smart_ptr<I_ENode>& element : row) operands->AddItem(element);
+    for (const smart_ptr<I_ENode>& element : values) operands->AddItem(element);
+    // The operand count is bounded as a plain IN's is.
+    put_Limits(0, kAnyCount);
+    put_Arguments(std::move(operands));
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
 }
 

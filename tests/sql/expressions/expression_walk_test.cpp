@@ -293,6 +293,17 @@ TEST_F(ExpressionWalk, DumpsOfTheSubqueryAndRowPredicates) {
               "Row_Between {join_index = 0}\n    a\n    b\n    c\n    d\n    e\n    f\n");
 }
 
+// As a plain IN, a row IN holds at most 65535 operands: the row and the listed rows.
+TEST_F(ExpressionWalk, ARowInListHoldsAtMostAsManyOperandsAsAPlainIn) {
+    const auto rowIn = [](u32 rows) {
+        std::string text = "(1, 2) in (";
+        for (u32 r = 0; r < rows; ++r) text += r == 0 ? "(1, 2)" : ", (3, 4)";
+        return text + ")";
+    };
+    EXPECT_EQ(Truth(rowIn(32766)), 1);  // 2 + 65532 operands
+    EXPECT_EQ(CodeOf([&] { Condition(rowIn(32767)); }), 0x9050Du);
+}
+
 TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
     struct Case {
         const char* text;
