@@ -50,6 +50,9 @@ enum ENodeSpecialTag : u32 {
     kTagPointedField = 4,  // a field reached through "->"
     kTagNullLiteral = 5,
     kTagDefault = 6,  // the DEFAULT keyword
+    // A column of a statement around a subquery, read inside it at the row that statement is
+    // at: no field of the searched table, yet a stored column to the comparison rules.
+    kTagOuterColumn = 7,
 };
 
 // What is known of the length of a text result.

@@ -19,15 +19,6 @@ bool IsFieldLeaf(I_ENode& node) {
     return node.get_NodeKind() == kNodeField || node.get_SpecialTag() == kTagPointedField;
 }
 
-// A column whose 64 bits are unsigned; its `get_LLong` wraps at 2^63.
-bool IsUnsigned64(I_ENode& node) {
-    if (!IsFieldLeaf(node)) return false;
-    const smart_ptr<I_Field> field = node.get_Field();
-    if (!field) return false;
-    const VALUE_TYPE type = field->get_Type();
-    return type == kTypeULLong || type == kTypeOID;
-}
-
 bool IsDateKind(ENodeDataType kind) noexcept { return kind == kDataDate || kind == kDataTime || kind == kDataDateTime; }
 
 // How a side of kind `own` is read as an integer against a side of kind `other`.
@@ -45,7 +36,7 @@ ESideRead IntegerRead(I_ENode& node, ENodeDataType own, ENodeDataType other) {
         }
     }
     if (own == kDataDate && other == kDataDateTime) return ESideRead::kDateAsDateTime;
-    if (own == kDataInteger && IsUnsigned64(node)) return ESideRead::kUnsigned;
+    if (own == kDataInteger && IsUnsigned64Column(node)) return ESideRead::kUnsigned;
     return ESideRead::kSigned;
 }
 
@@ -76,7 +67,23 @@ std::weak_ordering FromThreeWay(i32 result) noexcept {
 
 }  // namespace
 
-bool IsStoredTextField(I_ENode& node) { return IsFieldLeaf(node) && node.get_DataType() == kDataString; }
+bool IsUnsigned64Column(I_ENode& node) {
+    VALUE_TYPE type = kTypeEmpty;
+    if (node.get_SpecialTag() == kTagOuterColumn) {
+        u16 flag = 0;
+        u32 length = 0;
+        type = node.get_FieldType(flag, length);
+    } else if (IsFieldLeaf(node)) {
+        const smart_ptr<I_Field> field = node.get_Field();
+        if (!field) return false;
+        type = field->get_Type();
+    }
+    return type == kTypeULLong || type == kTypeOID;
+}
+
+bool IsStoredTextField(I_ENode& node) {
+    return (IsFieldLeaf(node) || node.get_SpecialTag() == kTagOuterColumn) && node.get_DataType() == kDataString;
+}
 
 std::weak_ordering CompareTexts(const UChar* a, i32 aLength, const UChar* b, i32 bLength, I_Collator* collator) {
     if (collator != nullptr) {

@@ -96,8 +96,12 @@ private:
     DTFormat mFormat;
 };
 
-// A stored text column read directly or through a link: a text whose order is its field's.
+// A stored text column read directly, through a link or from the row of a statement around a
+// subquery: a text whose order is its field's.
 bool IsStoredTextField(I_ENode& node);
+// A column whose 64 bits are unsigned (ULLong, OID), read directly, through a link or from the
+// row of a statement around a subquery; its `get_LLong` wraps at 2^63.
+bool IsUnsigned64Column(I_ENode& node);
 // Three-way order of two texts: by `collator` when given, else by code points, as `String`
 // orders them.
 std::weak_ordering CompareTexts(const UChar* a, i32 aLength, const UChar* b, i32 bLength, I_Collator* collator);

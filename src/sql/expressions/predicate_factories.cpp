@@ -44,9 +44,16 @@ smart_ptr<I_ENode> CreateRowBetweenPredicate(smart_ptr<ENodeRow> row, smart_ptr<
 }
 
 smart_ptr<I_ENode> CreateRowInPredicate(smart_ptr<ENodeRow> row, smart_ptr<ENodeRow> values, bool isNot) {
-    // The listed values are plain values, so only a plain value can be one of them.
-    if (Width(row) != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
-    return MakeIn(First(row), std::move(values), isNot);
+    const u32 width = Width(row);
+    if (width == 1) return MakeIn(First(row), std::move(values), isNot);
+    if (width == 0 || Width(values) == 0 || Width(values) % width != 0)
+        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    return make_counted<ENode_Pred_Row_In>(*row, *values, isNot);
+}
+
+void AppendInListRow(ENodeRow& values, const ENodeRow& listed, u32 width) {
+    if (listed.get_Count() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    for (const smart_ptr<I_ENode>& element : listed) values.AddItem(element);
 }
 
 }  // namespace kor::ksql

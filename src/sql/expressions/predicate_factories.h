@@ -18,6 +18,10 @@ smart_ptr<I_ENode> CreateRowIsNullPredicate(smart_ptr<ENodeRow> row, bool isNot)
 // A row BETWEEN is the two row comparisons row >= low AND row <= high.
 smart_ptr<I_ENode> CreateRowBetweenPredicate(smart_ptr<ENodeRow> row, smart_ptr<ENodeRow> low, smart_ptr<ENodeRow> high,
                                              bool isNot);
+// `values` holds the listed rows' elements, row after row, as `AppendInListRow` gathers them.
 smart_ptr<I_ENode> CreateRowInPredicate(smart_ptr<ENodeRow> row, smart_ptr<ENodeRow> values, bool isNot);
+// Appends one listed row of an IN list (a plain value is a row of one) to `values`; a row of
+// other width than the tested row's `width` throws xCardinalitySQLError 0x21503.
+void AppendInListRow(ENodeRow& values, const ENodeRow& listed, u32 width);
 
 }  // namespace kor::ksql

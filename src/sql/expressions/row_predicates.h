@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include "search/predicates/enode_pred.h"
+#include "search/predicates/operand_order.h"
 
 namespace kor::ksql {
 
@@ -35,6 +38,8 @@ public:
                            const ArrayOfSmartPtrs<I_ENode>& high, bool isNot);
 
     i32 get_Long(RecID recID) override;
+    // The heading, then the elements of the row, of the low row and of the high row.
+    void Dump(I_OStream& stream) override;
 
 private:
     ~ENode_Pred_Row_Between() override = default;
@@ -55,5 +60,37 @@ private:
 
     const bool mIsNot;
 };
+
+// (a1, a2, ...) [NOT] IN ((l11, l12, ...), (l21, l22, ...), ...): whether a row of the list
+// equals the tested row pair by pair, each pair compared as `=` compares it. Never UNKNOWN, as
+// a plain IN: a tested row holding a NULL is FALSE both ways, and a listed row holding one
+// equals nothing, so (1, 2) NOT IN ((1, NULL)) is TRUE. The operands are the tested row's
+// elements, then the listed rows' elements row after row.
+class ENode_Pred_Row_In final : public ENode_Pred_Primary {
+public:
+    // `values` holds a whole number of rows of `row`'s width, two or more.
+    ENode_Pred_Row_In(const ArrayOfSmartPtrs<I_ENode>& row, const ArrayOfSmartPtrs<I_ENode>& values, bool isNot);
+
+    i32 get_Long(RecID recID) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
+
+    // A changed operand drops the pairs' orders decided for the old one.
+    void RemoveArgument(u32 position) override;
+    void put_Argument(u32 position, smart_ptr<I_ENode> argument) override;
+    void AddArgument(smart_ptr<I_ENode> argument) override;
+
+private:
+    ~ENode_Pred_Row_In() override = default;
+
+    void Settle(Environment* environment);
+
+    const u32 mWidth;
+    const bool mIsNot;
+    bool mSettled = false;
+    std::vector<OperandOrder> mOrders;  // one for each listed element, against its tested one
+};
+
+// Whether `node` is NULL on `recID`: it is read once by the getter of its kind.
+bool IsNullAt(I_ENode& node, RecID recID);
 
 }  // namespace kor::ksql

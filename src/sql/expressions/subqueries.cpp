@@ -14,9 +14,11 @@
 #include "kshared/io/stream.h"
 #include "kshared/values/value.h"
 #include "search/predicates/comparisons.h"
+#include "search/predicates/operand_order.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/collation_key.h"
+#include "sql/expressions/row_predicates.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
 #include "sql/query/set_operations.h"
@@ -45,15 +47,6 @@ ENodeDataType KindOf(const I_Value& value) noexcept {
     }
 }
 
-// Evaluates `node` on `recID` only to learn whether it is NULL there.
-bool IsNullAt(I_ENode& node, RecID recID) {
-    if (node.get_DataType() == kDataString)
-        node.get_String(recID, 0);
-    else
-        node.get_Double(recID);
-    return node.IsNull();
-}
-
 bool HasNull(const Subquery::Row& row) noexcept {
     return std::any_of(row.begin(), row.end(), [](const smart_ptr<I_Value>& v) { return v->get_IsNull(); });
 }
@@ -63,6 +56,16 @@ int CompareRows(const Subquery::Row& a, const Subquery::Row& b) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (const int order = a[i]->Compare(*b[i]); order != 0) return order;
     return 0;
+}
+
+// The type of a column that holds `expression`'s values. An unsigned 64-bit column keeps its
+// type: as a signed one its upper half would read as negative numbers.
+VALUE_TYPE ColumnType(I_ENode& expression, u16& flag, u32& length) {
+    const VALUE_TYPE type = expression.get_FieldType(flag, length);
+    if (type == kTypeLLong && expression.get_NodeKind() == kNodeField)
+        if (const smart_ptr<I_Field> field = expression.get_Field())
+            if (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID) return field->get_Type();
+    return type;
 }
 
 // A column of the statement around a correlated subquery, read inside it: the outer table's
@@ -109,6 +112,13 @@ public:
     }
     // Its value changes with the outer row, so that no search takes it as fixed.
     bool IsConstant() override { return false; }
+    // A comparison orders its texts as the outer column's own, and reads its numbers as the
+    // column's type.
+    ENodeSpecialTag get_SpecialTag() override { return kTagOuterColumn; }
+    I_Collator* get_Collator() override { return mLeaf ? mLeaf->get_Collator() : nullptr; }
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override {
+        return mLeaf ? ColumnType(*mLeaf, flag, length) : ENode::get_FieldType(flag, length);
+    }
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
     void Dump(I_OStream& stream) override {
         DumpLine(stream, "OuterColumn");
@@ -281,8 +291,8 @@ std::vector<Node_QuerySelect*> SelectsOf(Node_QueryExpr& query) {
     return selects;
 }
 
-// Binds the outer references of every clause of `select`: its select list, WHERE and HAVING.
-// GROUP BY names the query's own columns only.
+// Binds the outer references of every clause of `select`: its select list, WHERE, GROUP BY
+// and HAVING. An outer column in GROUP BY holds one value in a run: it splits no group.
 bool BindSelectOuterColumns(Node_QuerySelect& select, OuterBinding binding) {
     bool found = false;
     binding.from = select.get_TableExpr().get();
@@ -298,6 +308,10 @@ bool BindSelectOuterColumns(Node_QuerySelect& select, OuterBinding binding) {
         }
     if (const smart_ptr<Node_TableExpr>& from = select.get_TableExpr()) {
         if (from->get_Where()) found = BindOuterColumns(from->get_Where(), binding, 0) || found;
+        if (const smart_ptr<Node_TableExpr::ExpressionList>& groupBy = from->get_GroupBy())
+            for (u32 i = 1, n = groupBy->get_Count(); i <= n; ++i)
+                if (smart_ptr<I_ENode> column = OuterColumnFor(groupBy->get_Item(i), binding, found))
+                    groupBy->put_Item(i, std::move(column));
         binding.aliases = list.get();
         if (from->get_Having()) found = BindOuterColumns(from->get_Having(), binding, 0) || found;
     }
@@ -469,12 +483,25 @@ void SubqueryRun::Collect(I_ENode& node, u32 depth) {
 
 u16 Subquery::get_ColumnCount() { return mQuery ? mQuery->get_ColumnCount() : 0; }
 
-ENodeDataType Subquery::get_FirstColumnKind() {
+u16 Subquery::get_CheckedWidth() {
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
+    const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
+    if (!list) return 0;
+    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements())
+        if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) == nullptr) return 0;
+    return static_cast<u16>(list->get_Elements().get_Count());
+}
+
+I_ENode* Subquery::get_FirstColumn() {
     const smart_ptr<Node_SelectList> select = mQuery ? mQuery->get_Select() : nullptr;
-    if (!select || select->get_Elements().get_Count() == 0) return kDataUnknown;
+    if (!select || select->get_Elements().get_Count() == 0) return nullptr;
     auto* element = dynamic_cast<SelectList_Elem_Expr*>(select->get_Elements().get_Item(1).get());
-    if (element == nullptr || !element->get_Expression()) return kDataUnknown;
-    return element->get_Expression()->get_DataType();
+    return element != nullptr ? element->get_Expression().get() : nullptr;
+}
+
+ENodeDataType Subquery::get_FirstColumnKind() {
+    I_ENode* column = get_FirstColumn();
+    return column != nullptr ? column->get_DataType() : kDataUnknown;
 }
 
 void Subquery::Dump(I_OStream& stream) {
@@ -541,6 +568,17 @@ UChar* ENode_QExpr::CopyString(RecID recID, UChar* buffer, u32 capacity) {
     return value->get_String(buffer, static_cast<i32>(capacity));
 }
 
+void ENode_QExpr::Check(SqlEnvironment* env) {
+    mSubquery.CheckCorrelated(env);
+    if (const u16 width = mSubquery.get_CheckedWidth(); width > 1)
+        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+}
+
+VALUE_TYPE ENode_QExpr::get_FieldType(u16& flag, u32& length) {
+    if (I_ENode* column = mSubquery.get_FirstColumn()) return ColumnType(*column, flag, length);
+    return ENode::get_FieldType(flag, length);
+}
+
 smart_ptr<I_ENode> ENode_QExpr::Prepare(Environment* environment) {
     Check(dynamic_cast<SqlEnvironment*>(environment));
     mDataType = mSubquery.get_FirstColumnKind();
@@ -555,8 +593,6 @@ void ENode_QExpr::Dump(I_OStream& stream) {
 // ---- the rows as a set of keys
 
 namespace {
-
-bool IsStoredText(I_ENode& node) { return node.get_NodeKind() == kNodeField && node.get_DataType() == kDataString; }
 
 // One element of a key: its length first, so that keys of several elements never run into
 // each other.
@@ -600,13 +636,11 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
         I_ENode& operand = *operands.get_Child(i);
         if (operand.get_DataType() == kDataString) {
             mKinds[i - 1] = KeyKind::kText;
-            if (IsStoredText(operand)) mCollators[i - 1] = operand.get_Collator();
+            if (IsStoredTextField(operand)) mCollators[i - 1] = operand.get_Collator();
         } else if (operand.get_DataType() == kDataDouble) {
             mKinds[i - 1] = KeyKind::kReal;
         } else if (operand.get_DataType() == kDataInteger) {
-            u16 flag = 0;
-            u32 length = 0;
-            if (operand.get_FieldType(flag, length) == kTypeULLong) mKinds[i - 1] = KeyKind::kUnsigned;
+            if (IsUnsigned64Column(operand)) mKinds[i - 1] = KeyKind::kUnsigned;
         } else {
             return;
         }
@@ -686,6 +720,26 @@ bool SubqueryKeySet::Contains(I_ENode& operands, RecID recID) {
     return KeyOfOperands(operands, recID, mKey) && mKeys.count(mKey) > 0;
 }
 
+// ---- the comparisons with each row
+
+void SubqueryRowTests::Build(const std::vector<Subquery::Row>& rows, u64 serial, I_ENode& operands, i32 opCode) {
+    if (serial == mSerial) return;
+    mSerial = serial;
+    mWidth = operands.get_ChildCount();
+    const bool ordering = opCode != kPredEqual && opCode != kPredNotEqual;
+    mEqual.clear();
+    mOrder.clear();
+    mEqual.reserve(rows.size() * mWidth);
+    if (ordering) mOrder.reserve(rows.size() * mWidth);
+    for (const Subquery::Row& row : rows)
+        for (u32 i = 1; i <= mWidth; ++i) {
+            const smart_ptr<I_ENode> element = operands.get_Child(i);
+            const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
+            mEqual.push_back(MakeComparison(element, value, kPredEqual));
+            if (ordering) mOrder.push_back(MakeComparison(element, value, opCode));
+        }
+}
+
 // ---- subquery predicates
 
 ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query)
@@ -694,14 +748,20 @@ ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_
 }
 
 smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Prepare(Environment* environment) {
+    put_Name("PREDICATE");
     ENode_Pred_Primary::Prepare(environment);
     Check(dynamic_cast<SqlEnvironment*>(environment));
     return nullptr;
 }
 
 void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {
-    ENode_Pred_Primary::Dump(stream);
-    mSubquery.Dump(stream);
+    DumpHeader(stream);
+    DumpIndentGuard deeper(stream);
+    DumpLinesBefore(stream);
+    for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i)
+        if (const smart_ptr<I_Node> node = query_interface<I_Node>(get_Child(i))) node->Dump(stream);
+    if (const smart_ptr<Node_QueryExpr>& query = mSubquery.get_Query()) query->Dump(stream);
+    DumpLinesAfter(stream);
 }
 
 ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query)
@@ -721,14 +781,19 @@ ENode_Pred_Unique::ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query)
 }
 
 i32 ENode_Pred_Unique::get_Long(RecID) {
-    std::vector<Subquery::Row> rows = mSubquery.Run();
-    // Rows holding a NULL equal no row.
-    rows.erase(std::remove_if(rows.begin(), rows.end(), HasNull), rows.end());
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return CompareRows(a, b) < 0; });
+    const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     mIsNull = false;
-    for (size_t i = 1; i < rows.size(); ++i)
-        if (CompareRows(rows[i - 1], rows[i]) == 0) return 0;
-    return 1;
+    if (mSerial == mSubquery.get_RowsSerial()) return mUnique ? 1 : 0;
+    mSerial = mSubquery.get_RowsSerial();
+    // Rows holding a NULL equal no row.
+    std::vector<const Subquery::Row*> sorted;
+    sorted.reserve(rows.size());
+    for (const Subquery::Row& row : rows)
+        if (!HasNull(row)) sorted.push_back(&row);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return CompareRows(*a, *b) < 0; });
+    mUnique = true;
+    for (size_t i = 1; i < sorted.size() && mUnique; ++i) mUnique = CompareRows(*sorted[i - 1], *sorted[i]) != 0;
+    return mUnique ? 1 : 0;
 }
 
 ENode_Pred_Row_Subq::ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtrs<I_ENode>& row,
@@ -736,6 +801,12 @@ ENode_Pred_Row_Subq::ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtr
     : ENode_Pred_Primary_Sql(name, std::move(query)) {
     for (const smart_ptr<I_ENode>& element : row) AddArgument(element);
     put_Limits(static_cast<u16>(get_ArgumentCount()), static_cast<u16>(get_ArgumentCount()));
+}
+
+void ENode_Pred_Row_Subq::Check(SqlEnvironment* env) {
+    mSubquery.CheckCorrelated(env);
+    if (const u16 width = mSubquery.get_CheckedWidth(); width != 0 && width != get_ArgumentCount())
+        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
 }
 
 void ENode_Pred_Row_Subq::PositionOnRow(std::span<const RecID> rows) {
@@ -776,6 +847,10 @@ ENode_Pred_Row_In_Subq::ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& 
                                                bool isNot)
     : ENode_Pred_In_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query), isNot) {}
 
+void ENode_Pred_In_Subq::DumpLinesBefore(I_OStream& stream) {
+    DumpNameValueLine(stream, mIsNot ? 1 : 0, String("mIsNot"));
+}
+
 i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
     if (read == nullptr) return 0;
@@ -786,12 +861,12 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     if (mSet.get_Usable()) {
         found = mSet.Contains(*this, recID);
     } else {
-        for (const Subquery::Row& row : rows) {
-            if (HasNull(row)) continue;
+        mTests.Build(rows, mSubquery.get_RowsSerial(), *this, kPredEqual);
+        for (size_t r = 0; r < rows.size() && !found; ++r) {
+            if (HasNull(rows[r])) continue;
             bool equal = true;
-            for (u32 i = 1; i <= width && equal; ++i)
-                equal = MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual)->get_Long(recID) != 0;
-            if ((found = equal)) break;
+            for (u32 i = 1; i <= width && equal; ++i) equal = mTests.Equal(r, i).get_Long(recID) != 0;
+            found = equal;
         }
     }
     mIsNull = false;
@@ -800,19 +875,43 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
 
 ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
                                                  i32 opCode, i32 quantifier)
-    : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)), mOpCode(opCode), mAll(quantifier == 0) {}
+    : ENode_Pred_Row_Subq("Row_Quant_Cmp", row, std::move(query)),
+      mOpCode(opCode),
+      mQuantifier(quantifier),
+      mAll(quantifier == 0) {}
 
-i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, RecID recID) {
+void ENode_Pred_Row_QuantCmp::DumpLinesAfter(I_OStream& stream) {
+    DumpNameValueLine(stream, mOpCode, String("mComp"));
+    DumpNameValueLine(stream, mQuantifier, String("mQuantifier"));
+}
+
+void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
+    ENode_Pred_Row_Subq::Check(env);
+    auto* select = dynamic_cast<Node_QuerySelect*>(mSubquery.get_Query().get());
+    const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
+    if (!list) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    const u32 width = get_ArgumentCount();
+    if (list->get_Elements().get_Count() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    for (u32 i = 1; i <= width; ++i) {
+        const auto* element = dynamic_cast<const SelectList_Elem_Expr*>(list->get_Elements().get_Item(i).get());
+        if (element == nullptr || !element->get_Expression()) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+        const ENodeDataType column = element->get_Expression()->get_DataType();
+        const ENodeDataType tested = Argument(i).get_DataType();
+        if (column != kDataUnknown && tested != kDataUnknown && column != tested)
+            throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    }
+}
+
+i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, size_t r, RecID recID) {
     for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {
         if (row[i - 1]->get_IsNull()) return -1;
-        const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
-        const smart_ptr<ENode_Pred> equal = MakeComparison(get_Child(i), value, kPredEqual);
-        const bool isEqual = equal->get_Long(recID) != 0;
-        if (equal->IsNull()) return -1;
+        ENode_Pred& equal = mTests.Equal(r, i);
+        const bool isEqual = equal.get_Long(recID) != 0;
+        if (equal.IsNull()) return -1;
         if (isEqual) continue;
         if (mOpCode == kPredEqual) return 0;
         if (mOpCode == kPredNotEqual) return 1;
-        return MakeComparison(get_Child(i), value, mOpCode)->get_Long(recID) != 0 ? 1 : 0;
+        return mTests.Order(r, i).get_Long(recID) != 0 ? 1 : 0;
     }
     return mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual ? 1 : 0;
 }
@@ -846,6 +945,7 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
     const std::vector<Subquery::Row>* read = RowsFor(recID);
     if (read == nullptr) return 0;
     const std::vector<Subquery::Row>& rows = *read;
+    if (mOpCode > kPredEqual) return mAll && rows.empty() ? 1 : 0;
     const u32 width = get_ArgumentCount();
     // = ANY is IN, <> ALL is NOT IN but for the NULL that fails every ALL.
     if ((mOpCode == kPredEqual && !mAll) || (mOpCode == kPredNotEqual && mAll)) {
@@ -867,8 +967,9 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
             return holds ? 1 : 0;
         }
     }
-    for (const Subquery::Row& row : rows) {
-        const i32 holds = CompareWith(row, recID);
+    mTests.Build(rows, mSubquery.get_RowsSerial(), *this, mOpCode);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const i32 holds = CompareWith(rows[r], r, recID);
         mIsNull = false;
         if (holds < 0) {
             if (mAll) return 0;
@@ -894,31 +995,31 @@ ENode_Pred_Row_Match::ENode_Pred_Row_Match(const ArrayOfSmartPtrs<I_ENode>& row,
                                            bool unique, i32 kind)
     : ENode_Pred_Match("Row_Match", row, std::move(query), unique, kind) {}
 
+void ENode_Pred_Match::DumpLinesAfter(I_OStream& stream) {
+    if (mUnique) DumpNameValueLine(stream, 1, String("mUnique"));
+    if (mKind != 0) DumpNameValueLine(stream, mKind, String("mMatch"));
+}
+
 i32 ENode_Pred_Match::get_Long(RecID recID) {
     mIsNull = false;
     const u32 width = get_ArgumentCount();
-    std::vector<bool> isNull(width);
+    mNullElements.assign(width, 0);
     u32 nulls = 0;
     for (u32 i = 1; i <= width; ++i)
-        if ((isNull[i - 1] = IsNullAt(Argument(i), recID))) ++nulls;
-    const std::vector<Subquery::Row> rows = mSubquery.Run();
+        if ((mNullElements[i - 1] = IsNullAt(Argument(i), recID) ? 1 : 0) != 0) ++nulls;
+    const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     if (!rows.empty() && rows.front().size() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     mIsNull = false;
     if (nulls == width) return 1;
     if (nulls > 0 && mKind == 0) return 1;
     if (nulls > 0 && mKind == 2) return 0;
+    mTests.Build(rows, mSubquery.get_RowsSerial(), *this, kPredEqual);
     u32 matches = 0;
-    for (const Subquery::Row& row : rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
         bool equal = true;
         for (u32 i = 1; i <= width && equal; ++i) {
-            if (isNull[i - 1]) continue;  // PARTIAL compares the present elements only
-            if (row[i - 1]->get_IsNull()) {
-                equal = false;
-                break;
-            }
-            const smart_ptr<ENode_Pred> test =
-                MakeComparison(get_Child(i), MakeConstFromValue2(row[i - 1]), kPredEqual);
-            equal = test->get_Long(recID) != 0;
+            if (mNullElements[i - 1] != 0) continue;  // PARTIAL compares the present elements only
+            equal = !rows[r][i - 1]->get_IsNull() && mTests.Equal(r, i).get_Long(recID) != 0;
         }
         if (equal && (++matches > 1 || !mUnique)) break;
     }
@@ -945,8 +1046,8 @@ smart_ptr<I_ENode> CreateInSubqueryPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>
 smart_ptr<I_ENode> CreateRowQuantCmpPredicate(smart_ptr<ArrayOfSmartPtrs<I_ENode>> row, smart_ptr<Node_QueryExpr> query,
                                               i32 opCode, i32 quantifier) {
     if (!row || row->get_Count() == 0) throw xSyntaxOrAccessSQLError(0x42000);
-    if (opCode < kPredLess || opCode > kPredEqual)
-        throw xFeatureError(err::kFeatureNotSupported, String("quantified join"));
+    if (opCode < kPredLess || opCode > kPredStarEqualStar)
+        throw xFeatureError(err::kFeatureNotSupported, String("Such a quantified comparison"));
     return make_counted<ENode_Pred_Row_QuantCmp>(*row, std::move(query), opCode, quantifier);
 }
 

@@ -28,11 +28,11 @@ public:
     ~Subquery();
 
     void Check(SqlEnvironment* env);
-    // As `Check`, and a column name of the select list, WHERE or HAVING that the query's own
-    // FROM list does not have is looked up in `env`'s FROM list: it then reads the outer
-    // table's value at the row `put_OuterRow` gave last. So it is in every operand of a set
-    // operation. The query's own names, and in HAVING its select list's aliases, hide the
-    // outer ones; GROUP BY names the query's own columns only. A subquery nested in a
+    // As `Check`, and a column name that the query's own FROM list does not have is looked up
+    // in `env`'s FROM list: it then reads the outer table's value at the row `put_OuterRow`
+    // gave last. So it is in the select list, WHERE, GROUP BY (where it bounds one group in a
+    // run) and HAVING, and in every operand of a set operation. The query's own names, and in
+    // HAVING its select list's aliases, hide the outer ones. A subquery nested in a
     // correlated one reads the columns of every statement around it, the nearest first.
     void CheckCorrelated(SqlEnvironment* env);
     // Where the outer columns read: the outer record, or over a join the outer row, one RecID
@@ -63,7 +63,12 @@ public:
     u64 get_RowsSerial() const noexcept { return mRowsSerial; }
     // The column count the query declares, 0 while it is not known.
     u16 get_ColumnCount();
-    // The kind of the first column's expression, when the query is a SELECT.
+    // The count of result columns a SELECT of expressions declares, known at its check; 0 for
+    // any other query, whose columns are counted when it runs.
+    u16 get_CheckedWidth();
+    const smart_ptr<Node_QueryExpr>& get_Query() const noexcept { return mQuery; }
+    // The first column's expression and its kind, when the query is a SELECT.
+    I_ENode* get_FirstColumn();
     ENodeDataType get_FirstColumnKind();
     void Dump(I_OStream& stream);
 
@@ -112,6 +117,8 @@ public:
     }
 
     ENodeDataType get_DataType() override;
+    // The type of the query's column, when it is a SELECT.
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
     i32 get_Long(RecID) override;
     i64 get_LLong(RecID) override;
     double get_Double(RecID) override;
@@ -122,8 +129,9 @@ public:
     void Dump(I_OStream& stream) override;
 
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
-    // The subquery may read columns of the statement around it: it then runs for each row.
-    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    // The subquery may read columns of the statement around it: it then runs for each row. A
+    // select list of other than one expression is 0x21503 here already.
+    void Check(SqlEnvironment* env) override;
     void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode::IsConstant(); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
@@ -138,7 +146,9 @@ private:
 };
 
 // The subquery predicates. Each keeps its tested operands as arguments, so that preparing
-// the predicate binds them, and its subquery beside them.
+// the predicate binds them, and its subquery beside them. Preparing names the node
+// "PREDICATE". Its dump is the heading, then one level deeper the lines before the operands,
+// the operands, the query and the lines after it.
 class ENode_Pred_Primary_Sql : public ENode_Pred_Primary, public I_SqlNode {
 public:
     void* QueryInterface(InterfaceID iid) noexcept override {
@@ -147,6 +157,8 @@ public:
 
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     void Dump(I_OStream& stream) override;
+    virtual void DumpLinesBefore(I_OStream&) {}
+    virtual void DumpLinesAfter(I_OStream&) {}
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
     void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
@@ -179,6 +191,11 @@ class ENode_Pred_Unique final : public ENode_Pred_Primary_Sql {
 public:
     explicit ENode_Pred_Unique(smart_ptr<Node_QueryExpr> query);
     i32 get_Long(RecID) override;
+
+private:
+    // The answer for the rows read last.
+    u64 mSerial = ~u64{0};
+    bool mUnique = true;
 };
 
 // The rows of a subquery as a hashed set of keys, for tests of equality with x: integers by
@@ -208,11 +225,31 @@ private:
     std::string mPart;  // one text's collation key, reused
 };
 
+// The comparisons of the elements of x with the values of each row of a subquery, for tests
+// that no key set serves: made once for each read of the rows, so that an evaluation builds
+// no node.
+class SubqueryRowTests {
+public:
+    // `opCode` the ordering operator, or = for equality alone.
+    void Build(const std::vector<Subquery::Row>& rows, u64 serial, I_ENode& operands, i32 opCode);
+    // Whether element i (from 1) of x equals row r's value, or is ordered to it by the
+    // operator; UNKNOWN where either side is NULL.
+    ENode_Pred& Equal(size_t r, u32 i) { return *mEqual[r * mWidth + i - 1]; }
+    ENode_Pred& Order(size_t r, u32 i) { return *mOrder[r * mWidth + i - 1]; }
+
+private:
+    u64 mSerial = ~u64{0};
+    u32 mWidth = 0;
+    std::vector<smart_ptr<ENode_Pred>> mEqual;
+    std::vector<smart_ptr<ENode_Pred>> mOrder;  // empty for equality alone
+};
+
 // A predicate that tests a value or a row x against the rows of a subquery, which may read
 // columns of the statement around it: it then runs for each tested row.
 class ENode_Pred_Row_Subq : public ENode_Pred_Primary_Sql {
 public:
-    void Check(SqlEnvironment* env) override { mSubquery.CheckCorrelated(env); }
+    // A select list of expressions whose count is not x's width is 0x21503 here already.
+    void Check(SqlEnvironment* env) override;
     void PositionOnRow(std::span<const RecID> rows) override;
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode_Pred_Primary_Sql::IsConstant(); }
     // A correlated subquery reads tables of the statement beside its operands' one.
@@ -235,6 +272,7 @@ class ENode_Pred_In_Subq : public ENode_Pred_Row_Subq {
 public:
     ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
     i32 get_Long(RecID recID) override;
+    void DumpLinesBefore(I_OStream& stream) override;
 
 protected:
     // The row form: x is a row, compared element by element.
@@ -244,6 +282,7 @@ protected:
 private:
     const bool mIsNot;
     SubqueryKeySet mSet;
+    SubqueryRowTests mTests;
 };
 
 // (x1, x2, ...) [NOT] IN (subquery): as for one value, a row holding a NULL being FALSE both
@@ -251,6 +290,8 @@ private:
 class ENode_Pred_Row_In_Subq final : public ENode_Pred_In_Subq {
 public:
     ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, bool isNot);
+    // The name tells NOT.
+    void DumpLinesBefore(I_OStream&) override {}
 };
 
 // x op ALL / SOME / ANY (subquery), x a value or a row. A row is compared with each
@@ -258,24 +299,33 @@ public:
 // satisfy =, <= and >=, and a NULL met before the deciding pair leaves the row undecided.
 // SOME and ANY hold when a row satisfies the comparison, undecided rows passed over; ALL holds
 // when every row does, also over no row, and fails at an undecided row. An x holding NULL
-// fails. Never UNKNOWN. A result whose width is not x's is 0x21503.
+// fails. Never UNKNOWN. The outer-join markers *=, =* and *=* hold for no row: they fail
+// SOME and ANY, and ALL but over no row.
+//
+// The subquery is a SELECT with one expression for each element of x (else 0x21000), as many
+// as x has (else 0x21503), each of the kind of its element: an integer compared with a column
+// of reals is 0x21000. A kind known only once the query runs is not compared.
 class ENode_Pred_Row_QuantCmp final : public ENode_Pred_Row_Subq {
 public:
-    // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 6.
+    // `quantifier` 0 ALL, 1 SOME, 2 ANY; `opCode` 1 to 9.
     ENode_Pred_Row_QuantCmp(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query, i32 opCode,
                             i32 quantifier);
+    void Check(SqlEnvironment* env) override;
     i32 get_Long(RecID recID) override;
+    void DumpLinesAfter(I_OStream& stream) override;
 
 private:
     // The comparison of x with the least or the greatest value of a column of numbers, which
     // decides an ordering comparison over all rows; built once for each read of the rows.
     void BuildBound(const std::vector<Subquery::Row>& rows);
-    // 1 when x satisfies the comparison with `row`, 0 when not, -1 when a NULL leaves it open.
-    i32 CompareWith(const Subquery::Row& row, RecID recID);
+    // 1 when x satisfies the comparison with row r, 0 when not, -1 when a NULL leaves it open.
+    i32 CompareWith(const Subquery::Row& row, size_t r, RecID recID);
 
     const i32 mOpCode;
+    const i32 mQuantifier;
     const bool mAll;
     SubqueryKeySet mSet;
+    SubqueryRowTests mTests;
     u64 mBoundSerial = ~u64{0};
     bool mBoundUsable = false;
     bool mBoundHasNull = false;
@@ -289,6 +339,7 @@ class ENode_Pred_Match : public ENode_Pred_Primary_Sql {
 public:
     ENode_Pred_Match(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind);
     i32 get_Long(RecID recID) override;
+    void DumpLinesAfter(I_OStream& stream) override;
 
 protected:
     // The row form, below.
@@ -298,6 +349,8 @@ protected:
 private:
     const bool mUnique;
     const i32 mKind;
+    SubqueryRowTests mTests;
+    std::vector<char> mNullElements;  // of x, for each evaluation
 };
 
 // (x1, x2, ...) MATCH [UNIQUE] [PARTIAL | FULL] (subquery). A row of only NULLs matches; with

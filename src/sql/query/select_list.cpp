@@ -132,10 +132,14 @@ void SelectList_Elem_Expr::AddFieldTo(I_Table& table) {
 
 void SelectList_Elem_Expr::CheckAgainstGroupBy(const ArrayOfSmartPtrs<I_ENode>& groupBy) {
     smart_ptr<ArrayOfSmartPtrs<I_Field>> fields(new ArrayOfSmartPtrs<I_Field>(groupBy.get_Count()));
-    for (const smart_ptr<I_ENode>& item : groupBy)
+    // A column of a statement around a subquery is a key that lets no inner column pass.
+    bool keyed = false;
+    for (const smart_ptr<I_ENode>& item : groupBy) {
         if (item && item->get_NodeKind() == kNodeField)
             if (smart_ptr<I_Field> field = item->get_Field()) fields->AddItem(field);
-    if (fields->get_IsEmpty()) return;
+        if (item && item->get_SpecialTag() == kTagOuterColumn) keyed = true;
+    }
+    if (fields->get_IsEmpty() && !keyed) return;
     if (IsAggregate() || mExpression->UsesOnlyFields(fields)) return;
     throw xSyntaxOrAccessSQLError(0x42508);
 }

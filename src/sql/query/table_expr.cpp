@@ -335,6 +335,11 @@ void Node_TableExpr::CheckGroupBy(SqlEnvironment* env) {
         smart_ptr<I_ENode> item = written;
         PrepareClause(item, *env);
         const smart_ptr<I_Field> field = item->get_NodeKind() == kNodeField ? item->get_Field() : nullptr;
+        // A column of a statement around a subquery holds one value in a run: one group.
+        if (!field && item->get_SpecialTag() == kTagOuterColumn) {
+            bound->AddItem(item);
+            continue;
+        }
         if (!field) {
             // Grouping by the records of a link sorts nothing the groups could be read from.
             throw xFeatureError(0x0A000, String(count > 1 ? "Group by mixed with link" : "Group by link"));
@@ -775,7 +780,8 @@ smart_ptr<Node_TableExpr::ExpressionList> Node_TableExpr::BindGroupBy(SqlEnviron
         bound->AddItem(node ? node : item);
     }
     for (const smart_ptr<I_ENode>& item : *bound)
-        if (item->get_NodeKind() != kNodeField) throw xFeatureError(0x0A000, String("Group by link"));
+        if (item->get_NodeKind() != kNodeField && item->get_SpecialTag() != kTagOuterColumn)
+            throw xFeatureError(0x0A000, String("Group by link"));
     return bound;
 }
 

@@ -3,6 +3,7 @@
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kshared/values/value_factory.h"
+#include "support/code_of.h"
 #include "support/sql_database_test.h"
 
 namespace kor::ksql {
@@ -37,6 +38,14 @@ TEST_F(BoundTexts, JoinTextsInComparedExpressions) {
     EXPECT_EQ(Keys("SELECT k FROM t WHERE s || :1 = 'ax' ORDER BY 1", {u"x"}), std::vector<i64>{1});
     EXPECT_EQ(Keys("SELECT k FROM t WHERE s || :1 = s || :2 ORDER BY 1", {u"x", u"x"}), (std::vector<i64>{1, 2}));
     EXPECT_EQ(Keys("SELECT k FROM t WHERE :1 || s >= 'yb' ORDER BY 1", {u"y"}), std::vector<i64>{2});
+}
+
+// A subquery of an expression runs in an environment of its own, which holds no bound value.
+TEST_F(BoundTexts, AMarkerInsideASubqueryHasNoBoundValue) {
+    EXPECT_EQ(test::CodeOf([&] { Keys("SELECT k FROM t WHERE EXISTS (SELECT * FROM t AS u WHERE u.s = :1)", {u"a"}); }),
+              0x7004u);
+    EXPECT_EQ(test::CodeOf([&] { Keys("SELECT k FROM t WHERE k IN (SELECT k FROM t WHERE s = ?)", {u"a"}); }), 0x7004u);
+    EXPECT_EQ(test::CodeOf([&] { Keys("SELECT (SELECT MAX(k) FROM t WHERE s <> ?) FROM t", {u"a"}); }), 0x7004u);
 }
 
 }  // namespace

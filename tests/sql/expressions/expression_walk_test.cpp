@@ -12,6 +12,7 @@
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/functions/cast/cast_node.h"
+#include "expressions/support/memory_stream.h"
 #include "kshared/values/value_factory.h"
 #include "search/plan/leaf_operands.h"
 #include "sql/expressions/literals.h"
@@ -225,6 +226,12 @@ TEST_F(ExpressionWalk, RowsCompareLeftToRight) {
         {"(1, null) is null", 0},
         {"(1, null) is not null", 0},
         {"(1, 2) is not null", 1},
+        {"(1, 2) in ((2, 1), (1, 2))", 1},
+        {"(1, 2) not in ((2, 1), (1, 2))", 0},
+        {"(1, 2) in ((1, nullif(1, 1)))", 0},
+        {"(1, 2) not in ((1, nullif(1, 1)))", 1},
+        {"(1, nullif(1, 1)) in ((1, 2))", 0},
+        {"(1, nullif(1, 1)) not in ((3, 4))", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Truth(c.text), c.truth) << c.text;
 }
@@ -242,6 +249,8 @@ TEST_F(ExpressionWalk, RowsOfSeveralElementsTakeTheRowFormsAndOneElementThePlain
     EXPECT_TRUE(Holds<ENode_Pred_Row_Between>(*Condition("(1, 2) between (0, 5) and (1, 2)")));
     EXPECT_FALSE(Holds<ENode_Pred_Row_Between>(*Condition("(1) between (0) and (5)")));
     EXPECT_TRUE(Holds<ENode_Pred_Row_In_Subq>(*Condition("(a, b) in (select c, d from t)")));
+    EXPECT_TRUE(Holds<ENode_Pred_Row_In>(*Condition("(a, b) in ((1, 2))")));
+    EXPECT_FALSE(Holds<ENode_Pred_Row_In>(*Condition("(a) in ((1), 2)")));
     const smart_ptr<I_ENode> in = Condition("a not in (select c from t)");
     EXPECT_TRUE(Holds<ENode_Pred_In_Subq>(*in));
     EXPECT_FALSE(Holds<ENode_Pred_Row_In_Subq>(*in));
@@ -252,14 +261,64 @@ TEST_F(ExpressionWalk, RowsOfSeveralElementsTakeTheRowFormsAndOneElementThePlain
     EXPECT_TRUE(Holds<ENode_Pred_Row_QuantCmp>(*Condition("a = any (select c from t)")));
 }
 
+TEST_F(ExpressionWalk, DumpsOfTheSubqueryAndRowPredicates) {
+    const auto dump = [&](const char* text) {
+        smart_ptr<kor::test::MemoryStream> stream(new kor::test::MemoryStream);
+        query_interface<I_Node>(Condition(text))->Dump(*stream);
+        return stream->text;
+    };
+    const auto inOrder = [](const std::string& text, std::initializer_list<const char*> parts) {
+        size_t at = 0;
+        for (const char* part : parts) {
+            at = text.find(part, at);
+            if (at == std::string::npos) return testing::AssertionFailure() << part << " missing in order:\n" << text;
+        }
+        return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(inOrder(dump("a not in (select c from t)"), {"Pred_In_Subq", "mIsNot = 1", "a", "QuerySelect", "c"}));
+    const std::string rowIn = dump("(a, b) in (select c, d from t)");
+    EXPECT_TRUE(inOrder(rowIn, {"Row_In_Subq", "a", "b", "QuerySelect", "c", "d"}));
+    EXPECT_EQ(rowIn.find("mIsNot"), std::string::npos);
+    EXPECT_TRUE(inOrder(dump("(a, b) >= all (select c, d from t)"),
+                        {"Row_Quant_Cmp", "a", "b", "QuerySelect", "c", "d", "mComp = 4", "mQuantifier = 0"}));
+    const std::string match = dump("(a, b) match (select c, d from t)");
+    EXPECT_TRUE(inOrder(match, {"Row_Match", "a", "b", "QuerySelect", "c", "d"}));
+    EXPECT_EQ(match.find("mUnique"), std::string::npos);
+    EXPECT_EQ(match.find("mMatch"), std::string::npos);
+    EXPECT_TRUE(
+        inOrder(dump("a match unique full (select c from t)"), {"MATCH", "QuerySelect", "mUnique = 1", "mMatch = 2"}));
+    EXPECT_TRUE(inOrder(dump("(a, b) in ((1, 2), (3, 4))"), {"Row_In", "a", "b", "1", "2", "3", "4"}));
+    EXPECT_TRUE(inOrder(dump("exists (select c from t)"), {"EXISTS", "QuerySelect", "c"}));
+    EXPECT_EQ(dump("(a, b) between (c, d) and (e, f)"),
+              "Row_Between {join_index = 0}\n    a\n    b\n    c\n    d\n    e\n    f\n");
+}
+
+// As a plain IN, a row IN holds at most 65535 operands: the row and the listed rows.
+TEST_F(ExpressionWalk, ARowInListHoldsAtMostAsManyOperandsAsAPlainIn) {
+    const auto rowIn = [](u32 rows) {
+        std::string text = "(1, 2) in (";
+        for (u32 r = 0; r < rows; ++r) text += r == 0 ? "(1, 2)" : ", (3, 4)";
+        return text + ")";
+    };
+    EXPECT_EQ(Truth(rowIn(32766)), 1);  // 2 + 65532 operands
+    EXPECT_EQ(CodeOf([&] { Condition(rowIn(32767)); }), 0x9050Du);
+}
+
 TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
     struct Case {
         const char* text;
         u32 code;
     } const cases[] = {
-        {"(1, 2) = 1", 0x21503},       {"(1, 2) = (1, 2, 3)", 0x21503},     {"(1, 2) between 1 and 5", 0x21503},
-        {"(1, 2) in (1, 2)", 0x21503}, {"(1, 2) overlaps (3, 4)", 0x0A000}, {"xmlforest(a) = 1", 0x0A000},
-        {"a->b->c = 1", 0x0A000},      {"t.a->b->c = 1", 0x0A000},
+        {"(1, 2) = 1", 0x21503},
+        {"(1, 2) = (1, 2, 3)", 0x21503},
+        {"(1, 2) between 1 and 5", 0x21503},
+        {"(1, 2) in (1, 2)", 0x21503},
+        {"(1, 2) in ((1, 2), (1, 2, 3))", 0x21503},
+        {"1 in ((1, 2))", 0x21503},
+        {"(1, 2) overlaps (3, 4)", 0x0A000},
+        {"xmlforest(a) = 1", 0x0A000},
+        {"a->b->c = 1", 0x0A000},
+        {"t.a->b->c = 1", 0x0A000},
     };
     for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { Condition(c.text); }), c.code) << c.text;
 }

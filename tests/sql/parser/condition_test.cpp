@@ -28,6 +28,9 @@ TEST(SearchCondition, GivesEachPredicateItsTree) {
         {"a IN (SELECT b)", Levels("IN(" + a + " IN_PREDICATE(" + query + "))")},
         {"a IN ((SELECT b))", Levels("IN(" + a + " IN_PREDICATE(EXPR(" + query + ")))")},
         {"a NOT IN (1, a)", Levels("IN(" + a + " NOT IN_PREDICATE(EXPR(CONST_UINT:1) EXPR(COLUMN_REFERENCE(a))))")},
+        {"(a, 1) IN ((1, NULL), (a))",
+         Levels("IN(ROW_EXPR(ROW_ELEM_LIST(EXPR(COLUMN_REFERENCE(a)) EXPR(CONST_UINT:1))) "
+                "IN_PREDICATE(ROW_EXPR(ROW_ELEM_LIST(EXPR(CONST_UINT:1) NULL)) EXPR(EXPR(COLUMN_REFERENCE(a)))))")},
         {"a MATCH UNIQUE PARTIAL (SELECT b)", Levels("MATCH(" + a + " UNIQUE PARTIAL " + query + ")")},
         {"a OVERLAPS 1", Levels("OVERLAPS(" + a + " " + one + ")")},
         {"EXISTS (SELECT b)", Levels("EXISTS(" + query + ")")},

@@ -85,8 +85,17 @@ in_predicate_value
 options { generateAmbigWarnings = false; }
     : { Guess(GuessKind::kInSubquery, &KSQL_Parser::guess_in_subquery) }? subquery
       { #in_predicate_value = Wrap(IN_PREDICATE, #in_predicate_value); }
-    | LPAREN! value_expression ( COMMA! value_expression )* RPAREN!
+    | LPAREN! in_value_element ( COMMA! in_value_element )* RPAREN!
       { #in_predicate_value = Wrap(IN_PREDICATE, #in_predicate_value); }
+    ;
+
+// A listed value, or a listed row for a row tested by IN.
+in_value_element
+options { generateAmbigWarnings = false; }
+    : { Guess(GuessKind::kRowList, &KSQL_Parser::guess_row_list) }?
+      LPAREN! row_value_element ( COMMA! row_value_element )+ RPAREN!
+      { #in_value_element = Wrap(ROW_EXPR, Wrap(ROW_ELEM_LIST, #in_value_element)); }
+    | value_expression
     ;
 
 guess_in_subquery

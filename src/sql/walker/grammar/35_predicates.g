@@ -49,7 +49,7 @@ predicate returns [smart_ptr<I_ENode> r]
     | #("in" row_value_constructor[*left] ( "not" { isNot = true; } )?
         #(IN_PREDICATE
           ( query=query_expression { r = CreateInSubqueryPredicate(left, query, isNot); }
-          | ( a=value_expression { second->AddItem(a); } )* { r = CreateRowInPredicate(left, second, isNot); }
+          | ( in_list_element[*second, left->get_Count()] )* { r = CreateRowInPredicate(left, second, isNot); }
           )
         )
       )
@@ -87,6 +87,13 @@ quantifier returns [i32 r = 0]
     : "all" { r = 0; }
     | "some" { r = 1; }
     | "any" { r = 2; }
+    ;
+
+// One listed value or row of an IN list, appended to `values`; `width` is the tested row's.
+in_list_element [ENodeRow& values, u32 width]
+{ smart_ptr<ENodeRow> listed = MakeNodeList(); smart_ptr<I_ENode> e; }
+    : row_value_constructor[*listed] { AppendInListRow(values, *listed, width); }
+    | e=value_expression { listed->AddItem(e); AppendInListRow(values, *listed, width); }
     ;
 
 // ---------------------------------------------------------------- row values
