@@ -151,6 +151,7 @@ void Table_Join::UpdateRecords(const smart_ptr<Set>& selection) {
 
 // The single-row form of a table's record update, which a row number cannot address here.
 void Table_Join::UpdateRecordRow(RecID) { Refuse("Update record using join-table"); }
+void Table_Join::DeleteRecord(RecID) { Refuse("Delete record using join-table"); }
 void Table_Join::DeleteRecords(const smart_ptr<Set>&) { Refuse("Delete record using join-table"); }
 
 smart_ptr<ArraySet> Table_Join::Sort(const smart_ptr<Set>&, const SortOrder& order) {

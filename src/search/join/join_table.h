@@ -12,9 +12,12 @@ namespace kor {
 // tables' fields, each reading the table at its join index (see `Record_Join`).
 //
 // Its structure and its records are fixed once the join has built them: fields are neither
-// added nor dropped through it, adding a record answers 0, deleting one record does nothing
-// and deleting a set of them is refused. Updating a row writes each changed column into the
-// record that the row holds of the column's table, through that table with all its checks.
+// added nor dropped through it and adding a record answers 0. Deleting is refused, a single
+// row as a set of them: a row stands for several records, none of which it may take away on
+// its own, and a row that left the result while its records stayed would tell the caller of a
+// deletion that never happened. Updating a row writes each changed column into the record
+// that the row holds of the column's table, through that table with all its checks; a
+// computed column takes no write.
 //
 // While it holds rows, each stored table it joins is busy, so that no one drops a table whose
 // storage its columns read. Derived tables under it go with the query that made them.
@@ -45,10 +48,12 @@ public:
     RecID AddRecord() override { return 0; }
     // Row `row`, 0 for the current one: the changed columns of each joined table go to that
     // table's record of the row, one table after another. A changed column of a table that the
-    // row has no record of (the missing side of an outer join) is refused with 0x70504, and one
+    // row has no record of (the missing side of an outer join, or a record deleted since the
+    // join) is refused with 0x70504, and one
     // of a derived table, which keeps nothing written, with 0x0A000, before anything is written.
     void UpdateRecord(RecID row) override;
-    void DeleteRecord(RecID) override {}
+    // Refused with 0x0A000, as `DeleteRecords` is; the row and its records stay.
+    void DeleteRecord(RecID row) override;
     // Each row of the set, null for every row, takes the changed columns' values.
     void UpdateRecords(const smart_ptr<Set>& selection) override;
     void DeleteRecords(const smart_ptr<Set>& selection) override;

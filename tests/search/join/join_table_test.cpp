@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -115,15 +116,17 @@ TEST_F(JoinTable, PresentsEachRowAsARecordOfTheJoinedTablesValues) {
 TEST_F(JoinTable, RefusesOrIgnoresWhatWouldChangeItsStructureOrRecords) {
     Join({{1, 1}, {2, 2}});
     EXPECT_EQ(join->AddRecord(), 0u);
-    join->DeleteRecord(1);
-    EXPECT_EQ(join->get_RecordCount(), 2u);
-    try {
-        join->DeleteRecords(nullptr);
-        ADD_FAILURE() << "a join result deleted records";
-    } catch (const xFeatureError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), err::kFeatureNotSupported);
-        EXPECT_EQ(String(e.get_Text(1)), String("Delete record using join-table"));
+    for (const auto& remove : {std::function<void()>([&] { join->DeleteRecord(1); }),
+                               std::function<void()>([&] { join->DeleteRecords(nullptr); })}) {
+        try {
+            remove();
+            ADD_FAILURE() << "a join result deleted records";
+        } catch (const xFeatureError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kFeatureNotSupported);
+            EXPECT_EQ(String(e.get_Text(1)), String("Delete record using join-table"));
+        }
     }
+    EXPECT_EQ(join->get_RecordCount(), 2u);
     EXPECT_FALSE(join->AddField(String("more"), kTypeLong, 0, nullptr));
     join->DropField(smart_ptr<I_Field>(joinAge.get()));
     EXPECT_EQ(join->get_FieldCount(), 2u);
