@@ -84,7 +84,8 @@ std::vector<std::vector<smart_ptr<I_FieldEx>>> Table_Join::ChangedColumns() {
 void Table_Join::WriteRow(RecID row, const RecID* recs, const std::vector<std::vector<smart_ptr<I_FieldEx>>>& changed) {
     for (u32 t = 1; t < changed.size(); ++t) {
         if (changed[t].empty()) continue;
-        if (recs[t - 1] == 0) {
+        // No record of the table, or one deleted since the join: nothing to write into.
+        if (recs[t - 1] == 0 || !SourceTable(t).IsRecordExists(recs[t - 1])) {
             String position;
             position.addUInt(row);
             throw xTableError(err::kRecordNotFound, position, get_Name());
