@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kor/enode.h"
 #include "search/join/join_rows.h"
 #include "table/table.h"
 
@@ -49,8 +50,8 @@ public:
     // Row `row`, 0 for the current one: the changed columns of each joined table go to that
     // table's record of the row, one table after another. A changed column of a table that the
     // row has no record of (the missing side of an outer join, or a record deleted since the
-    // join) is refused with 0x70504, and one
-    // of a derived table, which keeps nothing written, with 0x0A000, before anything is written.
+    // join) is refused with 0x70504, and one of a derived table, which keeps nothing written, or
+    // a computed one with 0x0A000, before anything is written.
     void UpdateRecord(RecID row) override;
     // Refused with 0x0A000, as `DeleteRecords` is; the row and its records stay.
     void DeleteRecord(RecID row) override;
@@ -123,5 +124,12 @@ smart_ptr<Table_Join> CreateJoinTable(I_DatabaseEx& database, const smart_ptr<Ta
 // A column of the join table that shows `field` of the joined table at tuple position
 // `joinIndex`; a row without a record of that table reads NULL there when `nullable`.
 smart_ptr<I_FieldEx> AddJoinColumn(I_Table& joinTable, const smart_ptr<I_FieldEx>& field, u16 joinIndex, bool nullable);
+// A computed column of the join table named `name`: `expression` over the joined tables'
+// fields, worked out whenever a row is read, each column leaf at the record that the row holds
+// of its own table (NULL where it holds none). So it follows the records as they are stored
+// now, like the columns beside it. The expression is shared, not copied: it must read nothing
+// but the row and constants. Answers null for an expression of no type.
+smart_ptr<I_FieldEx> AddJoinComputedColumn(Table_Join& joinTable, const smart_ptr<I_ENode>& expression,
+                                           const String& name);
 
 }  // namespace kor

@@ -141,9 +141,8 @@ TEST_F(JoinTest, ACursorOverAJoinReadsAndWritesTheStoredRecords) {
     EXPECT_NO_THROW(sql->SqlExecute(String("DROP TABLE pets")));
 }
 
-// A locking cursor over a join locks the joined records, so a second one meets it on them only.
 // Beside a computed column the shown columns still read and write the joined records; the
-// computed one holds the value the row was joined with and takes no write.
+// computed one takes no write.
 TEST_F(JoinTest, AComputedColumnBesideStoredOnesKeepsTheirReadsAndWrites) {
     const smart_ptr<I_Cursor> cursor = sql->SqlSelect(
         String("SELECT name, legs * 2 AS feet, pet FROM people JOIN pets ON id = holder ORDER BY feet, pet LIMIT 2"));
