@@ -149,6 +149,9 @@ public:
     // Copy the width RecIDs of the current row out of and into `buffer`, append them as a
     // new last row, or overwrite row `row` (1-based) with them.
     virtual void ReadRow(RecID* buffer) const = 0;
+    // The current row as `ReadRow` copies it, with 0 in place of a record that its table no
+    // longer holds: a record deleted since the row was made reads as a missing one.
+    virtual void ReadLiveRow(RecID* buffer) const { ReadRow(buffer); }
     virtual void AppendTuple(const RecID* buffer) = 0;
     virtual void WriteRow(u32 row, const RecID* buffer) = 0;
     // The RecID of table `column` in row `row`, both counted from 0.

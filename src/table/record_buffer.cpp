@@ -156,7 +156,7 @@ template <class Read>
 void Record_Join::ReadColumns(const smart_ptr<FieldExList>& fields, Read read) {
     // The storage's current row follows the buffer: another reader may have moved it.
     const bool hasRow = mRows && mRecID != 0 && mRows->GoToRecord(mRecID) == mRecID;
-    if (hasRow) mRows->ReadRow(mRow.data());
+    if (hasRow) mRows->ReadLiveRow(mRow.data());
     const bool guarded = mTable != nullptr && mTable->get_Mark();
     const RecID row = mRecID;
     for (const smart_ptr<I_FieldEx>& field : FieldsOrAll(fields)) {

@@ -104,7 +104,8 @@ public:
     void put_Table(smart_ptr<I_TableStorage_Join> rows);
     // Makes row `rec` the storage's current row as well.
     void put_RecID(RecID rec) override;
-    // Without a row to read, every column reads NULL.
+    // Without a row to read, every column reads NULL; so does each column of a table whose
+    // record in the row is missing or was deleted since the row was made.
     void ReadRecord(const smart_ptr<FieldExList>& fields) override;
     void ReadOldValues(const smart_ptr<FieldExList>& fields) override;
     void StoreRecord() override;

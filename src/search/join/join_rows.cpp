@@ -126,6 +126,22 @@ void TableStorage_Join_Array::ReadRow(RecID* buffer) const {
     std::copy_n(RowAt(mCurrentRow), mWidth, buffer);
 }
 
+void TableStorage_Join_Array::ReadLiveRowAt(u32 row, RecID* buffer) const {
+    CheckRow(row);
+    std::copy_n(RowAt(row), mWidth, buffer);
+    const u32 tables = std::min<u32>(mWidth, mTables ? mTables->get_Count() : 0);
+    for (u32 t = 0; t < tables; ++t) {
+        if (buffer[t] == 0) continue;
+        const smart_ptr<TableOrAlias>& entry = mTables->get_Item(t + 1);
+        if (entry && entry->table && !entry->table->IsRecordExists(buffer[t])) buffer[t] = 0;
+    }
+}
+
+void TableStorage_Join_Array::ReadLiveRow(RecID* buffer) const {
+    if (!HasRow(mCurrentRow)) ThrowBadArgument("Join rows read without a current row");
+    ReadLiveRowAt(mCurrentRow, buffer);
+}
+
 void TableStorage_Join_Array::WriteRow(u32 row, const RecID* buffer) {
     CheckRow(row);
     std::copy_n(buffer, mWidth, mItems.begin() + u64{row - 1} * mWidth);

@@ -111,6 +111,9 @@ public:
     // 0 leaves no current row and answers 0.
     u32 GoToRow(u32 row);
     bool HasRow(u32 row) const noexcept { return row != 0 && row <= get_RowCount(); }
+    // The RecIDs of row `row` into `buffer`, without moving the current row, each 0 when its
+    // table no longer holds that record (deleted since the join).
+    void ReadLiveRowAt(u32 row, RecID* buffer) const;
     u32 get_CurrentRow() const noexcept { return mCurrentRow; }
     // A new set of every row, sized by the row count.
     smart_ptr<BitSet> get_AllRows() const;
@@ -154,6 +157,7 @@ public:
     // I_TableStorage_Join
     void AppendRow(RecID a, RecID b) override;
     void ReadRow(RecID* buffer) const override;
+    void ReadLiveRow(RecID* buffer) const override;
     void AppendTuple(const RecID* buffer) override;
     void WriteRow(u32 row, const RecID* buffer) override;
     RecID get_Item(u32 row, u32 column) const override;

@@ -1,21 +1,73 @@
 #include "search/join/join_table.h"
 
+#include <algorithm>
+
+#include "fields/calculated/method_sql.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
+#include "fields/fld_storage.h"
 #include "frame/error_codes.h"
+#include "frame/expression_properties.h"
 #include "frame/names/unique_names.h"
 #include "index/sort/sort_order.h"
 #include "index/sort/table_sorter.h"
 #include "kor/database.h"
 #include "kor/link.h"
 #include "kshared/base/exception.h"
+#include "kshared/props/property_container.h"
+#include "kshared/text/text_services.h"
 #include "table/record_buffer.h"
+#include "text/values/string_to_value.h"
 
 namespace kor {
 
 namespace {
 
 [[noreturn]] void Refuse(const char* what) { throw xFeatureError(err::kFeatureNotSupported, what); }
+
+// The formula of a computed column of a join table. The record buffer hands it a row number;
+// it puts the expression on that row's RecIDs, so that each column leaf reads the record of its
+// own table, and evaluates it there.
+class Method_JoinRow final : public Method_Imp {
+public:
+    Method_JoinRow(smart_ptr<I_ENode> expression, smart_ptr<TableStorage_Join_Array> rows)
+        : Method_Imp(kMethodSql, nullptr),
+          mExpression(std::move(expression)),
+          mRows(std::move(rows)),
+          mRow(mRows->get_Width()),
+          mFields(new ArrayOfSmartPtrs<I_Field>(4)) {
+        // The leaves borrow their fields; the cursor over the rows may outlive a field's table
+        // keeping it.
+        mExpression->CollectFields(mFields);
+    }
+
+    // The formula is the query's expression, bound already: there is no text to compile.
+    void put_Text(const UChar*) override {}
+    bool get_IsValid() override { return true; }
+    bool Compile() override { return true; }
+    void DropCompiled() override {}
+    void CalculateValue(RecID row, const smart_ptr<I_Value>& value) override {
+        if (!value) return;
+        if (!mRows->HasRow(row)) {
+            value->put_IsNull(true);
+            return;
+        }
+        mRows->ReadLiveRowAt(row, mRow.data());
+        mExpression->PositionOnRow(mRow);
+        StringToDateTimeValue(value, mExpression, 0);
+    }
+    bool RefersToField(const smart_ptr<I_Field>& field) const override { return mExpression->RefersToField(field); }
+
+    using Method_Imp::put_Text;
+
+private:
+    ~Method_JoinRow() override = default;
+
+    smart_ptr<I_ENode> mExpression;
+    smart_ptr<TableStorage_Join_Array> mRows;
+    std::vector<RecID> mRow;  // the row being worked out, sized once for the rows' width
+    smart_ptr<ArrayOfSmartPtrs<I_Field>> mFields;
+};
 
 }  // namespace
 
@@ -73,9 +125,14 @@ std::vector<std::vector<smart_ptr<I_FieldEx>>> Table_Join::ChangedColumns() {
     std::vector<std::vector<smart_ptr<I_FieldEx>>> changed(mRows ? mRows->get_Width() + 1 : 1);
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) {
         const smart_ptr<I_FieldEx> column = get_FieldEx(p);
-        if (!column || column->get_IsMethod() || !column->get_IsChanged()) continue;
+        if (!column) continue;
+        // A computed value has no record to go to: dropping it quietly would report a write
+        // that never happened. Such a column counts as changed by its formula's fields, so a
+        // value given to it shows in its own change state.
+        const bool method = column->get_IsMethod();
+        if (method ? column->get_ChangeState() == kValueUnchanged : !column->get_IsChanged()) continue;
         const u32 table = column->get_JoinColumnIndex();
-        if (table == 0 || table >= changed.size()) Refuse("Update record using join-table");
+        if (method || table == 0 || table >= changed.size()) Refuse("Update record using join-table");
         changed[table].push_back(column);
     }
     return changed;
@@ -84,7 +141,8 @@ std::vector<std::vector<smart_ptr<I_FieldEx>>> Table_Join::ChangedColumns() {
 void Table_Join::WriteRow(RecID row, const RecID* recs, const std::vector<std::vector<smart_ptr<I_FieldEx>>>& changed) {
     for (u32 t = 1; t < changed.size(); ++t) {
         if (changed[t].empty()) continue;
-        if (recs[t - 1] == 0) {
+        // No record of the table, or one deleted since the join: nothing to write into.
+        if (recs[t - 1] == 0 || !SourceTable(t).IsRecordExists(recs[t - 1])) {
             String position;
             position.addUInt(row);
             throw xTableError(err::kRecordNotFound, position, get_Name());
@@ -151,6 +209,7 @@ void Table_Join::UpdateRecords(const smart_ptr<Set>& selection) {
 
 // The single-row form of a table's record update, which a row number cannot address here.
 void Table_Join::UpdateRecordRow(RecID) { Refuse("Update record using join-table"); }
+void Table_Join::DeleteRecord(RecID) { Refuse("Delete record using join-table"); }
 void Table_Join::DeleteRecords(const smart_ptr<Set>&) { Refuse("Delete record using join-table"); }
 
 smart_ptr<ArraySet> Table_Join::Sort(const smart_ptr<Set>&, const SortOrder& order) {
@@ -292,6 +351,35 @@ smart_ptr<I_FieldEx> AddJoinColumn(I_Table& joinTable, const smart_ptr<I_FieldEx
     // value objects learn to hold NULL.
     if (auto* own = dynamic_cast<Field_Imp*>(column.get()))
         own->CreateValue(own->get_Type(), kFieldNullable, own->get_Properties());
+    return column;
+}
+
+smart_ptr<I_FieldEx> AddJoinComputedColumn(Table_Join& joinTable, const smart_ptr<I_ENode>& expression,
+                                           const String& name) {
+    const smart_ptr<TableStorage_Join_Array>& rows = joinTable.get_JoinStorage();
+    if (!expression || !rows) return nullptr;
+    u16 flags = 0;
+    u32 length = 0;
+    VALUE_TYPE type = expression->get_FieldType(flags, length);
+    if (type == 0) return nullptr;
+    if (type == kTypeRecID || type == kTypeObjectPtr) type = kTypeULong;
+    if (type == kTypeOID) type = kTypeLLong;
+    const bool text = type == kTypeString || type == kTypeVarChar;
+    // The tree makes the field a calculated one; its formula is then the row's.
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer);
+    properties->Add(new Prop_MethodTree(expression));
+    if (text) properties->Add(new Prop_MaxLen(std::max<u32>(length, 1)));
+    smart_ptr<I_FieldEx> column =
+        CreateTableField(smart_ptr<I_Table>(&joinTable), name, type, u16(flags | kFieldNullable), properties);
+    auto* storage = dynamic_cast<FldStorage*>(column->get_Storage().get());
+    if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "A computed join column without its storage");
+    smart_ptr<I_Method> method(new Method_JoinRow(expression, rows));
+    method->put_Field(smart_ptr<I_Field>(column.get()));
+    storage->put_Method(method);
+    // A constant text keeps the collation it was written with, not the table's.
+    if (text && expression->IsConstant())
+        if (const smart_ptr<I_Localizable> localizable = query_interface<I_Localizable>(column))
+            localizable->put_Parent(nullptr, true);
     return column;
 }
 

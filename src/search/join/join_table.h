@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kor/enode.h"
 #include "search/join/join_rows.h"
 #include "table/table.h"
 
@@ -12,9 +13,12 @@ namespace kor {
 // tables' fields, each reading the table at its join index (see `Record_Join`).
 //
 // Its structure and its records are fixed once the join has built them: fields are neither
-// added nor dropped through it, adding a record answers 0, deleting one record does nothing
-// and deleting a set of them is refused. Updating a row writes each changed column into the
-// record that the row holds of the column's table, through that table with all its checks.
+// added nor dropped through it and adding a record answers 0. Deleting is refused, a single
+// row as a set of them: a row stands for several records, none of which it may take away on
+// its own, and a row that left the result while its records stayed would tell the caller of a
+// deletion that never happened. Updating a row writes each changed column into the record
+// that the row holds of the column's table, through that table with all its checks; a
+// computed column takes no write.
 //
 // While it holds rows, each stored table it joins is busy, so that no one drops a table whose
 // storage its columns read. Derived tables under it go with the query that made them.
@@ -45,10 +49,12 @@ public:
     RecID AddRecord() override { return 0; }
     // Row `row`, 0 for the current one: the changed columns of each joined table go to that
     // table's record of the row, one table after another. A changed column of a table that the
-    // row has no record of (the missing side of an outer join) is refused with 0x70504, and one
-    // of a derived table, which keeps nothing written, with 0x0A000, before anything is written.
+    // row has no record of (the missing side of an outer join, or a record deleted since the
+    // join) is refused with 0x70504, and one of a derived table, which keeps nothing written, or
+    // a computed one with 0x0A000, before anything is written.
     void UpdateRecord(RecID row) override;
-    void DeleteRecord(RecID) override {}
+    // Refused with 0x0A000, as `DeleteRecords` is; the row and its records stay.
+    void DeleteRecord(RecID row) override;
     // Each row of the set, null for every row, takes the changed columns' values.
     void UpdateRecords(const smart_ptr<Set>& selection) override;
     void DeleteRecords(const smart_ptr<Set>& selection) override;
@@ -118,5 +124,12 @@ smart_ptr<Table_Join> CreateJoinTable(I_DatabaseEx& database, const smart_ptr<Ta
 // A column of the join table that shows `field` of the joined table at tuple position
 // `joinIndex`; a row without a record of that table reads NULL there when `nullable`.
 smart_ptr<I_FieldEx> AddJoinColumn(I_Table& joinTable, const smart_ptr<I_FieldEx>& field, u16 joinIndex, bool nullable);
+// A computed column of the join table named `name`: `expression` over the joined tables'
+// fields, worked out whenever a row is read, each column leaf at the record that the row holds
+// of its own table (NULL where it holds none). So it follows the records as they are stored
+// now, like the columns beside it. The expression is shared, not copied: it must read nothing
+// but the row and constants. Answers null for an expression of no type.
+smart_ptr<I_FieldEx> AddJoinComputedColumn(Table_Join& joinTable, const smart_ptr<I_ENode>& expression,
+                                           const String& name);
 
 }  // namespace kor

@@ -4,7 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "expressions/constants.h"
 #include "expressions/environment/table_or_alias.h"
+#include "expressions/fields/field_node.h"
+#include "expressions/function_node.h"
 #include "expressions/node.h"
 #include "kor/database.h"
 #include "kor/field.h"
@@ -32,6 +35,37 @@ SelectList_Elem_Expr* AsColumn(const smart_ptr<SelectList_Elem>& element) {
     return item;
 }
 
+// Whether the value of `expression` at a row depends on nothing but the row's stored records:
+// every node is a column of one of the `width` joined tables, a literal or an operator or
+// function over such nodes. Anything that belongs to the run (a subquery, a bound value, a
+// variable, an outer column, the clock) keeps the value the run gave it. Walked without
+// recursion: a chain of thousands of operators is one long branch.
+bool FollowsTheRow(const smart_ptr<I_ENode>& expression, u32 width) {
+    std::vector<I_ENode*> pending{expression.get()};
+    while (!pending.empty()) {
+        I_ENode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || node->QueryInterface(I_SqlNode::kIID) != nullptr) return false;
+        if (auto* leaf = dynamic_cast<ENode_Field*>(node)) {
+            const u32 table = leaf->get_JoinIndex();
+            if (table == 0 || table > width || leaf->get_TriggerAlias() != kAliasNone) return false;
+            continue;
+        }
+        if (dynamic_cast<ENode_Const*>(node) != nullptr) {
+            const ENodeKind kind = node->get_NodeKind();
+            if (kind != kNodeIntConst && kind != kNodeDoubleConst && kind != kNodeStringConst &&
+                dynamic_cast<ENode_Null*>(node) == nullptr)
+                return false;
+            continue;
+        }
+        // A function of no argument reads nothing of the row: the clock, for one.
+        const u32 arguments = node->get_ChildCount();
+        if (dynamic_cast<ENode_Func*>(node) == nullptr || arguments == 0) return false;
+        for (u32 i = 1; i <= arguments; ++i) pending.push_back(node->get_Child(i).get());
+    }
+    return true;
+}
+
 bool HasOuterJoin(const JoinPlan& plan) {
     return std::any_of(plan.nodes.begin(), plan.nodes.end(),
                        [](const JoinNode& node) { return node.keepLeft || node.keepRight; });
@@ -41,7 +75,11 @@ bool HasOuterJoin(const JoinPlan& plan) {
 class JoinResultBuilder {
 public:
     JoinResultBuilder(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan)
-        : mEnv(env), mNames(names), mNullable(HasOuterJoin(plan)) {}
+        : mEnv(env),
+          mNames(names),
+          mWidth(plan.width),
+          mNullable(HasOuterJoin(plan)),
+          mLiveExpressions(&env == &names) {}
     JoinResultBuilder(const JoinResultBuilder&) = delete;
     JoinResultBuilder& operator=(const JoinResultBuilder&) = delete;
     ~JoinResultBuilder() {
@@ -85,6 +123,13 @@ public:
         return column;
     }
 
+    // A column worked out from the row's records at each read; false for an expression of no
+    // type, which keeps the run's value.
+    bool AddComputedColumn(const smart_ptr<I_ENode>& expression, String written) {
+        const String name = JoinColumnName(*mTable, *mNames.tables, expression->get_JoinIndex(), std::move(written));
+        return bool(AddJoinComputedColumn(*mTable, expression, name));
+    }
+
     void AddColumns(Node_SelectList& list) {
         for (const smart_ptr<SelectList_Elem>& element : list.get_Elements()) {
             if (SelectList_Elem_Expr* item = AsColumn(element)) {
@@ -95,7 +140,11 @@ public:
                           StringFromUTF8(item->get_Alias()));
                 continue;
             }
-            if (dynamic_cast<SelectList_Elem_Expr*>(element.get()) != nullptr) {
+            if (auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get())) {
+                const smart_ptr<I_ENode>& expression = item->get_Expression();
+                if (mLiveExpressions && FollowsTheRow(expression, mWidth) &&
+                    AddComputedColumn(expression, StringFromUTF8(item->get_Alias())))
+                    continue;
                 // The copy holds the select list's values in its order, under the result's names.
                 const u16 position = static_cast<u16>(mTable->get_FieldCount() + 1u);
                 const smart_ptr<I_FieldEx> value = mValues ? mValues->get_FieldEx(position) : nullptr;
@@ -129,7 +178,12 @@ public:
 private:
     SqlEnvironment& mEnv;
     SqlEnvironment& mNames;
+    const u32 mWidth;
     const bool mNullable;
+    // The select list's expressions stay as they are once the run ends. A run whose FROM list
+    // is its own (views or subqueries among the joined items) bound them to its tables in
+    // place and puts them back as written when it ends: its computed columns read the copy.
+    const bool mLiveExpressions;
     smart_ptr<Table_Join> mTable;
     smart_ptr<TableStorage_Join_Array> mRows;
     smart_ptr<I_TableEx> mValues;

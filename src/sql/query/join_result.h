@@ -34,9 +34,13 @@ bool ShowsStoredColumns(Node_SelectList& list);
 // joined, cut by the statement's LIMIT and OFFSET. A cursor over the result reads the joined
 // tables' current values and writes through to them.
 //
-// `values`, when the select list computes, is a table of the run whose record r holds row r's
-// select-list values, column by column: a computed column reads its value there, as the row
-// was joined, and takes no write.
+// A computed column is worked out from the row's records at each read, as they are stored now,
+// when its expression reads nothing but the joined tables' columns and literals and stays bound
+// after the run (`names` is `env`: the run has no FROM list of its own). Any other reads the
+// value the run gave it in `values`, a table of the run whose record r holds row r's
+// select-list values, column by column: one that holds a subquery, a bound value, a variable,
+// an outer column or the clock, and every one over a run's own FROM list, whose binding the
+// run takes back. Neither kind takes a write.
 //
 // The table belongs to the database as a derived table; a cursor over it drops it when it
 // closes. On a failure here it is dropped before the exception leaves.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -112,18 +113,44 @@ TEST_F(JoinTable, PresentsEachRowAsARecordOfTheJoinedTablesValues) {
     EXPECT_EQ(Table_Join::Make(database.get(), String("x"), -99, kTableStorageJoin)->get_RecordCount(), 0u);
 }
 
+// A record deleted after the join is no longer one of the row's: its columns read NULL, as a
+// missing partner's do, and a write to them finds no record; the other side still takes one.
+TEST_F(JoinTable, ARecordDeletedSinceTheJoinReadsAndWritesAsMissing) {
+    Join({{1, 2}, {2, 2}, {3, 1}});
+    pet->DeleteRecord(2);
+    std::vector<Row> walked;
+    for (bool on = join->FirstRecord(); on; on = join->NextRecord()) walked.push_back(Values());
+    EXPECT_EQ(walked, (std::vector<Row>{{30, std::nullopt}, {10, std::nullopt}, {20, 4}}));
+
+    join->put_RecID(2);
+    joinLegs->get_ValueForChange(kKeepOldValue)->put_Long(6);
+    try {
+        join->UpdateRecord(0);
+        ADD_FAILURE() << "a deleted record took a write";
+    } catch (const xTableError& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kRecordNotFound);
+    }
+    join->put_RecID(2);
+    joinAge->get_ValueForChange(kKeepOldValue)->put_Long(11);
+    join->UpdateRecord(0);
+    EXPECT_EQ(Values(), (Row{11, std::nullopt}));
+    EXPECT_EQ(pet->get_RecordCount(), 2u);
+}
+
 TEST_F(JoinTable, RefusesOrIgnoresWhatWouldChangeItsStructureOrRecords) {
     Join({{1, 1}, {2, 2}});
     EXPECT_EQ(join->AddRecord(), 0u);
-    join->DeleteRecord(1);
-    EXPECT_EQ(join->get_RecordCount(), 2u);
-    try {
-        join->DeleteRecords(nullptr);
-        ADD_FAILURE() << "a join result deleted records";
-    } catch (const xFeatureError& e) {
-        EXPECT_EQ(e.get_ErrorCode(), err::kFeatureNotSupported);
-        EXPECT_EQ(String(e.get_Text(1)), String("Delete record using join-table"));
+    for (const auto& remove : {std::function<void()>([&] { join->DeleteRecord(1); }),
+                               std::function<void()>([&] { join->DeleteRecords(nullptr); })}) {
+        try {
+            remove();
+            ADD_FAILURE() << "a join result deleted records";
+        } catch (const xFeatureError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kFeatureNotSupported);
+            EXPECT_EQ(String(e.get_Text(1)), String("Delete record using join-table"));
+        }
     }
+    EXPECT_EQ(join->get_RecordCount(), 2u);
     EXPECT_FALSE(join->AddField(String("more"), kTypeLong, 0, nullptr));
     join->DropField(smart_ptr<I_Field>(joinAge.get()));
     EXPECT_EQ(join->get_FieldCount(), 2u);

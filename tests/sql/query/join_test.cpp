@@ -135,9 +135,9 @@ TEST_F(JoinTest, ACursorOverAJoinReadsAndWritesTheStoredRecords) {
     EXPECT_EQ(ReadRows(cursor), (Rows{"al|cat|4", "bo|dog|5", "al|hen|3"}));
     EXPECT_EQ(Select("SELECT id, name, score FROM people ORDER BY id"), (Rows{"1|al|30", "2|bo|10", "3|cy|NULL"}));
     EXPECT_EQ(Select("SELECT pet, legs FROM pets WHERE holder = 2"), (Rows{"dog|5"}));
-    // A row of a join adds and deletes no record of its tables.
+    // A row of a join adds no record of its tables, and deleting one is refused.
     EXPECT_EQ(cursor->AddRecord(), 0u);
-    cursor->DeleteRecord(0);
+    EXPECT_EQ(kor::test::CodeOf([&] { cursor->DeleteRecord(0); }), 0x0A000u);
     EXPECT_EQ(kor::test::CodeOf([&] { cursor->DeleteRecords(nullptr); }), 0x0A000u);
     EXPECT_EQ(Select("SELECT COUNT(*) FROM pets"), (Rows{"5"}));
     EXPECT_EQ(Select("SELECT COUNT(*) FROM people"), (Rows{"3"}));
@@ -148,9 +148,8 @@ TEST_F(JoinTest, ACursorOverAJoinReadsAndWritesTheStoredRecords) {
     EXPECT_NO_THROW(sql->SqlExecute(String("DROP TABLE pets")));
 }
 
-// A locking cursor over a join locks the joined records, so a second one meets it on them only.
 // Beside a computed column the shown columns still read and write the joined records; the
-// computed one holds the value the row was joined with and takes no write.
+// computed one takes no write.
 TEST_F(JoinTest, AComputedColumnBesideStoredOnesKeepsTheirReadsAndWrites) {
     const smart_ptr<I_Cursor> cursor = sql->SqlSelect(
         String("SELECT name, legs * 2 AS feet, pet FROM people JOIN pets ON id = holder ORDER BY feet, pet LIMIT 2"));
