@@ -167,7 +167,10 @@ void VolumeOnFile::Close() {
         }
     }
     mFilesTable->Flush();
-    if (mMap) mMap->Close();
+    if (mMap) {
+        mMap->Close();
+        mFreedSinceStored = false;
+    }
     if (!mFile->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
     mHeader->put_OpenFlag(false);
     mHeader->Save();
@@ -179,6 +182,7 @@ void VolumeOnFile::Flush() {
     for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) FlushEmbeddedFile(mOpenFiles.get_Item(i));
     mFilesTable->Flush();
     mMap->Flush();
+    mFreedSinceStored = false;
     mHeader->Save();
 }
 
@@ -295,6 +299,7 @@ void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
     } catch (const xException&) {
         // Not rethrown: the count and the cut of the file's end must happen all the same.
     }
+    if (count != 0) mFreedSinceStored = true;
     FileRecord* record = file->get_Record();
     record->segmentCount -= std::min(count, record->segmentCount);
     CutTrailingFree();
@@ -538,6 +543,7 @@ u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u
     if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
     const u32 segmentSize = mHeader->get_SegmentSize();
     const u64 end = position + count;
+    StoreLengthFirst(file, position, end);
     const bool added = PrepareGrowth(file, position, end);
     const auto* in = static_cast<const u8*>(buffer);
     u32 logical = u32(position / segmentSize) + 1;
@@ -556,11 +562,78 @@ u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u
 void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) {
     if (file == mFilesTable.get()) {
         StorePendingLengths();
-    } else if (file->get_LengthPending()) {
+        file->WriteCachedPages();
+        MarkRecordsStored();
+        return;
+    }
+    if (file->get_LengthPending()) {
         file->put_LengthPending(false);
         mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
     }
     file->WriteCachedPages();
+}
+
+// Without a journal, a session cut short keeps whatever writes it made. A file's bytes may
+// count on its length (a header that counts records, say), so a file that grew stores its
+// length before bytes that the disk's record already covers change; bytes past that record
+// are not seen until it grows, and may go first. A file that shrank needs the opposite order,
+// its pages before its record, which the flush gives.
+void VolumeOnFile::StoreLengthFirst(I_File_Embedded* file, u64 position, u64 end) {
+    if (file == mFilesTable.get() || GetCachedAspect(mFilesTable.get()) == nullptr) return;
+    const FileRecord& stored = *file->get_StoredRecord();
+    const FileRecord& record = *file->get_Record();
+    if (stored.key != record.key || position >= stored.length || std::max(end, record.length) <= stored.length) return;
+    if (end > record.length) ExtendEmbeddedFile(file, end);
+    const bool newSegments = record.rootSegment != stored.rootSegment || record.segmentCount != stored.segmentCount;
+    if (newSegments) {
+        // The map gives the new segments to the file before its record counts them; a map that
+        // has given up segments since would take them from records on disk that still count
+        // them, so then the old order stays.
+        if (mFreedSinceStored) return;
+        mMap->Flush();
+    }
+    StoreGrownRecords(newSegments);
+}
+
+void VolumeOnFile::StoreGrownRecords(bool mapStored) {
+    StorePendingLengths();
+    std::vector<I_File_Embedded*> ahead;
+    std::vector<I_File_Embedded*> heldBack;
+    for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) {
+        I_File_Embedded* file = mOpenFiles.get_Item(i);
+        const FileRecord& record = *file->get_Record();
+        const FileRecord& stored = *file->get_StoredRecord();
+        if (record == stored || stored.key != record.key || file->get_RecordIndex() == I_File_Embedded::kNoRecord)
+            continue;
+        const bool sameSegments =
+            record.rootSegment == stored.rootSegment && record.segmentCount == stored.segmentCount;
+        if (record.length >= stored.length && (sameSegments || mapStored))
+            ahead.push_back(file);
+        else
+            heldBack.push_back(file);
+    }
+    const auto putBack = [&] {
+        for (I_File_Embedded* file : heldBack)
+            mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
+    };
+    try {
+        for (I_File_Embedded* file : heldBack)
+            mFilesTable->WriteRecord(*file->get_StoredRecord(), file->get_RecordIndex(), false);
+        mFilesTable->WriteCachedPages();
+    } catch (...) {
+        // The table in memory goes on holding what the files hold; the failure is the writer's.
+        putBack();
+        throw;
+    }
+    putBack();
+    for (I_File_Embedded* file : ahead) *file->get_StoredRecord() = *file->get_Record();
+}
+
+void VolumeOnFile::MarkRecordsStored() {
+    for (u32 i = 1; i <= mOpenFiles.get_Count(); ++i) {
+        I_File_Embedded* file = mOpenFiles.get_Item(i);
+        *file->get_StoredRecord() = *file->get_Record();
+    }
 }
 
 void VolumeOnFile::ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) {

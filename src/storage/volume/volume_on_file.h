@@ -148,6 +148,14 @@ private:
     void ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 freshFrom);
     // The physical segment of a file's logical segment, checked to lie in the data area.
     u32 DataSegment(I_File_Embedded* file, u32 logical);
+    // Before a write from `position` to `end`: when it changes bytes that the stored record
+    // covers while the file is longer than that record says, the length reaches the disk first.
+    void StoreLengthFirst(I_File_Embedded* file, u64 position, u64 end);
+    // Writes the files table to the disk with every record that may go ahead of its file's
+    // pages; the others go as the disk holds them and are put back for the next flush.
+    void StoreGrownRecords(bool mapStored);
+    // The files table has just been written whole: the disk holds every open file's record.
+    void MarkRecordsStored();
 
     u16 mNumber;
     smart_ptr<I_File> mFile;
@@ -156,6 +164,9 @@ private:
     std::vector<I_File_Embedded*> mPendingLengths;  // open files whose record waits for their length
     bool mZeroNew = true;
     bool mZeroFreed = false;
+    // Segments were freed since the map was last written whole, so the map in memory may give
+    // up segments that records on disk still count.
+    bool mFreedSinceStored = false;
     smart_ptr<VolumeOnFileHeader> mHeader;
     smart_ptr<FilesTableEmb> mFilesTable;
     smart_ptr<SegmentMap_RBTree> mMap;
