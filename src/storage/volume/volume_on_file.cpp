@@ -168,6 +168,8 @@ void VolumeOnFile::Close() {
     }
     mFilesTable->Flush();
     if (mMap) {
+        mMap->Flush();
+        if (mCutTo != 0) CutTrailingFree();
         mMap->Close();
         mFreedSinceStored = false;
     }
@@ -182,6 +184,7 @@ void VolumeOnFile::Flush() {
     for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) FlushEmbeddedFile(mOpenFiles.get_Item(i));
     mFilesTable->Flush();
     mMap->Flush();
+    if (mCutTo != 0) CutTrailingFree();
     mFreedSinceStored = false;
     mHeader->Save();
 }
@@ -260,14 +263,20 @@ u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
     }
     if (segment == 0 || segment > kMaxSegments) ThrowVolumeFull();
     const u64 end = SegmentOffset(segment) + mHeader->get_SegmentSize();
-    const u64 length = mFile->get_Length();
+    const u64 fileLength = mFile->get_Length();
+    const u64 length = mCutTo != 0 ? mCutTo : fileLength;
     if (end > length) {
+        // Segments whose cut is still to come read as the cut and a regrowth would leave them.
+        if (fileLength > length) WriteZeros(length, std::min(end, fileLength) - length);
         const bool zero = zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroNew);
-        if (zero) {
-            WriteZeros(length, end - length);
-        } else {
-            mFile->put_Length(end);
+        if (end > fileLength) {
+            if (zero) {
+                WriteZeros(fileLength, end - fileLength);
+            } else {
+                mFile->put_Length(end);
+            }
         }
+        mCutTo = mCutTo != 0 && end < fileLength ? end : 0;
     }
     return segment;
 }
@@ -290,8 +299,20 @@ void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode z
 
 void VolumeOnFile::CutTrailingFree() {
     const u32 free = mMap->CountTrailingFree();
+    mCutTo = 0;
     if (free != 0) mFile->put_Length(mFile->get_Length() - u64(free) * mHeader->get_SegmentSize());
 }
+
+void VolumeOnFile::CutWhenStored() {
+    if (!get_StoresLate()) {
+        CutTrailingFree();
+        return;
+    }
+    const u32 free = mMap->CountTrailingFree();
+    mCutTo = free != 0 ? mFile->get_Length() - u64(free) * mHeader->get_SegmentSize() : 0;
+}
+
+bool VolumeOnFile::get_StoresLate() const { return GetCachedAspect(mFilesTable.get()) != nullptr; }
 
 void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
     try {
@@ -302,7 +323,7 @@ void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
     if (count != 0) mFreedSinceStored = true;
     FileRecord* record = file->get_Record();
     record->segmentCount -= std::min(count, record->segmentCount);
-    CutTrailingFree();
+    CutWhenStored();
 }
 
 void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
@@ -541,9 +562,21 @@ void VolumeOnFile::ExtendEmbeddedFile(I_File_Embedded* file, u64 end) {
 
 u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u64 position, u32 count) {
     if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+    const u64 end = position + count;
+    const u64 stored = LengthFirstSplit(file, position, end);
+    if (stored == 0) return WritePieces(file, buffer, position, count);
+    // The bytes past the stored record go first, unseen by it; then the length; then the bytes
+    // that the record covers.
+    const auto* in = static_cast<const u8*>(buffer);
+    u32 done = 0;
+    if (end > stored) done += WritePieces(file, in + (stored - position), stored, u32(end - stored));
+    StoreLength(file);
+    return done + WritePieces(file, in, position, u32(stored - position));
+}
+
+u32 VolumeOnFile::WritePieces(I_File_Embedded* file, const void* buffer, u64 position, u32 count) {
     const u32 segmentSize = mHeader->get_SegmentSize();
     const u64 end = position + count;
-    StoreLengthFirst(file, position, end);
     const bool added = PrepareGrowth(file, position, end);
     const auto* in = static_cast<const u8*>(buffer);
     u32 logical = u32(position / segmentSize) + 1;
@@ -576,14 +609,20 @@ void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) {
 // Without a journal, a session cut short keeps whatever writes it made. A file's bytes may
 // count on its length (a header that counts records, say), so a file that grew stores its
 // length before bytes that the disk's record already covers change; bytes past that record
-// are not seen until it grows, and may go first. A file that shrank needs the opposite order,
-// its pages before its record, which the flush gives.
-void VolumeOnFile::StoreLengthFirst(I_File_Embedded* file, u64 position, u64 end) {
-    if (file == mFilesTable.get() || GetCachedAspect(mFilesTable.get()) == nullptr) return;
+// are not seen until it grows, and go first. A file that shrank needs the opposite order, its
+// pages before its record, which the flush gives.
+u64 VolumeOnFile::LengthFirstSplit(I_File_Embedded* file, u64 position, u64 end) const {
+    if (file == mFilesTable.get() || !get_StoresLate()) return 0;
     const FileRecord& stored = *file->get_StoredRecord();
     const FileRecord& record = *file->get_Record();
-    if (stored.key != record.key || position >= stored.length || std::max(end, record.length) <= stored.length) return;
-    if (end > record.length) ExtendEmbeddedFile(file, end);
+    if (stored.key != record.key || position >= stored.length || std::max(end, record.length) <= stored.length)
+        return 0;
+    return std::min(stored.length, end);
+}
+
+void VolumeOnFile::StoreLength(I_File_Embedded* file) {
+    const FileRecord& stored = *file->get_StoredRecord();
+    const FileRecord& record = *file->get_Record();
     const bool newSegments = record.rootSegment != stored.rootSegment || record.segmentCount != stored.segmentCount;
     if (newSegments) {
         // The map gives the new segments to the file before its record counts them; a map that

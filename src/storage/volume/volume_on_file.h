@@ -148,9 +148,20 @@ private:
     void ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 freshFrom);
     // The physical segment of a file's logical segment, checked to lie in the data area.
     u32 DataSegment(I_File_Embedded* file, u32 logical);
-    // Before a write from `position` to `end`: when it changes bytes that the stored record
-    // covers while the file is longer than that record says, the length reaches the disk first.
-    void StoreLengthFirst(I_File_Embedded* file, u64 position, u64 end);
+    // The files table and the map of a cached volume reach the disk at flushes, long after the
+    // files' bytes may have; the volume then orders its writes so that a session cut short
+    // leaves every file readable. An uncached table is written at once.
+    bool get_StoresLate() const;
+    // A write from `position` to `end` that changes bytes the stored record covers, while the
+    // file is longer than that record says, is split at the stored length, which it answers:
+    // the length must reach the disk between the two parts. 0 for any other write.
+    u64 LengthFirstSplit(I_File_Embedded* file, u64 position, u64 end) const;
+    // Stores the file's grown record, and the map first when it has new segments.
+    void StoreLength(I_File_Embedded* file);
+    u32 WritePieces(I_File_Embedded* file, const void* buffer, u64 position, u32 count);
+    // Cuts the free segments at the volume's end, or, while the files table and the map that
+    // free them are only in memory, notes the cut for the next flush.
+    void CutWhenStored();
     // Writes the files table to the disk with every record that may go ahead of its file's
     // pages; the others go as the disk holds them and are put back for the next flush.
     void StoreGrownRecords(bool mapStored);
@@ -167,6 +178,7 @@ private:
     // Segments were freed since the map was last written whole, so the map in memory may give
     // up segments that records on disk still count.
     bool mFreedSinceStored = false;
+    u64 mCutTo = 0;  // the length the volume file is cut to at the next flush; 0 for none
     smart_ptr<VolumeOnFileHeader> mHeader;
     smart_ptr<FilesTableEmb> mFilesTable;
     smart_ptr<SegmentMap_RBTree> mMap;
