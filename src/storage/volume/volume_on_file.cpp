@@ -169,7 +169,7 @@ void VolumeOnFile::Close() {
     mFilesTable->Flush();
     if (mMap) {
         mMap->Flush();
-        if (mCutTo != 0) CutTrailingFree();
+        if (mCutPending) CutTrailingFree();
         mMap->Close();
         mFreedSinceStored = false;
     }
@@ -184,7 +184,7 @@ void VolumeOnFile::Flush() {
     for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) FlushEmbeddedFile(mOpenFiles.get_Item(i));
     mFilesTable->Flush();
     mMap->Flush();
-    if (mCutTo != 0) CutTrailingFree();
+    if (mCutPending) CutTrailingFree();
     mFreedSinceStored = false;
     mHeader->Save();
 }
@@ -277,6 +277,7 @@ u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
             }
         }
         mCutTo = mCutTo != 0 && end < fileLength ? end : 0;
+        mCutPending = mCutTo != 0;
     }
     return segment;
 }
@@ -300,6 +301,7 @@ void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode z
 void VolumeOnFile::CutTrailingFree() {
     const u32 free = mMap->CountTrailingFree();
     mCutTo = 0;
+    mCutPending = false;
     if (free != 0) mFile->put_Length(mFile->get_Length() - u64(free) * mHeader->get_SegmentSize());
 }
 
@@ -310,6 +312,7 @@ void VolumeOnFile::CutWhenStored() {
     }
     const u32 free = mMap->CountTrailingFree();
     mCutTo = free != 0 ? mFile->get_Length() - u64(free) * mHeader->get_SegmentSize() : 0;
+    mCutPending = free != 0;
 }
 
 bool VolumeOnFile::get_StoresLate() const { return GetCachedAspect(mFilesTable.get()) != nullptr; }
@@ -364,6 +367,12 @@ void VolumeOnFile::IncreaseMapSize() {
     const u64 moved = u64(mapSize) * mMap->get_NodesPerSegment() + 1;
     if (moved > kMaxSegments) ThrowVolumeFull();
     const u32 target = u32(moved);
+    // The free segments whose cut is still to come get the zeros that the cut and this growth
+    // would give them, as the moved segment lands past them.
+    if (mCutTo != 0) {
+        WriteZeros(mCutTo, mFile->get_Length() - mCutTo);
+        mCutTo = 0;
+    }
     mFile->EnsureLength(SegmentOffset(target) + mHeader->get_SegmentSize());
     // The node of the moved segment lies in the segment that becomes map space, so the map
     // takes it in before the node is written.

@@ -178,7 +178,10 @@ private:
     // Segments were freed since the map was last written whole, so the map in memory may give
     // up segments that records on disk still count.
     bool mFreedSinceStored = false;
-    u64 mCutTo = 0;  // the length the volume file is cut to at the next flush; 0 for none
+    // Free segments at the end wait for the next flush to be cut off. Those from `mCutTo` on
+    // still hold old bytes (0 when none do), which a segment handed out there must not show.
+    bool mCutPending = false;
+    u64 mCutTo = 0;
     smart_ptr<VolumeOnFileHeader> mHeader;
     smart_ptr<FilesTableEmb> mFilesTable;
     smart_ptr<SegmentMap_RBTree> mMap;
