@@ -166,7 +166,7 @@ void VolumeOnFile::Close() {
             aspect->get_Cache()->ReleasePages(aspect, false);
         }
     }
-    mFilesTable->Flush();
+    StoreFilesTable();
     if (mMap) {
         mMap->Flush();
         if (mCutPending) CutTrailingFree();
@@ -182,7 +182,7 @@ void VolumeOnFile::Close() {
 
 void VolumeOnFile::Flush() {
     for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) FlushEmbeddedFile(mOpenFiles.get_Item(i));
-    mFilesTable->Flush();
+    StoreFilesTable();
     mMap->Flush();
     if (mCutPending) CutTrailingFree();
     mFreedSinceStored = false;
@@ -421,6 +421,9 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
 }
 
 void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
+    // A segment given up since the map was stored may still be counted by a record on the
+    // disk, and the new file's first segment is written at once: the giving up goes first.
+    if (mFreedSinceStored && get_StoresLate() && mNumber != kExtraVolumeNumber) Flush();
     const u32 segment = AllocateSegment(ZeroMode::kZero);
     const u32 index = mFilesTable->FindFreeRecord();
     file->put_RecordIndex(index);
@@ -429,6 +432,8 @@ void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
     *record = FileRecord{0, 1, 0, file->get_Key()};
     mHeader->Save();
     mMap->AppendSegment(file, segment);
+    // On the disk from here on.
+    *file->get_StoredRecord() = *record;
     mFilesTable->WriteRecord(*record, index, true);
 }
 
@@ -439,6 +444,8 @@ void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
     mHeader->Save();
     // The freed record may be reused by another file: a pending length must not land there.
     file->put_LengthPending(false);
+    // The freed record is no longer the file's to store.
+    *file->get_StoredRecord() = FileRecord();
     mFilesTable->FreeRecord(index);
     FileRecord* record = file->get_Record();
     FreeSegments(file, record->segmentCount);
@@ -603,9 +610,11 @@ u32 VolumeOnFile::WritePieces(I_File_Embedded* file, const void* buffer, u64 pos
 
 void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) {
     if (file == mFilesTable.get()) {
-        StorePendingLengths();
-        file->WriteCachedPages();
-        MarkRecordsStored();
+        // Flushed on its own, while files may still hold pages that their records wait for.
+        if (get_StoresLate())
+            StoreGrownRecords(false);
+        else
+            StoreFilesTable();
         return;
     }
     if (file->get_LengthPending()) {
@@ -675,6 +684,12 @@ void VolumeOnFile::StoreGrownRecords(bool mapStored) {
     }
     putBack();
     for (I_File_Embedded* file : ahead) *file->get_StoredRecord() = *file->get_Record();
+}
+
+void VolumeOnFile::StoreFilesTable() {
+    StorePendingLengths();
+    mFilesTable->WriteCachedPages();
+    MarkRecordsStored();
 }
 
 void VolumeOnFile::MarkRecordsStored() {

@@ -165,7 +165,9 @@ private:
     // Writes the files table to the disk with every record that may go ahead of its file's
     // pages; the others go as the disk holds them and are put back for the next flush.
     void StoreGrownRecords(bool mapStored);
-    // The files table has just been written whole: the disk holds every open file's record.
+    // Writes the files table whole, once the files' pages are out: every open file's record
+    // is then on the disk as it stands.
+    void StoreFilesTable();
     void MarkRecordsStored();
 
     u16 mNumber;

@@ -49,6 +49,7 @@ struct Resize {
     const char* name;
     u32 before;
     u32 after;
+    bool thenNewFile;  // another file is made before the flush, which stores the files table
 };
 
 class VolumeWriteOrder : public testing::TestWithParam<Resize> {};
@@ -76,14 +77,16 @@ TEST_P(VolumeWriteOrder, EveryWriteOfAFlushLeavesTheFileWholeBeforeOrAfterTheCha
             WriteCounted(iterator, resize.before, resize.after);
         } else {
             WriteCounted(iterator, resize.after, resize.after);
-            iterator->Flush();
             file->put_Length(kCountSize + resize.after);
         }
+        smart_ptr<I_File> other = volume->CreateEmbeddedFile(kKey + 1);
+        if (resize.thenNewFile) other->Create();
         iterator->Flush();
         volume->Flush();
         osFile->recording = false;
         iterator = nullptr;
         file->Close();
+        if (resize.thenNewFile) other->Close();
     }
     volume->Close();
 
@@ -97,11 +100,12 @@ TEST_P(VolumeWriteOrder, EveryWriteOfAFlushLeavesTheFileWholeBeforeOrAfterTheCha
     EXPECT_EQ(StoredCount(osFile->snapshots.back()), resize.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, VolumeWriteOrder,
-                         testing::Values(Resize{"GrowsInItsSegment", 20, 100}, Resize{"GrowsIntoNewSegments", 20, 700},
-                                         Resize{"ShrinksInItsSegment", 100, 20},
-                                         Resize{"ShrinksOutOfSegments", 700, 20}),
-                         [](const testing::TestParamInfo<Resize>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, VolumeWriteOrder,
+    testing::Values(Resize{"GrowsInItsSegment", 20, 100, false}, Resize{"GrowsIntoNewSegments", 20, 700, false},
+                    Resize{"ShrinksInItsSegment", 100, 20, false}, Resize{"ShrinksOutOfSegments", 700, 20, false},
+                    Resize{"GrowsBeforeAFileIsMade", 20, 700, true}, Resize{"ShrinksBeforeAFileIsMade", 700, 20, true}),
+    [](const testing::TestParamInfo<Resize>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kor
