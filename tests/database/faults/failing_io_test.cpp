@@ -83,6 +83,8 @@ const Change kChanges[] = {
     {"Nothing", nullptr, nullptr, kStored},
     // Sorting by an unindexed field builds its index and sort map and keeps the field indexed.
     {"SortByUnindexedField", "SELECT pet.name FROM pet ORDER BY pet.name", nullptr, kStored},
+    // A value of an unindexed field is rewritten in place. (An indexed field's value and its
+    // index are two files, and a close cut between their writes leaves them disagreeing.)
     {"Update",
      nullptr,
      "UPDATE pet SET name = 'max' WHERE name = 'tom'",
