@@ -219,6 +219,7 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
+    mVolume->StoreFreedSegments(this, length);
     // The zeros the volume puts on the disk would not read back as zeros through the ciphers
     // of an encrypted file; the cache takes the new pages as zeros while the old length still
     // tells it which bytes to read. A plain file's growth is nothing to the cache.

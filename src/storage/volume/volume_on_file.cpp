@@ -315,6 +315,16 @@ void VolumeOnFile::CutWhenStored() {
     mCutPending = free != 0;
 }
 
+// A segment given up since the map was stored may still be counted by a record on the disk,
+// and a segment handed out is written at once (zeros at least): the giving up goes first. A
+// growing write cannot flush from inside the page cache's write-back and keeps the old order.
+// A file without a record is about to be made, and takes a segment.
+void VolumeOnFile::StoreFreedSegments(I_File_Embedded* file, u64 length) {
+    if (!mFreedSinceStored || !get_StoresLate() || mNumber == kExtraVolumeNumber) return;
+    const u64 need = length == 0 ? 1 : (length - 1) / mHeader->get_SegmentSize() + 1;
+    if (need > file->get_Record()->segmentCount || file->get_RecordIndex() == I_File_Embedded::kNoRecord) Flush();
+}
+
 bool VolumeOnFile::get_StoresLate() const { return GetCachedAspect(mFilesTable.get()) != nullptr; }
 
 void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
@@ -421,9 +431,7 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
 }
 
 void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
-    // A segment given up since the map was stored may still be counted by a record on the
-    // disk, and the new file's first segment is written at once: the giving up goes first.
-    if (mFreedSinceStored && get_StoresLate() && mNumber != kExtraVolumeNumber) Flush();
+    StoreFreedSegments(file, 0);
     const u32 segment = AllocateSegment(ZeroMode::kZero);
     const u32 index = mFilesTable->FindFreeRecord();
     file->put_RecordIndex(index);

@@ -130,6 +130,10 @@ public:
     // calls it before it reads any record and before it flushes, so that what it reads or
     // writes back is always what the files hold.
     void StorePendingLengths();
+    // Flushes the volume when segments were freed since the map was stored and the file is
+    // about to take segments: when it is made, or before its length changes to `length`, before
+    // its pages in the cache are touched.
+    void StoreFreedSegments(I_File_Embedded* file, u64 length);
 
 private:
     ~VolumeOnFile() override;

@@ -45,11 +45,18 @@ u32 StoredCount(const std::vector<u8>& bytes) {
     return count;
 }
 
+// What another file does between the change and the flush.
+enum class Then {
+    kNothing,
+    kNewFile,     // one is made, which stores the files table
+    kOtherGrows,  // one made before grows by a length change into new segments
+};
+
 struct Resize {
     const char* name;
     u32 before;
     u32 after;
-    bool thenNewFile;  // another file is made before the flush, which stores the files table
+    Then then;
 };
 
 class VolumeWriteOrder : public testing::TestWithParam<Resize> {};
@@ -67,6 +74,8 @@ TEST_P(VolumeWriteOrder, EveryWriteOfAFlushLeavesTheFileWholeBeforeOrAfterTheCha
     {
         smart_ptr<I_File> file = volume->CreateEmbeddedFile(kKey);
         file->Create();
+        smart_ptr<I_File> other = volume->CreateEmbeddedFile(kKey + 1);
+        if (resize.then == Then::kOtherGrows) other->Create();
         smart_ptr<I_FileIterator> iterator = CreateFileIterator(file.get());
         WriteCounted(iterator, 0, resize.before);
         iterator->Flush();
@@ -79,14 +88,14 @@ TEST_P(VolumeWriteOrder, EveryWriteOfAFlushLeavesTheFileWholeBeforeOrAfterTheCha
             WriteCounted(iterator, resize.after, resize.after);
             file->put_Length(kCountSize + resize.after);
         }
-        smart_ptr<I_File> other = volume->CreateEmbeddedFile(kKey + 1);
-        if (resize.thenNewFile) other->Create();
+        if (resize.then == Then::kNewFile) other->Create();
+        if (resize.then == Then::kOtherGrows) other->put_Length(3 * kSegmentSize);
         iterator->Flush();
         volume->Flush();
         osFile->recording = false;
         iterator = nullptr;
         file->Close();
-        if (resize.thenNewFile) other->Close();
+        if (resize.then != Then::kNothing) other->Close();
     }
     volume->Close();
 
@@ -100,12 +109,15 @@ TEST_P(VolumeWriteOrder, EveryWriteOfAFlushLeavesTheFileWholeBeforeOrAfterTheCha
     EXPECT_EQ(StoredCount(osFile->snapshots.back()), resize.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, VolumeWriteOrder,
-    testing::Values(Resize{"GrowsInItsSegment", 20, 100, false}, Resize{"GrowsIntoNewSegments", 20, 700, false},
-                    Resize{"ShrinksInItsSegment", 100, 20, false}, Resize{"ShrinksOutOfSegments", 700, 20, false},
-                    Resize{"GrowsBeforeAFileIsMade", 20, 700, true}, Resize{"ShrinksBeforeAFileIsMade", 700, 20, true}),
-    [](const testing::TestParamInfo<Resize>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, VolumeWriteOrder,
+                         testing::Values(Resize{"GrowsInItsSegment", 20, 100, Then::kNothing},
+                                         Resize{"GrowsIntoNewSegments", 20, 700, Then::kNothing},
+                                         Resize{"ShrinksInItsSegment", 100, 20, Then::kNothing},
+                                         Resize{"ShrinksOutOfSegments", 700, 20, Then::kNothing},
+                                         Resize{"GrowsBeforeAFileIsMade", 20, 700, Then::kNewFile},
+                                         Resize{"ShrinksBeforeAFileIsMade", 700, 20, Then::kNewFile},
+                                         Resize{"ShrinksBeforeAnotherFileGrows", 700, 20, Then::kOtherGrows}),
+                         [](const testing::TestParamInfo<Resize>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kor
