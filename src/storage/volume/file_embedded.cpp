@@ -167,6 +167,7 @@ bool File_Embedded_OnFile_Base::LoadRecord() {
     } else {
         mRecord = table.FindRecordByKey(mKey, &mRecordIndex);
     }
+    mStoredRecord = mRecord;
     return mRecordIndex != kNoRecord;
 }
 
@@ -176,6 +177,7 @@ void File_Embedded_OnFile_Base::DoCreate() {
     // table never holds one key twice.
     if (DoGetExists() && LoadRecord()) mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
     mRecord = FileRecord();
+    mStoredRecord = FileRecord();
     mRecordIndex = kNoRecord;
     mTreeRoot.reset();
     put_LastSegment(0, 0);
@@ -209,6 +211,7 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
     if (LoadRecord()) mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
     if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->ReleasePages(aspect, false);
     mRecord = FileRecord();
+    mStoredRecord = FileRecord();
     mRecordIndex = kNoRecord;
     mTreeRoot.reset();
     put_LastSegment(0, 0);
@@ -216,6 +219,7 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
+    mVolume->StoreFreedSegments(this, length);
     // The zeros the volume puts on the disk would not read back as zeros through the ciphers
     // of an encrypted file; the cache takes the new pages as zeros while the old length still
     // tells it which bytes to read. A plain file's growth is nothing to the cache.

@@ -51,6 +51,10 @@ public:
     // table is read or flushed, and when the file leaves.
     virtual bool get_LengthPending() const = 0;
     virtual void put_LengthPending(bool pending) = 0;
+    // The record as the volume last wrote it to the disk, or as it was read there: what a
+    // reader finds when the session ends before the next flush. The volume orders its writes
+    // by the difference to `get_Record`.
+    virtual FileRecord* get_StoredRecord() = 0;
     // The `File` part's flush, when the file still has a volume and that volume is open.
     virtual void FlushIfVolumeOpen() = 0;
     // Leaves the volume's list of open files and forgets the volume.
@@ -82,6 +86,7 @@ public:
     u64 get_Key() const override { return mKey; }
     bool ChangeKey(u64 newKey) override;
     FileRecord* get_Record() override { return &mRecord; }
+    FileRecord* get_StoredRecord() override { return &mStoredRecord; }
     u32 get_RecordIndex() const override { return mRecordIndex; }
     void put_RecordIndex(u32 index) override { mRecordIndex = index; }
     std::unique_ptr<SegmentNode>& get_TreeRoot() override { return mTreeRoot; }
@@ -147,6 +152,7 @@ protected:
     VolumeOnFile* mVolume;
     u64 mKey;
     FileRecord mRecord;
+    FileRecord mStoredRecord;
     u32 mRecordIndex;
     u32 mLastLogical = 0;
     u32 mLastSegment = 0;

@@ -20,6 +20,8 @@ struct FileRecord {
     u64 length = 0;
     u64 key = 0;
 
+    bool operator==(const FileRecord&) const = default;
+
     void Encode(u8* out, bool bigEndian) const {
         stored::StoreU32(out + 0, rootSegment, bigEndian);
         stored::StoreU32(out + 4, segmentCount, bigEndian);

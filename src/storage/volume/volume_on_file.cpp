@@ -166,8 +166,13 @@ void VolumeOnFile::Close() {
             aspect->get_Cache()->ReleasePages(aspect, false);
         }
     }
-    mFilesTable->Flush();
-    if (mMap) mMap->Close();
+    StoreFilesTable();
+    if (mMap) {
+        mMap->Flush();
+        if (mCutPending) CutTrailingFree();
+        mMap->Close();
+        mFreedSinceStored = false;
+    }
     if (!mFile->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
     mHeader->put_OpenFlag(false);
     mHeader->Save();
@@ -177,8 +182,10 @@ void VolumeOnFile::Close() {
 
 void VolumeOnFile::Flush() {
     for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) FlushEmbeddedFile(mOpenFiles.get_Item(i));
-    mFilesTable->Flush();
+    StoreFilesTable();
     mMap->Flush();
+    if (mCutPending) CutTrailingFree();
+    mFreedSinceStored = false;
     mHeader->Save();
 }
 
@@ -256,14 +263,21 @@ u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
     }
     if (segment == 0 || segment > kMaxSegments) ThrowVolumeFull();
     const u64 end = SegmentOffset(segment) + mHeader->get_SegmentSize();
-    const u64 length = mFile->get_Length();
+    const u64 fileLength = mFile->get_Length();
+    const u64 length = mCutTo != 0 ? mCutTo : fileLength;
     if (end > length) {
+        // Segments whose cut is still to come read as the cut and a regrowth would leave them.
+        if (fileLength > length) WriteZeros(length, std::min(end, fileLength) - length);
         const bool zero = zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroNew);
-        if (zero) {
-            WriteZeros(length, end - length);
-        } else {
-            mFile->put_Length(end);
+        if (end > fileLength) {
+            if (zero) {
+                WriteZeros(fileLength, end - fileLength);
+            } else {
+                mFile->put_Length(end);
+            }
         }
+        mCutTo = mCutTo != 0 && end < fileLength ? end : 0;
+        mCutPending = mCutTo != 0;
     }
     return segment;
 }
@@ -286,8 +300,32 @@ void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode z
 
 void VolumeOnFile::CutTrailingFree() {
     const u32 free = mMap->CountTrailingFree();
+    mCutTo = 0;
+    mCutPending = false;
     if (free != 0) mFile->put_Length(mFile->get_Length() - u64(free) * mHeader->get_SegmentSize());
 }
+
+void VolumeOnFile::CutWhenStored() {
+    if (!get_StoresLate()) {
+        CutTrailingFree();
+        return;
+    }
+    const u32 free = mMap->CountTrailingFree();
+    mCutTo = free != 0 ? mFile->get_Length() - u64(free) * mHeader->get_SegmentSize() : 0;
+    mCutPending = free != 0;
+}
+
+// A segment given up since the map was stored may still be counted by a record on the disk,
+// and a segment handed out is written at once (zeros at least): the giving up goes first. A
+// growing write cannot flush from inside the page cache's write-back and keeps the old order.
+// A file without a record is about to be made, and takes a segment.
+void VolumeOnFile::StoreFreedSegments(I_File_Embedded* file, u64 length) {
+    if (!mFreedSinceStored || !get_StoresLate() || mNumber == kExtraVolumeNumber) return;
+    const u64 need = length == 0 ? 1 : (length - 1) / mHeader->get_SegmentSize() + 1;
+    if (need > file->get_Record()->segmentCount || file->get_RecordIndex() == I_File_Embedded::kNoRecord) Flush();
+}
+
+bool VolumeOnFile::get_StoresLate() const { return GetCachedAspect(mFilesTable.get()) != nullptr; }
 
 void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
     try {
@@ -295,9 +333,10 @@ void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
     } catch (const xException&) {
         // Not rethrown: the count and the cut of the file's end must happen all the same.
     }
+    if (count != 0) mFreedSinceStored = true;
     FileRecord* record = file->get_Record();
     record->segmentCount -= std::min(count, record->segmentCount);
-    CutTrailingFree();
+    CutWhenStored();
 }
 
 void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
@@ -338,6 +377,12 @@ void VolumeOnFile::IncreaseMapSize() {
     const u64 moved = u64(mapSize) * mMap->get_NodesPerSegment() + 1;
     if (moved > kMaxSegments) ThrowVolumeFull();
     const u32 target = u32(moved);
+    // The free segments whose cut is still to come get the zeros that the cut and this growth
+    // would give them, as the moved segment lands past them.
+    if (mCutTo != 0) {
+        WriteZeros(mCutTo, mFile->get_Length() - mCutTo);
+        mCutTo = 0;
+    }
     mFile->EnsureLength(SegmentOffset(target) + mHeader->get_SegmentSize());
     // The node of the moved segment lies in the segment that becomes map space, so the map
     // takes it in before the node is written.
@@ -386,6 +431,7 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
 }
 
 void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
+    StoreFreedSegments(file, 0);
     const u32 segment = AllocateSegment(ZeroMode::kZero);
     const u32 index = mFilesTable->FindFreeRecord();
     file->put_RecordIndex(index);
@@ -394,6 +440,8 @@ void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
     *record = FileRecord{0, 1, 0, file->get_Key()};
     mHeader->Save();
     mMap->AppendSegment(file, segment);
+    // On the disk from here on.
+    *file->get_StoredRecord() = *record;
     mFilesTable->WriteRecord(*record, index, true);
 }
 
@@ -404,6 +452,8 @@ void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
     mHeader->Save();
     // The freed record may be reused by another file: a pending length must not land there.
     file->put_LengthPending(false);
+    // The freed record is no longer the file's to store.
+    *file->get_StoredRecord() = FileRecord();
     mFilesTable->FreeRecord(index);
     FileRecord* record = file->get_Record();
     FreeSegments(file, record->segmentCount);
@@ -536,6 +586,19 @@ void VolumeOnFile::ExtendEmbeddedFile(I_File_Embedded* file, u64 end) {
 
 u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u64 position, u32 count) {
     if (!file->get_IsOpen()) throw xOSFileError(err::kFileNotOpen, get_PathText());
+    const u64 end = position + count;
+    const u64 stored = LengthFirstSplit(file, position, end);
+    if (stored == 0) return WritePieces(file, buffer, position, count);
+    // The bytes past the stored record go first, unseen by it; then the length; then the bytes
+    // that the record covers.
+    const auto* in = static_cast<const u8*>(buffer);
+    u32 done = 0;
+    if (end > stored) done += WritePieces(file, in + (stored - position), stored, u32(end - stored));
+    StoreLength(file);
+    return done + WritePieces(file, in, position, u32(stored - position));
+}
+
+u32 VolumeOnFile::WritePieces(I_File_Embedded* file, const void* buffer, u64 position, u32 count) {
     const u32 segmentSize = mHeader->get_SegmentSize();
     const u64 end = position + count;
     const bool added = PrepareGrowth(file, position, end);
@@ -555,12 +618,93 @@ u32 VolumeOnFile::WriteEmbeddedFile(I_File_Embedded* file, const void* buffer, u
 
 void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) {
     if (file == mFilesTable.get()) {
-        StorePendingLengths();
-    } else if (file->get_LengthPending()) {
+        // Flushed on its own, while files may still hold pages that their records wait for.
+        if (get_StoresLate())
+            StoreGrownRecords(false);
+        else
+            StoreFilesTable();
+        return;
+    }
+    if (file->get_LengthPending()) {
         file->put_LengthPending(false);
         mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
     }
     file->WriteCachedPages();
+}
+
+// Without a journal, a session cut short keeps whatever writes it made. A file's bytes may
+// count on its length (a header that counts records, say), so a file that grew stores its
+// length before bytes that the disk's record already covers change; bytes past that record
+// are not seen until it grows, and go first. A file that shrank needs the opposite order, its
+// pages before its record, which the flush gives.
+u64 VolumeOnFile::LengthFirstSplit(I_File_Embedded* file, u64 position, u64 end) const {
+    if (file == mFilesTable.get() || !get_StoresLate()) return 0;
+    const FileRecord& stored = *file->get_StoredRecord();
+    const FileRecord& record = *file->get_Record();
+    if (stored.key != record.key || position >= stored.length || std::max(end, record.length) <= stored.length)
+        return 0;
+    return std::min(stored.length, end);
+}
+
+void VolumeOnFile::StoreLength(I_File_Embedded* file) {
+    const FileRecord& stored = *file->get_StoredRecord();
+    const FileRecord& record = *file->get_Record();
+    const bool newSegments = record.rootSegment != stored.rootSegment || record.segmentCount != stored.segmentCount;
+    if (newSegments) {
+        // The map gives the new segments to the file before its record counts them; a map that
+        // has given up segments since would take them from records on disk that still count
+        // them, so then the old order stays.
+        if (mFreedSinceStored) return;
+        mMap->Flush();
+    }
+    StoreGrownRecords(newSegments);
+}
+
+void VolumeOnFile::StoreGrownRecords(bool mapStored) {
+    StorePendingLengths();
+    std::vector<I_File_Embedded*> ahead;
+    std::vector<I_File_Embedded*> heldBack;
+    for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) {
+        I_File_Embedded* file = mOpenFiles.get_Item(i);
+        const FileRecord& record = *file->get_Record();
+        const FileRecord& stored = *file->get_StoredRecord();
+        if (record == stored || stored.key != record.key || file->get_RecordIndex() == I_File_Embedded::kNoRecord)
+            continue;
+        const bool sameSegments =
+            record.rootSegment == stored.rootSegment && record.segmentCount == stored.segmentCount;
+        if (record.length >= stored.length && (sameSegments || mapStored))
+            ahead.push_back(file);
+        else
+            heldBack.push_back(file);
+    }
+    const auto putBack = [&] {
+        for (I_File_Embedded* file : heldBack)
+            mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
+    };
+    try {
+        for (I_File_Embedded* file : heldBack)
+            mFilesTable->WriteRecord(*file->get_StoredRecord(), file->get_RecordIndex(), false);
+        mFilesTable->WriteCachedPages();
+    } catch (...) {
+        // The table in memory goes on holding what the files hold; the failure is the writer's.
+        putBack();
+        throw;
+    }
+    putBack();
+    for (I_File_Embedded* file : ahead) *file->get_StoredRecord() = *file->get_Record();
+}
+
+void VolumeOnFile::StoreFilesTable() {
+    StorePendingLengths();
+    mFilesTable->WriteCachedPages();
+    MarkRecordsStored();
+}
+
+void VolumeOnFile::MarkRecordsStored() {
+    for (u32 i = 1; i <= mOpenFiles.get_Count(); ++i) {
+        I_File_Embedded* file = mOpenFiles.get_Item(i);
+        *file->get_StoredRecord() = *file->get_Record();
+    }
 }
 
 void VolumeOnFile::ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) {

@@ -130,6 +130,10 @@ public:
     // calls it before it reads any record and before it flushes, so that what it reads or
     // writes back is always what the files hold.
     void StorePendingLengths();
+    // Flushes the volume when segments were freed since the map was stored and the file is
+    // about to take segments: when it is made, or before its length changes to `length`, before
+    // its pages in the cache are touched.
+    void StoreFreedSegments(I_File_Embedded* file, u64 length);
 
 private:
     ~VolumeOnFile() override;
@@ -148,6 +152,27 @@ private:
     void ZeroFileRange(I_File_Embedded* file, u64 from, u64 to, u64 freshFrom);
     // The physical segment of a file's logical segment, checked to lie in the data area.
     u32 DataSegment(I_File_Embedded* file, u32 logical);
+    // The files table and the map of a cached volume reach the disk at flushes, long after the
+    // files' bytes may have; the volume then orders its writes so that a session cut short
+    // leaves every file readable. An uncached table is written at once.
+    bool get_StoresLate() const;
+    // A write from `position` to `end` that changes bytes the stored record covers, while the
+    // file is longer than that record says, is split at the stored length, which it answers:
+    // the length must reach the disk between the two parts. 0 for any other write.
+    u64 LengthFirstSplit(I_File_Embedded* file, u64 position, u64 end) const;
+    // Stores the file's grown record, and the map first when it has new segments.
+    void StoreLength(I_File_Embedded* file);
+    u32 WritePieces(I_File_Embedded* file, const void* buffer, u64 position, u32 count);
+    // Cuts the free segments at the volume's end, or, while the files table and the map that
+    // free them are only in memory, notes the cut for the next flush.
+    void CutWhenStored();
+    // Writes the files table to the disk with every record that may go ahead of its file's
+    // pages; the others go as the disk holds them and are put back for the next flush.
+    void StoreGrownRecords(bool mapStored);
+    // Writes the files table whole, once the files' pages are out: every open file's record
+    // is then on the disk as it stands.
+    void StoreFilesTable();
+    void MarkRecordsStored();
 
     u16 mNumber;
     smart_ptr<I_File> mFile;
@@ -156,6 +181,13 @@ private:
     std::vector<I_File_Embedded*> mPendingLengths;  // open files whose record waits for their length
     bool mZeroNew = true;
     bool mZeroFreed = false;
+    // Segments were freed since the map was last written whole, so the map in memory may give
+    // up segments that records on disk still count.
+    bool mFreedSinceStored = false;
+    // Free segments at the end wait for the next flush to be cut off. Those from `mCutTo` on
+    // still hold old bytes (0 when none do), which a segment handed out there must not show.
+    bool mCutPending = false;
+    u64 mCutTo = 0;
     smart_ptr<VolumeOnFileHeader> mHeader;
     smart_ptr<FilesTableEmb> mFilesTable;
     smart_ptr<SegmentMap_RBTree> mMap;

@@ -52,14 +52,17 @@ Opened OpenAt(const test::StoragePlace& place, bool create) {
 
 void Run(const Opened& opened, const char* text) { opened.sql->SqlExecute(String(text)); }
 
-// What the searches of the workload find once it has run whole.
+// What the searches find in the records the first session stores.
 const Rows kKeepersOfPets{"kit|bob", "rex|ann", "tom|ann"};
 const Rows kFoundByIndex{"bob"};
 
 struct Found {
     Rows keepersOfPets;
     Rows foundByIndex;
+    bool operator==(const Found&) const = default;
 };
+
+const Found kStored{kKeepersOfPets, kFoundByIndex};
 
 Found Search(const Opened& opened) {
     return {
@@ -67,10 +70,37 @@ Found Search(const Opened& opened) {
         ReadRows(opened.sql->SqlSelect(String("SELECT name FROM keeper WHERE name = 'bob'")))};
 }
 
-// A database made, filled through an index and a link, flushed, closed, opened again and
-// searched. Answers what the searches found, and sets `closed` once the first close has
-// returned; a failing transfer comes out as an exception.
-Found RunWorkload(const test::StoragePlace& place, bool* closed) {
+// What the second session does to the stored records before it searches and closes, and
+// what the searches find after it.
+struct Change {
+    const char* name;
+    const char* query;      // run and read, or null
+    const char* statement;  // run, or null
+    Found after;
+};
+
+const Change kChanges[] = {
+    {"Nothing", nullptr, nullptr, kStored},
+    // Sorting by an unindexed field builds its index and sort map and keeps the field indexed.
+    {"SortByUnindexedField", "SELECT pet.name FROM pet ORDER BY pet.name", nullptr, kStored},
+    // A value of an unindexed field is rewritten in place. (An indexed field's value and its
+    // index are two files, and a close cut between their writes leaves them disagreeing.)
+    {"Update",
+     nullptr,
+     "UPDATE pet SET name = 'max' WHERE name = 'tom'",
+     {{"kit|bob", "max|ann", "rex|ann"}, kFoundByIndex}},
+    // The last record goes, so the record-slot file and the field files are cut.
+    {"DeleteLastRecord", nullptr, "DELETE FROM pet WHERE name = 'kit'", {{"rex|ann", "tom|ann"}, kFoundByIndex}},
+    {"SortThenDelete",
+     "SELECT pet.name FROM pet ORDER BY pet.name",
+     "DELETE FROM pet WHERE name = 'rex'",
+     {{"kit|bob", "tom|ann"}, kFoundByIndex}},
+};
+
+// A database made, filled through an index and a link, flushed and closed; then opened
+// again, changed, searched and closed. Answers what the second session found, and sets
+// `closed` once the first close has returned; a failing transfer comes out as an exception.
+Found RunWorkload(const test::StoragePlace& place, const Change& change, bool* closed) {
     {
         const Opened opened = OpenAt(place, true);
         Run(opened, "CREATE TABLE keeper (name VARCHAR(10))");
@@ -87,6 +117,8 @@ Found RunWorkload(const test::StoragePlace& place, bool* closed) {
     }
     *closed = true;
     const Opened opened = OpenAt(place, false);
+    if (change.query != nullptr) ReadRows(opened.sql->SqlSelect(String(change.query)));
+    if (change.statement != nullptr) Run(opened, change.statement);
     Found found = Search(opened);
     opened.db->Close();
     return found;
@@ -108,37 +140,46 @@ public:
 };
 
 // How many transfers the workload makes when none fails.
-u64 TransfersOfWholeRun() {
+u64 TransfersOfWholeRun(const Change& change) {
     FaultPlan plan;
     const FaultyDisk disk(&plan);
     const test::StoragePlace place;
     bool closed = false;
-    const Found found = RunWorkload(place, &closed);
-    EXPECT_EQ(found.keepersOfPets, kKeepersOfPets);
-    EXPECT_EQ(found.foundByIndex, kFoundByIndex);
+    EXPECT_EQ(RunWorkload(place, change, &closed), change.after);
     return plan.made;
 }
 
-class FailingTransfer : public testing::TestWithParam<FaultPlan::Kind> {};
+struct Fault {
+    FaultPlan::Kind kind;
+    Change change;
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << (fault.kind == FaultPlan::Kind::kOnce ? "one bad transfer, " : "full disk, ") << fault.change.name;
+}
+
+class FailingTransfer : public testing::TestWithParam<Fault> {};
 
 // Whichever transfer fails, the host hears of it as an exception, or the run ends whole with
 // everything it stored. What a run had closed is read once more from its files with a sound
-// disk: a failure after the close, in opening or searching, may not damage the files.
+// disk: a failure after the first close, in opening, changing, searching or closing again,
+// may cost the change but nothing stored before it.
 TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
-    const u64 transfers = TransfersOfWholeRun();
+    const Change& change = GetParam().change;
+    const u64 transfers = TransfersOfWholeRun(change);
     ASSERT_GT(transfers, 0u);
     u64 failedRuns = 0;
     for (u64 n = 1; n <= transfers; ++n) {
         SCOPED_TRACE("transfer " + std::to_string(n) + " of " + std::to_string(transfers) + " fails");
         const test::StoragePlace place;
-        FaultPlan plan{GetParam(), n};
+        FaultPlan plan{GetParam().kind, n};
         bool threw = false;
         bool closed = false;
         Found found;
         {
             const FaultyDisk disk(&plan);
             try {
-                found = RunWorkload(place, &closed);
+                found = RunWorkload(place, change, &closed);
             } catch (const xException&) {
                 threw = true;
             }
@@ -146,26 +187,42 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
         if (threw) {
             ++failedRuns;
         } else {
-            EXPECT_EQ(found.keepersOfPets, kKeepersOfPets);
-            EXPECT_EQ(found.foundByIndex, kFoundByIndex);
+            EXPECT_EQ(found, change.after);
         }
         if (!closed) continue;
-        const Opened again = OpenAt(place, false);
-        const Found stored = Search(again);
-        again.db->Close();
-        EXPECT_EQ(stored.keepersOfPets, kKeepersOfPets);
-        EXPECT_EQ(stored.foundByIndex, kFoundByIndex);
+        Found stored;
+        try {
+            const Opened again = OpenAt(place, false);
+            stored = Search(again);
+            again.db->Close();
+        } catch (const xException& e) {
+            ADD_FAILURE() << "the stored database does not open whole: " << e.what();
+            continue;
+        }
+        // Each search sees the records either before the change or after it.
+        EXPECT_TRUE(stored.keepersOfPets == kKeepersOfPets || stored.keepersOfPets == change.after.keepersOfPets)
+            << testing::PrintToString(stored.keepersOfPets);
+        EXPECT_TRUE(stored.foundByIndex == kFoundByIndex || stored.foundByIndex == change.after.foundByIndex)
+            << testing::PrintToString(stored.foundByIndex);
     }
     // A full disk from the first write on cannot end whole.
-    if (GetParam() == FaultPlan::Kind::kFromThen) {
+    if (GetParam().kind == FaultPlan::Kind::kFromThen) {
         EXPECT_GT(failedRuns, 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disk, FailingTransfer, testing::Values(FaultPlan::Kind::kOnce, FaultPlan::Kind::kFromThen),
-                         [](const testing::TestParamInfo<FaultPlan::Kind>& info) {
-                             return info.param == FaultPlan::Kind::kOnce ? std::string("OneBadTransfer")
-                                                                         : std::string("FullDisk");
+std::vector<Fault> AllFaults() {
+    std::vector<Fault> faults;
+    for (const FaultPlan::Kind kind : {FaultPlan::Kind::kOnce, FaultPlan::Kind::kFromThen})
+        for (const Change& change : kChanges) faults.push_back({kind, change});
+    return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, FailingTransfer, testing::ValuesIn(AllFaults()),
+                         [](const testing::TestParamInfo<Fault>& info) {
+                             return std::string(info.param.kind == FaultPlan::Kind::kOnce ? "OneBadTransfer"
+                                                                                          : "FullDisk") +
+                                    "_" + info.param.change.name;
                          });
 
 }  // namespace

@@ -7,4 +7,5 @@ list(APPEND storage_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/volume_own_caches_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volume_encryption_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/volume_growth_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/volume_write_order_test.cpp
 )
