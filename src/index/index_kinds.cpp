@@ -34,20 +34,11 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
         page.FindPosition(state);
     }
     IndexPageFences* fences = state.compareParam == 0 ? get_Fences() : nullptr;
-    if (fences != nullptr && !fences->Cover(get_DataPageCount())) fences = nullptr;
     const bool swapped = get_IsSwapped();
     while (state.lowPage < state.highPage) {
         const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
-        // A known fence belongs to a page outside big chains. Whether a key that does not sort
-        // before such a page lies on it or after it does not change the page the search ends
-        // on: every later page sorts after the key or is a page it lies on.
-        if (const u8* fence = fences != nullptr ? fences->get_Fence(mid) : nullptr) {
-            if (state.key->CompareToIndexValue(fence, 0, swapped) < 0)
-                state.highPage = mid - 1;
-            else
-                state.lowPage = mid;
-            continue;
-        }
+        // Pages with known fences lie outside big chains.
+        if (StepByFence(fences, mid, swapped, state)) continue;
         page.LoadByLogicalIndex(mid);
         page.FindPosition(state);
         if (fences != nullptr) LearnFence(*fences);
@@ -70,48 +61,9 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
     if (fences != nullptr) LearnFence(*fences);
 }
 
-IndexPageFences* Index_NotUnique::get_Fences() {
-    // Only this kind's own pages are known to sort by their first keys as compared whole.
-    if (mFencesUsable < 0 && mWorkPage) {
-        IndexPageFences* fences = mStore->get_Fences();
-        mFencesUsable = fences != nullptr && typeid(*mWorkPage) == typeid(Index_NotUnique_Page) &&
-                        get_ValueSize() <= IndexPageFences::kMaxKeySize;
-        if (mFencesUsable > 0) {
-            fences->put_KeySize(get_ValueSize());
-            mFences = fences;
-        }
-    }
-    return mFences;
-}
-
-void Index_NotUnique::LearnFence(IndexPageFences& fences) {
-    const Index_Page_imp& page = *mWorkPage;
-    if (!page.get_IsBound()) return;
-    const u32 logical = page.get_LogicalIndex();
-    const u8* first = nullptr;
-    const u8* last = nullptr;
-    // A view that still holds a page under a number the page has lost teaches nothing.
-    if (!IsLeafPage(logical) || IsBig(logical) || mStore->get_PhysicalIndex(logical) != page.get_PhysicalIndex() ||
-        !page.get_ValueBounds(first, last))
-        return;
-    fences.put_Fence(logical, first);
-}
-
-void Index_NotUnique::LearnWorkPageFence() {
-    IndexPageFences* fences = get_Fences();
-    if (fences != nullptr && fences->Cover(get_DataPageCount())) LearnFence(*fences);
-}
-
-bool Index_NotUnique::InsertIntoPages(const I_Value* value, RecID recID) {
-    const bool done = Index_Imp::InsertIntoPages(value, recID);
-    LearnWorkPageFence();
-    return done;
-}
-
-bool Index_NotUnique::RemoveFromPages(const I_Value* value, RecID recID) {
-    const bool done = Index_Imp::RemoveFromPages(value, recID);
-    LearnWorkPageFence();
-    return done;
+bool Index_NotUnique::get_PagesSortByFirstKeys() const {
+    // Not the kinds built on these pages, whose keys may be cut or compared by a collator.
+    return mWorkPage && typeid(*mWorkPage) == typeid(Index_NotUnique_Page);
 }
 
 void Index_NotUnique::NarrowSearch(IndexSearchState& state) {
@@ -141,6 +93,10 @@ Index_Unique::Index_Unique(const I_Value& keyValue, std::unique_ptr<IndexPageSto
 smart_ptr<I_IndexIterator> Index_Unique::CreateIterator() { return new Index_Unique_Iterator(*this); }
 
 std::unique_ptr<Index_Page_imp> Index_Unique::CreatePageObject() { return std::make_unique<Index_Unique_Page>(*this); }
+
+bool Index_Unique::get_PagesSortByFirstKeys() const {
+    return mWorkPage && typeid(*mWorkPage) == typeid(Index_Unique_Page);
+}
 
 // Byte.
 

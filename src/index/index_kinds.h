@@ -33,22 +33,7 @@ public:
     void NarrowSearch(IndexSearchState& state) override;
 
 protected:
-    // The page an insert or remove changed is the work page: its fence is taken again at once,
-    // so that the next searches step past it without loading it.
-    bool InsertIntoPages(const I_Value* value, RecID recID) override;
-    bool RemoveFromPages(const I_Value* value, RecID recID) override;
-
-private:
-    // The store's fences when this index can search by them: keys of at most 8 bytes on this
-    // kind's own pages; null otherwise.
-    IndexPageFences* get_Fences();
-    // Takes the fence of the page the work page holds, when that is a leaf page outside big
-    // chains that holds values.
-    void LearnFence(IndexPageFences& fences);
-    void LearnWorkPageFence();
-
-    IndexPageFences* mFences = nullptr;
-    i8 mFencesUsable = -1;  // not yet known
+    bool get_PagesSortByFirstKeys() const override;
 };
 
 // Sorted (value, RecID) entries, one per value.
@@ -59,6 +44,9 @@ public:
     bool get_IsUnique() const override { return true; }
     smart_ptr<I_IndexIterator> CreateIterator() override;
     std::unique_ptr<Index_Page_imp> CreatePageObject() override;
+
+protected:
+    bool get_PagesSortByFirstKeys() const override;
 };
 
 // One-byte values: logical page 1 says where the RecIDs of each byte value begin, page 2 is

@@ -97,6 +97,7 @@ TEST(FenceSearch, FindsAValueWhosePageBecameABigChain) {
 
 struct LockstepCase {
     const char* name;
+    EIndexKind kind;
     i64 lowKey;
     i64 highKey;
 };
@@ -105,28 +106,33 @@ class FenceLockstep : public ::testing::TestWithParam<LockstepCase> {};
 
 // The same inserts, removes and look-ups on an index over a page file, whose store keeps the
 // first key of each page, and on one over a store that keeps none and so loads every page it
-// searches: both make the same pages, byte for byte, with the same marks.
+// searches: both find what a model holds and make the same pages, byte for byte, with the same
+// marks.
 TEST_P(FenceLockstep, MakesTheSamePagesAsASearchThatLoadsEveryPage) {
     const LockstepCase& c = GetParam();
-    IndexPlace fenced(EIndexKind::kNotUnique, kTypeLong, false, Place::kPageFile);
-    IndexPlace plain(EIndexKind::kNotUnique, kTypeLong, false, Place::kRam);
+    IndexPlace fenced(c.kind, kTypeLong, false, Place::kPageFile);
+    IndexPlace plain(c.kind, kTypeLong, false, Place::kRam);
     ASSERT_NE(fenced.Imp().get_Store().get_Fences(), nullptr);
     ASSERT_EQ(plain.Imp().get_Store().get_Fences(), nullptr);
     std::mt19937 rng(99);
     std::uniform_int_distribution<i64> keyOf(c.lowKey, c.highKey);
     std::map<RecID, i64> valueOf;
+    std::map<i64, u32> countOf;
     RecID next = 1;
     for (int op = 0; op < 30000; ++op) {
         if (valueOf.empty() || rng() % 100 < 70) {
             const i64 k = keyOf(rng);
+            if (c.kind == EIndexKind::kUnique && countOf.count(k) != 0) continue;
             fenced.index->Insert(&fenced.Value(k), next);
             plain.index->Insert(&plain.Value(k), next);
+            ++countOf[k];
             valueOf[next++] = k;
         } else {
             auto victim = valueOf.lower_bound(1 + rng() % (next - 1));
             if (victim == valueOf.end()) victim = valueOf.begin();
             fenced.index->Remove(&fenced.Value(victim->second), victim->first);
             plain.index->Remove(&plain.Value(victim->second), victim->first);
+            if (--countOf[victim->second] == 0) countOf.erase(victim->second);
             valueOf.erase(victim);
         }
         // A look-up leaves the work page elsewhere, where the next change starts its search.
@@ -134,6 +140,7 @@ TEST_P(FenceLockstep, MakesTheSamePagesAsASearchThatLoadsEveryPage) {
         u32 a = 0, b = 0;
         ASSERT_EQ(fenced.index->Contains(fenced.Value(probe), &a), plain.index->Contains(plain.Value(probe), &b));
         ASSERT_EQ(a, b) << probe;
+        ASSERT_EQ(a, countOf.count(probe) != 0 ? countOf[probe] : 0u) << probe;
     }
     IndexPageStore& fencedStore = fenced.Imp().get_Store();
     IndexPageStore& plainStore = plain.Imp().get_Store();
@@ -150,9 +157,10 @@ TEST_P(FenceLockstep, MakesTheSamePagesAsASearchThatLoadsEveryPage) {
 }
 
 const LockstepCase kLockstepCases[] = {
-    {"MostlyDistinct", -30000, 30000},
-    {"ManyRepeats", -300, 300},
-    {"Chains", 0, 2},
+    {"MostlyDistinct", EIndexKind::kNotUnique, -30000, 30000},
+    {"ManyRepeats", EIndexKind::kNotUnique, -300, 300},
+    {"Chains", EIndexKind::kNotUnique, 0, 2},
+    {"Unique", EIndexKind::kUnique, -30000, 30000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, FenceLockstep, ::testing::ValuesIn(kLockstepCases),

@@ -103,7 +103,9 @@ TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
         for (u32 i = 1; i <= model.size(); ++i) {
             const u8* fence = fences.get_Fence(i);
             ASSERT_EQ(fence != nullptr, model[i - 1] != 0) << "page " << i;
-            if (fence != nullptr) ASSERT_EQ(LoadU32(fence), model[i - 1]) << "page " << i;
+            if (fence != nullptr) {
+                ASSERT_EQ(LoadU32(fence), model[i - 1]) << "page " << i;
+            }
         }
     };
     ASSERT_TRUE(fences.Cover(0));
