@@ -29,7 +29,7 @@ u32 DescendingPlace(const u8* list, u32 n, u32 key) {
 // The bytes the processor fetches from memory at once.
 constexpr u32 kMemoryLine = 64;
 // The lines of a page's entries asked for before its header says how many there are.
-constexpr u32 kEarlyLines = 16;
+constexpr u32 kEarlyLines = 32;
 
 // The longest value text a dump shows.
 constexpr i32 kDumpTextRoom = 256;
@@ -61,13 +61,14 @@ void Index_NotUnique_Page::put_Data(u8* data) {
 
 u32 Index_NotUnique_Page::BindEntries() {
     // The search over the entries would wait for each of their memory lines in turn; asked
-    // for at once, they arrive together. The lines of the first entries are asked for before
-    // the header is read, so that they travel with it: a page outside a chain is seldom less
-    // than a quarter full.
+    // for at once, they arrive together. Outside big chains, whose pages hold one entry, the
+    // lines of the first entries are asked for before the header is read, so that they travel
+    // with it: such a page is seldom less than half full, and its entries take most of it.
     const u8* entries = mData + mHeaderSize;
-    for (u32 at = 0; at < kEarlyLines * kMemoryLine; at += kMemoryLine) __builtin_prefetch(entries + at);
+    const u32 early = mFreshLoad && !get_IsBigPage() ? kEarlyLines * kMemoryLine : 0;
+    for (u32 at = 0; at < early; at += kMemoryLine) __builtin_prefetch(entries + at);
     const u32 n = std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
-    for (u32 at = kEarlyLines * kMemoryLine; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
+    for (u32 at = early; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
     return n;
 }
 
