@@ -20,9 +20,15 @@ i32 FirstKeyOf(IndexPlace& ix, u32 logical) {
     return key;
 }
 
-// Every key 10, 20, ... 10 × n appended in ascending order, the key k with RecID k / 10.
-void AppendKeys(IndexPlace& ix, u32 n) {
-    for (u32 k = 1; k <= n; ++k) ix.index->Insert(&ix.Value(10 * k), k);
+// Every key 10, 20, ... 10 × n appended in ascending order, the key k with RecID k / 10; answers
+// them as a model.
+std::map<i64, RecID> AppendKeys(IndexPlace& ix, u32 n) {
+    std::map<i64, RecID> keys;
+    for (u32 k = 1; k <= n; ++k) {
+        ix.index->Insert(&ix.Value(10 * k), k);
+        keys[10 * k] = k;
+    }
+    return keys;
 }
 
 // Each key of the map is found with exactly its RecID. The keys are asked in a shuffled order:
@@ -44,9 +50,7 @@ constexpr u32 kKeysPerPage = 341;
 TEST(FenceSearch, FindsKeysAfterTheFirstKeyOfAPageChangesAndPagesComeAndGo) {
     IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
     const u32 n = 5 * kKeysPerPage;
-    AppendKeys(ix, n);
-    std::map<i64, RecID> keys;
-    for (u32 k = 1; k <= n; ++k) keys[10 * k] = k;
+    std::map<i64, RecID> keys = AppendKeys(ix, n);
     // Every page is searched once, so that its first key is known.
     ExpectEveryKeyFound(ix, keys);
     ASSERT_EQ(FirstKeyOf(ix, 3), 3420);
@@ -79,9 +83,7 @@ TEST(FenceSearch, FindsKeysAfterTheFirstKeyOfAPageChangesAndPagesComeAndGo) {
 TEST(FenceSearch, FindsAValueWhosePageBecameABigChain) {
     IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
     const u32 n = 3 * kKeysPerPage;
-    AppendKeys(ix, n);
-    std::map<i64, RecID> keys;
-    for (u32 k = 1; k <= n; ++k) keys[10 * k] = k;
+    std::map<i64, RecID> keys = AppendKeys(ix, n);
     ExpectEveryKeyFound(ix, keys);
 
     // 5000 more RecIDs of the first key of page 3 make it a chain of pages of its own.
