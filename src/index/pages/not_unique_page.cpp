@@ -60,15 +60,17 @@ void Index_NotUnique_Page::put_Data(u8* data) {
 }
 
 u32 Index_NotUnique_Page::BindEntries() {
-    // The search over the entries would wait for each of their memory lines in turn; asked
-    // for at once, they arrive together. Outside big chains, whose pages hold one entry, the
-    // lines of the first entries are asked for before the header is read, so that they travel
-    // with it: such a page is seldom less than half full, and its entries take most of it.
+    // The search over the entries of a page just loaded would wait for each of their memory
+    // lines in turn; asked for at once, they arrive together. Outside big chains, whose pages
+    // hold one entry, the lines of the first entries are asked for before the header is read,
+    // so that they travel with it: such a page is seldom less than half full, and its entries
+    // take most of it. An image bound again in the middle of a change is in the cache already.
     const u8* entries = mData + mHeaderSize;
     const u32 early = mFreshLoad && !get_IsBigPage() ? kEarlyLines * kMemoryLine : 0;
     for (u32 at = 0; at < early; at += kMemoryLine) __builtin_prefetch(entries + at);
     const u32 n = std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
-    for (u32 at = early; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
+    if (mFreshLoad)
+        for (u32 at = early; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
     return n;
 }
 
