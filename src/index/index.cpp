@@ -173,6 +173,8 @@ void Index_Imp::Remove(const I_Value* value, RecID recID) {
     }
 }
 
+// The page an insert or remove changed is the work page: its fence is taken again at once, so
+// that the next searches step past it without loading it.
 bool Index_Imp::InsertIntoPages(const I_Value* value, RecID recID) {
     if (value == nullptr || value->get_IsNull()) return true;
     IndexSearchState state(value, recID, true);
@@ -182,6 +184,7 @@ bool Index_Imp::InsertIntoPages(const I_Value* value, RecID recID) {
         ++mHeader.keyCount;
         mHeaderDirty = true;
     }
+    if (IndexPageFences* fences = get_Fences()) LearnFence(*fences);
     return true;
 }
 
@@ -196,6 +199,7 @@ bool Index_Imp::RemoveFromPages(const I_Value* value, RecID recID) {
         --mHeader.keyCount;
         mHeaderDirty = true;
     }
+    if (IndexPageFences* fences = get_Fences()) LearnFence(*fences);
     return true;
 }
 
@@ -248,10 +252,14 @@ void Index_Imp::NarrowSearch(IndexSearchState& state) {
 }
 
 void Index_Imp::SearchPages(IndexSearchState& state) {
+    IndexPageFences* fences = state.compareParam == 0 ? get_Fences() : nullptr;
+    const bool swapped = get_IsSwapped();
     while (state.lowPage < state.highPage) {
         const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
+        if (StepByFence(fences, mid, swapped, state)) continue;
         mWorkPage->LoadByLogicalIndex(mid);
         mWorkPage->FindPosition(state);
+        if (fences != nullptr) LearnFence(*fences);
         if (state.position == kPosOnPage) return;
         if (state.position < 0)
             state.highPage = mid - 1;
@@ -259,6 +267,33 @@ void Index_Imp::SearchPages(IndexSearchState& state) {
             state.lowPage = mid;
     }
     mWorkPage->LoadByLogicalIndex(state.lowPage);
+    if (fences != nullptr) LearnFence(*fences);
+}
+
+IndexPageFences* Index_Imp::get_Fences() {
+    if (mFencesUsable < 0 && mWorkPage) {
+        IndexPageFences* fences = mStore->get_Fences();
+        mFencesUsable =
+            fences != nullptr && get_PagesSortByFirstKeys() && get_ValueSize() <= IndexPageFences::kMaxKeySize;
+        if (mFencesUsable > 0) {
+            fences->put_KeySize(get_ValueSize());
+            mFences = fences;
+        }
+    }
+    return mFences != nullptr && mFences->Cover(get_DataPageCount()) ? mFences : nullptr;
+}
+
+void Index_Imp::LearnFence(IndexPageFences& fences) {
+    const Index_Page_imp& page = *mWorkPage;
+    if (!page.get_IsBound()) return;
+    const u32 logical = page.get_LogicalIndex();
+    const u8* first = nullptr;
+    const u8* last = nullptr;
+    // A view that still holds a page under a number the page has lost teaches nothing.
+    if (!IsLeafPage(logical) || IsBig(logical) || mStore->get_PhysicalIndex(logical) != page.get_PhysicalIndex() ||
+        !page.get_ValueBounds(first, last))
+        return;
+    fences.put_Fence(logical, first);
 }
 
 // The inventory marks of big chains.

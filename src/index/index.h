@@ -223,6 +223,29 @@ protected:
     bool AddRangeToSet(const Range& range, Set& set);
     smart_ptr<BitSet> FindByTest(I_ValueTest& test, u32 size);
 
+    // The first keys of the leaf pages, by which the leaf-page search steps past pages without
+    // loading them: the store's fences, covering its pages, when the kind's pages sort by
+    // their first keys compared whole (`get_PagesSortByFirstKeys`) and the keys take at most
+    // 8 bytes; null otherwise.
+    IndexPageFences* get_Fences();
+    virtual bool get_PagesSortByFirstKeys() const { return false; }
+    // Takes the fence of the page the work page holds, when that is a leaf page outside big
+    // chains that holds values.
+    void LearnFence(IndexPageFences& fences);
+    // Settles page `mid` of the leaf-page search by its fence, when that is known: the key sorts
+    // before the page, or on or after its first key. Whether the key lies on the page or after
+    // it does not change the page the search ends on: every page after a page with a known
+    // fence sorts after the key or is a page it lies on.
+    static bool StepByFence(const IndexPageFences* fences, u32 mid, bool swapped, IndexSearchState& state) {
+        const u8* fence = fences != nullptr ? fences->get_Fence(mid) : nullptr;
+        if (fence == nullptr) return false;
+        if (state.key->CompareToIndexValue(fence, 0, swapped) < 0)
+            state.highPage = mid - 1;
+        else
+            state.lowPage = mid;
+        return true;
+    }
+
     std::unique_ptr<IndexPageStore> mStore;
     std::unique_ptr<Index_Page_imp> mWorkPage;
 
@@ -238,6 +261,8 @@ private:
     std::mutex mLock;
     bool mStateFlag = false;
     std::unique_ptr<IndexPageSwapper> mSwapper;
+    IndexPageFences* mFences = nullptr;
+    i8 mFencesUsable = -1;  // not yet known
 };
 
 }  // namespace kor

@@ -1,7 +1,6 @@
 #include "index/index_kinds.h"
 
 #include <algorithm>
-#include <cstring>
 #include <typeinfo>
 
 #include "frame/error_codes.h"
@@ -34,19 +33,16 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
         page.LoadByLogicalIndex(state.lowPage);
         page.FindPosition(state);
     }
+    IndexPageFences* fences = state.compareParam == 0 ? get_Fences() : nullptr;
+    const bool swapped = get_IsSwapped();
     while (state.lowPage < state.highPage) {
         const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
-        if (PositionFromBounds(mid, state)) {
-            if (state.position == kPosOnPage) {
-                page.LoadByLogicalIndex(mid);
-                return;
-            }
-        } else {
-            page.LoadByLogicalIndex(mid);
-            page.FindPosition(state);
-            RememberBounds(mid, state);
-            if (state.position == kPosOnPage) return;
-        }
+        // Pages with known fences lie outside big chains.
+        if (StepByFence(fences, mid, swapped, state)) continue;
+        page.LoadByLogicalIndex(mid);
+        page.FindPosition(state);
+        if (fences != nullptr) LearnFence(*fences);
+        if (state.position == kPosOnPage) return;
         if (state.recID == 0 && IsBig(mid)) {
             const u32 first = FindFirstOfChain(mid);
             if (first == 0) throw xIndexError(err::kIndexCorrupted, get_Name());
@@ -62,70 +58,12 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
     }
     if (state.insert) static_cast<Index_NotUnique_Page&>(page).AdjustInsertTarget(state);
     page.LoadByLogicalIndex(state.lowPage);
+    if (fences != nullptr) LearnFence(*fences);
 }
 
-bool Index_NotUnique::get_BoundsUsable() {
-    // Only the positions of this kind's own pages are known to follow from their bounds.
-    if (mBoundsUsable < 0)
-        mBoundsUsable = mWorkPage && typeid(*mWorkPage) == typeid(Index_NotUnique_Page) &&
-                        get_ValueSize() <= PageBounds::kMaxValueSize;
-    return mBoundsUsable > 0;
-}
-
-bool Index_NotUnique::PositionFromBounds(u32 page, IndexSearchState& state) const {
-    if (state.compareParam != 0 || mBounds.empty()) return false;
-    const u32 physical = mStore->get_PhysicalIndex(page);
-    if (physical > mBounds.size()) return false;
-    const PageBounds& bounds = mBounds[physical - 1];
-    if (bounds.stamp == 0 || bounds.stamp != mStore->get_PageStamp(physical) || IsBig(page)) return false;
-    state.lastTestedPage = page;
-    if (bounds.empty)
-        state.position = kPosOnPage;
-    else if (state.key->CompareToIndexValue(bounds.first, 0, get_IsSwapped()) < 0)
-        state.position = kPosBefore;
-    else if (state.key->CompareToIndexValue(bounds.last, 0, get_IsSwapped()) > 0)
-        state.position = kPosAfter;
-    else
-        state.position = kPosOnPage;
-    return true;
-}
-
-bool Index_NotUnique::InsertIntoPages(const I_Value* value, RecID recID) {
-    const bool done = Index_Imp::InsertIntoPages(value, recID);
-    RememberWorkPage();
-    return done;
-}
-
-bool Index_NotUnique::RemoveFromPages(const I_Value* value, RecID recID) {
-    const bool done = Index_Imp::RemoveFromPages(value, recID);
-    RememberWorkPage();
-    return done;
-}
-
-void Index_NotUnique::RememberWorkPage() {
-    if (mWorkPage && mWorkPage->get_IsBound()) {
-        const IndexSearchState whole(nullptr, 0, false);
-        RememberBounds(mWorkPage->get_LogicalIndex(), whole);
-    }
-}
-
-void Index_NotUnique::RememberBounds(u32 page, const IndexSearchState& state) {
-    if (state.compareParam != 0 || !get_BoundsUsable() || !mWorkPage->get_IsBound() ||
-        mWorkPage->get_LogicalIndex() != page || IsBig(page))
-        return;
-    const u32 physical = mWorkPage->get_PhysicalIndex();
-    const u64 stamp = mStore->get_PageStamp(physical);
-    if (stamp == 0 || physical == 0) return;
-    if (mBounds.size() < physical) mBounds.resize(std::max<size_t>(physical, size_t{get_DataPageCount()} * 2));
-    PageBounds& bounds = mBounds[physical - 1];
-    const u8* first = nullptr;
-    const u8* last = nullptr;
-    bounds.empty = !mWorkPage->get_ValueBounds(first, last);
-    if (!bounds.empty) {
-        std::memcpy(bounds.first, first, get_ValueSize());
-        std::memcpy(bounds.last, last, get_ValueSize());
-    }
-    bounds.stamp = stamp;
+bool Index_NotUnique::get_PagesSortByFirstKeys() const {
+    // Not the kinds built on these pages, whose keys may be cut or compared by a collator.
+    return mWorkPage && typeid(*mWorkPage) == typeid(Index_NotUnique_Page);
 }
 
 void Index_NotUnique::NarrowSearch(IndexSearchState& state) {
@@ -155,6 +93,10 @@ Index_Unique::Index_Unique(const I_Value& keyValue, std::unique_ptr<IndexPageSto
 smart_ptr<I_IndexIterator> Index_Unique::CreateIterator() { return new Index_Unique_Iterator(*this); }
 
 std::unique_ptr<Index_Page_imp> Index_Unique::CreatePageObject() { return std::make_unique<Index_Unique_Page>(*this); }
+
+bool Index_Unique::get_PagesSortByFirstKeys() const {
+    return mWorkPage && typeid(*mWorkPage) == typeid(Index_Unique_Page);
+}
 
 // Byte.
 

@@ -33,33 +33,7 @@ public:
     void NarrowSearch(IndexSearchState& state) override;
 
 protected:
-    // The page an insert or remove changed is the work page: its bounds are taken again at
-    // once, so that the next searches step past it without loading it.
-    bool InsertIntoPages(const I_Value* value, RecID recID) override;
-    bool RemoveFromPages(const I_Value* value, RecID recID) override;
-
-private:
-    // The first and the last value of a leaf page outside big chains, as its physical page
-    // held them at `stamp`, so that a search can step past the page without loading it.
-    // Short values only.
-    struct PageBounds {
-        static constexpr u32 kMaxValueSize = 8;
-        u64 stamp = 0;
-        bool empty = false;
-        u8 first[kMaxValueSize];
-        u8 last[kMaxValueSize];
-    };
-
-    // Answers the position of the search against page `page` from its remembered bounds;
-    // false when they are missing or out of date.
-    bool PositionFromBounds(u32 page, IndexSearchState& state) const;
-    void RememberBounds(u32 page, const IndexSearchState& state);
-    // The bounds of the page the work page holds.
-    void RememberWorkPage();
-    bool get_BoundsUsable();
-
-    std::vector<PageBounds> mBounds;  // by physical page
-    i8 mBoundsUsable = -1;            // not yet known
+    bool get_PagesSortByFirstKeys() const override;
 };
 
 // Sorted (value, RecID) entries, one per value.
@@ -70,6 +44,9 @@ public:
     bool get_IsUnique() const override { return true; }
     smart_ptr<I_IndexIterator> CreateIterator() override;
     std::unique_ptr<Index_Page_imp> CreatePageObject() override;
+
+protected:
+    bool get_PagesSortByFirstKeys() const override;
 };
 
 // One-byte values: logical page 1 says where the RecIDs of each byte value begin, page 2 is

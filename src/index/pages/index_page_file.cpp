@@ -136,6 +136,7 @@ public:
                 else
                     mEntries.insert(mEntries.begin() + (i - 1), physical);
             }
+            mFences.OnPageAdded(i, get_DataPageCount());
         });
     }
 
@@ -148,6 +149,7 @@ public:
                     mEntries.erase(mEntries.begin() + (i - 1));
             }
             PageFile::RemoveInventoryItem(i, physical);
+            mFences.OnPageRemoved(i, get_DataPageCount());
         });
     }
 
@@ -171,6 +173,7 @@ public:
         NoteLayoutChange();
         mEntriesValid = false;
         mEntries.clear();
+        mFences.ForgetAll();
     }
 
     u32 AddPage() override {
@@ -206,6 +209,18 @@ public:
         mPageStamps.clear();
     }
 
+    // The bytes of physical page `physical`, seen by a view as logical page `logical`, are
+    // about to change. A view that holds a page under a number the page no longer has cannot
+    // say which fence goes stale, so all of them go.
+    void NoteWrite(u32 logical, u32 physical) {
+        NoteChange(physical);
+        if (physical != 0 && logical != 0 && logical <= get_DataPageCount() &&
+            (Entry(logical) & kPhysicalMask) == physical)
+            mFences.Forget(logical);
+        else
+            mFences.ForgetAll();
+    }
+
     void FreePage(u32 i) override {
         if (i == 0 || i > get_DataPageCount())
             throw xInternalError(err::kPageNotFound, get_File()->get_Name(), "A freed page is not in the inventory");
@@ -220,6 +235,7 @@ public:
     IndexFileHeader mFields;
     IndexPageListener* mListener = nullptr;
     u32 mFirstPagePlace = 0;
+    IndexPageFences mFences;
 
 private:
     // The inventory entries of the data pages, read in one go when first needed.
@@ -282,7 +298,7 @@ public:
     u32 get_PhysicalIndex() const override { return mPage->get_PageIndex(); }
     void MarkDirty() override {
         mPage->MarkDirty();
-        mFile.NoteChange(mPage->get_PageIndex());
+        mFile.NoteWrite(mPage->get_LogicalIndex(), mPage->get_PageIndex());
     }
 
 private:
@@ -350,8 +366,12 @@ u32 PageFileIndexStore::get_Marks(u32 logical) const {
 }
 
 void PageFileIndexStore::put_Marks(u32 logical, u32 marks) {
+    // A fence stands only for a page outside big chains.
+    mFile->mFences.Forget(logical);
     mFile->PutEntry(logical, (mFile->Entry(logical) & kPhysicalMask) | marks);
 }
+
+IndexPageFences* PageFileIndexStore::get_Fences() { return &mFile->mFences; }
 
 u64 PageFileIndexStore::get_PageStamp(u32 physical) const { return mFile->PageStamp(physical); }
 

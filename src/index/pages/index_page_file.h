@@ -51,6 +51,7 @@ public:
 
     std::unique_ptr<IndexPageView> CreateView() override;
     u64 get_PageStamp(u32 physical) const override;
+    IndexPageFences* get_Fences() override;
     bool DiagnoseInventory(I_OStream* stream, u32 verbosity) override;
     void* QueryFile(InterfaceID iid) noexcept override;
     void put_Listener(IndexPageListener* listener) override;

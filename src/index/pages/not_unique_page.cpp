@@ -28,6 +28,8 @@ u32 DescendingPlace(const u8* list, u32 n, u32 key) {
 
 // The bytes the processor fetches from memory at once.
 constexpr u32 kMemoryLine = 64;
+// The lines of a page's entries asked for before its header says how many there are.
+constexpr u32 kEarlyLines = 32;
 
 // The longest value text a dump shows.
 constexpr i32 kDumpTextRoom = 256;
@@ -58,11 +60,17 @@ void Index_NotUnique_Page::put_Data(u8* data) {
 }
 
 u32 Index_NotUnique_Page::BindEntries() {
-    const u32 n = std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
-    // The search over the entries would wait for each of their memory lines in turn; asked
-    // for at once, they arrive together.
+    // The search over the entries of a page just loaded would wait for each of their memory
+    // lines in turn; asked for at once, they arrive together. Outside big chains, whose pages
+    // hold one entry, the lines of the first entries are asked for before the header is read,
+    // so that they travel with it: such a page is seldom less than half full, and its entries
+    // take most of it. An image bound again in the middle of a change is in the cache already.
     const u8* entries = mData + mHeaderSize;
-    for (u32 at = 0; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
+    const u32 early = mFreshLoad && !get_IsBigPage() ? kEarlyLines * kMemoryLine : 0;
+    for (u32 at = 0; at < early; at += kMemoryLine) __builtin_prefetch(entries + at);
+    const u32 n = std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
+    if (mFreshLoad)
+        for (u32 at = early; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
     return n;
 }
 
@@ -426,7 +434,10 @@ bool Index_NotUnique_Page::get_IsUnderfull(IndexSearchState&) {
 
 void Index_NotUnique_Page::LocateKey(IndexSearchState& state) {
     mIndex.LocatePage(state);
-    if (get_IsBound()) Locate(state);
+    if (!get_IsBound() || !Locate(state)) return;
+    // Where each value holds one RecID, the found value's RecID lies at its own number from
+    // the page end; its line is asked for while the caller still counts or sizes its set.
+    if (get_RecIDsCount() == get_ValuesCount() && mCurrent < mEntryCount) __builtin_prefetch(get_RecIDPlace(mCurrent));
 }
 
 void Index_NotUnique_Page::CollectPlaces(u32 start, u32 end, Set& set, u32& remaining) const {

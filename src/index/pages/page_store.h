@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "index/pages/page_fences.h"
 #include "kshared/base/types.h"
 #include "kshared/base/unknown.h"
 #include "kshared/io/stream.h"
@@ -114,6 +115,9 @@ public:
     // A number that changes whenever the bytes of physical page `physical` may have changed,
     // also by a page moving into its place. 0 when the store keeps no such numbers.
     virtual u64 get_PageStamp(u32) const { return 0; }
+    // The first keys of the logical pages, kept in step with every page that comes, goes or
+    // is changed; null when the store keeps none.
+    virtual IndexPageFences* get_Fences() { return nullptr; }
 
     // Checks that the inventory names every data page once; reports to the stream.
     virtual bool DiagnoseInventory(I_OStream* stream, u32 verbosity) = 0;

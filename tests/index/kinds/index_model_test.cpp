@@ -102,6 +102,7 @@ TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
     Model model;
     std::map<RecID, i64> valueOf;  // each record holds one value
     std::set<i64> uniqueKeys;
+    std::map<i64, u32> countOf;
     for (u32 op = 0; op < c.operations; ++op) {
         const bool insert = valueOf.empty() || rng() % 100 < 62;
         if (insert) {
@@ -116,6 +117,7 @@ TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
             model.emplace(k, r);
             valueOf[r] = k;
             uniqueKeys.insert(k);
+            ++countOf[k];
         } else {
             auto victim = valueOf.begin();
             std::advance(victim, static_cast<long>(rng() % valueOf.size()));
@@ -127,8 +129,16 @@ TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
                     break;
                 }
             if (c.kind == EIndexKind::kUnique) uniqueKeys.erase(k);
+            if (--countOf[k] == 0) countOf.erase(k);
             valueOf.erase(victim);
         }
+        // A look-up between the changes finds what the pages hold now, however they were
+        // split, merged or renumbered since the last search.
+        const i64 probe = keyOf(rng);
+        const auto held = countOf.find(probe);
+        u32 count = 0;
+        ASSERT_EQ(ix.index->Contains(ix.Value(probe), &count), held != countOf.end()) << op << " " << probe;
+        ASSERT_EQ(count, held != countOf.end() ? held->second : 0u) << op << " " << probe;
         if (op % 4000 == 3999) {
             Check(ix, model, rng);
             if (HasFatalFailure()) return;

@@ -84,6 +84,79 @@ TEST(PageFileIndexStore, FindsEveryPageAfterPagesComeMoveAndGoAcrossInventoryPag
     }
 }
 
+// The fence of a page is a tag the test gives it; the model knows it until the page is
+// written or marked. Pages come and go at random places, across a second inventory page, and
+// the store's fences stay with their pages: each one it knows is the model's.
+TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
+    CachedFile file(false, 6);
+    PageFileIndexStore store(file.file.get(), 1);
+    store.Create();
+    IndexPageFences& fences = *store.get_Fences();
+    fences.put_KeySize(4);
+    std::unique_ptr<IndexPageView> view = store.CreateView();
+    std::vector<u32> model;  // the fence of each page, 0 when unknown
+    u32 nextTag = 1;
+    u32 known = 0;
+    std::mt19937 rng(3);
+    const auto expectModel = [&] {
+        ASSERT_EQ(store.get_DataPageCount(), model.size());
+        for (u32 i = 1; i <= model.size(); ++i) {
+            const u8* fence = fences.get_Fence(i);
+            ASSERT_EQ(fence != nullptr, model[i - 1] != 0) << "page " << i;
+            if (fence != nullptr) {
+                ASSERT_EQ(LoadU32(fence), model[i - 1]) << "page " << i;
+            }
+        }
+    };
+    ASSERT_TRUE(fences.Cover(0));
+    bool secondInventoryPage = false;
+    for (u32 k = 0; k < 4000; ++k) {
+        const u32 n = u32(model.size());
+        const bool grow = k < 2600;
+        const u32 what = rng() % 10;
+        if (n == 0 || what < (grow ? 6 : 1)) {
+            const u32 at = 1 + rng() % (n + 1);
+            store.AddLogicalPage(at);
+            model.insert(model.begin() + (at - 1), 0);
+        } else if (what < (grow ? 7 : 6)) {
+            const u32 at = 1 + rng() % n;
+            store.FreePage(at);
+            model.erase(model.begin() + (at - 1));
+        } else if (what == 7) {
+            const u32 at = 1 + rng() % n;
+            PutTag(*view, at, nextTag++);
+            model[at - 1] = 0;
+        } else if (what == 8) {
+            const u32 at = 1 + rng() % n;
+            store.put_Marks(at, rng() % 2 == 0 ? kMarkBig : kMarkNone);
+            model[at - 1] = 0;
+        } else {
+            const u32 at = 1 + rng() % n;
+            const u32 tag = nextTag++;
+            u8 key[4];
+            StoreU32(key, tag);
+            fences.put_Fence(at, key);
+            model[at - 1] = tag;
+        }
+        secondInventoryPage |= store.get_InventoryPageCount() > 1;
+        if (k % 100 == 99) {
+            expectModel();
+            if (HasFatalFailure()) return;
+            known += u32(std::count_if(model.begin(), model.end(), [](u32 tag) { return tag != 0; }));
+        }
+    }
+    expectModel();
+    EXPECT_TRUE(secondInventoryPage);
+    EXPECT_EQ(store.get_InventoryPageCount(), 1u);
+    EXPECT_GT(known, 1000u);
+    // A view still on a page whose number the page lost, when a page came before it, cannot
+    // say whose fence its change makes stale: every fence goes.
+    ASSERT_TRUE(view->Load(5));
+    store.AddLogicalPage(1);
+    view->MarkDirty();
+    for (u32 i = 1; i <= store.get_DataPageCount(); ++i) ASSERT_EQ(fences.get_Fence(i), nullptr) << "page " << i;
+}
+
 // Searches step past pages by the values they last saw there; those pages then change, split,
 // merge and move into the places of freed pages, and every search still agrees with a model.
 TEST(NotUniqueIndex, AnswersSearchesAfterThePagesItSteppedPastChangedOrMoved) {

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "kshared/base/types.h"
+
+namespace kor {
+
+// The first key of each logical page, as the index last read it from the page, kept in
+// memory in logical order so that the search over the leaf pages reads one dense array and
+// binds only the page it ends on. Nothing of it is stored.
+//
+//   logical page i: key image at (i - 1) × key size, known flag at i - 1
+//
+// A fence is known only while the page it was read from holds the same bytes: the page store
+// forgets the fence of every page it lets be changed or whose marks change, and moves the
+// fences with the logical numbers when a page comes or goes. Any change the store cannot
+// follow one page at a time forgets them all.
+class IndexPageFences {
+public:
+    // The most bytes of a key image kept.
+    static constexpr u32 kMaxKeySize = 8;
+
+    // Keys of `size` bytes from now on; every fence is forgotten.
+    void put_KeySize(u32 size) {
+        mKeySize = size <= kMaxKeySize ? size : 0;
+        ForgetAll();
+    }
+    u32 get_KeySize() const { return mKeySize; }
+
+    // Follows a store of `pages` data pages: when the fences do not cover exactly those pages,
+    // they are forgotten and cover them from now on. False when no keys are kept.
+    bool Cover(u32 pages) {
+        if (mKeySize == 0) return false;
+        if (!mCovering || mKnown.size() != pages) {
+            mKnown.assign(pages, 0);
+            mKeys.assign(size_t{pages} * mKeySize, 0);
+            mCovering = true;
+        }
+        return true;
+    }
+
+    // The key image of logical page `logical`'s first entry; null when it is not known.
+    const u8* get_Fence(u32 logical) const {
+        return Holds(logical) && mKnown[logical - 1] != 0 ? mKeys.data() + size_t{logical - 1} * mKeySize : nullptr;
+    }
+    void put_Fence(u32 logical, const u8* key) {
+        if (!Holds(logical)) return;
+        std::memcpy(mKeys.data() + size_t{logical - 1} * mKeySize, key, mKeySize);
+        mKnown[logical - 1] = 1;
+    }
+
+    void Forget(u32 logical) {
+        if (Holds(logical)) mKnown[logical - 1] = 0;
+    }
+    void ForgetAll() {
+        mKnown.clear();
+        mKeys.clear();
+        mCovering = false;
+    }
+
+    // A new page became logical page `logical` and the store now has `pages` data pages; the
+    // pages from `logical` on moved up one number.
+    void OnPageAdded(u32 logical, u32 pages) {
+        if (!mCovering) return;
+        if (logical == 0 || logical > mKnown.size() + 1 || pages != mKnown.size() + 1) {
+            ForgetAll();
+            return;
+        }
+        mKnown.insert(mKnown.begin() + (logical - 1), 0);
+        mKeys.insert(mKeys.begin() + ptrdiff_t{logical - 1} * mKeySize, mKeySize, 0);
+    }
+
+    // Logical page `logical` left and the store now has `pages` data pages; the pages after it
+    // moved down one number.
+    void OnPageRemoved(u32 logical, u32 pages) {
+        if (!mCovering) return;
+        if (logical == 0 || logical > mKnown.size() || pages + 1 != mKnown.size()) {
+            ForgetAll();
+            return;
+        }
+        mKnown.erase(mKnown.begin() + (logical - 1));
+        const auto at = mKeys.begin() + ptrdiff_t{logical - 1} * mKeySize;
+        mKeys.erase(at, at + mKeySize);
+    }
+
+private:
+    bool Holds(u32 logical) const { return logical != 0 && logical <= mKnown.size(); }
+
+    u32 mKeySize = 0;
+    bool mCovering = false;
+    std::vector<u8> mKnown;  // by logical page - 1
+    std::vector<u8> mKeys;
+};
+
+}  // namespace kor
