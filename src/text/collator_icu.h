@@ -23,9 +23,20 @@ public:
     bool IsEqual(const I_Collator* other) const override;
     void* get_Handle() const override { return mHandle; }
 
+    // The sort key of a text: bytes whose order (memcmp, the shorter first where one is a
+    // prefix of the other) is the order `Compare` gives, ending in a single zero byte, the only
+    // zero of the key. Answers the key's length with that byte; when it exceeds `capacity` the
+    // bytes written mean nothing and the text must be asked again with room for them. 0 on
+    // failure.
+    i32 SortKey(const UChar* text, i32 length, u8* out, i32 capacity) const;
+    // Changes with every attribute set, so that sort keys kept from an earlier state can be
+    // told apart from current ones.
+    u32 get_Generation() const noexcept { return mGeneration; }
+
 private:
     UCollator* mHandle;
     i32 mHiragana = UCOL_OFF;
+    u32 mGeneration = 0;
 };
 
 }  // namespace kor

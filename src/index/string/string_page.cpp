@@ -140,6 +140,7 @@ const I_Value& Index_String_Page::SearchKey(const I_Value& value, bool& cut) {
         mKeys = std::make_unique<StringKeyMaker>(mStringIndex.get_Prototype(), mStringIndex.get_StorageConverter());
     const I_Value& key = mKeys->KeyOf(value);
     cut = mKeys->get_WasCut();
+    mStringIndex.NoteSearchKey(key, mKeys->get_LastKey());
     return key;
 }
 
