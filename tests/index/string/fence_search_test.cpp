@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "index/string/string_fixture.h"
 #include "kshared/text/unicode_routines.h"
 
@@ -20,7 +22,20 @@ struct FenceCase {
     i32 strength;  // -1: the locale's own
     const char* encoding;
     bool swapped;
+    bool unique = false;
+    bool byWords = false;
 };
+
+void PrintTo(const FenceCase& c, std::ostream* os) { *os << c.name; }
+
+u32 ErrorOf(auto&& action) {
+    try {
+        action();
+    } catch (const xIndexError& e) {
+        return e.get_ErrorCode();
+    }
+    return 0;
+}
 
 std::u16string Number(u32 n) {
     const std::string digits = std::to_string(n);
@@ -104,13 +119,14 @@ class FenceSearch : public ::testing::TestWithParam<FenceCase> {};
 
 // Two indexes take the same random inserts and removes: one over a page file, whose page
 // stamps let its searches choose pages by their fences, and one over a store without stamps,
-// whose searches read page after page. They must leave the same bytes on every page, their
-// keys in the collator's order and every record under the key that its text collates equal to;
-// also after both are opened again and the fences start from nothing.
+// whose searches read page after page. They must leave the same bytes on every page, refuse the
+// same duplicates, hold their keys in the collator's order and every record under the key that
+// its text collates equal to; also after both are opened again and the fences start from nothing.
 TEST_P(FenceSearch, ChoosesThePagesThatThePageByPageSearchChooses) {
     const FenceCase& c = GetParam();
-    StringIndexPlace fenced(c.locale, c.swapped, false, {}, c.encoding);
-    StringIndexPlace plain(c.locale, c.swapped, false, {}, c.encoding, true);
+    const StyleOptions options{c.byWords, c.byWords ? 0 : -1, nullptr};
+    StringIndexPlace fenced(c.locale, c.swapped, c.unique, options, c.encoding);
+    StringIndexPlace plain(c.locale, c.swapped, c.unique, options, c.encoding, true);
     for (StringIndexPlace* place : {&fenced, &plain})
         if (c.strength >= 0) place->settings->put_CollationAttribute(UCOL_STRENGTH, c.strength);
     const I_Collator* collator = fenced.settings->get_Collator();
@@ -123,9 +139,13 @@ TEST_P(FenceSearch, ChoosesThePagesThatThePageByPageSearchChooses) {
                 const RecID r = 1 + rng() % kMaxRecID;
                 if (model.count(r) != 0) continue;
                 const std::u16string text = RandomText(rng);
-                fenced.Insert(text, r);
-                plain.Insert(text, r);
-                model[r] = text;
+                const u32 refusedFenced = ErrorOf([&] { fenced.Insert(text, r); });
+                const u32 refusedPlain = ErrorOf([&] { plain.Insert(text, r); });
+                ASSERT_EQ(refusedFenced, refusedPlain) << op;
+                if (refusedFenced == 0)
+                    model[r] = text;
+                else
+                    ASSERT_EQ(refusedFenced, err::kDuplicateKey);
             } else {
                 auto victim = model.begin();
                 std::advance(victim, static_cast<long>(rng() % model.size()));
@@ -137,16 +157,19 @@ TEST_P(FenceSearch, ChoosesThePagesThatThePageByPageSearchChooses) {
     };
     for (int round = 0; round < 3; ++round) {
         run(8000);
+        if (HasFatalFailure()) return;
         ExpectSamePages(fenced.Imp(), plain.Imp());
         if (HasFatalFailure()) return;
-        ExpectOrder(*fenced.index, GroupsOf(model, collator), collator);
-        if (HasFatalFailure()) return;
         ASSERT_TRUE(fenced.index->Diagnose(nullptr, 0));
+        // By words a record stands under each of its words: the pages alone are compared.
+        if (!c.byWords) ExpectOrder(*fenced.index, GroupsOf(model, collator), collator);
+        if (HasFatalFailure()) return;
         if (round == 1) {
             fenced.Reopen();
             plain.Reopen();
         }
     }
+    if (c.byWords) return;
     // Every key is found where the fences lead.
     for (const auto& group : GroupsOf(model, collator)) {
         u32 count = 0;
@@ -160,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(LocalesStrengthsAndEncodings, FenceSearch,
                          ::testing::Values(FenceCase{"Default", "en_US", -1, nullptr, false},
                                            FenceCase{"SwedishSecondarySwapped", "sv", UCOL_SECONDARY, nullptr, true},
                                            FenceCase{"GermanPrimaryLatin1", "de", UCOL_PRIMARY, "ISO-8859-1", false},
-                                           FenceCase{"IdenticalUtf8", "en_US", UCOL_IDENTICAL, "UTF-8", false}),
+                                           FenceCase{"IdenticalUtf8", "en_US", UCOL_IDENTICAL, "UTF-8", false},
+                                           FenceCase{"UniqueSwedish", "sv", -1, nullptr, false, true},
+                                           FenceCase{"ByWords", "en_US", -1, nullptr, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An index thrown out and made again under another locale orders its keys by the new one:
@@ -182,6 +207,25 @@ TEST(FenceSearch, ARefilledIndexFollowsTheNewLocale) {
     // In Swedish "ä" sorts after "z".
     EXPECT_EQ(KeysOf(*ix.index).front().first, u"z 0");
     EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
+// The collation of the field changes in place, the index kept: its searches judge by the new
+// strength, also where the fences taken before would have led elsewhere.
+TEST(FenceSearch, FollowsAChangeOfStrengthInPlace) {
+    StringIndexPlace ix("en_US", false);
+    for (u32 n = 0; n < 3000; ++n) ix.Insert(u"item " + Number(n), n + 1);
+    ASSERT_GT(ix.index->get_LeafPageCount(), 10u);
+    EXPECT_FALSE(ix.index->Contains(ix.Text(u"ITEM 1234")));
+    ix.settings->put_CollationAttribute(UCOL_STRENGTH, UCOL_PRIMARY);
+    // In no order, so that no search starts from the page next to the one it needs.
+    std::vector<u32> probes(3000);
+    for (u32 n = 0; n < probes.size(); ++n) probes[n] = n;
+    std::shuffle(probes.begin(), probes.end(), std::mt19937(5));
+    for (const u32 n : probes) {
+        u32 count = 0;
+        ASSERT_TRUE(ix.index->Contains(ix.Text(u"ITEM " + Number(n)), &count)) << n;
+        EXPECT_EQ(count, 1u);
+    }
 }
 
 }  // namespace
