@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frame/error_codes.h"
-#include "frame/exceptions.h"
 #include "index/string/string_fixture.h"
 #include "kshared/text/unicode_routines.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -27,15 +27,6 @@ struct FenceCase {
 };
 
 void PrintTo(const FenceCase& c, std::ostream* os) { *os << c.name; }
-
-u32 ErrorOf(auto&& action) {
-    try {
-        action();
-    } catch (const xIndexError& e) {
-        return e.get_ErrorCode();
-    }
-    return 0;
-}
 
 std::u16string Number(u32 n) {
     const std::string digits = std::to_string(n);
@@ -139,8 +130,8 @@ TEST_P(FenceSearch, ChoosesThePagesThatThePageByPageSearchChooses) {
                 const RecID r = 1 + rng() % kMaxRecID;
                 if (model.count(r) != 0) continue;
                 const std::u16string text = RandomText(rng);
-                const u32 refusedFenced = ErrorOf([&] { fenced.Insert(text, r); });
-                const u32 refusedPlain = ErrorOf([&] { plain.Insert(text, r); });
+                const u32 refusedFenced = CodeOf([&] { fenced.Insert(text, r); });
+                const u32 refusedPlain = CodeOf([&] { plain.Insert(text, r); });
                 ASSERT_EQ(refusedFenced, refusedPlain) << op;
                 if (refusedFenced == 0)
                     model[r] = text;
