@@ -3,9 +3,16 @@
 #include <unicode/coll.h>
 #include <unicode/usearch.h>
 
+#include <atomic>
+
 namespace kor {
 
 Collator_ICU::~Collator_ICU() { ucol_close(mHandle); }
+
+u64 Collator_ICU::NextGeneration() noexcept {
+    static std::atomic<u64> generations{0};
+    return ++generations;
+}
 
 i32 Collator_ICU::GetAttribute(i32 attribute, TextStatus& status) const {
     if (attribute == UCOL_HIRAGANA_QUATERNARY_MODE) return mHiragana;
@@ -16,7 +23,7 @@ i32 Collator_ICU::GetAttribute(i32 attribute, TextStatus& status) const {
 }
 
 void Collator_ICU::SetAttribute(i32 attribute, i32 value, TextStatus& status) {
-    ++mGeneration;
+    mGeneration = NextGeneration();
     if (attribute == UCOL_HIRAGANA_QUATERNARY_MODE) {
         mHiragana = value;
         return;

@@ -620,7 +620,7 @@ bool Index_String::PrepareSearch(IndexSearchState& state) {
 }
 
 void Index_String::KeepWorkPageFence() {
-    if (mFenceCollator == nullptr || !mWorkPage->get_IsBound()) return;
+    if (mFenceCollator == nullptr || !mWorkPage->get_IsBound() || FenceCollator() == nullptr) return;
     const u32 logical = mWorkPage->get_LogicalIndex();
     if (!IsLeafPage(logical)) return;
     const u32 physical = mWorkPage->get_PhysicalIndex();
@@ -640,7 +640,7 @@ void Index_String::KeepWorkPageFence() {
         }
     }
     mChosen.logical = 0;
-    if (FenceCollator() != nullptr) TakeFence(fence, stamp);
+    TakeFence(fence, stamp);
 }
 
 const Index_String::PageShape* Index_String::FindPageShape(u32 physical, u64 stamp) const {

@@ -175,7 +175,7 @@ private:
     FencedPageStore* mFenced;  // the store of the base, which keeps the fences
     const I_Collator* mFenceCollatorSeen = nullptr;
     const Collator_ICU* mFenceCollator = nullptr;
-    u32 mFenceGeneration = 0;
+    u64 mFenceGeneration = 0;
     struct SearchKey {
         const I_Value* key = nullptr;
         const Value_string* text = nullptr;
