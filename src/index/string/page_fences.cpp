@@ -2,21 +2,38 @@
 
 namespace kor {
 
+void PageFences::Reset(u32 pageCount) {
+    mOrder.resize(pageCount);
+    for (u32 i = 0; i < pageCount; ++i) mOrder[i] = i;
+    mSlots.assign(pageCount, PageFence{});
+    mFree.clear();
+}
+
 void PageFences::OnPageAdded(u32 logical) {
     // Out of step already: the next use starts again from the page count.
-    if (logical == 0 || logical > mFences.size() + 1) {
-        mFences.clear();
+    if (logical == 0 || logical > mOrder.size() + 1) {
+        Reset(0);
         return;
     }
-    mFences.insert(mFences.begin() + (logical - 1), PageFence{});
+    u32 slot;
+    if (mFree.empty()) {
+        slot = static_cast<u32>(mSlots.size());
+        mSlots.emplace_back();
+    } else {
+        slot = mFree.back();
+        mFree.pop_back();
+        mSlots[slot] = PageFence{};
+    }
+    mOrder.insert(mOrder.begin() + (logical - 1), slot);
 }
 
 void PageFences::OnPageFreed(u32 logical) {
-    if (logical == 0 || logical > mFences.size()) {
-        mFences.clear();
+    if (logical == 0 || logical > mOrder.size()) {
+        Reset(0);
         return;
     }
-    mFences.erase(mFences.begin() + (logical - 1));
+    mFree.push_back(mOrder[logical - 1]);
+    mOrder.erase(mOrder.begin() + (logical - 1));
 }
 
 void FencedPageStore::Create() {

@@ -23,24 +23,28 @@ struct PageFence {
 };
 static_assert(sizeof(PageFence) == 40, "a fence is 40 bytes a page");
 
-// One fence for each logical page of an index, in logical order: a search over the pages reads
-// one dense array. The store below keeps the positions in step with the pages that come and
+// One fence for each logical page of an index. A search over the pages reads them through a
+// dense array of slot numbers in logical order, so that a page that comes or goes moves four
+// bytes for each page behind it, as the inventory does, and the fences stay where they are: 44
+// bytes a page in all. The store below keeps the order in step with the pages that come and
 // go; whether a fence still holds is told by its stamp, so that a page changed in any other way
 // is only read again, never misjudged.
 class PageFences {
 public:
-    // The fence of logical page `logical`; the array follows the page count first when it fell
-    // out of step (after the store was opened, say), all fences then unknown.
+    // The fence of logical page `logical`; the fences follow the page count first when they
+    // fell out of step (after the store was opened, say), all of them then unknown.
     PageFence& At(u32 logical, u32 pageCount) {
-        if (mFences.size() != pageCount) Reset(pageCount);
-        return mFences[logical - 1];
+        if (mOrder.size() != pageCount) Reset(pageCount);
+        return mSlots[mOrder[logical - 1]];
     }
-    void Reset(u32 pageCount) { mFences.assign(pageCount, PageFence{}); }
+    void Reset(u32 pageCount);
     void OnPageAdded(u32 logical);
     void OnPageFreed(u32 logical);
 
 private:
-    std::vector<PageFence> mFences;  // by logical page, from 1
+    std::vector<u32> mOrder;        // by logical page, from 1: the page's slot
+    std::vector<PageFence> mSlots;  // the fences
+    std::vector<u32> mFree;         // slots of pages that went
 };
 
 // A page store that hands every call to the store it owns and keeps the fences of the pages in

@@ -26,7 +26,7 @@ class Index_String_Page;
 //
 // The pages are those of the not-unique index, with keys of many lengths. An insert, a remove
 // or a value search chooses its page by the fences of the pages (a prefix of the collation sort
-// key of each page's first key, 40 bytes a page beside the cache): the key's sort key is made
+// key of each page's first key, 44 bytes a page beside the cache): the key's sort key is made
 // once and compared with them byte by byte, so that only ties and the search within the chosen
 // page call the collator. Each fence is trusted only while its page keeps the change stamp it
 // was taken at; a search that finds its answer contradicted by a stale fence checks every fence

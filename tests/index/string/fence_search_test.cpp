@@ -200,6 +200,24 @@ TEST(FenceSearch, ARefilledIndexFollowsTheNewLocale) {
     EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
 }
 
+// A fence stays with its page while pages come and go before it; a page that comes takes a
+// fence that knows nothing, also where it reuses the place of one that went.
+TEST(PageFences, KeepEachFenceWithItsPage) {
+    PageFences fences;
+    fences.Reset(3);
+    for (u32 p = 1; p <= 3; ++p) fences.At(p, 3).physical = 10 * p;
+    fences.OnPageAdded(2);  // 10, new, 20, 30
+    fences.OnPageFreed(4);  // 10, new, 20
+    fences.At(2, 3).physical = 40;
+    fences.OnPageFreed(1);  // 40, 20
+    fences.OnPageAdded(3);  // 40, 20, new in the place of 10
+    std::vector<u32> physicals;
+    for (u32 p = 1; p <= 3; ++p) physicals.push_back(fences.At(p, 3).physical);
+    EXPECT_EQ(physicals, (std::vector<u32>{40, 20, 0}));
+    // Out of step with the page count: nothing is known.
+    EXPECT_EQ(fences.At(1, 4).physical, 0u);
+}
+
 // The collation of the field changes in place, the index kept: its searches judge by the new
 // strength, also where the fences taken before would have led elsewhere.
 TEST(FenceSearch, FollowsAChangeOfStrengthInPlace) {
