@@ -31,12 +31,13 @@ static_assert(sizeof(PageFence) == 40, "a fence is 40 bytes a page");
 // is only read again, never misjudged.
 class PageFences {
 public:
-    // The fence of logical page `logical`; the fences follow the page count first when they
-    // fell out of step (after the store was opened, say), all of them then unknown.
-    PageFence& At(u32 logical, u32 pageCount) {
+    // Makes the fences stand for `pageCount` pages when they fell out of step with them (after
+    // the store was opened, say), all of them then unknown.
+    void Follow(u32 pageCount) {
         if (mOrder.size() != pageCount) Reset(pageCount);
-        return mSlots[mOrder[logical - 1]];
     }
+    // The fence of logical page `logical`, once the fences follow the pages.
+    PageFence& operator[](u32 logical) { return mSlots[mOrder[logical - 1]]; }
     void Reset(u32 pageCount);
     void OnPageAdded(u32 logical);
     void OnPageFreed(u32 logical);

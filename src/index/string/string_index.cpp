@@ -497,7 +497,7 @@ void Index_String::TakeFence(PageFence& fence, u64 stamp) {
 }
 
 Index_String::EFence Index_String::FencePosition(u32 page, bool checked) {
-    PageFence& fence = mFenced->get_Fences().At(page, get_DataPageCount());
+    PageFence& fence = mFenced->get_Fences()[page];
     if (fence.stamp == 0 || (checked && !IsCurrent(fence, page))) {
         if (!mWorkPage->LoadByLogicalIndex(page)) return kFenceUnknown;
         const u64 stamp = mStore->get_PageStamp(mWorkPage->get_PhysicalIndex());
@@ -507,7 +507,17 @@ Index_String::EFence Index_String::FencePosition(u32 page, bool checked) {
     }
     if (fence.empty) return kFenceUnknown;
     const u32 common = std::min<u32>(mSortKeySize, fence.size);
-    const int c = std::memcmp(mSortKey.data(), fence.key, common);
+    const u8* key = mSortKey.data();
+    u32 from = 0;
+    // Most keys differ within their first eight bytes: compared as one number, in byte order.
+    if (common >= 8) {
+        u64 mine, theirs;
+        std::memcpy(&mine, key, 8);
+        std::memcpy(&theirs, fence.key, 8);
+        if (mine != theirs) return __builtin_bswap64(mine) < __builtin_bswap64(theirs) ? kFenceBelow : kFenceAbove;
+        from = 8;
+    }
+    const int c = std::memcmp(key + from, fence.key + from, common - from);
     if (c != 0) return c < 0 ? kFenceBelow : kFenceAbove;
     // Every sort key ends in its only zero byte, so a whole fence that agrees this far is the
     // same key.
@@ -541,6 +551,8 @@ u32 Index_String::FindFencedPage(u32 low, u32 high, bool checked) {
 
 bool Index_String::ChoosePageByFences(IndexSearchState& state, u32 current) {
     const u32 low = state.lowPage, high = state.highPage;
+    PageFences& fences = mFenced->get_Fences();
+    fences.Follow(get_DataPageCount());
     u32 page = 0;
     EFence here = kFenceUnknown;
     // The fences on the way are trusted first; the answer is then proven by the current fences
@@ -574,7 +586,7 @@ bool Index_String::ChoosePageByFences(IndexSearchState& state, u32 current) {
     }
     // A key on a big chain is placed by its RecID: the not-unique search knows how.
     if (IsBig(page)) return false;
-    const PageFence& fence = mFenced->get_Fences().At(page, get_DataPageCount());
+    const PageFence& fence = fences[page];
     const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
     mChosen.logical = page;
     mChosen.physical = fence.physical;
@@ -626,7 +638,9 @@ void Index_String::KeepWorkPageFence() {
     const u32 physical = mWorkPage->get_PhysicalIndex();
     const u64 stamp = mStore->get_PageStamp(physical);
     if (stamp == 0) return;
-    PageFence& fence = mFenced->get_Fences().At(logical, get_DataPageCount());
+    PageFences& fences = mFenced->get_Fences();
+    fences.Follow(get_DataPageCount());
+    PageFence& fence = fences[logical];
     const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
     // The chosen page, still in its place with its first key as it was: only the stamp moves.
     if (mChosen.logical == logical && mChosen.physical == physical && fence.physical == physical &&

@@ -18,15 +18,22 @@ bool WalkEntries(const u8* image, u32 values, u32 recIDs, std::vector<u32>* offs
     if (offsets != nullptr) offsets->clear();
     if (recIDs > Index_String_Page::kMaxRecIDs) return false;
     const u32 limit = kPage - Index_String_Page::kHeaderSize - 4 * recIDs;
+    // Every entry takes at least 5 bytes, so more values than that leave the page.
+    if (values > limit / 5) return false;
+    const u8* entries = image + Index_String_Page::kHeaderSize;
+    if (offsets != nullptr) offsets->resize(values);
+    u32* out = offsets != nullptr ? offsets->data() : nullptr;
     u32 at = 0;
-    for (u32 i = 0; i < values; ++i) {
-        if (at >= limit) return false;
-        const u32 size = image[Index_String_Page::kHeaderSize + at] + 5u;
-        if (at + size > limit) return false;
-        if (offsets != nullptr) offsets->push_back(at);
-        at += size;
+    u32 i = 0;
+    for (; i < values && at < limit; ++i) {
+        // `at` lies below the limit, so the length byte read lies inside the page.
+        if (out != nullptr) out[i] = at;
+        at += entries[at] + 5u;
     }
-    return true;
+    // Every entry starts below the limit and ends at it at the latest.
+    const bool fits = i == values && at <= limit;
+    if (!fits && offsets != nullptr) offsets->clear();
+    return fits;
 }
 
 }  // namespace

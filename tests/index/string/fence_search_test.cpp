@@ -205,17 +205,18 @@ TEST(FenceSearch, ARefilledIndexFollowsTheNewLocale) {
 TEST(PageFences, KeepEachFenceWithItsPage) {
     PageFences fences;
     fences.Reset(3);
-    for (u32 p = 1; p <= 3; ++p) fences.At(p, 3).physical = 10 * p;
+    for (u32 p = 1; p <= 3; ++p) fences[p].physical = 10 * p;
     fences.OnPageAdded(2);  // 10, new, 20, 30
     fences.OnPageFreed(4);  // 10, new, 20
-    fences.At(2, 3).physical = 40;
+    fences[2].physical = 40;
     fences.OnPageFreed(1);  // 40, 20
     fences.OnPageAdded(3);  // 40, 20, new in the place of 10
     std::vector<u32> physicals;
-    for (u32 p = 1; p <= 3; ++p) physicals.push_back(fences.At(p, 3).physical);
+    for (u32 p = 1; p <= 3; ++p) physicals.push_back(fences[p].physical);
     EXPECT_EQ(physicals, (std::vector<u32>{40, 20, 0}));
     // Out of step with the page count: nothing is known.
-    EXPECT_EQ(fences.At(1, 4).physical, 0u);
+    fences.Follow(4);
+    EXPECT_EQ(fences[1].physical, 0u);
 }
 
 // The collation of the field changes in place, the index kept: its searches judge by the new
