@@ -4,7 +4,7 @@ namespace kor {
 
 void PageFences::Reset(u32 pageCount) {
     mOrder.resize(pageCount);
-    for (u32 i = 0; i < pageCount; ++i) mOrder[i] = i;
+    for (u32 i = 0; i < pageCount; ++i) mOrder[i] = Place{0, i, false};
     mSlots.assign(pageCount, PageFence{});
     mFree.clear();
 }
@@ -24,7 +24,7 @@ void PageFences::OnPageAdded(u32 logical) {
         mFree.pop_back();
         mSlots[slot] = PageFence{};
     }
-    mOrder.insert(mOrder.begin() + (logical - 1), slot);
+    mOrder.insert(mOrder.begin() + (logical - 1), Place{0, slot, false});
 }
 
 void PageFences::OnPageFreed(u32 logical) {
@@ -32,7 +32,7 @@ void PageFences::OnPageFreed(u32 logical) {
         Reset(0);
         return;
     }
-    mFree.push_back(mOrder[logical - 1]);
+    mFree.push_back(mOrder[logical - 1].slot);
     mOrder.erase(mOrder.begin() + (logical - 1));
 }
 

@@ -24,26 +24,44 @@ struct PageFence {
 static_assert(sizeof(PageFence) == 40, "a fence is 40 bytes a page");
 
 // One fence for each logical page of an index. A search over the pages reads them through a
-// dense array of slot numbers in logical order, so that a page that comes or goes moves four
-// bytes for each page behind it, as the inventory does, and the fences stay where they are: 44
-// bytes a page in all. The store below keeps the order in step with the pages that come and
-// go; whether a fence still holds is told by its stamp, so that a page changed in any other way
-// is only read again, never misjudged.
+// dense array in logical order of places: the fence's slot and the first eight bytes of its
+// key, which decide most comparisons without a look at the fence itself. A page that comes or
+// goes moves the places behind it, 16 bytes each, and the fences stay where they are: 56 bytes
+// a page in all. The store below keeps the order in step with the pages that come and go;
+// whether a fence still holds is told by its stamp, so that a page changed in any other way is
+// only read again, never misjudged.
 class PageFences {
 public:
+    struct Place {
+        // The first eight bytes of the fence's key as a number in their order, zeros behind a
+        // shorter key: no sort key holds a zero before its end, so two such numbers that differ
+        // order their keys.
+        u64 head = 0;
+        u32 slot = 0;
+        bool known = false;  // the fence holds a key
+    };
+
+    static u64 HeadOf(const u8* key, u32 size) {
+        u64 bytes = 0;
+        __builtin_memcpy(&bytes, key, size < 8 ? size : 8);
+        return __builtin_bswap64(bytes);
+    }
+
     // Makes the fences stand for `pageCount` pages when they fell out of step with them (after
     // the store was opened, say), all of them then unknown.
     void Follow(u32 pageCount) {
         if (mOrder.size() != pageCount) Reset(pageCount);
     }
-    // The fence of logical page `logical`, once the fences follow the pages.
-    PageFence& operator[](u32 logical) { return mSlots[mOrder[logical - 1]]; }
+    // The place and the fence of logical page `logical`, once the fences follow the pages.
+    Place& PlaceOf(u32 logical) { return mOrder[logical - 1]; }
+    PageFence& FenceOf(const Place& place) { return mSlots[place.slot]; }
+    PageFence& operator[](u32 logical) { return FenceOf(PlaceOf(logical)); }
     void Reset(u32 pageCount);
     void OnPageAdded(u32 logical);
     void OnPageFreed(u32 logical);
 
 private:
-    std::vector<u32> mOrder;        // by logical page, from 1: the page's slot
+    std::vector<Place> mOrder;      // by logical page, from 1
     std::vector<PageFence> mSlots;  // the fences
     std::vector<u32> mFree;         // slots of pages that went
 };

@@ -460,6 +460,7 @@ bool Index_String::MakeSearchSortKey(const Value_string& key) {
     UChar units[kKeyUnitsRoom];
     const u32 n = KeyUnits(key, units, kKeyUnitsRoom);
     mSortKeySize = SortKeyOf(units, n);
+    mSortKeyHead = PageFences::HeadOf(mSortKey.data(), mSortKeySize);
     return mSortKeySize != 0;
 }
 
@@ -468,8 +469,10 @@ bool Index_String::IsCurrent(const PageFence& fence, u32 page) const {
            fence.stamp == mStore->get_PageStamp(fence.physical);
 }
 
-void Index_String::TakeFence(PageFence& fence, u64 stamp) {
+void Index_String::TakeFence(PageFences::Place& place, u64 stamp) {
     const Index_String_Page& page = static_cast<const Index_String_Page&>(*mWorkPage);
+    PageFence& fence = mFenced->get_Fences().FenceOf(place);
+    place.known = false;
     fence = PageFence{};
     fence.physical = page.get_PhysicalIndex();
     if (page.get_EntryCount() == 0) {
@@ -494,15 +497,22 @@ void Index_String::TakeFence(PageFence& fence, u64 stamp) {
         std::memcpy(fence.key, whole.data(), fence.size);
     }
     fence.stamp = stamp;
+    place.head = PageFences::HeadOf(fence.key, fence.size);
+    place.known = true;
 }
 
 Index_String::EFence Index_String::FencePosition(u32 page, bool checked) {
-    PageFence& fence = mFenced->get_Fences()[page];
+    PageFences& fences = mFenced->get_Fences();
+    PageFences::Place& place = fences.PlaceOf(page);
+    // Most pages on the way are told apart by the heads of their keys alone.
+    if (!checked && place.known && place.head != mSortKeyHead)
+        return mSortKeyHead < place.head ? kFenceBelow : kFenceAbove;
+    PageFence& fence = fences.FenceOf(place);
     if (fence.stamp == 0 || (checked && !IsCurrent(fence, page))) {
         if (!mWorkPage->LoadByLogicalIndex(page)) return kFenceUnknown;
         const u64 stamp = mStore->get_PageStamp(mWorkPage->get_PhysicalIndex());
         if (stamp == 0) return kFenceUnknown;
-        TakeFence(fence, stamp);
+        TakeFence(place, stamp);
         if (fence.stamp == 0) return kFenceUnknown;
     }
     if (fence.empty) return kFenceUnknown;
@@ -640,7 +650,8 @@ void Index_String::KeepWorkPageFence() {
     if (stamp == 0) return;
     PageFences& fences = mFenced->get_Fences();
     fences.Follow(get_DataPageCount());
-    PageFence& fence = fences[logical];
+    PageFences::Place& place = fences.PlaceOf(logical);
+    PageFence& fence = fences.FenceOf(place);
     const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
     // The chosen page, still in its place with its first key as it was: only the stamp moves.
     if (mChosen.logical == logical && mChosen.physical == physical && fence.physical == physical &&
@@ -654,7 +665,7 @@ void Index_String::KeepWorkPageFence() {
         }
     }
     mChosen.logical = 0;
-    TakeFence(fence, stamp);
+    TakeFence(place, stamp);
 }
 
 const Index_String::PageShape* Index_String::FindPageShape(u32 physical, u64 stamp) const {

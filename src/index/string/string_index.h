@@ -26,7 +26,7 @@ class Index_String_Page;
 //
 // The pages are those of the not-unique index, with keys of many lengths. An insert, a remove
 // or a value search chooses its page by the fences of the pages (a prefix of the collation sort
-// key of each page's first key, 44 bytes a page beside the cache): the key's sort key is made
+// key of each page's first key, 56 bytes a page beside the cache): the key's sort key is made
 // once and compared with them byte by byte, so that only ties and the search within the chosen
 // page call the collator. Each fence is trusted only while its page keeps the change stamp it
 // was taken at; a search that finds its answer contradicted by a stale fence checks every fence
@@ -131,7 +131,7 @@ private:
     // first taken again if its page changed since.
     EFence FencePosition(u32 page, bool checked);
     // Takes the fence of the page the work page holds from its first key.
-    void TakeFence(PageFence& fence, u64 stamp);
+    void TakeFence(PageFences::Place& place, u64 stamp);
     bool IsCurrent(const PageFence& fence, u32 page) const;
     // After a change of the pages: the fence of the page the work page holds follows it.
     void KeepWorkPageFence();
@@ -182,6 +182,7 @@ private:
     } mSearch;
     std::vector<u8> mSortKey;  // of the search key
     u32 mSortKeySize = 0;
+    u64 mSortKeyHead = 0;  // its first eight bytes, as the fences' heads hold them
     // The page the fences chose for the change under way, as it was then: when the change
     // leaves its first key alone, its fence only takes the new stamp.
     struct ChosenPage {
