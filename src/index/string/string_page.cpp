@@ -12,6 +12,9 @@ namespace kor {
 
 namespace {
 
+// The bytes the processor fetches from memory at once.
+constexpr u32 kMemoryLine = 64;
+
 // Walks the entries of an image; false when they run past the page or into its lists.
 bool WalkEntries(const u8* image, u32 values, u32 recIDs, std::vector<u32>* offsets) {
     constexpr u32 kPage = IndexPageStore::kPageSize;
@@ -53,6 +56,10 @@ u32 Index_String_Page::BindEntries() {
         mWalked = false;
         mLastOffset = shape->lastOffset;
         mEnd = shape->end;
+        // A search over the entries walks them next, one length byte after the other: their
+        // memory lines, asked for at once, arrive together.
+        const u8* entries = mData + kHeaderSize;
+        for (u32 at = 0; at < mEnd; at += kMemoryLine) __builtin_prefetch(entries + at);
         return get_ValuesCount();
     }
     mWalked = true;
