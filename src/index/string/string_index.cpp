@@ -616,8 +616,17 @@ bool Index_String::ChoosePageByFences(IndexSearchState& state, u32 current) {
     return true;
 }
 
+void Index_String::SearchPages(IndexSearchState& state) {
+    if (mPageChosen) {
+        mPageChosen = false;
+        return;
+    }
+    Index_NotUnique::SearchPages(state);
+}
+
 bool Index_String::PrepareSearch(IndexSearchState& state) {
     mChosen.logical = 0;
+    mPageChosen = false;
     const SearchKey noted = mSearch;
     mSearch = SearchKey{};
     if (state.compareParam == 0 && state.key != nullptr && state.key == noted.key && noted.text != nullptr &&
@@ -631,7 +640,9 @@ bool Index_String::PrepareSearch(IndexSearchState& state) {
             mSearch = noted;
             const bool chosen = MakeSearchSortKey(*noted.text) && ChoosePageByFences(state, current);
             mSearch = SearchKey{};
-            if (chosen) return true;
+            // The chosen page is loaded: the page search that follows has nothing left to do.
+            mPageChosen = chosen;
+            if (chosen) return false;
             if (current == 0)
                 mWorkPage->Unload();
             else if (!mWorkPage->get_IsBound() || mWorkPage->get_LogicalIndex() != current)

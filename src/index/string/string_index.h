@@ -87,7 +87,10 @@ public:
         mSearch.key = &key;
         mSearch.text = text;
     }
+    // Chooses the page by the fences where they can tell, and leaves it loaded for the page
+    // search, which then has nothing to do; else the not-unique index searches.
     bool PrepareSearch(IndexSearchState& state) override;
+    void SearchPages(IndexSearchState& state) override;
 
     // What the pages and iterators use.
     const Value_string& get_Prototype() const { return *mPrototype; }
@@ -180,6 +183,7 @@ private:
         const I_Value* key = nullptr;
         const Value_string* text = nullptr;
     } mSearch;
+    bool mPageChosen = false;  // by the fences, for the page search under way
     std::vector<u8> mSortKey;  // of the search key
     u32 mSortKeySize = 0;
     u64 mSortKeyHead = 0;  // its first eight bytes, as the fences' heads hold them
