@@ -3,9 +3,16 @@
 #include <unicode/coll.h>
 #include <unicode/usearch.h>
 
+#include <atomic>
+
 namespace kor {
 
 Collator_ICU::~Collator_ICU() { ucol_close(mHandle); }
+
+u64 Collator_ICU::NextGeneration() noexcept {
+    static std::atomic<u64> generations{0};
+    return ++generations;
+}
 
 i32 Collator_ICU::GetAttribute(i32 attribute, TextStatus& status) const {
     if (attribute == UCOL_HIRAGANA_QUATERNARY_MODE) return mHiragana;
@@ -16,6 +23,7 @@ i32 Collator_ICU::GetAttribute(i32 attribute, TextStatus& status) const {
 }
 
 void Collator_ICU::SetAttribute(i32 attribute, i32 value, TextStatus& status) {
+    mGeneration = NextGeneration();
     if (attribute == UCOL_HIRAGANA_QUATERNARY_MODE) {
         mHiragana = value;
         return;
@@ -28,6 +36,10 @@ void Collator_ICU::SetAttribute(i32 attribute, i32 value, TextStatus& status) {
 i32 Collator_ICU::Compare(const UChar* text1, i32 length1, const UChar* text2, i32 length2, TextStatus& status) const {
     status = kTextOK;
     return ucol_strcoll(mHandle, text1, length1, text2, length2);
+}
+
+i32 Collator_ICU::SortKey(const UChar* text, i32 length, u8* out, i32 capacity) const {
+    return ucol_getSortKey(mHandle, text, length, out, capacity);
 }
 
 const UChar* Collator_ICU::Find(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLength,

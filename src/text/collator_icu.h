@@ -9,7 +9,7 @@ namespace kor {
 // One ICU collator, owned and closed with the wrapper.
 class Collator_ICU final : public I_Collator {
 public:
-    explicit Collator_ICU(UCollator* handle) noexcept : mHandle(handle) {}
+    explicit Collator_ICU(UCollator* handle) noexcept : mHandle(handle), mGeneration(NextGeneration()) {}
     ~Collator_ICU() override;
     Collator_ICU(const Collator_ICU&) = delete;
     Collator_ICU& operator=(const Collator_ICU&) = delete;
@@ -23,9 +23,23 @@ public:
     bool IsEqual(const I_Collator* other) const override;
     void* get_Handle() const override { return mHandle; }
 
+    // The sort key of a text: bytes whose order (memcmp, the shorter first where one is a
+    // prefix of the other) is the order `Compare` gives, ending in a single zero byte, the only
+    // zero of the key. Answers the key's length with that byte; when it exceeds `capacity` the
+    // bytes written mean nothing and the text must be asked again with room for them. 0 on
+    // failure.
+    i32 SortKey(const UChar* text, i32 length, u8* out, i32 capacity) const;
+    // A number of the collator's state that no other collator of the process shares and that
+    // changes with every attribute set, so that sort keys kept from an earlier state, or from a
+    // collator made since at the same address, can be told apart from current ones.
+    u64 get_Generation() const noexcept { return mGeneration; }
+
 private:
+    static u64 NextGeneration() noexcept;
+
     UCollator* mHandle;
     i32 mHiragana = UCOL_OFF;
+    u64 mGeneration;
 };
 
 }  // namespace kor

@@ -1,6 +1,7 @@
 #include "index/string/string_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -9,8 +10,10 @@
 #include "index/string/string_page.h"
 #include "index/styles/index_style.h"
 #include "kor/text.h"
+#include "kshared/base/utf8.h"
 #include "kshared/text/unicode_routines.h"
 #include "text/break_iterator_icu.h"
+#include "text/collator_icu.h"
 
 namespace kor {
 
@@ -18,15 +21,30 @@ namespace {
 
 // A Text field's value takes at most this many characters into an index search.
 constexpr u32 kTextKeyChars = IndexPageStore::kPageSize / 2;
+// Room for the UTF-16 text of any key: an image holds at most 255 bytes, and no storage
+// encoding gives more units than it has bytes.
+constexpr u32 kKeyUnitsRoom = 256;
+// Room of the search key's sort key before it must grow.
+constexpr u32 kSortKeyRoom = 1024;
+
+// Clears a noted value when the change or search that needed it ends.
+template <class T>
+struct ClearOnExit {
+    T& noted;
+    ~ClearOnExit() { noted = T{}; }
+};
 
 }  // namespace
 
 Index_String::Index_String(const I_Value& keyValue, std::unique_ptr<IndexPageStore> store, const String& name,
                            I_IndexStyle* style, bool unique, I_Converter* converter)
-    : Index_NotUnique(keyValue, std::move(store), name, converter),
+    : Index_NotUnique(keyValue, std::make_unique<FencedPageStore>(std::move(store)), name, converter),
       mPrototype(dynamic_cast<const Value_string*>(&get_Key())),
       mConverter(converter),
-      mUnique(unique) {
+      mUnique(unique),
+      mFenced(static_cast<FencedPageStore*>(&get_Store())),
+      mSortKey(kSortKeyRoom) {
+    mChosen.firstImage.reserve(kMaxKeyImageBytes + 1);
     if (mPrototype == nullptr) throw xIndexError(err::kIndexCorrupted, name);
     if (auto* text = dynamic_cast<Value_text_null*>(get_KeyValue().get())) text->ResizeChars(kTextKeyChars);
     // With a converter the keys are the texts' bytes in the storage encoding, and the key value
@@ -111,12 +129,12 @@ void Index_String::ForEachKey(const I_Value& value, Step step) {
 
 bool Index_String::InsertIntoPages(const I_Value* value, RecID recID) {
     if (value == nullptr || value->get_IsNull()) return true;
-    struct Clear {
-        const I_Value*& whole;
-        ~Clear() { whole = nullptr; }
-    } clear{mWhole};
+    ClearOnExit<const I_Value*> clear{mWhole};
+    ClearOnExit<SearchKey> forget{mSearch};
     ForEachKey(*value, [&](const I_Value& key) {
+        NoteSearchKey(key, mKeys->get_LastKey());
         Index_Imp::InsertIntoPages(&key, recID);
+        KeepWorkPageFence();
         static_cast<const Index_String_Page&>(get_WorkPage()).RememberShape();
     });
     return true;
@@ -124,12 +142,12 @@ bool Index_String::InsertIntoPages(const I_Value* value, RecID recID) {
 
 bool Index_String::RemoveFromPages(const I_Value* value, RecID recID) {
     if (value == nullptr || value->get_IsNull()) return true;
-    struct Clear {
-        const I_Value*& whole;
-        ~Clear() { whole = nullptr; }
-    } clear{mWhole};
+    ClearOnExit<const I_Value*> clear{mWhole};
+    ClearOnExit<SearchKey> forget{mSearch};
     ForEachKey(*value, [&](const I_Value& key) {
+        NoteSearchKey(key, mKeys->get_LastKey());
         Index_Imp::RemoveFromPages(&key, recID);
+        KeepWorkPageFence();
         static_cast<const Index_String_Page&>(get_WorkPage()).RememberShape();
     });
     return true;
@@ -377,6 +395,288 @@ smart_ptr<I_Index> CreateStringIndex(u32 kind, const I_Value& keyValue, I_File* 
     constexpr u32 kReservedPages = 2;
     return CreateStringIndex(kind, keyValue, std::make_unique<PageFileIndexStore>(file, kReservedPages), name, style,
                              converter);
+}
+
+// Fences.
+
+const Collator_ICU* Index_String::FenceCollator() {
+    const I_Collator* collator = mPrototype->get_Collator();
+    if (collator != mFenceCollatorSeen) {
+        // Another collator, or the first look: nothing taken before holds.
+        mFenceCollatorSeen = collator;
+        mFenceCollator = dynamic_cast<const Collator_ICU*>(collator);
+        mFenceGeneration = mFenceCollator != nullptr ? mFenceCollator->get_Generation() : 0;
+        mFenced->get_Fences().Reset(0);
+    } else if (mFenceCollator != nullptr && mFenceCollator->get_Generation() != mFenceGeneration) {
+        mFenceGeneration = mFenceCollator->get_Generation();
+        mFenced->get_Fences().Reset(0);
+    }
+    return mFenceCollator;
+}
+
+u32 Index_String::ImageUnits(const u8* image, UChar* out) const {
+    const u32 n = image[0];
+    if (mConverter == nullptr) {
+        std::memcpy(out, image + 1, n & ~1u);
+        return n / 2;
+    }
+    // As the key values decode their images: through the storage converter of their settings.
+    const I_Localizable* settings = mPrototype->get_Localizable();
+    I_Converter* converter = settings != nullptr ? settings->get_StorageConverter() : nullptr;
+    const char* bytes = reinterpret_cast<const char*>(image + 1);
+    if (converter == nullptr) return static_cast<u32>(std::max(Utf8ToUtf16(bytes, static_cast<i32>(n), out), 0));
+    TextStatus status = 0;
+    const i32 units = converter->ToUnicode(out, static_cast<i32>(kKeyUnitsRoom), bytes, static_cast<i32>(n), status);
+    return static_cast<u32>(std::clamp<i32>(units, 0, static_cast<i32>(kKeyUnitsRoom)));
+}
+
+u32 Index_String::KeyUnits(const Value_string& key, UChar* out, u32 capacity) const {
+    if (!key.get_IsSingleByte()) {
+        const u32 n = std::min(key.get_Length(), capacity);
+        std::memcpy(out, key.get_Text(), 2 * static_cast<size_t>(n));
+        return n;
+    }
+    // A single-byte key holds an image's bytes at most.
+    u8 image[kMaxKeyImageBytes + 1];
+    const u32 n = std::min(key.get_ByteLength(), kMaxKeyImageBytes);
+    image[0] = static_cast<u8>(n);
+    std::memcpy(image + 1, key.begin(), n);
+    return std::min(ImageUnits(image, out), capacity);
+}
+
+u32 Index_String::SortKeyOf(const UChar* text, u32 length) {
+    i32 size =
+        mFenceCollator->SortKey(text, static_cast<i32>(length), mSortKey.data(), static_cast<i32>(mSortKey.size()));
+    if (size > static_cast<i32>(mSortKey.size())) {
+        mSortKey.resize(static_cast<size_t>(size));
+        size = mFenceCollator->SortKey(text, static_cast<i32>(length), mSortKey.data(), size);
+    }
+    return size > 0 && size <= static_cast<i32>(mSortKey.size()) ? static_cast<u32>(size) : 0;
+}
+
+bool Index_String::MakeSearchSortKey(const Value_string& key) {
+    // The pages' keys are never longer than an image; a longer one is left to the comparisons.
+    if (key.get_ByteLength() > (key.get_IsSingleByte() ? kMaxKeyImageBytes : kMaxKeyImageBytes - 1)) return false;
+    UChar units[kKeyUnitsRoom];
+    const u32 n = KeyUnits(key, units, kKeyUnitsRoom);
+    mSortKeySize = SortKeyOf(units, n);
+    mSortKeyHead = PageFences::HeadOf(mSortKey.data(), mSortKeySize);
+    return mSortKeySize != 0;
+}
+
+bool Index_String::IsCurrent(const PageFence& fence, u32 page) const {
+    return fence.stamp != 0 && fence.physical == mStore->get_PhysicalIndex(page) &&
+           fence.stamp == mStore->get_PageStamp(fence.physical);
+}
+
+void Index_String::TakeFence(PageFences::Place& place, u64 stamp) {
+    const Index_String_Page& page = static_cast<const Index_String_Page&>(*mWorkPage);
+    PageFence& fence = mFenced->get_Fences().FenceOf(place);
+    place.known = false;
+    fence = PageFence{};
+    fence.physical = page.get_PhysicalIndex();
+    if (page.get_EntryCount() == 0) {
+        fence.empty = true;
+        fence.stamp = stamp;
+        return;
+    }
+    UChar units[kKeyUnitsRoom];
+    const u32 n = ImageUnits(page.get_Entry(0), units);
+    // The search key's sort key is kept: the fence's is made in a buffer of its own.
+    u8 own[kSortKeyRoom];
+    const i32 size = mFenceCollator->SortKey(units, static_cast<i32>(n), own, static_cast<i32>(kSortKeyRoom));
+    if (size <= 0) return;  // unknown
+    fence.size = static_cast<u8>(std::min<u32>(static_cast<u32>(size), PageFence::kKeyBytes));
+    fence.whole = static_cast<u32>(size) <= PageFence::kKeyBytes;
+    // A key longer than the room gives its first bytes all the same.
+    if (size <= static_cast<i32>(kSortKeyRoom)) {
+        std::memcpy(fence.key, own, fence.size);
+    } else {
+        std::vector<u8> whole(static_cast<size_t>(size));
+        mFenceCollator->SortKey(units, static_cast<i32>(n), whole.data(), size);
+        std::memcpy(fence.key, whole.data(), fence.size);
+    }
+    fence.stamp = stamp;
+    place.head = PageFences::HeadOf(fence.key, fence.size);
+    place.known = true;
+}
+
+Index_String::EFence Index_String::FencePosition(u32 page, bool checked) {
+    PageFences& fences = mFenced->get_Fences();
+    PageFences::Place& place = fences.PlaceOf(page);
+    // Most pages on the way are told apart by the heads of their keys alone.
+    if (!checked && place.known && place.head != mSortKeyHead)
+        return mSortKeyHead < place.head ? kFenceBelow : kFenceAbove;
+    PageFence& fence = fences.FenceOf(place);
+    if (fence.stamp == 0 || (checked && !IsCurrent(fence, page))) {
+        if (!mWorkPage->LoadByLogicalIndex(page)) return kFenceUnknown;
+        const u64 stamp = mStore->get_PageStamp(mWorkPage->get_PhysicalIndex());
+        if (stamp == 0) return kFenceUnknown;
+        TakeFence(place, stamp);
+        if (fence.stamp == 0) return kFenceUnknown;
+    }
+    if (fence.empty) return kFenceUnknown;
+    const u32 common = std::min<u32>(mSortKeySize, fence.size);
+    const u8* key = mSortKey.data();
+    u32 from = 0;
+    // Most keys differ within their first eight bytes: compared as one number, in byte order.
+    if (common >= 8) {
+        u64 mine, theirs;
+        std::memcpy(&mine, key, 8);
+        std::memcpy(&theirs, fence.key, 8);
+        if (mine != theirs) return __builtin_bswap64(mine) < __builtin_bswap64(theirs) ? kFenceBelow : kFenceAbove;
+        from = 8;
+    }
+    const int c = std::memcmp(key + from, fence.key + from, common - from);
+    if (c != 0) return c < 0 ? kFenceBelow : kFenceAbove;
+    // Every sort key ends in its only zero byte, so a whole fence that agrees this far is the
+    // same key.
+    if (fence.whole) {
+        if (mSortKeySize == fence.size) return kFenceEqual;
+        return mSortKeySize < fence.size ? kFenceBelow : kFenceAbove;
+    }
+    // A tie on the prefix: the page's first key decides.
+    if (!mWorkPage->LoadByLogicalIndex(page)) return kFenceUnknown;
+    const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
+    if (bound.get_EntryCount() == 0) return kFenceUnknown;
+    const int order = mSearch.key->CompareToIndexValue(bound.get_Entry(0), 0, get_IsSwapped());
+    return order < 0 ? kFenceBelow : (order > 0 ? kFenceAbove : kFenceEqual);
+}
+
+u32 Index_String::FindFencedPage(u32 low, u32 high, bool checked) {
+    // The last page whose first key is not above the search key; the first page when every
+    // first key is above it. Pages are ordered, so that is where the key is or would be.
+    u32 lo = low, hi = high;
+    while (lo < hi) {
+        const u32 mid = lo + (hi - lo + 1) / 2;
+        const EFence c = FencePosition(mid, checked);
+        if (c == kFenceUnknown) return 0;
+        if (c == kFenceBelow)
+            hi = mid - 1;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+bool Index_String::ChoosePageByFences(IndexSearchState& state, u32 current) {
+    const u32 low = state.lowPage, high = state.highPage;
+    PageFences& fences = mFenced->get_Fences();
+    fences.Follow(get_DataPageCount());
+    u32 page = 0;
+    EFence here = kFenceUnknown;
+    // The fences on the way are trusted first; the answer is then proven by the current fences
+    // of the page and of the one after it. When they contradict it, a fence on the way was
+    // stale: every fence is checked in the second pass.
+    for (int pass = 0; pass < 2 && page == 0; ++pass) {
+        const bool checked = pass == 1;
+        page = FindFencedPage(low, high, checked);
+        if (page == 0) return false;
+        here = FencePosition(page, true);
+        if (here == kFenceUnknown) return false;
+        bool proven = page == low || here != kFenceBelow;
+        if (proven && page < high) {
+            const EFence next = FencePosition(page + 1, true);
+            if (next == kFenceUnknown) return false;
+            proven = next == kFenceBelow;
+        }
+        if (!proven) page = 0;
+    }
+    if (page == 0 || !mWorkPage->LoadByLogicalIndex(page)) return false;
+    // A key after the last one of the page that was loaded goes on the next page, as the
+    // search that starts from the loaded page leaves it.
+    if (page == current && page < high) {
+        const auto& loaded = static_cast<const Index_String_Page&>(*mWorkPage);
+        const u32 n = loaded.get_EntryCount();
+        if (n != 0 && state.key->CompareToIndexValue(loaded.get_Entry(n - 1), 0, get_IsSwapped()) > 0) {
+            ++page;
+            here = kFenceBelow;
+            if (!mWorkPage->LoadByLogicalIndex(page)) return false;
+        }
+    }
+    // A key on a big chain is placed by its RecID: the not-unique search knows how.
+    if (IsBig(page)) return false;
+    const PageFence& fence = fences[page];
+    const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
+    mChosen.logical = page;
+    mChosen.physical = fence.physical;
+    mChosen.stamp = fence.stamp;
+    const u8* first = bound.get_Entry(0);
+    mChosen.firstImage.assign(first, first + first[0] + 1);
+
+    state.lowPage = state.highPage = page;
+    state.lastTestedPage = page;
+    state.position = here == kFenceBelow ? kPosBefore : kPosOnPage;
+    // A page of one key may have to stay that key's alone.
+    if (state.insert && bound.get_EntryCount() == 1) {
+        state.lastTestedPage = 0;
+        static_cast<Index_NotUnique_Page&>(*mWorkPage).AdjustInsertTarget(state);
+        if (state.lowPage != page) mChosen.logical = 0;
+    }
+    return true;
+}
+
+void Index_String::SearchPages(IndexSearchState& state) {
+    if (mPageChosen) {
+        mPageChosen = false;
+        return;
+    }
+    Index_NotUnique::SearchPages(state);
+}
+
+bool Index_String::PrepareSearch(IndexSearchState& state) {
+    mChosen.logical = 0;
+    mPageChosen = false;
+    const SearchKey noted = mSearch;
+    mSearch = SearchKey{};
+    if (state.compareParam == 0 && state.key != nullptr && state.key == noted.key && noted.text != nullptr &&
+        FenceCollator() != nullptr) {
+        if (state.lowPage == 0) state.lowPage = get_FirstLeafPage();
+        state.highPage = get_DataPageCount();
+        if (state.highPage >= state.lowPage && mStore->get_PageStamp(mStore->get_PhysicalIndex(state.lowPage)) != 0) {
+            // The search from the loaded page below starts from it: where the fences cannot
+            // tell, it must find the page as it was.
+            const u32 current = mWorkPage->get_IsBound() ? mWorkPage->get_LogicalIndex() : 0;
+            mSearch = noted;
+            const bool chosen = MakeSearchSortKey(*noted.text) && ChoosePageByFences(state, current);
+            mSearch = SearchKey{};
+            // The chosen page is loaded: the page search that follows has nothing left to do.
+            mPageChosen = chosen;
+            if (chosen) return false;
+            if (current == 0)
+                mWorkPage->Unload();
+            else if (!mWorkPage->get_IsBound() || mWorkPage->get_LogicalIndex() != current)
+                mWorkPage->LoadByLogicalIndex(current);
+        }
+    }
+    return Index_NotUnique::PrepareSearch(state);
+}
+
+void Index_String::KeepWorkPageFence() {
+    if (mFenceCollator == nullptr || !mWorkPage->get_IsBound() || FenceCollator() == nullptr) return;
+    const u32 logical = mWorkPage->get_LogicalIndex();
+    if (!IsLeafPage(logical)) return;
+    const u32 physical = mWorkPage->get_PhysicalIndex();
+    const u64 stamp = mStore->get_PageStamp(physical);
+    if (stamp == 0) return;
+    PageFences& fences = mFenced->get_Fences();
+    fences.Follow(get_DataPageCount());
+    PageFences::Place& place = fences.PlaceOf(logical);
+    PageFence& fence = fences.FenceOf(place);
+    const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
+    // The chosen page, still in its place with its first key as it was: only the stamp moves.
+    if (mChosen.logical == logical && mChosen.physical == physical && fence.physical == physical &&
+        fence.stamp == mChosen.stamp && bound.get_EntryCount() != 0) {
+        const u8* first = bound.get_Entry(0);
+        if (first[0] + 1u == mChosen.firstImage.size() &&
+            std::memcmp(first, mChosen.firstImage.data(), mChosen.firstImage.size()) == 0) {
+            fence.stamp = stamp;
+            mChosen.logical = 0;
+            return;
+        }
+    }
+    mChosen.logical = 0;
+    TakeFence(place, stamp);
 }
 
 const Index_String::PageShape* Index_String::FindPageShape(u32 physical, u64 stamp) const {

@@ -5,12 +5,14 @@
 
 #include "index/index.h"
 #include "index/index_kinds.h"
+#include "index/string/page_fences.h"
 #include "index/string/string_key.h"
 #include "index/string/word_array.h"
 #include "kshared/io/file.h"
 
 namespace kor {
 
+class Collator_ICU;
 class I_IndexStyle;
 class Index_String_Page;
 
@@ -22,7 +24,13 @@ class Index_String_Page;
 // stand for longer texts, equality and uniqueness are decided on the records' whole texts,
 // read through the text source when the owner gave one.
 //
-// The pages and their search are those of the not-unique index, with keys of many lengths.
+// The pages are those of the not-unique index, with keys of many lengths. An insert, a remove
+// or a value search chooses its page by the fences of the pages (a prefix of the collation sort
+// key of each page's first key, 56 bytes a page beside the cache): the key's sort key is made
+// once and compared with them byte by byte, so that only ties and the search within the chosen
+// page call the collator. Each fence is trusted only while its page keeps the change stamp it
+// was taken at; a search that finds its answer contradicted by a stale fence checks every fence
+// on its way again, and one that cannot decide takes the page search of the not-unique index.
 class Index_String : public Index_NotUnique {
 public:
     // `keyValue` must be a string value; `style` (may be null) gives the options; `unique`
@@ -73,6 +81,17 @@ public:
     const PageShape* FindPageShape(u32 physical, u64 stamp) const;
     void RememberPageShape(u32 physical, const PageShape& shape);
 
+    // The key of the page search that follows, as the pages hold it: its fence search may use
+    // it once. `key` is the value the search state points to.
+    void NoteSearchKey(const I_Value& key, const Value_string* text) {
+        mSearch.key = &key;
+        mSearch.text = text;
+    }
+    // Chooses the page by the fences where they can tell, and leaves it loaded for the page
+    // search, which then has nothing to do; else the not-unique index searches.
+    bool PrepareSearch(IndexSearchState& state) override;
+    void SearchPages(IndexSearchState& state) override;
+
     // What the pages and iterators use.
     const Value_string& get_Prototype() const { return *mPrototype; }
     I_Converter* get_StorageConverter() const { return mConverter; }
@@ -92,6 +111,34 @@ protected:
     bool RemoveFromPages(const I_Value* value, RecID recID) override;
 
 private:
+    // Fences.
+    enum EFence : int { kFenceBelow = -1, kFenceEqual = 0, kFenceAbove = 1, kFenceUnknown = 2 };
+    // The collator whose sort keys order the keys as the pages compare them; null when the
+    // fences cannot stand for the pages (no ICU collator, no page stamps). Follows a change of
+    // the collator or of its attributes by forgetting every fence.
+    const Collator_ICU* FenceCollator();
+    // The sort key of the noted search key into mSortKey; false when it cannot be had.
+    bool MakeSearchSortKey(const Value_string& key);
+    // The sort key of UTF-16 text into mSortKey; its length, or 0.
+    u32 SortKeyOf(const UChar* text, u32 length);
+    // The UTF-16 text of a key image or a key value as the comparisons see it, into `out`.
+    u32 ImageUnits(const u8* image, UChar* out) const;
+    u32 KeyUnits(const Value_string& key, UChar* out, u32 capacity) const;
+    // Chooses the leaf page in [state.lowPage, state.highPage] by the fences and leaves the work
+    // page on it, the page the not-unique search would choose from logical page `current`
+    // (0: none loaded); false when the fences cannot tell.
+    bool ChoosePageByFences(IndexSearchState& state, u32 current);
+    // The page among [low, high] that the fences choose; 0 when they cannot tell.
+    u32 FindFencedPage(u32 low, u32 high, bool checked);
+    // The search key against the first key of logical page `page`. `checked`: the fence is
+    // first taken again if its page changed since.
+    EFence FencePosition(u32 page, bool checked);
+    // Takes the fence of the page the work page holds from its first key.
+    void TakeFence(PageFences::Place& place, u64 stamp);
+    bool IsCurrent(const PageFence& fence, u32 page) const;
+    // After a change of the pages: the fence of the page the work page holds follows it.
+    void KeepWorkPageFence();
+
     void ReadOptions(I_IndexStyle* style);
     // The words of a text, sorted and without duplicates; null without any.
     std::unique_ptr<WordArray> Split(const UChar* begin, const UChar* end) const;
@@ -127,6 +174,27 @@ private:
     const I_Value* mWhole = nullptr;  // the value being inserted, while a page decides on uniqueness
     smart_ptr<Value_string> mRecord;  // a record's whole text
     std::vector<RecID> mBorder;       // noted while a range is resolved
+
+    FencedPageStore* mFenced;  // the store of the base, which keeps the fences
+    const I_Collator* mFenceCollatorSeen = nullptr;
+    const Collator_ICU* mFenceCollator = nullptr;
+    u64 mFenceGeneration = 0;
+    struct SearchKey {
+        const I_Value* key = nullptr;
+        const Value_string* text = nullptr;
+    } mSearch;
+    bool mPageChosen = false;  // by the fences, for the page search under way
+    std::vector<u8> mSortKey;  // of the search key
+    u32 mSortKeySize = 0;
+    u64 mSortKeyHead = 0;  // its first eight bytes, as the fences' heads hold them
+    // The page the fences chose for the change under way, as it was then: when the change
+    // leaves its first key alone, its fence only takes the new stamp.
+    struct ChosenPage {
+        u32 logical = 0;
+        u32 physical = 0;
+        u64 stamp = 0;
+        std::vector<u8> firstImage;
+    } mChosen;
 };
 
 // A string index of `kind` 4 (not unique) or 5 (unique) over the store, neither created nor

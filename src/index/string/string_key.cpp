@@ -40,12 +40,16 @@ void StringKeyMaker::Fill(const UChar* text, u32 n) {
 
 const I_Value& StringKeyMaker::KeyOf(const I_Value& value) {
     mCut = false;
+    mLast = nullptr;
     if (value.get_IsNull()) return value;
     const auto* text = dynamic_cast<const Value_string*>(&value);
     const bool plain = text != nullptr && !text->get_IsSingleByte();
     if (plain && mConverter == nullptr && text->get_ByteLength() <= kMaxKeyImageBytes - 1 &&
-        text->get_Localizable() == mSettings)
+        text->get_Localizable() == mSettings) {
+        mLast = text;
         return value;
+    }
+    mLast = mWork.get();
 
     const UChar* units;
     u32 length;

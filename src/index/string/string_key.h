@@ -34,6 +34,8 @@ public:
     const I_Value& KeyOf(const I_Value& value);
     // Whether the last `KeyOf` cut the text.
     bool get_WasCut() const { return mCut; }
+    // The key the last `KeyOf` answered, as a string value; null for a null value.
+    const Value_string* get_LastKey() const { return mLast; }
     // Whether an image of this many bytes may be the key of a longer text.
     static bool MayBeCut(u32 imageBytes) { return imageBytes >= kMayBeCutImageBytes; }
 
@@ -49,6 +51,7 @@ private:
     smart_ptr<Value_string> mSource;  // the UTF-16 prefix handed to the converter
     std::u16string mText;
     bool mCut = false;
+    const Value_string* mLast = nullptr;
 };
 
 }  // namespace kor

@@ -12,21 +12,31 @@ namespace kor {
 
 namespace {
 
+// The bytes the processor fetches from memory at once.
+constexpr u32 kMemoryLine = 64;
+
 // Walks the entries of an image; false when they run past the page or into its lists.
 bool WalkEntries(const u8* image, u32 values, u32 recIDs, std::vector<u32>* offsets) {
     constexpr u32 kPage = IndexPageStore::kPageSize;
     if (offsets != nullptr) offsets->clear();
     if (recIDs > Index_String_Page::kMaxRecIDs) return false;
     const u32 limit = kPage - Index_String_Page::kHeaderSize - 4 * recIDs;
+    // Every entry takes at least 5 bytes, so more values than that leave the page.
+    if (values > limit / 5) return false;
+    const u8* entries = image + Index_String_Page::kHeaderSize;
+    if (offsets != nullptr) offsets->resize(values);
+    u32* out = offsets != nullptr ? offsets->data() : nullptr;
     u32 at = 0;
-    for (u32 i = 0; i < values; ++i) {
-        if (at >= limit) return false;
-        const u32 size = image[Index_String_Page::kHeaderSize + at] + 5u;
-        if (at + size > limit) return false;
-        if (offsets != nullptr) offsets->push_back(at);
-        at += size;
+    u32 i = 0;
+    for (; i < values && at < limit; ++i) {
+        // `at` lies below the limit, so the length byte read lies inside the page.
+        if (out != nullptr) out[i] = at;
+        at += entries[at] + 5u;
     }
-    return true;
+    // Every entry starts below the limit and ends at it at the latest.
+    const bool fits = i == values && at <= limit;
+    if (!fits && offsets != nullptr) offsets->clear();
+    return fits;
 }
 
 }  // namespace
@@ -46,6 +56,10 @@ u32 Index_String_Page::BindEntries() {
         mWalked = false;
         mLastOffset = shape->lastOffset;
         mEnd = shape->end;
+        // A search over the entries walks them next, one length byte after the other: their
+        // memory lines, asked for at once, arrive together.
+        const u8* entries = mData + kHeaderSize;
+        for (u32 at = 0; at < mEnd; at += kMemoryLine) __builtin_prefetch(entries + at);
         return get_ValuesCount();
     }
     mWalked = true;
@@ -140,6 +154,7 @@ const I_Value& Index_String_Page::SearchKey(const I_Value& value, bool& cut) {
         mKeys = std::make_unique<StringKeyMaker>(mStringIndex.get_Prototype(), mStringIndex.get_StorageConverter());
     const I_Value& key = mKeys->KeyOf(value);
     cut = mKeys->get_WasCut();
+    mStringIndex.NoteSearchKey(key, mKeys->get_LastKey());
     return key;
 }
 
