@@ -406,10 +406,10 @@ const Collator_ICU* Index_String::FenceCollator() {
         mFenceCollatorSeen = collator;
         mFenceCollator = dynamic_cast<const Collator_ICU*>(collator);
         mFenceGeneration = mFenceCollator != nullptr ? mFenceCollator->get_Generation() : 0;
-        mFenced->get_Fences().Reset(0);
+        mFenced->get_SortKeyFences().Reset(0);
     } else if (mFenceCollator != nullptr && mFenceCollator->get_Generation() != mFenceGeneration) {
         mFenceGeneration = mFenceCollator->get_Generation();
-        mFenced->get_Fences().Reset(0);
+        mFenced->get_SortKeyFences().Reset(0);
     }
     return mFenceCollator;
 }
@@ -460,20 +460,20 @@ bool Index_String::MakeSearchSortKey(const Value_string& key) {
     UChar units[kKeyUnitsRoom];
     const u32 n = KeyUnits(key, units, kKeyUnitsRoom);
     mSortKeySize = SortKeyOf(units, n);
-    mSortKeyHead = PageFences::HeadOf(mSortKey.data(), mSortKeySize);
+    mSortKeyHead = SortKeyFences::HeadOf(mSortKey.data(), mSortKeySize);
     return mSortKeySize != 0;
 }
 
-bool Index_String::IsCurrent(const PageFence& fence, u32 page) const {
+bool Index_String::IsCurrent(const SortKeyFence& fence, u32 page) const {
     return fence.stamp != 0 && fence.physical == mStore->get_PhysicalIndex(page) &&
            fence.stamp == mStore->get_PageStamp(fence.physical);
 }
 
-void Index_String::TakeFence(PageFences::Place& place, u64 stamp) {
+void Index_String::TakeFence(SortKeyFences::Place& place, u64 stamp) {
     const Index_String_Page& page = static_cast<const Index_String_Page&>(*mWorkPage);
-    PageFence& fence = mFenced->get_Fences().FenceOf(place);
+    SortKeyFence& fence = mFenced->get_SortKeyFences().FenceOf(place);
     place.known = false;
-    fence = PageFence{};
+    fence = SortKeyFence{};
     fence.physical = page.get_PhysicalIndex();
     if (page.get_EntryCount() == 0) {
         fence.empty = true;
@@ -486,8 +486,8 @@ void Index_String::TakeFence(PageFences::Place& place, u64 stamp) {
     u8 own[kSortKeyRoom];
     const i32 size = mFenceCollator->SortKey(units, static_cast<i32>(n), own, static_cast<i32>(kSortKeyRoom));
     if (size <= 0) return;  // unknown
-    fence.size = static_cast<u8>(std::min<u32>(static_cast<u32>(size), PageFence::kKeyBytes));
-    fence.whole = static_cast<u32>(size) <= PageFence::kKeyBytes;
+    fence.size = static_cast<u8>(std::min<u32>(static_cast<u32>(size), SortKeyFence::kKeyBytes));
+    fence.whole = static_cast<u32>(size) <= SortKeyFence::kKeyBytes;
     // A key longer than the room gives its first bytes all the same.
     if (size <= static_cast<i32>(kSortKeyRoom)) {
         std::memcpy(fence.key, own, fence.size);
@@ -497,17 +497,17 @@ void Index_String::TakeFence(PageFences::Place& place, u64 stamp) {
         std::memcpy(fence.key, whole.data(), fence.size);
     }
     fence.stamp = stamp;
-    place.head = PageFences::HeadOf(fence.key, fence.size);
+    place.head = SortKeyFences::HeadOf(fence.key, fence.size);
     place.known = true;
 }
 
 Index_String::EFence Index_String::FencePosition(u32 page, bool checked) {
-    PageFences& fences = mFenced->get_Fences();
-    PageFences::Place& place = fences.PlaceOf(page);
+    SortKeyFences& fences = mFenced->get_SortKeyFences();
+    SortKeyFences::Place& place = fences.PlaceOf(page);
     // Most pages on the way are told apart by the heads of their keys alone.
     if (!checked && place.known && place.head != mSortKeyHead)
         return mSortKeyHead < place.head ? kFenceBelow : kFenceAbove;
-    PageFence& fence = fences.FenceOf(place);
+    SortKeyFence& fence = fences.FenceOf(place);
     if (fence.stamp == 0 || (checked && !IsCurrent(fence, page))) {
         if (!mWorkPage->LoadByLogicalIndex(page)) return kFenceUnknown;
         const u64 stamp = mStore->get_PageStamp(mWorkPage->get_PhysicalIndex());
@@ -561,7 +561,7 @@ u32 Index_String::FindFencedPage(u32 low, u32 high, bool checked) {
 
 bool Index_String::ChoosePageByFences(IndexSearchState& state, u32 current) {
     const u32 low = state.lowPage, high = state.highPage;
-    PageFences& fences = mFenced->get_Fences();
+    SortKeyFences& fences = mFenced->get_SortKeyFences();
     fences.Follow(get_DataPageCount());
     u32 page = 0;
     EFence here = kFenceUnknown;
@@ -596,7 +596,7 @@ bool Index_String::ChoosePageByFences(IndexSearchState& state, u32 current) {
     }
     // A key on a big chain is placed by its RecID: the not-unique search knows how.
     if (IsBig(page)) return false;
-    const PageFence& fence = fences[page];
+    const SortKeyFence& fence = fences[page];
     const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
     mChosen.logical = page;
     mChosen.physical = fence.physical;
@@ -659,10 +659,10 @@ void Index_String::KeepWorkPageFence() {
     const u32 physical = mWorkPage->get_PhysicalIndex();
     const u64 stamp = mStore->get_PageStamp(physical);
     if (stamp == 0) return;
-    PageFences& fences = mFenced->get_Fences();
+    SortKeyFences& fences = mFenced->get_SortKeyFences();
     fences.Follow(get_DataPageCount());
-    PageFences::Place& place = fences.PlaceOf(logical);
-    PageFence& fence = fences.FenceOf(place);
+    SortKeyFences::Place& place = fences.PlaceOf(logical);
+    SortKeyFence& fence = fences.FenceOf(place);
     const auto& bound = static_cast<const Index_String_Page&>(*mWorkPage);
     // The chosen page, still in its place with its first key as it was: only the stamp moves.
     if (mChosen.logical == logical && mChosen.physical == physical && fence.physical == physical &&

@@ -5,7 +5,7 @@
 
 #include "index/index.h"
 #include "index/index_kinds.h"
-#include "index/string/page_fences.h"
+#include "index/string/sort_key_fences.h"
 #include "index/string/string_key.h"
 #include "index/string/word_array.h"
 #include "kshared/io/file.h"
@@ -134,8 +134,8 @@ private:
     // first taken again if its page changed since.
     EFence FencePosition(u32 page, bool checked);
     // Takes the fence of the page the work page holds from its first key.
-    void TakeFence(PageFences::Place& place, u64 stamp);
-    bool IsCurrent(const PageFence& fence, u32 page) const;
+    void TakeFence(SortKeyFences::Place& place, u64 stamp);
+    bool IsCurrent(const SortKeyFence& fence, u32 page) const;
     // After a change of the pages: the fence of the page the work page holds follows it.
     void KeepWorkPageFence();
 

@@ -202,8 +202,8 @@ TEST(FenceSearch, ARefilledIndexFollowsTheNewLocale) {
 
 // A fence stays with its page while pages come and go before it; a page that comes takes a
 // fence that knows nothing, also where it reuses the place of one that went.
-TEST(PageFences, KeepEachFenceWithItsPage) {
-    PageFences fences;
+TEST(SortKeyFences, KeepEachFenceWithItsPage) {
+    SortKeyFences fences;
     fences.Reset(3);
     for (u32 p = 1; p <= 3; ++p) fences[p].physical = 10 * p;
     fences.OnPageAdded(2);  // 10, new, 20, 30

@@ -11,7 +11,7 @@ namespace kor {
 // prefix of the collation sort key of its text, taken from the image of a physical page at a
 // change stamp of the page store. It stands for the page only while the page is still in that
 // physical place with that stamp.
-struct PageFence {
+struct SortKeyFence {
     static constexpr u32 kKeyBytes = 25;
 
     u64 stamp = 0;  // 0: nothing known
@@ -21,7 +21,7 @@ struct PageFence {
     bool empty = false;  // the page held no key
     u8 key[kKeyBytes];
 };
-static_assert(sizeof(PageFence) == 40, "a fence is 40 bytes a page");
+static_assert(sizeof(SortKeyFence) == 40, "a fence is 40 bytes a page");
 
 // One fence for each logical page of an index. A search over the pages reads them through a
 // dense array in logical order of places: the fence's slot and the first eight bytes of its
@@ -30,7 +30,7 @@ static_assert(sizeof(PageFence) == 40, "a fence is 40 bytes a page");
 // a page in all. The store below keeps the order in step with the pages that come and go;
 // whether a fence still holds is told by its stamp, so that a page changed in any other way is
 // only read again, never misjudged.
-class PageFences {
+class SortKeyFences {
 public:
     struct Place {
         // The first eight bytes of the fence's key as a number in their order, zeros behind a
@@ -54,16 +54,16 @@ public:
     }
     // The place and the fence of logical page `logical`, once the fences follow the pages.
     Place& PlaceOf(u32 logical) { return mOrder[logical - 1]; }
-    PageFence& FenceOf(const Place& place) { return mSlots[place.slot]; }
-    PageFence& operator[](u32 logical) { return FenceOf(PlaceOf(logical)); }
+    SortKeyFence& FenceOf(const Place& place) { return mSlots[place.slot]; }
+    SortKeyFence& operator[](u32 logical) { return FenceOf(PlaceOf(logical)); }
     void Reset(u32 pageCount);
     void OnPageAdded(u32 logical);
     void OnPageFreed(u32 logical);
 
 private:
-    std::vector<Place> mOrder;      // by logical page, from 1
-    std::vector<PageFence> mSlots;  // the fences
-    std::vector<u32> mFree;         // slots of pages that went
+    std::vector<Place> mOrder;         // by logical page, from 1
+    std::vector<SortKeyFence> mSlots;  // the fences
+    std::vector<u32> mFree;            // slots of pages that went
 };
 
 // A page store that hands every call to the store it owns and keeps the fences of the pages in
@@ -72,7 +72,7 @@ class FencedPageStore final : public IndexPageStore {
 public:
     explicit FencedPageStore(std::unique_ptr<IndexPageStore> store) : mStore(std::move(store)) {}
 
-    PageFences& get_Fences() { return mFences; }
+    SortKeyFences& get_SortKeyFences() { return mFences; }
 
     void Create() override;
     void Open() override;
@@ -116,7 +116,7 @@ private:
     void ChangePages(i32 step, Change change, Follow follow);
 
     std::unique_ptr<IndexPageStore> mStore;
-    PageFences mFences;
+    SortKeyFences mFences;
 };
 
 }  // namespace kor

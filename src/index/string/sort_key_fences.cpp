@@ -1,15 +1,15 @@
-#include "index/string/page_fences.h"
+#include "index/string/sort_key_fences.h"
 
 namespace kor {
 
-void PageFences::Reset(u32 pageCount) {
+void SortKeyFences::Reset(u32 pageCount) {
     mOrder.resize(pageCount);
     for (u32 i = 0; i < pageCount; ++i) mOrder[i] = Place{0, i, false};
-    mSlots.assign(pageCount, PageFence{});
+    mSlots.assign(pageCount, SortKeyFence{});
     mFree.clear();
 }
 
-void PageFences::OnPageAdded(u32 logical) {
+void SortKeyFences::OnPageAdded(u32 logical) {
     // Out of step already: the next use starts again from the page count.
     if (logical == 0 || logical > mOrder.size() + 1) {
         Reset(0);
@@ -22,12 +22,12 @@ void PageFences::OnPageAdded(u32 logical) {
     } else {
         slot = mFree.back();
         mFree.pop_back();
-        mSlots[slot] = PageFence{};
+        mSlots[slot] = SortKeyFence{};
     }
     mOrder.insert(mOrder.begin() + (logical - 1), Place{0, slot, false});
 }
 
-void PageFences::OnPageFreed(u32 logical) {
+void SortKeyFences::OnPageFreed(u32 logical) {
     if (logical == 0 || logical > mOrder.size()) {
         Reset(0);
         return;
