@@ -113,6 +113,7 @@ void FldStorage::UnregisterIndex(const smart_ptr<I_Index>& index) {
 // The life cycle.
 
 void FldStorage::Create() {
+    NoteChange();
     mField->PrepareStorage(true);
     if (mDataFile) mDataFile->Create();
     if (mAuxFile) mAuxFile->Create();
@@ -146,6 +147,7 @@ void FldStorage::FillFromTableRecords() {
 }
 
 void FldStorage::Open() {
+    NoteChange();
     mField->PrepareStorage(false);
     if (mDataFile) mDataFile->Open();
     if (mAuxFile) mAuxFile->Open();
@@ -172,6 +174,7 @@ void FldStorage::Open() {
 }
 
 void FldStorage::Close() {
+    NoteChange();
     for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
                             static_cast<I_Storage*>(mNullFile.get())})
         CloseIfOpen(file);
@@ -193,6 +196,7 @@ void FldStorage::Flush() {
 }
 
 void FldStorage::ThrowOut() {
+    NoteChange();
     ThrowOutIndex();
     for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
                             static_cast<I_Storage*>(mNullFile.get())}) {
@@ -205,6 +209,7 @@ void FldStorage::ThrowOut() {
 // Sizes.
 
 void FldStorage::put_RecordCount(u32 slots) {
+    NoteChange();
     if (mDataFile) {
         const u64 current = mDataFile->get_Length();
         const u64 wanted = u64(mField->get_Value()->get_StorageSize()) * slots;
@@ -224,6 +229,7 @@ void FldStorage::put_RecordCount(u32 slots) {
 // NULL bits.
 
 void FldStorage::SetNullable() {
+    NoteChange();
     SetFlags(kFieldNullable);
     InitNullFile();
     if (!mNullFile) return;
@@ -233,6 +239,7 @@ void FldStorage::SetNullable() {
 }
 
 void FldStorage::ClearNullable() {
+    NoteChange();
     ClearFlags(kFieldNullable);
     if (!mNullFile) return;
     CloseIfOpen(mNullFile.get());
@@ -394,6 +401,7 @@ bool FldStorage::RenameFile(const smart_ptr<I_LogicalFile>& file, EFileKind kind
 
 void FldStorage::RenameDataFile() {
     if (HasFlag(kFieldMethod) || !mDataFile || mTableStorage == nullptr) return;
+    NoteChange();
     if (RenameFile(mDataFile, kFileData)) return;
     mDataFile = nullptr;
     InitDataFile();
@@ -401,6 +409,7 @@ void FldStorage::RenameDataFile() {
 
 void FldStorage::RenameNullFile() {
     if (!HasFlag(kFieldNullable) || !mNullFile || mTableStorage == nullptr) return;
+    NoteChange();
     if (RenameFile(mNullFile, kFileNullBits)) return;
     mNullFile = nullptr;
     InitNullFile();
@@ -409,6 +418,7 @@ void FldStorage::RenameNullFile() {
 void FldStorage::AssignFiles(const smart_ptr<I_FldStorage>& other) {
     auto* source = dynamic_cast<FldStorage*>(other.get());
     if (source == nullptr) throw xInternalError(err::kInvalidParameter, "FldStorage::AssignFiles()");
+    NoteChange();
     mDataFile = source->mDataFile;
     mAuxFile = source->mAuxFile;
     mNullFile = source->mNullFile;

@@ -5,6 +5,7 @@
 
 #include "fields/fld_storage.h"
 #include "fields/integer_scan.h"
+#include "index/maps/map_set.h"
 #include "kshared/values/value_support.h"
 #include "storage/logical_file.h"
 
@@ -108,6 +109,61 @@ void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& value
     }
 }
 
+bool NumberColumn::Covers(RecID last) const {
+    u32 size = 0;
+    switch (mType) {
+        case kTypeByte:
+            size = 1;
+            break;
+        case kTypeShort:
+        case kTypeUShort:
+            size = 2;
+            break;
+        case kTypeLLong:
+        case kTypeULLong:
+        case kTypeDouble:
+            size = 8;
+            break;
+        default:
+            size = 4;
+            break;
+    }
+    return u64(last) * size <= mFile->get_Length();
+}
+
+template <class T>
+void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const {
+    const u32 count = static_cast<u32>(recs.size());
+    if (count == 0) return;
+    // (RecID, place in `recs`) pairs, put in RecID order by the sorters' linear sort.
+    const smart_ptr<MapSet> order(new MapSet(count));
+    MapSet::Pair* pairs = order->get_Pairs();
+    for (u32 i = 0; i < count; ++i) pairs[i] = {recs[i], i};
+    order->SortByKey(kSortAscending);
+    std::vector<T> run(std::min<u32>(count * kNearSlots, kNumberRunRecords));
+    u32 i = 0;
+    while (i < count) {
+        const RecID first = pairs[i].key;
+        if (first == 0) {
+            values[pairs[i].recID] = 0;
+            isNull[pairs[i++].recID] = 1;
+            continue;
+        }
+        // The stretch of slots from `first` to the last record near enough to the one before.
+        u32 end = i + 1;
+        while (end < count && pairs[end].key - pairs[end - 1].key <= kNearSlots && pairs[end].key - first < run.size())
+            ++end;
+        ReadRun(first - 1, pairs[end - 1].key - first + 1, run.data());
+        for (; i < end; ++i) {
+            const RecID rec = pairs[i].key;
+            const u32 at = pairs[i].recID;
+            const bool null = mNulls && mNulls->Include(rec);
+            values[at] = null ? T(0) : run[rec - first];
+            isNull[at] = null ? 1 : 0;
+        }
+    }
+}
+
 template <class T>
 void NumberColumn::ReadRun(u32 first, u32 count, T* out) const {
     switch (mType) {
@@ -151,5 +207,7 @@ template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
+template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
 
 }  // namespace kor

@@ -46,6 +46,20 @@ public:
     // of consecutive records is one read of their slots: the road of a join step, which reads
     // the key or pointer of every row of one side.
     void Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const;
+    // The same for records in any order, such as a block of rows of a sorted result: they are
+    // visited in ascending order of RecID, and records at most `kNearSlots` apart share one read
+    // of the slots between them, so that the block costs a read for each stretch of the file it
+    // touches instead of one for each record. `T` is WideInt for the integer kinds and double
+    // for kReal; `isNull[i]` is 1 for a NULL value and for RecID 0, else 0.
+    template <class T>
+    void ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const;
+
+    // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
+    // a slot beyond it, where a record's own read fails.
+    bool Covers(RecID last) const;
+
+    // Records this close share a read of the slots between them.
+    static constexpr u32 kNearSlots = 32;
 
 private:
     NumberColumn(I_LogicalFile& file, VALUE_TYPE type, EKind kind, smart_ptr<BitSet> nulls)
@@ -105,5 +119,7 @@ extern template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 extern template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 extern template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
+extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
 
 }  // namespace kor

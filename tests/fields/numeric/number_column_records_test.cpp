@@ -100,6 +100,14 @@ TEST_F(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
             const auto [expected, expectedNull] = OneByOne(*field, recs);
             EXPECT_EQ(isNull, expectedNull) << field->get_Name().toUTF8();
             EXPECT_TRUE(values == expected) << field->get_Name().toUTF8();
+
+            // The same records gathered in RecID order, a stretch of nearby slots at a time.
+            std::vector<WideInt> gathered(recs.size(), -1);
+            std::vector<u8> gatheredNull(recs.size(), 2);
+            column->ReadScattered(std::span<const RecID>(recs), gathered.data(), gatheredNull.data());
+            EXPECT_EQ(std::vector<bool>(gatheredNull.begin(), gatheredNull.end()), expectedNull)
+                << field->get_Name().toUTF8();
+            EXPECT_TRUE(gathered == expected) << field->get_Name().toUTF8();
         }
     }
 }
