@@ -1,7 +1,9 @@
 #include "fields/fld_storage.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "fields/number_column.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/index.h"
@@ -280,22 +282,38 @@ bool FldStorage::FillIndexInBulk(const BitSet& records) {
     if (index == nullptr || value->get_ByteLength() != 4 ||
         (category != kCategorySigned && category != kCategoryUnsigned))
         return false;
-    smart_ptr<MapSet> sorted = new MapSet(records.get_Count());
+    const u32 count = records.get_Count();
+    smart_ptr<MapSet> sorted = new MapSet(count);
+    sorted->FillRecIDs(records);
     MapSet::Pair* pairs = sorted->get_Pairs();
-    u32 n = 0;
-    bool nullFound = false;
-    records.ForEach_1_Bit([&](RecID rec) {
-        if (nullFound) return;
-        mField->ReadRecValue(rec, value);
-        if (value->get_IsNull()) {
-            nullFound = true;
-            return;
+    // Signed keys are biased so that they sort as unsigned numbers.
+    const u32 bias = category == kCategorySigned ? 0x80000000u : 0;
+    u32 keys = 0;
+    const RecID last = count != 0 ? records.FindPrev_1_Bit(records.get_MaxValue()) : 0;
+    if (const std::optional<NumberColumn> column = NumberColumn::Of(*mField);
+        column && column->get_Kind() != NumberColumn::EKind::kReal && column->Covers(last)) {
+        // The values come a run of records at a time; NULL records are not visited.
+        if (column->get_Kind() == NumberColumn::EKind::kSigned)
+            column->ForEach<i64>(records, [&](u32 position, i64 key) {
+                pairs[position].key = static_cast<u32>(key) ^ bias;
+                ++keys;
+            });
+        else
+            column->ForEach<u64>(records, [&](u32 position, u64 key) {
+                pairs[position].key = static_cast<u32>(key) ^ bias;
+                ++keys;
+            });
+    } else {
+        // Record by record, where a record that cannot be read fails the fill.
+        for (u32 i = 0; i < count; ++i) {
+            mField->ReadRecValue(pairs[i].recID, value);
+            if (value->get_IsNull()) break;
+            pairs[i].key = category == kCategorySigned ? static_cast<u32>(value->get_Long()) ^ bias
+                                                       : static_cast<u32>(value->get_ULLong());
+            ++keys;
         }
-        const u32 bits = category == kCategorySigned ? static_cast<u32>(value->get_Long()) ^ 0x80000000u
-                                                     : static_cast<u32>(value->get_ULLong());
-        pairs[n++] = {bits, rec};
-    });
-    if (nullFound || n != records.get_Count()) return false;
+    }
+    if (keys != count) return false;
     // Records of one key stay in RecID order, as the one-by-one inserts leave them.
     sorted->SortByKey(kSortAscending);
     index->BuildFromMapSet(*sorted);
