@@ -7,6 +7,7 @@
 #include "fields/integer_scan.h"
 #include "index/maps/map_set.h"
 #include "kshared/values/value_support.h"
+#include "storage/bit_file.h"
 #include "storage/logical_file.h"
 
 namespace kor {
@@ -41,7 +42,11 @@ I_LogicalFile* OwnDataFile(I_FieldEx& field) {
 
 }  // namespace
 
-std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) {
+std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) { return OfNumbers(field, ENulls::kCopy); }
+
+std::optional<NumberColumn> NumberColumn::OfFewRecords(I_FieldEx& field) { return OfNumbers(field, ENulls::kFromFile); }
+
+std::optional<NumberColumn> NumberColumn::OfNumbers(I_FieldEx& field, ENulls nulls) {
     const VALUE_TYPE type = field.get_Type();
     EKind kind = EKind::kSigned;
     switch (type) {
@@ -65,22 +70,36 @@ std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) {
             return std::nullopt;
     }
     // Integers share the road of the integer scans; reals sit in the same kind of slots.
-    return Make(field, kind == EKind::kReal ? OwnDataFile(field) : IntegerDataFile(field), kind);
+    return Make(field, kind == EKind::kReal ? OwnDataFile(field) : IntegerDataFile(field), kind, nulls);
 }
 
 std::optional<NumberColumn> NumberColumn::OfPointers(I_FieldEx& field) {
     if (field.get_Type() != kTypeObjectPtr) return std::nullopt;
-    return Make(field, OwnDataFile(field), EKind::kUnsigned);
+    return Make(field, OwnDataFile(field), EKind::kUnsigned, ENulls::kCopy);
 }
 
-std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* file, EKind kind) {
+std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* file, EKind kind, ENulls nulls) {
     if (file == nullptr) return std::nullopt;
-    smart_ptr<BitSet> nulls;
+    smart_ptr<BitSet> copy;
+    FileOfBits* bits = nullptr;
     if (field.get_Nullable()) {
-        nulls = field.FindNulls(nullptr);
-        if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
+        if (nulls == ENulls::kFromFile) {
+            const smart_ptr<I_FldStorage> storage = field.get_Storage();
+            auto* own = dynamic_cast<FldStorage*>(storage.get());
+            bits = own != nullptr ? own->get_NullFileObject() : nullptr;
+            // NULLs that the file cannot tell are left to the field's own reads.
+            if (bits == nullptr) return std::nullopt;
+        } else {
+            copy = field.FindNulls(nullptr);
+            if (copy && copy->get_IsEmpty()) copy = nullptr;
+        }
     }
-    return NumberColumn(*file, field.get_Type(), kind, std::move(nulls));
+    return NumberColumn(*file, field.get_Type(), kind, std::move(copy), bits);
+}
+
+bool NumberColumn::IsNull(RecID rec) const {
+    if (mNullBits != nullptr) return mNullBits->TestBit(rec);
+    return mNulls && mNulls->Include(rec);
 }
 
 void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const {
@@ -100,7 +119,7 @@ void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& value
         ReadRun(recs[i] - 1, count, run.data());
         for (u32 k = 0; k < count; ++k) {
             const size_t at = i + k;
-            if (mNulls && mNulls->Include(recs[at]))
+            if (IsNull(recs[at]))
                 isNull[at] = true;
             else
                 values[at] = run[k];
@@ -157,7 +176,7 @@ void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isN
         for (; i < end; ++i) {
             const RecID rec = pairs[i].key;
             const u32 at = pairs[i].recID;
-            const bool null = mNulls && mNulls->Include(rec);
+            const bool null = IsNull(rec);
             values[at] = null ? T(0) : run[rec - first];
             isNull[at] = null ? 1 : 0;
         }

@@ -62,7 +62,7 @@ bool ResultReadAhead::Plan(I_Record& record) {
         // shown as a number) converts on the way and is left to its own read.
         const smart_ptr<I_FieldEx> source = own != nullptr ? field->get_StorageField() : nullptr;
         std::optional<NumberColumn> numbers;
-        if (source && source->get_Type() == field->get_Type()) numbers = NumberColumn::Of(*source);
+        if (source && source->get_Type() == field->get_Type()) numbers = NumberColumn::OfFewRecords(*source);
         if (!numbers) {
             others->AddItem(field);
             continue;

@@ -39,10 +39,11 @@ protected:
     std::string Mismatch() const {
         const RecID rec = indirect->get_RecID();
         const smart_ptr<I_Value> x = columnA->get_Value(), y = columnB->get_Value();
-        const std::optional<i32> shownB = y->get_IsNull() ? std::nullopt : std::optional<i32>(y->get_Long());
         if (rec == 0 || rec > kRows) return "no record";
         if (rec != order[indirect->get_Position() - 1]) return "another record";
-        if (x->get_IsNull() || x->get_Long() != model[rec].first || shownB != model[rec].second)
+        const auto& [wantA, wantB] = model[rec];
+        const bool rightB = y->get_IsNull() ? !wantB.has_value() : wantB.has_value() && y->get_Long() == *wantB;
+        if (x->get_IsNull() || x->get_Long() != wantA || !rightB)
             return "record " + std::to_string(rec) + " shows other values";
         return "";
     }
