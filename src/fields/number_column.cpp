@@ -227,6 +227,7 @@ template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
+template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
 
 }  // namespace kor

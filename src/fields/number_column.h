@@ -56,8 +56,9 @@ public:
     // The same for records in any order, such as a block of rows of a sorted result: they are
     // visited in ascending order of RecID, and records at most `kNearSlots` apart share one read
     // of the slots between them, so that the block costs a read for each stretch of the file it
-    // touches instead of one for each record. `T` is WideInt for the integer kinds and double
-    // for kReal; `isNull[i]` is 1 for a NULL value and for RecID 0, else 0.
+    // touches instead of one for each record. `T` is WideInt or u64 for the integer kinds (u64
+    // holds a signed value in two's complement) and double for kReal; `isNull[i]` is 1 for a
+    // NULL value and for RecID 0, else 0.
     template <class T>
     void ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const;
 
@@ -132,6 +133,7 @@ extern template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 extern template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
+extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
 
 }  // namespace kor

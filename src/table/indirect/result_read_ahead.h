@@ -47,8 +47,9 @@ private:
         I_LogicalFile* dataFile;
         FileOfBits* nullFile;
         std::optional<NumberColumn> numbers;
-        std::vector<WideInt> integers;  // one per row of the block, for the integer kinds
-        std::vector<double> reals;      // for kReal
+        std::vector<u64> integers;  // one per row of the block, for the integer kinds; two's
+                                    // complement for the signed ones
+        std::vector<double> reals;  // for kReal
         std::vector<u8> isNull;
     };
 
