@@ -1,7 +1,9 @@
 #include "fields/fld_storage.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "fields/number_column.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/index.h"
@@ -113,6 +115,7 @@ void FldStorage::UnregisterIndex(const smart_ptr<I_Index>& index) {
 // The life cycle.
 
 void FldStorage::Create() {
+    NoteChange();
     mField->PrepareStorage(true);
     if (mDataFile) mDataFile->Create();
     if (mAuxFile) mAuxFile->Create();
@@ -146,6 +149,7 @@ void FldStorage::FillFromTableRecords() {
 }
 
 void FldStorage::Open() {
+    NoteChange();
     mField->PrepareStorage(false);
     if (mDataFile) mDataFile->Open();
     if (mAuxFile) mAuxFile->Open();
@@ -172,6 +176,7 @@ void FldStorage::Open() {
 }
 
 void FldStorage::Close() {
+    NoteChange();
     for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
                             static_cast<I_Storage*>(mNullFile.get())})
         CloseIfOpen(file);
@@ -193,6 +198,7 @@ void FldStorage::Flush() {
 }
 
 void FldStorage::ThrowOut() {
+    NoteChange();
     ThrowOutIndex();
     for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
                             static_cast<I_Storage*>(mNullFile.get())}) {
@@ -205,6 +211,7 @@ void FldStorage::ThrowOut() {
 // Sizes.
 
 void FldStorage::put_RecordCount(u32 slots) {
+    NoteChange();
     if (mDataFile) {
         const u64 current = mDataFile->get_Length();
         const u64 wanted = u64(mField->get_Value()->get_StorageSize()) * slots;
@@ -224,6 +231,7 @@ void FldStorage::put_RecordCount(u32 slots) {
 // NULL bits.
 
 void FldStorage::SetNullable() {
+    NoteChange();
     SetFlags(kFieldNullable);
     InitNullFile();
     if (!mNullFile) return;
@@ -233,6 +241,7 @@ void FldStorage::SetNullable() {
 }
 
 void FldStorage::ClearNullable() {
+    NoteChange();
     ClearFlags(kFieldNullable);
     if (!mNullFile) return;
     CloseIfOpen(mNullFile.get());
@@ -273,22 +282,38 @@ bool FldStorage::FillIndexInBulk(const BitSet& records) {
     if (index == nullptr || value->get_ByteLength() != 4 ||
         (category != kCategorySigned && category != kCategoryUnsigned))
         return false;
-    smart_ptr<MapSet> sorted = new MapSet(records.get_Count());
+    const u32 count = records.get_Count();
+    smart_ptr<MapSet> sorted = new MapSet(count);
+    sorted->FillRecIDs(records);
     MapSet::Pair* pairs = sorted->get_Pairs();
-    u32 n = 0;
-    bool nullFound = false;
-    records.ForEach_1_Bit([&](RecID rec) {
-        if (nullFound) return;
-        mField->ReadRecValue(rec, value);
-        if (value->get_IsNull()) {
-            nullFound = true;
-            return;
+    // Signed keys are biased so that they sort as unsigned numbers.
+    const u32 bias = category == kCategorySigned ? 0x80000000u : 0;
+    u32 keys = 0;
+    const RecID last = count != 0 ? records.FindPrev_1_Bit(records.get_MaxValue()) : 0;
+    if (const std::optional<NumberColumn> column = NumberColumn::Of(*mField);
+        column && column->get_Kind() != NumberColumn::EKind::kReal && column->Covers(last)) {
+        // The values come a run of records at a time; NULL records are not visited.
+        if (column->get_Kind() == NumberColumn::EKind::kSigned)
+            column->ForEach<i64>(records, [&](u32 position, i64 key) {
+                pairs[position].key = static_cast<u32>(key) ^ bias;
+                ++keys;
+            });
+        else
+            column->ForEach<u64>(records, [&](u32 position, u64 key) {
+                pairs[position].key = static_cast<u32>(key) ^ bias;
+                ++keys;
+            });
+    } else {
+        // Record by record, where a record that cannot be read fails the fill.
+        for (u32 i = 0; i < count; ++i) {
+            mField->ReadRecValue(pairs[i].recID, value);
+            if (value->get_IsNull()) break;
+            pairs[i].key = category == kCategorySigned ? static_cast<u32>(value->get_Long()) ^ bias
+                                                       : static_cast<u32>(value->get_ULLong());
+            ++keys;
         }
-        const u32 bits = category == kCategorySigned ? static_cast<u32>(value->get_Long()) ^ 0x80000000u
-                                                     : static_cast<u32>(value->get_ULLong());
-        pairs[n++] = {bits, rec};
-    });
-    if (nullFound || n != records.get_Count()) return false;
+    }
+    if (keys != count) return false;
     // Records of one key stay in RecID order, as the one-by-one inserts leave them.
     sorted->SortByKey(kSortAscending);
     index->BuildFromMapSet(*sorted);
@@ -394,6 +419,7 @@ bool FldStorage::RenameFile(const smart_ptr<I_LogicalFile>& file, EFileKind kind
 
 void FldStorage::RenameDataFile() {
     if (HasFlag(kFieldMethod) || !mDataFile || mTableStorage == nullptr) return;
+    NoteChange();
     if (RenameFile(mDataFile, kFileData)) return;
     mDataFile = nullptr;
     InitDataFile();
@@ -401,6 +427,7 @@ void FldStorage::RenameDataFile() {
 
 void FldStorage::RenameNullFile() {
     if (!HasFlag(kFieldNullable) || !mNullFile || mTableStorage == nullptr) return;
+    NoteChange();
     if (RenameFile(mNullFile, kFileNullBits)) return;
     mNullFile = nullptr;
     InitNullFile();
@@ -409,6 +436,7 @@ void FldStorage::RenameNullFile() {
 void FldStorage::AssignFiles(const smart_ptr<I_FldStorage>& other) {
     auto* source = dynamic_cast<FldStorage*>(other.get());
     if (source == nullptr) throw xInternalError(err::kInvalidParameter, "FldStorage::AssignFiles()");
+    NoteChange();
     mDataFile = source->mDataFile;
     mAuxFile = source->mAuxFile;
     mNullFile = source->mNullFile;

@@ -90,13 +90,20 @@ public:
     virtual void InitIndex(bool create);
     virtual void RenameIndex() { Reindex(); }
 
-    void put_DataFile(const smart_ptr<I_LogicalFile>& file) { mDataFile = file; }
+    void put_DataFile(const smart_ptr<I_LogicalFile>& file) {
+        NoteChange();
+        mDataFile = file;
+    }
     // The file objects without a counted copy, for the per-record moves of the masters.
     I_LogicalFile* get_DataFileObject() const noexcept { return mDataFile.get(); }
     FileOfBits* get_NullFileObject() const noexcept { return mNullFile.get(); }
     smart_ptr<I_Method> get_Method() const { return mMethod; }
     void put_Method(const smart_ptr<I_Method>& method) { mMethod = method; }
     I_TableStorage* get_TableStorage() const { return mTableStorage; }
+    // Rises with every value written and every change of the files, so that a reader that keeps
+    // values it read from them can tell whether they still hold.
+    u64 get_ChangeCount() const noexcept { return mChanges; }
+    void NoteChange() noexcept { ++mChanges; }
 
 protected:
     ~FldStorage() override;
@@ -122,6 +129,7 @@ protected:
     smart_ptr<I_Index> mIndex;
     smart_ptr<I_Method> mMethod;
     u16 mFlags;
+    u64 mChanges = 0;
 
 private:
     void RegisterIndex();

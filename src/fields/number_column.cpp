@@ -5,7 +5,9 @@
 
 #include "fields/fld_storage.h"
 #include "fields/integer_scan.h"
+#include "index/maps/map_set.h"
 #include "kshared/values/value_support.h"
+#include "storage/bit_file.h"
 #include "storage/logical_file.h"
 
 namespace kor {
@@ -40,7 +42,11 @@ I_LogicalFile* OwnDataFile(I_FieldEx& field) {
 
 }  // namespace
 
-std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) {
+std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) { return OfNumbers(field, ENulls::kCopy); }
+
+std::optional<NumberColumn> NumberColumn::OfFewRecords(I_FieldEx& field) { return OfNumbers(field, ENulls::kFromFile); }
+
+std::optional<NumberColumn> NumberColumn::OfNumbers(I_FieldEx& field, ENulls nulls) {
     const VALUE_TYPE type = field.get_Type();
     EKind kind = EKind::kSigned;
     switch (type) {
@@ -64,22 +70,36 @@ std::optional<NumberColumn> NumberColumn::Of(I_FieldEx& field) {
             return std::nullopt;
     }
     // Integers share the road of the integer scans; reals sit in the same kind of slots.
-    return Make(field, kind == EKind::kReal ? OwnDataFile(field) : IntegerDataFile(field), kind);
+    return Make(field, kind == EKind::kReal ? OwnDataFile(field) : IntegerDataFile(field), kind, nulls);
 }
 
 std::optional<NumberColumn> NumberColumn::OfPointers(I_FieldEx& field) {
     if (field.get_Type() != kTypeObjectPtr) return std::nullopt;
-    return Make(field, OwnDataFile(field), EKind::kUnsigned);
+    return Make(field, OwnDataFile(field), EKind::kUnsigned, ENulls::kCopy);
 }
 
-std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* file, EKind kind) {
+std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* file, EKind kind, ENulls nulls) {
     if (file == nullptr) return std::nullopt;
-    smart_ptr<BitSet> nulls;
+    smart_ptr<BitSet> copy;
+    FileOfBits* bits = nullptr;
     if (field.get_Nullable()) {
-        nulls = field.FindNulls(nullptr);
-        if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
+        if (nulls == ENulls::kFromFile) {
+            const smart_ptr<I_FldStorage> storage = field.get_Storage();
+            auto* own = dynamic_cast<FldStorage*>(storage.get());
+            bits = own != nullptr ? own->get_NullFileObject() : nullptr;
+            // NULLs that the file cannot tell are left to the field's own reads.
+            if (bits == nullptr) return std::nullopt;
+        } else {
+            copy = field.FindNulls(nullptr);
+            if (copy && copy->get_IsEmpty()) copy = nullptr;
+        }
     }
-    return NumberColumn(*file, field.get_Type(), kind, std::move(nulls));
+    return NumberColumn(*file, field.get_Type(), kind, std::move(copy), bits);
+}
+
+bool NumberColumn::IsNull(RecID rec) const {
+    if (mNullBits != nullptr) return mNullBits->TestBit(rec);
+    return mNulls && mNulls->Include(rec);
 }
 
 void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const {
@@ -99,12 +119,67 @@ void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& value
         ReadRun(recs[i] - 1, count, run.data());
         for (u32 k = 0; k < count; ++k) {
             const size_t at = i + k;
-            if (mNulls && mNulls->Include(recs[at]))
+            if (IsNull(recs[at]))
                 isNull[at] = true;
             else
                 values[at] = run[k];
         }
         i = end;
+    }
+}
+
+bool NumberColumn::Covers(RecID last) const {
+    u32 size = 0;
+    switch (mType) {
+        case kTypeByte:
+            size = 1;
+            break;
+        case kTypeShort:
+        case kTypeUShort:
+            size = 2;
+            break;
+        case kTypeLLong:
+        case kTypeULLong:
+        case kTypeDouble:
+            size = 8;
+            break;
+        default:
+            size = 4;
+            break;
+    }
+    return u64(last) * size <= mFile->get_Length();
+}
+
+template <class T>
+void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const {
+    const u32 count = static_cast<u32>(recs.size());
+    if (count == 0) return;
+    // (RecID, place in `recs`) pairs, put in RecID order by the sorters' linear sort.
+    const smart_ptr<MapSet> order(new MapSet(count));
+    MapSet::Pair* pairs = order->get_Pairs();
+    for (u32 i = 0; i < count; ++i) pairs[i] = {recs[i], i};
+    order->SortByKey(kSortAscending);
+    std::vector<T> run(std::min<u32>(count * kNearSlots, kNumberRunRecords));
+    u32 i = 0;
+    while (i < count) {
+        const RecID first = pairs[i].key;
+        if (first == 0) {
+            values[pairs[i].recID] = 0;
+            isNull[pairs[i++].recID] = 1;
+            continue;
+        }
+        // The stretch of slots from `first` to the last record near enough to the one before.
+        u32 end = i + 1;
+        while (end < count && pairs[end].key - pairs[end - 1].key <= kNearSlots && pairs[end].key - first < run.size())
+            ++end;
+        ReadRun(first - 1, pairs[end - 1].key - first + 1, run.data());
+        for (; i < end; ++i) {
+            const RecID rec = pairs[i].key;
+            const u32 at = pairs[i].recID;
+            const bool null = IsNull(rec);
+            values[at] = null ? T(0) : run[rec - first];
+            isNull[at] = null ? 1 : 0;
+        }
     }
 }
 
@@ -151,5 +226,8 @@ template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
+template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
+template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
 
 }  // namespace kor

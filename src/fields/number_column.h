@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <optional>
 #include <span>
 #include <vector>
@@ -11,6 +12,7 @@
 
 namespace kor {
 
+class FileOfBits;
 class I_LogicalFile;
 
 // The values of a column of plain fixed-width numbers, read straight from its data file a run of
@@ -27,6 +29,11 @@ public:
     // The column of `field`, or nothing when its values are not plain numbers in a data file of
     // the engine's own storage: calculated fields, dates, texts, the record types, bit storage.
     static std::optional<NumberColumn> Of(I_FieldEx& field);
+    // The same for reads of a few records at a time (`Read`, `ReadScattered`): their NULL bits
+    // are tested in the field's NULL-bit file as the records are read, instead of in a copy of
+    // the whole file taken up front, so that making the column costs nothing however large the
+    // table. `ForEach` needs the copy and does not take such a column.
+    static std::optional<NumberColumn> OfFewRecords(I_FieldEx& field);
     // The pointers of an ObjectPtr field, the RecIDs of the records they name, as unsigned
     // numbers; nothing for a calculated field. Aggregates never take these: a pointer is no
     // number to add.
@@ -46,11 +53,29 @@ public:
     // of consecutive records is one read of their slots: the road of a join step, which reads
     // the key or pointer of every row of one side.
     void Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const;
+    // The same for records in any order, such as a block of rows of a sorted result: they are
+    // visited in ascending order of RecID, and records at most `kNearSlots` apart share one read
+    // of the slots between them, so that the block costs a read for each stretch of the file it
+    // touches instead of one for each record. `T` is WideInt or u64 for the integer kinds (u64
+    // holds a signed value in two's complement) and double for kReal; `isNull[i]` is 1 for a
+    // NULL value and for RecID 0, else 0.
+    template <class T>
+    void ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const;
+
+    // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
+    // a slot beyond it, where a record's own read fails.
+    bool Covers(RecID last) const;
+
+    // Records this close share a read of the slots between them.
+    static constexpr u32 kNearSlots = 32;
 
 private:
-    NumberColumn(I_LogicalFile& file, VALUE_TYPE type, EKind kind, smart_ptr<BitSet> nulls)
-        : mFile(&file), mType(type), mKind(kind), mNulls(std::move(nulls)) {}
-    static std::optional<NumberColumn> Make(I_FieldEx& field, I_LogicalFile* file, EKind kind);
+    NumberColumn(I_LogicalFile& file, VALUE_TYPE type, EKind kind, smart_ptr<BitSet> nulls, FileOfBits* nullBits)
+        : mFile(&file), mType(type), mKind(kind), mNulls(std::move(nulls)), mNullBits(nullBits) {}
+    enum class ENulls : u8 { kCopy, kFromFile };
+    static std::optional<NumberColumn> Make(I_FieldEx& field, I_LogicalFile* file, EKind kind, ENulls nulls);
+    static std::optional<NumberColumn> OfNumbers(I_FieldEx& field, ENulls nulls);
+    bool IsNull(RecID rec) const;
 
     // Slots `first` to `first + count - 1` (from 0) widened into `out`; slots beyond the file read 0.
     template <class T>
@@ -59,7 +84,8 @@ private:
     I_LogicalFile* mFile;  // held by the field's storage, which outlives a walk
     VALUE_TYPE mType;
     EKind mKind;
-    smart_ptr<BitSet> mNulls;  // null when the column keeps no NULL
+    smart_ptr<BitSet> mNulls;  // null when the column keeps no NULL, or when mNullBits tells them
+    FileOfBits* mNullBits;     // held by the field's storage, which outlives a read
 };
 
 // Records read at once: a multiple of 64, 16 pages of 4-byte values.
@@ -67,6 +93,7 @@ inline constexpr u32 kNumberRunRecords = 16384;
 
 template <class T, class Visit>
 void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
+    assert(mNullBits == nullptr);
     constexpr u32 kRunWords = kNumberRunRecords / 64;
     const u32 words = (records.get_MaxValue() + 63) / 64;
     const u64* in = reinterpret_cast<const u64*>(records.get_Bytes());
@@ -105,5 +132,8 @@ extern template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 extern template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 extern template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
+extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
+extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
 
 }  // namespace kor

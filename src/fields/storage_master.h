@@ -99,6 +99,7 @@ public:
         I_Value& from = *value;
         const u32 size = from.get_StorageSize();
         if constexpr (!MethodPolicy::kComputes) {
+            if (mStorage.own != nullptr) mStorage.own->NoteChange();
             NullPolicy::SetNull(mStorage, rec, from.get_IsNull());
             FilePolicy::Write(mStorage, rec, size, from);
         }

@@ -205,7 +205,14 @@ void Index_NotUnique_Iterator::AppendKey(const I_Value& value, u32 count) {
             mBig = true;
         }
     }
-    mAppendValue = key.Clone(true);
+    // A bulk fill appends a key for each value: the copy of the last one is reused while the keys
+    // are integers of one type, whose copy holds nothing but the number.
+    const VALUE_CATEGORY category = key.get_Category();
+    if (mAppendValue && mAppendValue->get_Type() == key.get_Type() &&
+        (category == kCategorySigned || category == kCategoryUnsigned))
+        mAppendValue->Assign(key);
+    else
+        mAppendValue = key.Clone(true);
     mPage->MarkDirty();
     WriteAppendedKey();
 }

@@ -120,6 +120,7 @@ smart_ptr<I_FieldEx> Table_Indirect::AddColumnLike(const smart_ptr<I_FieldEx>& s
     smart_ptr<I_FieldEx> column = CreateFieldLike(source, smart_ptr<I_Table>(this));
     if (!alias.isEmpty()) column->put_Name(alias);
     if (IsCalculatedField(column)) get_CalculatedFields().AddItem(column);
+    mReadAhead.Reset();
     return column;
 }
 
@@ -157,6 +158,7 @@ void Table_Indirect::AddComputedColumn(const smart_ptr<I_ENode>& expression, con
         if (smart_ptr<I_Localizable> localizable = query_interface<I_Localizable>(column))
             localizable->put_Parent(nullptr, true);
     if (IsCalculatedField(column)) get_CalculatedFields().AddItem(column);
+    mReadAhead.Reset();
 }
 
 smart_ptr<I_Field> Table_Indirect::AddField(const String& name, VALUE_TYPE type, u16 attributes,
@@ -171,6 +173,7 @@ smart_ptr<I_FieldEx> Table_Indirect::CreateColumn(const String& name, VALUE_TYPE
 }
 
 void Table_Indirect::RemoveColumn(const smart_ptr<I_FieldEx>& column) {
+    mReadAhead.Reset();
     get_Record()->RemoveField(column);
     ArrayOfSmartPtrs<I_FieldEx>& calculated = get_CalculatedFields();
     for (u32 i = 1; i <= calculated.get_Count(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "index/sort/sort_order.h"
 #include "kor/enode.h"
+#include "table/indirect/result_read_ahead.h"
 #include "table/selection_storage.h"
 #include "table/table.h"
 
@@ -170,6 +171,7 @@ private:
     smart_ptr<SortOrder> mSortOrder;
     bool mDistinct = false;
     bool mSortedByDistinct = false;
+    ResultReadAhead mReadAhead;
 };
 
 }  // namespace kor

@@ -80,8 +80,12 @@ bool Table_Indirect::IsLastRecord() const {
 
 bool Table_Indirect::StandOn(RecID rec) {
     if (rec == 0) return false;
-    get_Record()->put_RecID(rec);
-    ReadRecord(nullptr);
+    const smart_ptr<I_Record> record = get_Record();
+    record->put_RecID(rec);
+    // While the table is marked a value that cannot be read blanks its field, which only the
+    // ordinary read does.
+    if (get_Mark() || !mSelection || !mReadAhead.Load(*record, *mSelection, mSelection->get_Position(), rec))
+        ReadRecord(nullptr);
     return true;
 }
 

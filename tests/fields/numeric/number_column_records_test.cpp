@@ -91,15 +91,26 @@ TEST_F(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
     lists.push_back(mixed);
     lists.push_back({});
     for (const smart_ptr<I_FieldEx>& field : fields) {
-        const std::optional<NumberColumn> column = NumberColumn::Of(*field);
-        ASSERT_TRUE(column) << field->get_Name().toUTF8();
-        for (const std::vector<RecID>& recs : lists) {
-            std::vector<WideInt> values;
-            std::vector<bool> isNull;
-            column->Read(recs, values, isNull);
-            const auto [expected, expectedNull] = OneByOne(*field, recs);
-            EXPECT_EQ(isNull, expectedNull) << field->get_Name().toUTF8();
-            EXPECT_TRUE(values == expected) << field->get_Name().toUTF8();
+        // With the NULLs copied up front, and tested in the NULL-bit file as records are read.
+        for (const std::optional<NumberColumn>& column :
+             {NumberColumn::Of(*field), NumberColumn::OfFewRecords(*field)}) {
+            ASSERT_TRUE(column) << field->get_Name().toUTF8();
+            for (const std::vector<RecID>& recs : lists) {
+                std::vector<WideInt> values;
+                std::vector<bool> isNull;
+                column->Read(recs, values, isNull);
+                const auto [expected, expectedNull] = OneByOne(*field, recs);
+                EXPECT_EQ(isNull, expectedNull) << field->get_Name().toUTF8();
+                EXPECT_TRUE(values == expected) << field->get_Name().toUTF8();
+
+                // The same records gathered in RecID order, a stretch of nearby slots at a time.
+                std::vector<WideInt> gathered(recs.size(), -1);
+                std::vector<u8> gatheredNull(recs.size(), 2);
+                column->ReadScattered(std::span<const RecID>(recs), gathered.data(), gatheredNull.data());
+                EXPECT_EQ(std::vector<bool>(gatheredNull.begin(), gatheredNull.end()), expectedNull)
+                    << field->get_Name().toUTF8();
+                EXPECT_TRUE(gathered == expected) << field->get_Name().toUTF8();
+            }
         }
     }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "fields/fld_storage.h"
 #include "fields/support/columns.h"
 #include "index/index.h"
@@ -132,6 +136,49 @@ TEST(FldStorage, FillsAnIndexForTheLiveRecordsAndFindsItAfterReopening) {
     count = 0;
     EXPECT_TRUE(index->Contains(*seven, &count));
     EXPECT_EQ(count, 3u);
+}
+
+// The index of a column of 32-bit integers holds the live records in the order of their values,
+// records of one value by RecID, whether its fill sorts the column's keys in bulk or, with a
+// NULL among the values, inserts record after record. Slot 2 holds no record.
+TEST(FldStorage, FillsAnIndexOfIntegersInTheOrderOfValuesThenRecIDs) {
+    struct Case {
+        VALUE_TYPE type;
+        std::vector<std::optional<i64>> values;  // of records 1, 3, 4, ...
+    };
+    const Case cases[] = {
+        {kTypeLong, {5, -3, 2147483647, -2147483647 - 1, 5, 0}},
+        {kTypeULong, {4000000000, 1, 7, 1, 0, 4294967295}},
+        {kTypeLong, {9, std::nullopt, -9, 9}},
+    };
+    i32 id = 20;
+    for (const Case& c : cases) {
+        smart_ptr<TestTable> table = TestTable::Make(id++);
+        table->AddSlots(u32(c.values.size()) + 1);
+        table->KillRecord(2);
+        smart_ptr<I_FieldEx> field = AddColumn(table, "n", c.type, kFieldNullable);
+        std::vector<std::pair<i64, RecID>> model;
+        RecID rec = 1;
+        for (const std::optional<i64>& value : c.values) {
+            if (value) {
+                WriteNumber(*field, rec, *value);
+                model.emplace_back(*value, rec);
+            } else {
+                WriteNull(*field, rec);
+            }
+            rec = rec == 1 ? 3 : rec + 1;
+        }
+        std::sort(model.begin(), model.end());
+        field->put_IndexedFlag(true);
+        smart_ptr<I_Index> index = field->get_Storage()->get_Index(false);
+        ASSERT_TRUE(index);
+        std::vector<RecID> walked, expected;
+        smart_ptr<I_IndexIterator> it = index->CreateIterator();
+        for (RecID r = it->First(); r != 0; r = it->NextRecID(nullptr)) walked.push_back(r);
+        for (const auto& entry : model) expected.push_back(entry.second);
+        EXPECT_EQ(walked, expected) << "type " << int(c.type);
+        EXPECT_EQ(index->get_RecordCount(), u32(c.values.size()));
+    }
 }
 
 TEST(FldStorage, BuildsAMissingIndexWhenItOpens) {

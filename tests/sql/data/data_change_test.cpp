@@ -143,6 +143,13 @@ TEST_F(DataStatements, UpdateFiresStatementTriggersAroundTheWalkOnly) {
     EXPECT_EQ(Rows(), (std::vector<Row>{{2, 1}, {3, 2}}));
 }
 
+TEST_F(DataStatements, AWalkPassesOverARecordThatARowTriggerDeletedBeforeItsTurn) {
+    for (i64 i = 1; i <= 4; ++i) Add(i, i);
+    Run("CREATE TRIGGER drop_last BEFORE UPDATE ON t FOR EACH ROW BEGIN DELETE FROM t WHERE b = 4; END");
+    EXPECT_EQ(Run("UPDATE t SET a = a + 10"), 3u);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{11, 1}, {12, 2}, {13, 3}}));
+}
+
 TEST_F(DataStatements, RowTriggersSeeTheirOwnRowAboveAndBelowTheLoadLimit) {
     Run("CREATE TABLE seen (a LONG, b LONG, old_b LONG); CREATE TABLE runs (n LONG)");
     Run("CREATE TRIGGER each_row AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.a, NEW.b, OLD.b); "

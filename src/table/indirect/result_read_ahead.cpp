@@ -1,0 +1,145 @@
+#include "table/indirect/result_read_ahead.h"
+
+#include <algorithm>
+
+#include "fields/fld_storage.h"
+#include "kshared/values/value.h"
+#include "table/selection_storage.h"
+
+namespace kor {
+
+bool ResultReadAhead::Load(I_Record& record, TableStorage_Indirect& rows, u32 position, RecID rec) {
+    const bool forward = position == mLast + 1;
+    mLast = position;
+    if (!forward && !Holds(position, rec)) {
+        // A jump starts small again: the walk from here may be short.
+        mFirst = 0;
+        mNextRows = kFirstRows;
+        mHalted = false;
+        return false;
+    }
+    if (mHalted || !Plan(record)) return false;
+    if (!ColumnsUnchanged()) {
+        // Something writes while the walk goes on, perhaps the walk itself: the rest of this
+        // walk reads row by row rather than read blocks again after every write.
+        mFirst = 0;
+        mPlanned = false;
+        mHalted = true;
+        return false;
+    }
+    if (!Holds(position, rec)) {
+        Fill(rows, position);
+        if (!Holds(position, rec)) {
+            // The rows have no positions of their own to read ahead by.
+            mHalted = true;
+            return false;
+        }
+    }
+    Apply(position - mFirst);
+    if (mOthers) record.ReadRecord(mOthers);
+    return true;
+}
+
+void ResultReadAhead::Reset() noexcept {
+    mPlanned = false;
+    mFirst = 0;
+    mColumns.clear();
+    mOthers = nullptr;
+}
+
+bool ResultReadAhead::Plan(I_Record& record) {
+    if (mPlanned && record.get_FieldCount() == mFieldCount) return !mColumns.empty();
+    Reset();
+    mPlanned = true;
+    mFieldCount = record.get_FieldCount();
+    smart_ptr<FieldExList> others(new FieldExList);
+    for (u16 p = 1; p <= mFieldCount; ++p) {
+        const smart_ptr<I_FieldEx> field = record.get_Field(p);
+        if (!field) continue;
+        smart_ptr<I_FldStorage> storage = field->get_IsMethod() ? nullptr : field->get_Storage();
+        auto* own = dynamic_cast<FldStorage*>(storage.get());
+        // A column reads its source's storage; one whose type differs (a RecID or a pointer
+        // shown as a number) converts on the way and is left to its own read.
+        const smart_ptr<I_FieldEx> source = own != nullptr ? field->get_StorageField() : nullptr;
+        std::optional<NumberColumn> numbers;
+        if (source && source->get_Type() == field->get_Type()) numbers = NumberColumn::OfFewRecords(*source);
+        if (!numbers) {
+            others->AddItem(field);
+            continue;
+        }
+        mColumns.push_back({field,
+                            std::move(storage),
+                            own,
+                            own->get_ChangeCount(),
+                            own->get_DataFileObject(),
+                            own->get_NullFileObject(),
+                            std::move(numbers),
+                            {},
+                            {},
+                            {}});
+    }
+    if (!mColumns.empty() && others->get_Count() != 0) mOthers = std::move(others);
+    return !mColumns.empty();
+}
+
+bool ResultReadAhead::Holds(u32 position, RecID rec) const {
+    return mFirst != 0 && position >= mFirst && position - mFirst < mRecs.size() && mRecs[position - mFirst] == rec;
+}
+
+bool ResultReadAhead::ColumnsUnchanged() const {
+    return std::all_of(mColumns.begin(), mColumns.end(), [](const Column& column) {
+        const FldStorage& storage = *column.storage;
+        return storage.get_ChangeCount() == column.changes && storage.get_DataFileObject() == column.dataFile &&
+               storage.get_NullFileObject() == column.nullFile;
+    });
+}
+
+void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
+    mFirst = 0;
+    const u32 count = rows.get_RecordCount();
+    if (position == 0 || position > count) return;
+    const u32 n = std::min(mNextRows, count - position + 1);
+    mNextRows = std::min(mNextRows * 2, kMostRows);
+    mRecs.resize(n);
+    for (u32 i = 0; i < n; ++i) mRecs[i] = rows.get_RecIDAt(position + i);
+    // A record beyond a data file fails its own read, which a block would not show.
+    const RecID last = *std::max_element(mRecs.begin(), mRecs.end());
+    for (const Column& column : mColumns)
+        if (!column.numbers->Covers(last)) return;
+    for (Column& column : mColumns) {
+        column.isNull.resize(n);
+        if (column.numbers->get_Kind() == NumberColumn::EKind::kReal) {
+            column.reals.resize(n);
+            column.numbers->ReadScattered(std::span<const RecID>(mRecs), column.reals.data(), column.isNull.data());
+        } else {
+            column.integers.resize(n);
+            column.numbers->ReadScattered(std::span<const RecID>(mRecs), column.integers.data(), column.isNull.data());
+        }
+    }
+    mFirst = position;
+}
+
+void ResultReadAhead::Apply(u32 row) const {
+    for (const Column& column : mColumns) {
+        const smart_ptr<I_Value> value = column.field->get_Value();
+        if (column.isNull[row] != 0) {
+            value->put_IsNull(true);
+        } else {
+            value->put_IsNull(false);
+            switch (column.numbers->get_Kind()) {
+                case NumberColumn::EKind::kSigned:
+                    value->put_LLong(static_cast<i64>(column.integers[row]));
+                    break;
+                case NumberColumn::EKind::kUnsigned:
+                    value->put_ULLong(static_cast<u64>(column.integers[row]));
+                    break;
+                case NumberColumn::EKind::kReal:
+                    value->put_Double(column.reals[row]);
+                    break;
+            }
+        }
+        column.field->put_IsChanged(false);
+    }
+}
+
+}  // namespace kor

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "fields/number_column.h"
+#include "kor/table.h"
+
+namespace kor {
+
+class FldStorage;
+class FileOfBits;
+class I_LogicalFile;
+class TableStorage_Indirect;
+
+// The values of a result's plain-number columns for a block of the rows ahead of the current
+// one. A sorted result names its records in an order scattered over the original's files, so
+// that reading row after row costs a page look-up and a cache miss for every value; a block is
+// read in RecID order instead, a stretch of slots at a time (`NumberColumn::ReadScattered`).
+//
+// Blocks serve a walk that goes forward one row at a time; any other move reads its row the
+// ordinary way. A block holds while each column's storage has written nothing and kept its
+// files (`FldStorage::get_ChangeCount`), and only for a position whose RecID is still the one
+// it was read for, so that a row is never shown with values other than the stored ones. After a
+// write the walk goes on row by row until it jumps, so that a walk that writes as it goes does
+// not read a block for every row.
+class ResultReadAhead {
+public:
+    // Puts row `position` of `rows`, the original's record `rec`, into the fields of `record`:
+    // the served columns from a block, the other fields by their own reads. False, with
+    // nothing read, when the row is to be read the ordinary way.
+    bool Load(I_Record& record, TableStorage_Indirect& rows, u32 position, RecID rec);
+    // The result's columns changed: the next row finds out again which ones a block serves.
+    void Reset() noexcept;
+
+    // The first block after a jump is this many rows; each following one twice the one before,
+    // up to kMostRows, so that a walk that stops early reads little ahead.
+    static constexpr u32 kFirstRows = 64;
+    static constexpr u32 kMostRows = 65536;
+
+private:
+    struct Column {
+        smart_ptr<I_FieldEx> field;
+        smart_ptr<I_FldStorage> storageRef;
+        FldStorage* storage;
+        u64 changes;  // the storage's change count when the column was read
+        I_LogicalFile* dataFile;
+        FileOfBits* nullFile;
+        std::optional<NumberColumn> numbers;
+        std::vector<u64> integers;  // one per row of the block, for the integer kinds; two's
+                                    // complement for the signed ones
+        std::vector<double> reals;  // for kReal
+        std::vector<u8> isNull;
+    };
+
+    // Finds the columns a block can serve; false when there is none.
+    bool Plan(I_Record& record);
+    bool Holds(u32 position, RecID rec) const;
+    bool ColumnsUnchanged() const;
+    void Fill(TableStorage_Indirect& rows, u32 position);
+    void Apply(u32 row) const;
+
+    bool mPlanned = false;
+    bool mHalted = false;  // a write during the walk: rows are read one by one until it jumps
+    u16 mFieldCount = 0;   // of the record the plan was made for
+    std::vector<Column> mColumns;
+    smart_ptr<FieldExList> mOthers;  // the fields read the ordinary way; null when none
+    std::vector<RecID> mRecs;        // the RecIDs of the block's rows
+    u32 mFirst = 0;                  // the position of the block's first row; 0 for no block
+    u32 mLast = 0;                   // the position of the row loaded last, by whichever way
+    u32 mNextRows = kFirstRows;
+};
+
+}  // namespace kor
