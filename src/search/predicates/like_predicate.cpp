@@ -51,10 +51,11 @@ i32 ENode_Pred_Like::get_Long(RecID recID) {
     const std::optional<String> pattern = Argument(2).get_String(recID, kNoLengthLimit);
     if (!pattern) return NullResult<i32>();
     const UChar escape = EscapeCharacter(recID);
+    const I_Collator* collator = mCollatorOfText ? Argument(1).get_Collator() : mCollator;
     const i32 match =
-        mCollator == nullptr
+        collator == nullptr
             ? LikeMatch(text->c_str(), Length(*text), pattern->c_str(), Length(*pattern), escape)
-            : LikeMatchCollated(text->c_str(), Length(*text), pattern->c_str(), Length(*pattern), escape, *mCollator);
+            : LikeMatchCollated(text->c_str(), Length(*text), pattern->c_str(), Length(*pattern), escape, *collator);
     mIsNull = false;
     return (match == 1) != mIsNot ? 1 : 0;
 }
@@ -64,12 +65,18 @@ smart_ptr<I_ENode> ENode_Pred_Like::Prepare(Environment* environment) {
     ENode_Pred_Primary::Prepare(environment);
     mSettings = nullptr;
     mCollator = nullptr;
+    mCollatorOfText = false;
     if (smart_ptr<I_Field> field = Argument(1).FindField()) {
         const smart_ptr<I_Value> current = field->get_Value();
         if (const auto* value = dynamic_cast<const Value_string*>(current.get())) {
             mSettings = value->get_Localizable();
             mCollator = value->get_Collator();
         }
+    } else if (Argument(1).get_SpecialTag() == kTagOuterColumn && Argument(1).get_DataType() == kDataString) {
+        // A text column of the statement around a subquery is no field of the subquery's own
+        // tables, so no search takes it; it still matches by its column's collation, asked of
+        // it at each match, so that a change of that collation counts as it does for a field.
+        mCollatorOfText = true;
     }
     return nullptr;
 }

@@ -9,8 +9,9 @@ namespace kor {
 // characters, "_" for one, and the escape character makes the one after it literal. Without
 // an ESCAPE clause, or with a NULL one, the backslash escapes.
 //
-// Once prepared over a text that reads a string field, the match compares characters by that
-// field's collator; otherwise by UTF-16 code units. A NULL text or pattern makes LIKE and NOT
+// Once prepared over a text that reads a string field, or a text column of the statement around
+// a subquery, the match compares characters by that column's collator; otherwise by UTF-16 code
+// units. A NULL text or pattern makes LIKE and NOT
 // LIKE alike UNKNOWN.
 //
 // Operands: 1 the text, 2 the pattern, 3 the escape; `Prepare` drops an absent escape.
@@ -40,6 +41,7 @@ private:
     bool mHasEscape;
     smart_ptr<I_Localizable> mSettings;  // keeps the collator alive
     const I_Collator* mCollator = nullptr;
+    bool mCollatorOfText = false;  // the text operand gives its collator at each match
 };
 
 }  // namespace kor
