@@ -439,17 +439,22 @@ void SqliteGroup(benchmark::State& state, u32 count) {
     SetOperationsPerIteration(state, count);
 }
 
+// The engine's first sort by a field indexes that field for good; that one build is what
+// SqlCreateIndex times, so one untimed query makes it here and the loop times the sorts that follow.
 void EngineOrder(benchmark::State& state, u32 count) {
     Data& data = TheData(count);
     const String text(kOrderText);
+    const auto fold = [&] {
+        const smart_ptr<ksql::I_Cursor> cursor = data.engine.sql->SqlSelect(text);
+        const smart_ptr<I_Field> number = cursor->get_Field(u16(1));
+        u64 folded = 0;
+        while (cursor->Next()) folded = Model::Ordered(folded, number->get_Value()->get_LLong());
+        return folded;
+    };
     Guarded(state, [&] {
-        for (auto _ : state) {
-            const smart_ptr<ksql::I_Cursor> cursor = data.engine.sql->SqlSelect(text);
-            const smart_ptr<I_Field> number = cursor->get_Field(u16(1));
-            u64 folded = 0;
-            while (cursor->Next()) folded = Model::Ordered(folded, number->get_Value()->get_LLong());
-            if (!Check(state, folded == data.model.ordered, "the engine sorts otherwise")) break;
-        }
+        fold();
+        for (auto _ : state)
+            if (!Check(state, fold() == data.model.ordered, "the engine sorts otherwise")) break;
     });
     SetOperationsPerIteration(state, count);
 }

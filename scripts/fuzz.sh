@@ -3,7 +3,7 @@
 #
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer flags...]
 #
-# TARGET is sql_run, damaged_file, sql_dump, sql_parser or sql_scanner. The corpus grows in
+# TARGET is sql_run, damaged_file, sql_dump, sql_parser, sql_scanner, xml_dump or text_import. The corpus grows in
 # build/fuzz/corpus/TARGET (seeded from the SQL test scripts on the first run), findings land
 # in build/fuzz/findings/TARGET, and the target runs in build/fuzz/work/TARGET, where the names
 # of files that its inputs make are relative to. Build first: cmake --build --preset fuzz.
@@ -67,6 +67,18 @@ case "$target" in
       done
     fi
     flags+=(-max_len=256) ;;
+  xml_dump)
+    # The dumps of a small database that the target writes, one of each load.
+    [ -n "$(ls -A "$corpus")" ] || (cd "$work" && KOR_FUZZ_SEEDS="$corpus" "$program" -runs=0 "$corpus")
+    flags+=(-max_len=16384) ;;
+  text_import)
+    # A few delimited texts, each after the byte that picks the options of the read.
+    if [ -z "$(ls -A "$corpus")" ]; then
+      printf '\0a\tb\tc\n1\t2\t3\n\t\t\n' >"$corpus/tabs"
+      printf '\1name,qty\nbolt,12\n"nut, hex",7\n' >"$corpus/commas"
+      printf '\3"x""y";2026-12-29;3.5\r;;\r' >"$corpus/semicolons"
+    fi
+    flags+=(-max_len=4096) ;;
   *) echo "unknown target $target" >&2; exit 1 ;;
 esac
 
