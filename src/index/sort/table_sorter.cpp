@@ -64,10 +64,12 @@ TableSorter::TableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection, sma
 void TableSorter::Sort() {
     mMapSet = nullptr;
     if (mItemCount == 0 || !mSelection || mSelection->get_Count() == 0) return;
-    smart_ptr<MapSet> set = new MapSet(mSelection->get_Count());
-    set->FillRecIDs(*mSelection);
+    // The map first: making it may fill the field's index, which should not find the pairs
+    // already taking their share of memory.
     const SortItem& first = get_Item(1);
     smart_ptr<I_SM> map = ReadFirstMap(SortFieldOf(first.field).get());
+    smart_ptr<MapSet> set = new MapSet(mSelection->get_Count());
+    set->FillRecIDs(*mSelection);
     mMapSet = set;
     if (!map) {
         // Without keys the records stay in RecID order, as one group.

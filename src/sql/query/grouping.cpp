@@ -194,22 +194,31 @@ void GroupResult_Builder::SortForGrouping() {
     const u32 rows = mSource->get_RowCount();
     // The group of each row: the ranks of its items, combined item after item and made dense
     // again whenever the product of the rank counts would leave 32 bits, so that the combined
-    // key stays within 64 bits; groups then come in the order of the items' values.
-    std::vector<u64> group(rows, 0);
+    // key stays within 64 bits; groups then come in the order of the items' values. The first
+    // item's ranks become the keys themselves, so no second array of keys is alive meanwhile.
+    std::vector<u64> key;
     std::vector<u64> ranks;
     u64 groups = 1;
     for (const smart_ptr<I_ENode>& item : mGroupBy) {
         const u64 count = RankItem(*item, *mSource, ranks);
-        if (groups > 1 && groups > 0xFFFFFFFFu / count) groups = Densify(group);
-        for (u32 r = 0; r < rows; ++r) group[r] = group[r] * count + ranks[r];
+        if (key.empty()) {
+            key.swap(ranks);
+        } else {
+            if (groups > 1 && groups > 0xFFFFFFFFu / count) groups = Densify(key);
+            for (u32 r = 0; r < rows; ++r) key[r] = key[r] * count + ranks[r];
+        }
         groups *= count;
     }
     ranks = std::vector<u64>();
-    const u32 groupCount = static_cast<u32>(Densify(group));
+    key.resize(rows, 0);
+    const u32 groupCount = static_cast<u32>(Densify(key));
+    // Dense groups fit 32 bits: the wide keys go before the rows are placed.
+    std::vector<u32> group(key.begin(), key.end());
+    key = std::vector<u64>();
 
     // A counting sort by group keeps the rows of a group in their order.
     std::vector<u32> starts(groupCount + 1, 0);
-    for (const u64 g : group) ++starts[g + 1];
+    for (const u32 g : group) ++starts[g + 1];
     for (u32 g = 0; g < groupCount; ++g) starts[g + 1] += starts[g];
     const u32 width = mSource->get_Width();
     mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(width));
@@ -230,7 +239,7 @@ void GroupResult_Builder::SortForGrouping() {
         auto grouped = std::make_shared<RecordGroups>();
         grouped->table = records->table;
         grouped->records = records->records;
-        grouped->groupOf.assign(group.begin(), group.end());
+        grouped->groupOf = std::move(group);
         grouped->starts = mGroupStarts;
         mSortedRows->put_RecordGroups(std::move(grouped));
     }
