@@ -14,6 +14,10 @@ namespace {
 // Every integer of at most this size is a double exactly.
 constexpr double kExactDoubleIntegers = 9007199254740992.0;  // 2^53
 
+bool IsDateCategory(VALUE_CATEGORY category) {
+    return category == kCategoryDate || category == kCategoryTime || category == kCategoryDateTime;
+}
+
 bool IsNumberCategory(VALUE_CATEGORY category) {
     return category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal;
 }
@@ -42,6 +46,12 @@ bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value) 
             const double d = value->get_Double();
             return !std::isnan(d) && converted->get_Double() == d;
         }
+        // A time of day and a date or date-time compare as their packed numbers, which the
+        // field's conversion (the time part, a midnight) does not keep.
+        const VALUE_CATEGORY own = model->get_Category();
+        if (own != category && (own == kCategoryTime || category == kCategoryTime) && IsDateCategory(own) &&
+            IsDateCategory(category))
+            return false;
         return converted->Compare(*value, kCompareCollated) == 0;
     } catch (const xException&) {
         // A text that holds no value of the field's type.
