@@ -41,11 +41,15 @@ smart_ptr<I_Value> FldDateTime_Imp::ConvertValue(const smart_ptr<I_Value>& value
 }
 
 smart_ptr<Range> FldDateTime_Imp::ConvertRange(const smart_ptr<Range>& range) const {
-    if (!range || range->get_Type() == get_Type()) return range;
+    if (!range) return range;
+    // Each bound is judged on its own: BETWEEN may give a date and a text.
     const smart_ptr<I_Value>& left = range->get_LeftValue();
     const smart_ptr<I_Value>& right = range->get_RightValue();
-    return new Range(range->get_IsLeftInclusive(), left ? ConvertBound(left) : nullptr,
-                     right ? ConvertBound(right) : nullptr, range->get_IsRightInclusive());
+    const bool leftFits = !left || left->get_Type() == get_Type();
+    const bool rightFits = !right || right->get_Type() == get_Type();
+    if (leftFits && rightFits) return range;
+    return new Range(range->get_IsLeftInclusive(), leftFits ? left : ConvertBound(left),
+                     rightFits ? right : ConvertBound(right), range->get_IsRightInclusive());
 }
 
 template <VALUE_TYPE Code>

@@ -249,7 +249,7 @@ smart_ptr<I_Value> Field_Imp::ConvertValue(const smart_ptr<I_Value>& value) cons
 }
 
 smart_ptr<Range> Field_Imp::ConvertRange(const smart_ptr<Range>& range) const {
-    if (!range || range->get_Type() == get_Type()) return range;
+    if (!range) return range;
     return range->ConvertToType(get_Type());
 }
 

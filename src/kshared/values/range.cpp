@@ -44,9 +44,12 @@ String Range::get_String() const {
 }
 
 smart_ptr<Range> Range::ConvertToType(VALUE_TYPE type) {
-    if (get_Type() == type || get_Type() == kTypeEmpty) return smart_ptr<Range>(this);
-    smart_ptr<I_Value> left = mLeft ? ConvertValue(*mLeft, type) : nullptr;
-    smart_ptr<I_Value> right = mRight ? ConvertValue(*mRight, type) : nullptr;
+    // The bounds may be of two types (BETWEEN 1.5 AND 2): each is judged on its own.
+    const bool leftFits = !mLeft || mLeft->get_Type() == type;
+    const bool rightFits = !mRight || mRight->get_Type() == type;
+    if (leftFits && rightFits) return smart_ptr<Range>(this);
+    smart_ptr<I_Value> left = leftFits ? mLeft : ConvertValue(*mLeft, type);
+    smart_ptr<I_Value> right = rightFits ? mRight : ConvertValue(*mRight, type);
     return make_counted<Range>(mLeftInclusive, std::move(left), std::move(right), mRightInclusive);
 }
 

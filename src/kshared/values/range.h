@@ -27,8 +27,8 @@ public:
     // For plans that are shown: "[1, 5)", "(, 5]", "[a, )".
     String get_String() const;
 
-    // The same range with its bounds converted to `type` (`ConvertValue`); itself when it is
-    // of that type already.
+    // The same range with each bound of another type converted to `type` (`ConvertValue`);
+    // itself when both bounds are of that type already.
     smart_ptr<Range> ConvertToType(VALUE_TYPE type);
 
     // The values in both ranges, possibly empty.

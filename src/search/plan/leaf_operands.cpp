@@ -14,6 +14,14 @@ namespace {
 // Every integer of at most this size is a double exactly.
 constexpr double kExactDoubleIntegers = 9007199254740992.0;  // 2^53
 
+bool IsDateCategory(VALUE_CATEGORY category) {
+    return category == kCategoryDate || category == kCategoryTime || category == kCategoryDateTime;
+}
+
+bool IsNumberCategory(VALUE_CATEGORY category) {
+    return category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal;
+}
+
 }  // namespace
 
 bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value) {
@@ -30,7 +38,21 @@ bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value) 
             return !std::isnan(d) && std::fabs(d) < kExactDoubleIntegers;
         }
         const smart_ptr<I_Value> converted = field.ConvertValue(value);
-        return converted && !converted->get_IsNull() && converted->Compare(*value, kCompareCollated) == 0;
+        if (!converted || converted->get_IsNull()) return false;
+        // A comparison reads a text against a number as a number: the field must hold that
+        // number itself, not the value its own conversion makes of the text ('2' is no Boolean,
+        // '0.1' no Float).
+        if (category == kCategoryString && IsNumberCategory(model->get_Category())) {
+            const double d = value->get_Double();
+            return !std::isnan(d) && converted->get_Double() == d;
+        }
+        // A time of day and a date or date-time compare as their packed numbers, which the
+        // field's conversion (the time part, a midnight) does not keep.
+        const VALUE_CATEGORY own = model->get_Category();
+        if (own != category && (own == kCategoryTime || category == kCategoryTime) && IsDateCategory(own) &&
+            IsDateCategory(category))
+            return false;
+        return converted->Compare(*value, kCompareCollated) == 0;
     } catch (const xException&) {
         // A text that holds no value of the field's type.
         return false;
