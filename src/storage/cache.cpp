@@ -24,7 +24,7 @@ Cache* gMainCache = nullptr;
 Cache* gFilesTableCache = nullptr;
 Cache* gSegmentMapCache = nullptr;
 
-Cache::Cache(u32 totalSize, u32 pageSize, u32 id) : mID(id), mPageCount(totalSize / kPageSize + 1) {
+Cache::Cache(u32 totalSize, u32 pageSize, u32 id) : mID(id), mPageCount(PageCountFor(totalSize)) {
     assert(pageSize == kPageSize);
     (void)pageSize;
     mBuffer = std::make_unique<u8[]>(size_t(mPageCount) * kPageSize);

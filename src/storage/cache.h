@@ -69,6 +69,12 @@ public:
     // `totalSize` is rounded down to whole pages and one page is added, so the cache never has
     // fewer than one page. Only pages of kPageSize bytes are supported.
     Cache(u32 totalSize, u32 pageSize, u32 id);
+    // The pages of a cache asked for `totalSize` bytes, at most as many as keep the total size
+    // a 32-bit number: start-up answers it, and 0 there means that no cache was made.
+    static constexpr u32 PageCountFor(u32 totalSize) {
+        constexpr u32 kMostPages = 0xFFFFFFFFu / kPageSize;
+        return totalSize / kPageSize < kMostPages ? totalSize / kPageSize + 1 : kMostPages;
+    }
     // Writes nothing back: files are flushed or released before their cache goes.
     ~Cache();
     Cache(const Cache&) = delete;

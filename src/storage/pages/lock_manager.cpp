@@ -20,15 +20,26 @@ LockResult LockManager::Lock(Locking_Command* command) {
     mCommands.emplace_back(command);
     const u16 owner = command->get_Owner();
     const u32 count = command->get_ItemCount();
-    for (u32 i = 1; i <= count; ++i) {
-        const LockingItem& item = *command->get_Item(i);
-        LockResult conflict = item.table->LockRecords(item.records.get(), item.mode, owner, true);
-        if (!conflict) continue;
+    // Unlocks the items before `i`, last first, and forgets the request.
+    auto undo = [&](u32 i) {
         for (u32 j = i - 1; j >= 1; --j) {
             const LockingItem& done = *command->get_Item(j);
-            done.table->UnlockRecords(done.records.get(), done.mode == LockMode::kExclusive ? owner : 0, true);
+            done.table->UnlockRecords(done.records.get(), done.mode == LockMode::kExclusive ? owner : u16(0), true);
         }
         Unregister(command);
+    };
+    for (u32 i = 1; i <= count; ++i) {
+        const LockingItem& item = *command->get_Item(i);
+        LockResult conflict;
+        try {
+            conflict = item.table->LockRecords(item.records.get(), item.mode, owner, true);
+        } catch (...) {
+            // A table that fails to lock leaves the request as a conflict would: nothing held.
+            undo(i);
+            throw;
+        }
+        if (!conflict) continue;
+        undo(i);
         return conflict;
     }
     return std::nullopt;

@@ -245,7 +245,7 @@ u32 File_Embedded_OnFile_Base::DoWrite(const void* buffer, u64 position, u32 cou
 
 bool File_Embedded_OnFile_Base::ChangeKey(u64 newKey) {
     try {
-        if (!get_Exists() || mVolume == nullptr) return false;
+        if (!FilesTableEmb_Base::IsFileKey(newKey) || !get_Exists() || mVolume == nullptr) return false;
         u32 other = kNoRecord;
         mVolume->get_FilesTable().FindRecordByKey(newKey, &other);
         if (other != kNoRecord) return false;

@@ -27,6 +27,9 @@ class VolumeOnFile;
 class FilesTableEmb_Base : public File_Embedded_OnFile_Base {
 public:
     static constexpr u64 kKey = 0x0000000100000000ull;
+    // 0 marks a free record and kKey is the table's own: a file of either would be lost or
+    // would overwrite the table.
+    static constexpr bool IsFileKey(u64 key) { return key != 0 && key != kKey; }
 
     // Once the volume has attached the table's cache, if it has one.
     void MakeIterator();

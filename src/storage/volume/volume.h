@@ -53,6 +53,7 @@ public:
     virtual bool Diagnose(I_OStream* out, u32 level) = 0;
 
     // A new embedded file object for the key (see EmbeddedFileKey), neither created nor opened.
+    // Key 0 and the files table's own key are refused.
     virtual smart_ptr<I_File> CreateEmbeddedFile(u64 key) = 0;
     virtual void RegisterEmbeddedFile(I_File_Embedded* file) = 0;
     virtual void DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode zeroMode) = 0;

@@ -425,6 +425,9 @@ bool VolumeOnFile::Diagnose(I_OStream* out, u32 level) {
 // ---- embedded files
 
 smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
+    if (!FilesTableEmb_Base::IsFileKey(key))
+        throw xInternalError(err::kInvalidParameter,
+                             "An embedded file cannot take the key of a free record or of the files table");
     smart_ptr<I_File> file(new File_Embedded_OnFile(this, key));
     if (mCache != nullptr) new File_Aspect_Cached(file.get(), mCache);
     return file;

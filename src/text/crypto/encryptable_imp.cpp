@@ -91,6 +91,8 @@ void Encryptable_Imp::UseEncryptionKey(const EncryptionKey* key) {
 
 void Encryptable_Imp::ChangeEncryptionKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) {
     if (oldKey == nullptr && newKey == nullptr) return;
+    // An empty key makes no ciphers: the object would be marked encrypted and keep its data plain.
+    if (newKey != nullptr && newKey->get_IsEmpty()) ThrowEncryptionError(err::kWrongKey);
     if (newKey == nullptr) {
         if (mState == kPlain) ThrowEncryptionError(err::kEncryptionStateForbids);
         UseEncryptionKey(oldKey);

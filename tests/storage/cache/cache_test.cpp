@@ -50,6 +50,10 @@ TEST(Cache, HoldsOnePageMoreThanTheWholePagesOfItsSize) {
         EXPECT_EQ(cache.get_TotalSize(), c.pages * kPageSize) << c.size;
     }
     EXPECT_EQ(Cache(1 << 20, kPageSize, 1).get_TotalSize(), 1052672u);
+    // The largest sizes get as many pages as a 32-bit total size can count, not a total of 0.
+    for (const u32 size : {0xFFFFE000u, 0xFFFFEFFFu, 0xFFFFF000u, 0xFFFFFFFFu})
+        EXPECT_EQ(Cache::PageCountFor(size), 0xFFFFFFFFu / kPageSize) << size;
+    EXPECT_EQ(Cache::PageCountFor(0xFFFFDFFFu), 0xFFFFFFFFu / kPageSize - 1);
 }
 
 enum class FileKind { kDouble, kRam, kDisk, kEncrypted };

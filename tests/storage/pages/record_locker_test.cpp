@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "storage/pages/cached_file.h"
@@ -23,6 +25,7 @@ struct LockTable final : I_RecordTable {
     bool IsRecordAlive(RecID) const override { return true; }
     bool get_IsStorageReadOnly() const override { return readOnly; }
     LockResult LockRecords(const Set* records, LockMode mode, u16 owner, bool) override {
+        if (failing) throw xInternalError(err::kInvalidParameter, "the lock file cannot be read");
         EnsureLockFile();
         if (records != nullptr) return locker.LockRecords(*records, mode, owner);
         return locker.LockRecords(*All(), mode, owner);
@@ -55,6 +58,7 @@ struct LockTable final : I_RecordTable {
 
     u32 slots;
     bool readOnly = false;
+    bool failing = false;  // every lock request throws, as a lock file that cannot be read does
     CachedFile place;
     RecordLocker locker;
 };
@@ -262,6 +266,22 @@ TEST(LockManager, LocksEveryItemOrNone) {
     EXPECT_EQ(manager.get_CommandCount(), 0u);
     EXPECT_EQ(a.Word(2), 0u);
     EXPECT_EQ(b.Word(6), 0u);
+}
+
+TEST(LockManager, ATableThatFailsToLockLeavesNothingLocked) {
+    LockTable a(10);
+    LockTable b(10);
+    b.failing = true;
+    LockManager manager;
+    smart_ptr<Locking_Command> command(new Locking_Command(4));
+    command->AddItem(kExclusive, &a, Records(10, {1, 2}).get());
+    command->AddItem(kShared, &a, Records(10, {7}).get());
+    command->AddItem(kShared, &b, Records(10, {5}).get());
+    EXPECT_THROW(manager.Lock(command.get()), xInternalError);
+    EXPECT_EQ(a.Word(1), 0u);
+    EXPECT_EQ(a.Word(2), 0u);
+    EXPECT_EQ(a.Word(7), 0u);
+    EXPECT_EQ(manager.get_CommandCount(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "frame/error_codes.h"
 #include "kshared/io/file_errors.h"
 #include "storage/volume/file_embedded.h"
+#include "storage/volume/files_table.h"
 #include "storage/volume/segment_map.h"
 #include "storage/volume/volume_support.h"
 
@@ -161,6 +162,33 @@ TEST(VolumeFile, ChangeKeyRefusesATakenKey) {
     EXPECT_EQ(embedded->get_Key(), 3u);
     EXPECT_TRUE(volume->CreateEmbeddedFile(3)->get_Exists());
     EXPECT_FALSE(volume->CreateEmbeddedFile(1)->get_Exists());
+}
+
+// A record of key 0 reads as free and would be handed to the next new file; the files table's
+// key names the table itself.
+TEST(VolumeFile, NoFileTakesTheKeyOfAFreeRecordOrOfTheFilesTable) {
+    smart_ptr<I_Volume> volume = MakeRamVolume(256);
+    smart_ptr<I_File> file = volume->CreateEmbeddedFile(5);
+    file->Create();
+    file->Write("kept", 0, 4);
+    file->Close();
+    volume->Flush();
+    const std::vector<u8> before = RawBytes(volume);
+    auto* embedded = dynamic_cast<I_File_Embedded*>(file.get());
+    for (const u64 key : {u64(0), FilesTableEmb_Base::kKey}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(embedded->ChangeKey(key));
+        try {
+            volume->CreateEmbeddedFile(key);
+            ADD_FAILURE() << "made";
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kInvalidParameter);
+        }
+    }
+    volume->Flush();
+    EXPECT_EQ(RawBytes(volume), before);
+    EXPECT_EQ(embedded->get_Key(), 5u);
+    EXPECT_TRUE(volume->CreateEmbeddedFile(5)->get_Exists());
 }
 
 TEST(VolumeFile, ThrowOutAndCompactOnlyActOnWhatTheyMay) {

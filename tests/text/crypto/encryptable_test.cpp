@@ -147,6 +147,23 @@ TEST_F(EncryptableTree, RefusesToEncryptOverEncryptedDataItCannotRead) {
     EXPECT_EQ(CodeOf([&] { reopened->Encrypt(Key("field").get()); }), err::kEncryptionStateForbids);
 }
 
+// An empty key makes no ciphers, so taking it would mark the data encrypted and leave it plain.
+TEST_F(EncryptableTree, RefusesAnEmptyKeyAndChangesNothing) {
+    EXPECT_EQ(CodeOf([&] { table->Encrypt(Key("").get()); }), err::kWrongKey);
+    EXPECT_FALSE(table->get_IsEncrypted());
+    EXPECT_EQ(table->StoredIsEncrypted(), 0);
+    table->Encrypt(Key("right").get());
+    const String example = table->StoredExample();
+
+    EXPECT_EQ(CodeOf([&] { table->ChangeEncryptionKey(Key("right").get(), Key("").get()); }), err::kWrongKey);
+    EXPECT_TRUE(table->get_IsEncrypted());
+    EXPECT_EQ(table->StoredIsEncrypted(), 1);
+    EXPECT_EQ(table->StoredExample(), example);
+    EXPECT_EQ(name->mData.find("secret"), std::string::npos);
+    EXPECT_EQ(name->ReadPlain(), kSecret);
+    table->UseEncryptionKey(Key("right").get());
+}
+
 TEST(Encryptable, OpeningTestsTheOfferedKeyAndKeepsTheCiphersOnFailure) {
     smart_ptr<FakeSchema> schema(new FakeSchema);
     smart_ptr<Node> stored(new Node(schema.get(), schema_kind::kTableIsEncrypted));
