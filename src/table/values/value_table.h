@@ -101,7 +101,8 @@ public:
     bool Diagnose(I_OStream*, u32) override { return true; }
     void Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) override {}
     void LoadDump(const smart_ptr<I_Location>&, EDumpKind, const char*) override {}
-    // As a stored table's: the data exchange takes them.
+    // The rows are exported as a stored table's records are; an import is refused (0x0A000),
+    // since the rows never change.
     void Export(u32 kind, const smart_ptr<I_Location>& location,
                 const smart_ptr<const I_PropertyContainer>& options) override;
     u32 Import(u32 kind, const smart_ptr<I_Location>& location, const smart_ptr<const I_PropertyContainer>& options,
