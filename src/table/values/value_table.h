@@ -55,9 +55,10 @@ public:
     u32 get_RecordCount() const override { return mRowCount; }
     u32 get_PhysicalRecordCount() const override { return mRowCount; }
     bool IsRecordExists(RecID rec) const override { return rec <= mRowCount; }
-    bool IsFirstRecord() const override { return mCurrent == 0; }
-    // True only past the last row, where no move of the table goes.
-    bool IsLastRecord() const override { return mCurrent > mRowCount; }
+    // As a stored table answers: true without rows, else whether the current row is the first
+    // (the last) one, so that a walk that asks them ends.
+    bool IsFirstRecord() const override { return mRowCount == 0 || mCurrent == 1; }
+    bool IsLastRecord() const override { return mRowCount == 0 || mCurrent == mRowCount; }
     RecID get_RecID() const override { return mCurrent; }
     // A RecID beyond the rows changes nothing.
     void put_RecID(RecID rec) override;
