@@ -130,6 +130,38 @@ TEST(DamagedIndex, FailsWithAnExceptionWhateverAPageHolds) {
     }
 }
 
+// The groups page of a byte index says where each value's pages lie; a damaged one is refused
+// before a search or an insert follows it off the leaf pages.
+TEST(DamagedIndex, OfBytesRefusesAGroupThatPointsOffTheLeafPages) {
+    struct Case {
+        const char* name;
+        u32 damagedGroup;
+        u32 firstPage;
+        i64 inserted;
+    } cases[] = {
+        {"a later run starts past the file", 9, 60, 7},
+        {"a later run starts before the leaf pages", 9, 1, 7},
+        {"the run that a new value joins starts past the file", 9, 60, 8},
+        {"the value's run starts past the file", 7, 60, 7},
+    };
+    for (const Case& c : cases) {
+        IndexPlace ix(EIndexKind::kByte, kTypeByte, false, Place::kRam);
+        for (RecID r = 1; r <= 6; ++r) ix.index->Insert(&ix.Value(r <= 3 ? 7 : 9), r);
+        std::unique_ptr<Index_Page_imp> groups = ix.Imp().CreatePageObject();
+        groups->put_Tolerant(true);
+        groups->LoadByLogicalIndex(1);
+        StoreU32(groups->get_Data() + 8 * c.damagedGroup, c.firstPage);
+        groups->Unload();
+        try {
+            ix.index->Insert(&ix.Value(c.inserted), 10);
+            ADD_FAILURE() << c.name;
+        } catch (const xIndexError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kIndexCorrupted) << c.name;
+        }
+        EXPECT_EQ(ix.index->get_RecordCount(), 6u) << c.name;
+    }
+}
+
 TEST(IndexDump, WritesEachValueWithItsRecIDsInLinesOfTen) {
     IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
     for (RecID r : {5u, 7u, 9u}) ix.index->Insert(&ix.Value(4), r);
