@@ -4,6 +4,7 @@
 #include <random>
 
 #include "index/support/index_fixture.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -159,6 +160,32 @@ TEST(DamagedIndex, OfBytesRefusesAGroupThatPointsOffTheLeafPages) {
             EXPECT_EQ(e.get_ErrorCode(), err::kIndexCorrupted) << c.name;
         }
         EXPECT_EQ(ix.index->get_RecordCount(), 6u) << c.name;
+    }
+}
+
+// A header whose catalog pages do not fit the file is refused each time it is read, not only
+// the first: its page numbers would send later inserts and searches off the file.
+TEST(DamagedIndex, RefusesAHeaderWhoseCatalogPagesDoNotFitEveryTimeItIsRead) {
+    for (const EIndexKind kind : {EIndexKind::kNotUnique, EIndexKind::kUnique, EIndexKind::kByte}) {
+        for (const u32 catalogPages : {0u, 0x70000000u}) {
+            SCOPED_TRACE(testing::Message() << static_cast<u32>(kind) << " " << catalogPages);
+            IndexPlace ix(kind, kind == EIndexKind::kByte ? kTypeByte : kTypeLong, false);
+            for (RecID r = 1; r <= 50; ++r) ix.index->Insert(&ix.Value(r), r);
+            ix.index->Close();
+            ix.file->DropCache();
+            I_File& file = *ix.file->file;
+            file.Open();
+            file.Write(&catalogPages, 8, 4);
+            file.Close();
+            ix.file->DropCache();
+            ix.Make();
+            ix.index->Open();
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                EXPECT_EQ(CodeOf([&] { ix.index->Insert(&ix.Value(7), 100); }), err::kIndexCorrupted) << attempt;
+                EXPECT_EQ(CodeOf([&] { ix.index->FindEqual(ix.Value(7), 200); }), err::kIndexCorrupted) << attempt;
+            }
+            EXPECT_FALSE(ix.index->Diagnose(nullptr, 0));
+        }
     }
 }
 
