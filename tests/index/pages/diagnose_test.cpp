@@ -189,6 +189,32 @@ TEST(DamagedIndex, RefusesAHeaderWhoseCatalogPagesDoNotFitEveryTimeItIsRead) {
     }
 }
 
+// A page whose count does not fit it fails the operation that loads it, and stays out of the
+// work page: the next search does not start from it.
+TEST(DamagedIndex, KeepsNoPageWhoseCountDoesNotFitForTheNextSearch) {
+    for (const EIndexKind kind : {EIndexKind::kUnique, EIndexKind::kNotUnique}) {
+        SCOPED_TRACE(static_cast<u32>(kind));
+        IndexPlace ix(kind, kTypeLong, false);
+        for (RecID r = 1; r <= 2000; ++r) ix.index->Insert(&ix.Value(r), r);
+        ix.index->Close();
+        ix.file->DropCache();
+        // Every data page (after the header and the inventory page) counts more than it holds.
+        I_File& file = *ix.file->file;
+        file.Open();
+        const u32 tooMany = 0xFFFF;
+        for (u64 at = 2 * kPageSize; at < file.get_Length(); at += kPageSize) file.Write(&tooMany, at, 4);
+        file.Close();
+        ix.file->DropCache();
+        ix.Make();
+        ix.index->Open();
+        const Range above(false, ix.Value(1).Clone(true), nullptr, false);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            EXPECT_EQ(CodeOf([&] { ix.index->Insert(&ix.Value(5000), 3000); }), err::kIndexCorrupted) << attempt;
+            EXPECT_EQ(CodeOf([&] { ix.index->FindRange(above, 4000); }), err::kIndexCorrupted) << attempt;
+        }
+    }
+}
+
 TEST(IndexDump, WritesEachValueWithItsRecIDsInLinesOfTen) {
     IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
     for (RecID r : {5u, 7u, 9u}) ix.index->Insert(&ix.Value(4), r);
