@@ -91,10 +91,15 @@ void Index_Imp::Open() {
 
 void Index_Imp::RefreshHeader() {
     if (mHeaderLoaded || !mStore->get_IsOpen()) return;
-    mStore->LoadHeader(mHeader);
+    IndexFileHeader header{};
+    mStore->LoadHeader(header);
+    // A header that reserves no catalog page, or more than the file holds, is refused every
+    // time it is read: its page numbers would lead the searches off the file.
+    if (header.catalogPageCount == 0 || header.catalogPageCount > mStore->get_DataPageCount())
+        throw xIndexError(err::kIndexCorrupted, mName);
+    mHeader = header;
     mHeaderLoaded = true;
     mHeaderDirty = false;
-    if (mHeader.catalogPageCount > mStore->get_DataPageCount()) throw xIndexError(err::kIndexCorrupted, mName);
 }
 
 void Index_Imp::Flush() {

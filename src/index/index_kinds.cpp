@@ -135,9 +135,13 @@ bool Index_Byte::PrepareSearch(IndexSearchState& state) {
     const u8 b = state.key->begin()[0];
     state.byteValue = b;
     const u32 first = groups.get_GroupFirstPage(b);
+    const u32 pages = get_DataPageCount();
+    // The groups page decides where the search goes: a damaged one must not lead it off the
+    // leaf pages.
     if (first == 0) {
         u32 next = 0;
-        const u32 p = b == 255 ? get_DataPageCount() + 1 : groups.FindGroupFrom(b + 1u, next);
+        const u32 p = b == 255 ? pages + 1 : groups.FindGroupFrom(b + 1u, next);
+        if (p < get_FirstLeafPage() || p > pages + 1) throw xIndexError(err::kIndexCorrupted, get_Name());
         state.keyChanged = true;
         state.lowPage = state.highPage = p;
         groups.AddGroupPage(b, p);
@@ -147,6 +151,8 @@ bool Index_Byte::PrepareSearch(IndexSearchState& state) {
     }
     state.lowPage = first;
     state.highPage = groups.get_GroupLastPage(b);
+    if (first < get_FirstLeafPage() || state.highPage < first || state.highPage > pages)
+        throw xIndexError(err::kIndexCorrupted, get_Name());
     if (mWorkPage->get_IsBound()) {
         const u32 c = mWorkPage->get_LogicalIndex();
         if (c >= state.lowPage && c <= state.highPage) {

@@ -35,7 +35,12 @@ bool Index_Page_imp::LoadByLogicalIndex(u32 logical) {
         } fresh(mFreshLoad, loaded);
         put_Data(loaded ? mView->get_Data() : nullptr);
     }
-    if (loaded && !mTolerant && !get_IsHeaderSane()) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+    // A page whose header does not fit it is not kept bound: the next search would start
+    // from it.
+    if (loaded && !mTolerant && !get_IsHeaderSane()) {
+        Unload();
+        throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+    }
     return loaded;
 }
 

@@ -6,6 +6,9 @@
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/maps/value_map_factory.h"
+#include "index/string/string_index.h"
+#include "index/string/string_iterator.h"
+#include "index/string/string_key.h"
 #include "kor/storages.h"
 #include "kor/table.h"
 #include "kshared/base/exception.h"
@@ -95,16 +98,43 @@ void FillValueMapFromIndex(I_SM* map, I_Index* index) {
     // gathered in memory first, so that the map is written from its first record to its last.
     const u32 count = map->get_Count();
     std::vector<u32> ranks(count, 0);
-    smart_ptr<I_IndexIterator> it = index->CreateIterator();
-    u32 rank = 1;
-    bool keyEnded = false;
-    for (RecID rec = it->First(); rec != 0; rec = it->NextRecID(&keyEnded)) {
-        if (keyEnded) ++rank;
+    const auto place = [&](RecID rec, u32 rank) {
         if (rec > count) throw xInternalError(err::kInvalidParameter, "Index holds a record beyond its value map");
         ranks[rec - 1] = rank;
+    };
+    smart_ptr<I_IndexIterator> it = index->CreateIterator();
+    // A string key that may stand for longer texts holds several values: its records are
+    // ranked by their whole texts.
+    auto* strings = dynamic_cast<Index_String*>(index);
+    auto* stringKeys = strings != nullptr ? dynamic_cast<Index_String_Iterator*>(it.get()) : nullptr;
+    std::vector<RecID> run;
+    std::vector<bool> textStarts;
+    u32 rank = 0;
+    RecID rec = it->First();
+    while (rec != 0) {
+        ++rank;
+        const bool cut = stringKeys != nullptr && StringKeyMaker::MayBeCut(stringKeys->get_KeyImageBytes());
+        bool keyEnded = false;
+        if (!cut) {
+            do {
+                place(rec, rank);
+                rec = it->NextRecID(&keyEnded);
+            } while (!keyEnded && rec != 0);
+            continue;
+        }
+        run.clear();
+        do {
+            run.push_back(rec);
+            rec = it->NextRecID(&keyEnded);
+        } while (!keyEnded && rec != 0);
+        const bool sorted = strings->SortByWholeText(run, &textStarts);
+        for (size_t i = 0; i < run.size(); ++i) {
+            if (sorted && i > 0 && textStarts[i]) ++rank;
+            place(run[i], rank);
+        }
     }
-    for (RecID rec = 1; rec <= count; ++rec) {
-        if (ranks[rec - 1] != 0) map->put_Value(rec, ranks[rec - 1]);
+    for (RecID r = 1; r <= count; ++r) {
+        if (ranks[r - 1] != 0) map->put_Value(r, ranks[r - 1]);
     }
 }
 

@@ -194,7 +194,7 @@ bool Index_String::AllowsEqualKey(const u8* listStart, u32 count, u8 imageBytes)
     return true;
 }
 
-bool Index_String::SortByWholeText(std::vector<RecID>& recIDs) {
+bool Index_String::SortByWholeText(std::vector<RecID>& recIDs, std::vector<bool>* textStarts) {
     if (mTextSource == nullptr) return false;
     std::vector<std::pair<std::u16string, RecID>> texts;
     texts.reserve(recIDs.size());
@@ -208,6 +208,15 @@ bool Index_String::SortByWholeText(std::vector<RecID>& recIDs) {
                               static_cast<i32>(b.first.size()), collator) < 0;
     });
     for (size_t i = 0; i < texts.size(); ++i) recIDs[i] = texts[i].second;
+    if (textStarts != nullptr) {
+        textStarts->assign(texts.size(), true);
+        for (size_t i = 1; i < texts.size(); ++i) {
+            const std::u16string& before = texts[i - 1].first;
+            const std::u16string& text = texts[i].first;
+            (*textStarts)[i] = pku_strcoll_uu(before.data(), static_cast<i32>(before.size()), text.data(),
+                                              static_cast<i32>(text.size()), collator) != 0;
+        }
+    }
     return true;
 }
 

@@ -100,7 +100,9 @@ public:
     bool AllowsEqualKey(const u8* listStart, u32 count, u8 imageBytes);
     // Puts the RecIDs of one key that may stand for longer texts in the order of their
     // whole texts (equal texts by RecID); false, and no change, without a text source.
-    bool SortByWholeText(std::vector<RecID>& recIDs);
+    // `textStarts`, when given, receives for each place whether its text differs from the
+    // one before, so that the distinct texts behind one key can be told apart.
+    bool SortByWholeText(std::vector<RecID>& recIDs, std::vector<bool>* textStarts = nullptr);
     // The records of a border key of the range being resolved, whose whole texts decide.
     void NoteBorderRecords(const ArraySet& records);
     // Keeps in `set` only those of `candidates` whose whole text equals `value`.

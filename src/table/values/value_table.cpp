@@ -1,5 +1,6 @@
 #include "table/values/value_table.h"
 
+#include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -215,10 +216,12 @@ bool TableOnValues::UnlockRecords(const Set* records, u16 owner, bool) {
 
 // Data exchange.
 
-void TableOnValues::Export(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&) {
-    throw xFeatureError(err::kFeatureNotSupported, String("Export"));
+void TableOnValues::Export(u32 kind, const smart_ptr<I_Location>& location,
+                           const smart_ptr<const I_PropertyContainer>& options) {
+    kor::Export(kind, smart_ptr<I_Table>(this), location, options);
 }
 
+// The rows never change: an import that stored nothing would be reported as done.
 u32 TableOnValues::Import(u32, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&, u32) {
     throw xFeatureError(err::kFeatureNotSupported, String("Import"));
 }

@@ -55,9 +55,10 @@ public:
     u32 get_RecordCount() const override { return mRowCount; }
     u32 get_PhysicalRecordCount() const override { return mRowCount; }
     bool IsRecordExists(RecID rec) const override { return rec <= mRowCount; }
-    bool IsFirstRecord() const override { return mCurrent == 0; }
-    // True only past the last row, where no move of the table goes.
-    bool IsLastRecord() const override { return mCurrent > mRowCount; }
+    // As a stored table answers: true without rows, else whether the current row is the first
+    // (the last) one, so that a walk that asks them ends.
+    bool IsFirstRecord() const override { return mRowCount == 0 || mCurrent == 1; }
+    bool IsLastRecord() const override { return mRowCount == 0 || mCurrent == mRowCount; }
     RecID get_RecID() const override { return mCurrent; }
     // A RecID beyond the rows changes nothing.
     void put_RecID(RecID rec) override;
@@ -101,7 +102,8 @@ public:
     bool Diagnose(I_OStream*, u32) override { return true; }
     void Dump(const smart_ptr<I_Location>&, EDumpKind, EDumpData, bool, ELineEnd, const char*) override {}
     void LoadDump(const smart_ptr<I_Location>&, EDumpKind, const char*) override {}
-    // As a stored table's: the data exchange takes them.
+    // The rows are exported as a stored table's records are; an import is refused (0x0A000),
+    // since the rows never change.
     void Export(u32 kind, const smart_ptr<I_Location>& location,
                 const smart_ptr<const I_PropertyContainer>& options) override;
     u32 Import(u32 kind, const smart_ptr<I_Location>& location, const smart_ptr<const I_PropertyContainer>& options,

@@ -1,4 +1,5 @@
 #include "exchange/text/text_exchange_fixture.h"
+#include "frame/error_codes.h"
 
 namespace kor::test {
 namespace {
@@ -61,6 +62,17 @@ TEST_F(TextExport, ATableWithoutRecordsGivesTheMarkAndTheHeader) {
     const smart_ptr<I_Table> table = NewTable("t", {{"a", kTypeVarChar}, {"b", kTypeLong}});
     EXPECT_EQ(Export(table, Options(nullptr, nullptr, "UTF-8", true)), "\xEF\xBB\xBF\"a\",\"b\"\r\n");
     EXPECT_EQ(Export(table, Options(nullptr, nullptr, "UTF-8")), "\xEF\xBB\xBF");
+}
+
+TEST_F(TextExport, TheRowsOfAQueryWithoutTablesAreExportedFromTheTableThatHoldsThem) {
+    const smart_ptr<ksql::I_Cursor> cursor = Select("SELECT 5, 'x'");
+    const smart_ptr<I_Table> rows = cursor->get_Table();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(Export(rows, Options(nullptr, nullptr, "UTF-8")),
+              "\xEF\xBB\xBF"
+              "5,\"x\"\r\n");
+    // Its rows never change: an import would store nothing, and is refused.
+    EXPECT_EQ(CodeOf([&] { rows->Import(0, place.Location("out.txt"), nullptr, 0); }), err::kFeatureNotSupported);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "index/support/index_fixture.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -126,6 +127,90 @@ TEST(DamagedIndex, FailsWithAnExceptionWhateverAPageHolds) {
                 }
             }
             ix.index->Diagnose(nullptr, 0);
+        }
+    }
+}
+
+// The groups page of a byte index says where each value's pages lie; a damaged one is refused
+// before a search or an insert follows it off the leaf pages.
+TEST(DamagedIndex, OfBytesRefusesAGroupThatPointsOffTheLeafPages) {
+    struct Case {
+        const char* name;
+        u32 damagedGroup;
+        u32 firstPage;
+        i64 inserted;
+    } cases[] = {
+        {"a later run starts past the file", 9, 60, 7},
+        {"a later run starts before the leaf pages", 9, 1, 7},
+        {"the run that a new value joins starts past the file", 9, 60, 8},
+        {"the value's run starts past the file", 7, 60, 7},
+    };
+    for (const Case& c : cases) {
+        IndexPlace ix(EIndexKind::kByte, kTypeByte, false, Place::kRam);
+        for (RecID r = 1; r <= 6; ++r) ix.index->Insert(&ix.Value(r <= 3 ? 7 : 9), r);
+        std::unique_ptr<Index_Page_imp> groups = ix.Imp().CreatePageObject();
+        groups->put_Tolerant(true);
+        groups->LoadByLogicalIndex(1);
+        StoreU32(groups->get_Data() + 8 * c.damagedGroup, c.firstPage);
+        groups->Unload();
+        try {
+            ix.index->Insert(&ix.Value(c.inserted), 10);
+            ADD_FAILURE() << c.name;
+        } catch (const xIndexError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kIndexCorrupted) << c.name;
+        }
+        EXPECT_EQ(ix.index->get_RecordCount(), 6u) << c.name;
+    }
+}
+
+// A header whose catalog pages do not fit the file is refused each time it is read, not only
+// the first: its page numbers would send later inserts and searches off the file.
+TEST(DamagedIndex, RefusesAHeaderWhoseCatalogPagesDoNotFitEveryTimeItIsRead) {
+    for (const EIndexKind kind : {EIndexKind::kNotUnique, EIndexKind::kUnique, EIndexKind::kByte}) {
+        for (const u32 catalogPages : {0u, 0x70000000u}) {
+            SCOPED_TRACE(testing::Message() << static_cast<u32>(kind) << " " << catalogPages);
+            IndexPlace ix(kind, kind == EIndexKind::kByte ? kTypeByte : kTypeLong, false);
+            for (RecID r = 1; r <= 50; ++r) ix.index->Insert(&ix.Value(r), r);
+            ix.index->Close();
+            ix.file->DropCache();
+            I_File& file = *ix.file->file;
+            file.Open();
+            file.Write(&catalogPages, 8, 4);
+            file.Close();
+            ix.file->DropCache();
+            ix.Make();
+            ix.index->Open();
+            for (int attempt = 1; attempt <= 2; ++attempt) {
+                EXPECT_EQ(CodeOf([&] { ix.index->Insert(&ix.Value(7), 100); }), err::kIndexCorrupted) << attempt;
+                EXPECT_EQ(CodeOf([&] { ix.index->FindEqual(ix.Value(7), 200); }), err::kIndexCorrupted) << attempt;
+            }
+            EXPECT_FALSE(ix.index->Diagnose(nullptr, 0));
+        }
+    }
+}
+
+// A page whose count does not fit it fails the operation that loads it, and stays out of the
+// work page: the next search does not start from it.
+TEST(DamagedIndex, KeepsNoPageWhoseCountDoesNotFitForTheNextSearch) {
+    for (const EIndexKind kind : {EIndexKind::kUnique, EIndexKind::kNotUnique}) {
+        SCOPED_TRACE(static_cast<u32>(kind));
+        IndexPlace ix(kind, kTypeLong, false);
+        for (RecID r = 1; r <= 2000; ++r) ix.index->Insert(&ix.Value(r), r);
+        ix.index->Close();
+        ix.file->DropCache();
+        // Every data page (after the header and the inventory page) counts more than it holds.
+        I_File& file = *ix.file->file;
+        file.Open();
+        const u32 tooMany = 0xFFFF;
+        for (u64 at = 2 * kPageSize; at < file.get_Length(); at += kPageSize) file.Write(&tooMany, at, 4);
+        file.Close();
+        ix.file->DropCache();
+        ix.Make();
+        ix.index->Open();
+        const Range above(false, ix.Value(1).Clone(true), nullptr, false);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            EXPECT_EQ(CodeOf([&] { ix.index->Insert(&ix.Value(5000), 3000); }), err::kIndexCorrupted) << attempt;
+            EXPECT_EQ(CodeOf([&] { ix.index->FindRange(above, 4000); }), err::kIndexCorrupted) << attempt;
         }
     }
 }

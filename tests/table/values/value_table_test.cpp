@@ -75,8 +75,12 @@ TEST(ValueTable, MovesOnlyWithinItsRows) {
     auto value = [&] { return table->get_Field(1)->get_Value()->get_LLong(); };
     EXPECT_EQ(table->get_RecID(), 1u);
     EXPECT_EQ(table->get_RecordCount(), 3u);
+    EXPECT_TRUE(table->IsFirstRecord());
+    EXPECT_FALSE(table->IsLastRecord());
     ASSERT_TRUE(table->LastRecord());
     EXPECT_EQ(value(), 30);
+    EXPECT_FALSE(table->IsFirstRecord());
+    EXPECT_TRUE(table->IsLastRecord());
     EXPECT_FALSE(table->NextRecord());
     EXPECT_EQ(table->get_RecID(), 3u);
     table->put_RecID(4);
@@ -107,6 +111,7 @@ TEST(ValueTable, OverNoRowsHasNoColumnsAndNoCurrentRow) {
     EXPECT_FALSE(table->LastRecord());
     EXPECT_EQ(table->get_RecID(), 0u);
     EXPECT_TRUE(table->IsFirstRecord());
+    EXPECT_TRUE(table->IsLastRecord());
 }
 
 // The first lock makes a lock file of one free word per row; locks then conflict as a stored
