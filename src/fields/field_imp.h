@@ -304,6 +304,8 @@ protected:
     I_FldStorageMaster& Master() const;
     // A method field that is not a RecID or OID pseudo-field.
     bool get_IsCalculated() const;
+    // A column made like another field, whose storage it shares.
+    bool get_IsMirror() const noexcept { return mIsMirror; }
     // The records whose value equals one of `keys` or lies in one of `ranges` (both of the
     // field's type), or with `outside` differs from the single key; NULLs never match.
     smart_ptr<BitSet> ScanFor(const smart_ptr<BitSet>& selection, const std::vector<smart_ptr<I_Value>>& keys,

@@ -146,9 +146,8 @@ void Field_Imp::StoreDefaultValue(I_Schema& schema) {
 void Field_Imp::LoadDefaultValue(I_Schema& schema) {
     bool found = false;
     const String text = ReadSchemaText(schema, field_property::kDefaultValue, &found);
-    // No text is no default. A field without a default keeps its row with no text, which reads
-    // as an empty text: that is a default only where a value can be written as an empty text,
-    // never for a number, date or time.
+    // No text is no default. An empty text is the empty default of a text or binary field; a
+    // number, date or time has no empty form.
     if (!found || (text.isEmpty() && !MayBeEmptyText(get_Value()->get_Category()))) return;
     smart_ptr<I_Value> value = mDefaultValue ? mDefaultValue : get_Value()->Clone(false);
     {

@@ -50,6 +50,16 @@ void KString::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16
     ApplyLocaleName(*this, properties);
 }
 
+void KString::InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) {
+    const auto* settings = dynamic_cast<const Localizable_Imp*>(source.get());
+    if (settings != nullptr) CopyFrom(*settings);
+    Field_Imp::InitFromField(source, table);
+    // Taking the table may have replaced inherited settings by the table's own.
+    if (settings != nullptr) CopyFrom(*settings);
+    if (mValue) mMaxLength = mValue->get_MaxChars();
+    UpdateEncodedValue();
+}
+
 void KString::put_Table(const smart_ptr<I_Table>& table) {
     if (!table) return;
     TakeTableLocale(*this, table.get(), true);
@@ -165,7 +175,8 @@ void KString::WriteRecord(RecID rec) {
 // Locale settings.
 
 void KString::StorageEncodingChanged() {
-    if (mStoredEncoding.get_IsReverting() || !mValue) {
+    // A mirror's files are its source's, which rewrites them itself.
+    if (mStoredEncoding.get_IsReverting() || !mValue || get_IsMirror()) {
         if (mValue) UpdateEncodedValue();
         return;
     }

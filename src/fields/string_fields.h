@@ -41,6 +41,9 @@ public:
     u32 WriteRecValue(RecID rec, const smart_ptr<I_Value>& value) override;
     void WriteRecord(RecID rec) override;
 
+    // A mirror reads its source's files: it takes the source's settings, storage encoding
+    // included, and its length.
+    void InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) override;
     void put_Table(const smart_ptr<I_Table>& table) override;
     void CreateValue(VALUE_TYPE type, u16 flags, const smart_ptr<I_PropertyContainer>& properties) override;
     void CreateStorage(u16 flags) override;

@@ -48,12 +48,22 @@ void Schema_OnSysTables::RemoveItem(I_SchemaStorable* object) {
 }
 
 String Schema_OnSysTables::ReadProperty(u32 item, SchemaKind kind, bool* found, bool longTextOnly) {
+    // A property written with no text keeps its row with both columns NULL: it is not stored,
+    // while an empty text is.
     const RecID row = mItems->FindRow(item, kind);
-    if (found != nullptr) *found = row != 0;
-    if (row == 0) return String();
-    if (longTextOnly) return mItems->ReadText(row, SysItem::kTextValue);
-    String text = mItems->ReadText(row, SysItem::kValue);
-    return text.isEmpty() ? mItems->ReadText(row, SysItem::kTextValue) : text;
+    bool held = false;
+    String text;
+    if (row != 0 && !longTextOnly) text = mItems->ReadText(row, SysItem::kValue, &held);
+    if (row != 0 && text.isEmpty()) {
+        bool inLong = false;
+        String longText = mItems->ReadText(row, SysItem::kTextValue, &inLong);
+        if (inLong) {
+            text = std::move(longText);
+            held = true;
+        }
+    }
+    if (found != nullptr) *found = held;
+    return text;
 }
 
 i32 Schema_OnSysTables::get_LongPropertyOfItem(u32 item, SchemaKind kind, bool* found) {

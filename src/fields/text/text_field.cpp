@@ -88,8 +88,12 @@ void KText::InitDetached(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 f
 }
 
 void KText::InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) {
-    if (const auto* settings = dynamic_cast<const Localizable_Imp*>(source.get())) CopyFrom(*settings);
+    const auto* settings = dynamic_cast<const Localizable_Imp*>(source.get());
+    if (settings != nullptr) CopyFrom(*settings);
     KBlob::InitFromField(source, table);
+    // Taking the table may have replaced the source's settings by the table's: the texts in
+    // the shared files are in the source's storage encoding.
+    if (settings != nullptr) CopyFrom(*settings);
     mTextValue = NewText();
     UpdateEncodedValue();
 }
@@ -367,8 +371,9 @@ void KText::RemoveFromIndex(RecID rec, bool useOldValue) {
 // A change of the storage encoding.
 
 void KText::StorageEncodingChanged() {
-    const bool recode =
-        !mStoredEncoding.get_IsReverting() && mValue && get_MayReindex() && !get_IsMethod() && get_Table();
+    // A mirror's files are its source's, which rewrites them itself.
+    const bool recode = !mStoredEncoding.get_IsReverting() && mValue && get_MayReindex() && !get_IsMethod() &&
+                        !get_IsMirror() && get_Table();
     if (!recode) {
         UpdateEncodedValue();
         return;

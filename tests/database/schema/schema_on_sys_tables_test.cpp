@@ -269,8 +269,12 @@ TEST(SchemaOnSysTables, ANullTextLeavesTheRowWithoutValueAndAnAbsentPropertyIsNo
     s.schema->put_Property(table.get(), kTableName, String("t"));
     s.schema->put_Property(table.get(), kTableName, static_cast<const UChar*>(nullptr));
     EXPECT_TRUE(s.schema->get_Property(table.get(), kTableName, &found).isEmpty());
-    EXPECT_TRUE(found);
+    // The row stays, but it stores no text, unlike an empty one.
+    EXPECT_FALSE(found);
     EXPECT_EQ(Column(s.Items(), "Value"), (std::vector<std::string>{"-", "-", "-"}));
+    s.schema->put_Property(table.get(), kTableName, String());
+    EXPECT_TRUE(s.schema->get_Property(table.get(), kTableName, &found).isEmpty());
+    EXPECT_TRUE(found);
 
     // A kind outside the item-kind table is a fault of the caller.
     EXPECT_THROW(s.schema->get_Property(table.get(), 141, &found), xInternalError);

@@ -10,7 +10,7 @@
 namespace kor::test {
 namespace {
 
-TEST(FieldDefaultOnDisk, ANumberOrDateWithoutDefaultHasNoneAfterReopeningAndATextKeepsItsOwn) {
+TEST(FieldDefaultOnDisk, AFieldWithoutDefaultHasNoneAfterReopeningAndOneWithADefaultKeepsIt) {
     StoragePlace place;
     auto open = [&](bool create) {
         smart_ptr<Database> database = make_counted<Database>(kStorageDisk);
@@ -25,8 +25,17 @@ TEST(FieldDefaultOnDisk, ANumberOrDateWithoutDefaultHasNoneAfterReopeningAndATex
         const char* fallback;  // the default as text; null for none
     };
     const Column columns[] = {
-        {"amount", kTypeLong, nullptr}, {"price", kTypeDouble, nullptr}, {"day", kTypeDate, nullptr},
-        {"count", kTypeLong, "7"},      {"label", kTypeString, "x"},
+        {"amount", kTypeLong, nullptr},
+        {"price", kTypeDouble, nullptr},
+        {"day", kTypeDate, nullptr},
+        {"count", kTypeLong, "7"},
+        {"label", kTypeString, "x"},
+        // Texts: no default must not come back as the empty one, nor the empty one as none.
+        {"code", kTypeString, nullptr},
+        {"note", kTypeVarChar, nullptr},
+        {"memo", kTypeText, nullptr},
+        {"blank", kTypeVarChar, ""},
+        {"empty", kTypeText, ""},
     };
     {
         smart_ptr<Database> database = open(true);

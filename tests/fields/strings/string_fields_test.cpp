@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fields/field_factory.h"
 #include "fields/fld_storage_varchar.h"
 #include "fields/string_fields.h"
 #include "fields/support/columns.h"
@@ -289,6 +290,29 @@ TEST(StringIndex, TellsLongTextsApartBeyondTheirCutKeys) {
         EXPECT_EQ(CodeOf([&] { field->AddToIndex(2); }), 0u) << type;
         WriteText(*field, 3, prefix + u"one");
         EXPECT_NE(CodeOf([&] { field->AddToIndex(3); }), 0u) << type;
+    }
+}
+
+// A mirror shares its source's files, so it reads their bytes by the source's storage encoding
+// whatever the settings of the table it is a column of.
+TEST(StorageEncoding, AMirrorReadsTheStoredTextsByTheEncodingOfItsSource) {
+    const std::u16string text = u"gr\u00FC\u00DFe \u20AC";
+    for (VALUE_TYPE type : {kTypeString, kTypeVarChar, kTypeText}) {
+        for (const char* encoding : {"UTF-8", "ISO-8859-15"}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " in " << encoding);
+            smart_ptr<TestTable> table = TestTable::Make(8);
+            table->AddSlots(2);
+            smart_ptr<I_FieldEx> field = AddText(table, type, 12, kFieldNullable);
+            Settings(field).put_StorageEncoding(encoding);
+            WriteText(*field, 1, text);
+            WriteNull(*field, 2);
+
+            smart_ptr<TestTable> result = TestTable::Make(-3);
+            smart_ptr<I_FieldEx> mirror = CreateFieldLike(field, result);
+            EXPECT_EQ(ReadText(*mirror, 1), text);
+            EXPECT_EQ(ReadText(*mirror, 2), u"<NULL>");
+            EXPECT_EQ(ReadText(*field, 1), text);
+        }
     }
 }
 
