@@ -47,13 +47,22 @@ void Schema_OnSysTables::RemoveItem(I_SchemaStorable* object) {
     ++mChangeCount;
 }
 
+// A property is found when its row holds a text. A row whose texts were cleared holds none,
+// so that a property written away (a default dropped, for instance) reads as never written,
+// and an empty text stays apart from none.
 String Schema_OnSysTables::ReadProperty(u32 item, SchemaKind kind, bool* found, bool longTextOnly) {
     const RecID row = mItems->FindRow(item, kind);
-    if (found != nullptr) *found = row != 0;
-    if (row == 0) return String();
-    if (longTextOnly) return mItems->ReadText(row, SysItem::kTextValue);
-    String text = mItems->ReadText(row, SysItem::kValue);
-    return text.isEmpty() ? mItems->ReadText(row, SysItem::kTextValue) : text;
+    bool held = false;
+    String text;
+    if (!longTextOnly) text = mItems->ReadText(row, SysItem::kValue, &held);
+    if (text.isEmpty()) {
+        bool heldLong = false;
+        const String longText = mItems->ReadText(row, SysItem::kTextValue, &heldLong);
+        if (heldLong) text = longText;
+        held = held || heldLong;
+    }
+    if (found != nullptr) *found = held;
+    return text;
 }
 
 i32 Schema_OnSysTables::get_LongPropertyOfItem(u32 item, SchemaKind kind, bool* found) {

@@ -149,11 +149,14 @@ smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
     return rows;
 }
 
-String SysItem::ReadText(RecID row, EColumn column) {
+String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     const smart_ptr<I_Value>& value = column == kValue ? mReadValue : mReadTextValue;
+    if (held != nullptr) *held = false;
     if (row == 0 || !mTable.IsRecordExists(row)) return String();
     Column(column).ReadRecValue(row, value);
-    return value->get_IsNull() ? String() : WholeText(*value);
+    if (value->get_IsNull()) return String();
+    if (held != nullptr) *held = true;
+    return WholeText(*value);
 }
 
 void SysItem::PutText(RecID parent, SchemaKind kind, EColumn column, const UChar* text, i32 length, bool clearOther) {

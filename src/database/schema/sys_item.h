@@ -60,8 +60,9 @@ public:
     // Every row of `kind` under `parent`, or null when there is none.
     smart_ptr<BitSet> FindRows(RecID parent, SchemaKind kind) const;
 
-    // The text of one column of a live row; empty for NULL.
-    String ReadText(RecID row, EColumn column);
+    // The text of one column of a live row; empty for NULL. `held` (when given) tells whether
+    // the column holds a text, the empty one included.
+    String ReadText(RecID row, EColumn column, bool* held = nullptr);
     // Writes `text` (null: NULL) into `column` of the property row of `kind` under `parent`,
     // making the row when there is none. `clearOther` also sets the other text column to
     // NULL. Nothing is written when the description has no row for the property.

@@ -256,7 +256,7 @@ TEST(SchemaOnSysTables, ATextOf504CharactersOrMoreIsKeptInTheLongTextColumn) {
     EXPECT_EQ(Column(s.Items(), "Value")[3], "-");
 }
 
-TEST(SchemaOnSysTables, ANullTextLeavesTheRowWithoutValueAndAnAbsentPropertyIsNotFound) {
+TEST(SchemaOnSysTables, ANullTextLeavesTheRowWithoutValueAndSuchAPropertyIsNotFound) {
     Stored s;
     s.database->Create();
     s.root->Save(false);
@@ -269,8 +269,12 @@ TEST(SchemaOnSysTables, ANullTextLeavesTheRowWithoutValueAndAnAbsentPropertyIsNo
     s.schema->put_Property(table.get(), kTableName, String("t"));
     s.schema->put_Property(table.get(), kTableName, static_cast<const UChar*>(nullptr));
     EXPECT_TRUE(s.schema->get_Property(table.get(), kTableName, &found).isEmpty());
-    EXPECT_TRUE(found);
+    EXPECT_FALSE(found);
     EXPECT_EQ(Column(s.Items(), "Value"), (std::vector<std::string>{"-", "-", "-"}));
+    // An empty text is a text.
+    s.schema->put_Property(table.get(), kTableName, String());
+    EXPECT_TRUE(s.schema->get_Property(table.get(), kTableName, &found).isEmpty());
+    EXPECT_TRUE(found);
 
     // A kind outside the item-kind table is a fault of the caller.
     EXPECT_THROW(s.schema->get_Property(table.get(), 141, &found), xInternalError);
