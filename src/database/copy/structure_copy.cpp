@@ -186,16 +186,18 @@ void CopyFieldDefaults(const I_Table& source, I_Table& target) {
             target.get_Field(p)->put_DefaultValue(value->Clone(true));
 }
 
-// Primary keys, and CHECK constraints that keep their condition as text. Unique and index
-// constraints came with the fields' flags, foreign keys are the links themselves.
-void CopyConstraints(const smart_ptr<I_Table>& source, const smart_ptr<I_Table>& target) {
+// Constraints of `kind` of the source table made again on the target table: primary keys,
+// and CHECK constraints that keep their condition as text. Unique and index constraints came
+// with the fields' flags, foreign keys are the links themselves.
+void CopyConstraintsOfKind(const smart_ptr<I_Table>& source, const smart_ptr<I_Table>& target, EConstraintKind kind) {
     const smart_ptr<I_Constrainable> from = query_interface<I_Constrainable>(source);
     const smart_ptr<I_Constrainable> to = query_interface<I_Constrainable>(target);
     if (!from || !to) return;
     for (u16 i = 1, n = from->get_ConstraintCount(); i <= n; ++i) {
         const smart_ptr<I_Constraint> constraint = from->get_Constraint(i);
+        if (constraint->get_Kind() != kind) continue;
         const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
-        switch (constraint->get_Kind()) {
+        switch (kind) {
             case kConstraintPrimaryKey:
                 properties->Add(new Prop_PrimaryKey(
                     smart_ptr<I_Unknown>(target->get_Field(constraint->get_Field(1)->get_Name()).get())));
@@ -207,7 +209,7 @@ void CopyConstraints(const smart_ptr<I_Table>& source, const smart_ptr<I_Table>&
                 break;
             }
             default:
-                continue;
+                return;
         }
         const smart_ptr<I_Constraint> made =
             CreateConstraint(target, constraint->get_Name(), constraint->get_Kind(), constraint->get_Level(),
@@ -216,12 +218,19 @@ void CopyConstraints(const smart_ptr<I_Table>& source, const smart_ptr<I_Table>&
     }
 }
 
-void CopyDefaultsAndConstraints(I_DatabaseEx& source, I_DatabaseEx& target) {
+// Before the links: a foreign key needs the key it refers to. After the records, so that each
+// key checks the copied values in one pass.
+void CopyPrimaryKeys(I_DatabaseEx& source, I_DatabaseEx& target) {
+    for (u32 i = 1, n = source.get_TableCount(); i <= n; ++i)
+        CopyConstraintsOfKind(source.get_TableAt(i), target.get_TableAt(i), kConstraintPrimaryKey);
+}
+
+void CopyDefaultsAndChecks(I_DatabaseEx& source, I_DatabaseEx& target) {
     for (u32 i = 1, n = source.get_TableCount(); i <= n; ++i) {
         const smart_ptr<I_Table> from = source.get_TableAt(i);
         const smart_ptr<I_Table> to = target.get_TableAt(i);
         CopyFieldDefaults(*from, *to);
-        CopyConstraints(from, to);
+        CopyConstraintsOfKind(from, to, kConstraintCheck);
     }
 }
 
@@ -259,12 +268,13 @@ void CopyDatabaseStructure(I_DatabaseEx& source, I_DatabaseEx& target, bool with
         CopyRecords(source, target);
         FillObjectPtrFields(source, target);
     }
+    CopyPrimaryKeys(source, target);
     CopyLinks(source, target);
     if (withRecords) {
         RelinkBinaryLinks(source, target);
         DropTemporaryFields(source, target);
     }
-    CopyDefaultsAndConstraints(source, target);
+    CopyDefaultsAndChecks(source, target);
     CopyTriggers(source, target);
     target.Flush();
 }

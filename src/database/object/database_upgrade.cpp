@@ -15,9 +15,9 @@ namespace kor {
 // Files of an older format are read with the schema of today and then converted step by step,
 // one step for each format between the file's and the current one. The header keeps the old
 // version until every step and the index rebuild are done. A file that cannot be converted (BLOB
-// values under a data key that was not given) is refused once the schema is read and before
-// any value is converted, so that it stays as it was: the conversions cannot tell a converted
-// file from an old one.
+// values under a data key that was not given, a VarChar column longer than one holds now) is
+// refused once the schema is read and before any value is converted, so that it stays as it
+// was: the conversions cannot tell a converted file from an old one.
 
 namespace {
 
@@ -38,6 +38,16 @@ bool IsBlobKind(VALUE_TYPE type) { return type >= kTypeBLOB && u32(type) <= kLas
 template <class Field>
 void Convert(I_FieldEx& field) {
     if (auto* typed = dynamic_cast<Field*>(&field)) typed->ConvertOnOpen();
+}
+
+// The maximum length the schema holds for a field. A VarChar column reads back at most
+// 2044 characters, whatever its row says.
+i32 StoredMaxLength(I_FieldEx& field) {
+    auto* storable = static_cast<I_SchemaStorable*>(field.QueryInterface(I_SchemaStorable::kIID));
+    const smart_ptr<I_Schema> schema = storable ? storable->get_Schema() : nullptr;
+    bool found = false;
+    const i32 length = schema ? schema->get_LongProperty(storable, field_property::kMaxLength, &found) : 0;
+    return found ? length : i32(field.get_MaxLength());
 }
 
 bool IsEncrypted(const I_Unknown& object) {
@@ -109,6 +119,12 @@ void Database_imp::PrepareUpgrade(u16 version) {
 }
 
 void Database_imp::RefuseUnconvertible(u16 version) const {
+    // Values of a longer VarChar column would not fit the present one.
+    if (version <= kFormat200)
+        ForEachUserField([](I_FieldEx& field) {
+            if (field.get_Type() == kTypeVarChar && StoredMaxLength(field) > i32(KVarChar::kMaxChars))
+                throw xFieldError(err::kMaxLengthOutOfRange, field.get_Name());
+        });
     if (version > kFormat240 || (get_Encryptor() && get_Decryptor())) return;
     ForEachUserTable([&](const smart_ptr<I_TableEx>& table) {
         const bool tableEncrypted = IsEncrypted(*table);

@@ -294,6 +294,35 @@ TEST_F(SchemaObjectsCopyTest, ACloneStillGuardsItsRecordsAfterOpening) {
     EXPECT_EQ(TagsWith(copy, "qty"), (Pairs{{1, 2}, {2, 5}}));
 }
 
+// A foreign key needs a unique key on the other side: the primary key it refers to is in force
+// in the copy before the link is made again.
+TEST_F(SchemaObjectsCopyTest, AForeignKeyOnAPrimaryKeyIsCopiedWithItsKey) {
+    const smart_ptr<I_TableEx> orders = Table(source, "Orders");
+    Field(orders, "tag", kTypeLong);
+    const smart_ptr<I_FieldEx> item = Field(orders, "item", kTypeLong, kFieldNullable | kFieldIndexed);
+    ForeignKey(source, "ordered", items->get_FieldEx(String("tag")), item);
+    Add(orders, {{"tag", 10}, {"item", 1}});
+    Add(orders, {{"tag", 11}, {"item", kNull}});
+    for (const bool withRecords : {false, true}) {
+        const std::string name = withRecords ? "full" : "empty";
+        source->CopyToLocation(place.Location(name.c_str()), withRecords);
+        const smart_ptr<DatabaseWithTriggers> clone = make_counted<DatabaseWithTriggers>();
+        clone->MakeSchema();
+        clone->put_Location(place.Location(name.c_str()));
+        clone->Open();
+        clone->EnableTriggers(false);
+        const smart_ptr<I_Link> link = clone->get_Link(String("ordered"));
+        ASSERT_TRUE(link) << name;
+        EXPECT_EQ(link->get_LinkType(), kLinkOnValues);
+        const smart_ptr<I_TableEx> copiedItems = query_interface<I_TableEx>(clone->get_Table(String("Items")));
+        const smart_ptr<I_TableEx> copiedOrders = query_interface<I_TableEx>(clone->get_Table(String("Orders")));
+        EXPECT_EQ(query_interface<I_Constrainable>(copiedItems)->get_Constraint(1)->get_Kind(), kConstraintPrimaryKey);
+        EXPECT_EQ(LinkedTags(link), (withRecords ? Pairs{{1, 10}} : Pairs{})) << name;
+        EXPECT_EQ(CodeOf([&] { Add(copiedOrders, {{"tag", 12}, {"item", 7}}); }), 0x23502u) << name;
+        clone->Close();
+    }
+}
+
 // Without the word STRUCTURE a copy brings records; the empty and NULL values of BLOB and Text
 // fields stay what they are, and a long text arrives whole.
 TEST_F(CopyTest, BlobAndTextValuesArriveWhole) {

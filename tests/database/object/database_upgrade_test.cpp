@@ -4,9 +4,12 @@
 
 #include "database/object/database_doubles.h"
 #include "database/storage/storage_place.h"
+#include "fields/field_imp.h"
 #include "frame/error_codes.h"
 #include "index/index_kinds.h"
 #include "kshared/props/link_properties.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
 #include "kshared/values/value_factory.h"
 #include "links/binary/binary_link_imp.h"
 #include "storage/volume/volume.h"
@@ -201,6 +204,39 @@ TEST(DatabaseUpgrade, ABinaryLinkOfTheOlderLayoutKeepsItsPairs) {
                      ->CreateEmbeddedFile(EmbeddedFileKey(linkID, kFileBinaryLink, Binary_Link_Imp::kRightIndexPart))
                      ->get_Exists());
     database->Close();
+}
+
+// The schema of an older file may give a VarChar column more characters than one holds now; its
+// values would not fit, so such a 0x200 file is refused as it is. Later formats never had one.
+TEST(DatabaseUpgrade, AVarCharColumnLongerThanOneHoldsNowRefusesA0x200File) {
+    for (auto [version, refusal] : {std::pair<u16, u32>{0x200, err::kMaxLengthOutOfRange}, {0x230, 0}}) {
+        SCOPED_TRACE(version);
+        StoragePlace place;
+        {
+            auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+            database->put_Location(place.Location("shop"));
+            database->Create();
+            auto table = database->CreateTableEx(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+            smart_ptr<I_PropertyContainer> length = new PropertyContainer;
+            length->Add(new Prop_MaxLen(2044));
+            auto text = table->AddField(String("wide"), kTypeVarChar, kFieldNullable, length);
+            database->get_Schema()->put_LongProperty(query_interface<I_SchemaStorable>(text).get(),
+                                                     field_property::kMaxLength, 2045);
+            database->Close();
+        }
+        PutFormatVersion(place / "shop.kdb", version);
+        auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+        database->put_Location(place.Location("shop"));
+        try {
+            database->Open();
+            EXPECT_EQ(refusal, 0u);
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), refusal);
+            EXPECT_EQ(String(e.get_Text(1)), String("wide"));
+        }
+        database->Close();
+        EXPECT_EQ(FileBytes(place / "shop.kdb", kVersionAt, 2), VersionBytes(refusal != 0 ? version : 0x260));
+    }
 }
 
 }  // namespace
