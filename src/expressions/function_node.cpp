@@ -70,7 +70,8 @@ ENode_Func::ENode_Func(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, smart_ptr<I
     mArguments.push_back(OrPlaceholder(std::move(a3)));
 }
 
-ENode_Func::ENode_Func(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) : ENode(kNodeFunction) {
+ENode_Func::ENode_Func(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments, const char* name) : ENode(kNodeFunction) {
+    mName = name;
     put_Arguments(std::move(arguments));
 }
 

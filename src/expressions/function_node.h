@@ -44,7 +44,9 @@ public:
     explicit ENode_Func(smart_ptr<I_ENode> a1);
     ENode_Func(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2);
     ENode_Func(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, smart_ptr<I_ENode> a3);
-    explicit ENode_Func(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments);
+    // `name` is the dump name that a refused count of arguments reports; a subclass that sets
+    // its name later passes it here, since the count is checked before its constructor runs.
+    explicit ENode_Func(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments, const char* name = nullptr);
 
     ENodeDataType get_DataType() override;
     bool IsConstant() override;

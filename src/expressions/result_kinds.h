@@ -18,7 +18,8 @@ public:
         : ENode_Func(std::move(a1), std::move(a2), std::move(a3)) {
         Setup();
     }
-    explicit ENode_Func_Int(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) : ENode_Func(std::move(arguments)) {
+    explicit ENode_Func_Int(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments, const char* name = nullptr)
+        : ENode_Func(std::move(arguments), name) {
         Setup();
     }
 

@@ -17,6 +17,8 @@ bool Join_Planer::AllInner() const {
 }
 
 void Join_Planer::Plan() {
+    // The flags are left on the caller's pairs by an earlier plan of the same list.
+    for (const smart_ptr<JoinPair>& pair : mPairs) pair->put_Placed(false);
     if (AllInner()) MoveSmallestFirst();
     OrderPairs();
 }

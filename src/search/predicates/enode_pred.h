@@ -43,7 +43,8 @@ public:
         : ENode_Func_Int(std::move(a1), std::move(a2), std::move(a3)) {
         InitFields();
     }
-    explicit ENode_Pred(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) : ENode_Func_Int(std::move(arguments)) {
+    explicit ENode_Pred(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments, const char* name = nullptr)
+        : ENode_Func_Int(std::move(arguments), name) {
         InitFields();
     }
 

@@ -52,7 +52,7 @@ public:
 protected:
     explicit ENode_Pred_Junction(bool isOr) noexcept : mIsOr(isOr) { Setup(); }
     ENode_Pred_Junction(bool isOr, smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands)
-        : ENode_Pred(std::move(operands)), mIsOr(isOr) {
+        : ENode_Pred(std::move(operands), NameOf(isOr)), mIsOr(isOr) {
         Setup();
     }
     ~ENode_Pred_Junction() override = default;
@@ -63,8 +63,9 @@ private:
     // node's place, or null.
     smart_ptr<I_ENode> MergeRanges();
 
+    static constexpr const char* NameOf(bool isOr) noexcept { return isOr ? "Or" : "AND"; }
     void Setup() noexcept {
-        put_Name(mIsOr ? "Or" : "AND");
+        put_Name(NameOf(mIsOr));
         put_Limits(2, kAnyCount);
     }
     const bool mIsOr;

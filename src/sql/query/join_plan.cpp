@@ -75,6 +75,8 @@ std::optional<FieldComparison> MakeJoinSpec(const smart_ptr<I_ENode>& node) {
     const smart_ptr<I_ENode> a = node->get_Child(1);
     const smart_ptr<I_ENode> b = node->get_Child(2);
     if (!a || !b || a->get_NodeKind() != kNodeField || b->get_NodeKind() != kNodeField) return std::nullopt;
+    // A pointed field's field belongs to the target table, not to the FROM entry it is read for.
+    if (a->get_SpecialTag() == kTagPointedField || b->get_SpecialTag() == kTagPointedField) return std::nullopt;
     FieldComparison c;
     c.kind = kind == kPredEqual       ? kJoinInner
              : kind == kPredStarEqual ? kJoinLeftOuter

@@ -29,8 +29,8 @@ SelectList_Elem_Expr* AsColumn(const smart_ptr<SelectList_Elem>& element) {
     auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
     if (item == nullptr) return nullptr;
     const smart_ptr<I_ENode>& expression = item->get_Expression();
-    if (!expression || expression->get_NodeKind() != kNodeField || expression->get_JoinIndex() == 0 ||
-        !expression->get_Field())
+    if (!expression || expression->get_NodeKind() != kNodeField || expression->get_SpecialTag() == kTagPointedField ||
+        expression->get_JoinIndex() == 0 || !expression->get_Field())
         return nullptr;
     return item;
 }

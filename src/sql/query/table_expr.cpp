@@ -334,7 +334,9 @@ void Node_TableExpr::CheckGroupBy(SqlEnvironment* env) {
     for (const smart_ptr<I_ENode>& written : *mGroupBy) {
         smart_ptr<I_ENode> item = written;
         PrepareClause(item, *env);
-        const smart_ptr<I_Field> field = item->get_NodeKind() == kNodeField ? item->get_Field() : nullptr;
+        const smart_ptr<I_Field> field =
+            item->get_NodeKind() == kNodeField && item->get_SpecialTag() != kTagPointedField ? item->get_Field()
+                                                                                             : nullptr;
         // A column of a statement around a subquery holds one value in a run: one group.
         if (!field && item->get_SpecialTag() == kTagOuterColumn) {
             bound->AddItem(item);
@@ -510,7 +512,10 @@ smart_ptr<SortOrder> Node_TableExpr::BindLateSortOrder(const SqlEnvironment& env
             continue;
         }
         const smart_ptr<I_ENode> bound = key->Prepare(&own);
-        const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
+        const smart_ptr<I_Field> field =
+            bound && bound->get_NodeKind() == kNodeField && bound->get_SpecialTag() != kTagPointedField
+                ? bound->get_Field()
+                : nullptr;
         if (!field) throw xFieldError(0x8050B, StringFromUTF8(ENode_Field_Desc::CastFrom(key)->get_FieldNameText()));
         order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction);
     }

@@ -173,6 +173,13 @@ TEST(ConditionalFunctions, RefuseMixedKindsAndShortLists) {
          },
          err::kWrongArgumentKind, "Coalesce", "3"},
         {"coalesce(1)", [] { Prepared(Coalesce({Int(1)})); }, err::kTooFewArguments, "Coalesce", "2"},
+        {"coalesce of 65536 values",
+         [] {
+             smart_ptr<ArrayOfSmartPtrs<I_ENode>> values(new ArrayOfSmartPtrs<I_ENode>());
+             for (u32 i = 0; i < 65536; ++i) values->AddItem(Int(1));
+             new ENode_Func_Coalesce(values);
+         },
+         err::kTooManyArguments, "Coalesce", "65535"},
     };
     for (const Refusal& r : cases) {
         SCOPED_TRACE(r.call);

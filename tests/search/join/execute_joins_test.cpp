@@ -160,6 +160,23 @@ TEST_F(ExecuteJoinsTest, LeavesColumnsAsTheyAreWhenEveryPairIsInner) {
     database->DropTable(joined);
 }
 
+// The pairs of a statement that runs again give the same rows again.
+TEST_F(ExecuteJoinsTest, JoinsTheSamePairsAgainToTheSameRows) {
+    const smart_ptr<JoinPair> back =
+        new JoinPair(new JoinOperand(phones, phone->SelectAllRecords()),
+                     new JoinOperand(persons, person->SelectAllRecords()), link, kInnerJoin);
+    for (EJoinKind kind : {kLeftOuterJoin, kRightOuterJoin, kInnerJoin}) {
+        const JoinPairList pairs = List({Pair(kind), back});
+        const smart_ptr<I_Table> first = ExecuteJoins(pairs, nullptr, nullptr, nullptr);
+        const smart_ptr<I_Table> second = ExecuteJoins(pairs, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(Records(second), Records(first)) << kind;
+        EXPECT_EQ(Columns(second), Columns(first)) << kind;
+        database->DropTable(second);
+        database->DropTable(first);
+    }
+}
+
 // A text column of an outer join reads its record's text, and NULL for a row without one.
 TEST_F(ExecuteJoinsTest, GivesTextColumnsRoomForNullToo) {
     smart_ptr<I_PropertyContainer> length = new PropertyContainer;

@@ -99,6 +99,17 @@ TEST_F(JoinPlanerTest, ChangesTheCallersPairsOnlyInTheirPlacedFlags) {
     EXPECT_EQ(planer->get_Pair(2)->get_Left(), second->get_Right());
 }
 
+// A statement that runs again plans the same pairs again: the flags of the first plan place
+// nothing the second time.
+TEST_F(JoinPlanerTest, PlansTheSamePairsAgainAsTheFirstTime) {
+    const std::initializer_list<smart_ptr<JoinPair>> pairs = {Pair("A", "B", kInnerJoin, 9, 9),
+                                                              Pair("B", "C", kInnerJoin, 9, 2), Pair("C", "D")};
+    const std::vector<std::string> first = Plan(pairs);
+    EXPECT_EQ(first, (std::vector<std::string>{"B-C", "B-A", "C-D"}));
+    EXPECT_EQ(Plan(pairs), first);
+    EXPECT_EQ(Tables(), "BCAD");
+}
+
 TEST_F(JoinPlanerTest, RefusesPairsThatNeverMeetTheRestOfTheJoin) {
     u32 code = 0;
     try {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "expressions/support/expression_doubles.h"
+#include "frame/error_codes.h"
 
 namespace kor {
 namespace {
@@ -68,6 +69,22 @@ TEST(JunctionPredicates, FollowThreeValuedLogicInEitherOrder) {
                 EXPECT_EQ(Read(*either), Greatest(a, b)) << Rank(a) << Rank(b) << swapped;
             }
         }
+    }
+}
+
+TEST(JunctionPredicates, RefuseMoreThan65535OperandsUnderTheirOwnNames) {
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands(new ArrayOfSmartPtrs<I_ENode>());
+    for (u32 i = 0; i < 65536; ++i) operands->AddItem(Condition(T));
+    for (bool isOr : {false, true}) {
+        const xException e = test::CaughtFrom([&] {
+            if (isOr)
+                make_counted<ENode_Pred_Or>(operands);
+            else
+                make_counted<ENode_Pred_And>(operands);
+        });
+        EXPECT_EQ(e.get_ErrorCode(), err::kTooManyArguments);
+        EXPECT_EQ(test::TextArg(e, 1), isOr ? "Or" : "AND");
+        EXPECT_EQ(test::TextArg(e, 2), "65535");
     }
 }
 

@@ -209,9 +209,13 @@ UChar* ENode_Func_NullIf::CopyString(RecID recID, UChar* buffer, u32 capacity) {
 
 // COALESCE
 
+namespace {
+constexpr const char* kCoalesceName = "Coalesce";
+}  // namespace
+
 ENode_Func_Coalesce::ENode_Func_Coalesce(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments)
-    : ENode_Func_Choice(std::move(arguments)) {
-    put_Name("Coalesce");
+    : ENode_Func_Choice(std::move(arguments), kCoalesceName) {
+    put_Name(kCoalesceName);
     put_Limits(2, kAnyCount);
 }
 
