@@ -1,5 +1,6 @@
 #include "sql/query/query_expr.h"
 
+#include "expressions/environment/table_or_alias.h"
 #include "expressions/name_lists.h"
 #include "expressions/node_explain.h"
 #include "expressions/variables/parameter_def.h"
@@ -281,14 +282,19 @@ bool Node_QueryWith::get_IsBeingDefined() const noexcept { return mChecking; }
 void Node_QueryWith::Check(SqlEnvironment* env) {
     env->withClause = this;
     if (mDefinition) {
+        // The definition is a query of its own: its tables stay out of the body's FROM list.
+        SqlEnvironment own(*env);
+        mDefinitionTables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));
+        own.tables = mDefinitionTables;
         mChecking = true;
         try {
-            mDefinition->Check(env);
+            mDefinition->Check(&own);
         } catch (...) {
             mChecking = false;
             throw;
         }
         mChecking = false;
+        for (I_Goods* object : own.get_Touched()) env->AddTouched(object);
     }
     // The body becomes the statement that runs; it reaches this node through its references
     // to the name, and the node lets go of the body so that the two do not hold each other.
@@ -305,6 +311,7 @@ void Node_QueryWith::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     mResultCursor = nullptr;
     if (!mDefinition) return;
     SqlEnvironment own(*env);
+    if (mDefinitionTables) own.tables = mDefinitionTables;
     mDefinition->Execute(&own, nullptr);
     const smart_ptr<I_Cursor> cursor = own.resultCursor;
     if (cursor && mColumnNames) {

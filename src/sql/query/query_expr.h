@@ -13,6 +13,7 @@
 
 namespace kor {
 class Name_List;
+class TableOrAlias;
 class I_TableEx;
 }  // namespace kor
 
@@ -187,6 +188,8 @@ private:
 
     smart_ptr<Name_List> mColumnNames;
     smart_ptr<Node_QueryExpr> mDefinition;
+    // The FROM list the definition was checked with, apart from the body's.
+    smart_ptr<ArrayOfSmartPtrs<TableOrAlias>> mDefinitionTables;
     std::string mName;
     smart_ptr<I_SqlNode> mBody;
     bool mChecking = false;
