@@ -47,7 +47,17 @@ smart_ptr<I_TableEx> CombineQueryResults(I_DatabaseEx& database, ESetOperator op
     const u64 rows = u64{left ? left->get_RecordCount() : 0} + (right ? right->get_RecordCount() : 0);
     smart_ptr<I_TableEx> result = database.CreateTableEx(
         String(), kTableDerived, rows > kRamRowLimit ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
-    RoutineOf(op, all)(left, right, result);
+    try {
+        RoutineOf(op, all)(left, right, result);
+    } catch (...) {
+        // Operands the routine refuses leave no table of the run behind.
+        try {
+            database.DropTable(smart_ptr<I_Table>(result.get()));
+        } catch (...) {
+            // The refusal is the failure to report.
+        }
+        throw;
+    }
     // The rows were compared by the left column's collation, or the right one's where the left
     // has none; the combined column keeps it, for the next step of a chain and for the
     // statement's conditions and sorting.
