@@ -159,6 +159,9 @@ u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundValues> values) {
             SqlEnvironment& env = *list->get_Item(i);
             CheckStatementNode(env);
             ExecuteStatementNode(env);
+            // Nobody reads a cursor of this call: it goes at once, and with it its hold on
+            // its tables and records, before the next statement runs.
+            env.resultCursor = nullptr;
             total += env.affectedCount;
             FollowUse(env, *list, i);
         }

@@ -81,6 +81,14 @@ TEST_F(SqlRoad, ASchemaChangeThroughTheInterfacesEmptiesThePlanPool) {
     EXPECT_EQ(ex->get_PlanReuseCount(), 1u);
 }
 
+// A query of SqlExecute answers nobody: its cursor is gone before the next statement runs.
+TEST_F(SqlRoad, ExecuteLetsGoOfEachQuerysCursorAtOnce) {
+    sql->SqlExecute(String("CREATE TABLE t (a LONG); INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(sql->SqlExecute(String("SELECT a FROM t; SELECT a FROM t ORDER BY a; DROP TABLE t")), 0u);
+    EXPECT_EQ(db->get_Table(String("t")), nullptr);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_CursorCount(), 0u);
+}
+
 TEST_F(SqlRoad, CursorIdsAreTheLowestFree) {
     const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
     EXPECT_EQ(ex->TakeCursorId(), 1);
