@@ -1,5 +1,7 @@
 #include "sql/database/sql_database.h"
 
+#include <algorithm>
+
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/engine.h"
@@ -157,6 +159,9 @@ u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundValues> values) {
             SqlEnvironment& env = *list->get_Item(i);
             CheckStatementNode(env);
             ExecuteStatementNode(env);
+            // Nobody reads a cursor of this call: it goes at once, and with it its hold on
+            // its tables and records, before the next statement runs.
+            env.resultCursor = nullptr;
             total += env.affectedCount;
             FollowUse(env, *list, i);
         }
@@ -193,15 +198,23 @@ u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values
     };
     if (SqlPlan* plan = mPlanPool.Find(text)) {
         EnvironmentList& list = *plan->environments;
-        for (SqlEnvironment* env : list) {
-            env->affectedCount = 0;
-            env->boundValues = values;
-        }
+        // The plan's markers read the one array its statements share: it takes this run's
+        // values, the objects themselves, so that a host may refill them between runs.
+        if (!list.get_IsEmpty())
+            if (const smart_ptr<BoundValues>& shared = list.get_Item(1)->boundValues) {
+                shared->MakeEmpty();
+                for (const smart_ptr<I_Value>& value : *values) shared->AddItem(value);
+            }
+        for (SqlEnvironment* env : list) env->affectedCount = 0;
         ++mPlanReuseCount;
         for (u32 i = 1; i <= list.get_Count(); ++i) runOne(*list.get_Item(i), list, i, false);
         return total;
     }
-    std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, values);
+    // An array of the plan's own, so that a later run can refill it without touching the
+    // host's.
+    smart_ptr<BoundValues> shared(new BoundValues(std::max<u32>(values->get_Count(), 1)));
+    for (const smart_ptr<I_Value>& value : *values) shared->AddItem(value);
+    std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, shared);
     bool storable = true;
     for (u32 i = 1; i <= list->get_Count(); ++i) {
         SqlEnvironment& env = *list->get_Item(i);

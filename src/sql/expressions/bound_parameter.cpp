@@ -10,8 +10,8 @@
 namespace kor::ksql {
 
 I_Value& ENode_Const_Bind::Bind() {
-    if (mEnvironment == nullptr || !mEnvironment->boundValues) throw xDynamicSQLError(err::kNoBoundValues);
-    const ArrayOfSmartPtrs<I_Value>& values = *mEnvironment->boundValues;
+    if (!mValues) throw xDynamicSQLError(err::kNoBoundValues);
+    const ArrayOfSmartPtrs<I_Value>& values = *mValues;
     if (mNumber == 0 || mNumber > values.get_Count()) throw xDynamicSQLError(err::kParameterNumberInvalid);
     const smart_ptr<I_Value>& value = values.get_Item(mNumber);
     if (!value) throw xDynamicSQLError(err::kParameterNumberInvalid);
@@ -47,7 +47,7 @@ I_Value& ENode_Const_Bind::Bind() {
 }
 
 ENodeDataType ENode_Const_Bind::get_DataType() {
-    if (mEnvironment != nullptr) Bind();
+    if (mPrepared) Bind();
     return mDataType;
 }
 
@@ -76,7 +76,7 @@ UChar* ENode_Const_Bind::CopyString(RecID, UChar* buffer, u32 capacity) {
 ELengthState ENode_Const_Bind::get_LengthState() {
     // Before a statement binds the marker, as when the walker builds a comparison over it, its
     // text may have any length.
-    if (mEnvironment == nullptr) return kLengthUnbounded;
+    if (!mPrepared) return kLengthUnbounded;
     Bind();
     return mDataType == kDataString ? kLengthFixed : kLengthNotComputed;
 }
@@ -95,7 +95,8 @@ VALUE_TYPE ENode_Const_Bind::get_FieldType(u16& flag, u32& length) {
 }
 
 smart_ptr<I_ENode> ENode_Const_Bind::Prepare(Environment* environment) {
-    mEnvironment = environment;
+    mPrepared = true;
+    mValues = environment != nullptr ? environment->boundValues : nullptr;
     Bind();
     return nullptr;
 }

@@ -9,8 +9,9 @@ namespace kor::ksql {
 // A parameter marker: "?" numbered by its place in the statement, or ":n". It stands for the
 // n-th of the statement's bound values and reads that value object directly, so the host may
 // refill the object between runs. Type, length and NULL flag are read from the value at every
-// evaluation; only the environment given to the last `Prepare` is kept (borrowed), and each
-// run of a statement prepares its nodes again with its own.
+// evaluation. `Prepare` keeps the environment's array of bound values, not the environment:
+// the copies that operands and subqueries are checked in go once checked, while the array is
+// shared by every copy and, for a cached plan, refilled with the values of each run.
 //
 // The node stays a value-less constant (node kind "other"): the planner takes its value of the
 // current run and makes the plan anew for the next one.
@@ -47,14 +48,15 @@ public:
 private:
     ~ENode_Const_Bind() override = default;
 
-    // The bound value of this number in the last prepared environment, with the node's type,
+    // The bound value of this number among the values kept by `Prepare`, with the node's type,
     // length and NULL flag taken from it; throws 0x07004 without bound values and 0x07001 for
     // a number beyond them, an empty entry or a value of a kind no expression holds.
     I_Value& Bind();
 
     const u32 mNumber;
     smart_ptr<I_Value> mValue;
-    Environment* mEnvironment = nullptr;
+    smart_ptr<ArrayOfSmartPtrs<I_Value>> mValues;
+    bool mPrepared = false;
 };
 
 // The node of the marker numbered `number`.

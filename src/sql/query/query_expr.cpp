@@ -1,5 +1,6 @@
 #include "sql/query/query_expr.h"
 
+#include "expressions/environment/table_or_alias.h"
 #include "expressions/name_lists.h"
 #include "expressions/node_explain.h"
 #include "expressions/variables/parameter_def.h"
@@ -260,51 +261,39 @@ void Node_QueryValues::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
 // ---------------------------------------------------------------------------------------------
 // WITH
 
-Node_QueryWith::Node_QueryWith(smart_ptr<Name_List> columnNames, std::string name, smart_ptr<Node_QueryExpr> definition,
-                               smart_ptr<I_SqlNode> body)
-    : mColumnNames(std::move(columnNames)),
-      mDefinition(std::move(definition)),
-      mName(std::move(name)),
-      mBody(std::move(body)) {}
+Node_WithQuery::Node_WithQuery(smart_ptr<Name_List> columnNames, std::string name, smart_ptr<Node_QueryExpr> definition)
+    : mColumnNames(std::move(columnNames)), mDefinition(std::move(definition)), mName(std::move(name)) {}
 
-Node_QueryWith::~Node_QueryWith() = default;
+Node_WithQuery::~Node_WithQuery() = default;
 
-void Node_QueryWith::Dump(I_OStream& stream) {
-    DumpLine(stream, "With");
-    DumpIndentGuard indent(stream);
+void Node_WithQuery::Dump(I_OStream& stream) {
     if (mDefinition) mDefinition->Dump(stream);
-    DumpNodeAndRelease(stream, query_interface<I_Node>(mBody.get()));
 }
 
-bool Node_QueryWith::get_IsBeingDefined() const noexcept { return mChecking; }
-
-void Node_QueryWith::Check(SqlEnvironment* env) {
-    env->withClause = this;
-    if (mDefinition) {
-        mChecking = true;
-        try {
-            mDefinition->Check(env);
-        } catch (...) {
-            mChecking = false;
-            throw;
-        }
+void Node_WithQuery::Check(SqlEnvironment* env) {
+    if (!mDefinition) return;
+    // The definition is a query of its own: its tables stay out of the body's FROM list.
+    SqlEnvironment own(*env);
+    mDefinitionTables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));
+    own.tables = mDefinitionTables;
+    mChecking = true;
+    try {
+        mDefinition->Check(&own);
+    } catch (...) {
         mChecking = false;
+        throw;
     }
-    // The body becomes the statement that runs; it reaches this node through its references
-    // to the name, and the node lets go of the body so that the two do not hold each other.
-    const smart_ptr<I_SqlNode> body = std::move(mBody);
-    if (body) {
-        body->Check(env);
-        env->statement = body;
-    }
+    mChecking = false;
+    for (I_Goods* object : own.get_Touched()) env->AddTouched(object);
 }
 
 // Each reference runs the definition again, so every run of the statement reads current rows.
 // The declared names rename the definition's result columns, whatever kind of query it is.
-void Node_QueryWith::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+void Node_WithQuery::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     mResultCursor = nullptr;
     if (!mDefinition) return;
     SqlEnvironment own(*env);
+    if (mDefinitionTables) own.tables = mDefinitionTables;
     mDefinition->Execute(&own, nullptr);
     const smart_ptr<I_Cursor> cursor = own.resultCursor;
     if (cursor && mColumnNames) {
@@ -316,6 +305,33 @@ void Node_QueryWith::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     }
     env->resultCursor = cursor;
     KeepResultCursor(*env);
+}
+
+Node_QueryWith::Node_QueryWith(smart_ptr<Name_List> columnNames, std::string name, smart_ptr<Node_QueryExpr> definition,
+                               smart_ptr<I_SqlNode> body)
+    : mQuery(new Node_WithQuery(std::move(columnNames), std::move(name), std::move(definition))),
+      mBody(std::move(body)) {}
+
+Node_QueryWith::~Node_QueryWith() = default;
+
+void Node_QueryWith::Dump(I_OStream& stream) {
+    DumpLine(stream, "With");
+    DumpIndentGuard indent(stream);
+    mQuery->Dump(stream);
+    DumpNodeAndRelease(stream, query_interface<I_Node>(mBody.get()));
+}
+
+void Node_QueryWith::Check(SqlEnvironment* env) {
+    env->withClause = this;
+    mQuery->Check(env);
+    if (mBody) mBody->Check(env);
+}
+
+void Node_QueryWith::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
+    mResultCursor = nullptr;
+    if (!mBody) return;
+    mBody->Execute(env, std::move(explain));
+    mResultCursor = env->resultCursor.get();
 }
 
 }  // namespace kor::ksql

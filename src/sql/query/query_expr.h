@@ -13,6 +13,7 @@
 
 namespace kor {
 class Name_List;
+class TableOrAlias;
 class I_TableEx;
 }  // namespace kor
 
@@ -165,31 +166,53 @@ private:
     smart_ptr<Rows> mRows;
 };
 
-// WITH name (columns) AS (definition) body. Checking it makes it the environment's WITH query
-// and its body the statement; the body's references to the name run the definition.
-class Node_QueryWith final : public Node_QueryExpr {
+// The named query of a WITH statement, as the body's references to the name run it: the
+// definition over a FROM list of its own, its result columns renamed as declared.
+class Node_WithQuery final : public Node_QueryExpr {
 public:
-    Node_QueryWith(smart_ptr<Name_List> columnNames, std::string name, smart_ptr<Node_QueryExpr> definition,
-                   smart_ptr<I_SqlNode> body);
+    Node_WithQuery(smart_ptr<Name_List> columnNames, std::string name, smart_ptr<Node_QueryExpr> definition);
 
     void Dump(I_OStream& stream) override;
     const std::string& get_Name() const noexcept { return mName; }
-    const smart_ptr<Node_QueryExpr>& get_Definition() const noexcept { return mDefinition; }
     // True while the definition is checked: a reference to the name from inside it is refused.
-    bool get_IsBeingDefined() const noexcept;
+    bool get_IsBeingDefined() const noexcept { return mChecking; }
     // Runs the definition with the declared column names; the caller takes the environment's
     // result cursor.
     void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
     void Check(SqlEnvironment* env) override;
 
 private:
-    ~Node_QueryWith() override;
+    ~Node_WithQuery() override;
 
     smart_ptr<Name_List> mColumnNames;
     smart_ptr<Node_QueryExpr> mDefinition;
+    // The FROM list the definition was checked with, apart from the body's.
+    smart_ptr<ArrayOfSmartPtrs<TableOrAlias>> mDefinitionTables;
     std::string mName;
-    smart_ptr<I_SqlNode> mBody;
     bool mChecking = false;
+};
+
+// WITH name (columns) AS (definition) body: a statement that runs its body. Checking it makes
+// it the environment's WITH query, so that the body's references to the name run the named
+// query; those hold the named query only, not this node, which holds them through its body.
+class Node_QueryWith final : public Node_QueryExpr {
+public:
+    Node_QueryWith(smart_ptr<Name_List> columnNames, std::string name, smart_ptr<Node_QueryExpr> definition,
+                   smart_ptr<I_SqlNode> body);
+
+    void Dump(I_OStream& stream) override;
+    const std::string& get_Name() const noexcept { return mQuery->get_Name(); }
+    const smart_ptr<Node_WithQuery>& get_Query() const noexcept { return mQuery; }
+    bool get_IsBeingDefined() const noexcept { return mQuery->get_IsBeingDefined(); }
+    // Runs the body, wherever the statement stands: alone, in a procedure or in a trigger.
+    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
+    void Check(SqlEnvironment* env) override;
+
+private:
+    ~Node_QueryWith() override;
+
+    smart_ptr<Node_WithQuery> mQuery;
+    smart_ptr<I_SqlNode> mBody;
 };
 
 // The cursor over `table` that a query leaves in the environment, with the environment's

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "expressions/node_explain.h"
+#include "frame/error_codes.h"
 #include "kshared/io/stream.h"
 #include "search/join/set_operations.h"
 #include "sql/core/sql_errors.h"
@@ -38,11 +40,24 @@ SetRoutine RoutineOf(ESetOperator op, bool all) noexcept {
 
 smart_ptr<I_TableEx> CombineQueryResults(I_DatabaseEx& database, ESetOperator op, bool all,
                                          const smart_ptr<I_Table>& left, const smart_ptr<I_Table>& right) {
+    // A column of the right operand without a partner on the left would be dropped unseen.
+    if (left && right && right->get_FieldCount() > left->get_FieldCount())
+        throw xFieldError(kor::err::kFieldCategoriesDiffer, String(std::to_string(left->get_FieldCount() + 1).c_str()));
     // The sum of the operands' rows, not the size of the answer, decides where it lives.
     const u64 rows = u64{left ? left->get_RecordCount() : 0} + (right ? right->get_RecordCount() : 0);
     smart_ptr<I_TableEx> result = database.CreateTableEx(
         String(), kTableDerived, rows > kRamRowLimit ? kStorageDefault : kStorageRAM, kTableStorageSeparate);
-    RoutineOf(op, all)(left, right, result);
+    try {
+        RoutineOf(op, all)(left, right, result);
+    } catch (...) {
+        // Operands the routine refuses leave no table of the run behind.
+        try {
+            database.DropTable(smart_ptr<I_Table>(result.get()));
+        } catch (...) {
+            // The refusal is the failure to report.
+        }
+        throw;
+    }
     // The rows were compared by the left column's collation, or the right one's where the left
     // has none; the combined column keeps it, for the next step of a chain and for the
     // statement's conditions and sorting.

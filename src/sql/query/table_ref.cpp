@@ -51,7 +51,7 @@ void Node_Table_NonJoin::CheckTable(SqlEnvironment& env) {
     if (Node_QueryWith* with = env.withClause; with != nullptr && with->get_Name() == mTableName) {
         // A definition that reads its own name would run itself for ever.
         if (with->get_IsBeingDefined()) throw xFeatureError(0x0A000, String("Recursive WITH query"));
-        mQuery = smart_ptr<Node_QueryExpr>(with);
+        mQuery = smart_ptr<Node_QueryExpr>(with->get_Query().get());
         return;
     }
     const String name = StringFromUTF8(mTableName);

@@ -3,6 +3,7 @@
 #include "database/storage/storage_place.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
+#include "kshared/values/value_factory.h"
 #include "sql/database/sql_database.h"
 
 namespace kor::ksql {
@@ -80,6 +81,14 @@ TEST_F(SqlRoad, ASchemaChangeThroughTheInterfacesEmptiesThePlanPool) {
     EXPECT_EQ(ex->get_PlanReuseCount(), 1u);
 }
 
+// A query of SqlExecute answers nobody: its cursor is gone before the next statement runs.
+TEST_F(SqlRoad, ExecuteLetsGoOfEachQuerysCursorAtOnce) {
+    sql->SqlExecute(String("CREATE TABLE t (a LONG); INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(sql->SqlExecute(String("SELECT a FROM t; SELECT a FROM t ORDER BY a; DROP TABLE t")), 0u);
+    EXPECT_EQ(db->get_Table(String("t")), nullptr);
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_CursorCount(), 0u);
+}
+
 TEST_F(SqlRoad, CursorIdsAreTheLowestFree) {
     const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
     EXPECT_EQ(ex->TakeCursorId(), 1);
@@ -96,6 +105,54 @@ TEST_F(SqlRoad, ColumnsOfUnequalLengthRunNothing) {
     columns->AddItem(b);
     a->AddItem({});
     EXPECT_EQ(sql->SqlExecute(String("commit"), columns), 0u);
+}
+
+// Markers checked in the copies of the environment that set-operation operands, subqueries
+// beside other FROM items and WITH definitions are checked in read each run's values, on the
+// first run and from the cached plan alike.
+TEST_F(SqlRoad, MarkersOfOperandsAndSubqueriesReadEachRunsValues) {
+    sql->SqlExecute(
+        String("CREATE TABLE t (a LONG); CREATE TABLE lg (v LONG, w LONG);"
+               "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)"));
+    const char* texts[] = {
+        "INSERT INTO lg SELECT a, ? FROM t WHERE a = ? UNION ALL SELECT a, ? FROM t WHERE a = ?",
+        "INSERT INTO lg SELECT t.a, ? FROM t JOIN (SELECT a FROM t WHERE a = ?) AS s ON t.a = s.a;"
+        "INSERT INTO lg SELECT t.a, :3 FROM t JOIN (SELECT a FROM t WHERE a = :4) AS s ON t.a = s.a",
+    };
+    const auto values = [](std::initializer_list<i32> numbers) {
+        smart_ptr<BoundValues> array(new BoundValues);
+        for (const i32 number : numbers) {
+            const smart_ptr<I_Value> value = internal::CreateValue(kTypeLong, kValueNullable);
+            value->put_Long(number);
+            array->AddItem(value);
+        }
+        return array;
+    };
+    const auto run = [&](const char* text, std::initializer_list<i32> numbers) {
+        sql->SqlExecute(String(text), values(numbers));
+    };
+    const auto rows = [&] {
+        std::string text;
+        const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String("SELECT v, w FROM lg"));
+        while (cursor->Next())
+            text += std::to_string(cursor->get_Field(1)->get_Value()->get_Long()) + "|" +
+                    std::to_string(cursor->get_Field(2)->get_Value()->get_Long()) + " ";
+        sql->SqlExecute(String("DELETE FROM lg"));
+        return text;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        run(texts[0], {10 + round, 1, 20 + round, 2});
+        EXPECT_EQ(rows(), "1|" + std::to_string(10 + round) + " 2|" + std::to_string(20 + round) + " ");
+        run(texts[1], {30 + round, 3, 40 + round, 2});
+        EXPECT_EQ(rows(), "3|" + std::to_string(30 + round) + " 2|" + std::to_string(40 + round) + " ");
+    }
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 4u);
+    const smart_ptr<I_Cursor> with =
+        sql->SqlSelect(String("WITH w (k) AS (SELECT a FROM t WHERE a > ?) SELECT k FROM w"), 2, 1, 1, values({2}));
+    ASSERT_TRUE(with && with->Next());
+    EXPECT_EQ(with->get_Field(1)->get_Value()->get_Long(), 3);
+    EXPECT_FALSE(with->Next());
 }
 
 }  // namespace

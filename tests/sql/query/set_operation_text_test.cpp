@@ -86,9 +86,21 @@ TEST_F(SetOperationText, LongChainsRunAndDeepNestingIsRefusedWithoutOverflow) {
     EXPECT_EQ(Code(nested.c_str()), 0x71000u);
 }
 
+// Refused on either side, by kind or by width, and with no table of the run left behind.
 TEST_F(SetOperationText, OperandsThatDoNotPairUpAreRefused) {
-    EXPECT_EQ(Code("SELECT name FROM people UNION SELECT id FROM people"), 0x80508u);
-    EXPECT_EQ(Code("SELECT name, id FROM people UNION VALUES ('x')"), 0x80508u);
+    const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
+    const auto runTables = [&] {
+        u32 count = 0;
+        for (i32 id = -1; id > ex->PeekTableID(true); --id) count += ex->get_TableByID(id) ? 1 : 0;
+        return count;
+    };
+    const u32 before = runTables();
+    for (const char* text :
+         {"SELECT name FROM people UNION SELECT id FROM people", "SELECT name, id FROM people UNION VALUES ('x')",
+          "SELECT name FROM people INTERSECT SELECT name, id FROM people", "VALUES (1) EXCEPT ALL VALUES (1, 2)"}) {
+        EXPECT_EQ(Code(text), 0x80508u) << text;
+        EXPECT_EQ(runTables(), before) << text;
+    }
 }
 
 }  // namespace
