@@ -70,7 +70,17 @@ smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative) {
 smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative) {
     double value = 0.0;
     // from_chars reads the C locale's form whatever the process locale is, so "." is the point.
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const char* end = text.data() + text.size();
+    if (std::from_chars(text.data(), end, value).ec == std::errc::result_out_of_range) {
+        // Too large for a double, or so small that it is 0 or subnormal: the wider reading
+        // tells which. One beyond even that is large unless its exponent is negative.
+        long double wide = 0.0L;
+        const bool readable = std::from_chars(text.data(), end, wide).ec != std::errc::result_out_of_range;
+        const bool tooLarge =
+            readable ? wide > std::numeric_limits<double>::max() : text.find_first_of("-") == std::string::npos;
+        if (tooLarge) ThrowTooWide(text.c_str());
+        value = readable ? static_cast<double>(wide) : 0.0;
+    }
     return make_counted<ENode_Double>(negative ? -value : value);
 }
 

@@ -96,6 +96,13 @@ TEST_F(ExpressionWalk, LiteralsKeepTheirWrittenValues) {
     EXPECT_EQ(Number("true"), 1);
     EXPECT_EQ(Number("unknown"), 0);  // UNKNOWN as a value is the integer 0, not NULL
     EXPECT_EQ(CodeOf([&] { Value("18446744073709551616"); }), 0x22023u);
+    // A real beyond a double's range is refused; one below it is 0 or subnormal.
+    EXPECT_EQ(CodeOf([&] { Value("1.5e400"); }), 0x22023u);
+    EXPECT_EQ(CodeOf([&] { Value("1e99999"); }), 0x22023u);
+    EXPECT_EQ(Value("1e-400")->get_Double(0), 0.0);
+    EXPECT_EQ(Value("1e-99999")->get_Double(0), 0.0);
+    EXPECT_EQ(Value("2e-310")->get_Double(0), 2e-310);
+    EXPECT_EQ(Value("1.7976931348623157e308")->get_Double(0), std::numeric_limits<double>::max());
     EXPECT_EQ(CodeOf([&] { Value("x'00ff'"); }), 0x0A000u);
 }
 
