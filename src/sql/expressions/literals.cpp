@@ -56,6 +56,9 @@ bool ParseInt64Literal(const char* text, i64* result) {
         if (magnitude > (std::numeric_limits<u64>::max() - digit) / 10) ThrowTooWide(text);
         magnitude = magnitude * 10 + digit;
     }
+    // A positive literal up to 2^64 - 1 keeps its bits, as an unsigned column takes them; no
+    // negative one goes below the most negative signed value.
+    if (negative && magnitude > u64(1) << 63) ThrowTooWide(text);
     // Unsigned arithmetic: the negation of 2^63 is the most negative signed value.
     *result = static_cast<i64>(negative ? 0 - magnitude : magnitude);
     return true;

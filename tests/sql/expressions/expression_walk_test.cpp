@@ -131,6 +131,9 @@ TEST_F(ExpressionWalk, IntegerLiteralReader) {
     }
     i64 value = 0;
     EXPECT_EQ(CodeOf([&] { ParseInt64Literal("-18446744073709551616", &value); }), 0x22023u);
+    EXPECT_EQ(CodeOf([&] { ParseInt64Literal("-9223372036854775809", &value); }), 0x22023u);
+    EXPECT_TRUE(ParseInt64Literal("-9223372036854775808", &value));
+    EXPECT_EQ(value, std::numeric_limits<i64>::min());
 }
 
 TEST_F(ExpressionWalk, OperatorsFollowTheTreesPrecedence) {
