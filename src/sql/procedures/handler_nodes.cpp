@@ -153,7 +153,8 @@ void Node_RaiseError::Check(SqlEnvironment*) {
 
 RunSignal Node_RaiseError::Run(SqlEnvironment*, const smart_ptr<Node_Explain>&) {
     if (mCode == 0) throw xInternalError(0x99000);
-    throw xUserError(mCode, mMessage.c_str(), "", "");
+    // The message alone: a host shows the user's own words after the code.
+    throw xUserError(mCode, mMessage.c_str());
 }
 
 void Node_RaiseError::Dump(I_OStream& stream) {

@@ -129,6 +129,7 @@ TEST_F(Procedures, UnhandledRaiseReachesTheHostWithItsMessage) {
         EXPECT_EQ(failure.get_ErrorCode(), 0x45ABCu);
         ASSERT_NE(failure.get_Text(1), nullptr);
         EXPECT_EQ(String(failure.get_Text(1)), String("left unhandled"));
+        EXPECT_STREQ(failure.what(), "Error 0x45ABC: left unhandled");
     }
 }
 
