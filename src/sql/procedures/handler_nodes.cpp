@@ -57,7 +57,7 @@ u32 ErrorNameToCode(const char* text, u32 length) {
         if (entry == nullptr) entry = ksql::FindErrorEntry(name.c_str());
         if (entry != nullptr && entry->code != 0) return entry->code;
     }
-    throw xValueError(kor::err::kValueError, StringFromUTF8(std::string(written)));
+    throw xValueError(kor::err::kValueError, StringFromUTF8(std::string(written)), String("an error code"));
 }
 
 // ---------------------------------------------------------------- Node_EcxeptionWhen
