@@ -108,9 +108,10 @@ i32 IntervalUnitCode(const std::string& word) {
     return 0;
 }
 
-smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit) {
+smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit, const std::string& event) {
     // Read one past the largest count, so that a larger amount is refused and not wrapped.
     const u64 count = ReadClamped(amount, ENode_TimeInterval::kMaxCount + 1);
+    if (count > ENode_TimeInterval::kMaxCount) throw xScheduleError(err::kScheduleIntervalEmpty, StringFromUTF8(event));
     return make_counted<ENode_TimeInterval>(static_cast<i64>(count), static_cast<EnumTimeType>(unit));
 }
 

@@ -499,7 +499,7 @@ TEST(WalkerFrame, DefaultsAndIntervalsAreReadWhole) {
     const auto interval = [&](const char* amount, const char* unit) {
         antlr::RefAST count = factory.create(Tokens::UINT, amount);
         count->setNextSibling(factory.create(Tokens::IDENTIFIER, unit));
-        return walker.time_interval(count);
+        return walker.time_interval(count, "e");
     };
     const smart_ptr<I_ENode> week = interval("65535", "Week");
     EXPECT_EQ(dynamic_cast<ENode_TimeInterval&>(*week).get_Count(), 65535);
