@@ -227,7 +227,9 @@ void Field_Imp::RestoreOldValue(RecID rec) {
     mChangeState = kValueChangedWithOld;
 }
 
-void Field_Imp::ReadOldValue(RecID rec) { Master().ReadValue(rec, mOldValue); }
+// Through the kind's own reader: text, binary and pointer kinds keep their values apart from
+// the fixed-width files.
+void Field_Imp::ReadOldValue(RecID rec) { ReadRecValue(rec, mOldValue); }
 
 smart_ptr<I_Value> Field_Imp::get_OldValueFor(RecID rec) {
     if (mChanged || rec == 0) return mOldValue;

@@ -56,6 +56,9 @@ bool ParseInt64Literal(const char* text, i64* result) {
         if (magnitude > (std::numeric_limits<u64>::max() - digit) / 10) ThrowTooWide(text);
         magnitude = magnitude * 10 + digit;
     }
+    // A positive literal up to 2^64 - 1 keeps its bits, as an unsigned column takes them; no
+    // negative one goes below the most negative signed value.
+    if (negative && magnitude > u64(1) << 63) ThrowTooWide(text);
     // Unsigned arithmetic: the negation of 2^63 is the most negative signed value.
     *result = static_cast<i64>(negative ? 0 - magnitude : magnitude);
     return true;
@@ -70,7 +73,17 @@ smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative) {
 smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative) {
     double value = 0.0;
     // from_chars reads the C locale's form whatever the process locale is, so "." is the point.
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const char* end = text.data() + text.size();
+    if (std::from_chars(text.data(), end, value).ec == std::errc::result_out_of_range) {
+        // Too large for a double, or so small that it is 0 or subnormal: the wider reading
+        // tells which. One beyond even that is large unless its exponent is negative.
+        long double wide = 0.0L;
+        const bool readable = std::from_chars(text.data(), end, wide).ec != std::errc::result_out_of_range;
+        const bool tooLarge =
+            readable ? wide > std::numeric_limits<double>::max() : text.find_first_of("-") == std::string::npos;
+        if (tooLarge) ThrowTooWide(text.c_str());
+        value = readable ? static_cast<double>(wide) : 0.0;
+    }
     return make_counted<ENode_Double>(negative ? -value : value);
 }
 
@@ -95,9 +108,10 @@ i32 IntervalUnitCode(const std::string& word) {
     return 0;
 }
 
-smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit) {
+smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit, const std::string& event) {
     // Read one past the largest count, so that a larger amount is refused and not wrapped.
     const u64 count = ReadClamped(amount, ENode_TimeInterval::kMaxCount + 1);
+    if (count > ENode_TimeInterval::kMaxCount) throw xScheduleError(err::kScheduleIntervalEmpty, StringFromUTF8(event));
     return make_counted<ENode_TimeInterval>(static_cast<i64>(count), static_cast<EnumTimeType>(unit));
 }
 

@@ -39,8 +39,9 @@ u16 ReadPrecisionNumber(const std::string& text);
 // The unit code of an interval word (1 year ... 7 second), compared in ASCII without case;
 // 0 for any other word.
 i32 IntervalUnitCode(const std::string& word);
-// INTERVAL n unit; an amount above 65535 throws xScheduleError 0x65504.
-smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit);
+// n unit of the schedule of event `event`; an amount above 65535 throws xScheduleError
+// 0x65504 with the event's name.
+smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit, const std::string& event);
 
 // A word fixed at compile time, so that each word gives a class of its own.
 template <size_t N>

@@ -57,7 +57,7 @@ u32 ErrorNameToCode(const char* text, u32 length) {
         if (entry == nullptr) entry = ksql::FindErrorEntry(name.c_str());
         if (entry != nullptr && entry->code != 0) return entry->code;
     }
-    throw xValueError(kor::err::kValueError, StringFromUTF8(std::string(written)));
+    throw xValueError(kor::err::kValueError, StringFromUTF8(std::string(written)), String("an error code"));
 }
 
 // ---------------------------------------------------------------- Node_EcxeptionWhen
@@ -153,7 +153,8 @@ void Node_RaiseError::Check(SqlEnvironment*) {
 
 RunSignal Node_RaiseError::Run(SqlEnvironment*, const smart_ptr<Node_Explain>&) {
     if (mCode == 0) throw xInternalError(0x99000);
-    throw xUserError(mCode, mMessage.c_str(), "", "");
+    // The message alone: a host shows the user's own words after the code.
+    throw xUserError(mCode, mMessage.c_str());
 }
 
 void Node_RaiseError::Dump(I_OStream& stream) {

@@ -1,6 +1,7 @@
 #include "sql/query/select_statement.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -134,7 +135,11 @@ void Node_Select::Check(SqlEnvironment* env) {
         const smart_ptr<ENode_Field_Desc> key = ENode_Field_Desc::CastFrom(element->get_Key());
         if (!key) throw xFeatureError(0x0A000, String("Order by expression"));
         if (key->get_FieldNameText().empty()) {
-            order->AddItem(nullptr, static_cast<i16>(key->get_ColumnPosition()), direction);
+            // A sort item holds a position of 16 bits; no select list is that wide.
+            const u32 position = key->get_ColumnPosition();
+            if (position > static_cast<u32>(std::numeric_limits<i16>::max()))
+                throw xFieldError(0x8050B, PositionText(position));
+            order->AddItem(nullptr, static_cast<i16>(position), direction);
             continue;
         }
         if (const u32 position = mQuery->FindResultColumn(key->get_QualifierText(), key->get_FieldNameText())) {

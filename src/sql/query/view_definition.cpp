@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "expressions/name_lists.h"
+#include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/goods.h"
 #include "kshared/base/exception.h"
@@ -12,6 +13,8 @@
 #include "sql/database/sql_database.h"
 #include "sql/database/sql_pools.h"
 #include "sql/query/query_expr.h"
+#include "sql/query/select_list.h"
+#include "sql/query/table_expr.h"
 
 namespace kor::ksql {
 
@@ -22,6 +25,23 @@ bool IsBlank(std::string_view text) {
     for (const char c : text)
         if (!std::isspace(static_cast<unsigned char>(c)) && c != ';') return false;
     return true;
+}
+
+// Whether a query checked in `env` reads `target`, itself or through the views it reads. A
+// view's compiled query keeps the environment it was checked in, with what that one read.
+bool Reads(const SqlEnvironment& env, const I_Goods* target, std::vector<const SqlEnvironment*>& seen) {
+    if (std::find(seen.begin(), seen.end(), &env) != seen.end()) return false;
+    seen.push_back(&env);
+    for (I_Goods* object : env.get_Touched()) {
+        if (object == target) return true;
+        const smart_ptr<I_View> view = query_interface<I_View>(object);
+        const smart_ptr<I_Node> compiled = view ? view->get_SqlObject() : nullptr;
+        const auto* query = dynamic_cast<const Node_QueryExpr*>(compiled.get());
+        if (query != nullptr && query->get_OwnEnvironment() != nullptr &&
+            Reads(*query->get_OwnEnvironment(), target, seen))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -60,6 +80,20 @@ void Node_ViewDef::CheckQuery(SqlEnvironment& env) {
     SqlEnvironment& checkIn = *own;
     mQuery->put_OwnEnvironment(std::move(own));
     mQuery->Check(&checkIn);
+    CheckColumnNames();
+}
+
+// A SELECT over stored tables knows its columns once checked. Over a view or a subquery, or
+// with a PIVOT, they are known only when it runs, and the names are matched then.
+void Node_ViewDef::CheckColumnNames() const {
+    if (!mColumns) return;
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
+    if (select == nullptr || select->get_Pivot() || !select->get_Select()) return;
+    if (select->get_TableExpr() && select->get_TableExpr()->get_ResolveLate()) return;
+    const u32 columns = select->get_Select()->get_ColumnCount();
+    const u32 names = mColumns->get_Names().get_Count();
+    if (names < columns) throw xViewError(kor::err::kViewColumnNamesTooFew, StringFromUTF8(mName));
+    if (names > columns) throw xViewError(kor::err::kViewColumnNamesUnused, StringFromUTF8(mName));
 }
 
 String Node_ViewDef::OwnText(const SqlEnvironment& env) const {
@@ -77,10 +111,12 @@ void Node_ViewDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const String text = OwnText(*env);
     if (mOrReplace)
         if (const smart_ptr<I_View> old = env->database->get_View(name)) {
-            // A new view that reads the one it replaces would read itself once stored.
+            // A new view that reads the one it replaces, also through other views, would read
+            // itself once stored.
             const SqlEnvironment* own = mQuery ? mQuery->get_OwnEnvironment() : nullptr;
             const I_Goods* goods = query_interface<I_Goods>(old.get()).get();
-            if (own != nullptr && own->get_Touched().Include(const_cast<I_Goods*>(goods)))
+            std::vector<const SqlEnvironment*> seen;
+            if (own != nullptr && Reads(*own, goods, seen))
                 throw xFeatureError(0x0A000, String("View that reads itself"));
             env->database->DropView(old);
         }

@@ -38,6 +38,9 @@ public:
 private:
     ~Node_ViewDef() override;
 
+    // Refuses a column list longer (0x88504) or shorter (0x88505) than the checked query's
+    // columns, when the query knows them.
+    void CheckColumnNames() const;
     // The text the view keeps: this CREATE VIEW statement alone.
     String OwnText(const SqlEnvironment& env) const;
 

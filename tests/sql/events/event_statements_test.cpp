@@ -164,6 +164,18 @@ TEST_F(EventStatements, RefusalsChangeNothing) {
         {"CREATE EVENT e FOR sales ON SCHEDULE EVERY 1 DAY COMMENT 'x' ON COMPLETION PRESERVE DO COMMIT", 0x71000},
     };
     for (const Case& c : cases) EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
+    // Too many units name the event, like every other refusal of its schedule.
+    for (const char* text : {"CREATE EVENT big FOR sales ON SCHEDULE EVERY 86400 SECOND DO COMMIT",
+                             "ALTER EVENT big ON SCHEDULE AT CURRENT_TIMESTAMP + INTERVAL 70000 DAY"}) {
+        try {
+            Run(text);
+            ADD_FAILURE() << text;
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x65504u) << text;
+            ASSERT_NE(failure.get_Text(1), nullptr) << text;
+            EXPECT_EQ(String(failure.get_Text(1)), String("big")) << text;
+        }
+    }
     EXPECT_EQ(events->get_RecordCount(), 0u);
     db->DropTable(smart_ptr<I_Table>(events.get()));
     EXPECT_EQ(FailureCode("DROP EVENT e"), 0x70503u);

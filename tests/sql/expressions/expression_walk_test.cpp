@@ -96,6 +96,13 @@ TEST_F(ExpressionWalk, LiteralsKeepTheirWrittenValues) {
     EXPECT_EQ(Number("true"), 1);
     EXPECT_EQ(Number("unknown"), 0);  // UNKNOWN as a value is the integer 0, not NULL
     EXPECT_EQ(CodeOf([&] { Value("18446744073709551616"); }), 0x22023u);
+    // A real beyond a double's range is refused; one below it is 0 or subnormal.
+    EXPECT_EQ(CodeOf([&] { Value("1.5e400"); }), 0x22023u);
+    EXPECT_EQ(CodeOf([&] { Value("1e99999"); }), 0x22023u);
+    EXPECT_EQ(Value("1e-400")->get_Double(0), 0.0);
+    EXPECT_EQ(Value("1e-99999")->get_Double(0), 0.0);
+    EXPECT_EQ(Value("2e-310")->get_Double(0), 2e-310);
+    EXPECT_EQ(Value("1.7976931348623157e308")->get_Double(0), std::numeric_limits<double>::max());
     EXPECT_EQ(CodeOf([&] { Value("x'00ff'"); }), 0x0A000u);
 }
 
@@ -124,6 +131,9 @@ TEST_F(ExpressionWalk, IntegerLiteralReader) {
     }
     i64 value = 0;
     EXPECT_EQ(CodeOf([&] { ParseInt64Literal("-18446744073709551616", &value); }), 0x22023u);
+    EXPECT_EQ(CodeOf([&] { ParseInt64Literal("-9223372036854775809", &value); }), 0x22023u);
+    EXPECT_TRUE(ParseInt64Literal("-9223372036854775808", &value));
+    EXPECT_EQ(value, std::numeric_limits<i64>::min());
 }
 
 TEST_F(ExpressionWalk, OperatorsFollowTheTreesPrecedence) {
@@ -489,7 +499,7 @@ TEST(WalkerFrame, DefaultsAndIntervalsAreReadWhole) {
     const auto interval = [&](const char* amount, const char* unit) {
         antlr::RefAST count = factory.create(Tokens::UINT, amount);
         count->setNextSibling(factory.create(Tokens::IDENTIFIER, unit));
-        return walker.time_interval(count);
+        return walker.time_interval(count, "e");
     };
     const smart_ptr<I_ENode> week = interval("65535", "Week");
     EXPECT_EQ(dynamic_cast<ENode_TimeInterval&>(*week).get_Count(), 65535);

@@ -93,6 +93,12 @@ TEST_F(Procedures, RefusesWhatCannotRun) {
         {"CREATE PROCEDURE e18(IN n INT) BEGIN CALL e18(n + 1); END; CALL e18(1)", 0x0A000},
     };
     for (const auto& c : cases) EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
+    try {
+        Run("CREATE PROCEDURE e19() BEGIN BEGIN END EXCEPTION WHEN 2202 THEN END");
+        FAIL() << "no error";
+    } catch (const xException& failure) {
+        EXPECT_STREQ(failure.what(), "\"2202\" cannot be taken as an error code.");
+    }
 }
 
 TEST_F(Procedures, HandlersRunTheClausesThatListTheCode) {
@@ -129,6 +135,7 @@ TEST_F(Procedures, UnhandledRaiseReachesTheHostWithItsMessage) {
         EXPECT_EQ(failure.get_ErrorCode(), 0x45ABCu);
         ASSERT_NE(failure.get_Text(1), nullptr);
         EXPECT_EQ(String(failure.get_Text(1)), String("left unhandled"));
+        EXPECT_STREQ(failure.what(), "Error 0x45ABC: left unhandled");
     }
 }
 

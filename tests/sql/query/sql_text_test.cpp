@@ -32,6 +32,9 @@ TEST_F(SqlTextTest, QueriesRunFromText) {
 TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(Code("SELECT id FROM nobody"), 0x70503u);
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 3"), 0x8050Bu);
+    // A position is never taken modulo the width of a sort item.
+    EXPECT_EQ(Code("SELECT id FROM people ORDER BY 65537"), 0x8050Bu);
+    EXPECT_EQ(Code("SELECT id FROM people ORDER BY 32769"), 0x8050Bu);
     EXPECT_EQ(Code("SELECT id FROM people LIMIT 99999999999"), 0x22023u);
     EXPECT_EQ(Code("TABLE nobody"), 0x70503u);
 }

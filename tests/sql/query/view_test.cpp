@@ -54,10 +54,17 @@ TEST_F(ViewTest, ReplacingAndDroppingViews) {
     EXPECT_EQ(Code("CREATE VIEW v AS SELECT name FROM people"), 0x88502u);
     sql->SqlExecute(String("CREATE OR REPLACE VIEW v AS SELECT name FROM people WHERE id = 2"));
     EXPECT_EQ(Select("SELECT * FROM v"), (Rows{"bob"}));
-    sql->SqlExecute(String("CREATE VIEW w (a, b) AS SELECT id FROM people"));
-    EXPECT_EQ(kor::test::CodeOf([&] { Select("SELECT * FROM w"); }), 0x88504u);
-    sql->SqlExecute(String("CREATE VIEW u (a) AS SELECT id, name FROM people"));
+    // Names that do not match the query's columns refuse the view; over another view the
+    // columns are known only when the query runs.
+    EXPECT_EQ(Code("CREATE VIEW w (a, b) AS SELECT id FROM people"), 0x88504u);
+    EXPECT_EQ(Code("CREATE VIEW u (a) AS SELECT id, name FROM people"), 0x88505u);
+    EXPECT_EQ(Code("CREATE VIEW u (a, b, c, d, e) AS SELECT *, id FROM people"), 0x88504u);
+    EXPECT_EQ(db->get_View(String("u")), nullptr);
+    sql->SqlExecute(String("CREATE VIEW w (a, b, c) AS SELECT * FROM people"));
+    sql->SqlExecute(String("CREATE VIEW u (a, b) AS SELECT * FROM w"));
     EXPECT_EQ(kor::test::CodeOf([&] { Select("SELECT * FROM u"); }), 0x88505u);
+    sql->SqlExecute(String("CREATE OR REPLACE VIEW u (a, b, c, d) AS SELECT * FROM w"));
+    EXPECT_EQ(kor::test::CodeOf([&] { Select("SELECT * FROM u"); }), 0x88504u);
     sql->SqlExecute(String("DROP VIEW v, w"));
     EXPECT_EQ(db->get_View(String("w")), nullptr);
     EXPECT_EQ(db->get_View(String("v")), nullptr);
@@ -70,6 +77,12 @@ TEST_F(ViewTest, AViewThatReadsItselfIsRefused) {
     sql->SqlExecute(String("CREATE VIEW v AS SELECT id FROM people"));
     EXPECT_EQ(Code("CREATE OR REPLACE VIEW v AS SELECT id FROM v WHERE id > 1"), 0x0A000u);
     EXPECT_EQ(Select("SELECT * FROM v"), (Rows{"1", "2", "3"}));
+    // Also through another view: the old v stays.
+    sql->SqlExecute(String("CREATE VIEW w AS SELECT id FROM v"));
+    sql->SqlExecute(String("CREATE VIEW x2 AS SELECT id FROM w"));
+    EXPECT_EQ(Code("CREATE OR REPLACE VIEW v AS SELECT id FROM x2"), 0x0A000u);
+    EXPECT_EQ(Select("SELECT * FROM x2"), (Rows{"1", "2", "3"}));
+    sql->SqlExecute(String("DROP VIEW x2, w"));
     // A stored text that names its own view, as a load may bring one, is refused when compiled.
     const smart_ptr<I_DatabaseEx> kernel = query_interface<I_DatabaseEx>(db.get());
     kernel->DropView(kernel->get_View(String("v")));

@@ -97,10 +97,10 @@ default_clause returns [smart_ptr<I_ENode> r]
       )
     ;
 
-// The amount and its unit are siblings.
-time_interval returns [smart_ptr<I_ENode> r]
+// The amount and its unit are siblings. `event` names the event whose schedule holds it.
+time_interval [const std::string& event] returns [smart_ptr<I_ENode> r]
 { i32 unit = 0; }
-    : n:UINT unit=interval_unit { r = MakeTimeInterval(n->getText(), unit); }
+    : n:UINT unit=interval_unit { r = MakeTimeInterval(n->getText(), unit, event); }
     ;
 
 // Units are words, not keywords: any identifier reaches here, and only the seven units pass.

@@ -16,7 +16,7 @@ create_event_statement returns [smart_ptr<I_SqlNode> r]
 { bool exists = false; bool notPreserve = true; bool enabled = true; std::string comment;
   smart_ptr<I_SqlNode> schedule; smart_ptr<I_SqlNode> action; }
     : #(root:EVENT_CREATE ( "exists" { exists = true; } )? name:IDENTIFIER database:IDENTIFIER
-        schedule=event_schedule
+        schedule=event_schedule[name->getText()]
         ( "completion" ( "not" | { notPreserve = false; } ) )?
         ( "enabled" | "disabled" { enabled = false; } )?
         ( "comment" text:CONST_STR { comment = text->getText(); } )?
@@ -30,7 +30,7 @@ alter_event_statement returns [smart_ptr<I_SqlNode> r]
 { std::string newName; std::optional<bool> notPreserve; std::optional<bool> enabled; std::string comment;
   smart_ptr<I_SqlNode> schedule; smart_ptr<I_SqlNode> action; }
     : #(root:EVENT_ALTER name:IDENTIFIER
-        ( schedule=event_schedule )?
+        ( schedule=event_schedule[name->getText()] )?
         ( "rename" renamed:IDENTIFIER { newName = renamed->getText(); } )?
         ( "completion" ( "not" { notPreserve = true; } | { notPreserve = false; } ) )?
         ( "comment" text:CONST_STR { comment = text->getText(); } )?
@@ -47,10 +47,10 @@ drop_event_statement returns [smart_ptr<I_SqlNode> r]
     ;
 
 // AT time [+ n unit], or EVERY n unit [STARTS time] [ENDS time]: a run of siblings.
-event_schedule returns [smart_ptr<I_SqlNode> r]
+event_schedule [const std::string& event] returns [smart_ptr<I_SqlNode> r]
 { smart_ptr<I_ENode> time; smart_ptr<I_ENode> interval; smart_ptr<I_ENode> starts; smart_ptr<I_ENode> ends; }
-    : time=timestamp_value ( PLUS interval=time_interval )?
+    : time=timestamp_value ( PLUS interval=time_interval[event] )?
       { r = CreateScheduleAtDef(time, interval); }
-    | "every" interval=time_interval ( "starts" starts=timestamp_value )? ( "ends" ends=timestamp_value )?
+    | "every" interval=time_interval[event] ( "starts" starts=timestamp_value )? ( "ends" ends=timestamp_value )?
       { r = CreateScheduleEveryDef(interval, starts, ends); }
     ;
