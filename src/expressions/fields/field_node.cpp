@@ -38,7 +38,7 @@ ENodeDataType DataKindOfField(VALUE_TYPE type) noexcept {
 }  // namespace
 
 ENode_Field::ENode_Field(const smart_ptr<I_Field>& field, ETriggerAlias alias)
-    : ENode(kNodeField), mField(field.get()), mTriggerAlias(alias) {
+    : ENode(field && alias != kAliasNone ? kNodeFunction : kNodeField), mField(field.get()), mTriggerAlias(alias) {
     mLengthState = kLengthFixed;
     if (mField == nullptr) return;
     mFieldEx = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kIID));
@@ -58,12 +58,17 @@ ENode_Field::ENode_Field(const smart_ptr<I_Field>& field, const String& qualifie
 smart_ptr<I_Table> ENode_Field::get_Table() { return mField != nullptr ? mField->get_Table() : nullptr; }
 
 void ENode_Field::GoToRecord(RecID recID) {
+    // NEW and OLD read the triggering record, whatever record a statement of the trigger's
+    // body is at.
+    if (mTriggerAlias != kAliasNone) recID = 0;
     mCurrentRecID = recID;
     if (!mValue) {
         mIsNull = true;
         return;
     }
-    if (mValuesPresent || mTriggerAlias == kAliasOld) {
+    if (mTriggerAlias == kAliasNew) {
+        mValue->Assign(*mField->get_Value());
+    } else if (mValuesPresent || mTriggerAlias == kAliasOld) {
         if (mFieldEx != nullptr) {
             const smart_ptr<I_Value> before = mFieldEx->get_OldValueFor(recID);
             if (before) mValue->Assign(*before);
@@ -82,6 +87,7 @@ void ENode_Field::GoToRecord(RecID recID) {
 }
 
 void ENode_Field::PositionOnRow(std::span<const RecID> rows) {
+    if (mTriggerAlias != kAliasNone) return;
     mOnRow = true;
     mRowRecID = mJoinIndex >= 1 && mJoinIndex <= rows.size() ? rows[mJoinIndex - 1] : 0;
     mCurrentRecID = mRowRecID;

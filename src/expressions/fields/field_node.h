@@ -22,6 +22,11 @@ enum ETriggerAlias : u32 {
 //               row (NULL when the row has none)
 //   OLD alias   or `put_ValuesPresent(true)`: the value before the current change, for any
 //               RecID
+//   NEW alias   the field's current value, for any RecID and on any row
+//
+// A leaf of NEW or OLD thus stands for a value of the triggering record, not for a column of
+// the tables that a statement of the trigger's body reads: it reports itself as a computed
+// value (node kind 4), so that searches evaluate it instead of reading the field's column.
 //
 // Reading never changes the field: its current value and change state stay as they are, so
 // that two leaves over one field (a self-join) each read their own record.

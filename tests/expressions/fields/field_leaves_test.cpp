@@ -173,6 +173,29 @@ TEST(FieldLeaf, ReadsTheBufferForRecIDZeroAndTheStoreOtherwise) {
     EXPECT_EQ(t.n->get_Value()->get_LLong(), 15);
 }
 
+// NEW and OLD stand for the record being changed, also when a statement of a trigger's body
+// evaluates them at records or rows of its own.
+TEST(FieldLeaf, NewAndOldReadTheChangedRecordAtAnyRecordOrRow) {
+    TwoRecords t;
+    Load(*t.n, 1);
+    t.n->get_ValueForChange(kKeepOldValue)->put_LLong(15);
+    smart_ptr<ENode_Field> now = MakeTypedFieldNode(t.n, kAliasNew);
+    smart_ptr<ENode_Field> before = MakeTypedFieldNode(t.n, kAliasOld);
+    for (RecID rec : {0u, 1u, 2u}) {
+        EXPECT_EQ(now->get_LLong(rec), 15) << rec;
+        EXPECT_EQ(before->get_LLong(rec), 10) << rec;
+    }
+    const std::array<RecID, 1> row{2};
+    now->PositionOnRow(row);
+    before->PositionOnRow(row);
+    now->put_ValuesPresent(true);
+    EXPECT_EQ(now->get_LLong(0), 15);
+    EXPECT_EQ(before->get_LLong(0), 10);
+    // A search evaluates them as values rather than reading the field's column.
+    EXPECT_EQ(now->get_NodeKind(), kNodeFunction);
+    EXPECT_EQ(MakeTypedFieldNode(t.n, kAliasNone)->get_NodeKind(), kNodeField);
+}
+
 TEST(FieldLeaf, EachLeafOfASelfJoinReadsItsOwnRowEntry) {
     TwoRecords t;
     Load(*t.n, 1);
