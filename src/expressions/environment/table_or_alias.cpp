@@ -19,4 +19,12 @@ const String& TableOrAlias::get_Name() const {
     return table ? table->get_Name() : NoName();
 }
 
+FoundTableRef FindTableRefByName(const ArrayOfSmartPtrs<TableOrAlias>& tables, const String& name) {
+    for (u32 i = 1; i <= tables.get_Count(); ++i) {
+        const TableOrAlias& entry = *tables.get_Item(i);
+        if (entry.get_Name().caseCompare(name) == 0) return {entry.table, i};
+    }
+    return {};
+}
+
 }  // namespace kor

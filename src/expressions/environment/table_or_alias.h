@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kor/table.h"
+#include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
 #include "kshared/base/string.h"
 #include "kshared/base/unknown.h"
@@ -28,5 +29,13 @@ public:
 private:
     ~TableOrAlias() override = default;
 };
+
+// The table and the 1-based FROM-list position of the first entry named `name` (its alias, or
+// its table's name when it has none), without regard to case; a null table and 0 when none is.
+struct FoundTableRef {
+    smart_ptr<I_Table> table;
+    u32 position = 0;
+};
+FoundTableRef FindTableRefByName(const ArrayOfSmartPtrs<TableOrAlias>& tables, const String& name);
 
 }  // namespace kor

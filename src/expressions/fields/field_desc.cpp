@@ -20,17 +20,6 @@ namespace {
 // without regard to case.
 String NameOf(const std::string& text) { return StringFromUTF8(text); }
 
-// The FROM-list entry that `qualifier` names: its alias, or for an entry without one its
-// table's name. The first match wins; 0 when there is none.
-u32 FindTableRefByName(const ArrayOfSmartPtrs<TableOrAlias>& tables, const String& qualifier) {
-    for (u32 i = 1; i <= tables.get_Count(); ++i) {
-        const TableOrAlias& entry = *tables.get_Item(i);
-        const String& name = entry.alias.isEmpty() && entry.table ? entry.table->get_Name() : entry.alias;
-        if (name.caseCompare(qualifier) == 0) return i;
-    }
-    return 0;
-}
-
 }  // namespace
 
 ENode_Field_Desc::ENode_Field_Desc(std::string fieldName)
@@ -85,8 +74,9 @@ ENode_Field_Desc::FieldAt ENode_Field_Desc::FindQualifiedField(const Environment
     u32 joinIndex = 0;
     const ArrayOfSmartPtrs<TableOrAlias>& tables = *environment.tables;
     if (!tables.get_IsEmpty()) {
-        joinIndex = FindTableRefByName(tables, qualifier);
-        if (joinIndex != 0) table = tables.get_Item(joinIndex)->table;
+        const FoundTableRef found = FindTableRefByName(tables, qualifier);
+        joinIndex = found.position;
+        table = found.table;
     } else if (environment.database != nullptr) {
         table = environment.database->FindTable(qualifier);
     }

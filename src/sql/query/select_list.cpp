@@ -65,14 +65,6 @@ u32 StarColumnCount(const I_Table& table, bool allFields) {
     return count;
 }
 
-FoundTableRef FindTableRefByName(const ArrayOfSmartPtrs<TableOrAlias>& tables, const String& name) {
-    for (u32 i = 1; i <= tables.get_Count(); ++i) {
-        const TableOrAlias& entry = *tables.get_Item(i);
-        if (EqualsNoCase(entry.get_Name(), name)) return {entry.table, i};
-    }
-    return {};
-}
-
 // ---------------------------------------------------------------------------------------------
 // The element base
 

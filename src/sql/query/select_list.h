@@ -179,12 +179,4 @@ private:
 // every field of the record.
 u32 StarColumnCount(const I_Table& table, bool allFields);
 
-// The table and the 1-based FROM-list position of the first entry named `name` (its alias, or
-// its table's name when it has none), without regard to case; a null table when none is.
-struct FoundTableRef {
-    smart_ptr<I_Table> table;
-    u32 position = 0;
-};
-FoundTableRef FindTableRefByName(const ArrayOfSmartPtrs<TableOrAlias>& tables, const String& name);
-
 }  // namespace kor::ksql
