@@ -45,6 +45,11 @@ void KFixedBinary::CreateValue(VALUE_TYPE, u16 flags, const smart_ptr<I_Property
     mOldValue = mValue->Clone(false);
 }
 
+void KFixedBinary::InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) {
+    Field_Imp::InitFromField(source, table);
+    mMaxLength = u16(source->get_MaxLength());
+}
+
 smart_ptr<I_PropertyContainer> KFixedBinary::get_Properties() const {
     smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
     properties->Add(new Prop_MaxLen(mMaxLength));

@@ -18,6 +18,8 @@ public:
     using Field_Imp::Field_Imp;
 
     void CreateValue(VALUE_TYPE type, u16 flags, const smart_ptr<I_PropertyContainer>& properties) override;
+    // A mirror has its source's length, which a table made from it takes.
+    void InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) override;
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     u32 get_MaxLength() const override { return mMaxLength; }
     // Rewrites every stored value into slots of the new width; longer values are cut.

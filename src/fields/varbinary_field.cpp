@@ -43,6 +43,11 @@ void KVarBinary::MakeValues(u16 flags) {
     mOldValue = mValue->Clone(false);
 }
 
+void KVarBinary::InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) {
+    Field_Imp::InitFromField(source, table);
+    mMaxLength = std::min(source->get_MaxLength(), kMaxLength);
+}
+
 void KVarBinary::CreateStorage(u16 flags) {
     if (mStorage) return;
     smart_ptr<I_TableEx> table = get_TableEx();

@@ -17,6 +17,9 @@ public:
 
     u32 get_MaxLength() const override { return mMaxLength; }
     bool put_MaxLength(u32 length) override;
+    // A mirror has its source's length, which cuts what it writes and which a table made from
+    // it takes.
+    void InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) override;
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     bool Diagnose(I_OStream* stream, u32 verbosity) override;
 

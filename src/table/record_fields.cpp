@@ -1,11 +1,15 @@
 #include "table/record_fields.h"
 
+#include <vector>
+
 #include "frame/error_codes.h"
+#include "kor/blob.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
+#include "kshared/values/value_factory.h"
 
 namespace kor {
 
@@ -15,6 +19,10 @@ u32 SlotsOf(const I_Field& field) {
     smart_ptr<I_Table> table = field.get_Table();
     return table ? table->get_PhysicalRecordCount() : 0;
 }
+
+// The value of a BLOB or Picture field names the first segment of its data: such a field's
+// values are copied as their bytes, in both directions.
+bool KeepsBytes(VALUE_TYPE type) noexcept { return type == kTypeBLOB || type == kTypePicture; }
 
 }  // namespace
 
@@ -55,13 +63,36 @@ smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force) {
 
 void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source) {
     const u32 slots = SlotsOf(source);
-    smart_ptr<I_Value> from = source.get_Value()->Clone(false);
+    const smart_ptr<I_FldBlob> bytesOf =
+        KeepsBytes(source.get_Type()) ? query_interface<I_FldBlob>(&source) : smart_ptr<I_FldBlob>();
+    // A BLOB's data goes through a value of bytes without a length limit.
+    smart_ptr<I_Value> from =
+        bytesOf ? internal::CreateValue(kTypeBLOB, kValueNullable) : source.get_Value()->Clone(false);
+    const smart_ptr<I_ValueBinary> bytes = bytesOf ? query_interface<I_ValueBinary>(from) : nullptr;
+    // A BLOB destination stores the bytes of whatever value it is given.
+    const bool toBytes = KeepsBytes(destination.get_Type());
     smart_ptr<I_Value> to = destination.get_Value()->Clone(false);
+    std::vector<u8> data;
     for (RecID rec = 1; rec <= slots; ++rec) {
         destination.ResetValue(kChangeWithoutOldValue);
-        source.ReadRecValue(rec, from);
-        to->Assign(*from);
-        destination.WriteRecValue(rec, to);
+        if (bytes) {
+            source.ReadRecord(rec);
+            if (source.get_IsNull()) {
+                from->put_IsNull(true);
+            } else {
+                data.resize(bytesOf->get_DataSize());
+                if (!data.empty()) bytesOf->ReadData(data.data(), u32(data.size()));
+                bytes->put_Data(data.data(), u32(data.size()));
+            }
+        } else {
+            source.ReadRecValue(rec, from);
+        }
+        if (toBytes) {
+            destination.WriteRecValue(rec, from);
+        } else {
+            to->Assign(*from);
+            destination.WriteRecValue(rec, to);
+        }
         destination.put_IsChanged(false);
     }
 }

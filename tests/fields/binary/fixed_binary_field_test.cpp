@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fields/field_factory.h"
 #include "fields/fixed_binary_field.h"
 #include "fields/fld_storage.h"
 #include "fields/support/columns.h"
@@ -189,6 +190,30 @@ TEST(FixedBinaryField, CutsTheTwoSurplusBytesOfAnOlderDataFile) {
         dynamic_cast<KFixedBinary&>(*field).ConvertOnOpen();
         EXPECT_EQ(field->get_Storage()->get_DataFile()->get_Length(), c.length);
         EXPECT_EQ(ReadBytes(*field, 1), (Bytes{5, 6}));
+    }
+}
+
+// A column made like a binary field, as a query's result has, describes the field's length, so
+// that a table made from the result holds the same values.
+TEST(BinaryMirror, HasTheLengthOfItsSource) {
+    for (VALUE_TYPE type : {kTypeFixedBinary, kTypeVarBinary}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        smart_ptr<TestTable> table = TestTable::Make(9);
+        table->AddSlots(1);
+        smart_ptr<I_FieldEx> field = CreateTableField(table, String("bin"), type, kFieldNullable, MaxLen(100));
+        field->get_Storage()->Create();
+        const Bytes bytes(90, 7);
+        WriteBytes(*field, 1, bytes);
+
+        smart_ptr<TestTable> result = TestTable::Make(-3);
+        smart_ptr<I_FieldEx> mirror = CreateFieldLike(field, result);
+        EXPECT_EQ(mirror->get_MaxLength(), 100u);
+        const smart_ptr<I_Property> length = mirror->get_Properties()->get_Property(String(Prop_MaxLen::kPropertyName));
+        ASSERT_TRUE(length);
+        EXPECT_EQ(length->get_Long(), 100);
+        mirror->ReadRecord(1);
+        const I_Value& value = *mirror->get_Value();
+        EXPECT_EQ(Bytes(value.begin(), value.begin() + value.get_ByteLength()), bytes);
     }
 }
 
