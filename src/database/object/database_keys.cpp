@@ -116,6 +116,8 @@ void Database_imp::ChangeStructureKey(const EncryptionKey* oldKey, const Encrypt
     if (oldKey == nullptr && newKey == nullptr) return;
     if (!get_HasStructureKey() && newKey == nullptr) return;
     if (!get_IsOpen()) throw xDBError(err::kDatabaseNotOpen);
+    // An empty key makes no cipher: the schema would stay plain while the call reported success.
+    if (newKey != nullptr && newKey->get_IsEmpty()) ThrowKeyError(err::kWrongKey);
     // Every refusal comes before the first page is rewritten.
     if (get_HasStructureKey()) VerifyOldStructureKey(oldKey);
     if (newKey != nullptr)

@@ -159,6 +159,17 @@ TEST_F(DatabaseKeys, AKeyForWhatIsNotEncryptedIsRefused) {
     EXPECT_TRUE(DataIsIntact());
 }
 
+TEST_F(DatabaseKeys, AnEmptyStructureKeyIsRefusedAndChangesNothing) {
+    const smart_ptr<EncryptionKey> empty(new EncryptionKey("", 0));
+    EXPECT_EQ(CodeOf([&] { database->EncryptStructure(empty.get()); }), err::kWrongKey);
+    EXPECT_FALSE(database->get_HasStructureKey());
+    auto key = Key("structure");
+    database->EncryptStructure(key.get());
+    EXPECT_EQ(CodeOf([&] { database->ChangeStructureKey(key.get(), empty.get()); }), err::kWrongKey);
+    ASSERT_EQ(Reopen(nullptr, key.get()), 0u);
+    EXPECT_TRUE(DataIsIntact());
+}
+
 TEST_F(DatabaseKeys, ReKeyingAndDecryptingTheStructureKeepTheSchema) {
     auto first = Key("first"), second = Key("second");
     database->EncryptStructure(first.get());
