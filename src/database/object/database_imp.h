@@ -383,6 +383,10 @@ private:
 // Whether `table` has `link` among its own links.
 bool TableListsLink(const I_TableEx& table, const I_Link* link);
 
+// The part of `link` that keeps its row in the schema. The ObjectPtr field is a field and a
+// link at once: its link row belongs to the link's part, its field row to the field.
+I_SchemaStorable* SchemaPartOf(const smart_ptr<I_Link>& link);
+
 // The plain kernel database that `CreateDatabase` makes: it has no trigger factory.
 class Database final : public Unknown_Over<Database_imp, I_Database, I_DatabaseEx, I_Encryptable, I_EncryptableEx,
                                            I_Localizable, I_SchemaStorable, I_ForeignPlugin> {

@@ -25,15 +25,14 @@ constexpr const char* kStaticModelPlace = "Static model";
 constexpr const char* kReadSchemaPlace =
     "Exception catched during read of system tables. It is recommended to Clone the database.\n";
 
-// The ObjectPtr field is a field and a link at once; its link row belongs to the link's part.
+bool IsKeyFailure(const xException& e) { return dynamic_cast<const xEncryptionError*>(&e) != nullptr; }
+
+}  // namespace
+
 I_SchemaStorable* SchemaPartOf(const smart_ptr<I_Link>& link) {
     if (auto* imp = dynamic_cast<Link_Imp*>(link.get())) return &imp->get_SchemaPart();
     return static_cast<I_SchemaStorable*>(link ? link->QueryInterface(I_SchemaStorable::kIID) : nullptr);
 }
-
-bool IsKeyFailure(const xException& e) { return dynamic_cast<const xEncryptionError*>(&e) != nullptr; }
-
-}  // namespace
 
 // ---- the database's own properties
 

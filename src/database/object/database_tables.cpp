@@ -202,9 +202,11 @@ void Database_imp::DropLink(const smart_ptr<I_Link>& given) {
         auto table = query_interface<I_TableEx>(link->get_Table(side));
         if (table && TableListsLink(*table, link.get())) table->RemoveLink(link);
     }
+    // The link's own row: an ObjectPtr field keeps its field row, which its table removes when
+    // the field goes.
     if (get_Schema() && !link->get_IsTemporary())
-        if (auto storable = query_interface<I_SchemaStorable>(link); storable && storable->get_ItemRecID() != 0)
-            get_Schema()->RemoveItem(storable.get());
+        if (I_SchemaStorable* part = SchemaPartOf(link); part && part->get_ItemRecID() != 0)
+            get_Schema()->RemoveItem(part);
     // A binary link keeps its pairs in files of its own; a later link of the same ID would meet them.
     if (link->get_LinkType() == kLinkBinary) {
         if (link->get_IsOpen()) link->Close();
