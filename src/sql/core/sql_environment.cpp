@@ -33,6 +33,12 @@ void ViewColumnNames::CheckAllColumnNamesUsed() const {
     if (mPosition < mCount) throw xViewError(0x88504, mViewName);
 }
 
+bool ViewColumnNames::Declares(const String& name) const {
+    for (u32 i = 1; i <= mCount; ++i)
+        if (mNames->get_Names().get_Item(i).caseCompare(name) == 0) return true;
+    return false;
+}
+
 void ViewColumnNames::NameColumns(I_Table& result) const {
     if (mCount == 0) return;
     const u16 columns = result.get_FieldCount();
