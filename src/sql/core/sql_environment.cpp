@@ -3,6 +3,7 @@
 #include "expressions/name_lists.h"
 #include "index/sort/sort_order.h"
 #include "kor/database.h"
+#include "kor/field.h"
 #include "kor/goods.h"
 #include "kor/view.h"
 #include "sql/core/sql_errors.h"
@@ -30,6 +31,24 @@ const String* ViewColumnNames::NextColumnName() {
 
 void ViewColumnNames::CheckAllColumnNamesUsed() const {
     if (mPosition < mCount) throw xViewError(0x88504, mViewName);
+}
+
+bool ViewColumnNames::Declares(const String& name) const {
+    for (u32 i = 1; i <= mCount; ++i)
+        if (mNames->get_Names().get_Item(i).caseCompare(name) == 0) return true;
+    return false;
+}
+
+void ViewColumnNames::NameColumns(I_Table& result) const {
+    if (mCount == 0) return;
+    const u16 columns = result.get_FieldCount();
+    if (mCount < columns) throw xViewError(0x88505, mViewName);
+    if (mCount > columns) throw xViewError(0x88504, mViewName);
+    for (u16 i = 1; i <= columns; ++i) {
+        const String& name = mNames->get_Names().get_Item(i);
+        const smart_ptr<I_Field> field = result.get_Field(i);
+        if (field && field->get_Name() != name) field->put_Name(name);
+    }
 }
 
 SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* database, std::shared_ptr<const String> text,

@@ -31,6 +31,11 @@ public:
     const String* NextColumnName();
     void RestartColumnNames() noexcept { mPosition = 0; }
     void CheckAllColumnNamesUsed() const;
+    // Gives the columns of the view's result their declared names, whatever kind of query made
+    // the result: 0x88505 for more columns than names, 0x88504 for fewer.
+    void NameColumns(I_Table& result) const;
+    // Whether `name` is one of the declared names, in any letter case, as a field is found.
+    bool Declares(const String& name) const;
 
 private:
     ~ViewColumnNames() override = default;

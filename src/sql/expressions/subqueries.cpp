@@ -199,6 +199,12 @@ bool NamesLateColumn(const ENode_Field_Desc& name, const Node_TableExpr* from) {
                 return true;
             continue;
         }
+        // A view that declares its column names shows those, whatever its query calls them.
+        const SqlEnvironment* own = query->get_OwnEnvironment();
+        if (own != nullptr && own->viewColumnNames && own->viewColumnNames->HasColumnNames()) {
+            if (own->viewColumnNames->Declares(StringFromUTF8(name.get_FieldNameText()))) return true;
+            continue;
+        }
         if (query->FindResultColumn(std::string(), name.get_FieldNameText()) != 0) return true;
         const smart_ptr<Node_SelectList> list = query->get_Select();
         if (!list) return true;

@@ -488,6 +488,7 @@ smart_ptr<I_TableEx> MaterializeDerivedTable(SqlEnvironment& env, Node_Table_Non
     if (ownTables) inner.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));
     SqlEnvironment* runIn = query->get_OwnEnvironment() != nullptr ? query->get_OwnEnvironment() : &inner;
     query->Execute(runIn, nullptr);
+    NameViewColumns(*runIn);
     const smart_ptr<I_Cursor> cursor = runIn->resultCursor;
     runIn->resultCursor = nullptr;
     if (!cursor) throw xFeatureError(0x0A000, String("Query without rows in FROM"));

@@ -76,7 +76,13 @@ void Node_Table_NonJoin::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> ex
 
 // A query runs in its own environment when it keeps one (a view's), else in the caller's.
 void Node_Table_NonJoin::ExecuteQuery(SqlEnvironment& env, smart_ptr<Node_Explain> explain) {
-    mQuery->Execute(mQuery->get_OwnEnvironment() != nullptr ? mQuery->get_OwnEnvironment() : &env, std::move(explain));
+    SqlEnvironment* runIn = mQuery->get_OwnEnvironment() != nullptr ? mQuery->get_OwnEnvironment() : &env;
+    mQuery->Execute(runIn, std::move(explain));
+    NameViewColumns(*runIn);
+}
+
+void NameViewColumns(const SqlEnvironment& run) {
+    if (run.viewColumnNames && run.resultCursor) run.viewColumnNames->NameColumns(*run.resultCursor);
 }
 
 LinkAlias::LinkAlias(smart_ptr<I_Link> link, u32 left, u32 right)

@@ -59,6 +59,9 @@ private:
     u32 mPosition = 0;
 };
 
+// The declared column names of the view whose query ran in `run`, given to its result.
+void NameViewColumns(const SqlEnvironment& run);
+
 // A link between two FROM tables, tied to them by their FROM-list positions.
 class LinkAlias final : public Unknown_Imp<I_Unknown> {
 public:
