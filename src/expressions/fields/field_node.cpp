@@ -63,9 +63,11 @@ void ENode_Field::GoToRecord(RecID recID) {
         mIsNull = true;
         return;
     }
+    // NEW and OLD stand for the one record that fired the trigger, also where a statement of
+    // its body walks the records of a table: the RecID given then is one of that walk.
     if (mValuesPresent || mTriggerAlias == kAliasOld) {
         if (mFieldEx != nullptr) {
-            const smart_ptr<I_Value> before = mFieldEx->get_OldValueFor(recID);
+            const smart_ptr<I_Value> before = mFieldEx->get_OldValueFor(mTriggerAlias == kAliasOld ? 0 : recID);
             if (before) mValue->Assign(*before);
         }
     } else if (recID == 0 && mOnRow) {
@@ -73,7 +75,7 @@ void ENode_Field::GoToRecord(RecID recID) {
             mValue->put_IsNull(true);
         else
             mFieldEx->ReadRecValue(mRowRecID, mValue);
-    } else if (recID == 0) {
+    } else if (recID == 0 || mTriggerAlias == kAliasNew) {
         mValue->Assign(*mField->get_Value());
     } else if (mFieldEx != nullptr) {
         mFieldEx->ReadRecValue(recID, mValue);

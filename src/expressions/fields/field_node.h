@@ -22,6 +22,7 @@ enum ETriggerAlias : u32 {
 //               row (NULL when the row has none)
 //   OLD alias   or `put_ValuesPresent(true)`: the value before the current change, for any
 //               RecID
+//   NEW alias   the field's current value, for any RecID
 //
 // Reading never changes the field: its current value and change state stay as they are, so
 // that two leaves over one field (a self-join) each read their own record.

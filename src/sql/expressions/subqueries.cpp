@@ -336,6 +336,8 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     own->firstCursorOption = env->firstCursorOption;
     own->cursorLockOption = env->cursorLockOption;
     own->thirdCursorOption = env->thirdCursorOption;
+    // Inside a trigger's body NEW and OLD name the firing record in a subquery too.
+    own->trigger = env->trigger;
     if (correlated) {
         own->outer = env;
         own->outerRow = &mOuterRow;
