@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "expressions/fields/held_trigger_rows.h"
 #include "kor/table.h"
 #include "text/values/string_to_value.h"
 
@@ -65,6 +66,14 @@ void ENode_Field::GoToRecord(RecID recID) {
     }
     // NEW and OLD stand for the one record that fired the trigger, also where a statement of
     // its body walks the records of a table: the RecID given then is one of that walk.
+    if (mTriggerAlias != kAliasNone && mField != nullptr && !HeldTriggerRows::IsEmpty()) {
+        const smart_ptr<I_Table> table = mField->get_Table();
+        if (const I_Value* held = HeldTriggerRows::Find(mField, table.get(), mTriggerAlias == kAliasOld)) {
+            mValue->Assign(*held);
+            mIsNull = mValue->get_IsNull();
+            return;
+        }
+    }
     if (mValuesPresent || mTriggerAlias == kAliasOld) {
         if (mFieldEx != nullptr) {
             const smart_ptr<I_Value> before = mFieldEx->get_OldValueFor(mTriggerAlias == kAliasOld ? 0 : recID);
