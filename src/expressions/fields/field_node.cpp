@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "expressions/fields/held_trigger_rows.h"
 #include "kor/table.h"
 #include "text/values/string_to_value.h"
 
@@ -66,11 +67,21 @@ void ENode_Field::GoToRecord(RecID recID) {
         mIsNull = true;
         return;
     }
+    // NEW and OLD stand for the one record that fired the trigger, also where a statement of
+    // its body walks the records of a table: the RecID given then is one of that walk.
+    if (mTriggerAlias != kAliasNone && mField != nullptr && !HeldTriggerRows::IsEmpty()) {
+        const smart_ptr<I_Table> table = mField->get_Table();
+        if (const I_Value* held = HeldTriggerRows::Find(mField, table.get(), mTriggerAlias == kAliasOld)) {
+            mValue->Assign(*held);
+            mIsNull = mValue->get_IsNull();
+            return;
+        }
+    }
     if (mTriggerAlias == kAliasNew) {
         mValue->Assign(*mField->get_Value());
     } else if (mValuesPresent || mTriggerAlias == kAliasOld) {
         if (mFieldEx != nullptr) {
-            const smart_ptr<I_Value> before = mFieldEx->get_OldValueFor(recID);
+            const smart_ptr<I_Value> before = mFieldEx->get_OldValueFor(mTriggerAlias == kAliasOld ? 0 : recID);
             if (before) mValue->Assign(*before);
         }
     } else if (recID == 0 && mOnRow) {
@@ -78,7 +89,7 @@ void ENode_Field::GoToRecord(RecID recID) {
             mValue->put_IsNull(true);
         else
             mFieldEx->ReadRecValue(mRowRecID, mValue);
-    } else if (recID == 0) {
+    } else if (recID == 0 || mTriggerAlias == kAliasNew) {
         mValue->Assign(*mField->get_Value());
     } else if (mFieldEx != nullptr) {
         mFieldEx->ReadRecValue(recID, mValue);

@@ -342,6 +342,8 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     own->firstCursorOption = env->firstCursorOption;
     own->cursorLockOption = env->cursorLockOption;
     own->thirdCursorOption = env->thirdCursorOption;
+    // Inside a trigger's body NEW and OLD name the firing record in a subquery too.
+    own->trigger = env->trigger;
     if (correlated) {
         own->outer = env;
         own->outerRow = &mOuterRow;
@@ -349,6 +351,9 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     }
     mQuery->Check(own.get());
     own->outer = nullptr;
+    // What the subquery reads, the statement around it reads: a change to one of those tables
+    // or views reaches the statement's consumers (a view, a kept plan) as well.
+    for (I_Goods* object : own->get_Touched()) env->AddTouched(object);
     mEnv = std::move(own);
     mHaveRows = false;
     mRows.clear();

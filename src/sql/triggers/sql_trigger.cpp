@@ -1,5 +1,8 @@
 #include "sql/triggers/sql_trigger.h"
 
+#include <optional>
+
+#include "expressions/fields/held_trigger_rows.h"
 #include "frame/error_codes.h"
 #include "frame/names/name_checks.h"
 #include "sql/core/sql_errors.h"
@@ -181,6 +184,10 @@ void TriggerParts::Fire() {
     const smart_ptr<ProcedureBody> body = mBody;
     const smart_ptr<I_ENode> when = mWhen;
     const std::shared_ptr<SqlEnvironment> environment = mEnvironment;
+    // A row trigger's NEW and OLD are its own firing record, also inside a statement of an
+    // outer trigger's body that holds another record of this table.
+    std::optional<HeldTriggerRows::Firing> firing;
+    if (mForEachRow && mTable != nullptr) firing.emplace(mTable);
     if (when && when->get_LLong(kNoRecord) == 0) return;
     static const ArrayOfSmartPtrs<I_ENode> kNoArguments;
     const u32 before = environment->affectedCount;

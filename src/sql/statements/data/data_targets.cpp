@@ -77,6 +77,15 @@ RecordBufferGuard::RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<
         }
         mFields.push_back(std::move(saved));
     }
+    std::vector<HeldTriggerRows::HeldField> held;
+    held.reserve(mFields.size());
+    for (const Saved& saved : mFields) {
+        if (!saved.value) continue;
+        const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(saved.field.get());
+        const smart_ptr<I_Value> before = field ? field->get_OldValueFor(0) : nullptr;
+        held.push_back({saved.field.get(), saved.value->Clone(true), before ? before->Clone(true) : nullptr});
+    }
+    mHeld.emplace(static_cast<I_Table*>(mTable.get()), std::move(held));
 }
 
 RecordBufferGuard::~RecordBufferGuard() {

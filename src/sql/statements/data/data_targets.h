@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "expressions/fields/held_trigger_rows.h"
 #include "kor/trigger.h"
 #include "kor/view.h"
 #include "sql/core/sql_node.h"
@@ -62,6 +64,8 @@ private:
     smart_ptr<I_TableEx> mTable;
     RecID mRecord = kNoRecord;
     std::vector<Saved> mFields;
+    // NEW and OLD of the firing record, read while the statement moves the buffer.
+    std::optional<HeldTriggerRows::Hold> mHeld;
 };
 
 }  // namespace kor::ksql
