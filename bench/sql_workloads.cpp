@@ -628,6 +628,76 @@ void SqliteLookupText(benchmark::State& state, u32 count) {
     SetOperationsPerIteration(state, kLookups);
 }
 
+// ---- one key looked up with a second condition that no index serves: a bound statement on
+// both sides ----
+
+constexpr i64 kLookupAndBelow = 500;  // v < 500 holds for about half the keys
+constexpr const char* kLookupAndText = "SELECT v FROM items WHERE num = ? AND v < 500";
+
+// The rows found by look-ups `first` on, counted and summed into one number.
+i64 ExpectedAndAnswer(const Rows& rows, u64 first) {
+    i64 found = 0, sum = 0;
+    for (u64 n = first; n < first + kLookups; ++n) {
+        const i32 v = rows.v[LookupKey(n, rows.count) - 1];
+        if (v < kLookupAndBelow) {
+            ++found;
+            sum += v;
+        }
+    }
+    return found * 1000000 + sum;
+}
+
+void EngineLookupAnd(benchmark::State& state, u32 count) {
+    Data& data = TheData(count);
+    const smart_ptr<I_Value> key = internal::CreateValue(kTypeLong);
+    const smart_ptr<ksql::BoundValues> values(new ksql::BoundValues);
+    values->AddItem(key);
+    const String text(kLookupAndText);
+    Guarded(state, [&] {
+        for (auto _ : state) {
+            const u64 first = gLookups;
+            i64 found = 0, sum = 0;
+            for (u32 n = 0; n < kLookups; ++n) {
+                key->put_LLong(LookupKey(gLookups++, count));
+                const smart_ptr<ksql::I_Cursor> cursor =
+                    data.engine.sql->SqlSelect(text, ksql::kDefaultFirstCursorOption, ksql::kDefaultCursorLockOption,
+                                               ksql::kDefaultThirdCursorOption, values);
+                while (cursor->Next()) {
+                    ++found;
+                    sum += cursor->get_Field(u16(1))->get_Value()->get_LLong();
+                }
+            }
+            state.PauseTiming();
+            const bool right = found * 1000000 + sum == ExpectedAndAnswer(data.rows, first);
+            state.ResumeTiming();
+            if (!Check(state, right, "the engine found other records")) break;
+        }
+    });
+    SetOperationsPerIteration(state, kLookups);
+}
+
+void SqliteLookupAnd(benchmark::State& state, u32 count) {
+    Data& data = TheData(count);
+    SqliteStatement statement(data.sqlite.db.get(), kLookupAndText);
+    for (auto _ : state) {
+        const u64 first = gLookups;
+        i64 found = 0, sum = 0;
+        for (u32 n = 0; n < kLookups; ++n) {
+            statement.Bind(1, LookupKey(gLookups++, count));
+            while (statement.Step()) {
+                ++found;
+                sum += statement.ColumnInt(0);
+            }
+            statement.Reset();
+        }
+        state.PauseTiming();
+        const bool right = found * 1000000 + sum == ExpectedAndAnswer(data.rows, first);
+        state.ResumeTiming();
+        if (!Check(state, right, "SQLite found other rows")) break;
+    }
+    SetOperationsPerIteration(state, kLookups);
+}
+
 template <class Engine, class Sqlite>
 void Register(const std::string& workload, u32 count, benchmark::TimeUnit unit, bool once, Engine engine,
               Sqlite sqlite) {
@@ -679,6 +749,9 @@ void RegisterSqlWorkloads() {
         Register(
             "SqlLookupText", count, benchmark::kMicrosecond, false, [=](State& s) { EngineLookupText(s, count); },
             [=](State& s) { SqliteLookupText(s, count); });
+        Register(
+            "SqlLookupAnd", count, benchmark::kMicrosecond, false, [=](State& s) { EngineLookupAnd(s, count); },
+            [=](State& s) { SqliteLookupAnd(s, count); });
     }
 }
 

@@ -153,6 +153,55 @@ smart_ptr<BitSet> Disjoin(std::vector<smart_ptr<PNode>>& operands, u32 indexed, 
     return result;
 }
 
+// The conjunction over few records: the first `indexed` operands, at least one of which finds
+// its records as an ArraySet, run over all records and are intersected; the others are then
+// asked only about the records left. The walk and its explain lines are those of `Conjoin`.
+smart_ptr<ArraySet> ConjoinFew(std::vector<smart_ptr<PNode>>& operands, u32 indexed,
+                               const smart_ptr<Node_Explain>& line) {
+    const u32 count = static_cast<u32>(operands.size());
+    smart_ptr<ArraySet> found;
+    smart_ptr<BitSet> bits;  // the indexed operands without a list of their own
+    bool none = false;
+    const smart_ptr<Node_Explain> part = line ? OpenExplainLine(line, "", String()) : nullptr;
+    for (u32 i = 0; i < indexed && !none; ++i) {
+        PNode& operand = *operands[i];
+        if (operand.get_FindsAsArraySet()) {
+            smart_ptr<ArraySet> r;
+            operand.ExecuteAsArraySet(r, part);
+            if (!r)
+                none = true;
+            else if (!found)
+                found = std::move(r);
+            else
+                found->Intersection(*r);
+        } else {
+            smart_ptr<BitSet> r = operand.Execute(nullptr, part);
+            if (!r)
+                none = true;
+            else if (!bits)
+                bits = std::move(r);
+            else
+                bits->Intersection(*r);
+        }
+    }
+    if (none)
+        found = nullptr;
+    else if (found && bits)
+        found->Intersection(*bits);
+    CloseExplainLine(part, "AND Indexed operands", found.get());
+    if (!found || indexed == count) return found;
+
+    const smart_ptr<Node_Explain> rest = line ? OpenExplainLine(line, "", String()) : nullptr;
+    smart_ptr<ArraySet> result;
+    for (u32 i = indexed; i < count; ++i) {
+        result = operands[i]->ExecuteOnArraySet(*found, rest);
+        if (!result) break;
+        found = result;
+    }
+    CloseExplainLine(rest, "AND Non-Indexed operands", result.get());
+    return result;
+}
+
 }  // namespace
 
 // The base.
@@ -162,6 +211,17 @@ smart_ptr<BitSet> PNode::Execute(smart_ptr<BitSet>, smart_ptr<Node_Explain>) { r
 smart_ptr<BitSet> PNode::ExecuteFalse(smart_ptr<BitSet>) { return nullptr; }
 
 bool PNode::ExecuteAsArraySet(smart_ptr<ArraySet>&, const smart_ptr<Node_Explain>&) { return false; }
+
+smart_ptr<ArraySet> PNode::ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) {
+    smart_ptr<BitSet> selection = mPlan->get_Table()->MakeEmptySelection();
+    selection->AppendItems(records.begin(), records.get_Count(), true);
+    smart_ptr<BitSet> result = Execute(selection, explain);
+    if (!result) return nullptr;
+    // An answer lies within the records it was given; holding it there keeps a stray record
+    // of a leaf out of the answer.
+    if (result.get() != selection.get()) result->Intersection(*selection);
+    return make_counted<ArraySet>(*result);
+}
 
 // Constants.
 
@@ -242,6 +302,20 @@ smart_ptr<BitSet> PNode_Pred_And::Execute(smart_ptr<BitSet> selection, smart_ptr
 smart_ptr<BitSet> PNode_Pred_And::ExecuteFalse(smart_ptr<BitSet> selection) {
     const u32 indexed = Partition();
     return Disjoin(mOperands, indexed, selection, nullptr, RunFalse, mPlan->get_Table());
+}
+
+bool PNode_Pred_And::ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) {
+    if (!get_FindsAsArraySet()) return false;
+    const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "Predicate", String("AND"));
+    found = ConjoinFew(mOperands, Partition(), line);
+    CloseExplainLine(line, nullptr, found.get());
+    return true;
+}
+
+bool PNode_Pred_And::get_FindsAsArraySet() {
+    for (const smart_ptr<PNode>& operand : mOperands)
+        if (operand->IsIndexed() && operand->get_FindsAsArraySet()) return true;
+    return false;
 }
 
 void PNode_Pred_Or::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Or"); }

@@ -19,6 +19,24 @@ smart_ptr<BitSet> PNode_Field_IsNull::Execute(smart_ptr<BitSet> selection, smart
     return result;
 }
 
+smart_ptr<ArraySet> PNode_Field_IsNull::ExecuteOnArraySet(const ArraySet& records,
+                                                          const smart_ptr<Node_Explain>& explain) {
+    // No record to read: the field's own search tells a set from none as it does elsewhere.
+    const smart_ptr<I_Value> current = mField->get_Value();
+    if (records.get_IsEmpty() || !current) return PNode::ExecuteOnArraySet(records, explain);
+    const smart_ptr<Node_Explain> line = OpenLine(explain);
+    if (line) line->indexed = false;
+    const smart_ptr<I_Value> value = current->Clone(false);
+    smart_ptr<ArraySet> result = make_counted<ArraySet>(records.get_Count());
+    for (const RecID rec : records) {
+        mField->ReadRecValue(rec, value);
+        if (value->get_IsNull() != mNegated) result->Append(rec);
+    }
+    if (result->get_IsEmpty()) result = nullptr;
+    CloseLine(line, mNegated ? "FindNotNulls" : "FindNulls", result.get());
+    return result;
+}
+
 smart_ptr<BitSet> PNode_Field_IsNull::ExecuteFalse(smart_ptr<BitSet> selection) { return Find(selection, !mNegated); }
 
 smart_ptr<PNode> Planer::MakeIsNullPNode(ENode_Pred& predicate) {

@@ -13,6 +13,8 @@ public:
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
     smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
+    // The given records are read one by one, not the field's NULLs of the whole table.
+    smart_ptr<ArraySet> ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) override;
     bool get_Negated() const noexcept { return mNegated; }
 
 private:

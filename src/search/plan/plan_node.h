@@ -12,6 +12,7 @@
 namespace kor {
 
 class Plan;
+class Predicate_Field;
 
 // One node of a search plan: given the records still in question it returns those of the
 // plan's table that satisfy its part of the condition.
@@ -39,6 +40,13 @@ public:
     // records then costs what it finds, not what the table holds. False when the node has no
     // such road and the caller runs `Execute`; otherwise `found` is the answer, null for none.
     virtual bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain);
+    // Whether `ExecuteAsArraySet` answers, known before anything runs.
+    virtual bool get_FindsAsArraySet() { return false; }
+    // The records of `records` (ascending) on which the node's condition is TRUE, ascending;
+    // null or empty for none, as `Execute` answers the same records. A node that reads records one by one reads only
+    // these, so that an AND whose indexed operands found a few records costs what they found; any other node runs
+    // `Execute` on a selection of them.
+    virtual smart_ptr<ArraySet> ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain);
 
     Plan* get_Plan() const noexcept { return mPlan; }
 
@@ -109,6 +117,10 @@ public:
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
     smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
+    // When an indexed operand finds its records as an ArraySet, the other operands are asked
+    // only about the records the indexed ones found.
+    bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) override;
+    bool get_FindsAsArraySet() override;
 };
 
 class PNode_Pred_Or final : public PNode_Pred {
@@ -142,6 +154,9 @@ protected:
     static void CloseLine(const smart_ptr<Node_Explain>& line, const char* action, const smart_ptr<BitSet>& result) {
         CloseLine(line, action, result.get());
     }
+    // The records of `records` whose value of the field is not NULL and passes `test` (every
+    // such record without one), read one after the other into one value.
+    smart_ptr<ArraySet> KeepPassing(const ArraySet& records, Predicate_Field* test) const;
 
     smart_ptr<I_FieldEx> mField;
 };

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "expressions/enode_base.h"
+#include "fields/search_keys.h"
 #include "search/plan/leaf_operands.h"
 #include "search/plan/planer.h"
 #include "search/plan/two_valued_node.h"
 #include "search/predicates/set_predicates.h"
+#include "search/range_predicates.h"
 
 namespace kor {
 
@@ -77,6 +79,24 @@ smart_ptr<BitSet> PNode_Field_Range::Execute(smart_ptr<BitSet> selection, smart_
     return found;
 }
 
+smart_ptr<ArraySet> PNode_Field_Range::ExecuteOnArraySet(const ArraySet& records,
+                                                         const smart_ptr<Node_Explain>& explain) {
+    if (mField->get_Indexed()) return PNode::ExecuteOnArraySet(records, explain);
+    const smart_ptr<Node_Explain> line = OpenLine(explain);
+    // The range is taken into the field's type as the field's own search takes it.
+    const smart_ptr<Range> fitted = MatchingRange(*mField, mRange);
+    smart_ptr<ArraySet> found;
+    if (fitted) {
+        const smart_ptr<Predicate_Field> test(MakeRangePredicate(fitted));
+        found = KeepPassing(records, test.get());
+    }
+    if (line) {
+        CloseLine(line, "FindRange ", found.get());
+        line->action += mRange->get_String();
+    }
+    return found;
+}
+
 // PNode_Field_List
 
 template <EListSearch Search>
@@ -99,11 +119,17 @@ smart_ptr<BitSet> PNode_Field_List<Search>::Execute(smart_ptr<BitSet> selection,
 }
 
 template <EListSearch Search>
+bool PNode_Field_List<Search>::get_FindsAsArraySet() {
+    return Search == EListSearch::kValues && mValues && mValues->get_Count() <= kKeysLookedUpOneByOne &&
+           mField->get_Indexed();
+}
+
+template <EListSearch Search>
 bool PNode_Field_List<Search>::ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) {
     if constexpr (Search != EListSearch::kValues) {
         return false;
     } else {
-        if (!mValues || mValues->get_Count() > kKeysLookedUpOneByOne || !mField->get_Indexed()) return false;
+        if (!get_FindsAsArraySet()) return false;
         const smart_ptr<Node_Explain> line = OpenLine(explain);
         // Each key's list ascends: merged one after the other, the lists ascend together, and
         // a record that two values of one collation key both find is kept once.

@@ -18,6 +18,8 @@ public:
 
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
+    // Over a field without an index the given records are read one by one.
+    smart_ptr<ArraySet> ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) override;
 
     const smart_ptr<Range>& get_Range() const noexcept { return mRange; }
 
@@ -51,6 +53,7 @@ public:
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
     // A short list of values over an indexed field answers from the index's lists of the keys.
     bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) override;
+    bool get_FindsAsArraySet() override;
 
     const smart_ptr<LeafValueList>& get_Values() const noexcept { return mValues; }
     const smart_ptr<RangeList>& get_Ranges() const noexcept { return mRanges; }

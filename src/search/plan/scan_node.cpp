@@ -16,10 +16,20 @@ void PNode_Scan::DumpSelf(I_OStream& stream) {
 smart_ptr<BitSet> PNode_Scan::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
     const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "EXPR", String());
     smart_ptr<BitSet> result = Walk(selection, false);
-    CloseExplainLine(
-        line,
-        mJoinScan ? "Scan of Join Table on condition(s) which could not be resolved before join" : "Scan of column",
-        result);
+    CloseExplainLine(line, Action(), result);
+    return result;
+}
+
+smart_ptr<ArraySet> PNode_Scan::ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) {
+    const smart_ptr<Node_Explain> line = OpenExplainLine(explain, "EXPR", String());
+    smart_ptr<ArraySet> result;
+    // As over a BitSet, an empty answer is a set, and only no record to walk answers null.
+    if (mCondition && !records.get_IsEmpty()) {
+        result = make_counted<ArraySet>(records.get_Count());
+        for (const RecID rec : records)
+            if (Keeps(rec, false)) result->Append(rec);
+    }
+    CloseExplainLine(line, Action(), result.get());
     return result;
 }
 
@@ -33,21 +43,22 @@ smart_ptr<BitSet> PNode_Scan::Walk(const smart_ptr<BitSet>& selection, bool fals
     if (!mCondition) return nullptr;
 
     smart_ptr<BitSet> result = new BitSet(records->get_MaxValue());
-    ENode_Pred& condition = *mCondition;
-    I_Table& walked = *table;
-    const bool joinScan = mJoinScan;
     records->ForEach_1_Bit([&](RecID rec) {
-        i32 value;
-        if (joinScan) {
-            walked.put_RecID(rec);
-            value = condition.get_Long(0);
-        } else {
-            value = condition.get_Long(rec);
-        }
-        const bool keep = falseOnes ? value == 0 && !condition.IsNull() : value != 0;
-        if (keep) result->Append(rec);
+        if (Keeps(rec, falseOnes)) result->Append(rec);
     });
     return result;
+}
+
+bool PNode_Scan::Keeps(RecID rec, bool falseOnes) {
+    ENode_Pred& condition = *mCondition;
+    i32 value;
+    if (mJoinScan) {
+        mPlan->get_Table()->put_RecID(rec);
+        value = condition.get_Long(0);
+    } else {
+        value = condition.get_Long(rec);
+    }
+    return falseOnes ? value == 0 && !condition.IsNull() : value != 0;
 }
 
 }  // namespace kor

@@ -20,6 +20,7 @@ public:
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
     // The records on which the predicate evaluates FALSE, not UNKNOWN.
     smart_ptr<BitSet> ExecuteFalse(smart_ptr<BitSet> selection) override;
+    smart_ptr<ArraySet> ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) override;
 
     const smart_ptr<ENode_Pred>& get_Condition() const noexcept { return mCondition; }
     bool get_JoinScan() const noexcept { return mJoinScan; }
@@ -30,6 +31,12 @@ private:
     // The records of the selection (null: all) on which the predicate is TRUE, or with
     // `falseOnes` FALSE; null when there is no record to walk.
     smart_ptr<BitSet> Walk(const smart_ptr<BitSet>& selection, bool falseOnes);
+    // Whether the predicate holds for `rec`, or with `falseOnes` is FALSE for it.
+    bool Keeps(RecID rec, bool falseOnes);
+    const char* Action() const {
+        return mJoinScan ? "Scan of Join Table on condition(s) which could not be resolved before join"
+                         : "Scan of column";
+    }
 
     smart_ptr<ENode_Pred> mCondition;
     bool mJoinScan;

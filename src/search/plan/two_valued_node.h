@@ -24,6 +24,10 @@ public:
     bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) override {
         return mInner->ExecuteAsArraySet(found, explain);
     }
+    bool get_FindsAsArraySet() override { return mInner->get_FindsAsArraySet(); }
+    smart_ptr<ArraySet> ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) override {
+        return mInner->ExecuteOnArraySet(records, explain);
+    }
     bool IsIndexed() override { return mInner->IsIndexed(); }
 
     const smart_ptr<PNode>& get_Inner() const noexcept { return mInner; }

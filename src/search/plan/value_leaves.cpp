@@ -1,6 +1,8 @@
 #include "search/plan/value_leaves.h"
 
+#include "fields/search_keys.h"
 #include "search/plan/explain_line.h"
+#include "search/predicate_field.h"
 
 namespace kor {
 
@@ -21,6 +23,19 @@ smart_ptr<BitSet> PNode_Field::ExecuteFalse(smart_ptr<BitSet> selection) {
     smart_ptr<BitSet> result = mField->FindNotNullsInTable(found);
     if (result && selection) result->Intersection(*selection);
     return result;
+}
+
+smart_ptr<ArraySet> PNode_Field::KeepPassing(const ArraySet& records, Predicate_Field* test) const {
+    if (records.get_IsEmpty()) return nullptr;
+    const smart_ptr<I_Value> current = mField->get_Value();
+    if (!current) return nullptr;
+    const smart_ptr<I_Value> value = current->Clone(false);
+    smart_ptr<ArraySet> result = make_counted<ArraySet>(records.get_Count());
+    for (const RecID rec : records) {
+        mField->ReadRecValue(rec, value);
+        if (!value->get_IsNull() && (test == nullptr || test->Test(*value))) result->Append(rec);
+    }
+    return result->get_IsEmpty() ? nullptr : result;
 }
 
 // Values.
@@ -56,6 +71,31 @@ bool PNode_Field_ValueOf<Not>::ExecuteAsArraySet(smart_ptr<ArraySet>& found, con
     found = mField->FindValueAsArraySet(mValue->Clone(true), nullptr, ArraySet::kNoLimit, false);
     CloseValueLine(line, found.get());
     return true;
+}
+
+template <bool Not>
+smart_ptr<ArraySet> PNode_Field_ValueOf<Not>::ExecuteOnArraySet(const ArraySet& records,
+                                                                const smart_ptr<Node_Explain>& explain) {
+    if (mField->get_Indexed()) return PNode::ExecuteOnArraySet(records, explain);
+    const smart_ptr<Node_Explain> line = OpenLine(explain);
+    // The key is taken into the field's type as the field's own search takes it: NULL differs
+    // from nothing, and every value differs from a key that no value of the field can equal.
+    smart_ptr<ArraySet> result;
+    if (!Not || (mValue && !mValue->get_IsNull())) {
+        const smart_ptr<I_Value> key = MatchingKey(*mField, mValue->Clone(true));
+        if (key) {
+            smart_ptr<Predicate_Field> test;
+            if constexpr (Not)
+                test = make_counted<Predicate_Field_Not_Equal_Value>(key);
+            else
+                test = make_counted<Predicate_Field_Equal_Value>(key);
+            result = KeepPassing(records, test.get());
+        } else if (Not) {
+            result = KeepPassing(records, nullptr);
+        }
+    }
+    CloseValueLine(line, result.get());
+    return result;
 }
 
 template class PNode_Field_ValueOf<false>;

@@ -17,6 +17,9 @@ public:
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
     // `field = value` over an indexed field answers from the index's list of the key.
     bool ExecuteAsArraySet(smart_ptr<ArraySet>& found, const smart_ptr<Node_Explain>& explain) override;
+    bool get_FindsAsArraySet() override { return !Not && mField->get_Indexed(); }
+    // Over a field without an index the given records are read one by one.
+    smart_ptr<ArraySet> ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) override;
     const smart_ptr<I_Value>& get_Value() const noexcept { return mValue; }
 
 private:

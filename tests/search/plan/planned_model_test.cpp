@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "search/predicates/comparisons.h"
 #include "search/predicates/logical_predicates.h"
@@ -174,6 +176,65 @@ TEST_F(PlannedModelTest, KeysOfAnIndexAnswerWithAnAscendingList) {
         Put(indexed[0], rec, value);
     }
     check("after changes");
+}
+
+// The explain lines of a run without their ticks, one text a line, nested lines indented.
+std::string LinesOf(const Node_Explain& node, int depth = 0) {
+    std::string out;
+    if (const ArrayOfSmartPtrs<Node_Explain>* lines = node.get_Children())
+        for (const smart_ptr<Node_Explain>& line : *lines) {
+            out += std::string(size_t(depth) * 2, ' ') + line->what.toUTF8() + "|" + line->name.toUTF8() + "|" +
+                   line->action.toUTF8() + "|" + std::to_string(line->rows) + (line->indexed ? "|i" : "") + "\n";
+            out += LinesOf(*line, depth + 1);
+        }
+    return out;
+}
+
+// An AND with a key of an index among its operands (an equality or a short IN), beside other
+// indexed operands that find many records (a range) and conditions over the unindexed columns
+// (comparisons, NULL tests, NOT, OR, scans of two columns), finds the records evaluation finds
+// as an ascending list, with the explain lines and counts of the run over BitSets; so does the
+// NOT of such an AND, which keeps out the records on which it is UNKNOWN.
+TEST_F(PlannedModelTest, AnAndOverAKeyOfAnIndexAnswersAsAListOfWhatTheKeyFinds) {
+    for (int round = 0; round < 400; ++round) {
+        std::vector<smart_ptr<I_ENode>> operands;
+        const int pair = int(random() % 2);
+        // A key of a whole number is always looked up in the index; the other constants may
+        // plan the key otherwise (a NULL makes it UNKNOWN).
+        const bool wholeKey = random() % 3 != 0;
+        if (wholeKey) {
+            operands.push_back(Cmp(kPredEqual, Column(pair, true), Int(i64(random() % kValues))));
+        } else if (random() % 2 == 0) {
+            smart_ptr<ArrayOfSmartPtrs<I_ENode>> values = new ArrayOfSmartPtrs<I_ENode>();
+            for (u32 i = 1 + random() % 3; i > 0; --i) values->AddItem(Constant());
+            operands.push_back(make_counted<ENode_Pred_In>(Column(pair, true), values, false));
+        } else {
+            operands.push_back(Cmp(kPredEqual, Column(pair, true), Constant()));
+        }
+        if (random() % 4 == 0) operands.push_back(Cmp(kPredEqual, Column(1 - pair, true), Constant()));
+        if (random() % 4 == 0) operands.push_back(Cmp(kPredGreaterEqual, Column(1 - pair, true), Constant()));
+        for (u32 i = 1 + random() % 2; i > 0; --i) operands.push_back(Condition(2, false));
+        // The operands in any order: the indexed ones are run first whatever their place.
+        std::shuffle(operands.begin(), operands.end(), random);
+        smart_ptr<ArrayOfSmartPtrs<I_ENode>> list = new ArrayOfSmartPtrs<I_ENode>();
+        for (const smart_ptr<I_ENode>& operand : operands) list->AddItem(operand);
+        smart_ptr<I_ENode> condition = make_counted<ENode_Pred_And>(list);
+        const bool negated = random() % 5 == 0;
+        if (negated) condition = make_counted<ENode_Pred_Not>(condition);
+
+        const RecIDs expected = EvaluatedOn(condition);
+        smart_ptr<Query> query = make_counted<Query>(smart_ptr<I_Table>(model), condition, false);
+        const smart_ptr<Node_Explain> overBits = new Node_Explain;
+        ASSERT_EQ(ItemsOf(query->Execute(overBits)), expected) << round;
+        // Twice over the cached plan: a run leaves nothing behind that changes the next.
+        for (int run = 0; run < 2; ++run) {
+            const smart_ptr<Node_Explain> overList = new Node_Explain;
+            const smart_ptr<Set> found = query->ExecuteAsSet(overList);
+            ASSERT_EQ(Items(found), expected) << round << "\n" << DumpOf(*query->get_Plan()->get_Root());
+            if (found && wholeKey && !negated) EXPECT_NE(dynamic_cast<ArraySet*>(found.get()), nullptr) << round;
+            EXPECT_EQ(LinesOf(*overList), LinesOf(*overBits)) << round;
+        }
+    }
 }
 
 }  // namespace
