@@ -35,9 +35,7 @@ void ENode_Null::DumpValue(I_OStream& stream) { DumpLine(stream, "ENode_Null"); 
 template <class T>
 const String& ENode_Number<T>::Text() {
     if (!mHasText) {
-        if constexpr (std::is_same_v<T, u64>)
-            mText.setULLong(mValue);
-        else if constexpr (kIsInteger)
+        if constexpr (kIsInteger)
             mText.setLLong(mValue);
         else
             mText.setDouble(mValue);
@@ -75,7 +73,7 @@ i32 ENode_Number<T>::get_Long(RecID) {
 template <class T>
 i64 ENode_Number<T>::get_LLong(RecID) {
     if constexpr (kIsInteger)
-        return static_cast<i64>(mValue);
+        return mValue;
     else
         return TruncateDouble<i64>(mValue);
 }
@@ -85,7 +83,7 @@ void ENode_Number<T>::AssignValue(smart_ptr<I_ENode> source) {
     if (!source) return;
     T value;
     if constexpr (kIsInteger)
-        value = static_cast<T>(source->get_LLong(0));
+        value = source->get_LLong(0);
     else
         value = source->get_Double(0);
     const bool isNull = source->IsNull();
@@ -97,31 +95,14 @@ void ENode_Number<T>::AssignValue(smart_ptr<I_ENode> source) {
 
 template <class T>
 smart_ptr<I_Value> ENode_Number<T>::MakeValue() {
-    constexpr bool kUnsigned = std::is_same_v<T, u64>;
-    smart_ptr<I_Value> value = MakeNumberValue(kUnsigned    ? kTypeULLong
-                                               : kIsInteger ? kTypeLLong
-                                                            : kTypeDouble,
-                                               mIsNull);
+    smart_ptr<I_Value> value = MakeNumberValue(kIsInteger ? kTypeLLong : kTypeDouble, mIsNull);
     if (!mIsNull) {
-        if constexpr (kUnsigned)
-            value->put_ULLong(mValue);
-        else if constexpr (kIsInteger)
+        if constexpr (kIsInteger)
             value->put_LLong(mValue);
         else
             value->put_Double(mValue);
     }
     return value;
-}
-
-template <class T>
-VALUE_TYPE ENode_Number<T>::get_FieldType(u16& flag, u32& length) {
-    // A column of an unsigned constant holds its number, not the signed reading of its bits.
-    if constexpr (std::is_same_v<T, u64>) {
-        flag = 1;
-        return kTypeULLong;
-    } else {
-        return ENode_Const::get_FieldType(flag, length);
-    }
 }
 
 template <>
@@ -137,17 +118,6 @@ void ENode_Number<i64>::DumpValue(I_OStream& stream) {
 }
 
 template <>
-void ENode_Number<u64>::DumpValue(I_OStream& stream) {
-    DumpIndentation(stream);
-    stream.WriteText("ENode_Int( ");
-    if (mIsNull)
-        stream.WriteText("NULL");
-    else
-        stream.WriteText(Text().toUTF8().c_str());
-    stream.WriteText(" )\n");
-}
-
-template <>
 void ENode_Number<double>::DumpValue(I_OStream& stream) {
     if (mIsNull) {
         DumpLine(stream, "NULL");
@@ -157,7 +127,6 @@ void ENode_Number<double>::DumpValue(I_OStream& stream) {
 }
 
 template class ENode_Number<i64>;
-template class ENode_Number<u64>;
 template class ENode_Number<double>;
 
 // --- ENode_Str

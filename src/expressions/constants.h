@@ -32,10 +32,7 @@ public:
 };
 
 // A number constant of C type `T` (a 64-bit integer or a double); its text is made when a
-// text is first asked for. The kinds differ only in how they read, write and show a number.
-// An unsigned one holds a whole number above the signed range: it is an integer of the
-// expressions as any other, and keeps its own value in its text, its double and the value it
-// makes, so that it compares with an unsigned column by that value.
+// text is first asked for. The two kinds differ only in how they read, write and show a number.
 template <class T>
 class ENode_Number final : public ENode_Const {
 public:
@@ -54,7 +51,6 @@ public:
     void AssignValue(smart_ptr<I_ENode> source) override;
     u32 ComputeMaxLength(RecID) override;
     smart_ptr<I_Value> MakeValue() override;
-    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
     void DumpValue(I_OStream& stream) override;
 
 private:
@@ -70,7 +66,6 @@ private:
 };
 
 using ENode_Int = ENode_Number<i64>;
-using ENode_UInt = ENode_Number<u64>;
 using ENode_Double = ENode_Number<double>;
 
 // A text. Its numbers are read from the text as the string parsers read them.

@@ -67,9 +67,6 @@ bool ParseInt64Literal(const char* text, i64* result) {
 smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative) {
     i64 value = 0;
     ParseInt64Literal(negative ? ("-" + text).c_str() : text.c_str(), &value);
-    // An unsigned literal that the signed range does not hold is the unsigned number its digits
-    // write: only the bits of such a number read negative.
-    if (!negative && value < 0) return make_counted<ENode_UInt>(static_cast<u64>(value));
     return make_counted<ENode_Int>(value);
 }
 

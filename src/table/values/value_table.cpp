@@ -81,14 +81,8 @@ void TableOnValues::MakeColumns() {
     for (u32 i = 1; i <= first.size(); ++i) {
         I_ENode* item = first[i - 1].get();
         if (item == nullptr) continue;
-        VALUE_TYPE type = ColumnTypeOf(item->get_DataType());
+        const VALUE_TYPE type = ColumnTypeOf(item->get_DataType());
         if (type == kTypeEmpty) continue;
-        // An unsigned number above the signed range keeps its value in an unsigned column.
-        if (type == kTypeLLong) {
-            u16 flag = 0;
-            u32 length = 0;
-            if (item->get_FieldType(flag, length) == kTypeULLong) type = kTypeULLong;
-        }
         String name;
         if (i <= mColumnNames.size()) {
             name = mColumnNames[i - 1];
