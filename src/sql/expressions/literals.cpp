@@ -67,6 +67,9 @@ bool ParseInt64Literal(const char* text, i64* result) {
 smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative) {
     i64 value = 0;
     ParseInt64Literal(negative ? ("-" + text).c_str() : text.c_str(), &value);
+    // Only a number above the signed range reads as negative without a minus sign: it keeps its
+    // value as an unsigned constant.
+    if (!negative && value < 0) return make_counted<ENode_UInt>(static_cast<u64>(value));
     return make_counted<ENode_Int>(value);
 }
 
