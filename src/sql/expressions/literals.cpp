@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "expressions/factories/expression_factories.h"
+#include "expressions/factories/operator_codes.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "sql/core/sql_errors.h"
@@ -71,6 +74,18 @@ smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative) {
     // value as an unsigned constant.
     if (!negative && value < 0) return make_counted<ENode_UInt>(static_cast<u64>(value));
     return make_counted<ENode_Int>(value);
+}
+
+smart_ptr<I_ENode> MakeNegation(smart_ptr<I_ENode> operand) {
+    if (const auto* literal = dynamic_cast<const ENode_UInt*>(operand.get())) {
+        constexpr u64 kLowestMagnitude = u64(1) << 63;
+        if (literal->get_Value() != kLowestMagnitude) {
+            const std::string text = "-" + std::to_string(literal->get_Value());
+            ThrowTooWide(text.c_str());
+        }
+        return make_counted<ENode_Int>(std::numeric_limits<i64>::min());
+    }
+    return MakeUnaryFunc(kOperatorNegate, std::move(operand));
 }
 
 smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative) {
