@@ -35,7 +35,9 @@ void ENode_Null::DumpValue(I_OStream& stream) { DumpLine(stream, "ENode_Null"); 
 template <class T>
 const String& ENode_Number<T>::Text() {
     if (!mHasText) {
-        if constexpr (kIsInteger)
+        if constexpr (kIsUnsigned)
+            mText.setULLong(mValue);
+        else if constexpr (kIsInteger)
             mText.setLLong(mValue);
         else
             mText.setDouble(mValue);
@@ -73,7 +75,7 @@ i32 ENode_Number<T>::get_Long(RecID) {
 template <class T>
 i64 ENode_Number<T>::get_LLong(RecID) {
     if constexpr (kIsInteger)
-        return mValue;
+        return static_cast<i64>(mValue);
     else
         return TruncateDouble<i64>(mValue);
 }
@@ -83,7 +85,7 @@ void ENode_Number<T>::AssignValue(smart_ptr<I_ENode> source) {
     if (!source) return;
     T value;
     if constexpr (kIsInteger)
-        value = source->get_LLong(0);
+        value = static_cast<T>(source->get_LLong(0));
     else
         value = source->get_Double(0);
     const bool isNull = source->IsNull();
@@ -95,14 +97,40 @@ void ENode_Number<T>::AssignValue(smart_ptr<I_ENode> source) {
 
 template <class T>
 smart_ptr<I_Value> ENode_Number<T>::MakeValue() {
-    smart_ptr<I_Value> value = MakeNumberValue(kIsInteger ? kTypeLLong : kTypeDouble, mIsNull);
+    smart_ptr<I_Value> value = MakeNumberValue(kIsUnsigned  ? kTypeULLong
+                                               : kIsInteger ? kTypeLLong
+                                                            : kTypeDouble,
+                                               mIsNull);
     if (!mIsNull) {
-        if constexpr (kIsInteger)
+        if constexpr (kIsUnsigned)
+            value->put_ULLong(mValue);
+        else if constexpr (kIsInteger)
             value->put_LLong(mValue);
         else
             value->put_Double(mValue);
     }
     return value;
+}
+
+template <class T>
+VALUE_TYPE ENode_Number<T>::get_FieldType(u16& flag, u32& length) {
+    if constexpr (kIsUnsigned) {
+        flag = 1;
+        return kTypeULLong;
+    } else {
+        return ENode_Const::get_FieldType(flag, length);
+    }
+}
+
+template <>
+void ENode_Number<u64>::DumpValue(I_OStream& stream) {
+    DumpIndentation(stream);
+    stream.WriteText("ENode_UInt( ");
+    if (mIsNull)
+        stream.WriteText("NULL");
+    else
+        stream.WriteText(Text().c_str());
+    stream.WriteText(" )\n");
 }
 
 template <>
@@ -127,6 +155,7 @@ void ENode_Number<double>::DumpValue(I_OStream& stream) {
 }
 
 template class ENode_Number<i64>;
+template class ENode_Number<u64>;
 template class ENode_Number<double>;
 
 // --- ENode_Str

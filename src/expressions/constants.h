@@ -31,8 +31,10 @@ public:
     void DumpValue(I_OStream& stream) override;
 };
 
-// A number constant of C type `T` (a 64-bit integer or a double); its text is made when a
-// text is first asked for. The two kinds differ only in how they read, write and show a number.
+// A number constant of C type `T` (a signed or unsigned 64-bit integer, or a double); its text
+// is made when a text is first asked for. The kinds differ only in how they read, write and show
+// a number. The unsigned kind holds integers above the signed range: arithmetic reads its bits
+// as every unsigned 64-bit value is read, but it compares, converts and is shown as its value.
 template <class T>
 class ENode_Number final : public ENode_Const {
 public:
@@ -51,10 +53,12 @@ public:
     void AssignValue(smart_ptr<I_ENode> source) override;
     u32 ComputeMaxLength(RecID) override;
     smart_ptr<I_Value> MakeValue() override;
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
     void DumpValue(I_OStream& stream) override;
 
 private:
     static constexpr bool kIsInteger = std::is_integral_v<T>;
+    static constexpr bool kIsUnsigned = std::is_unsigned_v<T>;
     static constexpr ENodeKind kNodeKind = kIsInteger ? kNodeIntConst : kNodeDoubleConst;
     static constexpr ENodeDataType kDataKind = kIsInteger ? kDataInteger : kDataDouble;
 
@@ -66,6 +70,7 @@ private:
 };
 
 using ENode_Int = ENode_Number<i64>;
+using ENode_UInt = ENode_Number<u64>;
 using ENode_Double = ENode_Number<double>;
 
 // A text. Its numbers are read from the text as the string parsers read them.

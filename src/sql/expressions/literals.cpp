@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "expressions/factories/expression_factories.h"
+#include "expressions/factories/operator_codes.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "sql/core/sql_errors.h"
@@ -67,7 +70,22 @@ bool ParseInt64Literal(const char* text, i64* result) {
 smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative) {
     i64 value = 0;
     ParseInt64Literal(negative ? ("-" + text).c_str() : text.c_str(), &value);
+    // Only a number above the signed range reads as negative without a minus sign: it keeps its
+    // value as an unsigned constant.
+    if (!negative && value < 0) return make_counted<ENode_UInt>(static_cast<u64>(value));
     return make_counted<ENode_Int>(value);
+}
+
+smart_ptr<I_ENode> MakeNegation(smart_ptr<I_ENode> operand) {
+    if (const auto* literal = dynamic_cast<const ENode_UInt*>(operand.get())) {
+        constexpr u64 kLowestMagnitude = u64(1) << 63;
+        if (literal->get_Value() != kLowestMagnitude) {
+            const std::string text = "-" + std::to_string(literal->get_Value());
+            ThrowTooWide(text.c_str());
+        }
+        return make_counted<ENode_Int>(std::numeric_limits<i64>::min());
+    }
+    return MakeUnaryFunc(kOperatorNegate, std::move(operand));
 }
 
 smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative) {

@@ -22,6 +22,10 @@ bool ParseInt64Literal(const char* text, i64* result);
 // host's C locale says.
 smart_ptr<I_ENode> MakeIntegerLiteral(const std::string& text, bool negative);
 smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative);
+// A minus sign before `operand`. Before an integer literal above the signed range it makes the
+// negative literal: -9223372036854775808 is a number, any wider one throws xDataSQLError 0x22023
+// instead of wrapping into a positive one.
+smart_ptr<I_ENode> MakeNegation(smart_ptr<I_ENode> operand);
 // X'..' has no value the expressions could hold: xFeatureError 0x0A000.
 [[noreturn]] void RefuseHexLiteral();
 

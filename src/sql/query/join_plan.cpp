@@ -831,6 +831,7 @@ bool AnyLinkBetween(const ArrayOfSmartPtrs<TableOrAlias>& from, u32 a, u32 b) {
 
 // The failure of a list whose specifications and links leave a table out (0x81514): the
 // tables' own names, those that no specification and no link touches, " and ", then the others.
+// When every table falls in one group, the names are one list whose last two " and " joins.
 [[noreturn]] void ThrowNotConnected(const ArrayOfSmartPtrs<TableOrAlias>& from, const std::vector<u32>& positions,
                                     const std::vector<ListJoinSpec>& specs) {
     std::vector<bool> touched(from.get_Count() + 1, false);
@@ -845,7 +846,13 @@ bool AnyLinkBetween(const ArrayOfSmartPtrs<TableOrAlias>& from, u32 a, u32 b) {
         if (!names.isEmpty()) names += String(", ");
         names += from.get_Item(p)->table->get_Name();
     }
-    throw xLinkError(0x81514, loose + String(" and ") + tied);
+    if (!loose.isEmpty() && !tied.isEmpty()) throw xLinkError(0x81514, loose + String(" and ") + tied);
+    String names;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (i > 0) names += String(i + 1 == positions.size() ? " and " : ", ");
+        names += from.get_Item(positions[i])->table->get_Name();
+    }
+    throw xLinkError(0x81514, names);
 }
 
 }  // namespace

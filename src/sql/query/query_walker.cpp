@@ -1,5 +1,8 @@
 #include "sql/query/query_walker.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "expressions/factories/expression_factories.h"
 #include "expressions/name_lists.h"
 #include "kshared/base/exception.h"
@@ -23,12 +26,13 @@ void MarkPivot(const smart_ptr<Node_QueryExpr>& query, bool pivot) {
 }
 
 u32 ParseLimitNumber(const std::string& digits) {
+    // A count stops at the largest signed 32-bit number, more rows than a table holds; so it
+    // never meets "no limit", which is written by leaving LIMIT out.
+    constexpr u64 kLargestCount = std::numeric_limits<i32>::max();
     u64 value = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') throw xDataSQLError(0x22023, String(digits.c_str()));
-        value = value * 10 + static_cast<u64>(c - '0');
-        // LIMIT and OFFSET count rows in 32 bits; "no limit" is written by leaving LIMIT out.
-        if (value >= 0xFFFFFFFFull) throw xDataSQLError(0x22023, String(digits.c_str()));
+        value = std::min(value * 10 + static_cast<u64>(c - '0'), kLargestCount);
     }
     return static_cast<u32>(value);
 }

@@ -16,7 +16,8 @@ smart_ptr<TableRefList> MakeTableRefs();
 smart_ptr<OrderByList> MakeOrderByList();
 // Marks a SELECT whose FROM list holds a PIVOT.
 void MarkPivot(const smart_ptr<Node_QueryExpr>& query, bool pivot);
-// A LIMIT or OFFSET number, or a sort position: decimal digits that fit 32 bits, else 0x22023.
+// A LIMIT or OFFSET number, or a sort position: decimal digits, read whole and stopping at
+// 2147483647.
 u32 ParseLimitNumber(const std::string& digits);
 u32 ParseSortPosition(const std::string& digits);
 

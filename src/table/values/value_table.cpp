@@ -81,8 +81,14 @@ void TableOnValues::MakeColumns() {
     for (u32 i = 1; i <= first.size(); ++i) {
         I_ENode* item = first[i - 1].get();
         if (item == nullptr) continue;
-        const VALUE_TYPE type = ColumnTypeOf(item->get_DataType());
+        VALUE_TYPE type = ColumnTypeOf(item->get_DataType());
         if (type == kTypeEmpty) continue;
+        // A constant above the signed range keeps its value in an unsigned column.
+        if (type == kTypeLLong && item->IsConstant()) {
+            u16 flags = 0;
+            u32 length = 0;
+            if (item->get_FieldType(flags, length) == kTypeULLong) type = kTypeULLong;
+        }
         String name;
         if (i <= mColumnNames.size()) {
             name = mColumnNames[i - 1];

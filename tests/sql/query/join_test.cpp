@@ -282,7 +282,8 @@ TEST_F(JoinTest, AListOfTablesNeedsOneJoinSpecificationPerAddedTable) {
     };
     const TextCase cases[] = {
         {"SELECT name FROM people, pets, toys WHERE id = holder AND score = legs", "toys and people, pets"},
-        {"SELECT name FROM people q, pets WHERE score > 1", "people, pets and "},
+        {"SELECT name FROM people q, pets WHERE score > 1", "people and pets"},
+        {"SELECT name FROM people, pets, toys WHERE score > 1", "people, pets and toys"},
     };
     for (const TextCase& c : cases) {
         try {

@@ -27,6 +27,10 @@ TEST_F(SqlTextTest, QueriesRunFromText) {
     EXPECT_EQ(Select("VALUES (1, 'x'), (2, 'y') ORDER BY 1 DESC"), (Rows{"2|y", "1|x"}));
     EXPECT_EQ(Select("SELECT 1 + 2, 'a'"), (Rows{"3|a"}));
     EXPECT_EQ(Select("SELECT * FROM people LIMIT 10, 1"), (Rows{}));
+    // Counts are read whole, never wrapped to 32 bits, and stop at 2147483647.
+    EXPECT_EQ(Select("SELECT id FROM people ORDER BY id LIMIT 4294967297").size(), 5u);
+    EXPECT_EQ(Select("SELECT id FROM people ORDER BY id LIMIT 99999999999 OFFSET 4"), (Rows{"5"}));
+    EXPECT_EQ(Select("SELECT id FROM people LIMIT 4294967296, 1"), (Rows{}));
 }
 
 TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
@@ -35,7 +39,7 @@ TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
     // A position is never taken modulo the width of a sort item.
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 65537"), 0x8050Bu);
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 32769"), 0x8050Bu);
-    EXPECT_EQ(Code("SELECT id FROM people LIMIT 99999999999"), 0x22023u);
+    EXPECT_EQ(Code("SELECT id FROM people ORDER BY 99999999999"), 0x8050Bu);
     EXPECT_EQ(Code("TABLE nobody"), 0x70503u);
 }
 

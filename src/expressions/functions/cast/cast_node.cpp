@@ -137,6 +137,12 @@ u32 ENode_Func_Cast::ComputeMaxLength(RecID recID) {
     }
 }
 
+VALUE_TYPE ENode_Func_Cast::get_FieldType(u16& flag, u32& length) {
+    if (mType != kTypeULLong) return ENode_Func::get_FieldType(flag, length);
+    flag = 1;
+    return kTypeULLong;
+}
+
 void ENode_Func_Cast::ComputeLengthState() {
     mLengthState = get_DataType() == kDataString && mLength == 0 ? Argument(1).get_LengthState() : kLengthFixed;
     if (mLengthState == kLengthNotComputed) mLengthState = kLengthUnbounded;

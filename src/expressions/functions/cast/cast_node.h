@@ -24,6 +24,9 @@ public:
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     u32 ComputeMaxLength(RecID recID) override;
     void ComputeLengthState() override;
+    // An unsigned 64-bit target gives an unsigned column: its results above the signed range
+    // keep their value there.
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
     // Makes the value that receives each result, in the database's date and time format.
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     void InferDataType() override {}

@@ -16,7 +16,7 @@ operator_expression returns [smart_ptr<I_ENode> r]
     | #(STAR a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMult, a, b); }
     | #(SLASH a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorDiv, a, b); }
     | #(PERCENT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMod, a, b); }
-    | #(UNARY_MINUS a=function_or_primary) { r = MakeUnaryFunc(kOperatorNegate, a); }
+    | #(UNARY_MINUS a=function_or_primary) { r = MakeNegation(a); }
     | r=function_or_primary
     ;
 
