@@ -24,10 +24,10 @@ Cache* gMainCache = nullptr;
 Cache* gFilesTableCache = nullptr;
 Cache* gSegmentMapCache = nullptr;
 
-Cache::Cache(u32 totalSize, u32 pageSize, u32 id) : mID(id), mPageCount(PageCountFor(totalSize)) {
+Cache::Cache(u32 totalSize, u32 pageSize, u32 id)
+    : mID(id), mPageCount(PageCountFor(totalSize)), mBuffer(size_t(mPageCount) * kPageSize) {
     assert(pageSize == kPageSize);
     (void)pageSize;
-    mBuffer = std::make_unique<u8[]>(size_t(mPageCount) * kPageSize);
     mPages = std::make_unique<PageDescriptor[]>(mPageCount + 1);
     mFree = std::make_unique<u32[]>(mPageCount);
     // Pushed highest first, so that the lowest free page is taken first.

@@ -4,6 +4,7 @@
 
 #include "kor/encryptor.h"
 #include "kshared/base/types.h"
+#include "storage/page_buffer.h"
 #include "storage/page_handle.h"
 
 namespace kor {
@@ -159,7 +160,7 @@ private:
 
     u32 mID;
     u32 mPageCount;
-    std::unique_ptr<u8[]> mBuffer;
+    PageBuffer mBuffer;
     std::unique_ptr<PageDescriptor[]> mPages;  // index 0 is not used
     std::unique_ptr<u32[]> mFree;              // stack of free page numbers
     u32 mFreeCount;

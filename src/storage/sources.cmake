@@ -8,5 +8,6 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_iterator_not_cached.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_iterator_ram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logical_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_buffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_handle.cpp
 )
