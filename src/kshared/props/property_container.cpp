@@ -10,6 +10,8 @@ size_t PropertyContainer::Find(const String& name) const {
     return mProperties.size();
 }
 
+PropertyContainer::~PropertyContainer() = default;
+
 smart_ptr<I_Property> PropertyContainer::get_Property(u32 position) const {
     if (position == 0 || position > mProperties.size()) return nullptr;
     return mProperties[position - 1];

@@ -49,7 +49,9 @@ public:
     void Clear() override { mProperties.clear(); }
 
 protected:
-    ~PropertyContainer() override = default;
+    // Out of line, beside the class's other members: a call the compiler makes to it directly
+    // from the engine must find it exported from this library.
+    ~PropertyContainer() override;
 
 private:
     // The 0-based place of the property named `name`, or the count when there is none.
