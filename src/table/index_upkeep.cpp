@@ -102,6 +102,11 @@ void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields) {
     ForEachPosition(table, fields, [&](I_FieldEx& field) { AddRecordToIndex(field, rec, maintenance); });
 }
 
+void AddRecordToIndexes(const Array<smart_ptr<I_FieldEx>>& fields, u32 first, RecID rec, bool maintenance) {
+    for (u32 p = first, count = fields.get_Count(); p <= count; ++p)
+        if (I_FieldEx* field = fields.get_Item(p).get()) AddRecordToIndex(*field, rec, maintenance);
+}
+
 void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating) {
     const bool maintenance = table.get_IndexMaintenance();
     ForEachPosition(table, fields, [&](I_FieldEx& field) { DeleteRecordFromIndex(field, rec, updating, maintenance); });

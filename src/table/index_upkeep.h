@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kor/table.h"
+#include "kshared/base/arrays.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
 
@@ -19,6 +20,9 @@ namespace kor {
 //
 // `fields` holds user positions; null stands for every user field.
 void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields);
+// The same for the fields of a record buffer's list from position `first` on, each taken from
+// the list rather than looked up through the table.
+void AddRecordToIndexes(const Array<smart_ptr<I_FieldEx>>& fields, u32 first, RecID rec, bool maintenance);
 // `updating`: the record is rewritten next, and the fields leave the index by the old values
 // they remember; otherwise by their current values.
 void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating);

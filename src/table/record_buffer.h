@@ -37,6 +37,8 @@ public:
     void SortFields() override;
     HashMap& get_NameMap() override { return mNames; }
     void SetBlank(EChangeKind kind) override;
+    // The fields in their order, pseudo-fields first, for the owning table's per-record loops.
+    const Array<smart_ptr<I_FieldEx>>& get_Fields() const noexcept { return mFields; }
 
 protected:
     explicit Record_Imp(I_TableEx* table) : mTable(table) {}

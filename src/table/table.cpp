@@ -54,6 +54,7 @@ void Table::Init(ETableKind kind, EStorageType storageType, ETableStorageKind st
     put_IsStatic(mDatabase != nullptr && !mDatabase->get_IsOpen());
     mStorage = CreateTableStorage(this, kind, storageType, storageKind);
     mRecord = CreateRecord(storageKind, this);
+    mRecordBuffer = dynamic_cast<Record_Imp*>(mRecord.get());
     if (kind != kTableDerived && mRecord) {
         AddPseudoField("RecID", kTypeRecID);
         AddPseudoField("OID", kTypeOID);

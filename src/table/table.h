@@ -18,6 +18,7 @@ namespace kor {
 
 class DiagnoseReporter;
 class TableStorage_Separate;
+class Record_Imp;
 
 // The rows of the schema's item-kind table where a table keeps its properties. "LastAutoID"
 // carries the table kind, and "TableStructure" the storage kind that a load gives the table.
@@ -410,6 +411,7 @@ private:
     I_DatabaseEx* mDatabase;  // borrowed; null once detached
     smart_ptr<I_TableStorage> mStorage;
     smart_ptr<I_Record> mRecord;
+    Record_Imp* mRecordBuffer = nullptr;          // mRecord's own type, which every kind of buffer shares
     ArrayOfSmartPtrs<I_Constraint> mConstraints;  // by kind: a primary key is first
     // Entry i - 1 for user field i: the constraints that hold it; entry j - 1 for constraint j:
     // the user fields it holds.

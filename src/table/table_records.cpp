@@ -6,6 +6,7 @@
 #include "links/cascade_deletion.h"
 #include "storage/pages/lock_file.h"
 #include "table/index_upkeep.h"
+#include "table/record_buffer.h"
 #include "table/record_fields.h"
 #include "table/table.h"
 
@@ -73,7 +74,10 @@ RecID Table::AddRecordCore() {
     if (mCalculatedFields.get_Count() != 0) RefreshCalculatedFields(rec);
     mStorage->AddRecord(rec);
     if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false)) locks->WriteWord(rec, 0);
-    AddRecordToIndexes(*this, rec, nullptr);
+    if (mRecordBuffer != nullptr)
+        AddRecordToIndexes(mRecordBuffer->get_Fields(), u32(mPseudoFieldCount) + 1, rec, mIndexMaintenance);
+    else
+        AddRecordToIndexes(*this, rec, nullptr);
     if (mDatabase != nullptr) mDatabase->put_LastRecID(rec);
     return rec;
 }

@@ -23,6 +23,16 @@ void PointConnectionAt(I_SqlDatabase* database) {
     GetLocalConnection()->put_CurrentDatabase(smart_ptr<I_SqlDatabase>(database));
 }
 
+// Whether a plan's array already holds the host's value objects, in their order: a host that
+// refills the same objects between runs leaves nothing to copy.
+bool HoldsSameValues(const BoundValues& shared, const BoundValues& values) {
+    const u32 count = values.get_Count();
+    if (shared.get_Count() != count) return false;
+    for (u32 i = 1; i <= count; ++i)
+        if (shared.get_Item(i).get() != values.get_Item(i).get()) return false;
+    return true;
+}
+
 }  // namespace
 
 SqlDatabase::SqlDatabase(EStorageType type)
@@ -201,10 +211,11 @@ u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values
         // The plan's markers read the one array its statements share: it takes this run's
         // values, the objects themselves, so that a host may refill them between runs.
         if (!list.get_IsEmpty())
-            if (const smart_ptr<BoundValues>& shared = list.get_Item(1)->boundValues) {
-                shared->MakeEmpty();
-                for (const smart_ptr<I_Value>& value : *values) shared->AddItem(value);
-            }
+            if (const smart_ptr<BoundValues>& shared = list.get_Item(1)->boundValues)
+                if (!HoldsSameValues(*shared, *values)) {
+                    shared->MakeEmpty();
+                    for (const smart_ptr<I_Value>& value : *values) shared->AddItem(value);
+                }
         for (SqlEnvironment* env : list) env->affectedCount = 0;
         ++mPlanReuseCount;
         for (u32 i = 1; i <= list.get_Count(); ++i) runOne(*list.get_Item(i), list, i, false);

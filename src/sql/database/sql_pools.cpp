@@ -1,6 +1,7 @@
 #include "sql/database/sql_pools.h"
 
 #include <antlr/ANTLRException.hpp>
+#include <cstring>
 
 #include "frame/error_codes.h"
 #include "frame/notification/consumer_imp.h"
@@ -63,10 +64,20 @@ SqlPlan::~SqlPlan() { consumer->RemoveAllGoods(); }
 
 bool SqlPlan::get_IsStale() const { return consumer->get_LostGoods() || consumer->get_GoodsCount() != goodsCount; }
 
+namespace {
+
+// Equal texts unit for unit; the units are compared as bytes, which equality allows.
+bool SameText(const String& a, const String& b) {
+    const i32 length = a.length();
+    return length == b.length() && std::memcmp(a.c_str(), b.c_str(), size_t(length) * sizeof(UChar)) == 0;
+}
+
+}  // namespace
+
 SqlPlan* SqlPlanPool::Find(const String& text) {
     for (u32 i = 1; i <= mPlans.get_Count(); ++i) {
         SqlPlan* plan = mPlans.get_Item(i);
-        if (plan->text != text) continue;
+        if (!SameText(plan->text, text)) continue;
         if (!plan->get_IsStale()) return plan;
         mPlans.RemoveItemByIndex(i);
         return nullptr;

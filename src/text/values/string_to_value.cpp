@@ -97,36 +97,40 @@ void StringToDateTimeValue(smart_ptr<I_Value> value, smart_ptr<I_ENode> node, Re
         value->put_IsNull(true);
         return;
     }
+    StringToDateTimeValue(*value, *node, recID);
+}
+
+void StringToDateTimeValue(I_Value& value, I_ENode& node, RecID recID) {
     bool readable = true;
-    switch (value->get_Category()) {
+    switch (value.get_Category()) {
         case kCategorySigned:
-            value->put_LLong(node->get_LLong(recID));
+            value.put_LLong(node.get_LLong(recID));
             break;
         case kCategoryUnsigned:
-            value->put_ULLong(static_cast<u64>(node->get_LLong(recID)));
+            value.put_ULLong(static_cast<u64>(node.get_LLong(recID)));
             break;
         case kCategoryReal:
-            value->put_Double(node->get_Double(recID));
+            value.put_Double(node.get_Double(recID));
             break;
         case kCategoryString: {
             // An empty result comes without a text, and must not leave the previous one.
-            const std::optional<String> text = node->get_String(recID, kNoLengthLimit);
-            value->put_String(text ? *text : String());
+            const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+            value.put_String(text ? *text : String());
             break;
         }
         case kCategoryDate:
-            readable = PutDate(*value, *node, recID);
+            readable = PutDate(value, node, recID);
             break;
         case kCategoryTime:
-            readable = PutTime(*value, *node, recID);
+            readable = PutTime(value, node, recID);
             break;
         case kCategoryDateTime:
-            readable = PutDateTime(*value, *node, recID);
+            readable = PutDateTime(value, node, recID);
             break;
         default:
             break;
     }
-    value->put_IsNull(!readable || node->IsNull());
+    value.put_IsNull(!readable || node.IsNull());
 }
 
 }  // namespace kor

@@ -18,5 +18,7 @@ class I_Value;
 // The value is then NULL exactly when the node's last evaluation was NULL (or its text was not
 // a date or time). Without a node the value is set NULL.
 void StringToDateTimeValue(smart_ptr<I_Value> value, smart_ptr<I_ENode> node, RecID recID);
+// The same for a value and a node that the caller holds, without counting references.
+void StringToDateTimeValue(I_Value& value, I_ENode& node, RecID recID);
 
 }  // namespace kor

@@ -155,5 +155,51 @@ TEST_F(SqlRoad, MarkersOfOperandsAndSubqueriesReadEachRunsValues) {
     EXPECT_FALSE(with->Next());
 }
 
+// A host may refill the same value objects between runs of a bound INSERT or hand over other
+// ones; each run stores the values it has then, whether the row fills every column or leaves
+// one at its default, and a record keeps nothing of the one before it.
+TEST_F(SqlRoad, BoundInsertStoresEachRunsValues) {
+    sql->SqlExecute(String("CREATE TABLE t (a LONG, b DOUBLE DEFAULT 2.5, c LONG NOT NULL DEFAULT 7)"));
+    const auto cell = [](VALUE_TYPE type) { return internal::CreateValue(type, kValueNullable); };
+    smart_ptr<BoundValues> all(new BoundValues);
+    smart_ptr<I_Value> a = cell(kTypeLong), b = cell(kTypeDouble), c = cell(kTypeLong);
+    all->AddItem(a);
+    all->AddItem(b);
+    all->AddItem(c);
+    const String full("INSERT INTO t VALUES (?, ?, ?)");
+    a->put_Long(1);
+    b->put_Double(1.5);
+    c->put_Long(10);
+    sql->SqlExecute(full, all);
+    a->put_Long(2);
+    b->put_IsNull(true);
+    c->put_Long(20);
+    sql->SqlExecute(full, all);
+    const smart_ptr<I_Value> other = cell(kTypeLong);
+    other->put_Long(30);
+    all->put_Item(3, other);
+    a->put_Long(3);
+    b->put_Double(3.5);
+    sql->SqlExecute(full, all);
+    smart_ptr<BoundValues> two(new BoundValues);
+    two->AddItem(a);
+    two->AddItem(c);
+    a->put_Long(4);
+    c->put_Long(40);
+    sql->SqlExecute(String("INSERT INTO t VALUES (?, DEFAULT, ?)"), two);
+    a->put_Long(5);
+    sql->SqlExecute(full, all);
+
+    std::string rows;
+    const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String("SELECT a, b, c FROM t"));
+    while (cursor->Next()) {
+        const smart_ptr<I_Value> tenths = cursor->get_Field(2)->get_Value();
+        rows += std::to_string(cursor->get_Field(1)->get_Value()->get_Long()) + "|" +
+                (tenths->get_IsNull() ? std::string("NULL") : std::to_string(i64(tenths->get_Double() * 10))) + "|" +
+                std::to_string(cursor->get_Field(3)->get_Value()->get_Long()) + " ";
+    }
+    EXPECT_EQ(rows, "1|15|10 2|NULL|20 3|35|30 4|25|40 5|35|30 ");
+}
+
 }  // namespace
 }  // namespace kor::ksql

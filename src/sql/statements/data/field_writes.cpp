@@ -80,7 +80,7 @@ void ExpressionWriter::Take(I_ENode& expression) {
     mDefault = expression.get_SpecialTag() == kTagDefault;
     if (mDefault) return;
     if (mKind == Kind::kValue)
-        StringToDateTimeValue(mValue, smart_ptr<I_ENode>(&expression), 0);
+        StringToDateTimeValue(*mValue, expression, 0);
     else
         mNull = !BytesOf(expression, mKind == Kind::kBlob, mBytes);
 }

@@ -38,6 +38,8 @@ public:
 
     void Take(I_ENode& expression);
     void Put(EChangeKind kind);
+    // Whether the last `Take` met DEFAULT, which `Put` writes as the field's default.
+    bool get_TookDefault() const noexcept { return mDefault; }
 
 private:
     enum class Kind { kValue, kBlob, kBinary };

@@ -27,6 +27,14 @@ u32 TargetCount(const I_Table& table, const ColumnList* columns) {
     return columns ? columns->get_Count() : table.get_FieldCount();
 }
 
+// Whether a write of a value into the field replaces all that the field holds for the record,
+// as it does for a stored field of a fixed kind; text, binary and large-object fields keep
+// their data apart and are blanked first.
+bool TakesWholeValue(const I_Field& field) {
+    const VALUE_TYPE type = field.get_Type();
+    return !field.get_IsMethod() && !IsBlobKind(type) && !IsBinaryKind(type) && type != kTypeText;
+}
+
 // More values than target columns is 0x21502, fewer is 0x21501.
 void CheckWidth(u32 values, u32 targets) {
     if (values > targets) throw xCardinalitySQLError(err::kRowCountMismatch);
@@ -156,11 +164,16 @@ void ValuesRowInsert::Prepare(I_Table& table, const ColumnList* columns, ValueRo
     const u32 count = TargetCount(table, columns);
     CheckWidth(row.get_Count(), count);
     mColumns.reserve(count);
+    mFillsRecord = columns == nullptr;
     smart_ptr<I_Field> holder;
     for (u32 i = 1; i <= count; ++i) {
         // DEFAULT keeps what the blank record gives the column.
-        if (row.get_Item(i)->get_SpecialTag() == kTagDefault) continue;
+        if (row.get_Item(i)->get_SpecialTag() == kTagDefault) {
+            mFillsRecord = false;
+            continue;
+        }
         I_Field& field = TargetField(table, columns, i, holder);
+        if (!TakesWholeValue(field)) mFillsRecord = false;
         mColumns.push_back(Column{ExpressionWriter(holder), &field, i});
     }
     mTargets = count;
@@ -182,8 +195,12 @@ u32 ValuesRowInsert::Run(I_Table& table, const ColumnList* columns, ValueRow& ro
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
     // Every value is read before the record buffer is blanked: inside a trigger the values
     // may read the very buffer (NEW) that the blank record replaces.
-    for (Column& column : mColumns) column.writer.Take(*row.get_Item(column.element));
-    table.SetBlank(kind);
+    bool blank = !mFillsRecord || kind != kChangeWithoutOldValue;
+    for (Column& column : mColumns) {
+        column.writer.Take(*row.get_Item(column.element));
+        if (column.writer.get_TookDefault()) blank = true;
+    }
+    if (blank) table.SetBlank(kind);
     for (Column& column : mColumns) column.writer.Put(kind);
     table.AddRecord();
     return 1;

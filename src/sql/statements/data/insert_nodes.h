@@ -42,6 +42,10 @@ private:
 
     std::vector<Column> mColumns;  // the row's elements other than DEFAULT, in order
     u32 mTargets = 0;              // the target count the writers were made for
+    // Every user field of the table takes a whole value of its own from the row, which
+    // overwrites what blanking the record would give it: without old values to keep, the row
+    // needs no blank record first.
+    bool mFillsRecord = false;
     bool mPrepared = false;
     bool mRunning = false;  // a value being evaluated may run the same statement again
 };
