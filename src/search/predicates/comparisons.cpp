@@ -56,13 +56,6 @@ bool Holds(std::partial_ordering order) noexcept {
     if constexpr (Kind == kPredEqual) return order == 0;
 }
 
-// A FixedBinary or VarBinary column, read directly or through a link.
-bool IsBinaryColumn(I_ENode& node) {
-    if (node.get_NodeKind() != kNodeField && node.get_SpecialTag() != kTagPointedField) return false;
-    const smart_ptr<I_Field> field = node.get_Field();
-    return field && (field->get_Type() == kTypeFixedBinary || field->get_Type() == kTypeVarBinary);
-}
-
 bool ReadsAsBytes(I_ENode& node) { return node.get_DataType() == kDataString || IsBinaryColumn(node); }
 
 bool IsBoundedText(I_ENode& node) {
@@ -219,7 +212,13 @@ ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<
                      (IsBinaryColumn(*left) || IsBinaryColumn(*right)) && ReadsAsBytes(*left) && ReadsAsBytes(*right);
 }
 
-bool ENode_Pred_CmpOp_Desc::ReadBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes) {
+bool IsBinaryColumn(I_ENode& node) {
+    if (node.get_NodeKind() != kNodeField && node.get_SpecialTag() != kTagPointedField) return false;
+    const smart_ptr<I_Field> field = node.get_Field();
+    return field && (field->get_Type() == kTypeFixedBinary || field->get_Type() == kTypeVarBinary);
+}
+
+bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes) {
     // A binary column's text is its bytes in hexadecimal, so both sides are read alike.
     const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
     if (!text || node.IsNull()) return false;
@@ -234,7 +233,8 @@ bool ENode_Pred_CmpOp_Desc::ReadBytes(I_ENode& node, RecID recID, std::vector<u8
 i32 ENode_Pred_CmpOp_Desc::get_Long(RecID recID) {
     mIsNull = true;
     if (!mComparesBytes) return 0;
-    if (!ReadBytes(Argument(1), recID, mLeftBytes) || !ReadBytes(Argument(2), recID, mRightBytes)) return 0;
+    if (!ReadComparedBytes(Argument(1), recID, mLeftBytes) || !ReadComparedBytes(Argument(2), recID, mRightBytes))
+        return 0;
     mIsNull = false;
     const std::strong_ordering order = std::lexicographical_compare_three_way(mLeftBytes.begin(), mLeftBytes.end(),
                                                                               mRightBytes.begin(), mRightBytes.end());

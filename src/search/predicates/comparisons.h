@@ -132,6 +132,13 @@ using ENode_Pred_Equal_Double = ENode_Pred_Compare<kPredEqual, ECmpForm::kDouble
 using ENode_Pred_Equal_Str = ENode_Pred_Compare<kPredEqual, ECmpForm::kStr>;
 using ENode_Pred_Equal_Text = ENode_Pred_Compare<kPredEqual, ECmpForm::kText>;
 
+// A FixedBinary or VarBinary column, read directly or through a link.
+bool IsBinaryColumn(I_ENode& node);
+// The bytes that a comparison with a binary column reads of `node` for `recID`: a binary
+// column's own, or those that a text's hexadecimal digits give. False for NULL and for a text
+// of other characters.
+bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes);
+
 // A comparison whose operands had no comparable kinds when it was built (an operand without
 // a data kind: the NULL literal, a binary field, a name not yet resolved). It evaluates to
 // UNKNOWN and has no ranges; `Prepare` answers the comparison that the prepared operands
@@ -159,9 +166,6 @@ public:
 
 private:
     ~ENode_Pred_CmpOp_Desc() override = default;
-
-    // The bytes that `node` gives for `recID`; false for NULL or a text that holds no bytes.
-    static bool ReadBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes);
 
     i32 mOpCode;
     bool mComparesBytes = false;
