@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "expressions/fields/field_node.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/enode.h"
@@ -25,6 +26,25 @@ smart_ptr<I_Value> BinaryResult(I_ENode& expression) {
     return value;
 }
 
+// The column that `expression` reads in the record buffer, when it is a plain column leaf of
+// one of `kinds`; null otherwise.
+template <class Kinds>
+smart_ptr<I_Field> ColumnOf(I_ENode& expression, Kinds kinds) {
+    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(smart_ptr<I_ENode>(&expression));
+    if (!leaf || leaf->get_TriggerAlias() != kAliasNone) return {};
+    smart_ptr<I_Field> field = leaf->get_Field();
+    return field && kinds(field->get_Type()) ? field : nullptr;
+}
+
+// The data of a BLOB-kind column of the record in the buffer; false for NULL.
+bool BlobBytes(I_Field& field, std::vector<u8>& bytes) {
+    if (field.get_IsNull()) return false;
+    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(&field);
+    bytes.resize(blob->get_DataSize());
+    if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
+    return true;
+}
+
 std::optional<String> TextResult(I_ENode& expression, RecID recID) {
     return expression.get_String(recID, kNoLengthLimit);
 }
@@ -41,9 +61,12 @@ bool BytesOf(I_ENode& expression, bool utf16, std::vector<u8>& bytes, RecID recI
         bytes.assign(data->get_Data(), data->get_Data() + data->get_DataLength());
         return true;
     }
+    // A BLOB-kind column's text is no form of its data: its bytes are taken as they are.
+    if (const smart_ptr<I_Field> blob = ColumnOf(expression, IsBlobKind)) return BlobBytes(*blob, bytes);
     const std::optional<String> text = TextResult(expression, recID);
     if (!text) return false;
-    if (!utf16) {
+    // A binary column's text is its bytes in hexadecimal, whichever column takes them.
+    if (!utf16 || ColumnOf(expression, IsBinaryKind)) {
         DataFromHexString(std::u16string_view(text->begin(), size_t(text->length())), bytes);
         return true;
     }
