@@ -56,7 +56,12 @@ bool Holds(std::partial_ordering order) noexcept {
     if constexpr (Kind == kPredEqual) return order == 0;
 }
 
-bool ReadsAsBytes(I_ENode& node) { return node.get_DataType() == kDataString || IsBinaryColumn(node); }
+// A text, or a value of no kind of its own: a binary column, or a scalar subquery over one,
+// which knows its kind only once it has read its row.
+bool ReadsAsBytes(I_ENode& node) {
+    const ENodeDataType kind = node.get_DataType();
+    return kind == kDataString || kind == kDataUnknown;
+}
 
 bool IsBoundedText(I_ENode& node) {
     if (node.get_LengthState() == kLengthUnbounded) return false;

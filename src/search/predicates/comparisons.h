@@ -144,8 +144,9 @@ bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes);
 // UNKNOWN and has no ranges; `Prepare` answers the comparison that the prepared operands
 // allow, and refuses a comparison with the NULL literal with `xWarning` 0x01501.
 //
-// One exception: a binary column compared by one of the six operators with a text or another
-// binary column compares bytes, the shorter run first when one is the start of the other. A
+// One exception: a binary column compared by one of the six operators with a text, another
+// binary column or a value of no kind of its own (a scalar subquery over a binary column)
+// compares bytes, the shorter run first when one is the start of the other. A
 // text stands for the bytes that its hexadecimal digits give, as it does when it is written
 // into a binary column; a text of other characters compares as UNKNOWN. With the column on
 // the left and a constant on the right the comparison has the ranges of its operator.
