@@ -141,7 +141,16 @@ void ENode_Field::AssignValue(smart_ptr<I_ENode> source) {
     const smart_ptr<I_Value> target = mField->get_ValueForChange(kKeepOldValue);
     // The source is evaluated into a copy first: it may read this very field.
     const smart_ptr<I_Value> result = target->Clone(false);
-    StringToDateTimeValue(result, source, 0);
+    if (source && result->get_Category() == kCategoryBinary) {
+        // A binary column reads a text as its hexadecimal digits, the form binary values show.
+        const std::optional<String> text = source->get_String(0, kNoLengthLimit);
+        if (text)
+            result->put_String(text->begin(), text->begin() + text->length());
+        else
+            result->put_IsNull(true);
+    } else {
+        StringToDateTimeValue(result, source, 0);
+    }
     target->Assign(*result);
 }
 

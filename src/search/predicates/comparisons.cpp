@@ -1,9 +1,14 @@
 #include "search/predicates/comparisons.h"
 
 #include <algorithm>
+#include <compare>
+#include <optional>
+#include <string_view>
 
 #include "frame/error_codes.h"
+#include "kor/field.h"
 #include "kshared/base/exception.h"
+#include "kshared/values/hex_text.h"
 #include "search/predicates/value_ranges.h"
 
 namespace kor {
@@ -49,6 +54,13 @@ bool Holds(std::partial_ordering order) noexcept {
     if constexpr (Kind == kPredGreaterEqual) return order >= 0;
     if constexpr (Kind == kPredGreater) return order > 0;
     if constexpr (Kind == kPredEqual) return order == 0;
+}
+
+// A text, or a value of no kind of its own: a binary column, or a scalar subquery over one,
+// which knows its kind only once it has read its row.
+bool ReadsAsBytes(I_ENode& node) {
+    const ENodeDataType kind = node.get_DataType();
+    return kind == kDataString || kind == kDataUnknown;
 }
 
 bool IsBoundedText(I_ENode& node) {
@@ -199,8 +211,57 @@ KOR_COMPARISON_FORMS(kPredEqual)
 // ---- not comparable yet
 
 ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, i32 opCode)
-    : ENode_Pred_CmpOp(std::move(left), std::move(right)), mOpCode(opCode) {
+    : ENode_Pred_CmpOp(left, right), mOpCode(opCode) {
     put_Name("CmpOp_Desc");
+    mComparesBytes = left && right && opCode >= kPredLess && opCode <= kPredEqual &&
+                     (IsBinaryColumn(*left) || IsBinaryColumn(*right)) && ReadsAsBytes(*left) && ReadsAsBytes(*right);
+}
+
+bool IsBinaryColumn(I_ENode& node) {
+    if (node.get_NodeKind() != kNodeField && node.get_SpecialTag() != kTagPointedField) return false;
+    const smart_ptr<I_Field> field = node.get_Field();
+    return field && (field->get_Type() == kTypeFixedBinary || field->get_Type() == kTypeVarBinary);
+}
+
+bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes) {
+    // A binary column's text is its bytes in hexadecimal, so both sides are read alike.
+    const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+    if (!text || node.IsNull()) return false;
+    try {
+        DataFromHexString(std::u16string_view(text->begin(), size_t(text->length())), bytes);
+    } catch (const xException&) {
+        return false;
+    }
+    return true;
+}
+
+i32 ENode_Pred_CmpOp_Desc::get_Long(RecID recID) {
+    mIsNull = true;
+    if (!mComparesBytes) return 0;
+    if (!ReadComparedBytes(Argument(1), recID, mLeftBytes) || !ReadComparedBytes(Argument(2), recID, mRightBytes))
+        return 0;
+    mIsNull = false;
+    const std::strong_ordering order = std::lexicographical_compare_three_way(mLeftBytes.begin(), mLeftBytes.end(),
+                                                                              mRightBytes.begin(), mRightBytes.end());
+    switch (mOpCode) {
+        case kPredLess:
+            return order < 0;
+        case kPredLessEqual:
+            return order <= 0;
+        case kPredNotEqual:
+            return order != 0;
+        case kPredGreaterEqual:
+            return order >= 0;
+        case kPredGreater:
+            return order > 0;
+        default:
+            return order == 0;
+    }
+}
+
+smart_ptr<ArrayOfSmartPtrs<Range>> ENode_Pred_CmpOp_Desc::BuildRanges() {
+    if (!mComparesBytes || !IsBinaryColumn(Argument(1))) return nullptr;
+    return MakeComparisonRanges(static_cast<EPredKind>(mOpCode), Argument(2).MakeValue());
 }
 
 UChar* ENode_Pred_CmpOp_Desc::CopyString(RecID, UChar* buffer, u32 capacity) {

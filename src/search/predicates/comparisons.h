@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "search/predicates/enode_pred.h"
 #include "search/predicates/operand_order.h"
@@ -131,10 +132,24 @@ using ENode_Pred_Equal_Double = ENode_Pred_Compare<kPredEqual, ECmpForm::kDouble
 using ENode_Pred_Equal_Str = ENode_Pred_Compare<kPredEqual, ECmpForm::kStr>;
 using ENode_Pred_Equal_Text = ENode_Pred_Compare<kPredEqual, ECmpForm::kText>;
 
+// A FixedBinary or VarBinary column, read directly or through a link.
+bool IsBinaryColumn(I_ENode& node);
+// The bytes that a comparison with a binary column reads of `node` for `recID`: a binary
+// column's own, or those that a text's hexadecimal digits give. False for NULL and for a text
+// of other characters.
+bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes);
+
 // A comparison whose operands had no comparable kinds when it was built (an operand without
 // a data kind: the NULL literal, a binary field, a name not yet resolved). It evaluates to
 // UNKNOWN and has no ranges; `Prepare` answers the comparison that the prepared operands
 // allow, and refuses a comparison with the NULL literal with `xWarning` 0x01501.
+//
+// One exception: a binary column compared by one of the six operators with a text, another
+// binary column or a value of no kind of its own (a scalar subquery over a binary column)
+// compares bytes, the shorter run first when one is the start of the other. A
+// text stands for the bytes that its hexadecimal digits give, as it does when it is written
+// into a binary column; a text of other characters compares as UNKNOWN. With the column on
+// the left and a constant on the right the comparison has the ranges of its operator.
 class ENode_Pred_CmpOp_Desc final : public ENode_Pred_CmpOp {
 public:
     ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, i32 opCode);
@@ -142,16 +157,22 @@ public:
     EPredKind get_PredKind() override { return static_cast<EPredKind>(mOpCode); }
     i32 get_OpCode() const noexcept { return mOpCode; }
 
-    i64 get_LLong(RecID) override { return 0; }
-    double get_Double(RecID) override { return 0.0; }
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override { return mComparesBytes ? get_Long(recID) : 0; }
+    double get_Double(RecID recID) override { return mComparesBytes ? get_Long(recID) : 0.0; }
     // Writes only the zero, as for a NULL result.
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    smart_ptr<ArrayOfSmartPtrs<Range>> BuildRanges() override;
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
     ~ENode_Pred_CmpOp_Desc() override = default;
 
     i32 mOpCode;
+    bool mComparesBytes = false;
+    // Kept with the node, so that a scan reuses their room from record to record.
+    std::vector<u8> mLeftBytes;
+    std::vector<u8> mRightBytes;
 };
 
 // An outer-join marker: a join condition for the SQL layer, never TRUE as a search condition.

@@ -203,7 +203,20 @@ std::optional<bool> ENode_Pred_In::ContainsSorted(RecID recID) {
     return std::binary_search(mSortedReals.begin(), mSortedReals.end(), real);
 }
 
+std::optional<bool> ENode_Pred_In::ContainsBytes(RecID recID) {
+    if (!ReadComparedBytes(*mLeft, recID, mLeftBytes)) return std::nullopt;
+    const u32 count = get_ValueCount();
+    for (u32 i = 1; i <= count; ++i) {
+        I_ENode& value = Argument(i);
+        if (value.get_DataType() != kDataString && !IsBinaryColumn(value)) continue;
+        if (ReadComparedBytes(value, recID, mItemBytes) && mItemBytes == mLeftBytes) return true;
+    }
+    return false;
+}
+
 std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
+    // A binary column has no kind to compare by; it equals the texts that spell its bytes.
+    if (IsBinaryColumn(*mLeft)) return ContainsBytes(recID);
     const u32 count = get_ValueCount();
     // The list may have been replaced whole since it was settled.
     if (!mSettled || mOrders.size() != count) Settle(nullptr);

@@ -90,6 +90,8 @@ private:
     // Whether x equals one of the values on `recID`; none when x is NULL.
     std::optional<bool> Contains(RecID recID);
     std::optional<bool> ContainsSorted(RecID recID);
+    // A binary column's test: its bytes against those of each text or binary item.
+    std::optional<bool> ContainsBytes(RecID recID);
 
     smart_ptr<I_ENode> mLeft;
     bool mIsNot;
@@ -103,6 +105,9 @@ private:
     std::vector<double> mSortedReals;
     std::vector<String> mSortedTexts;
     I_Collator* mSortCollator = nullptr;  // the texts were sorted by it; borrowed
+    // The bytes of a binary x and of one item, reused from record to record.
+    std::vector<u8> mLeftBytes;
+    std::vector<u8> mItemBytes;
 };
 
 // x [NOT] BETWEEN low AND high: x >= low and x <= high, each pair compared as those

@@ -254,11 +254,17 @@ void GroupResult_Builder::CreateResultTable(u32 estimate) {
         VALUE_TYPE type = column.expression->get_FieldType(flag, length);
         // A plain unsigned 64-bit column keeps its type: in a signed column its upper half would
         // read as negative numbers.
-        if (type == kTypeLLong)
-            if (const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(column.expression))
-                if (leaf->get_Field() && leaf->get_Field()->get_Type() == kTypeULLong) type = kTypeULLong;
+        // A plain binary column keeps its type and length, so that the key keeps its bytes.
+        if (const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(column.expression); leaf && leaf->get_Field()) {
+            const VALUE_TYPE own = leaf->get_Field()->get_Type();
+            if (type == kTypeLLong && own == kTypeULLong) type = kTypeULLong;
+            if (own == kTypeFixedBinary || own == kTypeVarBinary) {
+                type = own;
+                length = leaf->get_Field()->get_MaxLength();
+            }
+        }
         smart_ptr<I_PropertyContainer> properties;
-        if (type == kTypeString || type == kTypeVarChar) {
+        if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary) {
             properties = new PropertyContainer;
             properties->Add(new Prop_MaxLen(std::max<u32>(length, 1)));
         }

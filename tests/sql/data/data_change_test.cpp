@@ -261,7 +261,7 @@ TEST_F(DataStatements, InsertStoresBlobTextWholeBoundBytesAsTheyAreAndNullAsNull
     EXPECT_EQ(stored(), (std::vector<u8>{0x01, 0x00, 0xFE}));
 }
 
-TEST_F(DataStatements, BinaryColumnsTakeBytesOrTheTextAsUtf8) {
+TEST_F(DataStatements, BinaryColumnsTakeBytesOrTheBytesOfTheTextsHexadecimalDigits) {
     const smart_ptr<I_Field> v = table->AddField(String("v"), kTypeVarBinary, kFieldNullable, nullptr);
     smart_ptr<BoundValues> values(new BoundValues);
     smart_ptr<I_Value> bytes = internal::CreateValue(kTypeVarBinary, kValueNullable, 8);
@@ -269,7 +269,7 @@ TEST_F(DataStatements, BinaryColumnsTakeBytesOrTheTextAsUtf8) {
     query_interface<I_ValueBinary>(bytes.get())->put_Data(raw, 3);
     values->AddItem(bytes);
     Run("INSERT INTO t (a, v) VALUES (1, ?)", values);
-    Run("INSERT INTO t (a, v) VALUES (2, 'h\xC3\xA9')");
+    Run("INSERT INTO t (a, v) VALUES (2, 'c3 A9')");
     Run("INSERT INTO t (a, v) VALUES (3, NULL)");
     auto stored = [&]() {
         const smart_ptr<I_ValueBinary> value = query_interface<I_ValueBinary>(v->get_Value().get());
@@ -278,10 +278,10 @@ TEST_F(DataStatements, BinaryColumnsTakeBytesOrTheTextAsUtf8) {
     table->FirstRecord();
     EXPECT_EQ(stored(), (std::vector<u8>{0x00, 0xFF, 0x10}));
     table->NextRecord();
-    EXPECT_EQ(stored(), (std::vector<u8>{'h', 0xC3, 0xA9}));
+    EXPECT_EQ(stored(), (std::vector<u8>{0xC3, 0xA9}));
     table->NextRecord();
     EXPECT_TRUE(v->get_IsNull());
-    Run("UPDATE t SET v = 'ok' WHERE a = 3");
+    Run("UPDATE t SET v = '6F6B' WHERE a = 3");
     table->LastRecord();
     EXPECT_EQ(stored(), (std::vector<u8>{'o', 'k'}));
 }

@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "expressions/fields/field_node.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/enode.h"
 #include "kor/table.h"
+#include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_errors.h"
 #include "text/values/string_to_value.h"
@@ -24,11 +26,34 @@ smart_ptr<I_Value> BinaryResult(I_ENode& expression) {
     return value;
 }
 
-std::optional<String> TextResult(I_ENode& expression) { return expression.get_String(0, kNoLengthLimit); }
+// The column that `expression` reads in the record buffer, when it is a plain column leaf of
+// one of `kinds`; null otherwise.
+template <class Kinds>
+smart_ptr<I_Field> ColumnOf(I_ENode& expression, Kinds kinds) {
+    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(smart_ptr<I_ENode>(&expression));
+    if (!leaf || leaf->get_TriggerAlias() != kAliasNone) return {};
+    smart_ptr<I_Field> field = leaf->get_Field();
+    return field && kinds(field->get_Type()) ? field : nullptr;
+}
+
+// The data of a BLOB-kind column of the record in the buffer; false for NULL.
+bool BlobBytes(I_Field& field, std::vector<u8>& bytes) {
+    if (field.get_IsNull()) return false;
+    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(&field);
+    bytes.resize(blob->get_DataSize());
+    if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
+    return true;
+}
+
+std::optional<String> TextResult(I_ENode& expression, RecID recID) {
+    return expression.get_String(recID, kNoLengthLimit);
+}
 
 // The bytes a BLOB-kind or binary column takes from `expression`: those of a binary result,
-// else the text, as UTF-16LE for a BLOB and as UTF-8 for a binary column. False for NULL.
-bool BytesOf(I_ENode& expression, bool utf16, std::vector<u8>& bytes) {
+// else the text, as UTF-16LE for a BLOB; a binary column reads the text as hexadecimal digits,
+// the form in which binary values are shown and compared, so that a binary column's own text
+// (`SET vb = vb`) gives back its bytes. False for NULL.
+bool BytesOf(I_ENode& expression, bool utf16, std::vector<u8>& bytes, RecID recID = 0) {
     bytes.clear();
     if (const smart_ptr<I_Value> binary = BinaryResult(expression)) {
         if (binary->get_IsNull()) return false;
@@ -36,11 +61,13 @@ bool BytesOf(I_ENode& expression, bool utf16, std::vector<u8>& bytes) {
         bytes.assign(data->get_Data(), data->get_Data() + data->get_DataLength());
         return true;
     }
-    const std::optional<String> text = TextResult(expression);
+    // A BLOB-kind column's text is no form of its data: its bytes are taken as they are.
+    if (const smart_ptr<I_Field> blob = ColumnOf(expression, IsBlobKind)) return BlobBytes(*blob, bytes);
+    const std::optional<String> text = TextResult(expression, recID);
     if (!text) return false;
-    if (!utf16) {
-        const std::string utf8 = text->toUTF8();
-        bytes.assign(utf8.begin(), utf8.end());
+    // A binary column's text is its bytes in hexadecimal, whichever column takes them.
+    if (!utf16 || ColumnOf(expression, IsBinaryKind)) {
+        DataFromHexString(std::u16string_view(text->begin(), size_t(text->length())), bytes);
         return true;
     }
     // The text whole, in little-endian order, without its terminator.
@@ -60,6 +87,19 @@ bool HasBlobFields(const I_Table& table) {
     for (u16 i = 1; i <= table.get_FieldCount(); ++i)
         if (IsBlobKind(table.get_Field(i)->get_Type())) return true;
     return false;
+}
+
+void EvaluateIntoValue(const smart_ptr<I_Value>& value, I_ENode& expression, RecID recID) {
+    if (value->get_Category() != kCategoryBinary) {
+        StringToDateTimeValue(value, smart_ptr<I_ENode>(&expression), recID);
+        return;
+    }
+    std::vector<u8> bytes;
+    if (!BytesOf(expression, false, bytes, recID)) {
+        value->put_IsNull(true);
+        return;
+    }
+    query_interface<I_ValueBinary>(value.get())->put_Data(bytes.data(), u32(bytes.size()));
 }
 
 void WriteExpressionToField(I_Field& field, I_ENode& expression, EChangeKind kind) {

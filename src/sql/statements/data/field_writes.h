@@ -24,11 +24,16 @@ constexpr bool IsBinaryKind(VALUE_TYPE type) noexcept { return type == kTypeFixe
 bool HasBlobFields(const I_Table& table);
 
 // Writes the result of `expression`, evaluated on the record in the buffers, into `field` of
-// the record buffer. A BLOB-kind field takes the bytes of a binary result, or the whole text
-// as UTF-16LE; a binary field the bytes of a binary result, or the text as UTF-8; any other
-// field the result converted to its kind of value. A NULL result makes the field NULL on every
-// path. `kind` says whether the field keeps its previous value for an update.
+// the record buffer. A BLOB-kind field takes the bytes of a binary result or of a BLOB-kind
+// or binary column, or the whole text as UTF-16LE; a binary field the bytes of a binary
+// result or of such a column, or those that the text's hexadecimal digits give (any other
+// text is refused with 0x62507); any other field the result converted to its kind of value. A NULL result makes the
+// field NULL on every path. `kind` says whether the field keeps its previous value for an update.
 void WriteExpressionToField(I_Field& field, I_ENode& expression, EChangeKind kind);
+
+// Stores the result of `expression`, evaluated for `recID`, in `value`: a binary value takes
+// the bytes that a binary column would, any other value what `StringToDateTimeValue` gives.
+void EvaluateIntoValue(const smart_ptr<I_Value>& value, I_ENode& expression, RecID recID);
 
 // The two steps of that write, for a row whose values must all be read before its record
 // buffer is blanked: `Take` evaluates, `Put` writes what it took.

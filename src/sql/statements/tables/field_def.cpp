@@ -9,7 +9,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
-#include "text/values/string_to_value.h"
+#include "sql/statements/data/field_writes.h"
 
 namespace kor::ksql {
 
@@ -95,7 +95,7 @@ smart_ptr<I_Value> EvaluateDefault(SqlEnvironment& env, const smart_ptr<I_Field>
     // prepared, and the clock forms take the time then.
     smart_ptr<I_ENode> node = expression;
     if (smart_ptr<I_ENode> prepared = node->Prepare(&env)) node = std::move(prepared);
-    StringToDateTimeValue(value, node, kNoRecord);
+    EvaluateIntoValue(value, *node, kNoRecord);
     return value;
 }
 
