@@ -177,6 +177,9 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
             newStorable->Save(false);
         }
     }
+    // A new pointer joins its tables and the database as a link, as an added one does.
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(fresh->QueryInterface(I_FldObjectPtr::kIID)))
+        pointer->AttachLink();
 
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
         if (mCalculatedFields.get_Item(i).get() == old.get()) {
