@@ -1,5 +1,8 @@
 #include "fields/field_imp.h"
 
+#include <optional>
+
+#include "fields/calculated/stored_texts.h"
 #include "fields/fld_storage.h"
 #include "fields/storage_master.h"
 #include "frame/diagnose_reporter.h"
@@ -171,11 +174,21 @@ void Field_Imp::put_Name(const String& name) {
         smart_ptr<I_Field> other = table->get_Field(name);
         if (other && other.get() != static_cast<I_Field*>(this)) throw xFieldError(err::kFieldNameNotUnique, name);
     }
-    if (!mIsMirror) WriteSchemaText(field_property::kName, name);
+    std::optional<StoredTexts> texts;
+    if (table && !mIsMirror) texts.emplace(*table);
     const String old = mName;
     mName = name;
     // The map keeps a pointer to the name it finds the field by: the field's own.
     if (mRecord != nullptr) mRecord->get_NameMap().Rename(old, mName, static_cast<I_FieldEx*>(this));
+    try {
+        if (texts) texts->CheckStillCompile();
+        if (!mIsMirror) WriteSchemaText(field_property::kName, name);
+    } catch (...) {
+        const String refused = mName;
+        mName = old;
+        if (mRecord != nullptr) mRecord->get_NameMap().Rename(refused, mName, static_cast<I_FieldEx*>(this));
+        throw;
+    }
 }
 
 void Field_Imp::put_ID(u16 id) {

@@ -2,6 +2,7 @@
 
 #include "database/storage/db_storage.h"
 #include "exchange/text/exchange.h"
+#include "fields/calculated/stored_texts.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -80,12 +81,21 @@ void Table::AddPseudoField(const char* name, VALUE_TYPE type) {
 void Table::put_Name(const String& name) {
     if (name.caseCompare(mName) == 0) return;  // a change of letter case alone is not applied
     if (mDatabase != nullptr) CheckTableNameIsUnique(*mDatabase, name);
-    if (get_CanWriteProperty() && !get_IsTemporary() && get_ItemRecID() != 0)
-        get_Schema()->put_Property(this, table_property::kName, name);
+    const StoredTexts texts(*this);
+    HashMap* names = mDatabase != nullptr ? mDatabase->get_TableNames() : nullptr;
     const String old = mName;
     mName = name;
-    if (mDatabase != nullptr)
-        if (HashMap* names = mDatabase->get_TableNames()) names->Rename(old, mName, static_cast<I_Table*>(this));
+    if (names != nullptr) names->Rename(old, mName, static_cast<I_Table*>(this));
+    try {
+        texts.CheckStillCompile();
+        if (get_CanWriteProperty() && !get_IsTemporary() && get_ItemRecID() != 0)
+            get_Schema()->put_Property(this, table_property::kName, name);
+    } catch (...) {
+        const String refused = mName;
+        mName = old;
+        if (names != nullptr) names->Rename(refused, mName, static_cast<I_Table*>(this));
+        throw;
+    }
 }
 
 smart_ptr<I_Database> Table::get_Database() const { return smart_ptr<I_Database>(mDatabase); }

@@ -138,7 +138,9 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
         // The set-up entered it behind the last field; it stays out until it is filled.
         mRecord->RemoveField(fresh);
         if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->Create();
-        const bool zero = gOnChangeTypeZeroedObjectPtr && (old->get_Type() == kTypeObjectPtr || type == kTypeObjectPtr);
+        // A pointer's values are RecIDs, which any number type keeps. The switch leaves out of a
+        // new pointer the old numbers, which may name no record of its target.
+        const bool zero = gOnChangeTypeZeroedObjectPtr && type == kTypeObjectPtr;
         if (zero)
             ZeroFieldValues(*fresh, *old);
         else
@@ -175,6 +177,9 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
             newStorable->Save(false);
         }
     }
+    // A new pointer joins its tables and the database as a link, as an added one does.
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(fresh->QueryInterface(I_FldObjectPtr::kIID)))
+        pointer->AttachLink();
 
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
         if (mCalculatedFields.get_Item(i).get() == old.get()) {

@@ -18,6 +18,8 @@ bool IsUnsignedKeyType(VALUE_TYPE type) noexcept {
         case kTypeULong:
         case kTypeULLong:
         case kTypeTime:
+        case kTypeRecID:
+        case kTypeObjectPtr:
             return true;
         default:
             return false;

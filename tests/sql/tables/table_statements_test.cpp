@@ -496,6 +496,51 @@ TEST_F(TableStatements, RenameRefusesANameInUse) {
     EXPECT_NE(Table("v"), nullptr);
 }
 
+TEST_F(TableStatements, ARenameThatAStoredCheckOrFormulaTextWouldNotSurviveIsRefused) {
+    InstallSqlCompilers();
+    struct Uninstall {
+        ~Uninstall() {
+            InstallConditionCompiler(nullptr);
+            InstallFormulaCompiler(nullptr);
+        }
+    } uninstall;
+    // The texts are compiled again by name at each open; none of them is rewritten.
+    sql->SqlExecute(
+        String("CREATE TABLE t (a LONG, b LONG, n LONG, twice LONG METHOD('a * 2'), CONSTRAINT pos CHECK (t.b > 0)); "
+               "CREATE TABLE w (p LONG CHECK (p > 0), q LONG METHOD('p + 1'), r LONG)"));
+    const auto refusal = [](auto rename) -> std::string {
+        try {
+            rename();
+        } catch (const xException& failure) {
+            return std::to_string(failure.get_ErrorCode()) + " " + String(failure.get_Text(2)).toUTF8();
+        }
+        return "renamed";
+    };
+    const std::string restricted = std::to_string(0x23506u);
+    EXPECT_EQ(refusal([&] { sql->SqlExecute(String("ALTER TABLE t RENAME u")); }), restricted + " pos");
+    EXPECT_EQ(refusal([&] { Field("t", "b")->put_Name(String("c")); }), restricted + " pos");
+    EXPECT_EQ(refusal([&] { Field("t", "a")->put_Name(String("c")); }), restricted + " twice");
+    // Texts that name neither the table nor the field let them go.
+    EXPECT_EQ(refusal([&] { Field("t", "n")->put_Name(String("m")); }), "renamed");
+    EXPECT_EQ(refusal([&] { sql->SqlExecute(String("ALTER TABLE w RENAME v")); }), "renamed");
+    EXPECT_EQ(refusal([&] { Field("v", "r")->put_Name(String("rr")); }), "renamed");
+    EXPECT_EQ(refusal([&] { Field("v", "p")->put_Name(String("pp")); }), restricted + " CK_w_p");
+
+    db->Close();
+    db->Open();
+    ASSERT_NE(Field("t", "a"), nullptr);
+    ASSERT_NE(Field("t", "b"), nullptr);
+    EXPECT_NE(Field("t", "m"), nullptr);
+    EXPECT_NE(Field("v", "p"), nullptr);
+    EXPECT_NE(Field("v", "rr"), nullptr);
+    EXPECT_EQ(refusal([&] { sql->SqlExecute(String("INSERT INTO t (a, b) VALUES (1, 0)")); }),
+              std::to_string(0x23504u) + " pos");
+    sql->SqlExecute(String("INSERT INTO t (a, b) VALUES (3, 1)"));
+    const smart_ptr<I_Table> t = Table("t");
+    t->put_RecID(1);
+    EXPECT_EQ(t->get_Field(String("twice"))->get_Value()->get_LLong(), 6);
+}
+
 // ---------------------------------------------------------------- the statement road
 
 TEST_F(TableStatements, EverySchemaStatementEmptiesThePlanPoolAndIsNotKept) {
