@@ -138,9 +138,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
         // The set-up entered it behind the last field; it stays out until it is filled.
         mRecord->RemoveField(fresh);
         if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->Create();
-        // A pointer's values are RecIDs, which any number type keeps. The switch leaves out of a
-        // new pointer the old numbers, which may name no record of its target.
-        const bool zero = gOnChangeTypeZeroedObjectPtr && type == kTypeObjectPtr;
+        const bool zero = gOnChangeTypeZeroedObjectPtr && (old->get_Type() == kTypeObjectPtr || type == kTypeObjectPtr);
         if (zero)
             ZeroFieldValues(*fresh, *old);
         else

@@ -1,15 +1,11 @@
 #include "exchange/xml/dumpable_xml_table.h"
 
-#include "constraints/check_constraint.h"
 #include "database/copy/tmp_link_fields.h"
 #include "exchange/xml/dumper_xml.h"
 #include "frame/error_codes.h"
-#include "frame/expression_properties.h"
 #include "kor/blob.h"
 #include "kor/exceptions.h"
 #include "kor/link.h"
-#include "kshared/props/named_properties.h"
-#include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/text_services.h"
 #include "kshared/values/hex_text.h"
@@ -40,8 +36,6 @@ enum : i32 {
     kNormalizationMode = 17,
     kHiraganaQuaternaryMode = 18,
     kNumericCollation = 19,
-    kPrimaryKey = 20,
-    kCheck = 21,
 };
 
 const ElementRecognizer RecogniseTableElement{
@@ -63,8 +57,6 @@ const ElementRecognizer RecogniseTableElement{
     {"NormalizationMode", kNormalizationMode},
     {"HiraganaQuaternaryMode", kHiraganaQuaternaryMode},
     {"NumericCollation", kNumericCollation},
-    {"PrimaryKey", kPrimaryKey},
-    {"Check", kCheck},
 };
 
 // The collation attributes by ICU's attribute number, which is their index here.
@@ -206,29 +198,6 @@ void Dumpable_XML_Table::WriteDescription(const smart_ptr<I_Dumper>& dumper) {
     for (u16 i = 1; i <= count; ++i) {
         const smart_ptr<Dumpable_XML_Field> field = make_counted<Dumpable_XML_Field>(mTable->get_Field(i));
         field->WriteDescription(dumper);
-    }
-    WriteConstraints();
-}
-
-// The constraints that no field flag tells, after the fields they name: the primary key
-// ("PrimaryKey", its name and its field's) and each CHECK ("Check", its name and its condition's
-// SQL text). Unique and index constraints come back from the fields' flags, foreign keys with
-// their links. A loader that knows neither element skips them.
-void Dumpable_XML_Table::WriteConstraints() {
-    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(mTable);
-    if (!constraints) return;
-    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
-        const smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
-        if (!constraint) continue;
-        const String& name = constraint->get_Name();
-        if (constraint->get_Kind() == kConstraintPrimaryKey && constraint->get_FieldCount() == 1) {
-            const smart_ptr<I_Field> field = constraint->get_Field(1);
-            ElementScope element(mDumper, "PrimaryKey", "Name", name.view(), "Field", field->get_Name().view());
-        } else if (constraint->get_Kind() == kConstraintCheck) {
-            const String text = CheckConditionText(*constraint);
-            if (text.isEmpty()) continue;
-            ElementScope element(mDumper, "Check", "Name", name.view(), "Condition", text.view());
-        }
     }
 }
 
@@ -389,12 +358,6 @@ void Dumpable_XML_Table::OnStart(i32 id, const UChar** attributes) {
             mDumper->PushHandler(field);
             break;
         }
-        case kPrimaryKey:
-            LoadPrimaryKey(attributes);
-            break;
-        case kCheck:
-            LoadCheck(attributes);
-            break;
         case kRecord:
             if (!mSlotsMade) MakeSlots();
             mTable->SetBlank(kKeepOldValue);
@@ -471,39 +434,6 @@ bool Dumpable_XML_Table::OnEnd(i32 id) {
             break;
     }
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Constraints of the description
-
-// The field's flags made it a unique key; the primary key takes that key's place. A table that
-// has a primary key, or a constraint of that name, already keeps what it has.
-void Dumpable_XML_Table::LoadPrimaryKey(const UChar** attributes) {
-    const String name(RequireAttributeAt(attributes, 0, "PrimaryKey"));
-    const smart_ptr<I_Field> field = mTable->get_Field(String(RequireAttributeAt(attributes, 1, "PrimaryKey")));
-    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(mTable);
-    if (!field || !constraints || mTable->get_PrimaryKey() || constraints->get_Constraint(name)) return;
-    for (u16 i = 1; i <= constraints->get_ConstraintCount();) {
-        const smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
-        if (constraint->get_Kind() == kConstraintUnique && constraint->get_Level() == kConstraintOfField &&
-            constraint->RefersToField(field))
-            constraints->DropConstraint(constraint);
-        else
-            ++i;
-    }
-    const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
-    properties->Add(new Prop_PrimaryKey(smart_ptr<I_Unknown>(static_cast<I_Unknown*>(field.get()))));
-    mTable->CreateConstraint(name, kConstraintPrimaryKey, false, properties);
-}
-
-void Dumpable_XML_Table::LoadCheck(const UChar** attributes) {
-    const String name(RequireAttributeAt(attributes, 0, "Check"));
-    const String text(RequireAttributeAt(attributes, 1, "Check"));
-    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(mTable);
-    if (text.isEmpty() || !constraints || constraints->get_Constraint(name)) return;
-    const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
-    properties->Add(new Prop_CheckSql(text));
-    mTable->CreateConstraint(name, kConstraintCheck, false, properties);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -86,9 +86,6 @@ private:
     bool OnEnd(i32 id);
 
     void WriteLocaleInfo(const smart_ptr<I_Dumper>& dumper);
-    void WriteConstraints();
-    void LoadPrimaryKey(const UChar** attributes);
-    void LoadCheck(const UChar** attributes);
     void WriteRecords(const std::vector<smart_ptr<Dumpable_XML_Field>>& writers, const smart_ptr<I_Dumper>& dumper);
 
     // The slots of the table's fields as they stand, made once a description and the

@@ -385,52 +385,5 @@ TEST_F(DumpNames, ADatabaseWithoutTablesIsCreatedWithItsProcedures) {
     EXPECT_EQ(Variable("@ran"), 1);
 }
 
-// ---- constraints that no field flag tells
-
-// The constraints of a table, one "name kind" each, in the table's order.
-std::vector<std::string> ConstraintsOf(const smart_ptr<I_TableEx>& table) {
-    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(table);
-    std::vector<std::string> lines;
-    for (u16 i = 1; i <= constraints->get_ConstraintCount(); ++i) {
-        const smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
-        lines.push_back(constraint->get_Name().toUTF8() + " " + std::to_string(constraint->get_Kind()));
-    }
-    return lines;
-}
-
-TEST_F(DumpNames, APrimaryKeyAndItsChecksComeBackAndGuardTheLoadedTableAfterItReopens) {
-    source.Run(
-        "CREATE TABLE item (id LONG, qty LONG, code LONG UNIQUE, CONSTRAINT pk PRIMARY KEY (id), "
-        "CONSTRAINT positive CHECK (qty > 0), CONSTRAINT ordered CHECK (code > id)); "
-        "INSERT INTO item VALUES (1, 5, 10); INSERT INTO item VALUES (2, 7, 20)");
-    const std::vector<std::string> constraints = ConstraintsOf(source.Table("item"));
-    // The primary key first, then the unique key of code, then the checks.
-    ASSERT_EQ(constraints.size(), 4u);
-    ASSERT_EQ(constraints[0], "pk " + std::to_string(kConstraintPrimaryKey));
-    const std::vector<std::string> rows = Reading(source);
-
-    DumpOf(source, "keys.xml");
-    SqlDb target = Database("target", false);
-    Load(target, "keys.xml", "target");
-    EXPECT_EQ(ConstraintsOf(target.Table("item")), constraints);
-    EXPECT_EQ(Reading(target), rows);
-
-    target = Reopened(target, "target");
-    EXPECT_EQ(ConstraintsOf(target.Table("item")), constraints);
-    const struct {
-        const char* insert;
-        u32 code;
-    } refused[] = {
-        {"INSERT INTO item VALUES (1, 9, 90)", err::kPrimaryKeyViolated},
-        {"INSERT INTO item VALUES (NULL, 9, 90)", err::kPrimaryKeyViolated},
-        {"INSERT INTO item VALUES (3, 0, 30)", err::kCheckViolated},
-        {"INSERT INTO item VALUES (50, 9, 40)", err::kCheckViolated},
-        {"INSERT INTO item VALUES (4, 9, 10)", err::kUniqueViolated},
-    };
-    for (const auto& each : refused) EXPECT_EQ(CodeOf([&] { target.Run(each.insert); }), each.code) << each.insert;
-    target.Run("INSERT INTO item VALUES (3, 1, 30)");
-    EXPECT_EQ(target.Table("item")->get_RecordCount(), 3u);
-}
-
 }  // namespace
 }  // namespace kor::test
