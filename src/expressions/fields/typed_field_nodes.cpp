@@ -1,7 +1,8 @@
 #include "expressions/fields/typed_field_nodes.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "frame/error_codes.h"
@@ -49,10 +50,40 @@ i64 ParseInteger(const Unit* p, const Unit* end, bool hexPrefix) noexcept {
     return static_cast<i64>(negative ? 0 - number : number);
 }
 
-// A decimal floating-point number at the start, as the C library reads one.
+// Whether a number that from_chars found out of range is too small rather than too large: the
+// place of its first significant digit plus its exponent is negative. `base` is 10 or 16; a
+// hexadecimal digit is worth four binary places of the 'p' exponent.
+bool IsTiny(const char* p, const char* end, int base) noexcept {
+    const char mark = base == 16 ? 'p' : 'e';
+    i64 place = 0;
+    bool point = false, significant = false;
+    for (; p < end && (*p | 0x20) != mark; ++p) {
+        if (*p == '.') {
+            point = true;
+        } else if (significant) {
+            if (!point) ++place;
+        } else if (*p != '0') {
+            significant = true;
+            place = point ? place - 1 : 0;
+        } else if (point) {
+            --place;
+        }
+    }
+    if (base == 16) place *= 4;
+    i64 exponent = 0;
+    bool negative = false;
+    if (p < end && ++p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if (exponent < (i64(1) << 40)) exponent = exponent * 10 + (*p - '0');
+    return place + (negative ? -exponent : exponent) < 0;
+}
+
+// A floating-point number at the start, read as the C library reads one in the C locale
+// whatever the process locale is: "." is the point, "0x" starts hexadecimal digits, "inf" and
+// "nan" are read, and a number out of range gives the infinity or zero of its sign.
 template <class Unit>
 double ParseDouble(const Unit* p, const Unit* end) noexcept {
-    char narrow[kNumberWindow + 1];
+    char narrow[kNumberWindow];
     u32 n = 0;
     while (p < end && IsBlank(*p)) ++p;
     for (; p < end && n < kNumberWindow; ++p) {
@@ -60,8 +91,24 @@ double ParseDouble(const Unit* p, const Unit* end) noexcept {
         if (c == 0 || c > 0x7F) break;
         narrow[n++] = char(c);
     }
-    narrow[n] = 0;
-    return std::strtod(narrow, nullptr);
+    const char* at = narrow;
+    const char* last = narrow + n;
+    bool negative = false;
+    if (at < last && (*at == '+' || *at == '-')) negative = *at++ == '-';
+    if (at < last && (*at == '+' || *at == '-')) return 0.0;  // from_chars would take a second sign
+    int base = 10;
+    if (last - at > 2 && at[0] == '0' && (at[1] | 0x20) == 'x') {
+        base = 16;
+        at += 2;
+    }
+    double value = 0.0;
+    const auto [stop, error] =
+        std::from_chars(at, last, value, base == 16 ? std::chars_format::hex : std::chars_format::general);
+    if (error == std::errc::result_out_of_range)
+        value = IsTiny(at, stop, base) ? 0.0 : std::numeric_limits<double>::infinity();
+    else if (error != std::errc())
+        value = 0.0;
+    return negative ? -value : value;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "sql/query/join_plan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -392,9 +392,8 @@ public:
                 if (std::nearbyint(number) == number && std::fabs(number) < 9.0e18) {
                     part = "n" + std::to_string(static_cast<long long>(number));
                 } else {
-                    char text[40];
-                    std::snprintf(text, sizeof text, "r%.17g", number);
-                    part = text;
+                    char text[40] = {'r'};
+                    part.assign(text, std::to_chars(text + 1, text + sizeof text, number).ptr);
                 }
                 break;
             }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "expressions/constants.h"
@@ -112,6 +115,8 @@ TEST(TypedFieldLeaf, GivesDatesAndTimesTheirPackedNumbersAndKinds) {
     }
 }
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
 TEST(StringFieldLeaf, ReadsNumbersFromTheLeadingCharacters) {
     struct Case {
         const char* text;
@@ -120,11 +125,23 @@ TEST(StringFieldLeaf, ReadsNumbersFromTheLeadingCharacters) {
         double asDouble;
     };
     const Case cases[] = {
-        {"012", 12, 12, 12.0},                           // leading zeros are decimal
-        {"09", 9, 9, 9.0},       {"0x1F", 0, 31, 31.0},  // the C library reads hexadecimal floats
-        {"12abc", 12, 12, 12.0}, {"  -7", -7, -7, -7.0},
-        {"+3.5e1", 3, 3, 35.0},  {"abc", 0, 0, 0.0},
-        {"", 0, 0, 0.0},         {"99999999999", 1215752191, 99999999999, 99999999999.0},  // atoi wraps at 32 bits
+        {"012", 12, 12, 12.0},  // leading zeros are decimal
+        {"09", 9, 9, 9.0},
+        {"0x1F", 0, 31, 31.0},  // the C library reads hexadecimal floats
+        {"12abc", 12, 12, 12.0},
+        {"  -7", -7, -7, -7.0},
+        {"+3.5e1", 3, 3, 35.0},
+        {"abc", 0, 0, 0.0},
+        {"", 0, 0, 0.0},
+        {"99999999999", 1215752191, 99999999999, 99999999999.0},  // atoi wraps at 32 bits
+        {"0x1.8p1", 0, 1, 3.0},
+        {"-inf", 0, 0, -kInf},
+        {"+-5", 0, 0, 0.0},
+        {"1e400", 1, 1, kInf},  // out of range: the infinity or zero of its sign
+        {"-1e400", -1, -1, -kInf},
+        {"1e-400", 1, 1, 0.0},
+        {"1000e-310", 1000, 1000, 1e-307},
+        {"0.001e310", 0, 0, 1e307},
     };
     smart_ptr<TestTable> table = TestTable::Make(3);
     table->AddSlots(1);
@@ -139,6 +156,23 @@ TEST(StringFieldLeaf, ReadsNumbersFromTheLeadingCharacters) {
         EXPECT_DOUBLE_EQ(leaf->get_Double(1), c.asDouble);
         EXPECT_FALSE(leaf->IsNull());
     }
+}
+
+TEST(StringFieldLeaf, ReadsAPointWhateverTheLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    // scripts/deps.sh makes this locale, whose decimal point is a comma.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is missing";
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "s", kTypeString);
+    smart_ptr<ENode_Field> leaf = MakeTypedFieldNode(field, kAliasNone);
+    std::vector<double> read;
+    for (const char* text : {"2.5", "2,5", "-0.125e1", "0x1.8p1"}) {
+        WriteText(*field, 1, text);
+        read.push_back(leaf->get_Double(1));
+    }
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(read, (std::vector<double>{2.5, 2.0, -1.25, 3.0}));
 }
 
 // One table with n = 10 stored in record 1 and 20 in record 2.

@@ -1,3 +1,6 @@
+#include <clocale>
+#include <string>
+
 #include "database/object/database_imp.h"
 #include "sql/query/query_fixture.h"
 
@@ -31,6 +34,16 @@ TEST_F(SqlTextTest, QueriesRunFromText) {
     EXPECT_EQ(Select("SELECT id FROM people ORDER BY id LIMIT 4294967297").size(), 5u);
     EXPECT_EQ(Select("SELECT id FROM people ORDER BY id LIMIT 99999999999 OFFSET 4"), (Rows{"5"}));
     EXPECT_EQ(Select("SELECT id FROM people LIMIT 4294967296, 1"), (Rows{}));
+}
+
+TEST_F(SqlTextTest, NumbersInTextsReadAndWriteAPointWhateverTheLocale) {
+    Add({{6, "2.5", 7}});
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    // scripts/deps.sh makes this locale, whose decimal point is a comma.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is missing";
+    const Rows read = Select("SELECT name * 2, CAST(name AS DOUBLE), 0.25 + 1 FROM people WHERE name > 2.2");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(read, (Rows{"5|2.5|1.25"}));
 }
 
 TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
