@@ -49,6 +49,14 @@ ENode_Field::ENode_Field(const smart_ptr<I_Field>& field, ETriggerAlias alias)
         mValue = current->Clone(false);
     }
     mDataType = DataKindOfField(mField->get_Type());
+    const VALUE_TYPE type = mField->get_Type();
+    if (type == kTypeBLOB || type == kTypePicture) mLengthState = kLengthUnbounded;
+}
+
+u32 ENode_Field::ComputeMaxLength(RecID recID) {
+    if (mLengthState != kLengthUnbounded) return mMaxLength;
+    GoToRecord(recID);
+    return mIsNull ? 0 : mValue->get_StringLength();
 }
 
 ENode_Field::ENode_Field(const smart_ptr<I_Field>& field, const String& qualifier, ETriggerAlias alias)

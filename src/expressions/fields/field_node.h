@@ -49,6 +49,8 @@ public:
     i64 get_LLong(RecID recID) override;
     double get_Double(RecID recID) override;
     std::optional<String> get_String(RecID recID, i32 limit) override;
+    // A BLOB's text, its data in hexadecimal, is as long as the record's data makes it.
+    u32 ComputeMaxLength(RecID recID) override;
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     // Evaluates `source` on the record in the buffers and stores the result, converted to the
     // field's type, as the field's new current value; the old value is kept for the change.

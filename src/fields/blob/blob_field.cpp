@@ -19,10 +19,36 @@
 
 namespace kor {
 
+class KBlob::ChainLink final : public BlobChains {
+public:
+    explicit ChainLink(const KBlob* field) : mField(field) {}
+
+    void Cut() noexcept { mField = nullptr; }
+
+    u32 SizeOf(u32 first) const override { return Reachable() ? mField->GetDataSize(first) : 0; }
+    void Read(u32 first, void* buffer, u32 size) const override {
+        if (Reachable()) mField->ReadChain(first, buffer, size);
+    }
+
+private:
+    bool Reachable() const {
+        if (mField == nullptr) return false;
+        const auto* storage = dynamic_cast<const BLOBStorage*>(mField->mStorage.get());
+        const SegmentFile* segments = storage != nullptr ? storage->get_SegmentFile() : nullptr;
+        return segments != nullptr && segments->get_IsOpen();
+    }
+
+    const KBlob* mField;
+};
+
 KBlob::KBlob(const String& name, u32 segmentSize)
-    : Field_Imp(name), mSegmentSize(std::max(segmentSize, kMinSegmentSize)), mScratch(new Value_BlobRef(kTypeBLOB)) {}
+    : Field_Imp(name),
+      mSegmentSize(std::max(segmentSize, kMinSegmentSize)),
+      mChains(std::make_shared<ChainLink>(this)),
+      mScratch(new Value_BlobRef(kTypeBLOB, mChains)) {}
 
 KBlob::~KBlob() {
+    mChains->Cut();
     // A pending chain is stored nowhere; it would be lost with the field.
     try {
         if (mPending && mStorage && Blobs().get_SegmentFile() != nullptr) DropPending();
@@ -42,10 +68,18 @@ void KBlob::InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
         mCompressor = new ZipCompressor(kCompressionLevel, kCompressionBuffer);
 }
 
+void KBlob::InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) {
+    Field_Imp::InitFromField(source, table);
+    if (const auto* blob = dynamic_cast<const KBlob*>(source.get())) {
+        mSegmentSize = blob->mSegmentSize;
+        mCompressor = blob->mCompressor;
+    }
+}
+
 void KBlob::CreateValue(VALUE_TYPE, u16, const smart_ptr<I_PropertyContainer>&) {
-    mValue = new Value_BlobRef(get_Type());
+    mValue = new Value_BlobRef(get_Type(), mChains);
     mOldValue = mValue->Clone(false);
-    mScratch = new Value_BlobRef(get_Type());
+    mScratch = new Value_BlobRef(get_Type(), mChains);
 }
 
 void KBlob::CreateValueLike(const smart_ptr<I_FieldEx>&, const smart_ptr<I_Table>&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "fields/field_imp.h"
@@ -54,6 +55,8 @@ public:
     // I_FieldEx
     void InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
                  const smart_ptr<I_PropertyContainer>& properties) override;
+    // A mirror reads the source's chains with its compressor.
+    void InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) override;
     void put_DefaultValue(const smart_ptr<I_Value>&) override {}
     VALUE_TYPE get_Type() const override { return kTypeBLOB; }
     String get_TypeString(const char* localeName) const override;
@@ -135,6 +138,9 @@ protected:
     std::vector<u8> ReadFileForImport(const smart_ptr<I_Location>& location) const;
 
 private:
+    // The link through which the field's values show their data.
+    class ChainLink;
+
     Value_BlobRef& Ref() const noexcept;
     Value_BlobRef& OldRef() const noexcept;
     // Frees the pending chain of the current value and makes it NULL.
@@ -159,6 +165,7 @@ private:
     bool mPending = false;  // the current value's chain is stored in no record
     bool mCompressWanted = false;
     smart_ptr<ZipCompressor> mCompressor;
+    std::shared_ptr<ChainLink> mChains;
     smart_ptr<Value_BlobRef> mScratch;
     mutable std::vector<u8> mCopyBuffer;
 };

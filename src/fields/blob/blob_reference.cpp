@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kshared/base/exception.h"
+#include "kshared/values/hex_text.h"
 #include "kshared/values/type_names.h"
 #include "kshared/values/value_errors.h"
 
@@ -22,11 +23,6 @@ u32 LoadImage(const void* image, bool swap) noexcept {
 
 int Order(u32 a, u32 b) noexcept { return a < b ? -1 : a > b ? 1 : 0; }
 
-std::u16string Decimal(u32 n) {
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 }  // namespace
 
 void ThrowNotABlobReference(const I_Value& target, const I_Value& source) {
@@ -34,7 +30,7 @@ void ThrowNotABlobReference(const I_Value& target, const I_Value& source) {
 }
 
 smart_ptr<I_Value> Value_BlobRef::Clone(bool withData) const {
-    smart_ptr<Value_BlobRef> copy(new Value_BlobRef(mType));
+    smart_ptr<Value_BlobRef> copy(new Value_BlobRef(mType, mChains));
     if (withData) copy->mSegment = mSegment;
     return copy;
 }
@@ -48,13 +44,21 @@ void Value_BlobRef::Assign(const I_Value& other) {
     const auto* reference = dynamic_cast<const Value_BlobRef*>(&other);
     if (reference == nullptr) ThrowNotABlobReference(*this, other);
     mSegment = reference->mSegment;
+    if (reference->mChains) mChains = reference->mChains;
 }
 
-u32 Value_BlobRef::get_StringLength() const { return mSegment == 0 ? 0 : u32(Decimal(mSegment).size()); }
+u32 Value_BlobRef::get_StringLength() const { return mSegment == 0 || !mChains ? 0 : 2 * mChains->SizeOf(mSegment); }
 
 UChar* Value_BlobRef::get_String(UChar* buffer, i32 capacity) const {
     if (buffer == nullptr || capacity <= 0) return buffer;
-    const std::u16string text = mSegment == 0 ? std::u16string() : Decimal(mSegment);
+    std::u16string text;
+    if (mSegment != 0 && mChains) {
+        // Only the bytes whose digits fit are read.
+        const u32 size = std::min(mChains->SizeOf(mSegment), u32(capacity) / 2);
+        std::vector<u8> data(size);
+        if (size != 0) mChains->Read(mSegment, data.data(), size);
+        AppendHex(data.data(), size, text);
+    }
     const size_t count = std::min(text.size(), size_t(capacity - 1));
     std::copy_n(text.data(), count, buffer);
     buffer[count] = 0;

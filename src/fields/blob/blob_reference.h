@@ -1,17 +1,34 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "kshared/values/value.h"
 
 namespace kor {
+
+// The chains of the field a reference belongs to, through which the reference shows its data.
+// The field owns the link and cuts it when it goes: a value that outlives its field, or one
+// read while the field has no segment file, shows no data.
+class BlobChains {
+public:
+    virtual ~BlobChains() = default;
+    // The length of a chain's data; 0 for 0 and while the chains cannot be reached.
+    virtual u32 SizeOf(u32 first) const = 0;
+    // The first `size` bytes of a chain's data, `size` at most `SizeOf(first)`.
+    virtual void Read(u32 first, void* buffer, u32 size) const = 0;
+};
 
 // The value of a BLOB, Text or Picture field in memory and in its record slot: the number of
 // the first segment of the value's chain, a u32 in native order at `begin()` and in the file's
 // byte order in the slot; 0, and only 0, is NULL. It reports the field's type code and the
 // large-object category, but its data is the number: the bytes of the chain are reached through
-// the field.
+// the field. Its text is its data in upper-case hexadecimal, as a binary value shows, read from
+// the chains it was given.
 class Value_BlobRef final : public Unknown_Imp<I_Value> {
 public:
-    explicit Value_BlobRef(VALUE_TYPE type) : mType(type) {}
+    explicit Value_BlobRef(VALUE_TYPE type, std::shared_ptr<const BlobChains> chains = nullptr)
+        : mType(type), mChains(std::move(chains)) {}
 
     u32 get_Segment() const noexcept { return mSegment; }
     // 0 makes the value NULL.
@@ -26,7 +43,7 @@ public:
     void put_IsNull(bool isNull) noexcept override {
         if (isNull) mSegment = 0;
     }
-    // From another reference only; anything else has no conversion.
+    // From another reference only, whose chains it takes; anything else has no conversion.
     void Assign(const I_Value& other) override;
 
     u32 get_StorageSize() const noexcept override { return sizeof mSegment; }
@@ -35,7 +52,8 @@ public:
     u32 get_ByteLength() const noexcept override { return sizeof mSegment; }
     void put_ByteLength(u32) override {}
     u32 get_Length() const noexcept override { return sizeof mSegment; }
-    u32 get_MaxChars() const noexcept override { return 10; }
+    // A text of any length, as a Text value's.
+    u32 get_MaxChars() const noexcept override { return 0; }
 
     u8* begin() noexcept override { return reinterpret_cast<u8*>(&mSegment); }
     const u8* begin() const noexcept override { return reinterpret_cast<const u8*>(&mSegment); }
@@ -50,9 +68,10 @@ public:
 
     using I_Value::get_String;
     using I_Value::put_String;
-    // The segment number in decimal; empty for NULL.
+    // The data's bytes as two hexadecimal digits each; empty for NULL and without chains.
     u32 get_StringLength() const override;
     UChar* get_String(UChar* buffer, i32 capacity) const override;
+    // A segment number in decimal.
     void put_String(const UChar* begin, const UChar* end) override;
 
     // By segment number, NULL first.
@@ -71,6 +90,7 @@ public:
 private:
     VALUE_TYPE mType;
     u32 mSegment = 0;
+    std::shared_ptr<const BlobChains> mChains;
 };
 
 // Throws the value error of an assignment without a conversion.

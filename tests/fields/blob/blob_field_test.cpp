@@ -328,5 +328,37 @@ TEST(BlobField, CuttingTheRecordSlotsFreesTheChainsOfTheRecordsCutOff) {
     EXPECT_EQ(SegmentsOf(field).get_Length(), SegmentFile::kFileHeaderSize);
 }
 
+std::u16string TextOf(const I_Value& value, i32 capacity) {
+    std::u16string text(size_t(capacity), u'\0');
+    const UChar* end = value.get_String(text.data(), capacity);
+    text.resize(size_t(end - text.data()));
+    return text;
+}
+
+TEST(BlobField, AValueShowsTheDataItNamesInHexadecimalUntilItsFieldGoes) {
+    smart_ptr<I_Value> copy;
+    {
+        smart_ptr<TestTable> table = TestTable::Make(7);
+        table->AddSlots(2);
+        smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB, kFieldCompressed);
+        Store(table, field, 1, {0x00, 0xAB, 0x7F});
+        Store(table, field, 2, {});
+        Load(table, field, 1);
+        copy = field->get_Value()->Clone(true);
+        EXPECT_EQ(copy->get_StringLength(), 6u);
+        EXPECT_EQ(TextOf(*copy, 7), u"00AB7F");
+        EXPECT_EQ(TextOf(*copy, 4), u"00A") << "only what fits";
+        // A value read for another record shows that record's data.
+        smart_ptr<I_Value> other = copy->Clone(false);
+        field->ReadRecValue(2, other);
+        EXPECT_FALSE(other->get_IsNull());
+        EXPECT_EQ(TextOf(*other, 7), u"");
+        table->CloseFields();
+    }
+    // Its chains are gone with the field: no data to show, and nothing read.
+    EXPECT_EQ(copy->get_StringLength(), 0u);
+    EXPECT_EQ(TextOf(*copy, 7), u"");
+}
+
 }  // namespace
 }  // namespace kor::test
