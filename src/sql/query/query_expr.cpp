@@ -7,6 +7,7 @@
 #include "kor/database.h"
 #include "kshared/base/exception.h"
 #include "kshared/io/stream.h"
+#include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/cursor/cursor.h"
@@ -198,11 +199,24 @@ void Node_QuerySelect::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> expl
 void Node_QuerySelect::ExecuteWithoutFrom(SqlEnvironment& env) {
     std::vector<ValueRow> rows(1);
     std::vector<String> names;
+    // The query of no tables has one row, with no record of any table; an aggregate takes
+    // that row as its one group, so COUNT(*) is 1 and SUM(5) is 5.
+    smart_ptr<AggregateRows> oneRow;
     const ArrayOfSmartPtrs<SelectList_Elem>& elements = mSelectList->get_Elements();
     for (const smart_ptr<SelectList_Elem>& element : elements) {
         const auto* expression = dynamic_cast<const SelectList_Elem_Expr*>(element.get());
         if (expression == nullptr) continue;
-        rows.front().push_back(expression->get_Expression());
+        const smart_ptr<I_ENode>& value = expression->get_Expression();
+        if (value->IsAggregate()) {
+            if (!oneRow) {
+                oneRow = smart_ptr<AggregateRows>(new AggregateRows(1));
+                const RecID none = 0;
+                oneRow->AppendRow(std::span<const RecID>(&none, 1));
+            }
+            value->put_AggregateInput(oneRow);
+            value->BindAggregate(1, 1);
+        }
+        rows.front().push_back(value);
         names.push_back(StringFromUTF8(expression->get_Alias()));
     }
     const smart_ptr<I_Cursor> cursor = MakeValuesCursor(env, std::move(rows), {});
