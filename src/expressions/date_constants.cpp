@@ -61,11 +61,7 @@ template <class Kind>
 void DateTimeConstant<Kind>::BindDTFormat(const DTFormat* format) {
     mFormat = format;
     if (mAssigned) return;
-    // A text that no format has read as a value of the kind, such as a 30th of February, has
-    // no value: the literal reads NULL, as the same text converted to a date column does. A
-    // value read before stays when another format cannot read the text.
     if (ReadPacked(mText, Format(), mValue)) mHasValue = true;
-    mIsNull = !mHasValue;
 }
 
 template <class Kind>

@@ -11,10 +11,9 @@ namespace kor {
 
 // A DATE, TIME or DATETIME literal. It keeps the text it was written with and the packed value
 // that the database's format reads from it, at construction with a database or whenever it is
-// prepared. Its text is the value written in that format; it is NULL when NULL is assigned
-// to it, or when no format read a value of the kind from its text. Assignment copies a
-// date or time source's packed value, taking a date as its midnight, and reads only a text
-// source with the format.
+// prepared. Its text is the value written in that format; it is NULL only when NULL is
+// assigned to it. Assignment copies a date or time source's packed value, taking a date as
+// its midnight, and reads only a text source with the format.
 template <class Kind>
 class DateTimeConstant final : public ENode_Const {
 public:
@@ -24,9 +23,8 @@ public:
     DateTimeConstant(const std::string& text, smart_ptr<I_DatabaseEx> database);
 
     Packed get_Value() const noexcept { return mValue; }
-    // Reads the text with `format` (borrowed); a text that is no value of the kind keeps the
-    // value an earlier format read, and without one the literal is NULL. An assigned value is
-    // kept as it is and only shown in the new format.
+    // Reads the text with `format` (borrowed); a text that is no value of the kind leaves the
+    // value as it was. An assigned value is kept as it is and only shown in the new format.
     void BindDTFormat(const DTFormat* format);
 
     i32 get_Long(RecID) override { return mIsNull ? 0 : Kind::FirstWord(mValue); }
