@@ -67,7 +67,14 @@ private:
 u32 KBlob::GetDataSize(u32 first) const {
     if (first == 0) return 0;
     SegmentFile& segments = Segments();
-    return get_Compressed() ? segments.get_ValueTag(first) : segments.get_ValueLength(first);
+    if (!get_Compressed()) return segments.get_ValueLength(first);
+    // The size before compression is the chain's tag; deflate expands a stream at most about
+    // 1032-fold, so a larger tag is damage, refused before a buffer of its size is made.
+    constexpr u64 kMostExpansion = 1032;
+    constexpr u64 kStreamOverhead = 64;
+    const u32 tag = segments.get_ValueTag(first);
+    if (tag > u64(segments.get_ValueLength(first)) * kMostExpansion + kStreamOverhead) ThrowPastEnd();
+    return tag;
 }
 
 u32 KBlob::ReadChain(u32 first, void* buffer, u32 size) const {

@@ -272,6 +272,9 @@ void SegmentFile::ReadValuePart(void* buffer, u32 length, u32 first, u32 offset)
 u32 SegmentFile::get_ValueLength(u32 first) {
     SegmentHeader header;
     LoadFirst(first, header);
+    // Callers size their buffers by the length: one that the file's segments cannot hold is
+    // damage, found before anything is allocated for it.
+    if (SegmentsNeeded(header.valueLength) > get_SegmentCount()) ThrowBrokenChain();
     return header.valueLength;
 }
 

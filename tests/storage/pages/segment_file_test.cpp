@@ -247,6 +247,9 @@ TEST(SegmentFile, RefusesReadsPastAValueAndNumbersOutsideTheFile) {
     file.ReadValue(buffer.data(), 10, 0);  // value 0 is nothing
     file.DeleteValue(0);
     file.DeleteValue(99);
+    // A length that the file's segments cannot hold is refused before a caller sizes a buffer by it.
+    place.WriteU32(file.get_SegmentOffset(first) + 20, 0xFFFFFF00u);
+    EXPECT_EQ(CodeOf([&] { file.get_ValueLength(first); }), err::kSegmentChainTooShort);
 }
 
 TEST(SegmentFile, StopsAtAChainThatLoopsOrBreaks) {
