@@ -48,20 +48,31 @@ table_value_constructor returns [smart_ptr<Node_QueryValues::Rows> r = MakeValue
 
 // ---------------------------------------------------------------- select lists
 
+// A list that XML calls leave without any column is refused.
 select_list returns [smart_ptr<Node_SelectList> r]
-{ smart_ptr<SelectElementList> elements = MakeSelectElements(); smart_ptr<SelectList_Elem> e; }
-    : #(SELECT_LIST ( e=select_element_list { elements->AddItem(e); } )* ) { r = CreateSelectList(elements); }
+{ smart_ptr<SelectElementList> elements = MakeSelectElements(); bool any = false; }
+    : #(SELECT_LIST ( select_element_list[*elements] { any = true; } )* )
+      {
+          if (any && elements->get_Count() == 0) RefuseXmlValue();
+          r = CreateSelectList(elements);
+      }
     ;
 
-select_element_list returns [smart_ptr<SelectList_Elem> r]
-{ smart_ptr<I_ENode> x; std::string a; }
+// Appends the element's columns: one, or for a select item that is an XML call, the values
+// the call holds (unnamed, in written order), which may be none.
+select_element_list [SelectElementList& elements]
+{ smart_ptr<I_ENode> x; std::string a; ArrayOfSmartPtrs<I_ENode> xmlColumns; }
     : #(SELECT_ELEM_LIST
-        ( STAR { r = CreateSelectListElemStar(); }
-        | DOUBLE_STAR { r = CreateSelectListElemDoubleStar(); }
-        | "null" ( a=alias )? { r = CreateSelectListElemNull(a); }
-        | t:IDENTIFIER ( STAR { r = CreateSelectListElemTableStar(t->getText()); }
-                       | DOUBLE_STAR { r = CreateSelectListElemTableDoubleStar(t->getText()); } )
-        | x=value_expression ( a=alias )? { r = CreateSelectListElemExpr(x, a); }
+        ( STAR { elements.AddItem(CreateSelectListElemStar()); }
+        | DOUBLE_STAR { elements.AddItem(CreateSelectListElemDoubleStar()); }
+        | "null" ( a=alias )? { elements.AddItem(CreateSelectListElemNull(a)); }
+        | t:IDENTIFIER ( STAR { elements.AddItem(CreateSelectListElemTableStar(t->getText())); }
+                       | DOUBLE_STAR { elements.AddItem(CreateSelectListElemTableDoubleStar(t->getText())); } )
+        | x=select_item_value[xmlColumns] ( a=alias )?
+          {
+              for (const smart_ptr<I_ENode>& column : xmlColumns) elements.AddItem(CreateSelectListElemExpr(column, std::string()));
+              if (x) elements.AddItem(CreateSelectListElemExpr(x, a));
+          }
         )
       )
     ;
