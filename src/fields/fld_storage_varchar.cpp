@@ -57,9 +57,24 @@ void VarCharStorage::InitDataFile() {
 }
 
 void VarCharStorage::RenameDataFile() {
-    FldStorage::RenameDataFile();
-    if (HasFlag(kFieldMethod) || !mDataFile || mVarCharFile == nullptr || !mAuxFile) return;
-    RenameFile(mAuxFile, kFileVarChar);
+    if (HasFlag(kFieldMethod) || !mDataFile || mVarCharFile == nullptr || mTableStorage == nullptr) {
+        FldStorage::RenameDataFile();
+        return;
+    }
+    NoteChange();
+    if (!RenameFile(mDataFile, kFileData)) {
+        // Not made yet: the page file and its reference file are made under the new identity.
+        mVarCharFile = nullptr;
+        mDataFile = nullptr;
+        mAuxFile = nullptr;
+        InitDataFile();
+        return;
+    }
+    if (mAuxFile && !RenameFile(mAuxFile, kFileVarChar)) {
+        mAuxFile = nullptr;
+        if (smart_ptr<I_File> refs = MakeFile(kFileVarChar, false)) mAuxFile = CreateLogicalFile(refs.get());
+        mVarCharFile->put_RefFile(mAuxFile.get());
+    }
 }
 
 void VarCharStorage::InitIndex(bool create) {

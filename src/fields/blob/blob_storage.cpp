@@ -24,6 +24,10 @@ bool BLOBStorage::get_Exists() const { return mAuxFile && mAuxFile->get_IsOpen()
 void BLOBStorage::InitDataFile() {
     if (mDataFile || HasFlag(kFieldMethod) || mTableStorage == nullptr) return;
     if (smart_ptr<I_File> file = MakeFile(kFileData, false)) mDataFile = CreateLogicalFile(file.get());
+    InitSegmentFile();
+}
+
+void BLOBStorage::InitSegmentFile() {
     if (mAuxFile) return;
     smart_ptr<I_File> segments = MakeFile(kFileSegments, false);
     if (!segments) return;
@@ -35,8 +39,9 @@ void BLOBStorage::RenameDataFile() {
     FldStorage::RenameDataFile();
     if (!mDataFile || !mAuxFile || mTableStorage == nullptr) return;
     if (RenameFile(mAuxFile, kFileSegments)) return;
+    // Not made yet: the segment file is made under the new identity.
     mAuxFile = nullptr;
-    InitDataFile();
+    InitSegmentFile();
 }
 
 u32 BLOBStorage::ReadReference(RecID rec) const {

@@ -38,6 +38,9 @@ public:
 
 protected:
     ~BLOBStorage() override = default;
+
+private:
+    void InitSegmentFile();
 };
 
 }  // namespace kor

@@ -294,5 +294,35 @@ TEST(FldStorage, MovesItsFilesToANewFieldIDInPlace) {
     EXPECT_TRUE(column->get_IsNull());
 }
 
+// A new id given while the files are still to be made: every file of the storage is made under
+// it, the second files of the BLOB and VarChar storages too, and found there after reopening.
+TEST(FldStorage, MakesEveryFileUnderAnIdGivenBeforeTheFilesExist) {
+    const char text[] = "abc";
+    for (const VALUE_TYPE type : {kTypeBLOB, kTypeVarChar}) {
+        smart_ptr<TestTable> table = TestTable::Make(9);
+        table->AddSlots(2);
+        smart_ptr<I_FieldEx> field = CreateTableField(table, String("v"), type, kFieldNoFlags, nullptr);
+        field->put_ID(12);
+        field->get_Storage()->Create();
+        EXPECT_TRUE(field->get_Storage()->get_Exists()) << type;
+        if (type == kTypeVarChar) {
+            field->get_ValueForChange(kChangeWithoutOldValue)->put_String(text, text + 3);
+            field->WriteRecord(2);
+        }
+        table->CloseFields();
+
+        smart_ptr<TestTable> again = TestTable::Reopened(*table);
+        smart_ptr<I_FieldEx> column = CreateField(String("v"), type);
+        column->put_ID(12);
+        column->InitNew(again, type, kFieldNoFlags, nullptr);
+        column->get_Storage()->Open();
+        EXPECT_TRUE(column->get_Storage()->get_Exists()) << type;
+        if (type == kTypeVarChar) {
+            column->ReadRecord(2);
+            EXPECT_EQ(column->get_Value()->get_String(), String("abc"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
