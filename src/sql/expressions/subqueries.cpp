@@ -6,13 +6,16 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "expressions/fields/field_desc.h"
 #include "expressions/variables/const_from_value.h"
 #include "frame/error_codes.h"
+#include "kor/blob.h"
 #include "kor/field.h"
 #include "kshared/io/stream.h"
 #include "kshared/values/value.h"
+#include "kshared/values/value_factory.h"
 #include "search/predicates/comparisons.h"
 #include "search/predicates/operand_order.h"
 #include "sql/core/sql_environment.h"
@@ -24,6 +27,7 @@
 #include "sql/query/set_operations.h"
 #include "sql/query/table_expr.h"
 #include "sql/query/table_ref.h"
+#include "sql/statements/data/field_writes.h"
 
 namespace kor::ksql {
 
@@ -45,6 +49,28 @@ ENodeDataType KindOf(const I_Value& value) noexcept {
         default:
             return kDataString;
     }
+}
+
+// The value a row keeps of a result column. A BLOB-kind column's value names its data through
+// the cursor, which is closed before the row is read: the row keeps the data itself, as a binary
+// value.
+smart_ptr<I_Value> KeptValue(I_Field& field) {
+    if (!IsBlobKind(field.get_Type())) return field.get_Value()->Clone(true);
+    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(&field);
+    std::vector<u8> bytes(blob && !field.get_IsNull() ? blob->get_DataSize() : 0);
+    if (!bytes.empty()) blob->ReadData(bytes.data(), u32(bytes.size()));
+    smart_ptr<I_Value> value = internal::CreateValue(kTypeVarBinary, kValueNullable, std::uintptr_t(bytes.size()));
+    if (!blob || field.get_IsNull())
+        value->put_IsNull(true);
+    else
+        query_interface<I_ValueBinary>(value.get())->put_Data(bytes.data(), u32(bytes.size()));
+    return value;
+}
+
+bool IsBlobColumn(I_ENode& expression) {
+    if (expression.get_NodeKind() != kNodeField) return false;
+    const smart_ptr<I_Field> field = expression.get_Field();
+    return field && IsBlobKind(field->get_Type());
 }
 
 bool HasNull(const Subquery::Row& row) noexcept {
@@ -437,7 +463,7 @@ std::vector<Subquery::Row> Subquery::Run(u32 limit) {
     for (bool at = count > 0 && cursor->First(); at && rows.size() < count; at = cursor->Next()) {
         Row row;
         row.reserve(columns);
-        for (u16 c = 1; c <= columns; ++c) row.push_back(cursor->get_Field(c)->get_Value()->Clone(true));
+        for (u16 c = 1; c <= columns; ++c) row.push_back(KeptValue(*cursor->get_Field(c)));
         rows.push_back(std::move(row));
     }
     cursor->Close();
@@ -539,7 +565,10 @@ smart_ptr<I_Value> ENode_QExpr::Fetch() {
 }
 
 ENodeDataType ENode_QExpr::get_DataType() {
-    if (mDataType == kDataUnknown) mDataType = mSubquery.get_FirstColumnKind();
+    if (mDataType == kDataUnknown) {
+        I_ENode* column = mSubquery.get_FirstColumn();
+        mDataType = column != nullptr && IsBlobColumn(*column) ? kDataString : mSubquery.get_FirstColumnKind();
+    }
     return mDataType;
 }
 
@@ -586,13 +615,19 @@ void ENode_QExpr::Check(SqlEnvironment* env) {
 }
 
 VALUE_TYPE ENode_QExpr::get_FieldType(u16& flag, u32& length) {
-    if (I_ENode* column = mSubquery.get_FirstColumn()) return ColumnType(*column, flag, length);
+    if (I_ENode* column = mSubquery.get_FirstColumn()) {
+        // A BLOB-kind column's data comes out of the subquery as a binary value, whose text, of
+        // any length, is what a column of its values shows.
+        if (IsBlobColumn(*column)) return kTypeText;
+        return ColumnType(*column, flag, length);
+    }
     return ENode::get_FieldType(flag, length);
 }
 
 smart_ptr<I_ENode> ENode_QExpr::Prepare(Environment* environment) {
     Check(dynamic_cast<SqlEnvironment*>(environment));
-    mDataType = mSubquery.get_FirstColumnKind();
+    mDataType = kDataUnknown;
+    get_DataType();
     return nullptr;
 }
 
