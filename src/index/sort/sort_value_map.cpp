@@ -5,6 +5,7 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "index/maps/array_value_map.h"
 #include "index/maps/value_map_factory.h"
 #include "index/string/string_index.h"
 #include "index/string/string_iterator.h"
@@ -71,6 +72,16 @@ smart_ptr<I_FieldEx> SortFieldOf(I_Field* field) {
 
 smart_ptr<I_SM> GetSortValueMap(I_FieldEx* field, bool build) {
     CheckField(field);
+    // A BLOB or Picture of a table ranks by its data, which no index holds: the ranks are made
+    // for each sort from the records' values, NULL keeping rank 0.
+    const VALUE_TYPE type = field->get_Type();
+    if ((type == kTypeBLOB || type == kTypePicture) && field->get_JoinColumnIndex() == 0) {
+        if (!build) return nullptr;
+        smart_ptr<I_SM> map = new SM_OnArray_4(field, TableOf(*field)->get_PhysicalRecordCount());
+        map->Create();
+        FillValueMapFromValues(map.get(), field);
+        return map;
+    }
     smart_ptr<I_Index> index = IndexOf(*field);
     smart_ptr<I_SM> candidate = index ? AsValueMap(index->get_ValueMap()) : nullptr;
     const bool attached = candidate != nullptr;
