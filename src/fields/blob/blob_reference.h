@@ -87,10 +87,10 @@ public:
 
     const char* get_TypeString(const char* locale = "en_US") const noexcept override;
 
-private:
     // The bytes of the chain; none for NULL and without chains.
     std::vector<u8> ReadData() const;
 
+private:
     VALUE_TYPE mType;
     u32 mSegment = 0;
     std::shared_ptr<const BlobChains> mChains;
