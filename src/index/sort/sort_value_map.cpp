@@ -1,6 +1,7 @@
 #include "index/sort/sort_value_map.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "frame/error_codes.h"
@@ -59,6 +60,33 @@ smart_ptr<I_SM> Build(I_FieldEx* field, smart_ptr<I_SM> fresh) {
     return map;
 }
 
+// Ranks a BLOB-kind field by its data, each record's data read once. The data's hexadecimal
+// text, two upper-case digits a byte, orders as its bytes do, a value that begins another first.
+void FillRanksFromData(I_SM* map, I_FieldEx* field) {
+    smart_ptr<BitSet> records = TableOf(*field)->SelectAllRecords();
+    smart_ptr<I_Value> value = field->get_Value();
+    if (!records || !value) return;
+    value = value->Clone(false);
+    struct Entry {
+        std::u16string data;
+        RecID rec;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(records->get_Count());
+    records->ForEach_1_Bit([&](RecID rec) {
+        field->ReadRecValue(rec, value);
+        if (value->get_IsNull()) return;
+        const String text = value->get_String();
+        entries.push_back({std::u16string(text.begin(), text.end()), rec});
+    });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.data < b.data; });
+    u32 rank = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == 0 || entries[i - 1].data != entries[i].data) ++rank;
+        map->put_Value(entries[i].rec, rank);
+    }
+}
+
 }  // namespace
 
 smart_ptr<I_FieldEx> SortFieldOf(I_Field* field) {
@@ -79,7 +107,7 @@ smart_ptr<I_SM> GetSortValueMap(I_FieldEx* field, bool build) {
         if (!build) return nullptr;
         smart_ptr<I_SM> map = new SM_OnArray_4(field, TableOf(*field)->get_PhysicalRecordCount());
         map->Create();
-        FillValueMapFromValues(map.get(), field);
+        FillRanksFromData(map.get(), field);
         return map;
     }
     smart_ptr<I_Index> index = IndexOf(*field);
