@@ -157,6 +157,8 @@ void KBlob::ReleaseStorage() {
 
 // Accessors.
 
+bool KBlob::get_IsValueChanged() const { return SegmentOf(*mValue) != SegmentOf(*mOldValue); }
+
 Value_BlobRef& KBlob::Ref() const noexcept {
     assert(dynamic_cast<Value_BlobRef*>(mValue.get()) != nullptr);
     return static_cast<Value_BlobRef&>(*mValue);

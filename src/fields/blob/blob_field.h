@@ -58,6 +58,8 @@ public:
     // A mirror reads the source's chains with its compressor.
     void InitFromField(const smart_ptr<I_FieldEx>& source, const smart_ptr<I_Table>& table) override;
     void put_DefaultValue(const smart_ptr<I_Value>&) override {}
+    // A value written anew has another chain, even with the same data.
+    bool get_IsValueChanged() const override;
     VALUE_TYPE get_Type() const override { return kTypeBLOB; }
     String get_TypeString(const char* localeName) const override;
     smart_ptr<I_PropertyContainer> get_Properties() const override;

@@ -1,6 +1,7 @@
 #include "fields/blob/blob_reference.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstring>
 #include <string>
 
@@ -78,10 +79,23 @@ void Value_BlobRef::put_String(const UChar* begin, const UChar* end) {
     mSegment = u32(n);
 }
 
+std::vector<u8> Value_BlobRef::ReadData() const {
+    std::vector<u8> data(mSegment != 0 && mChains ? mChains->SizeOf(mSegment) : 0);
+    if (!data.empty()) mChains->Read(mSegment, data.data(), u32(data.size()));
+    return data;
+}
+
 int Value_BlobRef::Compare(const I_Value& other, COMPARE_TYPE) const {
-    const u32 theirs = SegmentOf(other);
     if (get_IsNull() || other.get_IsNull()) return int(other.get_IsNull()) - int(get_IsNull());
-    return Order(mSegment, theirs);
+    const auto* reference = dynamic_cast<const Value_BlobRef*>(&other);
+    if (reference == nullptr) return Order(mSegment, 0);
+    // One chain is one value; different chains compare by their bytes, a shorter value that
+    // begins another coming first. Without the chains only the numbers are known.
+    if (mSegment == reference->mSegment && mChains == reference->mChains) return 0;
+    if (!mChains || !reference->mChains) return Order(mSegment, reference->mSegment);
+    const std::vector<u8> mine = ReadData(), theirs = reference->ReadData();
+    const auto order = std::lexicographical_compare_three_way(mine.begin(), mine.end(), theirs.begin(), theirs.end());
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 void Value_BlobRef::CopyToIndex(void* image, bool swap) const {

@@ -74,7 +74,7 @@ public:
     // A segment number in decimal.
     void put_String(const UChar* begin, const UChar* end) override;
 
-    // By segment number, NULL first.
+    // By data, byte by byte, NULL first.
     int Compare(const I_Value& other, COMPARE_TYPE mode = kCompareCollated) const override;
 
     // The image is the number's four bytes.
@@ -86,6 +86,9 @@ public:
     void SwapBytes() noexcept override;
 
     const char* get_TypeString(const char* locale = "en_US") const noexcept override;
+
+    // The bytes of the chain; none for NULL and without chains.
+    std::vector<u8> ReadData() const;
 
 private:
     VALUE_TYPE mType;

@@ -176,7 +176,8 @@ void KText::CopyValueFrom(const smart_ptr<I_Field>& field) {
 }
 
 bool KText::get_IsValueChanged() const {
-    if (mValue->Compare(*mOldValue, kCompareExact) != 0) return true;
+    // Another chain is a change even when it holds the same text.
+    if (SegmentOf(*mValue) != SegmentOf(*mOldValue)) return true;
     if (Current() != 0) return false;
     return !mTextValue->get_IsNull();
 }

@@ -1,10 +1,12 @@
 #include "index/sort/sort_value_map.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "index/maps/array_value_map.h"
 #include "index/maps/value_map_factory.h"
 #include "index/string/string_index.h"
 #include "index/string/string_iterator.h"
@@ -58,6 +60,33 @@ smart_ptr<I_SM> Build(I_FieldEx* field, smart_ptr<I_SM> fresh) {
     return map;
 }
 
+// Ranks a BLOB-kind field by its data, each record's data read once. The data's hexadecimal
+// text, two upper-case digits a byte, orders as its bytes do, a value that begins another first.
+void FillRanksFromData(I_SM* map, I_FieldEx* field) {
+    smart_ptr<BitSet> records = TableOf(*field)->SelectAllRecords();
+    smart_ptr<I_Value> value = field->get_Value();
+    if (!records || !value) return;
+    value = value->Clone(false);
+    struct Entry {
+        std::u16string data;
+        RecID rec;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(records->get_Count());
+    records->ForEach_1_Bit([&](RecID rec) {
+        field->ReadRecValue(rec, value);
+        if (value->get_IsNull()) return;
+        const String text = value->get_String();
+        entries.push_back({std::u16string(text.begin(), text.end()), rec});
+    });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.data < b.data; });
+    u32 rank = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == 0 || entries[i - 1].data != entries[i].data) ++rank;
+        map->put_Value(entries[i].rec, rank);
+    }
+}
+
 }  // namespace
 
 smart_ptr<I_FieldEx> SortFieldOf(I_Field* field) {
@@ -71,6 +100,16 @@ smart_ptr<I_FieldEx> SortFieldOf(I_Field* field) {
 
 smart_ptr<I_SM> GetSortValueMap(I_FieldEx* field, bool build) {
     CheckField(field);
+    // A BLOB or Picture of a table ranks by its data, which no index holds: the ranks are made
+    // for each sort from the records' values, NULL keeping rank 0.
+    const VALUE_TYPE type = field->get_Type();
+    if ((type == kTypeBLOB || type == kTypePicture) && field->get_JoinColumnIndex() == 0) {
+        if (!build) return nullptr;
+        smart_ptr<I_SM> map = new SM_OnArray_4(field, TableOf(*field)->get_PhysicalRecordCount());
+        map->Create();
+        FillRanksFromData(map.get(), field);
+        return map;
+    }
     smart_ptr<I_Index> index = IndexOf(*field);
     smart_ptr<I_SM> candidate = index ? AsValueMap(index->get_ValueMap()) : nullptr;
     const bool attached = candidate != nullptr;

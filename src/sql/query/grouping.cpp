@@ -262,6 +262,8 @@ void GroupResult_Builder::CreateResultTable(u32 estimate) {
                 type = own;
                 length = leaf->get_Field()->get_MaxLength();
             }
+            // A BLOB or Picture key shows its data as text, of any length.
+            if (own == kTypeBLOB || own == kTypePicture) type = kTypeText;
         }
         smart_ptr<I_PropertyContainer> properties;
         if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary) {
@@ -302,6 +304,8 @@ void GroupResult_Builder::FillRow(u32 first, u32 last) {
         }
         if (value == nullptr || value->get_IsNull())
             field->put_IsNull(true, kKeepOldValue);
+        else if (value->get_Category() == kCategoryLargeObject && field->get_Type() == kTypeText)
+            field->get_ValueForChange(kKeepOldValue)->put_String(value->get_String());
         else
             field->get_ValueForChange(kKeepOldValue)->Assign(*value);
     }

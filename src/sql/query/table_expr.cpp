@@ -7,8 +7,11 @@
 
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/fields/field_desc.h"
+#include "expressions/fields/field_node.h"
 #include "expressions/node_explain.h"
+#include "fields/blob/blob_reference.h"
 #include "index/sort/sort_order.h"
+#include "kor/blob.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/table.h"
@@ -563,6 +566,8 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
 
 namespace {
 
+bool KeepsBlobData(VALUE_TYPE type) noexcept { return type == kTypeBLOB || type == kTypePicture; }
+
 // The joined rows with the select list's values, and after them the values of the sort keys
 // that the select list does not show.
 smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const std::vector<RecID>& rows, u32 width,
@@ -600,7 +605,11 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const std::vector<RecI
             if (item->get_Alias().empty()) item->put_Alias("No_name" + std::to_string(columns.size() + 1));
             u16 flags = 0;
             u32 length = 0;
-            const VALUE_TYPE type = item->get_Expression()->get_FieldType(flags, length);
+            VALUE_TYPE type = item->get_Expression()->get_FieldType(flags, length);
+            // A BLOB or Picture column keeps its kind, so that the copy holds its data.
+            if (const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(item->get_Expression());
+                leaf && leaf->get_Field() && KeepsBlobData(leaf->get_Field()->get_Type()))
+                type = leaf->get_Field()->get_Type();
             addColumn(StringFromUTF8(item->get_Alias()), type, length, item->get_Expression()->get_JoinIndex());
             columns.push_back({std::make_unique<ArgumentReader>(*item->get_Expression()), 0, nullptr, nullptr});
             continue;
@@ -630,10 +639,16 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const std::vector<RecI
                     value = column.value.get();
                 }
             }
-            if (value == nullptr || value->get_IsNull())
+            const auto* reference = dynamic_cast<const Value_BlobRef*>(value);
+            if (value == nullptr || value->get_IsNull()) {
                 target->put_IsNull(true, kKeepOldValue);
-            else
+            } else if (const smart_ptr<I_FldBlob> bytes = reference ? query_interface<I_FldBlob>(target) : nullptr) {
+                // A chain names segments of its own field's file: the copy takes the data.
+                const std::vector<u8> data = reference->ReadData();
+                bytes->WriteData(data.data(), u32(data.size()));
+            } else {
                 target->get_ValueForChange(kKeepOldValue)->Assign(*value);
+            }
         }
         copy->AddRecord();
     }
