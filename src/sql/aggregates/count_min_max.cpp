@@ -287,6 +287,9 @@ VALUE_TYPE ENode_Func_Extreme<kSign>::get_FieldType(u16& flag, u32& length) {
     }
     if (type == kTypeRecID) return kTypeULong;
     if (type == kTypeOID) return kTypeLLong;
+    // The least or greatest data of a BLOB or Picture column is shown as its text, as a grouping
+    // key of such a column is: a result table has no chains of its own to hold it.
+    if (type == kTypeBLOB || type == kTypePicture) return kTypeText;
     return type;
 }
 
