@@ -115,12 +115,18 @@ smart_ptr<I_SM> GetSortValueMap(I_FieldEx* field, bool build) {
     const bool attached = candidate != nullptr;
     if (!candidate) candidate = CreateValueMap(field);
     if (candidate && candidate->get_Exists()) {
-        if (!candidate->get_IsOpen()) candidate->Open();
-        // A map made before records were added or the table was compacted covers the wrong slots.
-        if (candidate->get_Count() == TableOf(*field)->get_PhysicalRecordCount()) return candidate;
-        candidate->Close();
+        // Only the index that holds a map of ranks throws it out when a key changes. A stored
+        // map that no index held was left by an earlier session, or by an index since dropped,
+        // and the keys may have changed after it was written.
+        const bool leftOver = !attached && candidate->get_IsWritable();
+        if (!leftOver) {
+            if (!candidate->get_IsOpen()) candidate->Open();
+            // A map made before records were added or the table was compacted covers the wrong slots.
+            if (candidate->get_Count() == TableOf(*field)->get_PhysicalRecordCount()) return candidate;
+        }
+        if (candidate->get_IsOpen()) candidate->Close();
         candidate->ThrowOut();
-        if (attached) index->put_ValueMap(nullptr);
+        if (index && AsValueMap(index->get_ValueMap()) == candidate) index->put_ValueMap(nullptr);
         candidate = nullptr;
     }
     if (!build) return nullptr;
