@@ -46,7 +46,8 @@ void IndexStyle::WriteOptions() {
     const smart_ptr<I_Property> length = get_Property(String("IgnoreLength"));
     schema->put_LongProperty(this, schema_kind::kIndexStyleIgnoreLength, length ? length->get_Long() : 0);
     const smart_ptr<I_Property> words = get_Property(String("IgnoreWords"));
-    schema->put_Property(this, schema_kind::kIndexStyleIgnoreWords, words ? words->get_String() : String());
+    // The word list always lives in the long-text column, whatever its length.
+    schema->put_TextProperty(this, schema_kind::kIndexStyleIgnoreWords, words ? words->get_String() : String());
 }
 
 void IndexStyle::SaveToSchema() {
@@ -69,7 +70,10 @@ void IndexStyle::LoadFromSchema() {
     } restore{*this, wasLoading};
     mID = static_cast<u32>(schema->get_LongProperty(this, schema_kind::kIndexStyleID, nullptr));
     const i32 length = schema->get_LongProperty(this, schema_kind::kIndexStyleIgnoreLength, nullptr);
-    const String words = schema->get_Property(this, schema_kind::kIndexStyleIgnoreWords, nullptr);
+    bool inLongText = false;
+    String words = schema->get_TextProperty(this, schema_kind::kIndexStyleIgnoreWords, &inLongText);
+    // A list found in the short-text column only is taken from there.
+    if (!inLongText) words = schema->get_Property(this, schema_kind::kIndexStyleIgnoreWords, nullptr);
     if (length != 0) Add(make_counted<Prop_IgnoreLength>(static_cast<u32>(length)));
     if (!words.isEmpty()) Add(make_counted<Prop_IgnoreWords>(words));
 }

@@ -37,6 +37,11 @@ TEST(IndexStyle, WritesItsStoredOptionsAfterEveryChange) {
     EXPECT_EQ(s.Stored(schema_kind::kIndexStyleIgnoreWords), String(""));
     s.style->Add(make_counted<Prop_IgnoreWords>(String("a the")));
     EXPECT_EQ(s.Stored(schema_kind::kIndexStyleIgnoreWords), String("a the"));
+    // The word list goes to the long-text column however short it is.
+    bool inLongText = false;
+    EXPECT_EQ(s.schema->get_TextProperty(s.style.get(), schema_kind::kIndexStyleIgnoreWords, &inLongText),
+              String("a the"));
+    EXPECT_TRUE(inLongText);
     s.style->Remove(String("ignorelength"));
     EXPECT_EQ(s.Stored(schema_kind::kIndexStyleIgnoreLength), String("0"));
     s.style->Clear();
@@ -69,6 +74,13 @@ TEST(IndexStyle, ReadsItsOptionsBackWithoutWritingThem) {
     ASSERT_EQ(again->get_Count(), 2u);
     EXPECT_EQ(again->get_Property(String("IgnoreLength"))->get_Long(), 4);
     EXPECT_EQ(again->get_Property(String("IgnoreWords"))->get_String(), String("of"));
+
+    // A word list found in the short-text column only is read from there.
+    smart_ptr<IndexStyle> shortList = make_counted<IndexStyle>(s.owner.get(), String("short"), false, 6);
+    s.schema->put_Property(shortList.get(), schema_kind::kIndexStyleIgnoreWords, String("an"));
+    shortList->LoadFromSchema();
+    ASSERT_TRUE(shortList->get_Property(String("IgnoreWords")));
+    EXPECT_EQ(shortList->get_Property(String("IgnoreWords"))->get_String(), String("an"));
 
     // A style stored with no options reads back empty.
     smart_ptr<IndexStyle> plain = make_counted<IndexStyle>(s.owner.get(), String("plain"), false, 5);
