@@ -1,13 +1,16 @@
 #include "sql/procedures/compiled_fields.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/goods.h"
 #include "kor/table.h"
+#include "kor/view.h"
 #include "kshared/base/exception.h"
 #include "sql/core/sql_environment.h"
+#include "sql/query/query_expr.h"
 #include "table/field_layout_changes.h"
 
 namespace kor::ksql {
@@ -16,10 +19,30 @@ void CompiledFields::Record(const SqlEnvironment& env) {
     mTables.clear();
     mDatabase = env.database;
     mSeen = get_FieldLayoutChanges();
-    const ArrayOfPtrs<I_Goods>& touched = env.get_OwnTouched();
+    std::vector<const SqlEnvironment*> seen;
+    RecordTables(env.get_OwnTouched(), seen);
+}
+
+void CompiledFields::RecordTables(const ArrayOfPtrs<I_Goods>& touched, std::vector<const SqlEnvironment*>& seen) {
     for (u32 i = 1; i <= touched.get_Count(); ++i) {
-        const smart_ptr<I_Table> table = query_interface<I_Table>(touched.get_Item(i));
+        I_Goods* object = touched.get_Item(i);
+        // A view's compiled query keeps the environment it was checked in, with the tables
+        // whose fields the statement's tree reaches through the view.
+        if (const smart_ptr<I_View> view = query_interface<I_View>(object)) {
+            const smart_ptr<I_Node> compiled = view->get_SqlObject();
+            const auto* query = dynamic_cast<const Node_QueryExpr*>(compiled.get());
+            const SqlEnvironment* inner = query != nullptr ? query->get_OwnEnvironment() : nullptr;
+            if (inner != nullptr && std::find(seen.begin(), seen.end(), inner) == seen.end()) {
+                seen.push_back(inner);
+                RecordTables(inner->get_Touched(), seen);
+            }
+            continue;
+        }
+        const smart_ptr<I_Table> table = query_interface<I_Table>(object);
         if (!table) continue;
+        bool known = false;
+        for (const TableMark& mark : mTables) known = known || mark.table == table.get();
+        if (known) continue;
         TableMark mark{table.get(), table->get_ID(), table->get_Name(), {}};
         const u16 count = table->get_FieldCount();
         mark.fields.reserve(count);

@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "kor/field.h"
+#include "kshared/base/arrays.h"
 #include "kshared/base/string.h"
 #include "kshared/base/types.h"
 
 namespace kor {
 class I_Database;
-}
+class I_Goods;
+}  // namespace kor
 
 namespace kor::ksql {
 
@@ -27,6 +29,8 @@ public:
     void Verify();
 
 private:
+    void RecordTables(const ArrayOfPtrs<I_Goods>& touched, std::vector<const SqlEnvironment*>& seen);
+
     struct FieldMark {
         const I_Field* field;  // compared, never followed: it may be gone
         u16 id;
