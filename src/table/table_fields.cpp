@@ -11,6 +11,7 @@
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/property_container.h"
+#include "table/field_layout_changes.h"
 #include "table/record_fields.h"
 #include "table/table.h"
 
@@ -72,6 +73,7 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
             mDatabase->DropLink(smart_ptr<I_Link>(link));
     }
     mRecord->RemoveField(dropped);
+    NoteFieldLayoutChange();
     LeaveEncryptableField(*dropped);
     RebuildConstraintSets();
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
@@ -159,6 +161,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     names.Remove(old->get_Name(), static_cast<I_FieldEx*>(old.get()));
     fresh->put_Position(position);
     mRecord->put_Field(fresh, position);
+    NoteFieldLayoutChange();
     // The map keeps a pointer to the field's own name.
     names.Add(fresh->get_Name(), static_cast<I_FieldEx*>(fresh.get()));
     if (smart_ptr<I_FldStorage> storage = old->get_Storage()) storage->ThrowOut();

@@ -1,8 +1,12 @@
 #include "exchange/xml/dumpable_xml_link.h"
 
+#include <string>
+
 #include "database/copy/tmp_link_fields.h"
 #include "exchange/xml/dumper_xml.h"
+#include "frame/error_codes.h"
 #include "frame/names/unique_names.h"
+#include "kshared/base/exception.h"
 #include "kshared/props/link_properties.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
@@ -364,8 +368,15 @@ void Dumpable_XML_Link::PrepareLinkDataLoad() {
 }
 
 void Dumpable_XML_Link::AddLinkedPair(RecID left, RecID right) {
-    // Without records of both tables in the dump there is nothing to link the pairs to.
-    if (!mLink || !mLeftKey.get_IsReady() || !mRightKey.get_IsReady()) return;
+    if (!mLink) return;
+    // The dumped RecIDs of a pair mean something only through the records of both tables, which
+    // their data sections brought before the pairs.
+    if (!mLeftKey.get_IsReady() || !mRightKey.get_IsReady()) {
+        const std::string text = "a pair of link \"" + mLink->get_Name().toUTF8() +
+                                 "\" comes without the records of its " + (mLeftKey.get_IsReady() ? "right" : "left") +
+                                 " table";
+        throw xXMLParserError(err::kXMLParseFailed, text.c_str());
+    }
     // A RecID that no dumped record had becomes 0, which the link refuses.
     mLink->LinkRecords(RecIDPair{mLeftKey.Find(left), mRightKey.Find(right)});
 }

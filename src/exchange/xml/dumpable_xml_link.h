@@ -69,7 +69,7 @@ public:
 
     // Readies a handler of the link constructor for "BinaryLinkData": the pairs go through the
     // temporary key fields of the link's two tables, which get an index. Without both (no
-    // records of a table came before) no pair is linked.
+    // records of a table came before) a pair fails the load with 0x87000.
     void PrepareLinkDataLoad();
 
     // The link made or named by the description read; null before its end.

@@ -93,7 +93,9 @@ void SqlEnvironment::CheckStatement() const {
 }
 
 void SqlEnvironment::AddTouched(I_Goods* object) {
-    if (object != nullptr && !mTouched.Include(object)) mTouched.AddItem(object);
+    if (object == nullptr) return;
+    if (!mTouched.Include(object)) mTouched.AddItem(object);
+    if (!mOwnTouched.Include(object)) mOwnTouched.AddItem(object);
 }
 
 void ForEachTable(const SqlEnvironment& env, smart_ptr<I_Consumer> consumer) {

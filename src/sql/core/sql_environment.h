@@ -98,7 +98,10 @@ public:
     void CheckStatement() const;
     // Records a table or a view that the statement resolved by name, once.
     void AddTouched(I_Goods* object);
+    // With what the environment it was copied from had touched before.
     const ArrayOfPtrs<I_Goods>& get_Touched() const noexcept { return mTouched; }
+    // Only what was recorded in this environment itself.
+    const ArrayOfPtrs<I_Goods>& get_OwnTouched() const noexcept { return mOwnTouched; }
 
     u32 firstCursorOption = kDefaultFirstCursorOption;
     u32 cursorLockOption = kDefaultCursorLockOption;
@@ -123,6 +126,7 @@ private:
     I_SqlDatabaseEx* mSqlDatabase;
     std::shared_ptr<const String> mText;
     ArrayOfPtrs<I_Goods> mTouched{Ownership::kBorrows};
+    ArrayOfPtrs<I_Goods> mOwnTouched{Ownership::kBorrows};
 };
 
 // The statements of one call, or of a cached plan, each with its environment.

@@ -11,6 +11,7 @@
 #include "kor/engine.h"
 #include "kshared/io/stream.h"
 #include "sql/core/sql_errors.h"
+#include "sql/procedures/control_nodes.h"
 #include "sql/procedures/cursor_nodes.h"
 #include "sql/procedures/handler_nodes.h"
 
@@ -66,6 +67,17 @@ RunSignal RunCounted(I_SqlNode& statement, ProceduralNode* procedural, SqlEnviro
     return signal;
 }
 
+// Whether the statement runs the tree its check built. Blocks, branches and loops run
+// statement lists that watch their own statements; a definition is checked again before each
+// run, and a cursor's query is watched by its declaration when it opens.
+bool RunsAsChecked(I_SqlNode& statement) {
+    return dynamic_cast<Node_Block*>(&statement) == nullptr && dynamic_cast<Node_If*>(&statement) == nullptr &&
+           dynamic_cast<Node_While*>(&statement) == nullptr && dynamic_cast<Node_Repeat*>(&statement) == nullptr &&
+           dynamic_cast<Node_Loop*>(&statement) == nullptr &&
+           dynamic_cast<Node_RecheckedStatement*>(&statement) == nullptr &&
+           dynamic_cast<Node_CursorDef*>(&statement) == nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Node_Block
@@ -108,16 +120,19 @@ void Node_Block::Check(SqlEnvironment* env) {
     const u32 count = get_StatementCount();
     mEnvironments = std::make_unique<EnvironmentList>(Ownership::kOwns, count + 1);
     mProcedural.assign(count, nullptr);
+    mCompiled.clear();
+    mCompiled.resize(count);
     for (u32 i = 1; i <= count; ++i) {
         I_SqlNode* statement = mStatements->get_Item(i).get();
         if (statement == nullptr) throw xMethodError(0x90504, "<empty>");
         mProcedural[i - 1] = AsProcedural(statement);
-        CheckStatement(*statement, *env);
+        if (RunsAsChecked(*statement)) mCompiled[i - 1] = std::make_unique<CompiledFields>();
+        CheckStatement(*statement, *env, mCompiled[i - 1].get());
     }
-    if (mHandler) CheckStatement(*mHandler, *env);
+    if (mHandler) CheckStatement(*mHandler, *env, nullptr);
 }
 
-void Node_Block::CheckStatement(I_SqlNode& statement, SqlEnvironment& env) {
+void Node_Block::CheckStatement(I_SqlNode& statement, SqlEnvironment& env, CompiledFields* fields) {
     auto own = std::make_unique<SqlEnvironment>(env);
     own->statement = smart_ptr<I_SqlNode>(&statement);
     own->parameters = mVariables;
@@ -130,6 +145,7 @@ void Node_Block::CheckStatement(I_SqlNode& statement, SqlEnvironment& env) {
     SqlEnvironment& checked = *own;
     mEnvironments->AddItem(own.release());
     statement.Check(&checked);
+    if (fields != nullptr) fields->Record(checked);
     if (auto* variable = dynamic_cast<Node_VariableDef*>(&statement))
         AddVariable(*variable);
     else if (auto* cursor = dynamic_cast<Node_CursorDef*>(&statement))
@@ -169,6 +185,7 @@ RunSignal Node_Block::Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& ex
 RunSignal Node_Block::RunStatements(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain) {
     const u32 count = get_StatementCount();
     for (u32 i = 1; i <= count; ++i) {
+        if (CompiledFields* fields = mCompiled[i - 1].get()) fields->Verify();
         const RunSignal signal =
             RunCounted(*mStatements->get_Item(i), mProcedural[i - 1], *mEnvironments->get_Item(i), env, explain);
         if (signal) return signal;

@@ -7,6 +7,7 @@
 #include "expressions/variables/parameter_def.h"
 #include "kshared/base/exception.h"
 #include "sql/core/sql_environment.h"
+#include "sql/procedures/compiled_fields.h"
 #include "sql/procedures/procedural_node.h"
 
 namespace kor {
@@ -61,7 +62,9 @@ public:
 private:
     ~Node_Block() override;
 
-    void CheckStatement(I_SqlNode& statement, SqlEnvironment& env);
+    // Checks one statement in an environment of its own; `fields`, when given, takes the
+    // fields of the tables the statement's check touched.
+    void CheckStatement(I_SqlNode& statement, SqlEnvironment& env, CompiledFields* fields);
     RunSignal RunStatements(SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
     RunSignal RunHandler(const xException& failure, SqlEnvironment& env, const smart_ptr<Node_Explain>& explain);
 
@@ -76,6 +79,10 @@ private:
     std::unique_ptr<EnvironmentList> mEnvironments;
     // The procedural face of each statement, found once by `Check`.
     std::vector<ProceduralNode*> mProcedural;
+    // For each statement whose tree is run as it was checked, the fields it was checked
+    // against; null for the statements that hold statement lists of their own or check
+    // themselves again.
+    std::vector<std::unique_ptr<CompiledFields>> mCompiled;
 };
 
 // A definition among the statements of a body. The objects it names may be made or dropped by

@@ -51,11 +51,13 @@ CursorDef Node_CursorDef::MakeRecord() { return CursorDef{mCursorName, smart_ptr
 
 void Node_CursorDef::Check(SqlEnvironment* env) {
     mQuery->Check(env);
+    mFields.Record(*env);
     mQueryEnv = env;
 }
 
 smart_ptr<I_Cursor> Node_CursorDef::Open(const smart_ptr<Node_Explain>& explain) {
     if (mQueryEnv == nullptr) throw xInternalError(0x99000);
+    mFields.Verify();
     SqlEnvironment& env = *mQueryEnv;
     env.firstCursorOption = kProcedureFirstOption;
     env.cursorLockOption = kProcedureLockOption;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sql/core/sql_environment.h"
+#include "sql/procedures/compiled_fields.h"
 #include "sql/procedures/procedural_node.h"
 
 namespace kor {
@@ -34,6 +35,7 @@ private:
     smart_ptr<I_SqlNode> mQuery;
     String mCursorName;
     SqlEnvironment* mQueryEnv = nullptr;  // the declaration's environment, owned by its block
+    CompiledFields mFields;               // what the query was checked against
 };
 
 // The record of the cursor `name` in the blocks around `env`, innermost first; null without one.

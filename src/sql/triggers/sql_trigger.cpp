@@ -36,6 +36,8 @@ I_SchemaStorable* SchemaPartOf(I_DatabaseEx* database) {
 
 }  // namespace
 
+bool IsTriggerFiring() noexcept { return tFiringDepth != 0; }
+
 TriggerParts::TriggerParts(const smart_ptr<I_DatabaseEx>& database, i32 id, const String& name)
     : I_SchemaStorable_Impl(SchemaPartOf(database.get()), schema_kind::kTrigger),
       mDatabase(database.get()),

@@ -118,4 +118,8 @@ private:
 I_Trigger* TriggerFactory(const smart_ptr<I_DatabaseEx>& database, i32 id, const String& name);
 void InstallTriggerFactory() noexcept;
 
+// Whether a trigger fires on this thread at the moment: the statement that fired it is still
+// running, over the fields it was checked against.
+bool IsTriggerFiring() noexcept;
+
 }  // namespace kor::ksql

@@ -103,6 +103,22 @@ TEST_F(LinkDump, PairsAreReadByPositionAndAStrayRecIDIsRefused) {
     EXPECT_FALSE(HasTmpField(target));
 }
 
+TEST_F(LinkDump, PairsWithoutTheRecordsOfATableFailTheLoad) {
+    Binary(*source.db, "pairs", left, right, kManyRecords, kManyRecords)->LinkRecords(RecIDPair{1, 3});
+    DumpOf(source, "links.xml");
+    const std::string text = Bytes("links.xml");
+    for (const char* table : {"Lefts", "Rights"}) {
+        SCOPED_TRACE(table);
+        const size_t from = text.find(std::string("\t\t<BaseObjectData Name=\"") + table + "\">");
+        ASSERT_NE(from, std::string::npos);
+        const std::string end = "\t\t</BaseObjectData>\n";
+        const size_t to = text.find(end, from) + end.size();
+        SqlDb target;
+        EXPECT_EQ(LoadText(text.substr(0, from) + text.substr(to), target), err::kXMLParseFailed);
+        EXPECT_FALSE(HasTmpField(target));
+    }
+}
+
 TEST_F(LinkDump, ALinkOnSeveralPairsAndAnObjectPtrLinkKeepTheirFieldsNamesAndRules) {
     Field(left, "floor", kTypeLong, kFieldUnique | kFieldNullable);
     Field(left, "room", kTypeLong, kFieldUnique | kFieldNullable);

@@ -1,5 +1,7 @@
 #include "sql/statements/data/link_records_nodes.h"
 
+#include <string>
+
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -21,6 +23,15 @@ smart_ptr<I_Table> FindTable(I_DatabaseEx& database, const String& name) {
     return table;
 }
 
+// A record number as a RecID. One that no RecID can be (negative, or past 32 bits) names no
+// record of `table`, rather than the record its low bits would name; NULL names none either.
+RecID RecordNumber(bool isNull, i64 number, const String& table) {
+    if (isNull) return kNoRecord;
+    if (number < 0 || number > i64(0xFFFFFFFFu))
+        throw xTableError(kor::err::kRecordNotFound, String(std::to_string(number).c_str()), table);
+    return RecID(number);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- one side's records
@@ -39,11 +50,12 @@ void Node_Link_ListOfRecords::Check(SqlEnvironment* env) {
         if (smart_ptr<I_ENode> replacement = mValues->get_Item(i)->Prepare(env)) mValues->put_Item(i, replacement);
 }
 
-std::vector<RecID> Node_Link_ListOfRecords::CollectRecordIDs(smart_ptr<Node_Explain> explain) {
+std::vector<RecID> Node_Link_ListOfRecords::CollectRecordIDs(smart_ptr<Node_Explain> explain, const String& table) {
     std::vector<RecID> ids;
     if (!mSubquery) {
         ids.reserve(mValues->get_Count());
-        for (const smart_ptr<I_ENode>& value : *mValues) ids.push_back(static_cast<RecID>(value->get_LLong(0)));
+        for (const smart_ptr<I_ENode>& value : *mValues)
+            ids.push_back(RecordNumber(value->IsNull(), value->get_LLong(0), table));
         return ids;
     }
     SqlEnvironment& env = *mQueryEnvironment;
@@ -59,7 +71,8 @@ std::vector<RecID> Node_Link_ListOfRecords::CollectRecordIDs(smart_ptr<Node_Expl
     const smart_ptr<I_Field> column = cursor->get_Field(u16(1));
     for (u32 row = 1; row <= rows; ++row) {
         if (!cursor->put_Position(row)) break;
-        ids.push_back(static_cast<RecID>(column->get_Value()->get_ULLong()));
+        const smart_ptr<I_Value> value = column->get_Value();
+        ids.push_back(RecordNumber(value->get_IsNull(), value->get_LLong(), table));
     }
     return ids;
 }
@@ -117,8 +130,8 @@ void Node_LinkRecords::Check(SqlEnvironment* env) {
 }
 
 void Node_LinkRecords::Execute(SqlEnvironment*, smart_ptr<Node_Explain> explain) {
-    const std::vector<RecID> firstIds = mFirstList->CollectRecordIDs(explain);
-    const std::vector<RecID> secondIds = mSecondList->CollectRecordIDs(explain);
+    const std::vector<RecID> firstIds = mFirstList->CollectRecordIDs(explain, mFirstTable);
+    const std::vector<RecID> secondIds = mSecondList->CollectRecordIDs(explain, mSecondTable);
     const std::vector<RecID>& sideOne = mFirstIsSideOne ? firstIds : secondIds;
     const std::vector<RecID>& sideTwo = mFirstIsSideOne ? secondIds : firstIds;
     if (sideOne.empty() || sideTwo.empty()) throw xCardinalitySQLError(err::kNoRowFound);

@@ -28,8 +28,9 @@ public:
     void Check(SqlEnvironment* env) override;
     void Dump(I_OStream& stream) override;
 
-    // The record numbers of one execution, in order. A query must give one column (0x21503).
-    std::vector<RecID> CollectRecordIDs(smart_ptr<Node_Explain> explain);
+    // The record numbers of one execution, in order. A query must give one column (0x21503);
+    // a number that no RecID can be names no record of `table` (0x70504).
+    std::vector<RecID> CollectRecordIDs(smart_ptr<Node_Explain> explain, const String& table);
 
 private:
     smart_ptr<ValueRow> mValues;

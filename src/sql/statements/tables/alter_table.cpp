@@ -1,5 +1,7 @@
 #include "sql/statements/tables/alter_table.h"
 
+#include <string>
+
 #include "expressions/fields/field_desc.h"
 #include "frame/error_codes.h"
 #include "frame/names/name_checks.h"
@@ -11,6 +13,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
+#include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
 
@@ -23,6 +26,15 @@ void CheckColumnNameIsFree(const I_TableEx& table, const String& name) {
 // Views, triggers and stored statements compiled against the table compile again.
 void NotifyConsumers(I_TableEx& table) {
     if (const smart_ptr<I_Goods> goods = query_interface<I_Goods>(&table)) goods->NotifyConsumers();
+}
+
+// A column goes or takes a new field while a trigger fires: the statement that fired it still
+// reads and writes the table's fields as it was checked, and would go on over the freed one.
+void RefuseWhileTriggerFires(const I_TableEx& table, const String& column) {
+    if (!IsTriggerFiring()) return;
+    const std::string text = "dropping or changing column \"" + column.toUTF8() + "\" of \"" +
+                             table.get_Name().toUTF8() + "\" while a trigger fires";
+    throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
 }
 
 bool IsKeyKind(EConstraintKind kind) noexcept {
@@ -142,6 +154,7 @@ void Node_Alter_Change_Modify::CheckOn(SqlEnvironment& env, I_TableEx& table) {
 void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> old = table.get_Field(mColumn);
     if (!old) throw xFieldError(kor::err::kFieldNotFound, mColumn);
+    RefuseWhileTriggerFires(table, mColumn);
     // The type changes first: a refused change leaves the field with its old name.
     const u16 flags = mDefinition->MakeFieldFlags();
     const smart_ptr<I_Field> field =
@@ -231,7 +244,9 @@ void Node_Alter_DropColumn::CheckOn(SqlEnvironment&, I_TableEx& table) {
 }
 
 void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
-    table.DropField(FindColumn<xFieldError>(table, kor::err::kFieldNotFound));
+    const smart_ptr<I_Field> column = FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
+    RefuseWhileTriggerFires(table, column->get_Name());
+    table.DropField(column);
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
