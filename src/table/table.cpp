@@ -202,7 +202,8 @@ void Table::put_RecID(RecID rec, const smart_ptr<BitSet>& fields) {
         mRecord->put_RecID(0);
         return;
     }
-    if (!mStorage->GoToRecord(rec)) return;
+    // A table that its database let go of holds no record.
+    if (!mStorage || !mStorage->GoToRecord(rec)) return;
     mRecord->put_RecID(rec);
     ReadRecord(fields);
 }
@@ -234,7 +235,7 @@ bool Table::LastRecord(const smart_ptr<BitSet>& fields) {
 
 bool Table::NextRecord(const smart_ptr<BitSet>& fields) {
     const RecID current = get_RecID();
-    if (current == 0 || current >= get_PhysicalRecordCount()) return false;
+    if (!mStorage || current == 0 || current >= get_PhysicalRecordCount()) return false;
     // The storage's cursor follows the buffer: a write may have moved it elsewhere.
     mStorage->GoToRecord(current);
     return MoveTo(mStorage->NextRecord(), fields);
@@ -242,7 +243,7 @@ bool Table::NextRecord(const smart_ptr<BitSet>& fields) {
 
 bool Table::PrevRecord(const smart_ptr<BitSet>& fields) {
     const RecID current = get_RecID();
-    if (current <= 1) return false;
+    if (!mStorage || current <= 1) return false;
     mStorage->GoToRecord(current);
     return MoveTo(mStorage->PrevRecord(), fields);
 }
@@ -272,6 +273,7 @@ smart_ptr<BitSet> Table::SelectAllRecordsExcept(const smart_ptr<BitSet>& records
 
 void Table::put_IndexMaintenance(bool maintain) {
     if (maintain == mIndexMaintenance) return;
+    CheckAttached();
     mIndexMaintenance = maintain;
     const u16 count = get_FieldCount();
     for (u16 p = 1; p <= count; ++p) {
@@ -290,10 +292,12 @@ void Table::put_IndexMaintenance(bool maintain) {
 // Upkeep of every field
 
 void Table::Compact() {
+    CheckAttached();
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->OpenIndex();
 }
 
 void Table::Reindex() {
+    CheckAttached();
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->Reindex();
 }
 

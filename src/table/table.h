@@ -339,7 +339,10 @@ protected:
     void ReleaseCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner, u32 fieldCount);
 
 private:
-    // Throws when the storage cannot be written.
+    // Throws when the table has no storage any more: its database let go of it (a drop, a close,
+    // the database's end), and what its fields refer to may be gone with it.
+    void CheckAttached() const;
+    // Throws when the storage cannot be written, or when there is none.
     void CheckWritable() const;
     void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
     // A BEFORE or an AFTER trigger of the event is attached at that granularity.

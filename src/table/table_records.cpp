@@ -22,8 +22,13 @@ String RecIDText(RecID rec) {
 
 }  // namespace
 
+void Table::CheckAttached() const {
+    if (!mStorage) throw xTableError(err::kTableNotFound, mName);
+}
+
 void Table::CheckWritable() const {
-    if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
+    CheckAttached();
+    if (mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
 }
 
 void Table::RefreshCalculatedFields(RecID rec) const {
@@ -61,6 +66,7 @@ RecID Table::AddRecordRow() {
 }
 
 RecID Table::AddRecordCore() {
+    CheckAttached();
     CheckConstraintsBeforeAdd();
 
     const RecID rec = mStorage->GetFreeRecID();

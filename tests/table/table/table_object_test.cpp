@@ -157,6 +157,50 @@ TEST_F(TableTest, CountsBusyHoldersDownToZeroAndAnswersNoLinkOutsideItsList) {
     EXPECT_EQ(table->QueryInterface(I_TableEx::kIID), static_cast<I_TableEx*>(table.get()));
 }
 
+// A host may hold a table after its database let go of it (a drop, a close, the database's
+// end). Such a table still answers its name and fields, holds no record, and refuses every
+// change with 0x70503 instead of reaching a storage that is gone.
+TEST_F(TableTest, LetGoOfByItsDatabaseHoldsNoRecordAndRefusesEveryChange) {
+    smart_ptr<I_FieldEx> a = Add("a", kFieldIndexed | kFieldNullable);
+    smart_ptr<I_FieldEx> b = Add("b");
+    for (i32 v : {1, 2, 3}) {
+        Set(*a, v);
+        table->AddRecord();
+    }
+    table->DetachFromDatabase();
+
+    EXPECT_EQ(table->get_Name(), String("t"));
+    EXPECT_EQ(table->get_FieldCount(), 2u);
+    EXPECT_EQ(table->get_RecordCount(), 0u);
+    EXPECT_FALSE(table->FirstRecord());
+    EXPECT_FALSE(table->LastRecord());
+    EXPECT_FALSE(table->NextRecord());
+    EXPECT_FALSE(table->PrevRecord());
+    table->put_RecID(2);
+    EXPECT_FALSE(table->PrevRecord());
+
+    const std::function<void()> changes[] = {
+        [&] { table->AddRecord(); },
+        [&] { table->AddRecordCore(); },
+        [&] {
+            Set(*a, 7);
+            table->UpdateRecord(0);
+        },
+        [&] { table->DeleteRecord(1); },
+        [&] { table->DeleteRecords(nullptr); },
+        [&] { table->UpdateRecords(nullptr); },
+        [&] { Add("c"); },
+        [&] { table->DropField(b); },
+        [&] { table->ChangeFieldType(b, kTypeLLong, 0, nullptr); },
+        [&] { table->Reindex(); },
+        [&] { table->Compact(); },
+        [&] { table->put_IndexMaintenance(false); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(CodeOf(changes[i]), err::kTableNotFound) << i;
+    EXPECT_EQ(table->get_FieldCount(), 2u);
+    EXPECT_EQ(table->get_Field(u16(2)), b);
+}
+
 TEST_F(TableTest, ChangesAFieldsTypeInItsPlaceKeepingNameIDValuesAndIndex) {
     smart_ptr<I_FieldEx> a = Add("a"), b = Add("b", kFieldNullable | kFieldIndexed), c = Add("c");
     for (i32 v = 1; v <= 6; ++v) {
