@@ -396,6 +396,9 @@ private:
     void UpdateRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
     void UpdateRecordsByRow(const smart_ptr<Set>& selection);
     void UpdateRecordsRowLoop(const BitSet& records);
+    // The row step of an update of `rec` while another record is current, for the row
+    // triggers: `rec` is current while they run, and the current record comes back after.
+    void UpdateOtherRecordRow(RecID rec);
     // Runs every constraint check and link cascade of a set update before a value is written.
     void PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& selection);
     // The same for one record of a row-by-row update.

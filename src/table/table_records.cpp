@@ -118,8 +118,14 @@ void Table::UpdateRecordRow(RecID rec) {
     CheckWritable();
     const RecID target = rec != 0 ? rec : get_RecID();
     if (target == 0 || !IsRecordExists(target)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
-    // Row triggers read OLD of the fields the update leaves alone too: their stored values.
-    if (target == get_RecID() && HasTriggers(kTriggerOnUpdate, true)) mRecord->ReadOldValues(nullptr);
+    if (HasTriggers(kTriggerOnUpdate, true)) {
+        if (target != get_RecID()) {
+            UpdateOtherRecordRow(target);
+            return;
+        }
+        // Row triggers read OLD of the fields the update leaves alone too: their stored values.
+        mRecord->ReadOldValues(nullptr);
+    }
     Fire(kTriggerOnUpdate, kTriggerBefore, true);
     smart_ptr<BitSet> changed = ChangedFieldsOf(target);
     if (!changed) return;

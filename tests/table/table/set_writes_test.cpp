@@ -241,6 +241,38 @@ TEST_F(SetTriggers, OfAnUpdateSeeEachRowsOwnValuesAndKeepABeforeTriggersChangeTo
     EXPECT_FALSE(note->get_IsChanged() || tag->get_IsChanged());
 }
 
+// A write by RecID (a cursor's row) need not be the table's current record: its row triggers
+// see that row, and the current record stays as it was, also when the write is refused.
+TEST_F(SetTriggers, OfAnUpdateOfAnotherRecordSeeThatRowAndLeaveTheCurrentOne) {
+    AddRows(4);
+    AttachAll(kTriggerOnUpdate, note);
+    table->put_RecID(2);
+    Set(*tag, 0);
+    table->UpdateRecord(3);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 3 30/30", "after row 3 30/30", "after statement"}));
+    EXPECT_EQ(Stored(tag, 3), 0);
+    EXPECT_EQ(Indexed(*tag, 0, 4), (std::vector<RecID>{2, 3, 4}));
+    EXPECT_EQ(table->get_RecID(), 2u);
+    EXPECT_EQ(Get(*note), 20);
+    EXPECT_FALSE(tag->get_IsChanged());
+
+    calls.clear();
+    Set(*key, 1);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(4); }), err::kUniqueViolated);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 4 40/40"}));
+    EXPECT_EQ(Stored(key, 4), 4);
+    EXPECT_EQ(table->get_RecID(), 2u);
+    EXPECT_EQ(Get(*key), 2);
+    EXPECT_FALSE(key->get_IsChanged());
+
+    // Its stored value again: nothing to write, so no AFTER row trigger.
+    calls.clear();
+    Set(*note, 30);
+    table->UpdateRecord(3);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 3 30/30", "after statement"}));
+    EXPECT_EQ(Get(*note), 20);
+}
+
 TEST_F(SetTriggers, OfAnUpdateOfNoRecordOrNoMarkedFieldFireOncePerStatement) {
     AddRows(2);
     AttachAll(kTriggerOnUpdate, note);
