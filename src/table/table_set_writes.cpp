@@ -330,7 +330,11 @@ void Table::UpdateOtherRecordRow(RecID rec) {
 
 // RecIDs of the selection that hold no record are left out, as the set writes pass over them.
 smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
-    const smart_ptr<Set> records(LiveRecordsOf(selection));
+    const smart_ptr<BitSet> live = LiveRecordsOf(selection);
+    // Without a key every record ties: the selection keeps its RecID order.
+    if (order.get_Count() == 0)
+        return live ? smart_ptr<ArraySet>(new ArraySet(*live)) : smart_ptr<ArraySet>(new ArraySet);
+    const smart_ptr<Set> records(live);
     // The sorter keeps its order: it gets a copy of the caller's items.
     smart_ptr<SortOrder> items(new SortOrder);
     for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);

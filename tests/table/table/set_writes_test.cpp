@@ -140,6 +140,9 @@ TEST_F(SetWrites, SortBySeveralFieldsOrByOneInEitherDirection) {
     order.AddItem(tag.get(), 0, kSortAscending);
     order.AddItem(nullptr, 1, 0);  // the key, by its position, descending
     EXPECT_EQ(Members(table->Sort(nullptr, order)), (std::vector<RecID>{4, 2, 5, 1}));
+    // Without a key all records tie and keep their RecID order.
+    const SortOrder none;
+    EXPECT_EQ(Members(table->Sort(Records({5, 9, 1, 2}), none)), (std::vector<RecID>{1, 2, 5}));
 }
 
 // twice = 2 × tag, worked out from the stored record.
