@@ -140,6 +140,27 @@ smart_ptr<I_FieldEx> Table::get_FieldEx(u16 position) const {
     return mRecord->get_Field(at);
 }
 
+// A field's ID keys its files. The counter goes up to the last ID below the one of a detached
+// field; from there on the lowest ID that no field holds is taken again (the files of a
+// dropped field went with it), so that a table changed that often in one session never gives a
+// new field the files of another.
+u16 Table::get_NextFieldID() {
+    if (mNextFieldID != 0 && mNextFieldID < kDetachedFieldID) return mNextFieldID++;
+    mNextFieldID = kDetachedFieldID;
+    for (u16 id = 1; id < kDetachedFieldID; ++id)
+        if (!IsFieldIDTaken(id)) return id;
+    throw xInternalError(err::kInvalidParameter, "A table whose every field ID is taken");
+}
+
+bool Table::IsFieldIDTaken(u16 id) const {
+    for (const u16 kept : mKeptFieldIDs)
+        if (kept == id) return true;
+    if (!mRecord) return false;
+    for (u16 p = 1, n = mRecord->get_FieldCount(); p <= n; ++p)
+        if (smart_ptr<I_FieldEx> field = mRecord->get_Field(p); field && field->get_ID() == id) return true;
+    return false;
+}
+
 smart_ptr<I_Field> Table::get_FieldByID(u16 id) const {
     const u16 count = get_FieldCount();
     for (u16 p = 1; p <= count; ++p)

@@ -172,7 +172,7 @@ public:
     smart_ptr<I_FieldEx> get_FieldEx(const String& name) const override;
     smart_ptr<I_FieldEx> get_FieldEx(u16 position) const override;
     smart_ptr<I_Field> get_FieldByID(u16 id) const override;
-    u16 get_NextFieldID() override { return mNextFieldID++; }
+    u16 get_NextFieldID() override;
     smart_ptr<I_FieldEx> AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
                                     const smart_ptr<I_PropertyContainer>& properties) override;
     // The field takes the table's ciphers and follows its encryption from now on.
@@ -353,6 +353,8 @@ private:
     bool MoveTo(RecID rec, const smart_ptr<BitSet>& fields);
     void AddPseudoField(const char* name, VALUE_TYPE type);
     bool IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const;
+    // Some field of the record buffer, a pseudo-field too, holds the ID, or its files stay.
+    bool IsFieldIDTaken(u16 id) const;
     // The changed fields, compared with the stored values of `rec` when it is not the
     // current record; null when nothing changed.
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
@@ -435,6 +437,8 @@ private:
     u32 mBusy = 0;
     u16 mPseudoFieldCount = 0;
     u16 mNextFieldID = 1;
+    // IDs of fields whose rows failed to load: their files stay, so no new field takes them.
+    std::vector<u16> mKeptFieldIDs;
     bool mMark = false;
     bool mIndexMaintenance = true;
     // Insert, update, delete × before, after × row, statement; borrowed.

@@ -1,4 +1,5 @@
 #include <functional>
+#include <set>
 #include <string>
 
 #include "frame/error_codes.h"
@@ -199,6 +200,32 @@ TEST_F(TableTest, LetGoOfByItsDatabaseHoldsNoRecordAndRefusesEveryChange) {
     for (size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(CodeOf(changes[i]), err::kTableNotFound) << i;
     EXPECT_EQ(table->get_FieldCount(), 2u);
     EXPECT_EQ(table->get_Field(u16(2)), b);
+}
+
+// A field's ID keys its files. Once the counter has run out (many adds, drops or type changes
+// in one session), a new field takes the lowest ID that no field holds, never 0 or the ID of a
+// detached field, and dropping it leaves the other fields' values alone.
+TEST_F(TableTest, GivesANewFieldAnIDNoOtherFieldHoldsOnceTheCounterHasRunOut) {
+    smart_ptr<I_FieldEx> a = Add("a");
+    smart_ptr<I_FieldEx> b = Add("b");
+    Set(*a, 42);
+    Set(*b, 7);
+    table->AddRecord();
+    std::set<u16> held;
+    for (const char* name : {"RecID", "OID", "a", "b"}) held.insert(table->get_FieldEx(String(name))->get_ID());
+    u16 lowestFree = 1;
+    while (held.count(lowestFree) != 0) ++lowestFree;
+
+    while (table->get_NextFieldID() < 0xFFFE) {
+    }
+    for (int round = 0; round < 3; ++round) {
+        smart_ptr<I_FieldEx> c = Add("c");
+        EXPECT_EQ(c->get_ID(), lowestFree) << round;
+        table->DropField(c);
+    }
+    ASSERT_TRUE(table->FirstRecord());
+    EXPECT_EQ(Get(*a), 42);
+    EXPECT_EQ(Get(*b), 7);
 }
 
 TEST_F(TableTest, ChangesAFieldsTypeInItsPlaceKeepingNameIDValuesAndIndex) {
