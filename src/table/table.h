@@ -363,6 +363,8 @@ private:
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
     void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
+    // Clears the change marks of every field.
+    void DropChangesOfDeletedRow();
 
     // The constraint list, its admission and the membership sets.
     u16 FindConstraint(const I_Constraint* constraint) const;

@@ -127,12 +127,22 @@ void Table::UpdateRecordRow(RecID rec) {
         mRecord->ReadOldValues(nullptr);
     }
     Fire(kTriggerOnUpdate, kTriggerBefore, true);
+    if (!IsRecordExists(target)) {
+        DropChangesOfDeletedRow();
+        return;
+    }
     smart_ptr<BitSet> changed = ChangedFieldsOf(target);
     if (!changed) return;
 
     PrepareRecordUpdate(*changed, target);
     StoreChangedValues(changed, target);
     Fire(kTriggerOnUpdate, kTriggerAfter, true);
+}
+
+// A BEFORE row trigger deleted the record it fired for: nothing is written into its freed slot
+// or entered into an index for it, and the values meant for it are no change of any other.
+void Table::DropChangesOfDeletedRow() {
+    for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->put_IsChanged(false);
 }
 
 void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {

@@ -270,6 +270,10 @@ void Table::UpdateRecordsRowLoop(const BitSet& records) {
         LoadOldValues(rec, fields, newValues, *mRecord);
 
         Fire(kTriggerOnUpdate, kTriggerBefore, true);
+        if (!IsRecordExists(rec)) {
+            DropChangesOfDeletedRow();
+            return;
+        }
         const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
         if (!changed) return;
         PrepareRecordUpdate(*changed, rec);
@@ -312,7 +316,9 @@ void Table::UpdateOtherRecordRow(RecID rec) {
     LoadOldValues(rec, fields, newValues, *mRecord);
     try {
         Fire(kTriggerOnUpdate, kTriggerBefore, true);
-        if (const smart_ptr<BitSet> changed = CheckTableFields(*this, false)) {
+        if (!IsRecordExists(rec))
+            DropChangesOfDeletedRow();
+        else if (const smart_ptr<BitSet> changed = CheckTableFields(*this, false)) {
             PrepareRecordUpdate(*changed, rec);
             StoreChangedValues(changed, rec);
             Fire(kTriggerOnUpdate, kTriggerAfter, true);

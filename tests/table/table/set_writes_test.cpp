@@ -274,6 +274,16 @@ TEST_F(SetTriggers, OfAnUpdateOfAnotherRecordSeeThatRowAndLeaveTheCurrentOne) {
     table->UpdateRecord(3);
     EXPECT_EQ(calls, (Calls{"before statement", "before row 3 30/30", "after statement"}));
     EXPECT_EQ(Get(*note), 20);
+
+    // A BEFORE trigger that deletes the row leaves nothing to write into its freed slot.
+    calls.clear();
+    beforeRow->action = [&] { table->DeleteRecord(4); };
+    Set(*tag, 7);
+    table->UpdateRecord(4);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 4 40/40", "after statement"}));
+    EXPECT_FALSE(table->IsRecordExists(4));
+    EXPECT_TRUE(Indexed(*tag, 7, 4).empty());
+    EXPECT_FALSE(tag->get_IsChanged());
 }
 
 TEST_F(SetTriggers, OfAnUpdateOfNoRecordOrNoMarkedFieldFireOncePerStatement) {
