@@ -140,6 +140,27 @@ smart_ptr<I_FieldEx> Table::get_FieldEx(u16 position) const {
     return mRecord->get_Field(at);
 }
 
+// A field's ID keys its files. The counter goes up to the last ID below the one of a detached
+// field; from there on the lowest ID that no field holds is taken again (the files of a
+// dropped field went with it), so that a table changed that often in one session never gives a
+// new field the files of another.
+u16 Table::get_NextFieldID() {
+    if (mNextFieldID != 0 && mNextFieldID < kDetachedFieldID) return mNextFieldID++;
+    mNextFieldID = kDetachedFieldID;
+    for (u16 id = 1; id < kDetachedFieldID; ++id)
+        if (!IsFieldIDTaken(id)) return id;
+    throw xInternalError(err::kInvalidParameter, "A table whose every field ID is taken");
+}
+
+bool Table::IsFieldIDTaken(u16 id) const {
+    for (const u16 kept : mKeptFieldIDs)
+        if (kept == id) return true;
+    if (!mRecord) return false;
+    for (u16 p = 1, n = mRecord->get_FieldCount(); p <= n; ++p)
+        if (smart_ptr<I_FieldEx> field = mRecord->get_Field(p); field && field->get_ID() == id) return true;
+    return false;
+}
+
 smart_ptr<I_Field> Table::get_FieldByID(u16 id) const {
     const u16 count = get_FieldCount();
     for (u16 p = 1; p <= count; ++p)
@@ -202,7 +223,8 @@ void Table::put_RecID(RecID rec, const smart_ptr<BitSet>& fields) {
         mRecord->put_RecID(0);
         return;
     }
-    if (!mStorage->GoToRecord(rec)) return;
+    // A table that its database let go of holds no record.
+    if (!mStorage || !mStorage->GoToRecord(rec)) return;
     mRecord->put_RecID(rec);
     ReadRecord(fields);
 }
@@ -234,7 +256,7 @@ bool Table::LastRecord(const smart_ptr<BitSet>& fields) {
 
 bool Table::NextRecord(const smart_ptr<BitSet>& fields) {
     const RecID current = get_RecID();
-    if (current == 0 || current >= get_PhysicalRecordCount()) return false;
+    if (!mStorage || current == 0 || current >= get_PhysicalRecordCount()) return false;
     // The storage's cursor follows the buffer: a write may have moved it elsewhere.
     mStorage->GoToRecord(current);
     return MoveTo(mStorage->NextRecord(), fields);
@@ -242,7 +264,7 @@ bool Table::NextRecord(const smart_ptr<BitSet>& fields) {
 
 bool Table::PrevRecord(const smart_ptr<BitSet>& fields) {
     const RecID current = get_RecID();
-    if (current <= 1) return false;
+    if (!mStorage || current <= 1) return false;
     mStorage->GoToRecord(current);
     return MoveTo(mStorage->PrevRecord(), fields);
 }
@@ -272,6 +294,7 @@ smart_ptr<BitSet> Table::SelectAllRecordsExcept(const smart_ptr<BitSet>& records
 
 void Table::put_IndexMaintenance(bool maintain) {
     if (maintain == mIndexMaintenance) return;
+    CheckAttached();
     mIndexMaintenance = maintain;
     const u16 count = get_FieldCount();
     for (u16 p = 1; p <= count; ++p) {
@@ -290,10 +313,12 @@ void Table::put_IndexMaintenance(bool maintain) {
 // Upkeep of every field
 
 void Table::Compact() {
+    CheckAttached();
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->OpenIndex();
 }
 
 void Table::Reindex() {
+    CheckAttached();
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->Reindex();
 }
 

@@ -172,7 +172,7 @@ public:
     smart_ptr<I_FieldEx> get_FieldEx(const String& name) const override;
     smart_ptr<I_FieldEx> get_FieldEx(u16 position) const override;
     smart_ptr<I_Field> get_FieldByID(u16 id) const override;
-    u16 get_NextFieldID() override { return mNextFieldID++; }
+    u16 get_NextFieldID() override;
     smart_ptr<I_FieldEx> AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
                                     const smart_ptr<I_PropertyContainer>& properties) override;
     // The field takes the table's ciphers and follows its encryption from now on.
@@ -339,7 +339,10 @@ protected:
     void ReleaseCalculatedSources(const smart_ptr<Set>& selection, LockMode mode, u16 owner, u32 fieldCount);
 
 private:
-    // Throws when the storage cannot be written.
+    // Throws when the table has no storage any more: its database let go of it (a drop, a close,
+    // the database's end), and what its fields refer to may be gone with it.
+    void CheckAttached() const;
+    // Throws when the storage cannot be written, or when there is none.
     void CheckWritable() const;
     void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
     // A BEFORE or an AFTER trigger of the event is attached at that granularity.
@@ -350,6 +353,8 @@ private:
     bool MoveTo(RecID rec, const smart_ptr<BitSet>& fields);
     void AddPseudoField(const char* name, VALUE_TYPE type);
     bool IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const;
+    // Some field of the record buffer, a pseudo-field too, holds the ID, or its files stay.
+    bool IsFieldIDTaken(u16 id) const;
     // The changed fields, compared with the stored values of `rec` when it is not the
     // current record; null when nothing changed.
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
@@ -358,6 +363,8 @@ private:
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
     void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
+    // Clears the change marks of every field.
+    void DropChangesOfDeletedRow();
 
     // The constraint list, its admission and the membership sets.
     u16 FindConstraint(const I_Constraint* constraint) const;
@@ -393,6 +400,9 @@ private:
     void UpdateRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
     void UpdateRecordsByRow(const smart_ptr<Set>& selection);
     void UpdateRecordsRowLoop(const BitSet& records);
+    // The row step of an update of `rec` while another record is current, for the row
+    // triggers: `rec` is current while they run, and the current record comes back after.
+    void UpdateOtherRecordRow(RecID rec);
     // Runs every constraint check and link cascade of a set update before a value is written.
     void PrepareRecordsUpdate(const BitSet& changed, const smart_ptr<BitSet>& selection);
     // The same for one record of a row-by-row update.
@@ -429,6 +439,8 @@ private:
     u32 mBusy = 0;
     u16 mPseudoFieldCount = 0;
     u16 mNextFieldID = 1;
+    // IDs of fields whose rows failed to load: their files stay, so no new field takes them.
+    std::vector<u16> mKeptFieldIDs;
     bool mMark = false;
     bool mIndexMaintenance = true;
     // Insert, update, delete × before, after × row, statement; borrowed.

@@ -24,6 +24,7 @@ smart_ptr<I_Field> Table::AddField(const String& name, VALUE_TYPE type, u16 attr
 
 smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
                                        const smart_ptr<I_PropertyContainer>& properties) {
+    CheckAttached();
     if (!IsValidIdentifier(name)) throw xFieldError(err::kInvalidFieldName, name);
     smart_ptr<I_FieldEx> field = CreateTableField(this, name, type, attributes, properties);
     if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID)))
@@ -60,6 +61,7 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
     auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
     smart_ptr<I_FieldEx> dropped(ex);
     if (!dropped || mRecord->IndexOf(dropped) <= mPseudoFieldCount) return;
+    CheckAttached();
     if (IsFieldUsedByMethod(dropped)) throw xFieldError(err::kFieldUsedByMethod, dropped->get_Name());
     for (const smart_ptr<I_Constraint>& constraint : mConstraints)
         if (constraint && constraint->get_Kind() == kConstraintPrimaryKey && constraint->RefersToField(dropped))
@@ -121,6 +123,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     smart_ptr<I_FieldEx> old(ex);
     if (!old) return nullptr;
     if (type == kTypeRecID || type == kTypeOID) return field;
+    CheckAttached();
     if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());
     CheckConstraintsOfFieldMayGo(*old);
     NotifyConsumers();

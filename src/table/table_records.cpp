@@ -22,8 +22,13 @@ String RecIDText(RecID rec) {
 
 }  // namespace
 
+void Table::CheckAttached() const {
+    if (!mStorage) throw xTableError(err::kTableNotFound, mName);
+}
+
 void Table::CheckWritable() const {
-    if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
+    CheckAttached();
+    if (mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
 }
 
 void Table::RefreshCalculatedFields(RecID rec) const {
@@ -61,6 +66,7 @@ RecID Table::AddRecordRow() {
 }
 
 RecID Table::AddRecordCore() {
+    CheckAttached();
     CheckConstraintsBeforeAdd();
 
     const RecID rec = mStorage->GetFreeRecID();
@@ -112,15 +118,31 @@ void Table::UpdateRecordRow(RecID rec) {
     CheckWritable();
     const RecID target = rec != 0 ? rec : get_RecID();
     if (target == 0 || !IsRecordExists(target)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
-    // Row triggers read OLD of the fields the update leaves alone too: their stored values.
-    if (target == get_RecID() && HasTriggers(kTriggerOnUpdate, true)) mRecord->ReadOldValues(nullptr);
+    if (HasTriggers(kTriggerOnUpdate, true)) {
+        if (target != get_RecID()) {
+            UpdateOtherRecordRow(target);
+            return;
+        }
+        // Row triggers read OLD of the fields the update leaves alone too: their stored values.
+        mRecord->ReadOldValues(nullptr);
+    }
     Fire(kTriggerOnUpdate, kTriggerBefore, true);
+    if (!IsRecordExists(target)) {
+        DropChangesOfDeletedRow();
+        return;
+    }
     smart_ptr<BitSet> changed = ChangedFieldsOf(target);
     if (!changed) return;
 
     PrepareRecordUpdate(*changed, target);
     StoreChangedValues(changed, target);
     Fire(kTriggerOnUpdate, kTriggerAfter, true);
+}
+
+// A BEFORE row trigger deleted the record it fired for: nothing is written into its freed slot
+// or entered into an index for it, and the values meant for it are no change of any other.
+void Table::DropChangesOfDeletedRow() {
+    for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->put_IsChanged(false);
 }
 
 void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {

@@ -106,6 +106,7 @@ void Table::LoadProperties() {
 void Table::LoadChildren() {
     // Every loaded field brings its stored ID; one that fails to load still holds its own.
     mNextFieldID = 1;
+    mKeptFieldIDs.clear();
     const u32 stored = LoadStoredChildren(schema_kind::kField);
 
     u16 highest = u16(mNextFieldID - 1);
@@ -178,7 +179,10 @@ void Table::DropUnloadedChild(SchemaKind kind, u32 rec, const smart_ptr<I_Schema
         if (const smart_ptr<I_Schema> schema = get_Schema()) {
             bool found = false;
             const i32 id = schema->get_LongPropertyOfItem(rec, field_property::kFieldID, &found);
-            if (found && id > 0 && id < 0xFFFF) mNextFieldID = std::max(mNextFieldID, u16(id + 1));
+            if (found && id > 0 && id < kDetachedFieldID) {
+                mNextFieldID = std::max(mNextFieldID, u16(id + 1));
+                mKeptFieldIDs.push_back(u16(id));
+            }
         }
     if (!child) return;
     if (auto* field = As<I_FieldEx>(child.get())) {

@@ -7,9 +7,11 @@
 
 #include <vector>
 
+#include "frame/error_codes.h"
 #include "index/sort/sort_order.h"
 #include "kor/link.h"
 #include "kor/storages.h"
+#include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
 #include "search/formula_tasks.h"
 #include "storage/pages/lock_file.h"
@@ -268,6 +270,10 @@ void Table::UpdateRecordsRowLoop(const BitSet& records) {
         LoadOldValues(rec, fields, newValues, *mRecord);
 
         Fire(kTriggerOnUpdate, kTriggerBefore, true);
+        if (!IsRecordExists(rec)) {
+            DropChangesOfDeletedRow();
+            return;
+        }
         const smart_ptr<BitSet> changed = CheckTableFields(*this, true);
         if (!changed) return;
         PrepareRecordUpdate(*changed, rec);
@@ -283,12 +289,58 @@ void Table::UpdateRecordsRowLoop(const BitSet& records) {
         mRecord->put_RecID(0);
 }
 
+// The fields of `rec` are loaded as a row of a row-by-row set update loads them, so that the
+// triggers see that row's own values as NEW and OLD; the update then compares with its stored
+// values as an update of the current record does.
+void Table::UpdateOtherRecordRow(RecID rec) {
+    const u16 count = get_FieldCount();
+    std::vector<smart_ptr<I_FieldEx>> fields(count + 1);
+    std::vector<smart_ptr<I_Value>> newValues(count + 1);
+    for (u16 p = 1; p <= count; ++p) {
+        fields[p] = get_FieldEx(p);
+        I_FieldEx& field = *fields[p];
+        if (!field.get_IsChanged() || field.get_IsMethod()) continue;
+        if (field.get_ChangeState() != kValueChangedWithOld)
+            throw xFieldError(err::kFieldValueNotKept, field.get_Name());
+        newValues[p] = field.get_Value()->Clone(true);
+    }
+
+    const RecID current = get_RecID();
+    const auto comeBack = [&] {
+        if (current != 0 && IsRecordExists(current))
+            GoToRecord(current);
+        else
+            mRecord->put_RecID(0);
+    };
+    mRecord->put_RecID(rec);
+    LoadOldValues(rec, fields, newValues, *mRecord);
+    try {
+        Fire(kTriggerOnUpdate, kTriggerBefore, true);
+        if (!IsRecordExists(rec))
+            DropChangesOfDeletedRow();
+        else if (const smart_ptr<BitSet> changed = CheckTableFields(*this, false)) {
+            PrepareRecordUpdate(*changed, rec);
+            StoreChangedValues(changed, rec);
+            Fire(kTriggerOnUpdate, kTriggerAfter, true);
+        }
+    } catch (...) {
+        for (u16 p = 1; p <= count; ++p) fields[p]->put_IsChanged(false);
+        comeBack();
+        throw;
+    }
+    comeBack();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sorting
 
 // RecIDs of the selection that hold no record are left out, as the set writes pass over them.
 smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
-    const smart_ptr<Set> records(LiveRecordsOf(selection));
+    const smart_ptr<BitSet> live = LiveRecordsOf(selection);
+    // Without a key every record ties: the selection keeps its RecID order.
+    if (order.get_Count() == 0)
+        return live ? smart_ptr<ArraySet>(new ArraySet(*live)) : smart_ptr<ArraySet>(new ArraySet);
+    const smart_ptr<Set> records(live);
     // The sorter keeps its order: it gets a copy of the caller's items.
     smart_ptr<SortOrder> items(new SortOrder);
     for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);

@@ -134,13 +134,23 @@ EIndexKind KText::get_IndexKind() const { return get_Unique() ? EIndexKind::kStr
 
 // The current text.
 
+void KText::KeepOldText(EChangeKind kind) {
+    if (kind != kKeepOldValue || mChanged) return;
+    if (!mOldTextValue)
+        mOldTextValue = mTextValue->Clone(true);
+    else
+        mOldTextValue->Assign(*mTextValue);
+}
+
 void KText::BeginTextChange(EChangeKind kind) {
+    KeepOldText(kind);
     KBlob::ClearData();
     mChangeState = kind == kKeepOldValue ? kValueChangedWithOld : kValueChangedWithoutOld;
     put_IsChanged(true);
 }
 
 void KText::put_IsNull(bool isNull, EChangeKind kind) {
+    if (isNull && !get_IsNull()) KeepOldText(kind);
     KBlob::put_IsNull(isNull, kind);
     // A text that is being edited keeps what it holds: only NULL is passed on.
     if (isNull) mTextValue->put_IsNull(true);

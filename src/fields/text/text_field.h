@@ -130,6 +130,9 @@ private:
     static void DecodeStored(u32 size, EncodedText& encoded, I_Value& value);
     // Makes `Value` NULL, so that the next write takes a new chain, and marks the change.
     void BeginTextChange(EChangeKind kind);
+    // Before the first change that keeps the old value, the text shown so far becomes OLD, as
+    // the chain it came from does.
+    void KeepOldText(EChangeKind kind);
     void UpdateEncodedValue();
     // Every stored text, read through `from`, gets a new chain in the present encoding.
     void RecodeStoredTexts(EncodedText& from);

@@ -140,6 +140,9 @@ TEST_F(SetWrites, SortBySeveralFieldsOrByOneInEitherDirection) {
     order.AddItem(tag.get(), 0, kSortAscending);
     order.AddItem(nullptr, 1, 0);  // the key, by its position, descending
     EXPECT_EQ(Members(table->Sort(nullptr, order)), (std::vector<RecID>{4, 2, 5, 1}));
+    // Without a key all records tie and keep their RecID order.
+    const SortOrder none;
+    EXPECT_EQ(Members(table->Sort(Records({5, 9, 1, 2}), none)), (std::vector<RecID>{1, 2, 5}));
 }
 
 // twice = 2 × tag, worked out from the stored record.
@@ -239,6 +242,48 @@ TEST_F(SetTriggers, OfAnUpdateSeeEachRowsOwnValuesAndKeepABeforeTriggersChangeTo
     EXPECT_EQ(table->get_RecID(), 2u);
     EXPECT_EQ(Get(*note), 20);
     EXPECT_FALSE(note->get_IsChanged() || tag->get_IsChanged());
+}
+
+// A write by RecID (a cursor's row) need not be the table's current record: its row triggers
+// see that row, and the current record stays as it was, also when the write is refused.
+TEST_F(SetTriggers, OfAnUpdateOfAnotherRecordSeeThatRowAndLeaveTheCurrentOne) {
+    AddRows(4);
+    AttachAll(kTriggerOnUpdate, note);
+    table->put_RecID(2);
+    Set(*tag, 0);
+    table->UpdateRecord(3);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 3 30/30", "after row 3 30/30", "after statement"}));
+    EXPECT_EQ(Stored(tag, 3), 0);
+    EXPECT_EQ(Indexed(*tag, 0, 4), (std::vector<RecID>{2, 3, 4}));
+    EXPECT_EQ(table->get_RecID(), 2u);
+    EXPECT_EQ(Get(*note), 20);
+    EXPECT_FALSE(tag->get_IsChanged());
+
+    calls.clear();
+    Set(*key, 1);
+    EXPECT_EQ(CodeOf([&] { table->UpdateRecord(4); }), err::kUniqueViolated);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 4 40/40"}));
+    EXPECT_EQ(Stored(key, 4), 4);
+    EXPECT_EQ(table->get_RecID(), 2u);
+    EXPECT_EQ(Get(*key), 2);
+    EXPECT_FALSE(key->get_IsChanged());
+
+    // Its stored value again: nothing to write, so no AFTER row trigger.
+    calls.clear();
+    Set(*note, 30);
+    table->UpdateRecord(3);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 3 30/30", "after statement"}));
+    EXPECT_EQ(Get(*note), 20);
+
+    // A BEFORE trigger that deletes the row leaves nothing to write into its freed slot.
+    calls.clear();
+    beforeRow->action = [&] { table->DeleteRecord(4); };
+    Set(*tag, 7);
+    table->UpdateRecord(4);
+    EXPECT_EQ(calls, (Calls{"before statement", "before row 4 40/40", "after statement"}));
+    EXPECT_FALSE(table->IsRecordExists(4));
+    EXPECT_TRUE(Indexed(*tag, 7, 4).empty());
+    EXPECT_FALSE(tag->get_IsChanged());
 }
 
 TEST_F(SetTriggers, OfAnUpdateOfNoRecordOrNoMarkedFieldFireOncePerStatement) {

@@ -1,4 +1,5 @@
 #include <functional>
+#include <set>
 #include <string>
 
 #include "frame/error_codes.h"
@@ -155,6 +156,76 @@ TEST_F(TableTest, CountsBusyHoldersDownToZeroAndAnswersNoLinkOutsideItsList) {
     EXPECT_FALSE(table->get_PrimaryKey());
     EXPECT_EQ(table->QueryInterface(I_Table::kIID), static_cast<I_Table*>(table.get()));
     EXPECT_EQ(table->QueryInterface(I_TableEx::kIID), static_cast<I_TableEx*>(table.get()));
+}
+
+// A host may hold a table after its database let go of it (a drop, a close, the database's
+// end). Such a table still answers its name and fields, holds no record, and refuses every
+// change with 0x70503 instead of reaching a storage that is gone.
+TEST_F(TableTest, LetGoOfByItsDatabaseHoldsNoRecordAndRefusesEveryChange) {
+    smart_ptr<I_FieldEx> a = Add("a", kFieldIndexed | kFieldNullable);
+    smart_ptr<I_FieldEx> b = Add("b");
+    for (i32 v : {1, 2, 3}) {
+        Set(*a, v);
+        table->AddRecord();
+    }
+    table->DetachFromDatabase();
+
+    EXPECT_EQ(table->get_Name(), String("t"));
+    EXPECT_EQ(table->get_FieldCount(), 2u);
+    EXPECT_EQ(table->get_RecordCount(), 0u);
+    EXPECT_FALSE(table->FirstRecord());
+    EXPECT_FALSE(table->LastRecord());
+    EXPECT_FALSE(table->NextRecord());
+    EXPECT_FALSE(table->PrevRecord());
+    table->put_RecID(2);
+    EXPECT_FALSE(table->PrevRecord());
+
+    const std::function<void()> changes[] = {
+        [&] { table->AddRecord(); },
+        [&] { table->AddRecordCore(); },
+        [&] {
+            Set(*a, 7);
+            table->UpdateRecord(0);
+        },
+        [&] { table->DeleteRecord(1); },
+        [&] { table->DeleteRecords(nullptr); },
+        [&] { table->UpdateRecords(nullptr); },
+        [&] { Add("c"); },
+        [&] { table->DropField(b); },
+        [&] { table->ChangeFieldType(b, kTypeLLong, 0, nullptr); },
+        [&] { table->Reindex(); },
+        [&] { table->Compact(); },
+        [&] { table->put_IndexMaintenance(false); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(CodeOf(changes[i]), err::kTableNotFound) << i;
+    EXPECT_EQ(table->get_FieldCount(), 2u);
+    EXPECT_EQ(table->get_Field(u16(2)), b);
+}
+
+// A field's ID keys its files. Once the counter has run out (many adds, drops or type changes
+// in one session), a new field takes the lowest ID that no field holds, never 0 or the ID of a
+// detached field, and dropping it leaves the other fields' values alone.
+TEST_F(TableTest, GivesANewFieldAnIDNoOtherFieldHoldsOnceTheCounterHasRunOut) {
+    smart_ptr<I_FieldEx> a = Add("a");
+    smart_ptr<I_FieldEx> b = Add("b");
+    Set(*a, 42);
+    Set(*b, 7);
+    table->AddRecord();
+    std::set<u16> held;
+    for (const char* name : {"RecID", "OID", "a", "b"}) held.insert(table->get_FieldEx(String(name))->get_ID());
+    u16 lowestFree = 1;
+    while (held.count(lowestFree) != 0) ++lowestFree;
+
+    while (table->get_NextFieldID() < 0xFFFE) {
+    }
+    for (int round = 0; round < 3; ++round) {
+        smart_ptr<I_FieldEx> c = Add("c");
+        EXPECT_EQ(c->get_ID(), lowestFree) << round;
+        table->DropField(c);
+    }
+    ASSERT_TRUE(table->FirstRecord());
+    EXPECT_EQ(Get(*a), 42);
+    EXPECT_EQ(Get(*b), 7);
 }
 
 TEST_F(TableTest, ChangesAFieldsTypeInItsPlaceKeepingNameIDValuesAndIndex) {
