@@ -259,6 +259,18 @@ void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
     put_RecIDsCount(rc + 1);
 }
 
+void Index_NotUnique_Page::RefuseBeforeSplit(const IndexSearchState& state) {
+    if (state.positioned || !mFound || get_IsBigPage()) return;
+    const u8* entry = get_Entry(mCurrent);
+    const u32 count = get_Counter(entry);
+    const u32 before = get_RecIDsBefore(mCurrent);
+    const u32 rc = get_RecIDsCount();
+    // A list that does not fit the page is reported by the insert itself.
+    if (before + count > rc) return;
+    if (!AllowsEqualKey(get_ListStart() + 4 * (rc - before - count), count, entry))
+        throw xIndexError(err::kDuplicateKey);
+}
+
 void Index_NotUnique_Page::RemoveAtPosition(IndexSearchState& state) {
     u8* listStart = get_ListStart();
     const u32 rc = get_RecIDsCount();

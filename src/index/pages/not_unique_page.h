@@ -104,6 +104,7 @@ protected:
 
     void AddPageAfter() override;
     bool get_AppendInsteadOfSplit(IndexSearchState& state) override;
+    void RefuseBeforeSplit(const IndexSearchState& state) override;
     void TakeUpperPart(u8* image) override;
     void Split(IndexSearchState& state) override;
     void MergeInto(const u8* image, u32 target) override;

@@ -218,6 +218,21 @@ TEST(StringIndex, RefusesASecondEqualTextWhenUnique) {
     EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(u"kestrel"), 0); }), err::kZeroRecID);
 }
 
+// 372 keys of one UTF-16 unit take 11 bytes each with their RecIDs: the page is full to its
+// last byte, and an equal text is refused before the page is split for it.
+TEST(StringIndex, RefusesAnEqualTextOfAFullPageWithoutSplittingIt) {
+    StringIndexPlace ix("en_US", false, true);
+    constexpr u32 kKeys = 372;
+    for (RecID r = 1; r <= kKeys; ++r) ix.Insert(std::u16string(1, static_cast<char16_t>(0x4E00 + r)), r);
+    ASSERT_EQ(ix.index->get_LeafPageCount(), 1u);
+    EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(u"\u4E05"), 900); }), err::kDuplicateKey);
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 1u);
+    EXPECT_EQ(ix.index->get_RecordCount(), kKeys);
+    ix.Insert(u"kestrel", 901);
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 2u);
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
 // With a storage encoding the keys hold the encoded text, cut to whole characters of it, and
 // are read back as UTF-16.
 TEST(StringIndex, KeepsKeysInTheStorageEncoding) {
