@@ -631,14 +631,18 @@ void Index_NotUnique_Page::DumpValues(I_OStream& stream, I_IndexIterator& iterat
         value.get_String(text, kDumpTextRoom);
         stream.WriteText(text);
         stream.WriteText("\n");
+        // The RecIDs of this page only: on a big chain the walk goes on into the next page
+        // without ending the key.
         bool ended = false;
+        u32 left = iterator.get_RecIDCount();
         RecID r = iterator.get_RecID();
-        while (r != 0 && !ended) {
+        while (r != 0 && !ended && left != 0) {
             stream.WriteText("\t{ ");
             u32 inLine = 0;
-            while (r != 0 && !ended && inLine < 10) {
+            while (r != 0 && !ended && left != 0 && inLine < 10) {
                 stream.WriteUNumber(r);
                 ++inLine;
+                --left;
                 r = iterator.NextRecID(&ended);
                 if (inLine < 10) stream.WriteText(",");
             }
