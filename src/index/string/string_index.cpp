@@ -99,6 +99,24 @@ bool Index_String::IsTaken(const WordArray::Word& word) const {
     return !mIgnoreWords || !mIgnoreWords->Holds(word.start, word.length);
 }
 
+template <class Step>
+void Index_String::ForEachTakenWord(const WordArray& words, Step step) const {
+    // Spellings of one word that the collator holds equal but that differ in length (composed
+    // and decomposed accents, or what a weaker strength ignores) stand apart in the array; they
+    // are one key, which the record enters and leaves once.
+    const I_Collator* collator = mPrototype->get_Collator();
+    const WordArray::Word* last = nullptr;
+    for (u32 i = 0; i < words.get_Count(); ++i) {
+        const WordArray::Word& word = words[i];
+        if (!IsTaken(word)) continue;
+        if (last != nullptr && pku_strcoll_uu(last->start, static_cast<i32>(last->length), word.start,
+                                              static_cast<i32>(word.length), collator) == 0)
+            continue;
+        step(word);
+        last = &word;
+    }
+}
+
 std::u16string_view Index_String::TextOf(const I_Value& value, std::u16string& buffer) {
     const auto* text = dynamic_cast<const Value_string*>(&value);
     if (text != nullptr && !text->get_IsSingleByte()) return {text->get_Text(), text->get_Length()};
@@ -113,13 +131,11 @@ void Index_String::ForEachKey(const I_Value& value, Step step) {
         std::u16string buffer;
         const std::u16string_view text = TextOf(value, buffer);
         if (std::unique_ptr<WordArray> words = Split(text.data(), text.data() + text.size())) {
-            for (u32 i = 0; i < words->get_Count(); ++i) {
-                const WordArray::Word& word = (*words)[i];
-                if (!IsTaken(word)) continue;
+            ForEachTakenWord(*words, [&](const WordArray::Word& word) {
                 mWord->put_String(word.start, word.start + word.length);
                 mWhole = mWord.get();
                 step(mKeys->KeyOf(*mWord));
-            }
+            });
             return;
         }
     }
@@ -159,12 +175,10 @@ String Index_String::get_Options(const String& text) {
     if (!words) return String();
     std::u16string joined;
     joined.reserve(14 * words->get_Count());
-    for (u32 i = 0; i < words->get_Count(); ++i) {
-        const WordArray::Word& word = (*words)[i];
-        if (!IsTaken(word)) continue;
+    ForEachTakenWord(*words, [&](const WordArray::Word& word) {
         if (!joined.empty()) joined.push_back(u' ');
         joined.append(word.start, word.length);
-    }
+    });
     return String(joined.data(), static_cast<i32>(joined.size()));
 }
 
