@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -147,6 +148,8 @@ bool Index_String::InsertIntoPages(const I_Value* value, RecID recID) {
     if (value == nullptr || value->get_IsNull()) return true;
     ClearOnExit<const I_Value*> clear{mWhole};
     ClearOnExit<SearchKey> forget{mSearch};
+    mInserting = recID;
+    ClearOnExit<RecID> clearRecord{mInserting};
     ForEachKey(*value, [&](const I_Value& key) {
         NoteSearchKey(key, mKeys->get_LastKey());
         Index_Imp::InsertIntoPages(&key, recID);
@@ -160,7 +163,16 @@ bool Index_String::RemoveFromPages(const I_Value* value, RecID recID) {
     if (value == nullptr || value->get_IsNull()) return true;
     ClearOnExit<const I_Value*> clear{mWhole};
     ClearOnExit<SearchKey> forget{mSearch};
+    // Long words of one text may share their cut key, which holds the record once.
+    std::vector<std::string> cutKeys;
     ForEachKey(*value, [&](const I_Value& key) {
+        if (mByWords && mKeys->get_WasCut()) {
+            u8 image[kMaxKeyImageBytes + 1];
+            key.CopyToIndex(image, false);
+            std::string bytes(reinterpret_cast<const char*>(image), image[0] + 1u);
+            if (std::find(cutKeys.begin(), cutKeys.end(), bytes) != cutKeys.end()) return;
+            cutKeys.push_back(std::move(bytes));
+        }
         NoteSearchKey(key, mKeys->get_LastKey());
         Index_Imp::RemoveFromPages(&key, recID);
         KeepWorkPageFence();
@@ -203,8 +215,13 @@ bool Index_String::WholeTextEquals(RecID recID, const I_Value& value) {
 
 bool Index_String::AllowsEqualKey(const u8* listStart, u32 count, u8 imageBytes) {
     if (!StringKeyMaker::MayBeCut(imageBytes) || mTextSource == nullptr || mWhole == nullptr) return false;
-    for (u32 k = 0; k < count; ++k)
-        if (WholeTextEquals(LoadU32(listStart + 4 * k), *mWhole)) return false;
+    for (u32 k = 0; k < count; ++k) {
+        const RecID r = LoadU32(listStart + 4 * k);
+        // The record being inserted holds the key already when another of its long words
+        // gave the same cut key.
+        if (mByWords && r == mInserting) continue;
+        if (WholeTextEquals(r, *mWhole)) return false;
+    }
     return true;
 }
 

@@ -177,6 +177,7 @@ private:
     std::unique_ptr<StringKeyMaker> mKeys;
     smart_ptr<Value_string> mWord;
     const I_Value* mWhole = nullptr;  // the value being inserted, while a page decides on uniqueness
+    RecID mInserting = 0;             // its record
     smart_ptr<Value_string> mRecord;  // a record's whole text
     std::vector<RecID> mBorder;       // noted while a range is resolved
 

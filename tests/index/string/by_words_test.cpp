@@ -96,6 +96,31 @@ TEST(ByWordsIndex, TakesTwoSpellingsOfOneWordAsOneKey) {
     }
 }
 
+// Long words that share the longest key an entry holds are one key to the pages: the record
+// enters it once and leaves it once, and in a unique index only another record's equal word
+// is refused.
+TEST(ByWordsIndex, KeysLongWordsOfOneTextThatShareTheirCutKeyOnce) {
+    const std::u16string prefix(200, u'q');
+    const std::u16string a = prefix + u"a", b = prefix + u"b";
+    for (const bool unique : {false, true}) {
+        StringIndexPlace ix("en_US", false, unique, Words());
+        ix.Insert(a + u" " + b, 7);
+        EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(b), 10).get()), std::vector<RecID>{7}) << unique;
+        ix.records->texts[8] = b;
+        u32 code = 0;
+        try {
+            ix.index->Insert(&ix.Text(b), 8);
+        } catch (const xIndexError& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, unique ? err::kDuplicateKey : 0u);
+        ix.Remove(7);
+        EXPECT_EQ(ix.index->get_KeyCount(), unique ? 0u : 1u) << unique;
+        EXPECT_EQ(ix.index->FindEqual(ix.Text(a), 10), nullptr) << unique;
+        EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+    }
+}
+
 TEST(ByWordsIndex, RefusesAWordThatAnotherRecordGaveWhenUnique) {
     StringIndexPlace ix("en_US", false, true, Words());
     ix.Insert(u"red fox", 1);
