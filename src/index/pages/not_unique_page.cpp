@@ -283,8 +283,8 @@ void Index_NotUnique_Page::RefuseOnChain() {
     if (!mIndex.get_IsUnique()) return;
     const u32 page = get_LogicalIndex();
     const u32 first = mIndex.FindFirstOfChain(page);
-    const u32 last = mIndex.FindLastOfChain(first);
     if (first == 0) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+    const u32 last = mIndex.FindLastOfChain(first);
     std::vector<u32> recIDs;
     for (u32 p = first; p <= last; ++p) {
         if (!LoadByLogicalIndex(p)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
