@@ -318,9 +318,12 @@ u32 Index_Imp::FindLastOfChain(u32 page) const {
 
 void Index_Imp::OnRemovePage(u32 i) {
     if (IsFirstOfChain(i)) {
-        if (FindLastOfChain(i) == i + 1)
+        // A first page that no later page of its chain follows (a damaged inventory) leaves the
+        // page after it as it is: that page is no part of the chain.
+        const u32 last = FindLastOfChain(i);
+        if (last == i + 1)
             mStore->put_Marks(i + 1, kMarkNone);
-        else
+        else if (last > i + 1)
             mStore->put_Marks(i + 1, kMarkBig | kMarkFirst);
     } else if (IsBig(i)) {
         if (FindLastOfChain(i) == i && i > 1 && IsFirstOfChain(i - 1)) mStore->put_Marks(i - 1, kMarkNone);

@@ -53,6 +53,7 @@ void Index_Page_imp::Insert(IndexSearchState& state) {
     if (!state.positioned) Locate(state);
     for (int splits = 0; get_FreeSpace() < get_NeededSpace(state); ++splits) {
         if (splits == kMaxSplitsPerInsert) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+        if (splits == 0) RefuseBeforeSplit(state);
         Split(state);
         Locate(state);
     }

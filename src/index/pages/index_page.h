@@ -79,6 +79,9 @@ protected:
     // A new zeroed logical page after this one, loaded in its place.
     virtual void AddPageAfter();
     virtual bool get_AppendInsteadOfSplit(IndexSearchState& state);
+    // Throws when the located page refuses the entry, before a full page is split for it, so
+    // that a refused insert leaves the pages as they were.
+    virtual void RefuseBeforeSplit(const IndexSearchState&) {}
     // Fills this new, empty page with the upper part of the entries of `image` and cuts them
     // from the image.
     virtual void TakeUpperPart(u8* image) = 0;

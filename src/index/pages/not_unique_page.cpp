@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -210,6 +211,7 @@ void Index_NotUnique_Page::RemoveEntry() {
 }
 
 void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
+    if (!state.positioned && mFound && get_IsBigPage()) RefuseOnChain();
     const I_Value& written = state.altKey != nullptr ? *state.altKey : *state.key;
     u8* listStart = get_ListStart();
     const u32 rc = get_RecIDsCount();
@@ -257,6 +259,42 @@ void Index_NotUnique_Page::InsertAtPosition(IndexSearchState& state) {
     }
     InsertRecID(listStart, i, state.recID);
     put_RecIDsCount(rc + 1);
+}
+
+void Index_NotUnique_Page::RefuseBeforeSplit(const IndexSearchState& state) {
+    if (state.positioned || !mFound) return;
+    if (get_IsBigPage()) {
+        RefuseOnChain();
+        return;
+    }
+    const u8* entry = get_Entry(mCurrent);
+    const u32 count = get_Counter(entry);
+    const u32 before = get_RecIDsBefore(mCurrent);
+    const u32 rc = get_RecIDsCount();
+    // A list that does not fit the page is reported by the insert itself.
+    if (before + count > rc) return;
+    if (!AllowsEqualKey(get_ListStart() + 4 * (rc - before - count), count, entry))
+        throw xIndexError(err::kDuplicateKey);
+}
+
+void Index_NotUnique_Page::RefuseOnChain() {
+    // Only a key that may stand for longer texts grows a chain in a unique index: the records
+    // of every page of the chain decide whether one of them holds the same whole text.
+    if (!mIndex.get_IsUnique()) return;
+    const u32 page = get_LogicalIndex();
+    const u32 first = mIndex.FindFirstOfChain(page);
+    if (first == 0) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+    const u32 last = mIndex.FindLastOfChain(first);
+    std::vector<u32> recIDs;
+    for (u32 p = first; p <= last; ++p) {
+        if (!LoadByLogicalIndex(p)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+        for (u32 k = 0, n = get_RecIDsCount(); k < n; ++k) recIDs.push_back(LoadU32(get_RecIDPlace(k)));
+    }
+    if (!LoadByLogicalIndex(page)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
+    mCurrent = 0;
+    mFound = true;
+    const auto* list = reinterpret_cast<const u8*>(recIDs.data());
+    if (!AllowsEqualKey(list, static_cast<u32>(recIDs.size()), get_Entry(0))) throw xIndexError(err::kDuplicateKey);
 }
 
 void Index_NotUnique_Page::RemoveAtPosition(IndexSearchState& state) {
@@ -619,14 +657,18 @@ void Index_NotUnique_Page::DumpValues(I_OStream& stream, I_IndexIterator& iterat
         value.get_String(text, kDumpTextRoom);
         stream.WriteText(text);
         stream.WriteText("\n");
+        // The RecIDs of this page only: on a big chain the walk goes on into the next page
+        // without ending the key.
         bool ended = false;
+        u32 left = iterator.get_RecIDCount();
         RecID r = iterator.get_RecID();
-        while (r != 0 && !ended) {
+        while (r != 0 && !ended && left != 0) {
             stream.WriteText("\t{ ");
             u32 inLine = 0;
-            while (r != 0 && !ended && inLine < 10) {
+            while (r != 0 && !ended && left != 0 && inLine < 10) {
                 stream.WriteUNumber(r);
                 ++inLine;
+                --left;
                 r = iterator.NextRecID(&ended);
                 if (inLine < 10) stream.WriteText(",");
             }

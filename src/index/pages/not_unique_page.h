@@ -104,6 +104,9 @@ protected:
 
     void AddPageAfter() override;
     bool get_AppendInsteadOfSplit(IndexSearchState& state) override;
+    void RefuseBeforeSplit(const IndexSearchState& state) override;
+    // Throws when the located big chain of a unique index already holds the key being inserted.
+    void RefuseOnChain();
     void TakeUpperPart(u8* image) override;
     void Split(IndexSearchState& state) override;
     void MergeInto(const u8* image, u32 target) override;

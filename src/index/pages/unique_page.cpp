@@ -67,6 +67,10 @@ void Index_Unique_Page::InsertAtPosition(IndexSearchState& state) {
     state.keyChanged = true;
 }
 
+void Index_Unique_Page::RefuseBeforeSplit(const IndexSearchState& state) {
+    if (!state.positioned && mFound) throw xIndexError(err::kDuplicateKey);
+}
+
 void Index_Unique_Page::RemoveAtPosition(IndexSearchState& state) {
     if (!Locate(state)) throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
     MarkDirty();

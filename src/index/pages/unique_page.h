@@ -51,6 +51,7 @@ public:
 
 protected:
     bool get_AppendInsteadOfSplit(IndexSearchState&) override { return false; }
+    void RefuseBeforeSplit(const IndexSearchState& state) override;
     void TakeUpperPart(u8* image) override;
     void MergeInto(const u8* image, u32 target) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -99,6 +100,24 @@ bool Index_String::IsTaken(const WordArray::Word& word) const {
     return !mIgnoreWords || !mIgnoreWords->Holds(word.start, word.length);
 }
 
+template <class Step>
+void Index_String::ForEachTakenWord(const WordArray& words, Step step) const {
+    // Spellings of one word that the collator holds equal but that differ in length (composed
+    // and decomposed accents, or what a weaker strength ignores) stand apart in the array; they
+    // are one key, which the record enters and leaves once.
+    const I_Collator* collator = mPrototype->get_Collator();
+    const WordArray::Word* last = nullptr;
+    for (u32 i = 0; i < words.get_Count(); ++i) {
+        const WordArray::Word& word = words[i];
+        if (!IsTaken(word)) continue;
+        if (last != nullptr && pku_strcoll_uu(last->start, static_cast<i32>(last->length), word.start,
+                                              static_cast<i32>(word.length), collator) == 0)
+            continue;
+        step(word);
+        last = &word;
+    }
+}
+
 std::u16string_view Index_String::TextOf(const I_Value& value, std::u16string& buffer) {
     const auto* text = dynamic_cast<const Value_string*>(&value);
     if (text != nullptr && !text->get_IsSingleByte()) return {text->get_Text(), text->get_Length()};
@@ -113,13 +132,11 @@ void Index_String::ForEachKey(const I_Value& value, Step step) {
         std::u16string buffer;
         const std::u16string_view text = TextOf(value, buffer);
         if (std::unique_ptr<WordArray> words = Split(text.data(), text.data() + text.size())) {
-            for (u32 i = 0; i < words->get_Count(); ++i) {
-                const WordArray::Word& word = (*words)[i];
-                if (!IsTaken(word)) continue;
+            ForEachTakenWord(*words, [&](const WordArray::Word& word) {
                 mWord->put_String(word.start, word.start + word.length);
                 mWhole = mWord.get();
                 step(mKeys->KeyOf(*mWord));
-            }
+            });
             return;
         }
     }
@@ -131,6 +148,8 @@ bool Index_String::InsertIntoPages(const I_Value* value, RecID recID) {
     if (value == nullptr || value->get_IsNull()) return true;
     ClearOnExit<const I_Value*> clear{mWhole};
     ClearOnExit<SearchKey> forget{mSearch};
+    mInserting = recID;
+    ClearOnExit<RecID> clearRecord{mInserting};
     ForEachKey(*value, [&](const I_Value& key) {
         NoteSearchKey(key, mKeys->get_LastKey());
         Index_Imp::InsertIntoPages(&key, recID);
@@ -144,7 +163,16 @@ bool Index_String::RemoveFromPages(const I_Value* value, RecID recID) {
     if (value == nullptr || value->get_IsNull()) return true;
     ClearOnExit<const I_Value*> clear{mWhole};
     ClearOnExit<SearchKey> forget{mSearch};
+    // Long words of one text may share their cut key, which holds the record once.
+    std::vector<std::string> cutKeys;
     ForEachKey(*value, [&](const I_Value& key) {
+        if (mByWords && mKeys->get_WasCut()) {
+            u8 image[kMaxKeyImageBytes + 1];
+            key.CopyToIndex(image, false);
+            std::string bytes(reinterpret_cast<const char*>(image), image[0] + 1u);
+            if (std::find(cutKeys.begin(), cutKeys.end(), bytes) != cutKeys.end()) return;
+            cutKeys.push_back(std::move(bytes));
+        }
         NoteSearchKey(key, mKeys->get_LastKey());
         Index_Imp::RemoveFromPages(&key, recID);
         KeepWorkPageFence();
@@ -159,12 +187,10 @@ String Index_String::get_Options(const String& text) {
     if (!words) return String();
     std::u16string joined;
     joined.reserve(14 * words->get_Count());
-    for (u32 i = 0; i < words->get_Count(); ++i) {
-        const WordArray::Word& word = (*words)[i];
-        if (!IsTaken(word)) continue;
+    ForEachTakenWord(*words, [&](const WordArray::Word& word) {
         if (!joined.empty()) joined.push_back(u' ');
         joined.append(word.start, word.length);
-    }
+    });
     return String(joined.data(), static_cast<i32>(joined.size()));
 }
 
@@ -189,8 +215,13 @@ bool Index_String::WholeTextEquals(RecID recID, const I_Value& value) {
 
 bool Index_String::AllowsEqualKey(const u8* listStart, u32 count, u8 imageBytes) {
     if (!StringKeyMaker::MayBeCut(imageBytes) || mTextSource == nullptr || mWhole == nullptr) return false;
-    for (u32 k = 0; k < count; ++k)
-        if (WholeTextEquals(LoadU32(listStart + 4 * k), *mWhole)) return false;
+    for (u32 k = 0; k < count; ++k) {
+        const RecID r = LoadU32(listStart + 4 * k);
+        // The record being inserted holds the key already when another of its long words
+        // gave the same cut key.
+        if (mByWords && r == mInserting) continue;
+        if (WholeTextEquals(r, *mWhole)) return false;
+    }
     return true;
 }
 

@@ -145,6 +145,9 @@ private:
     // The words of a text, sorted and without duplicates; null without any.
     std::unique_ptr<WordArray> Split(const UChar* begin, const UChar* end) const;
     bool IsTaken(const WordArray::Word& word) const;
+    // Runs `step` on each taken word of `words` that the collator tells from the one before.
+    template <class Step>
+    void ForEachTakenWord(const WordArray& words, Step step) const;
     bool WholeTextEquals(RecID recID, const I_Value& value);
     // Runs `step` on the key of each taken word of `value`, or of the whole value when it has
     // no word.
@@ -174,6 +177,7 @@ private:
     std::unique_ptr<StringKeyMaker> mKeys;
     smart_ptr<Value_string> mWord;
     const I_Value* mWhole = nullptr;  // the value being inserted, while a page decides on uniqueness
+    RecID mInserting = 0;             // its record
     smart_ptr<Value_string> mRecord;  // a record's whole text
     std::vector<RecID> mBorder;       // noted while a range is resolved
 

@@ -116,6 +116,27 @@ TEST(UniqueIndex, RefusesAValueItHoldsAndKeepsItsCount) {
     EXPECT_EQ(Items(ix.index->FindEqualAsArraySet(ix.Value(10)).get()), std::vector<RecID>{1});
 }
 
+// A page of 511 entries has no room for another: a value it already holds is refused before
+// the page is split for it.
+TEST(UniqueIndex, RefusesAValueOfAFullPageWithoutSplittingIt) {
+    IndexPlace ix(EIndexKind::kUnique, kTypeLong, false);
+    for (RecID r = 1; r <= 511; ++r) ix.index->Insert(&ix.Value(2 * r), r);
+    ASSERT_EQ(ix.index->get_LeafPageCount(), 1u);
+    for (const i64 held : {2, 500, 1022}) {
+        try {
+            ix.index->Insert(&ix.Value(held), 900);
+            FAIL() << held;
+        } catch (const xIndexError& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kDuplicateKey);
+        }
+    }
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 1u);
+    EXPECT_EQ(ix.index->get_RecordCount(), 511u);
+    ix.index->Insert(&ix.Value(3), 901);
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 2u);
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
 TEST(UniqueIndex, RemovesAValueWhateverRecIDItCarries) {
     IndexPlace ix(EIndexKind::kUnique, kTypeLong, false);
     ix.index->Insert(&ix.Value(10), 1);

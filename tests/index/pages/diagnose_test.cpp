@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <random>
+#include <sstream>
 
 #include "index/support/index_fixture.h"
 #include "support/code_of.h"
@@ -223,6 +226,31 @@ TEST(IndexDump, WritesEachValueWithItsRecIDsInLinesOfTen) {
     EXPECT_NE(sink->text.find("LogicalIndex  = 2\n"), std::string::npos) << sink->text;
     EXPECT_NE(sink->text.find("Header { ValuesCount = 1; RecIDsCount = 3; IsBig = NO }\n\n"), std::string::npos);
     EXPECT_NE(sink->text.find("1:\tValueCount = 3\t Value = 4\n\t{ 5,7,9, } \n"), std::string::npos) << sink->text;
+}
+
+// Each page of a big chain lists the RecIDs it holds, so every RecID of the index is written once.
+TEST(IndexDump, ListsEachRecIDOfABigChainOnItsOwnPageOnly) {
+    IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false);
+    ix.index->Insert(&ix.Value(1), 5000);
+    for (RecID r = 1; r <= 1030; ++r) ix.index->Insert(&ix.Value(2), r);
+    ix.index->Insert(&ix.Value(3), 5001);
+    ASSERT_TRUE(ix.Imp().IsFirstOfChain(3));
+    smart_ptr<TextSink> sink = new TextSink;
+    ix.index->Dump(sink.get());
+    std::vector<RecID> written;
+    std::istringstream lines(sink->text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("\t{ ", 0) != 0) continue;
+        std::istringstream numbers(line.substr(3));
+        for (std::string n; std::getline(numbers, n, ',');)
+            if (n.find_first_of("0123456789") != std::string::npos) written.push_back(std::stoul(n));
+    }
+    std::sort(written.begin(), written.end());
+    std::vector<RecID> held(1030);
+    std::iota(held.begin(), held.end(), 1);
+    held.push_back(5000);
+    held.push_back(5001);
+    EXPECT_EQ(written, held);
 }
 
 }  // namespace

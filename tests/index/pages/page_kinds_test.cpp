@@ -73,7 +73,14 @@ TEST(IndexInventory, MendsTheChainMarksOfAPageThatLeaves) {
         const char* after;
     };
     const Case cases[] = {
-        {".FB.", 2, "..."}, {".FBB", 2, ".FB"}, {".FB.", 3, "..."}, {".FBB", 4, ".FB"}, {"FB.", 3, "FB"},
+        {".FB.", 2, "..."},
+        {".FBB", 2, ".FB"},
+        {".FB.", 3, "..."},
+        {".FBB", 4, ".FB"},
+        {"FB.", 3, "FB"},
+        // A first page without a follower marks no page that stands after it.
+        {".F..", 2, "..."},
+        {".FFB", 2, ".FB"},
     };
     for (const Case& c : cases) {
         IndexPlace ix(EIndexKind::kNotUnique, kTypeLong, false, Place::kRam);

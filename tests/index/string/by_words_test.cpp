@@ -77,6 +77,50 @@ TEST(ByWordsIndex, TellsTheWordsOfATextAsItTakesThem) {
     EXPECT_EQ(whole.index->get_Options(String(u"b a")), String(u""));
 }
 
+// A word written once composed and once decomposed is one word to the collator: the record
+// enters its key once and leaves it again, also in a unique index.
+TEST(ByWordsIndex, TakesTwoSpellingsOfOneWordAsOneKey) {
+    const std::u16string text = u"caf\u00E9 bar cafe\u0301";
+    EXPECT_EQ(StringIndexPlace("en_US", false, false, Words()).index->get_Options(String(text.c_str())),
+              String(u"bar caf\u00E9"));
+    for (const bool unique : {false, true}) {
+        StringIndexPlace ix("en_US", false, unique, Words());
+        ix.Insert(text, 7);
+        ix.Insert(u"caf\u00E9s", 8);
+        EXPECT_EQ(KeyTexts(*ix.index), (std::vector<std::u16string>{u"bar", u"caf\u00E9", u"caf\u00E9s"})) << unique;
+        EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"cafe\u0301"), 10).get()), std::vector<RecID>{7}) << unique;
+        ix.Remove(7);
+        EXPECT_EQ(KeyTexts(*ix.index), std::vector<std::u16string>{u"caf\u00E9s"}) << unique;
+        EXPECT_EQ(ix.index->get_RecordCount(), 1u);
+        EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+    }
+}
+
+// Long words that share the longest key an entry holds are one key to the pages: the record
+// enters it once and leaves it once, and in a unique index only another record's equal word
+// is refused.
+TEST(ByWordsIndex, KeysLongWordsOfOneTextThatShareTheirCutKeyOnce) {
+    const std::u16string prefix(200, u'q');
+    const std::u16string a = prefix + u"a", b = prefix + u"b";
+    for (const bool unique : {false, true}) {
+        StringIndexPlace ix("en_US", false, unique, Words());
+        ix.Insert(a + u" " + b, 7);
+        EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(b), 10).get()), std::vector<RecID>{7}) << unique;
+        ix.records->texts[8] = b;
+        u32 code = 0;
+        try {
+            ix.index->Insert(&ix.Text(b), 8);
+        } catch (const xIndexError& e) {
+            code = e.get_ErrorCode();
+        }
+        EXPECT_EQ(code, unique ? err::kDuplicateKey : 0u);
+        ix.Remove(7);
+        EXPECT_EQ(ix.index->get_KeyCount(), unique ? 0u : 1u) << unique;
+        EXPECT_EQ(ix.index->FindEqual(ix.Text(a), 10), nullptr) << unique;
+        EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+    }
+}
+
 TEST(ByWordsIndex, RefusesAWordThatAnotherRecordGaveWhenUnique) {
     StringIndexPlace ix("en_US", false, true, Words());
     ix.Insert(u"red fox", 1);

@@ -218,6 +218,21 @@ TEST(StringIndex, RefusesASecondEqualTextWhenUnique) {
     EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(u"kestrel"), 0); }), err::kZeroRecID);
 }
 
+// 372 keys of one UTF-16 unit take 11 bytes each with their RecIDs: the page is full to its
+// last byte, and an equal text is refused before the page is split for it.
+TEST(StringIndex, RefusesAnEqualTextOfAFullPageWithoutSplittingIt) {
+    StringIndexPlace ix("en_US", false, true);
+    constexpr u32 kKeys = 372;
+    for (RecID r = 1; r <= kKeys; ++r) ix.Insert(std::u16string(1, static_cast<char16_t>(0x4E00 + r)), r);
+    ASSERT_EQ(ix.index->get_LeafPageCount(), 1u);
+    EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(u"\u4E05"), 900); }), err::kDuplicateKey);
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 1u);
+    EXPECT_EQ(ix.index->get_RecordCount(), kKeys);
+    ix.Insert(u"kestrel", 901);
+    EXPECT_EQ(ix.index->get_LeafPageCount(), 2u);
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
 // With a storage encoding the keys hold the encoded text, cut to whole characters of it, and
 // are read back as UTF-16.
 TEST(StringIndex, KeepsKeysInTheStorageEncoding) {
@@ -278,6 +293,44 @@ TEST(StringIndex, KeepsATextOfManyRecordsOnAChainBetweenItsNeighbours) {
     EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(u"mitt"), 3001).get()),
               (std::vector<RecID>{3, 6, 9, 12, 15, 18, 21, 24, 27, 30}));
     EXPECT_EQ(ix.index->get_LeafPageCount(), 1u);
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
+// Long texts that share their key are told apart by their whole texts also once that key's
+// records fill a big chain: a unique index still refuses a text it holds.
+TEST(StringIndex, RefusesAHeldLongTextWhoseKeyLivesOnABigChain) {
+    StringIndexPlace ix("en_US", false, true);
+    const std::u16string prefix(200, u'q');
+    const auto text = [&](RecID r) {
+        const std::string digits = std::to_string(r);
+        return prefix + std::u16string(digits.begin(), digits.end());
+    };
+    // Records in ascending order fill the chain's last page, which a larger RecID would then
+    // have to leave for a page of its own; the refusals come before that page is added too.
+    std::unique_ptr<Index_Page_imp> last = ix.Imp().CreatePageObject();
+    RecID texts = 0;
+    do {
+        ++texts;
+        ix.Insert(text(texts), texts);
+        ASSERT_TRUE(last->LoadByLogicalIndex(ix.Imp().get_DataPageCount()));
+    } while (texts < 3000 && (texts <= 1100 || last->get_FreeSpace() >= 4));
+    last->Unload();
+    ASSERT_LT(texts, 3000u);
+    ASSERT_TRUE(ix.Imp().IsFirstOfChain(2));
+    const u32 pages = ix.index->get_LeafPageCount();
+    for (const RecID held : {RecID{1}, texts / 2, texts}) {
+        ix.records->texts[5000] = text(held);
+        EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(text(held)), 5000); }), err::kDuplicateKey) << held;
+        EXPECT_EQ(ErrorOf([&] { ix.index->Insert(&ix.Text(text(held)), texts / 2 + 1000); }), err::kDuplicateKey);
+    }
+    ix.records->texts.erase(5000);
+    EXPECT_EQ(ix.index->get_LeafPageCount(), pages);
+    EXPECT_EQ(ix.index->get_RecordCount(), texts);
+    u32 count = 0;
+    EXPECT_TRUE(ix.index->Contains(ix.Text(text(texts / 2)), &count));
+    EXPECT_EQ(count, 1u);
+    ix.Insert(text(5000), 5000);
+    EXPECT_EQ(Bits(ix.index->FindEqual(ix.Text(text(5000)), 6000).get()), std::vector<RecID>{5000});
     EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
 }
 
