@@ -231,7 +231,9 @@ TEST_F(PlannedModelTest, AnAndOverAKeyOfAnIndexAnswersAsAListOfWhatTheKeyFinds) 
             const smart_ptr<Node_Explain> overList = new Node_Explain;
             const smart_ptr<Set> found = query->ExecuteAsSet(overList);
             ASSERT_EQ(Items(found), expected) << round << "\n" << DumpOf(*query->get_Plan()->get_Root());
-            if (found && wholeKey && !negated) EXPECT_NE(dynamic_cast<ArraySet*>(found.get()), nullptr) << round;
+            if (found && wholeKey && !negated) {
+                EXPECT_NE(dynamic_cast<ArraySet*>(found.get()), nullptr) << round;
+            }
             EXPECT_EQ(LinesOf(*overList), LinesOf(*overBits)) << round;
         }
     }
