@@ -93,6 +93,14 @@ bool KSQL_Parser::IsCreateOrReplace(int object) {
     return LA(2) == object;
 }
 
+bool KSQL_Parser::ExpectNullsWord() {
+    const int next = LA(1);
+    if (next != LITERAL_first && next != LITERAL_last && next != IDENTIFIER) {
+        throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), IDENTIFIER, false, getFilename());
+    }
+    return true;
+}
+
 void KSQL_Parser::RequireNameWord(const antlr::RefToken& word) {
     // The word is compared as written: NAME and Name are refused, at the element name.
     if (word->getText() != "name") {

@@ -83,6 +83,8 @@ TEST(QueryExpression, RefusesMisplacedClausesAndLoneTableNames) {
         {"SELECT * FROM t ORDER BY a + 1", "error: line 1:28: unexpected token: +"},
         {"SELECT * FROM t NULLS FIRST", "error: line 1:17: unexpected token: NULLS"},
         {"TABLE t ORDER BY a NULLS middle", "error: line 1:32: expecting identifier, found 'EOF'"},
+        {"TABLE t ORDER BY a NULLS ASC", "error: line 1:26: expecting identifier, found 'ASC'"},
+        {"TABLE t ORDER BY a NULLS, b", "error: line 1:25: expecting identifier, found ','"},
     };
     for (const Case& c : cases) EXPECT_EQ(Statement(c.text), c.expected) << c.text;
 }

@@ -60,6 +60,7 @@ private:
     bool IsCreateOrReplace(int object);
     bool RejectStandalone(bool standalone, bool joined, bool derived);
     static bool Note(bool& flag) { flag = true; return true; }
+    bool ExpectNullsWord();
 
     // --- Tree building; these run only when not guessing. ---
     u32 NextStart();

@@ -153,12 +153,14 @@ sort_key : column_reference | UINT ;
 
 ordering_specification : "asc" | "desc" ;
 
-// NULLS FIRST leaves a node, NULLS LAST none; a quoted word is read as either.
+// NULLS FIRST leaves a node, NULLS LAST none; a quoted word is read as either. Any other token
+// after NULLS is refused as a missing identifier.
 null_ordering!
-    : "nulls" ( "first" { #null_ordering = Leaf(NULLS_ORDER_FIRST, "NULLS_ORDER_FIRST"); }
-              | "last"
-              | w:IDENTIFIER { #null_ordering = NullsByName(w); }
-              )
+    : "nulls" { ExpectNullsWord() }?
+      ( "first" { #null_ordering = Leaf(NULLS_ORDER_FIRST, "NULLS_ORDER_FIRST"); }
+      | "last"
+      | w:IDENTIFIER { #null_ordering = NullsByName(w); }
+      )
     ;
 
 limit_clause
