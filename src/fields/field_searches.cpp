@@ -415,7 +415,7 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>& pattern, const 
 smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>& selection) {
     if (get_IsMethod()) {
         // A calculated field keeps no NULL bits: its values are worked out and compared.
-        smart_ptr<I_Value> null = mValue->Clone(false);
+        smart_ptr<I_Value> null = get_Value()->Clone(false);
         null->put_IsNull(true);
         return ScanWithPredicate(selection, make_counted<Predicate_Field_Equal_Value>(null), false);
     }

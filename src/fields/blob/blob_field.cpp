@@ -381,9 +381,11 @@ void KBlob::AddRecordSpace(RecID rec) {
     mChangeState = kValueChangedWithOld;
 }
 
-// Searches for NULL read the references alone.
+// Searches for NULL in stored values read the references alone.
 
 smart_ptr<BitSet> KBlob::FindNulls(const smart_ptr<BitSet>& selection) {
+    // A calculated Text field stores no references: its texts are worked out and tested.
+    if (get_IsMethod()) return Field_Imp::FindNulls(selection);
     smart_ptr<I_Table> table = get_Table();
     if (!table) return nullptr;
     smart_ptr<BitSet> records = selection ? selection : table->SelectAllRecords();
