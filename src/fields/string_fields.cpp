@@ -24,6 +24,9 @@ namespace {
 constexpr const char* kMaxLenProperty = "maxlen";
 constexpr const char* kEncodingProperty = "Encoding";
 
+// A String record's slot of 2n + 2 bytes must have a size that 32 bits hold.
+constexpr u64 kMaxStringChars = (u64(UINT32_MAX) - 2) / 2;
+
 }  // namespace
 
 // String.
@@ -69,8 +72,10 @@ void KString::put_Table(const smart_ptr<I_Table>& table) {
 void KString::ApplyStringProperties(VALUE_TYPE type, const smart_ptr<I_PropertyContainer>& properties) {
     if (!properties) return;
     if (smart_ptr<I_Property> length = properties->get_Property(String(kMaxLenProperty))) {
-        const i64 wanted = length->get_Long();
-        mMaxLength = wanted < 0 ? 0 : u32(wanted);
+        // The property holds the length in 32 bits, unsigned.
+        const u32 wanted = u32(length->get_Long());
+        if (type != kTypeVarChar) CheckStringLength(wanted);
+        mMaxLength = wanted;
     }
     if (type == kTypeVarChar && mMaxLength > KVarChar::kMaxChars) mMaxLength = KVarChar::kMaxChars;
     if (smart_ptr<I_Property> encoding = properties->get_Property(String(kEncodingProperty)))
@@ -116,9 +121,14 @@ smart_ptr<I_IndexStyle> KString::get_IndexStyle() const { return const_cast<KStr
 
 void KString::put_IndexStyle(const smart_ptr<I_IndexStyle>& style) { PutStyle(style); }
 
+void KString::CheckStringLength(u64 length) const {
+    if (length > kMaxStringChars) throw xFieldError(err::kMaxLengthOutOfRange, mName);
+}
+
 u32 KString::get_MaxLength() const { return mValue ? mValue->get_MaxChars() : mMaxLength; }
 
 bool KString::put_MaxLength(u32 length) {
+    CheckStringLength(length);
     ChangeMaxLength(length);
     mMaxLength = length;
     MakeValues(Flags());
