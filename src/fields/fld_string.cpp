@@ -190,6 +190,7 @@ void ApplyLocaleName(I_Localizable& field, const smart_ptr<I_PropertyContainer>&
 void EncodedText::LocateEnd(u32 available) {
     const u8* bytes = mValue->begin();
     const u32 limit = std::min(available, mRoom);
+    // A text that fills the room ends with its last whole unit; the bytes after it are no unit.
     u32 n = 0;
     while (n + mUnit <= limit) {
         bool zero = true;
@@ -197,7 +198,6 @@ void EncodedText::LocateEnd(u32 available) {
         if (zero) break;
         n += mUnit;
     }
-    if (n + mUnit > limit) n = limit;
     mValue->put_ByteLength(n);
 }
 
