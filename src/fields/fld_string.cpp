@@ -87,6 +87,12 @@ u32 EncodedText::UnitWidth(const I_Converter* converter) {
     }
 }
 
+u32 EncodedText::MarkBytes(const I_Converter* converter) {
+    if (converter == nullptr) return 0;
+    const i32 type = converter->get_Type();
+    return type == kIcuUTF16 || type == kIcuUTF32 ? UnitWidth(converter) : 0;
+}
+
 void EncodedText::Reset(I_Converter* converter, u32 roomBytes, I_Localizable* settings, bool nullable) {
     mConverter = converter;
     mRoom = roomBytes;
@@ -127,7 +133,7 @@ void EncodedText::Encode(const I_Value& source, const String& fieldName) {
     const UChar* end = source.get_String(mUnits.data(), i32(mUnits.size()));
     const i32 units = i32(end - mUnits.data());
     if (mGrowing) {
-        const u64 wanted = u64(units) * u32(std::max(mConverter->get_MaxCharSize(), 1));
+        const u64 wanted = u64(units) * u32(std::max(mConverter->get_MaxCharSize(), 1)) + MarkBytes(mConverter);
         if (wanted >= u64(INT32_MAX)) throw xFieldError(err::kMaxLengthOutOfRange, fieldName, "the text is too long");
         if (wanted > mRoom) {
             mValue->put_Allocated(u32(wanted) + 1);

@@ -143,6 +143,9 @@ public:
 
     // The unit width of an encoding: 2 and 4 for the UTF-16 and UTF-32 forms, else 1.
     static u32 UnitWidth(const I_Converter* converter);
+    // The bytes an encoding writes before each text: a byte-order mark of one unit for the
+    // UTF-16 and UTF-32 forms of no stated byte order, else none.
+    static u32 MarkBytes(const I_Converter* converter);
 
 private:
     I_Converter* mConverter = nullptr;

@@ -251,7 +251,7 @@ VarCharFile* KVarChar::get_VarCharFile() {
 u32 KVarChar::EncodedRoom(const I_Converter* converter) const {
     if (converter == nullptr) return 2 * mMaxLength;
     const u32 perChar = u32(std::max(converter->get_MaxCharSize(), 1));
-    return std::min<u64>(u64(mMaxLength) * perChar, kMaxEncodedBytes);
+    return std::min<u64>(u64(mMaxLength) * perChar + EncodedText::MarkBytes(converter), kMaxEncodedBytes);
 }
 
 bool KVarChar::put_MaxLength(u32 length) {
