@@ -18,6 +18,7 @@
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/conversion.h"
+#include "kshared/values/value_errors.h"
 #include "search/formula_tasks.h"
 #include "search/formulas.h"
 #include "search/pattern_predicates.h"
@@ -154,31 +155,35 @@ void EncodedText::Encode(const I_Value& source, const String& fieldName) {
     mValue->put_ByteLength(u32(written));
 }
 
+void EncodedText::EncodeExactly(const I_Value& source, const String& fieldName) {
+    Encode(source, fieldName);
+    if (mValue->get_IsNull()) return;
+    const u32 units = u32(source.get_StringLength());
+    const u32 bytes = mValue->get_ByteLength();
+    mBack.resize(size_t(units) + bytes + 1);
+    TextStatus status = 0;
+    const i32 decoded = bytes == 0
+                            ? 0
+                            : mConverter->ToUnicode(mBack.data(), i32(mBack.size()),
+                                                    reinterpret_cast<const char*>(mValue->begin()), i32(bytes), status);
+    if (decoded == i32(units) && status <= 0 && std::equal(mBack.begin(), mBack.begin() + units, mUnits.begin()))
+        return;
+    throw xValueError(err::kValueError, String(mUnits.data(), i32(units)).c_str(), mConverter->get_Name().c_str());
+}
+
 // Stored encoding.
 
-void StoredEncoding::Take(const I_Localizable& field) {
+std::string StoredEncoding::NameOf(const I_Localizable& field) {
     const I_Converter* converter = field.get_StorageConverter();
-    mName = converter ? converter->get_Name().toUTF8() : std::string();
-    mOwned = field.get_HasOwnStorageEncoding();
+    return converter ? converter->get_Name().toUTF8() : std::string();
 }
+
+void StoredEncoding::Take(const I_Localizable& field) { mName = NameOf(field); }
+
+bool StoredEncoding::get_IsCurrent(const I_Localizable& field) const { return mName == NameOf(field); }
 
 std::unique_ptr<I_Converter> StoredEncoding::MakeConverter() const {
     return mName.empty() ? nullptr : CreateConverter(mName.c_str());
-}
-
-void StoredEncoding::Revert(I_Localizable& field) noexcept {
-    const std::string name = mName;
-    const bool owned = mOwned;
-    mReverting = true;
-    try {
-        if (owned)
-            field.put_StorageEncoding(name.empty() ? "UTF-16" : name.c_str());
-        else
-            field.put_StorageEncoding("");
-    } catch (...) {
-        // Called on a failure's way out: that failure is the one to pass on.
-    }
-    mReverting = false;
 }
 
 void TakeTableLocale(I_Localizable& field, I_Unknown* table, bool onlyWithoutOwn) {

@@ -186,7 +186,7 @@ void KString::WriteRecord(RecID rec) {
 
 void KString::StorageEncodingChanged() {
     // A mirror's files are its source's, which rewrites them itself.
-    if (mStoredEncoding.get_IsReverting() || !mValue || get_IsMirror()) {
+    if (!mValue || get_IsMirror()) {
         if (mValue) UpdateEncodedValue();
         return;
     }
@@ -195,18 +195,17 @@ void KString::StorageEncodingChanged() {
         UpdateEncodedValue();
         return;
     }
-    // The stored values are still in the encoding they were written in.
-    std::unique_ptr<I_Converter> before = mStoredEncoding.MakeConverter();
-    EncodedText from;
-    from.Reset(before.get(), EncodedRoom(before.get()), mLocaleView.get(), get_IsNullableField());
-    try {
+    if (!mStoredEncoding.get_IsCurrent(*this)) {
+        // The stored values are still in the encoding they were written in. A text that the
+        // new one cannot hold throws before anything is written; the setting is then put back.
+        std::unique_ptr<I_Converter> before = mStoredEncoding.MakeConverter();
+        EncodedText from;
+        from.Reset(before.get(), EncodedRoom(before.get()), mLocaleView.get(), get_IsNullableField());
         RecodeStoredValues(from);
-    } catch (...) {
-        // Back to the encoding the values are in; nothing was written.
-        mStoredEncoding.Revert(*this);
+    } else {
         UpdateEncodedValue();
-        throw;
     }
+    // The index borrows the converter, which is another object now.
     if (get_MayReindex()) Reindex();
 }
 
@@ -229,7 +228,7 @@ void KString::RecodeStoredValues(EncodedText& from) {
     EncodedText to;
     to.Reset(converter, EncodedRoom(converter), mLocaleView.get(), get_IsNullableField());
     if (to.get_IsPresent())
-        for (const smart_ptr<I_Value>& text : texts) to.Encode(*text, mName);
+        for (const smart_ptr<I_Value>& text : texts) to.EncodeExactly(*text, mName);
     UpdateEncodedValue();
     for (size_t i = 0; i < recs.size(); ++i) WriteThrough(recs[i], *texts[i], mEncoded);
     if (smart_ptr<I_FldStorage> storage = mStorage) storage->Flush();
