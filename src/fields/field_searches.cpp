@@ -386,7 +386,11 @@ smart_ptr<BitSet> Field_Imp::FindLike(const smart_ptr<I_Value>& pattern, UChar e
         predicate = make_counted<Predicate_Field_Like_Value_String>(pattern, escape, LikeCollator(*this));
     else
         predicate = make_counted<Predicate_Field_Like_Value>(pattern, escape, LikeCollator(*this));
-    if (!noIndex && get_MaxLength() < kPatternIndexLimit) {
+    // The index tests its keys alone, so only where no text is longer than a key, or where the
+    // keys are the words of a Text field, whose texts are of any length.
+    const bool keysHoldTexts =
+        get_Type() == kTypeText ? CheckFlags(kFieldByWords) : get_MaxLength() < kPatternIndexLimit;
+    if (!noIndex && keysHoldTexts) {
         const u32 size = SizeOf(*this);
         if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindLike(*predicate, size); }))
             return Within(*found, selection);
@@ -415,7 +419,7 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>& pattern, const 
 smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>& selection) {
     if (get_IsMethod()) {
         // A calculated field keeps no NULL bits: its values are worked out and compared.
-        smart_ptr<I_Value> null = mValue->Clone(false);
+        smart_ptr<I_Value> null = get_Value()->Clone(false);
         null->put_IsNull(true);
         return ScanWithPredicate(selection, make_counted<Predicate_Field_Equal_Value>(null), false);
     }

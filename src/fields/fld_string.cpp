@@ -18,6 +18,7 @@
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/conversion.h"
+#include "kshared/values/value_errors.h"
 #include "search/formula_tasks.h"
 #include "search/formulas.h"
 #include "search/pattern_predicates.h"
@@ -87,6 +88,12 @@ u32 EncodedText::UnitWidth(const I_Converter* converter) {
     }
 }
 
+u32 EncodedText::MarkBytes(const I_Converter* converter) {
+    if (converter == nullptr) return 0;
+    const i32 type = converter->get_Type();
+    return type == kIcuUTF16 || type == kIcuUTF32 ? UnitWidth(converter) : 0;
+}
+
 void EncodedText::Reset(I_Converter* converter, u32 roomBytes, I_Localizable* settings, bool nullable) {
     mConverter = converter;
     mRoom = roomBytes;
@@ -127,7 +134,7 @@ void EncodedText::Encode(const I_Value& source, const String& fieldName) {
     const UChar* end = source.get_String(mUnits.data(), i32(mUnits.size()));
     const i32 units = i32(end - mUnits.data());
     if (mGrowing) {
-        const u64 wanted = u64(units) * u32(std::max(mConverter->get_MaxCharSize(), 1));
+        const u64 wanted = u64(units) * u32(std::max(mConverter->get_MaxCharSize(), 1)) + MarkBytes(mConverter);
         if (wanted >= u64(INT32_MAX)) throw xFieldError(err::kMaxLengthOutOfRange, fieldName, "the text is too long");
         if (wanted > mRoom) {
             mValue->put_Allocated(u32(wanted) + 1);
@@ -148,31 +155,35 @@ void EncodedText::Encode(const I_Value& source, const String& fieldName) {
     mValue->put_ByteLength(u32(written));
 }
 
+void EncodedText::EncodeExactly(const I_Value& source, const String& fieldName) {
+    Encode(source, fieldName);
+    if (mValue->get_IsNull()) return;
+    const u32 units = u32(source.get_StringLength());
+    const u32 bytes = mValue->get_ByteLength();
+    mBack.resize(size_t(units) + bytes + 1);
+    TextStatus status = 0;
+    const i32 decoded = bytes == 0
+                            ? 0
+                            : mConverter->ToUnicode(mBack.data(), i32(mBack.size()),
+                                                    reinterpret_cast<const char*>(mValue->begin()), i32(bytes), status);
+    if (decoded == i32(units) && status <= 0 && std::equal(mBack.begin(), mBack.begin() + units, mUnits.begin()))
+        return;
+    throw xValueError(err::kValueError, String(mUnits.data(), i32(units)).c_str(), mConverter->get_Name().c_str());
+}
+
 // Stored encoding.
 
-void StoredEncoding::Take(const I_Localizable& field) {
+std::string StoredEncoding::NameOf(const I_Localizable& field) {
     const I_Converter* converter = field.get_StorageConverter();
-    mName = converter ? converter->get_Name().toUTF8() : std::string();
-    mOwned = field.get_HasOwnStorageEncoding();
+    return converter ? converter->get_Name().toUTF8() : std::string();
 }
+
+void StoredEncoding::Take(const I_Localizable& field) { mName = NameOf(field); }
+
+bool StoredEncoding::get_IsCurrent(const I_Localizable& field) const { return mName == NameOf(field); }
 
 std::unique_ptr<I_Converter> StoredEncoding::MakeConverter() const {
     return mName.empty() ? nullptr : CreateConverter(mName.c_str());
-}
-
-void StoredEncoding::Revert(I_Localizable& field) noexcept {
-    const std::string name = mName;
-    const bool owned = mOwned;
-    mReverting = true;
-    try {
-        if (owned)
-            field.put_StorageEncoding(name.empty() ? "UTF-16" : name.c_str());
-        else
-            field.put_StorageEncoding("");
-    } catch (...) {
-        // Called on a failure's way out: that failure is the one to pass on.
-    }
-    mReverting = false;
 }
 
 void TakeTableLocale(I_Localizable& field, I_Unknown* table, bool onlyWithoutOwn) {
@@ -190,6 +201,7 @@ void ApplyLocaleName(I_Localizable& field, const smart_ptr<I_PropertyContainer>&
 void EncodedText::LocateEnd(u32 available) {
     const u8* bytes = mValue->begin();
     const u32 limit = std::min(available, mRoom);
+    // A text that fills the room ends with its last whole unit; the bytes after it are no unit.
     u32 n = 0;
     while (n + mUnit <= limit) {
         bool zero = true;
@@ -197,7 +209,6 @@ void EncodedText::LocateEnd(u32 available) {
         if (zero) break;
         n += mUnit;
     }
-    if (n + mUnit > limit) n = limit;
     mValue->put_ByteLength(n);
 }
 

@@ -133,6 +133,9 @@ public:
     // Encodes `source` (NULL stays NULL); a text whose bytes do not fit the room throws
     // 0x80511 with the field's name.
     void Encode(const I_Value& source, const String& fieldName);
+    // As `Encode`, for a text already stored: an encoding that cannot hold one of its
+    // characters (the converter put a substitute in its place) throws 0x62507.
+    void EncodeExactly(const I_Value& source, const String& fieldName);
     // The length of the bytes now at `begin`, found from the encoding's unit width.
     void LocateEnd(u32 available);
     // A growing room raised to at least `bytes`: where `bytes` bytes of stored text go, to be
@@ -143,6 +146,9 @@ public:
 
     // The unit width of an encoding: 2 and 4 for the UTF-16 and UTF-32 forms, else 1.
     static u32 UnitWidth(const I_Converter* converter);
+    // The bytes an encoding writes before each text: a byte-order mark of one unit for the
+    // UTF-16 and UTF-32 forms of no stated byte order, else none.
+    static u32 MarkBytes(const I_Converter* converter);
 
 private:
     I_Converter* mConverter = nullptr;
@@ -153,25 +159,25 @@ private:
     smart_ptr<Value_string> mValue;
     smart_ptr<I_Value> mRef;
     std::u16string mUnits;  // kept for the next encoding, to save its allocation
+    std::u16string mBack;   // the units decoded again by `EncodeExactly`
 };
 
 // The storage encoding that a text field's stored values are in. A change of the field's
 // setting reads them by this one and writes them by the new one; a change that cannot be made
-// puts the setting back to this one.
+// throws before anything is written, and the setting's owner puts the previous one back.
 class StoredEncoding {
 public:
     // The stored values are in the field's present encoding.
     void Take(const I_Localizable& field);
+    // Whether the values are in the field's present encoding already.
+    bool get_IsCurrent(const I_Localizable& field) const;
     // A converter of the encoding the values are in; null for UTF-16 as in memory.
     std::unique_ptr<I_Converter> MakeConverter() const;
-    // While the setting is put back, the field's hook must not rewrite anything.
-    bool get_IsReverting() const noexcept { return mReverting; }
-    void Revert(I_Localizable& field) noexcept;
 
 private:
+    static std::string NameOf(const I_Localizable& field);
+
     std::string mName;
-    bool mOwned = false;
-    bool mReverting = false;
 };
 
 // The table as the locale parent of a text field that joins it, unless `onlyWithoutOwn` and the

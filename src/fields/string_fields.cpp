@@ -24,6 +24,9 @@ namespace {
 constexpr const char* kMaxLenProperty = "maxlen";
 constexpr const char* kEncodingProperty = "Encoding";
 
+// A String record's slot of 2n + 2 bytes must have a size that 32 bits hold.
+constexpr u64 kMaxStringChars = (u64(UINT32_MAX) - 2) / 2;
+
 }  // namespace
 
 // String.
@@ -69,8 +72,10 @@ void KString::put_Table(const smart_ptr<I_Table>& table) {
 void KString::ApplyStringProperties(VALUE_TYPE type, const smart_ptr<I_PropertyContainer>& properties) {
     if (!properties) return;
     if (smart_ptr<I_Property> length = properties->get_Property(String(kMaxLenProperty))) {
-        const i64 wanted = length->get_Long();
-        mMaxLength = wanted < 0 ? 0 : u32(wanted);
+        // The property holds the length in 32 bits, unsigned.
+        const u32 wanted = u32(length->get_Long());
+        if (type != kTypeVarChar) CheckStringLength(wanted);
+        mMaxLength = wanted;
     }
     if (type == kTypeVarChar && mMaxLength > KVarChar::kMaxChars) mMaxLength = KVarChar::kMaxChars;
     if (smart_ptr<I_Property> encoding = properties->get_Property(String(kEncodingProperty)))
@@ -116,9 +121,14 @@ smart_ptr<I_IndexStyle> KString::get_IndexStyle() const { return const_cast<KStr
 
 void KString::put_IndexStyle(const smart_ptr<I_IndexStyle>& style) { PutStyle(style); }
 
+void KString::CheckStringLength(u64 length) const {
+    if (length > kMaxStringChars) throw xFieldError(err::kMaxLengthOutOfRange, mName);
+}
+
 u32 KString::get_MaxLength() const { return mValue ? mValue->get_MaxChars() : mMaxLength; }
 
 bool KString::put_MaxLength(u32 length) {
+    CheckStringLength(length);
     ChangeMaxLength(length);
     mMaxLength = length;
     MakeValues(Flags());
@@ -176,7 +186,7 @@ void KString::WriteRecord(RecID rec) {
 
 void KString::StorageEncodingChanged() {
     // A mirror's files are its source's, which rewrites them itself.
-    if (mStoredEncoding.get_IsReverting() || !mValue || get_IsMirror()) {
+    if (!mValue || get_IsMirror()) {
         if (mValue) UpdateEncodedValue();
         return;
     }
@@ -185,18 +195,17 @@ void KString::StorageEncodingChanged() {
         UpdateEncodedValue();
         return;
     }
-    // The stored values are still in the encoding they were written in.
-    std::unique_ptr<I_Converter> before = mStoredEncoding.MakeConverter();
-    EncodedText from;
-    from.Reset(before.get(), EncodedRoom(before.get()), mLocaleView.get(), get_IsNullableField());
-    try {
+    if (!mStoredEncoding.get_IsCurrent(*this)) {
+        // The stored values are still in the encoding they were written in. A text that the
+        // new one cannot hold throws before anything is written; the setting is then put back.
+        std::unique_ptr<I_Converter> before = mStoredEncoding.MakeConverter();
+        EncodedText from;
+        from.Reset(before.get(), EncodedRoom(before.get()), mLocaleView.get(), get_IsNullableField());
         RecodeStoredValues(from);
-    } catch (...) {
-        // Back to the encoding the values are in; nothing was written.
-        mStoredEncoding.Revert(*this);
+    } else {
         UpdateEncodedValue();
-        throw;
     }
+    // The index borrows the converter, which is another object now.
     if (get_MayReindex()) Reindex();
 }
 
@@ -219,7 +228,7 @@ void KString::RecodeStoredValues(EncodedText& from) {
     EncodedText to;
     to.Reset(converter, EncodedRoom(converter), mLocaleView.get(), get_IsNullableField());
     if (to.get_IsPresent())
-        for (const smart_ptr<I_Value>& text : texts) to.Encode(*text, mName);
+        for (const smart_ptr<I_Value>& text : texts) to.EncodeExactly(*text, mName);
     UpdateEncodedValue();
     for (size_t i = 0; i < recs.size(); ++i) WriteThrough(recs[i], *texts[i], mEncoded);
     if (smart_ptr<I_FldStorage> storage = mStorage) storage->Flush();
@@ -241,7 +250,7 @@ VarCharFile* KVarChar::get_VarCharFile() {
 u32 KVarChar::EncodedRoom(const I_Converter* converter) const {
     if (converter == nullptr) return 2 * mMaxLength;
     const u32 perChar = u32(std::max(converter->get_MaxCharSize(), 1));
-    return std::min<u64>(u64(mMaxLength) * perChar, kMaxEncodedBytes);
+    return std::min<u64>(u64(mMaxLength) * perChar + EncodedText::MarkBytes(converter), kMaxEncodedBytes);
 }
 
 bool KVarChar::put_MaxLength(u32 length) {

@@ -15,7 +15,8 @@ namespace kor {
 //                    length; the text, ended by its first zero unit or by the slot
 //
 // so a text whose bytes in the storage encoding do not fit 2n + 1 bytes is refused (0x80511).
-// A String has no upper limit of its own.
+// A String has no upper limit of its own beyond a slot size that 32 bits hold: a larger maximum
+// length is refused (0x80511).
 //
 // Changing the storage encoding of a field whose files are open rewrites every stored value
 // in the new encoding; a value the new encoding cannot hold refuses the change and leaves the
@@ -98,6 +99,8 @@ protected:
     // Rewrites every stored text from the encoding of `from` into the present one.
     void RecodeStoredValues(EncodedText& from);
     bool get_IsNullableField() const { return CheckFlags(kFieldNullable); }
+    // A length whose record slot would not fit 32 bits throws 0x80511.
+    void CheckStringLength(u64 length) const;
 
     u32 mMaxLength = 20;
     // The encoding the stored values are in now, for the next change to read them by.

@@ -190,7 +190,8 @@ void KBlob::KeepOldValue() {
 }
 
 void KBlob::DropPending() {
-    if (mPending && Current() != 0) Segments().DeleteValue(Current());
+    // A number assigned from another field's value names none of this field's chains.
+    if (mPending && Current() != 0 && Ref().get_IsOf(mChains)) Segments().DeleteValue(Current());
     mPending = false;
     Ref().put_Segment(0);
 }
@@ -198,7 +199,7 @@ void KBlob::DropPending() {
 void KBlob::AdoptChain(u32 fresh) {
     KeepOldValue();
     DropPending();
-    Ref().put_Segment(fresh);
+    Ref().Rebind(mChains, fresh);
     mPending = fresh != 0;
     mChanged = true;
     mChangeState = kValueChangedWithOld;
@@ -222,10 +223,16 @@ void KBlob::ClearData() {
 void KBlob::put_Value(const smart_ptr<I_Value>& value) {
     if (!value || value->get_IsNull()) return put_IsNull(true, kKeepOldValue);
     if (const auto* reference = dynamic_cast<const Value_BlobRef*>(value.get())) {
-        if (reference != mValue.get()) AdoptChain(CopyChain(reference->get_Segment()));
+        if (reference != mValue.get()) AdoptChain(ChainOf(*reference));
         return;
     }
     WriteData(value->begin(), value->get_ByteLength());
+}
+
+u32 KBlob::ChainOf(const Value_BlobRef& reference) {
+    if (reference.get_IsOf(mChains)) return CopyChain(reference.get_Segment());
+    const std::vector<u8> data = reference.ReadData();
+    return MakeChain(data.data(), u32(data.size()));
 }
 
 void KBlob::CopyValueFrom(const smart_ptr<I_Field>& field) {
@@ -306,8 +313,8 @@ u32 KBlob::WriteRecValue(RecID rec, const smart_ptr<I_Value>& value) {
     u32 fresh = 0;
     if (value && !value->get_IsNull()) {
         if (const auto* reference = dynamic_cast<const Value_BlobRef*>(value.get())) {
-            if (reference->get_Segment() == stored) return GetDataSize(stored);
-            fresh = CopyChain(reference->get_Segment());
+            if (reference->get_IsOf(mChains) && reference->get_Segment() == stored) return GetDataSize(stored);
+            fresh = ChainOf(*reference);
         } else {
             fresh = MakeChain(value->begin(), value->get_ByteLength());
         }
@@ -325,6 +332,12 @@ u32 KBlob::WriteRecValue(RecID rec, const smart_ptr<I_Value>& value) {
 void KBlob::WriteRecord(RecID rec) {
     const u32 stored = Blobs().ReadReference(rec);
     u32 first = Current();
+    if (first != 0 && !Ref().get_IsOf(mChains)) {
+        // A value assigned from another field's names a chain of that field: its data is taken.
+        first = ChainOf(Ref());
+        Ref().Rebind(mChains, first);
+        mPending = first != 0;
+    }
     // A value read from another record, or left from one, is copied: chains are never shared.
     if (first != 0 && !mPending && first != stored) {
         first = CopyChain(first);
@@ -381,9 +394,11 @@ void KBlob::AddRecordSpace(RecID rec) {
     mChangeState = kValueChangedWithOld;
 }
 
-// Searches for NULL read the references alone.
+// Searches for NULL in stored values read the references alone.
 
 smart_ptr<BitSet> KBlob::FindNulls(const smart_ptr<BitSet>& selection) {
+    // A calculated Text field stores no references: its texts are worked out and tested.
+    if (get_IsMethod()) return Field_Imp::FindNulls(selection);
     smart_ptr<I_Table> table = get_Table();
     if (!table) return nullptr;
     smart_ptr<BitSet> records = selection ? selection : table->SelectAllRecords();

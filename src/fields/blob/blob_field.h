@@ -156,6 +156,9 @@ private:
     u32 Compress(const void* data, u32 size);
     void Decompress(u32 first, void* buffer, u32 size) const;
     u32 CopyChain(u32 first);
+    // A new chain of the data `reference` names: a copy of a chain of this field, or one of the
+    // bytes of another field's value.
+    u32 ChainOf(const Value_BlobRef& reference);
     // Rewrites every stored value, and the pending one, compressed or plain; see put_Compressed.
     void RewriteAll(bool compress);
     // The record of each first segment, for compaction.

@@ -89,6 +89,14 @@ public:
 
     // The bytes of the chain; none for NULL and without chains.
     std::vector<u8> ReadData() const;
+    // Whether the number names a chain of `chains`: a value assigned from another field's
+    // reference names a chain of that field's file.
+    bool get_IsOf(const std::shared_ptr<const BlobChains>& chains) const noexcept { return mChains == chains; }
+    // The value names `segment` of `chains`.
+    void Rebind(const std::shared_ptr<const BlobChains>& chains, u32 segment) noexcept {
+        mChains = chains;
+        mSegment = segment;
+    }
 
 private:
     VALUE_TYPE mType;

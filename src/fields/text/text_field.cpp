@@ -383,23 +383,22 @@ void KText::RemoveFromIndex(RecID rec, bool useOldValue) {
 
 void KText::StorageEncodingChanged() {
     // A mirror's files are its source's, which rewrites them itself.
-    const bool recode = !mStoredEncoding.get_IsReverting() && mValue && get_MayReindex() && !get_IsMethod() &&
-                        !get_IsMirror() && get_Table();
+    const bool recode = mValue && get_MayReindex() && !get_IsMethod() && !get_IsMirror() && get_Table();
     if (!recode) {
         UpdateEncodedValue();
         return;
     }
-    // The stored texts are still in the encoding they were written in.
-    std::unique_ptr<I_Converter> before = mStoredEncoding.MakeConverter();
-    EncodedText from;
-    from.ResetGrowing(before.get(), mLocaleView.get());
-    try {
+    if (!mStoredEncoding.get_IsCurrent(*this)) {
+        // The stored texts are still in the encoding they were written in. A text that the new
+        // one cannot hold throws before anything is written; the setting is then put back.
+        std::unique_ptr<I_Converter> before = mStoredEncoding.MakeConverter();
+        EncodedText from;
+        from.ResetGrowing(before.get(), mLocaleView.get());
         RecodeStoredTexts(from);
-    } catch (...) {
-        mStoredEncoding.Revert(*this);
+    } else {
         UpdateEncodedValue();
-        throw;
     }
+    // The index borrows the converter, which is another object now.
     if (get_MayReindex()) Reindex();
 }
 
@@ -414,7 +413,7 @@ void KText::RecodeStoredTexts(EncodedText& from) {
     if (records && to.get_IsPresent()) {
         records->ForEach_1_Bit([&](RecID rec) {
             ReadText(storage.ReadReference(rec), *text, from);
-            to.Encode(*text, mName);
+            to.EncodeExactly(*text, mName);
         });
     }
     UpdateEncodedValue();

@@ -257,7 +257,9 @@ void Localizable_Imp::put_StorageEncoding(const String& name) { put_StorageEncod
 
 void Localizable_Imp::put_StorageEncoding(const char* name) {
     std::unique_ptr<I_Converter> old;
-    const I_Converter* const before = mStorageConverter.get();
+    I_Converter* const before = mStorageConverter.get();
+    const bool ownedBefore = mStorageOwned;
+    const bool heldBefore = mStorageConverter.get_IsOwned();
     if (IsEmptyName(name)) {
         // No name: inherit again.
         old = mStorageConverter.Borrow(mParent ? mParent->get_StorageConverter() : nullptr);
@@ -270,8 +272,25 @@ void Localizable_Imp::put_StorageEncoding(const char* name) {
             old = mStorageConverter.Own(std::move(converter));
         mStorageOwned = true;
     }
-    if (!SameEncoding(mStorageConverter.get(), before)) StorageEncodingChanged();
-    PropagateStorageConverter(true);
+    try {
+        if (!SameEncoding(mStorageConverter.get(), before)) StorageEncodingChanged();
+        PropagateStorageConverter(true);
+    } catch (...) {
+        // A holder of texts that cannot take the new encoding refuses it: the previous
+        // converter itself comes back, which the texts and indexes of this object and of the
+        // descendants not reached yet still use, and the descendants that took the new one go
+        // back to it, their texts with them.
+        std::unique_ptr<I_Converter> refused;
+        if (mStorageConverter.get() != before)
+            refused = heldBefore ? mStorageConverter.Own(std::move(old)) : mStorageConverter.Borrow(before);
+        mStorageOwned = ownedBefore;
+        try {
+            PropagateStorageConverter(true);
+        } catch (...) {
+            // The refusal is the failure to pass on.
+        }
+        throw;
+    }
     if (I_SchemaStorable* part = get_WritableSchemaPart()) StoreStorageEncoding(part);
 }
 

@@ -190,6 +190,25 @@ TEST(StorageEncoding, RefusesAChangeThatCannotHoldAStoredTextAndKeepsTheOldOne) 
     EXPECT_EQ(ReadText(*field, 2), u"\u20AC\u20AC\u20AC");
 }
 
+// A record's slot is 2n + 2 bytes: a length whose slot 32 bits cannot measure is refused at
+// creation and by a change, and the field keeps its values; a VarChar is cut to 2044 as before.
+TEST(StringField, RefusesALengthWhoseSlotDoesNotFit32Bits) {
+    smart_ptr<TestTable> table = TestTable::Make(10);
+    table->AddSlots(1);
+    for (const u32 length : {2147483647u, 4294967295u})
+        EXPECT_EQ(CodeOf([&] { CreateTableField(table, String("big"), kTypeString, kFieldNoFlags, MaxLen(length)); }),
+                  err::kMaxLengthOutOfRange)
+            << length;
+    EXPECT_EQ(CreateTableField(table, String("v"), kTypeVarChar, kFieldNoFlags, MaxLen(4294967295u))->get_MaxLength(),
+              2044u);
+
+    smart_ptr<I_FieldEx> field = AddText(table, kTypeString, 6, kFieldNoFlags);
+    WriteText(*field, 1, u"abc");
+    EXPECT_EQ(CodeOf([&] { field->put_MaxLength(2147483647u); }), err::kMaxLengthOutOfRange);
+    EXPECT_EQ(field->get_MaxLength(), 6u);
+    EXPECT_EQ(ReadText(*field, 1), u"abc");
+}
+
 TEST(VarCharField, LimitsPutMaxLengthTo2044AndKeepsValuesThroughAChange) {
     smart_ptr<TestTable> table = TestTable::Make(10);
     table->AddSlots(2);
