@@ -45,4 +45,9 @@ private:
     DependableFromLink* mKey;
 };
 
+// The key constraint that a foreign key on `keyField` refers to: the primary key or a unique
+// constraint of its table over that one field, else the first one-field primary key or unique
+// constraint of the table; null when the table has none.
+I_Constraint* FindKeyConstraint(I_Table& keyTable, const I_Field& keyField);
+
 }  // namespace kor
