@@ -467,9 +467,9 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
         const Tuple newKey = Written(ESide::kKey, rec);
         if (!EqualTuples(newKey, Stored(ESide::kKey, rec))) {
             if (const smart_ptr<ArraySet> found = ReferringTo(rec, false)) {
-                if (mOnUpdate != kOnUpdateSetNull && mOnUpdate != kOnUpdateCascade && mOnUpdate != kOnUpdateSetDefault)
-                    return false;
-                // The values the referring pointers would get must fit the pointer fields.
+                if (mOnUpdate == kOnUpdateRestrict) return false;
+                // The values the referring pointers would get must fit the pointer fields. A rule
+                // outside the four writes nothing and refuses in `UpdateLinkedRecords`.
                 RuleValues(mOnUpdate, newKey);
             }
         }
