@@ -19,6 +19,10 @@ public:
                           const smart_ptr<I_Link>& link, I_Constraint* keyConstraint, bool temporary);
 
     EConstraintKind get_Kind() const override { return kConstraintForeignKey; }
+    // The link's row carries the name, so the link is renamed first; a name that a table or
+    // link of the database holds is refused there (`xLinkError` 0x81501) and changes nothing.
+    void put_Name(const String& name) override;
+    using Constraint_Imp_1::put_Name;
     void CheckInsert() override { CheckReference(); }
     void CheckUpdate(RecID) override { CheckReference(); }
     void CheckUpdateOfSet(const smart_ptr<Set>&) override {}

@@ -4,6 +4,7 @@
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
 #include "kor/constraint.h"
+#include "kshared/props/link_properties.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 
@@ -69,6 +70,47 @@ TEST(DatabaseLinkRestore, AOnePairLinkWithoutAKeyConstraintComesBackAsItWas) {
     // The cascade still acts: the two pets of the second person go with them.
     people->DeleteRecord(2);
     EXPECT_EQ(pets->get_RecordCount(), 1u);
+}
+
+// A foreign key keeps no row of its own: its link's row carries the name. Renaming the
+// constraint renames the link, so both names hold after a reopen; a name another link holds is
+// refused and leaves both as they were.
+TEST(DatabaseLinkRestore, ARenamedForeignKeyKeepsItsNewNameAfterAReopen) {
+    StoragePlace place;
+    {
+        auto database = MakeDatabase(place);
+        database->Create();
+        auto people =
+            database->CreateTableEx(String("people"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        auto pets = database->CreateTableEx(String("pets"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        auto id = people->AddField(String("id"), kTypeLong, kFieldIndexed | kFieldUnique, nullptr);
+        auto owner = pets->AddField(String("owner"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        auto vet = pets->AddField(String("vet"), kTypeLong, kFieldNullable | kFieldIndexed, nullptr);
+        auto foreignKey = [&](const char* name, const smart_ptr<I_Field>& pointer) {
+            return pets->CreateConstraint(
+                String(name), kConstraintForeignKey, false,
+                smart_ptr<I_PropertyContainer>(Create_ForeignKey_Properties(smart_ptr<I_Unknown>(id.get()),
+                                                                            smart_ptr<I_Unknown>(pointer.get()),
+                                                                            kOnDeletionCascade, kOnUpdateCascade)
+                                                   .get()));
+        };
+        const smart_ptr<I_Constraint> owns = foreignKey("owns", smart_ptr<I_Field>(owner.get()));
+        foreignKey("treats", smart_ptr<I_Field>(vet.get()));
+        owns->put_Name(String("belongs"));
+        EXPECT_EQ(test::CodeOf([&] { owns->put_Name(String("treats")); }), err::kLinkNameNotUnique);
+        EXPECT_EQ(owns->get_Name(), String("belongs"));
+        EXPECT_TRUE(database->get_Link(String("belongs")));
+        EXPECT_FALSE(database->get_Link(String("owns")));
+        database->Close();
+    }
+    auto database = MakeDatabase(place);
+    database->Open();
+    auto pets = query_interface<I_Constrainable>(database->get_Table(String("pets")));
+    ASSERT_TRUE(pets);
+    EXPECT_TRUE(pets->get_Constraint(String("belongs")));
+    EXPECT_FALSE(pets->get_Constraint(String("owns")));
+    EXPECT_TRUE(database->get_Link(String("belongs")));
+    EXPECT_TRUE(pets->get_Constraint(String("treats")));
 }
 
 }  // namespace
