@@ -23,7 +23,16 @@ void Constraint_ForeignKey::CheckReference() {
 }
 
 void Constraint_ForeignKey::put_Name(const String& name) {
-    mLink->put_Name(name);
+    if (!mRenaming) {
+        mRenaming = true;
+        try {
+            mLink->put_Name(name);
+        } catch (...) {
+            mRenaming = false;
+            throw;
+        }
+        mRenaming = false;
+    }
     Constraint_Imp_1::put_Name(name);
 }
 

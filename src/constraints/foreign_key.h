@@ -21,6 +21,7 @@ public:
     EConstraintKind get_Kind() const override { return kConstraintForeignKey; }
     // The link's row carries the name, so the link is renamed first; a name that a table or
     // link of the database holds is refused there (`xLinkError` 0x81501) and changes nothing.
+    // A rename that the link passes back while it renames itself is taken as it comes.
     void put_Name(const String& name) override;
     using Constraint_Imp_1::put_Name;
     void CheckInsert() override { CheckReference(); }
@@ -47,6 +48,7 @@ private:
     smart_ptr<I_Link> mLink;
     I_Table* mOwnTable;
     DependableFromLink* mKey;
+    bool mRenaming = false;
 };
 
 // The key constraint that a foreign key on `keyField` refers to: the primary key or a unique

@@ -72,9 +72,9 @@ TEST(DatabaseLinkRestore, AOnePairLinkWithoutAKeyConstraintComesBackAsItWas) {
     EXPECT_EQ(pets->get_RecordCount(), 1u);
 }
 
-// A foreign key keeps no row of its own: its link's row carries the name. Renaming the
-// constraint renames the link, so both names hold after a reopen; a name another link holds is
-// refused and leaves both as they were.
+// A foreign key keeps no row of its own: its link's row carries the name. Renaming either
+// renames the other, so both names hold after a reopen; a name another link holds is refused
+// and leaves both as they were.
 TEST(DatabaseLinkRestore, ARenamedForeignKeyKeepsItsNewNameAfterAReopen) {
     StoragePlace place;
     {
@@ -111,6 +111,11 @@ TEST(DatabaseLinkRestore, ARenamedForeignKeyKeepsItsNewNameAfterAReopen) {
     EXPECT_FALSE(pets->get_Constraint(String("owns")));
     EXPECT_TRUE(database->get_Link(String("belongs")));
     EXPECT_TRUE(pets->get_Constraint(String("treats")));
+
+    // Renamed as a link, it is renamed as a foreign key too.
+    database->get_Link(String("belongs"))->put_Name(String("keeps"));
+    EXPECT_TRUE(pets->get_Constraint(String("keeps")));
+    EXPECT_FALSE(pets->get_Constraint(String("belongs")));
 }
 
 }  // namespace
