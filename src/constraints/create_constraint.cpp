@@ -62,23 +62,6 @@ private:
     I_Constrainable& mTable;
 };
 
-// The key constraint that a foreign key refers to: the primary key or a unique constraint of
-// the key field's table over that one field, else the first one-field primary key or unique
-// constraint of the table.
-I_Constraint* FindKeyConstraint(I_Table& keyTable, const I_FieldEx& keyField) {
-    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(&keyTable);
-    if (!constraints) return nullptr;
-    I_Constraint* first = nullptr;
-    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
-        const smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
-        if (!c || c->get_FieldCount() != 1) continue;
-        if (c->get_Kind() != kConstraintPrimaryKey && c->get_Kind() != kConstraintUnique) continue;
-        if (c->get_Field(1).get() == static_cast<const I_Field*>(&keyField)) return c.get();
-        if (!first) first = c.get();
-    }
-    return first;
-}
-
 I_FieldEx* ReadLinkField(const I_PropertyContainer& properties, const char* name) {
     const smart_ptr<I_Property> property = properties.get_Property(String(name));
     auto* field = dynamic_cast<I_FieldEx*>(property->get_I_Unknown().get());
@@ -135,6 +118,20 @@ smart_ptr<I_Constraint> MakeForeignKey(I_Table& table, I_Constrainable& constrai
 }
 
 }  // namespace
+
+I_Constraint* FindKeyConstraint(I_Table& keyTable, const I_Field& keyField) {
+    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(&keyTable);
+    if (!constraints) return nullptr;
+    I_Constraint* first = nullptr;
+    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
+        const smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
+        if (!c || c->get_FieldCount() != 1) continue;
+        if (c->get_Kind() != kConstraintPrimaryKey && c->get_Kind() != kConstraintUnique) continue;
+        if (c->get_Field(1).get() == &keyField) return c.get();
+        if (!first) first = c.get();
+    }
+    return first;
+}
 
 smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const String& name, EConstraintKind kind,
                                          EConstraintLevel level, bool temporary,

@@ -22,6 +22,20 @@ void Constraint_ForeignKey::CheckReference() {
         throw xConstraintError(err::kForeignKeyViolated, mOwnTable->get_Name(), get_Name());
 }
 
+void Constraint_ForeignKey::put_Name(const String& name) {
+    if (!mRenaming) {
+        mRenaming = true;
+        try {
+            mLink->put_Name(name);
+        } catch (...) {
+            mRenaming = false;
+            throw;
+        }
+        mRenaming = false;
+    }
+    Constraint_Imp_1::put_Name(name);
+}
+
 void Constraint_ForeignKey::Save(bool flush) {
     if (get_IsTemporary() || mLink->get_IsTemporary()) return;
     const smart_ptr<I_SchemaStorable> database = query_interface<I_SchemaStorable>(mOwnTable->get_Database());

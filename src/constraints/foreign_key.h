@@ -19,6 +19,11 @@ public:
                           const smart_ptr<I_Link>& link, I_Constraint* keyConstraint, bool temporary);
 
     EConstraintKind get_Kind() const override { return kConstraintForeignKey; }
+    // The link's row carries the name, so the link is renamed first; a name that a table or
+    // link of the database holds is refused there (`xLinkError` 0x81501) and changes nothing.
+    // A rename that the link passes back while it renames itself is taken as it comes.
+    void put_Name(const String& name) override;
+    using Constraint_Imp_1::put_Name;
     void CheckInsert() override { CheckReference(); }
     void CheckUpdate(RecID) override { CheckReference(); }
     void CheckUpdateOfSet(const smart_ptr<Set>&) override {}
@@ -43,6 +48,12 @@ private:
     smart_ptr<I_Link> mLink;
     I_Table* mOwnTable;
     DependableFromLink* mKey;
+    bool mRenaming = false;
 };
+
+// The key constraint that a foreign key on `keyField` refers to: the primary key or a unique
+// constraint of its table over that one field, else the first one-field primary key or unique
+// constraint of the table; null when the table has none.
+I_Constraint* FindKeyConstraint(I_Table& keyTable, const I_Field& keyField);
 
 }  // namespace kor

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "constraints/foreign_key.h"
 #include "database/object/database_imp.h"
 #include "database/object/database_kinds.h"
 #include "database/views/stored_procedure.h"
@@ -377,6 +378,10 @@ smart_ptr<I_Link> Database_imp::LoadLink(u32 rec, const String& name) {
     if (!right || !key || !pointer) throw xLinkError(err::kLinkNotFound, name);
     smart_ptr<PropertyContainer> properties = Create_ForeignKey_Properties(
         smart_ptr<I_Unknown>(key.get()), smart_ptr<I_Unknown>(pointer.get()), onDelete, onUpdate);
+    // A link that the host made over a key without a primary key or unique constraint, such as
+    // an identity field, was no foreign key and comes back as the bare link it was.
+    if (!FindKeyConstraint(*left, *key))
+        return MakeLinkObject(name, kLinkOnValues, smart_ptr<I_PropertyContainer>(properties.get()), true, false);
     right->CreateConstraint(name, kConstraintForeignKey, false, smart_ptr<I_PropertyContainer>(properties.get()));
     return get_Link(name);
 }

@@ -8,17 +8,18 @@ namespace kor {
 
 namespace {
 
-// Puts a flag back when a scope ends, also by an exception.
+// Raises a flag for a scope and puts its earlier value back when the scope ends, also by an
+// exception.
 class FlagRestorer {
 public:
-    FlagRestorer(I_SchemaStorable& object, bool value) : mObject(object), mValue(value) {}
-    ~FlagRestorer() { mObject.put_IsLoading(mValue); }
+    explicit FlagRestorer(bool& flag) : mFlag(flag), mSaved(flag) { mFlag = true; }
+    ~FlagRestorer() { mFlag = mSaved; }
     FlagRestorer(const FlagRestorer&) = delete;
     FlagRestorer& operator=(const FlagRestorer&) = delete;
 
 private:
-    I_SchemaStorable& mObject;
-    bool mValue;
+    bool& mFlag;
+    bool mSaved;
 };
 
 }  // namespace
@@ -58,14 +59,7 @@ void I_SchemaStorable_Impl::Save(bool flush) {
 void I_SchemaStorable_Impl::Load() {
     if (!mSchema || mUnstored) return;
     // The object's own flag, which an object with an owner does not otherwise report.
-    struct OwnFlag {
-        bool& flag;
-        bool saved;
-        explicit OwnFlag(bool& f) : flag(f), saved(f) { flag = true; }
-        ~OwnFlag() { flag = saved; }
-        OwnFlag(const OwnFlag&) = delete;
-        OwnFlag& operator=(const OwnFlag&) = delete;
-    } loading(mLoading);
+    const FlagRestorer loading(mLoading);
     LoadProperties();
     LoadChildren();
     FinishLoad();

@@ -219,6 +219,19 @@ Link_On_Values_Base::Tuple Link_On_Values_Base::RuleValues(u32 rule, const Tuple
     }
 }
 
+void Link_On_Values_Base::put_Name(const String& name) {
+    const bool sameName = mName.caseCompare(name) == 0;
+    Link_Imp::put_Name(name);
+    if (sameName) return;
+    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(smart_ptr<I_Table>(mPtrTable));
+    if (!constraints) return;
+    const smart_ptr<I_Link> self(static_cast<I_Link*>(this));
+    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
+        const smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
+        if (constraint && constraint->UsesLink(self) && constraint->get_Name() != name) constraint->put_Name(name);
+    }
+}
+
 // ---- Searches ----
 
 smart_ptr<ArraySet> Link_On_Values_Base::FindTuple(ESide to, const Tuple& values) const {
@@ -467,9 +480,9 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
         const Tuple newKey = Written(ESide::kKey, rec);
         if (!EqualTuples(newKey, Stored(ESide::kKey, rec))) {
             if (const smart_ptr<ArraySet> found = ReferringTo(rec, false)) {
-                if (mOnUpdate != kOnUpdateSetNull && mOnUpdate != kOnUpdateCascade && mOnUpdate != kOnUpdateSetDefault)
-                    return false;
-                // The values the referring pointers would get must fit the pointer fields.
+                if (mOnUpdate == kOnUpdateRestrict) return false;
+                // The values the referring pointers would get must fit the pointer fields. A rule
+                // outside the four writes nothing and refuses in `UpdateLinkedRecords`.
                 RuleValues(mOnUpdate, newKey);
             }
         }

@@ -49,6 +49,8 @@ public:
 
     // I_Link
     ELinkType get_LinkType() const override { return kLinkOnValues; }
+    // The foreign key that carries the link bears the link's name: it takes the new name too.
+    void put_Name(const String& name) override;
     smart_ptr<I_Table> get_Table(ELinkSide side) const override;
     smart_ptr<I_Table> get_LinkOwner() const override;
     // Only the key table: any other gives `xLinkError` 0x81506.

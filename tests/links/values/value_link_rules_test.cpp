@@ -164,6 +164,22 @@ TEST_F(PersonsAndOrders, APointerWithoutItsKeyIsRefusedAndAnUpdateJudgesTheStore
     EXPECT_TRUE(link->IsUpdateAllowedFor(ptrs, third, false));
 }
 
+// An update rule outside the four passes the table's check and refuses in the update itself,
+// before any pointer is written.
+TEST_F(PersonsAndOrders, AnUpdateRuleOutsideTheFourRefusesAReferencedKeysChange) {
+    Make(kOnDeletionRestrict, kOnUpdateCascade);
+    link->put_OnUpdate(static_cast<EOnUpdate>(7));
+    keys->put_RecID(bob);
+    Set(*id, 7);
+    EXPECT_TRUE(link->IsUpdateAllowedFor(keys, bob, false));
+    EXPECT_EQ(CodeOf([&] { Update(*keys, bob, {{id, 7}}); }), err::kChangeRestricted);
+    EXPECT_EQ(Stored(*id, bob), 2);
+    EXPECT_EQ(Stored(*ptr, third), 2);
+    ptrs->DeleteRecord(third);
+    EXPECT_NO_THROW(Update(*keys, bob, {{id, 7}}));
+    EXPECT_EQ(Stored(*id, bob), 7);
+}
+
 TEST_F(PersonsAndOrders, RestrictRefusesOnlyWhatIsReferredTo) {
     Make(kOnDeletionRestrict, kOnUpdateRestrict);
     const RecID carl = Add(*keys, {{id, 3}});
