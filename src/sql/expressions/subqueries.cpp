@@ -75,14 +75,15 @@ bool IsBlobColumn(I_ENode& expression) {
     return field && IsBlobKind(field->get_Type());
 }
 
-// A constant that stands for a row's value in a comparison. Binary values have no constant of
-// their own: their hexadecimal text compares with a binary, BLOB or Picture column by the bytes
-// it spells.
-smart_ptr<I_ENode> RowValueConstant(const smart_ptr<I_Value>& value) {
+// A constant that stands for a row's value in a comparison with `element`. Binary values have
+// no constant of their own: their hexadecimal text, the form binary values show and compare
+// in, stands for them before a binary, BLOB or Picture column, which compares the bytes it
+// spells, and before a text; before anything else a binary value equals nothing.
+smart_ptr<I_ENode> RowValueConstant(const smart_ptr<I_Value>& value, I_ENode& element) {
     const VALUE_CATEGORY category = value->get_Category();
-    if (category == kCategoryBinary || category == kCategoryLargeObject)
-        return MakeConstFromValue(kTypeText, value, nullptr);
-    return MakeConstFromValue2(value);
+    if (category != kCategoryBinary && category != kCategoryLargeObject) return MakeConstFromValue2(value);
+    if (!IsByteColumn(element) && element.get_DataType() != kDataString) return nullptr;
+    return MakeConstFromValue(kTypeText, value, nullptr);
 }
 
 bool HasNull(const Subquery::Row& row) noexcept {
@@ -818,7 +819,7 @@ void SubqueryRowTests::Build(const std::vector<Subquery::Row>& rows, u64 serial,
     for (const Subquery::Row& row : rows)
         for (u32 i = 1; i <= mWidth; ++i) {
             const smart_ptr<I_ENode> element = operands.get_Child(i);
-            const smart_ptr<I_ENode> value = RowValueConstant(row[i - 1]);
+            const smart_ptr<I_ENode> value = RowValueConstant(row[i - 1], *element);
             mEqual.push_back(MakeComparison(element, value, kPredEqual));
             if (ordering) mOrder.push_back(MakeComparison(element, value, opCode));
         }
