@@ -24,5 +24,6 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/string_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_field_schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/varbinary_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/value_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/varchar_upgrade.cpp
 )

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "expressions/fields/held_trigger_rows.h"
+#include "fields/value_writes.h"
 #include "kor/table.h"
 #include "text/values/string_to_value.h"
 
@@ -156,8 +157,10 @@ void ENode_Field::AssignValue(smart_ptr<I_ENode> source) {
             result->put_String(text->begin(), text->begin() + text->length());
         else
             result->put_IsNull(true);
+    } else if (source) {
+        WriteResultInRange(*result, *source, 0);
     } else {
-        StringToDateTimeValue(result, source, 0);
+        result->put_IsNull(true);
     }
     target->Assign(*result);
 }

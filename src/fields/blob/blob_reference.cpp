@@ -67,16 +67,10 @@ UChar* Value_BlobRef::get_String(UChar* buffer, i32 capacity) const {
 }
 
 void Value_BlobRef::put_String(const UChar* begin, const UChar* end) {
-    u64 n = 0;
-    for (const UChar* p = begin; p != end; ++p) {
-        if (*p < u'0' || *p > u'9' || (n = n * 10 + (*p - u'0')) > 0xFFFFFFFFu) {
-            const std::u16string text(begin, end);
-            const std::string_view name(get_TypeString());
-            const std::u16string type(name.begin(), name.end());
-            throw xValueError(err::kValueError, text.c_str(), type.c_str());
-        }
-    }
-    mSegment = u32(n);
+    const std::u16string text(begin, end);
+    const std::string_view name(get_TypeString());
+    const std::u16string type(name.begin(), name.end());
+    throw xValueError(err::kValueError, text.c_str(), type.c_str());
 }
 
 std::vector<u8> Value_BlobRef::ReadData() const {

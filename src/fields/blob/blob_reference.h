@@ -71,7 +71,9 @@ public:
     // The data's bytes as two hexadecimal digits each; empty for NULL and without chains.
     u32 get_StringLength() const override;
     UChar* get_String(UChar* buffer, i32 capacity) const override;
-    // A segment number in decimal.
+    // Refuses every text with 0x62507: a text cannot name a chain, which only the field's own
+    // writes make (a number taken from a text could name another record's chain, which two
+    // records would then share), and the value cannot hold data of its own.
     void put_String(const UChar* begin, const UChar* end) override;
 
     // By data, byte by byte, NULL first.

@@ -26,6 +26,9 @@ bool IsNumberCategory(VALUE_CATEGORY category) {
 
 bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value) {
     if (!value || value->get_IsNull()) return false;
+    // A BLOB or Picture field keeps a segment number for each record, which its own searches
+    // compare; its values compare by their data, record by record.
+    if (field.get_Type() == kTypeBLOB || field.get_Type() == kTypePicture) return false;
     const smart_ptr<I_Value> model = field.get_Value();
     if (!model) return false;
     const VALUE_CATEGORY category = value->get_Category();

@@ -15,7 +15,7 @@ namespace kor {
 // are refused there. A text field takes only texts, since a text compares with a number as a
 // number. Any other field takes a constant only when the converted value equals it: a Date
 // field refuses a date-time after midnight, a Float field 0.1 and a Boolean field 2. A NULL
-// constant is never taken.
+// constant is never taken, nor any constant by a BLOB or Picture field.
 bool FieldTakesExactly(const I_FieldEx& field, const smart_ptr<I_Value>& value);
 
 // The same for both bounds of a range; an absent bound is always taken.

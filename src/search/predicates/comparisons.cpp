@@ -214,13 +214,20 @@ ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<
     : ENode_Pred_CmpOp(left, right), mOpCode(opCode) {
     put_Name("CmpOp_Desc");
     mComparesBytes = left && right && opCode >= kPredLess && opCode <= kPredEqual &&
-                     (IsBinaryColumn(*left) || IsBinaryColumn(*right)) && ReadsAsBytes(*left) && ReadsAsBytes(*right);
+                     (IsByteColumn(*left) || IsByteColumn(*right)) && ReadsAsBytes(*left) && ReadsAsBytes(*right);
 }
 
 bool IsBinaryColumn(I_ENode& node) {
     if (node.get_NodeKind() != kNodeField && node.get_SpecialTag() != kTagPointedField) return false;
     const smart_ptr<I_Field> field = node.get_Field();
     return field && (field->get_Type() == kTypeFixedBinary || field->get_Type() == kTypeVarBinary);
+}
+
+bool IsByteColumn(I_ENode& node) {
+    if (IsBinaryColumn(node)) return true;
+    if (node.get_NodeKind() != kNodeField && node.get_SpecialTag() != kTagPointedField) return false;
+    const smart_ptr<I_Field> field = node.get_Field();
+    return field && (field->get_Type() == kTypeBLOB || field->get_Type() == kTypePicture);
 }
 
 bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes) {

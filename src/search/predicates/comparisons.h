@@ -134,6 +134,9 @@ using ENode_Pred_Equal_Text = ENode_Pred_Compare<kPredEqual, ECmpForm::kText>;
 
 // A FixedBinary or VarBinary column, read directly or through a link.
 bool IsBinaryColumn(I_ENode& node);
+// A column whose values are bytes: a binary column, or a BLOB or Picture column, whose text is
+// its data in hexadecimal (its stored value, a segment number, is no key to compare).
+bool IsByteColumn(I_ENode& node);
 // The bytes that a comparison with a binary column reads of `node` for `recID`: a binary
 // column's own, or those that a text's hexadecimal digits give. False for NULL and for a text
 // of other characters.
@@ -144,12 +147,13 @@ bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes);
 // UNKNOWN and has no ranges; `Prepare` answers the comparison that the prepared operands
 // allow, and refuses a comparison with the NULL literal with `xWarning` 0x01501.
 //
-// One exception: a binary column compared by one of the six operators with a text, another
-// binary column or a value of no kind of its own (a scalar subquery over a binary column)
+// One exception: a binary, BLOB or Picture column compared by one of the six operators with a
+// text, another such column or a value of no kind of its own (a scalar subquery over one)
 // compares bytes, the shorter run first when one is the start of the other. A
 // text stands for the bytes that its hexadecimal digits give, as it does when it is written
 // into a binary column; a text of other characters compares as UNKNOWN. With the column on
-// the left and a constant on the right the comparison has the ranges of its operator.
+// the left and a constant on the right the comparison has the ranges of its operator;
+// a BLOB or Picture column's comparison has none and is scanned.
 class ENode_Pred_CmpOp_Desc final : public ENode_Pred_CmpOp {
 public:
     ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, i32 opCode);

@@ -208,15 +208,16 @@ std::optional<bool> ENode_Pred_In::ContainsBytes(RecID recID) {
     const u32 count = get_ValueCount();
     for (u32 i = 1; i <= count; ++i) {
         I_ENode& value = Argument(i);
-        if (value.get_DataType() != kDataString && !IsBinaryColumn(value)) continue;
+        if (value.get_DataType() != kDataString && !IsByteColumn(value)) continue;
         if (ReadComparedBytes(value, recID, mItemBytes) && mItemBytes == mLeftBytes) return true;
     }
     return false;
 }
 
 std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
-    // A binary column has no kind to compare by; it equals the texts that spell its bytes.
-    if (IsBinaryColumn(*mLeft)) return ContainsBytes(recID);
+    // A binary, BLOB or Picture column has no kind to compare by; it equals the texts that
+    // spell its bytes.
+    if (IsByteColumn(*mLeft)) return ContainsBytes(recID);
     const u32 count = get_ValueCount();
     // The list may have been replaced whole since it was settled.
     if (!mSettled || mOrders.size() != count) Settle(nullptr);
@@ -473,9 +474,19 @@ smart_ptr<I_ENode> ENode_Pred_Between::Prepare(Environment* environment) {
     return nullptr;
 }
 
+i32 ENode_Pred_Between::BetweenBytes(RecID recID) {
+    for (u32 i = 0; i < 3; ++i)
+        if (!ReadComparedBytes(Argument(i + 1), recID, mBytes[i])) return 0;
+    const bool within =
+        !std::lexicographical_compare(mBytes[0].begin(), mBytes[0].end(), mBytes[1].begin(), mBytes[1].end()) &&
+        !std::lexicographical_compare(mBytes[2].begin(), mBytes[2].end(), mBytes[0].begin(), mBytes[0].end());
+    return within != mIsNot ? 1 : 0;
+}
+
 i32 ENode_Pred_Between::get_Long(RecID recID) {
     mIsNull = false;
     if (get_ArgumentCount() < 3) return 0;
+    if (IsByteColumn(Argument(1))) return BetweenBytes(recID);
     if (!mSettled) Settle(nullptr);
     if (mLowOrder.get_CompareType() == kCompareNone || mHighOrder.get_CompareType() == kCompareNone) return 0;
     I_ENode& x = Argument(1);

@@ -112,7 +112,7 @@ private:
 
 // x [NOT] BETWEEN low AND high: x >= low and x <= high, each pair compared as those
 // comparisons compare it. A NULL among the three makes both forms FALSE. Bounds in the wrong
-// order are not swapped.
+// order are not swapped. A binary, BLOB or Picture x compares bytes, as its comparisons do.
 class ENode_Pred_Between final : public ENode_Pred_CmpOp {
 public:
     ENode_Pred_Between(smart_ptr<I_ENode> x, smart_ptr<I_ENode> low, smart_ptr<I_ENode> high, bool isNot);
@@ -131,11 +131,14 @@ private:
     ~ENode_Pred_Between() override = default;
 
     void Settle(Environment* environment);
+    i32 BetweenBytes(RecID recID);
 
     bool mIsNot;
     bool mSettled = false;
     OperandOrder mLowOrder;   // x against low
     OperandOrder mHighOrder;  // x against high
+    // The bytes of a binary x and its bounds, reused from record to record.
+    std::vector<u8> mBytes[3];
 };
 
 // text [NOT] REGEX pattern: whether the pattern matches anywhere in the text. A NULL text or

@@ -10,10 +10,12 @@
 
 #include "expressions/fields/field_desc.h"
 #include "expressions/variables/const_from_value.h"
+#include "expressions/variables/type_def.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/field.h"
 #include "kshared/io/stream.h"
+#include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
 #include "kshared/values/value_factory.h"
 #include "search/predicates/comparisons.h"
@@ -71,6 +73,17 @@ bool IsBlobColumn(I_ENode& expression) {
     if (expression.get_NodeKind() != kNodeField) return false;
     const smart_ptr<I_Field> field = expression.get_Field();
     return field && IsBlobKind(field->get_Type());
+}
+
+// A constant that stands for a row's value in a comparison with `element`. Binary values have
+// no constant of their own: their hexadecimal text, the form binary values show and compare
+// in, stands for them before a binary, BLOB or Picture column, which compares the bytes it
+// spells, and before a text; before anything else a binary value equals nothing.
+smart_ptr<I_ENode> RowValueConstant(const smart_ptr<I_Value>& value, I_ENode& element) {
+    const VALUE_CATEGORY category = value->get_Category();
+    if (category != kCategoryBinary && category != kCategoryLargeObject) return MakeConstFromValue2(value);
+    if (!IsByteColumn(element) && element.get_DataType() != kDataString) return nullptr;
+    return MakeConstFromValue(kTypeText, value, nullptr);
 }
 
 bool HasNull(const Subquery::Row& row) noexcept {
@@ -680,7 +693,9 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
     mCollators.assign(width, nullptr);
     for (u32 i = 1; i <= width; ++i) {
         I_ENode& operand = *operands.get_Child(i);
-        if (operand.get_DataType() == kDataString) {
+        if (IsByteColumn(operand)) {
+            mKinds[i - 1] = KeyKind::kBytes;
+        } else if (operand.get_DataType() == kDataString) {
             mKinds[i - 1] = KeyKind::kText;
             if (IsStoredTextField(operand)) mCollators[i - 1] = operand.get_Collator();
         } else if (operand.get_DataType() == kDataDouble) {
@@ -694,7 +709,8 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
     // A column of reals compares with an integer x as doubles do.
     for (const Subquery::Row& row : rows)
         for (u32 i = 0; i < width && i < row.size(); ++i)
-            if (mKinds[i] != KeyKind::kText && !row[i]->get_IsNull() && row[i]->get_Category() == kCategoryReal)
+            if (mKinds[i] != KeyKind::kText && mKinds[i] != KeyKind::kBytes && !row[i]->get_IsNull() &&
+                row[i]->get_Category() == kCategoryReal)
                 mKinds[i] = KeyKind::kReal;
     for (const Subquery::Row& row : rows) {
         if (row.size() != width) return;
@@ -716,6 +732,25 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
                     AppendPart(key, mPart);
                     break;
                 }
+                case KeyKind::kBytes:
+                    if (category == kCategoryBinary || category == kCategoryLargeObject) {
+                        AppendPart(key, std::string_view(reinterpret_cast<const char*>(value.begin()),
+                                                         value.get_ByteLength()));
+                    } else if (category == kCategoryString) {
+                        // A text stands for the bytes its hexadecimal digits give; other
+                        // characters equal no bytes.
+                        const String text = value.get_String();
+                        try {
+                            DataFromHexString(std::u16string_view(text.begin(), size_t(text.length())), mBytes);
+                        } catch (const xException&) {
+                            matchable = false;
+                            break;
+                        }
+                        AppendPart(key, std::string_view(reinterpret_cast<const char*>(mBytes.data()), mBytes.size()));
+                    } else {
+                        return;
+                    }
+                    break;
                 case KeyKind::kReal:
                     if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal)
                         return;
@@ -727,7 +762,7 @@ void SubqueryKeySet::Build(const std::vector<Subquery::Row>& rows, u64 serial, I
                     break;
             }
         }
-        // A NaN equals nothing.
+        // A NaN, or a text that spells no bytes, equals nothing.
         if (matchable) mKeys.insert(std::move(key));
     }
     mUsable = true;
@@ -751,6 +786,10 @@ bool SubqueryKeySet::KeyOfOperands(I_ENode& operands, RecID recID, std::string& 
                 if (operand.IsNull() || !AppendReal(key, value)) return false;
                 break;
             }
+            case KeyKind::kBytes:
+                if (!ReadComparedBytes(operand, recID, mBytes)) return false;
+                AppendPart(key, std::string_view(reinterpret_cast<const char*>(mBytes.data()), mBytes.size()));
+                break;
             default: {
                 const i64 value = operand.get_LLong(recID);
                 if (operand.IsNull()) return false;
@@ -780,7 +819,7 @@ void SubqueryRowTests::Build(const std::vector<Subquery::Row>& rows, u64 serial,
     for (const Subquery::Row& row : rows)
         for (u32 i = 1; i <= mWidth; ++i) {
             const smart_ptr<I_ENode> element = operands.get_Child(i);
-            const smart_ptr<I_ENode> value = MakeConstFromValue2(row[i - 1]);
+            const smart_ptr<I_ENode> value = RowValueConstant(row[i - 1], *element);
             mEqual.push_back(MakeComparison(element, value, kPredEqual));
             if (ordering) mOrder.push_back(MakeComparison(element, value, opCode));
         }

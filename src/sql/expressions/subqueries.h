@@ -212,7 +212,8 @@ public:
     bool Contains(I_ENode& operands, RecID recID);
 
 private:
-    enum class KeyKind { kInteger, kUnsigned, kReal, kText };
+    // kBytes: a binary, BLOB or Picture column, keyed by its bytes.
+    enum class KeyKind { kInteger, kUnsigned, kReal, kText, kBytes };
     bool KeyOfOperands(I_ENode& operands, RecID recID, std::string& key);
 
     u64 mSerial = ~u64{0};
@@ -221,8 +222,9 @@ private:
     std::vector<KeyKind> mKinds;
     std::vector<I_Collator*> mCollators;
     std::unordered_set<std::string> mKeys;
-    std::string mKey;   // the key of the operands, reused for each test
-    std::string mPart;  // one text's collation key, reused
+    std::string mKey;        // the key of the operands, reused for each test
+    std::string mPart;       // one text's collation key, reused
+    std::vector<u8> mBytes;  // one value's bytes, reused
 };
 
 // The comparisons of the elements of x with the values of each row of a subquery, for tests

@@ -223,24 +223,20 @@ bool Contains(const std::vector<u32>& positions, u32 p) {
     return std::find(positions.begin(), positions.end(), p) != positions.end();
 }
 
-// Ties the two sides of `node` by the equalities of `condition`: one, or for USING one per
-// column. Each must compare a field of one side with a field of the other (0x55000).
-void ApplyCondition(JoinNode& node, const smart_ptr<I_ENode>& condition, bool isUsing, const JoinPlan& plan) {
+// Ties the two sides of `node` by the equality `condition`, which must compare a field of one
+// side with a field of the other (0x55000).
+void ApplyCondition(JoinNode& node, const smart_ptr<I_ENode>& condition, const JoinPlan& plan) {
     const std::vector<u32>& left = plan.nodes[node.left].tables;
     const std::vector<u32>& right = plan.nodes[node.right].tables;
-    const std::vector<smart_ptr<I_ENode>> equalities =
-        isUsing ? Conjuncts(condition) : std::vector<smart_ptr<I_ENode>>{condition};
-    for (const smart_ptr<I_ENode>& equality : equalities) {
-        std::optional<FieldComparison> c = MakeJoinSpec(equality);
-        if (!c) throw xKSQL_Semantic(0x55000);
-        // Written with the right side first: the written kind still names the written sides.
-        NormalizeSides(
-            *c, [&](u32 p) { return Contains(left, p); }, false);
-        if (!Contains(left, c->left) || !Contains(right, c->right)) throw xKSQL_Semantic(0x55000);
-        node.leftKeys.push_back({c->left, c->leftField});
-        node.rightKeys.push_back({c->right, c->rightField});
-        node.collators.push_back(c->collator);
-    }
+    std::optional<FieldComparison> c = MakeJoinSpec(condition);
+    if (!c) throw xKSQL_Semantic(0x55000);
+    // Written with the right side first: the written kind still names the written sides.
+    NormalizeSides(
+        *c, [&](u32 p) { return Contains(left, p); }, false);
+    if (!Contains(left, c->left) || !Contains(right, c->right)) throw xKSQL_Semantic(0x55000);
+    node.leftKeys.push_back({c->left, c->leftField});
+    node.rightKeys.push_back({c->right, c->rightField});
+    node.collators.push_back(c->collator);
 }
 
 String NamesOf(const ArrayOfSmartPtrs<TableOrAlias>& from, const std::vector<u32>& positions, const char* separator) {
@@ -348,7 +344,7 @@ private:
                 spec.Check(&mEnv);
                 condition = spec.get_Condition();
             }
-            ApplyCondition(node, condition, spec.get_Using(), mPlan);
+            ApplyCondition(node, condition, mPlan);
         } else {
             ApplyLinkJoin(node, spec);
         }

@@ -66,9 +66,6 @@ public:
     void put_Kind(u32 kind) noexcept { mKind = kind; }
     void put_Natural() noexcept { mNatural = true; }
     bool get_Natural() const noexcept { return mNatural; }
-    // USING: the condition is an AND of one equality per named column.
-    void put_Using() noexcept { mUsing = true; }
-    bool get_Using() const noexcept { return mUsing; }
     // The condition of ON followed by a link name, or null.
     Node_Table_JoinOnUsingLink* get_OnLink() const noexcept {
         return dynamic_cast<Node_Table_JoinOnUsingLink*>(mCondition.get());
@@ -82,7 +79,6 @@ private:
     u32 mKind;
     smart_ptr<I_ENode> mCondition;
     bool mNatural = false;
-    bool mUsing = false;
 };
 
 // The specification of ON followed by a link name.

@@ -6,7 +6,6 @@
 #include "expressions/factories/expression_factories.h"
 #include "expressions/name_lists.h"
 #include "kshared/base/exception.h"
-#include "search/predicates/logical_predicates.h"
 #include "sql/core/sql_errors.h"
 
 namespace kor::ksql {
@@ -70,22 +69,12 @@ smart_ptr<Node_JoinSpec> CreateJoinSpec(smart_ptr<I_ENode> condition) {
 smart_ptr<Node_JoinSpec> CreateJoinUsingCondition(const smart_ptr<Node_TableRef>& left,
                                                   const smart_ptr<Node_TableRef>& right,
                                                   const smart_ptr<Name_List>& columns) {
-    // One equality per column, all of which must hold.
-    const std::string leftName = SideTableName(left, true);
-    const std::string rightName = SideTableName(right, false);
-    smart_ptr<ArrayOfSmartPtrs<I_ENode>> equalities(new ArrayOfSmartPtrs<I_ENode>(2));
-    if (columns)
-        for (u32 i = 1, n = columns->get_Names().get_Count(); i <= n; ++i) {
-            const std::string column = columns->get_Names().get_Item(i).toUTF8();
-            equalities->AddItem(MakeCompare(MakeFieldRefByName(leftName, column), kCompareEqual,
-                                            MakeFieldRefByName(rightName, column)));
-        }
-    if (equalities->get_Count() == 0) throw xKSQL_Semantic(0x55000);
-    smart_ptr<I_ENode> condition =
-        equalities->get_Count() == 1 ? equalities->get_Item(1) : make_counted<ENode_Pred_And>(std::move(equalities));
-    smart_ptr<Node_JoinSpec> spec = CreateJoinSpec(std::move(condition));
-    spec->put_Using();
-    return spec;
+    // A join step matches one pair of columns: several are refused, as ON with several
+    // equalities is.
+    if (!columns || columns->get_Names().get_Count() != 1) throw xKSQL_Semantic(0x55000);
+    const std::string column = columns->get_Names().get_Item(1).toUTF8();
+    return CreateJoinSpec(MakeCompare(MakeFieldRefByName(SideTableName(left, true), column), kCompareEqual,
+                                      MakeFieldRefByName(SideTableName(right, false), column)));
 }
 
 }  // namespace kor::ksql

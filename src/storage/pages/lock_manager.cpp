@@ -48,10 +48,23 @@ LockResult LockManager::Lock(Locking_Command* command) {
 void LockManager::Unlock(Locking_Command* command) {
     CheckCommand(command);
     smart_ptr<Locking_Command> keep(command);
+    const u16 owner = command->get_Owner();
     const u32 count = command->get_ItemCount();
     for (u32 i = 1; i <= count; ++i) {
         const LockingItem& item = *command->get_Item(i);
-        item.table->UnlockRecords(item.records.get(), command->get_Owner(), true);
+        try {
+            item.table->UnlockRecords(item.records.get(), owner, true);
+        } catch (...) {
+            // A table that fails to unlock leaves the request as it was, still registered: the
+            // items unlocked before it are locked again, last first. Their records were freed
+            // just now and nobody can have taken them since, so locking them again meets no
+            // conflict.
+            for (u32 j = i - 1; j >= 1; --j) {
+                const LockingItem& done = *command->get_Item(j);
+                done.table->LockRecords(done.records.get(), done.mode, owner, true);
+            }
+            throw;
+        }
     }
     Unregister(command);
 }

@@ -18,6 +18,8 @@ public:
     // unlocked again, last first, and the conflict is the answer.
     LockResult Lock(Locking_Command* command);
     // Unlocks every item; a request that is not registered only has its records unlocked.
+    // When a table fails to unlock, the items before it are locked again and the request
+    // stays registered, so that it ends wholly unlocked or as it was.
     void Unlock(Locking_Command* command);
 
     u32 get_CommandCount() const { return u32(mCommands.size()); }

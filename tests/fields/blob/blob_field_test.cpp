@@ -6,6 +6,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_factory.h"
 #include "storage/volume/file_embedded.h"
 #include "storage/volume/volume.h"
@@ -358,6 +359,21 @@ TEST(BlobField, AValueShowsTheDataItNamesInHexadecimalUntilItsFieldGoes) {
     // Its chains are gone with the field: no data to show, and nothing read.
     EXPECT_EQ(copy->get_StringLength(), 0u);
     EXPECT_EQ(TextOf(*copy, 7), u"");
+}
+
+TEST(BlobField, AValueRefusesATextAndKeepsTheChainItNames) {
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(2);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB, 0);
+    Store(table, field, 1, {0x01});
+    Store(table, field, 2, {0x02});
+    Load(table, field, 2);
+    const smart_ptr<I_Value> value = field->get_Value();
+    for (const char16_t* text : {u"1", u"01", u""}) {
+        EXPECT_EQ(CodeOf([&] { value->put_String(String(text)); }), err::kValueError) << String(text).toUTF8();
+        EXPECT_EQ(TextOf(*value, 7), u"02");
+    }
+    table->CloseFields();
 }
 
 }  // namespace

@@ -243,6 +243,28 @@ TEST_F(AdminStatements, ShowUsersListsTheUserTable) {
     EXPECT_EQ(rows, (std::vector<std::string>{"ann|1", "bob|0"}));
 }
 
+TEST(ShowTables, ListsTheTablesOfARamDatabaseButNotItsTemporaryOnes) {
+    test::StoragePlace place;
+    smart_ptr<I_SqlDatabase> ram = CreateSqlDatabase(kStorageRAM);
+    const smart_ptr<I_Database> db = query_interface<I_Database>(ram.get());
+    db->put_Location(place.Location("ram"));
+    db->Create();
+    ram->SqlExecute(
+        String("CREATE TABLE a (n LONG); CREATE TEMPORARY TABLE tmp (n LONG); "
+               "CREATE TABLE b (n LONG, m LONG); CREATE VIEW va AS SELECT n FROM a"));
+    std::vector<std::string> rows;
+    {
+        const smart_ptr<I_Cursor> cursor = ram->SqlSelect(String("SHOW TABLES"));
+        ASSERT_NE(cursor, nullptr);
+        while (cursor->Next())
+            rows.push_back(cursor->get_Field(1)->get_Value()->get_String().toUTF8() + "|" +
+                           cursor->get_Field(2)->get_Value()->get_String().toUTF8() + "|" +
+                           std::to_string(cursor->get_Field(6)->get_Value()->get_Long()));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"TABLE|a|1", "TABLE|b|2", "VIEW|va|0"}));
+    db->Close();
+}
+
 TEST_F(AdminStatements, ShowUsersNeedsBothColumns) {
     AddUsers(*shopDb(), false);
     EXPECT_EQ(Code("SHOW USERS"), err::kFieldNotFound);

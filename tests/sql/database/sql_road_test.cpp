@@ -31,6 +31,35 @@ protected:
     smart_ptr<I_Database> db;
 };
 
+// The texts of the three count codes fit every statement that raises them: a missing value, a
+// row comparison of unequal widths and a query without the row it needs.
+TEST_F(SqlRoad, CountFailuresSayWhatDoesNotMatch) {
+    sql->SqlExecute(String("CREATE TABLE c (a LONG, b LONG); INSERT INTO c VALUES (1, 2)"));
+    const struct {
+        const char* text;
+        u32 code;
+        const char* message;
+    } cases[] = {
+        {"SET PROPERTY LocaleName, StorageEncoding OF TABLE c TO 'de'", 0x21501,
+         "The numbers of values and of their targets differ, or no row was found where one is needed."},
+        {"INSERT INTO c VALUES (1, 2, 3)", 0x21502,
+         "The numbers of values and of their targets differ, or several rows were found where one is needed."},
+        {"SELECT a FROM c WHERE (a, b) = (1)", 0x21503,
+         "The subquery or row has another number of columns than its place needs."},
+        {"SELECT a FROM c WHERE a = (SELECT a, b FROM c)", 0x21503,
+         "The subquery or row has another number of columns than its place needs."},
+    };
+    for (const auto& c : cases) {
+        try {
+            sql->SqlExecute(String(c.text));
+            ADD_FAILURE() << c.text;
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), c.code) << c.text;
+            EXPECT_EQ(failure.get_ErrorString().toUTF8(), c.message) << c.text;
+        }
+    }
+}
+
 TEST_F(SqlRoad, FacesShareOneObject) {
     EXPECT_NE(query_interface<I_SqlDatabaseEx>(sql.get()), nullptr);
     EXPECT_NE(query_interface<I_DatabaseEx>(sql.get()), nullptr);

@@ -31,6 +31,7 @@ struct LockTable final : I_RecordTable {
         return locker.LockRecords(*All(), mode, owner);
     }
     bool UnlockRecords(const Set* records, u16 owner, bool) override {
+        if (failingUnlock) throw xInternalError(err::kInvalidParameter, "the lock file cannot be written");
         EnsureLockFile();
         return locker.UnlockRecords(records != nullptr ? records : All().get(), owner);
     }
@@ -58,7 +59,8 @@ struct LockTable final : I_RecordTable {
 
     u32 slots;
     bool readOnly = false;
-    bool failing = false;  // every lock request throws, as a lock file that cannot be read does
+    bool failing = false;        // every lock request throws, as a lock file that cannot be read does
+    bool failingUnlock = false;  // the same for every unlock request
     CachedFile place;
     RecordLocker locker;
 };
@@ -281,6 +283,31 @@ TEST(LockManager, ATableThatFailsToLockLeavesNothingLocked) {
     EXPECT_EQ(a.Word(1), 0u);
     EXPECT_EQ(a.Word(2), 0u);
     EXPECT_EQ(a.Word(7), 0u);
+    EXPECT_EQ(manager.get_CommandCount(), 0u);
+}
+
+TEST(LockManager, ATableThatFailsToUnlockLeavesTheRequestAsItWas) {
+    LockTable a(10);
+    LockTable b(10);
+    LockManager manager;
+    smart_ptr<Locking_Command> command(new Locking_Command(4));
+    command->AddItem(kExclusive, &a, Records(10, {1, 2}).get());
+    command->AddItem(kShared, &a, Records(10, {7}).get());
+    command->AddItem(kShared, &b, Records(10, {5}).get());
+    ASSERT_FALSE(manager.Lock(command.get()));
+    b.failingUnlock = true;
+    EXPECT_THROW(manager.Unlock(command.get()), xInternalError);
+    EXPECT_EQ(a.Word(1), Exclusive(4));
+    EXPECT_EQ(a.Word(2), Exclusive(4));
+    EXPECT_EQ(a.Word(7), 0x5u);
+    EXPECT_EQ(b.Word(5), 0x5u);
+    EXPECT_EQ(manager.get_CommandCount(), 1u);
+
+    b.failingUnlock = false;
+    manager.Unlock(command.get());
+    EXPECT_EQ(a.Word(1), 0u);
+    EXPECT_EQ(a.Word(7), 0u);
+    EXPECT_EQ(b.Word(5), 0u);
     EXPECT_EQ(manager.get_CommandCount(), 0u);
 }
 

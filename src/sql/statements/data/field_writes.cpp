@@ -4,6 +4,7 @@
 #include <string>
 
 #include "expressions/fields/field_node.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/enode.h"
@@ -11,7 +12,6 @@
 #include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_errors.h"
-#include "text/values/string_to_value.h"
 
 namespace kor::ksql {
 namespace {
@@ -91,7 +91,7 @@ bool HasBlobFields(const I_Table& table) {
 
 void EvaluateIntoValue(const smart_ptr<I_Value>& value, I_ENode& expression, RecID recID) {
     if (value->get_Category() != kCategoryBinary) {
-        StringToDateTimeValue(value, smart_ptr<I_ENode>(&expression), recID);
+        WriteResultInRange(*value, expression, recID);
         return;
     }
     std::vector<u8> bytes;
@@ -120,7 +120,7 @@ void ExpressionWriter::Take(I_ENode& expression) {
     mDefault = expression.get_SpecialTag() == kTagDefault;
     if (mDefault) return;
     if (mKind == Kind::kValue)
-        StringToDateTimeValue(*mValue, expression, 0);
+        WriteResultInRange(*mValue, expression, 0);
     else
         mNull = !BytesOf(expression, mKind == Kind::kBlob, mBytes);
 }
@@ -193,7 +193,7 @@ void ColumnCopier::Put(EChangeKind kind) {
             blob->WriteData(mBytes.data(), u32(mBytes.size()));
         return;
     }
-    mTarget->get_ValueForChange(kind)->Assign(*mValue);
+    AssignInRange(*mTarget->get_ValueForChange(kind), *mValue);
 }
 
 }  // namespace kor::ksql

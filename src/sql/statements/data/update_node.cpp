@@ -5,6 +5,7 @@
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/fields/field_lists.h"
 #include "expressions/node_explain.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/constraint.h"
 #include "kor/table.h"
@@ -17,7 +18,6 @@
 #include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
-#include "text/values/string_to_value.h"
 
 namespace kor::ksql {
 namespace {
@@ -47,7 +47,7 @@ public:
                 WriteExpressionToField(*assignment.field, *assignment.value, kKeepOldValue);
                 continue;
             }
-            StringToDateTimeValue(assignment.holder, assignment.value, 0);
+            WriteResultInRange(*assignment.holder, *assignment.value, 0);
             assignment.field->put_Value(assignment.holder);
         }
         table.UpdateRecordRow(rec);

@@ -9,6 +9,8 @@
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/fld_string.h"
+#include "kor/storages.h"
+#include "kor/table.h"
 #include "kor/view.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
@@ -25,6 +27,17 @@ namespace {
 
 constexpr u32 kNameLength = 1022;
 constexpr u32 kTextLength = 128;
+
+// Whether SHOW TABLES lists `table`: not one made for a while (a temporary table, a query's
+// result). Its kind tells, not its ID: in a RAM database every table has a temporary ID, the
+// tables its users made among them.
+bool IsListedTable(I_Table& table) {
+    const smart_ptr<I_TableEx> tableEx = query_interface<I_TableEx>(&table);
+    const smart_ptr<I_TableStorage> storage = tableEx ? tableEx->get_Storage() : nullptr;
+    if (!storage) return !table.get_IsTemporary();
+    const u32 kind = storage->get_TableKind();
+    return kind != kTableTemporary && kind != kTableDerived;
+}
 
 // The columns of one SHOW result, in order.
 struct ShowColumn {
@@ -235,7 +248,7 @@ void Node_Show_Tables::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
                              {"record_count", kTypeULong}});
     for (u32 i = 1, n = database->get_TableCount(); i <= n; ++i) {
         const smart_ptr<I_Table> table = database->get_TableAt(i);
-        if (!table || table->get_IsTemporary() || !ShowPatternMatches(mPattern, table->get_Name())) continue;
+        if (!table || !IsListedTable(*table) || !ShowPatternMatches(mPattern, table->get_Name())) continue;
         const smart_ptr<I_Localizable> locale = query_interface<I_Localizable>(table.get());
         result.StartRow();
         result.Text(1, "TABLE");

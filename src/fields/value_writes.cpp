@@ -1,0 +1,118 @@
+#include "fields/value_writes.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "fields/search_keys.h"
+#include "kor/enode.h"
+#include "kor/field.h"
+#include "kshared/base/exception.h"
+#include "kshared/values/value.h"
+#include "kshared/values/value_errors.h"
+#include "text/values/string_to_value.h"
+
+namespace kor {
+
+namespace {
+
+[[noreturn]] void Refuse(const I_Value& target, const std::string& number) {
+    const std::u16string text(number.begin(), number.end());
+    const std::string_view name(target.get_TypeString());
+    const std::u16string type(name.begin(), name.end());
+    throw xValueError(err::kValueError, text.c_str(), type.c_str());
+}
+
+// Whole numbers here come from 64-bit results, signed or unsigned.
+std::string TextOf(WideInt n) {
+    char text[24];
+    char* at = text;
+    if (n < 0) *at++ = '-';
+    const auto end = std::to_chars(at, text + sizeof text, static_cast<u64>(n < 0 ? -n : n)).ptr;
+    return std::string(text, end);
+}
+
+std::string TextOf(double d) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, d).ptr;
+    return std::string(text, end);
+}
+
+// Writes the whole number `n` into `target` unless it lies beyond `min` to `max`.
+void PutWhole(I_Value& target, WideInt n, WideInt min, WideInt max) {
+    if (n < min || n > max) Refuse(target, TextOf(n));
+    if (target.get_Category() == kCategoryUnsigned)
+        target.put_ULLong(static_cast<u64>(n));
+    else
+        target.put_LLong(static_cast<i64>(n));
+}
+
+void PutReal(I_Value& target, double d, WideInt min, WideInt max) {
+    const double whole = std::trunc(d);
+    // Every limit is an exact double, and so is the limit past the largest: the largest of
+    // 64 bits is not, but one more is.
+    if (!(whole >= static_cast<double>(min) && whole < static_cast<double>(max) + 1.0)) Refuse(target, TextOf(d));
+    PutWhole(target, static_cast<WideInt>(whole), min, max);
+}
+
+// Whether `node` gives an unsigned 64-bit number, whose upper half its signed result reads as
+// negative: an unsigned constant or column, or a value of one.
+bool GivesUnsigned64(I_ENode& node) {
+    u16 flag = 0;
+    u32 length = 0;
+    const VALUE_TYPE type = node.get_FieldType(flag, length);
+    if (type == kTypeULLong || type == kTypeOID) return true;
+    if (node.get_ChildCount() != 0) return false;
+    const smart_ptr<I_Field> field = node.get_Field();
+    return field && (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID);
+}
+
+}  // namespace
+
+void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
+    WideInt min = 0, max = 0;
+    if (!IntegerLimitsOf(value.get_Type(), min, max)) {
+        StringToDateTimeValue(value, node, recID);
+        return;
+    }
+    if (node.get_DataType() == kDataDouble) {
+        const double d = node.get_Double(recID);
+        if (node.IsNull()) {
+            value.put_IsNull(true);
+            return;
+        }
+        PutReal(value, d, min, max);
+        return;
+    }
+    const i64 result = node.get_LLong(recID);
+    if (node.IsNull()) {
+        value.put_IsNull(true);
+        return;
+    }
+    PutWhole(value, result < 0 && GivesUnsigned64(node) ? WideInt(static_cast<u64>(result)) : WideInt(result), min,
+             max);
+}
+
+void AssignInRange(I_Value& target, const I_Value& source) {
+    WideInt min = 0, max = 0;
+    if (source.get_IsNull() || !IntegerLimitsOf(target.get_Type(), min, max)) {
+        target.Assign(source);
+        return;
+    }
+    switch (source.get_Category()) {
+        case kCategorySigned:
+            PutWhole(target, WideInt(source.get_LLong()), min, max);
+            return;
+        case kCategoryUnsigned:
+            PutWhole(target, WideInt(source.get_ULLong()), min, max);
+            return;
+        case kCategoryReal:
+            PutReal(target, source.get_Double(), min, max);
+            return;
+        default:
+            target.Assign(source);
+            return;
+    }
+}
+
+}  // namespace kor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "kshared/base/types.h"
+
+namespace kor {
+
+class I_ENode;
+class I_Value;
+
+// What a statement writes into the value of an integer column: a number the column's type can
+// hold, or nothing. A whole number beyond the type's range is refused with 0x62507, as the
+// value's own text reader refuses its text, rather than cut to its low bits; a real loses its
+// fraction toward zero, and one whose whole part lies beyond the range, or NaN, is refused the
+// same way. A Boolean takes any number (non-zero is true). Values of other kinds are written
+// as `StringToDateTimeValue` and `I_Value::Assign` write them.
+
+// Stores the result of `node`, evaluated on `recID`, in `value`.
+void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID);
+
+// Gives `target` the value of `source`.
+void AssignInRange(I_Value& target, const I_Value& source);
+
+}  // namespace kor
