@@ -50,6 +50,14 @@ TEST(ArithmeticOperators, GiveTheirValueAtEveryWidth) {
         {"-2.9 + 0", Make<ENode_Func_Plus>(Dbl(-2.9), Int(0)), -2, -2, -2.9, "-2.9"},
         {"1e300 * 10", Make<ENode_Func_Mult>(Dbl(1e300), Int(10)), kMax32, kMax64, 1e301, "1e+301"},
         {"-1e300 * 10", Make<ENode_Func_Mult>(Dbl(-1e300), Int(10)), kMin32, kMin64, -1e301, "-1e+301"},
+        // A text after a double makes the kind text, yet the double is not cut first, in
+        // either order of the operands.
+        {"2.5 * '2.5'", Make<ENode_Func_Mult>(Dbl(2.5), Str("2.5")), 6, 6, 6.25, "6.25"},
+        {"'2.5' * 2.5", Make<ENode_Func_Mult>(Str("2.5"), Dbl(2.5)), 6, 6, 6.25, "6.25"},
+        {"0.5 * '4'", Make<ENode_Func_Mult>(Dbl(0.5), Str("4")), 2, 2, 2.0, "2"},
+        {"'9' / 0.5", Make<ENode_Func_Div>(Str("9"), Dbl(0.5)), 18, 18, 18.0, "18"},
+        {"'9' / 0.4 / '1'", Make<ENode_Func_Div>(Make<ENode_Func_Div>(Str("9"), Dbl(0.4)), Str("1")), 22, 22, 22.5,
+         "22.5"},
         // Integers wrap at the getter's width.
         {"2147483647 + 1", Make<ENode_Func_Plus>(Int(kMax32), Int(1)), kMin32, 2147483648LL, 2147483648.0,
          "2147483648"},

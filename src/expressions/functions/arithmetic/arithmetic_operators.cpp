@@ -70,6 +70,13 @@ UChar* ENode_Func_Oper::CopyString(RecID recID, UChar* buffer, u32 capacity) {
     return CopyTextToBuffer(nullptr, 0, buffer, capacity);
 }
 
+void ENode_Func_Oper::InferDataType() {
+    ENode_Func::InferDataType();
+    mComputesInDouble = mDataType == kDataDouble;
+    for (u32 i = 1; i <= get_ArgumentCount() && !mComputesInDouble; ++i)
+        mComputesInDouble = Argument(i).get_DataType() == kDataDouble;
+}
+
 smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
     FlattenNested();
     for (u32 i = 1; i <= get_ArgumentCount(); ++i) {
@@ -131,13 +138,13 @@ T ENode_Func_Arithmetic<Op>::Evaluate(RecID recID) {
 
 template <EArithmetic Op>
 i32 ENode_Func_Arithmetic<Op>::get_Long(RecID recID) {
-    if (get_DataType() == kDataDouble) return TruncateDouble<i32>(Evaluate<double>(recID));
+    if (ComputesInDouble()) return TruncateDouble<i32>(Evaluate<double>(recID));
     return Evaluate<i32>(recID);
 }
 
 template <EArithmetic Op>
 i64 ENode_Func_Arithmetic<Op>::get_LLong(RecID recID) {
-    if (get_DataType() == kDataDouble) return TruncateDouble<i64>(Evaluate<double>(recID));
+    if (ComputesInDouble()) return TruncateDouble<i64>(Evaluate<double>(recID));
     return Evaluate<i64>(recID);
 }
 

@@ -11,8 +11,9 @@ namespace kor {
 // right: the first argument, then each following one combined into the running result.
 //
 // Every width computes from the arguments read at that width; integers wrap around in two's
-// complement. A node whose data kind is double computes in double at every width, and its
-// integer getters cut only the result. A zero divisor makes the result NULL.
+// complement. A node whose data kind is double, or that has a double argument, computes in
+// double at every width, and its integer getters cut only the result: d * '2' and '2' * d
+// give the same number. A zero divisor makes the result NULL.
 class ENode_Func_Oper : public ENode_Func {
 public:
     static constexpr u32 kTextRoom = 30;
@@ -30,8 +31,17 @@ public:
 
     virtual u32 get_OperatorCode() = 0;
 
+    // Also notes whether a double argument makes the integer getters compute in double, which
+    // a text argument after it would otherwise hide from the inferred kind.
+    void InferDataType() override;
+
 protected:
     ENode_Func_Oper() noexcept = default;
+
+    bool ComputesInDouble() { return get_DataType() == kDataDouble || mComputesInDouble; }
+
+private:
+    bool mComputesInDouble = false;
 };
 
 enum class EArithmetic : u8 { kPlus, kMinus, kMult, kDiv, kMod };
