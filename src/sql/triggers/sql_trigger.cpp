@@ -30,6 +30,24 @@ public:
     FiringDepthGuard& operator=(const FiringDepthGuard&) = delete;
 };
 
+// A trigger runs in the middle of a write to its table: the statement that fired it goes on
+// over that table once the body ends. So the table counts as busy while the body runs, and a
+// DROP TABLE in the body (or in a trigger it fires in turn) is refused with 0x70508.
+class TableBusyGuard {
+public:
+    explicit TableBusyGuard(I_TableEx* table) : mTable(table) {
+        if (mTable) mTable->put_IsBusy(true);
+    }
+    ~TableBusyGuard() {
+        if (mTable) mTable->put_IsBusy(false);
+    }
+    TableBusyGuard(const TableBusyGuard&) = delete;
+    TableBusyGuard& operator=(const TableBusyGuard&) = delete;
+
+private:
+    smart_ptr<I_TableEx> mTable;
+};
+
 I_SchemaStorable* SchemaPartOf(I_DatabaseEx* database) {
     return database ? static_cast<I_SchemaStorable*>(database->QueryInterface(I_SchemaStorable::kIID)) : nullptr;
 }
@@ -179,9 +197,12 @@ void TriggerParts::Compile() {
 }
 
 void TriggerParts::Fire() {
+    // A DROP TRIGGER in the body lets go of this trigger while it still runs.
+    const smart_ptr<I_Trigger> self(this);
     if (!mBody) Compile();
     if (!get_IsEnabled()) return;
     FiringDepthGuard depth;
+    const TableBusyGuard busy(mTable);
     // Held for the firing: a reset or a compile from inside the body must not free what runs.
     const smart_ptr<ProcedureBody> body = mBody;
     const smart_ptr<I_ENode> when = mWhen;
