@@ -40,15 +40,16 @@ u32 ParseSortPosition(const std::string& digits) { return ParseLimitNumber(digit
 
 namespace {
 
-// The name, as written, that USING qualifies a side's column with: the table the left side
-// ends with, or the one the right side starts with. A subquery has only its correlation name.
+// The name that USING qualifies a side's column with: that of the table the left side ends
+// with, or the one the right side starts with. A table with an alias is known by the alias
+// alone, so the alias qualifies; it also tells the two sides of a self-join apart.
 std::string SideTableName(const smart_ptr<Node_TableRef>& side, bool last) {
     if (auto* join = dynamic_cast<Node_Table_Join*>(side.get()))
         return SideTableName(last ? join->get_RightItem() : join->get_LeftItem(), last);
     if (Node_Table_Join* nested = AsNestedJoin(side.get()))
         return SideTableName(smart_ptr<Node_TableRef>(nested), last);
     if (auto* table = dynamic_cast<Node_Table_NonJoin*>(side.get()))
-        return table->get_TableName().empty() ? table->get_Alias() : table->get_TableName();
+        return table->get_Alias().empty() ? table->get_TableName() : table->get_Alias();
     return {};
 }
 
