@@ -37,6 +37,40 @@ void RefuseWhileTriggerFires(const I_TableEx& table, const String& column) {
     throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
 }
 
+// Takes back what a failed ADD made, the constraints and then the columns beyond those the
+// table had when the action began, so that the table is left as the action found it. New
+// fields and constraints go to the end of their lists.
+class AddedColumnsGuard {
+public:
+    explicit AddedColumnsGuard(I_TableEx& table)
+        : mTable(table),
+          mHolder(query_interface<I_Constrainable>(&table)),
+          mFields(table.get_FieldCount()),
+          mConstraints(mHolder ? mHolder->get_ConstraintCount() : 0) {}
+    ~AddedColumnsGuard() {
+        if (mKept) return;
+        try {
+            if (mHolder)
+                while (mHolder->get_ConstraintCount() > mConstraints)
+                    mHolder->DropConstraint(mHolder->get_Constraint(mHolder->get_ConstraintCount()));
+            while (mTable.get_FieldCount() > mFields) mTable.DropField(mTable.get_Field(mTable.get_FieldCount()));
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    AddedColumnsGuard(const AddedColumnsGuard&) = delete;
+    AddedColumnsGuard& operator=(const AddedColumnsGuard&) = delete;
+
+    void Keep() noexcept { mKept = true; }
+
+private:
+    I_TableEx& mTable;
+    const smart_ptr<I_Constrainable> mHolder;
+    const u16 mFields;
+    const u16 mConstraints;
+    bool mKept = false;
+};
+
 bool IsKeyKind(EConstraintKind kind) noexcept {
     return kind == kConstraintPrimaryKey || kind == kConstraintUnique || kind == kConstraintIndex ||
            kind == kConstraintForeignKey;
@@ -103,8 +137,10 @@ void Node_Alter_AddColumns::CheckOn(SqlEnvironment& env, I_TableEx& table) {
 }
 
 void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    guard.Keep();
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
