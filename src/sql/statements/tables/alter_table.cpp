@@ -37,8 +37,8 @@ void RefuseWhileTriggerFires(const I_TableEx& table, const String& column) {
     throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
 }
 
-// Takes back what a failed ADD made, the constraints and then the columns beyond those the
-// table had when the action began, so that the table is left as the action found it. New
+// Takes back what a failed action made, the constraints and then the columns beyond those
+// the table had when the guard was set, so that the table is left as the action found it. New
 // fields and constraints go to the end of their lists.
 class AddedColumnsGuard {
 public:
@@ -199,9 +199,27 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     // The table reads flags 0 as "keep the old ones"; a definition whose only option is NOT
     // NULL asks for exactly that word.
     if (flags == kFieldNoFlags && changed->get_Nullable()) changed->put_Nullable(false);
-    if (changed->get_Name() != mDefinition->get_Name()) changed->put_Name(mDefinition->get_Name());
-    mDefinition->ApplyDefault(env, changed);
-    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    // A refused default or constraint gives the column back its name and default, and takes
+    // off the constraints made before it; the new type stays, as its values were converted
+    // already.
+    const String oldName = changed->get_Name();
+    const smart_ptr<I_Value> oldDefault = changed->get_DefaultValue();
+    AddedColumnsGuard added(table);
+    try {
+        if (oldName != mDefinition->get_Name()) changed->put_Name(mDefinition->get_Name());
+        mDefinition->ApplyDefault(env, changed);
+        for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    } catch (const xException&) {
+        try {
+            if (changed->get_Name() != oldName) changed->put_Name(oldName);
+            changed->put_DefaultValue(oldDefault);
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+        NotifyConsumers(table);
+        throw;
+    }
+    added.Keep();
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
