@@ -4,6 +4,7 @@
 
 #include "expressions/fields/field_desc.h"
 #include "frame/error_codes.h"
+#include "frame/identifier.h"
 #include "frame/names/name_checks.h"
 #include "kor/constraint.h"
 #include "kor/database.h"
@@ -363,7 +364,11 @@ void Node_Alter_Rename::Dump(I_OStream& stream) {
     DumpStringLine(stream, mName);
 }
 
-void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) { CheckTableNameIsUnique(*env.database, mName); }
+void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) {
+    // The names CREATE TABLE takes, no others.
+    if (!IsValidIdentifier(mName)) throw xTableError(kor::err::kInvalidTableName, mName);
+    CheckTableNameIsUnique(*env.database, mName);
+}
 
 void Node_Alter_Rename::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     CheckTableNameIsUnique(*env.database, mName);
