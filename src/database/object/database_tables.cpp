@@ -3,6 +3,7 @@
 #include "frame/identifier.h"
 #include "frame/names/name_checks.h"
 #include "frame/names/unique_names.h"
+#include "frame/notification/goods_imp.h"
 #include "kor/constraint.h"
 #include "kor/exceptions.h"
 #include "kor/goods.h"
@@ -118,10 +119,8 @@ void Database_imp::DropTable(const smart_ptr<I_Table>& given) {
     if (table->get_IsBusy()) throw xTableError(err::kTableInUse, table->get_Name());
     const u32 at = mTables.FindIndex(plain.get());
     if (at != 0 && at <= get_SystemTableCount()) throw xTableError(err::kTableInUse, table->get_Name());
-    if (auto goods = query_interface<I_Goods>(table); goods && goods->get_ConsumerCount() > 0) {
-        const smart_ptr<I_Consumer> consumer = goods->get_Consumer(1);
-        throw xTableError(err::kTableInUse, table->get_Name(), consumer ? consumer->get_Description() : String());
-    }
+    if (const smart_ptr<I_Consumer> consumer = FirstConsumerBesidesOwnTriggers(*table))
+        throw xTableError(err::kTableInUse, table->get_Name(), consumer->get_Description());
     if (const String names = ForeignKeysFromOtherTables(mLinks, plain.get()); !names.isEmpty())
         throw xConstraintError(err::kConstraintHasDependents, table->get_Name(), table->get_Name(), names);
 

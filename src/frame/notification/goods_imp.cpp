@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kor/stored_procedure.h"
+#include "kor/table.h"
 #include "kor/trigger.h"
 #include "kor/view.h"
 
@@ -53,6 +54,22 @@ void Goods_Imp::NotifyConsumers() {
         DropCompiledState(*consumer);
         consumer->RemoveGoods(this);
     }
+}
+
+smart_ptr<I_Consumer> FirstConsumerBesidesOwnTriggers(I_TableEx& table) {
+    const smart_ptr<I_Goods> goods = query_interface<I_Goods>(&table);
+    if (!goods) return nullptr;
+    for (u32 i = 1, n = goods->get_ConsumerCount(); i <= n; ++i) {
+        smart_ptr<I_Consumer> consumer = goods->get_Consumer(i);
+        if (!consumer) continue;
+        if (consumer->get_ConsumerKind() == kConsumerTrigger)
+            if (const smart_ptr<I_Trigger> trigger = query_interface<I_Trigger>(consumer.get());
+                trigger && trigger->get_TriggeringObjectType() == kTriggeringTable &&
+                trigger->get_Table().get() == &table)
+                continue;
+        return consumer;
+    }
+    return nullptr;
 }
 
 Goods_Imp::~Goods_Imp() {

@@ -35,4 +35,10 @@ private:
     std::vector<I_Consumer*> mConsumers;
 };
 
+class I_TableEx;
+
+// The first consumer of `table` that would outlive its drop: any but the table's own triggers,
+// which go with the table. Null when there is none.
+smart_ptr<I_Consumer> FirstConsumerBesidesOwnTriggers(I_TableEx& table);
+
 }  // namespace kor

@@ -53,7 +53,8 @@ u32 ErrorNameToCode(const char* text, u32 length) {
         if (length == kCodeDigits && number > 0) return static_cast<u32>(number);
     } else {
         const std::string name(written);
-        const ErrorEntry* entry = FindErrorEntry(name.c_str());
+        // The kernel's names first, then the SQL layer's (which also lists kernel codes).
+        const ErrorEntry* entry = kor::FindErrorEntry(name.c_str());
         if (entry == nullptr) entry = ksql::FindErrorEntry(name.c_str());
         if (entry != nullptr && entry->code != 0) return entry->code;
     }

@@ -206,6 +206,20 @@ void Node_ProcedureDropDef::Dump(I_OStream& stream) {
 
 // ---------------------------------------------------------------- CALL
 
+smart_ptr<ProcedureBody> CompileProcedure(const SqlEnvironment& env, I_StoredProcedure& procedure) {
+    const auto text = std::make_shared<const String>(procedure.get_ProcText());
+    const smart_ptr<I_SqlNode> statement = ParseFirstStatement(*text);
+    auto* definition = dynamic_cast<Node_Procedure_Def*>(statement.get());
+    if (definition == nullptr) throw xStoredProcedureError(kor::err::kProcedureNotFound, procedure.get_Name());
+    smart_ptr<ProcedureBody> body = definition->get_ProcedureBody();
+    SqlEnvironment fresh(env.get_SqlDatabase(), text, {});
+    body->Compile(fresh);
+    // Stored only once checked, so a body that fails its check fails at every call.
+    RegisterConsumer(fresh, &procedure);
+    procedure.put_SqlObject(smart_ptr<I_Node>(body.get()));
+    return body;
+}
+
 Node_CallProcedureDef::Node_CallProcedureDef(std::string name, smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments)
     : mName(std::move(name)),
       mArguments(arguments ? std::move(arguments)
@@ -224,18 +238,7 @@ RunSignal Node_CallProcedureDef::Run(SqlEnvironment* env, const smart_ptr<Node_E
     // Held for the whole call: the body stays alive when the procedure is dropped or replaced
     // while it runs.
     smart_ptr<ProcedureBody> body(dynamic_cast<ProcedureBody*>(procedure->get_SqlObject().get()));
-    if (!body) {
-        const auto text = std::make_shared<const String>(procedure->get_ProcText());
-        const smart_ptr<I_SqlNode> statement = ParseFirstStatement(*text);
-        auto* definition = dynamic_cast<Node_Procedure_Def*>(statement.get());
-        if (definition == nullptr) throw xStoredProcedureError(kor::err::kProcedureNotFound, name);
-        body = definition->get_ProcedureBody();
-        SqlEnvironment fresh(env->get_SqlDatabase(), text, {});
-        body->Compile(fresh);
-        // Stored only once checked, so a body that fails its check fails at every call.
-        RegisterConsumer(fresh, procedure.get());
-        procedure->put_SqlObject(smart_ptr<I_Node>(body.get()));
-    }
+    if (!body) body = CompileProcedure(*env, *procedure);
     return body->Call(*mArguments, env, explain);
 }
 

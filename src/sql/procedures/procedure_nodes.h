@@ -100,6 +100,11 @@ private:
     smart_ptr<ArrayOfSmartPtrs<I_ENode>> mArguments;
 };
 
+// Compiles the stored text of `procedure` in a fresh environment of `env`'s SQL database, makes
+// the procedure a consumer of the tables that the body reads and keeps the body as its SQL
+// object. A text that is no CREATE PROCEDURE gives 0x92501.
+smart_ptr<ProcedureBody> CompileProcedure(const SqlEnvironment& env, I_StoredProcedure& procedure);
+
 // The text a definition stores: the whole of `text` when the definition is its only statement,
 // otherwise the bytes from `start` to `end`, the definition's own span.
 std::string OwnStatementText(std::string_view text, u32 start, u32 end);

@@ -57,6 +57,8 @@ public:
     void put_View(const smart_ptr<I_View>& view) override;
     void Reset() override;
     void Compile() override;
+    // Whether the body is compiled, which makes the trigger a consumer of the tables it reads.
+    bool get_IsCompiled() const noexcept { return mBody != nullptr; }
     void Fire() override;
 
     // ---- I_Consumer

@@ -217,11 +217,12 @@ TEST_F(Procedures, BodyThatFailsItsCheckFailsEveryCall) {
     EXPECT_EQ(FailureCode("DROP TABLE gone"), 0x70508u);
     EXPECT_EQ(Run("CALL uses()"), 1u);
     Reopen();
-    Run("DROP TABLE gone");
+    // A second column leaves the body's VALUES row one value short.
+    Run("ALTER TABLE gone ADD m LONG");
     const u32 first = FailureCode("CALL uses()");
     EXPECT_NE(first, 0u);
     EXPECT_EQ(FailureCode("CALL uses()"), first);
-    Run("CREATE TABLE gone (n LONG)");
+    Run("ALTER TABLE gone DROP m");
     EXPECT_EQ(Run("CALL uses()"), 1u);
 }
 

@@ -4,6 +4,7 @@
 
 #include "expressions/fields/field_desc.h"
 #include "frame/error_codes.h"
+#include "frame/identifier.h"
 #include "frame/names/name_checks.h"
 #include "kor/constraint.h"
 #include "kor/database.h"
@@ -36,6 +37,40 @@ void RefuseWhileTriggerFires(const I_TableEx& table, const String& column) {
                              table.get_Name().toUTF8() + "\" while a trigger fires";
     throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
 }
+
+// Takes back what a failed action made, the constraints and then the columns beyond those
+// the table had when the guard was set, so that the table is left as the action found it. New
+// fields and constraints go to the end of their lists.
+class AddedColumnsGuard {
+public:
+    explicit AddedColumnsGuard(I_TableEx& table)
+        : mTable(table),
+          mHolder(query_interface<I_Constrainable>(&table)),
+          mFields(table.get_FieldCount()),
+          mConstraints(mHolder ? mHolder->get_ConstraintCount() : 0) {}
+    ~AddedColumnsGuard() {
+        if (mKept) return;
+        try {
+            if (mHolder)
+                while (mHolder->get_ConstraintCount() > mConstraints)
+                    mHolder->DropConstraint(mHolder->get_Constraint(mHolder->get_ConstraintCount()));
+            while (mTable.get_FieldCount() > mFields) mTable.DropField(mTable.get_Field(mTable.get_FieldCount()));
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    AddedColumnsGuard(const AddedColumnsGuard&) = delete;
+    AddedColumnsGuard& operator=(const AddedColumnsGuard&) = delete;
+
+    void Keep() noexcept { mKept = true; }
+
+private:
+    I_TableEx& mTable;
+    const smart_ptr<I_Constrainable> mHolder;
+    const u16 mFields;
+    const u16 mConstraints;
+    bool mKept = false;
+};
 
 bool IsKeyKind(EConstraintKind kind) noexcept {
     return kind == kConstraintPrimaryKey || kind == kConstraintUnique || kind == kConstraintIndex ||
@@ -103,8 +138,10 @@ void Node_Alter_AddColumns::CheckOn(SqlEnvironment& env, I_TableEx& table) {
 }
 
 void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    guard.Keep();
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
@@ -163,9 +200,27 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     // The table reads flags 0 as "keep the old ones"; a definition whose only option is NOT
     // NULL asks for exactly that word.
     if (flags == kFieldNoFlags && changed->get_Nullable()) changed->put_Nullable(false);
-    if (changed->get_Name() != mDefinition->get_Name()) changed->put_Name(mDefinition->get_Name());
-    mDefinition->ApplyDefault(env, changed);
-    for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    // A refused default or constraint gives the column back its name and default, and takes
+    // off the constraints made before it; the new type stays, as its values were converted
+    // already.
+    const String oldName = changed->get_Name();
+    const smart_ptr<I_Value> oldDefault = changed->get_DefaultValue();
+    AddedColumnsGuard added(table);
+    try {
+        if (oldName != mDefinition->get_Name()) changed->put_Name(mDefinition->get_Name());
+        mDefinition->ApplyDefault(env, changed);
+        for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    } catch (const xException&) {
+        try {
+            if (changed->get_Name() != oldName) changed->put_Name(oldName);
+            changed->put_DefaultValue(oldDefault);
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+        NotifyConsumers(table);
+        throw;
+    }
+    added.Keep();
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
@@ -309,7 +364,11 @@ void Node_Alter_Rename::Dump(I_OStream& stream) {
     DumpStringLine(stream, mName);
 }
 
-void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) { CheckTableNameIsUnique(*env.database, mName); }
+void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) {
+    // The names CREATE TABLE takes, no others.
+    if (!IsValidIdentifier(mName)) throw xTableError(kor::err::kInvalidTableName, mName);
+    CheckTableNameIsUnique(*env.database, mName);
+}
 
 void Node_Alter_Rename::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     CheckTableNameIsUnique(*env.database, mName);
