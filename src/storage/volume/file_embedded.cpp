@@ -219,6 +219,8 @@ void File_Embedded_OnFile_Base::DoThrowOut() {
 }
 
 void File_Embedded_OnFile_Base::DoPutLength(u64 length) {
+    // A file object may outlive its volume; it then has no segments to change.
+    if (mVolume == nullptr) ThrowNotOpenInVolume();
     mVolume->StoreFreedSegments(this, length);
     // The zeros the volume puts on the disk would not read back as zeros through the ciphers
     // of an encrypted file; the cache takes the new pages as zeros while the old length still

@@ -398,6 +398,9 @@ void VolumeOnFile::IncreaseMapSize() {
 
 void VolumeOnFile::Compact() {
     if (!mFile->get_IsOpen()) return;
+    // Free segments whose cut waits for a flush would be moved into the holes in place of
+    // used ones; they go first, after what frees them is stored.
+    if (mCutPending) Flush();
     u32 segment = mMap->FindNodeWithKey(0, mHeader->get_MapSize() + 1);
     while (segment != 0) {
         const u32 last = get_SegmentCount();

@@ -148,5 +148,37 @@ TEST(VolumeFile, ClosingTheExtraVolumeFreesItsFilesPagesSoNoLaterEvictionWritesT
     for (auto& file : held.files) file->Close();
 }
 
+// Segments freed at the end of a cached volume are cut at its next flush; compaction must not
+// fill a hole with one of them and leave the hole's used neighbour behind.
+TEST(VolumeFile, CompactionAfterFreeingAtTheEndLeavesNoHole) {
+    Cache main(64 * 1024, kPageSize, 1);
+    Cache filesTable(0, kPageSize, 2);
+    Cache segmentMap(0, kPageSize, 3);
+    smart_ptr<I_Volume> volume(new VolumeOnFile(0, new File_RAM(), VolumeCaches{&main, &filesTable, &segmentMap}));
+    volume->put_SegmentSize(256);
+    volume->Create();
+    std::vector<smart_ptr<I_File>> files;
+    for (u64 key = 1; key <= 4; ++key) {
+        smart_ptr<I_File> file = volume->CreateEmbeddedFile(key);
+        file->Create();
+        const std::vector<u8> data(3 * 256, u8(key));
+        file->Write(data.data(), 0, u32(data.size()));
+        files.push_back(file);
+    }
+    // Map, files table and four files of three segments each.
+    ASSERT_EQ(volume->get_SegmentCount(), 14u);
+    files[1]->ThrowOut();  // segments 6 .. 8, inside
+    files[3]->ThrowOut();  // segments 12 .. 14, at the end
+    volume->Compact();
+    EXPECT_EQ(volume->get_SegmentCount(), 8u);
+    EXPECT_TRUE(volume->Diagnose(nullptr, 0));
+    volume->Close();
+    volume->Open();
+    EXPECT_EQ(volume->get_SegmentCount(), 8u);
+    for (u64 key : {1, 3})
+        EXPECT_EQ(test::ReadAll(test::OpenFile(volume, key).get()), std::vector<u8>(3 * 256, u8(key)));
+    EXPECT_TRUE(volume->Diagnose(nullptr, 0));
+}
+
 }  // namespace
 }  // namespace kor

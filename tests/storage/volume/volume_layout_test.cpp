@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "frame/error_codes.h"
@@ -229,6 +230,32 @@ TEST(SegmentMap, AppendingKeysInOrderKeepsABalancedTreeAndFreeingAllEmptiesIt) {
     // Only the map and the files table are left once the holes are closed.
     volume->Compact();
     EXPECT_EQ(volume->get_SegmentCount(), volume->get_Header()->get_MapSize() + 1);
+}
+
+TEST(VolumeFile, AFileThatOutlivesItsVolumeRefusesEveryChange) {
+    smart_ptr<I_Volume> volume = MakeRamVolume(256);
+    smart_ptr<I_File> file = volume->CreateEmbeddedFile(7);
+    file->Create();
+    const std::vector<u8> data(700, 7);
+    file->Write(data.data(), 0, u32(data.size()));
+    volume = nullptr;
+    u8 bytes[10] = {};
+    const std::function<void()> changes[] = {
+        [&] { file->Write(bytes, 0, 10); },
+        [&] { file->Read(bytes, 0, 10); },
+        [&] { file->put_Length(5000); },
+        [&] { file->put_Length(10); },
+    };
+    for (const auto& change : changes) {
+        try {
+            change();
+            ADD_FAILURE() << "a detached file was used";
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kFileNotOpen);
+        }
+    }
+    file->Flush();
+    file->Close();
 }
 
 }  // namespace
