@@ -468,12 +468,11 @@ void Index_Imp::ThrowOutValueMap() {
 
 void Index_Imp::BuildFromMapSet(const MapSet& set) {
     if (get_RecordCount() != 0 || get_LeafPageCount() != 0)
-        throw xInternalError(err::kIndexCorrupted, mName, "Only an empty index is filled in bulk");
+        throw xIndexError(err::kIndexCorrupted, mName, "Only an empty index is filled in bulk");
     const MapSet::Pair* pairs = set.get_Pairs();
     const u32 n = set.get_Count();
     for (u32 i = 1; i < n; ++i) {
-        if (pairs[i].key < pairs[i - 1].key)
-            throw xInternalError(err::kIndexCorrupted, mName, "Bulk keys out of order");
+        if (pairs[i].key < pairs[i - 1].key) throw xIndexError(err::kIndexCorrupted, mName, "Bulk keys out of order");
         if (pairs[i].key == pairs[i - 1].key && get_IsUnique()) throw xIndexError(err::kDuplicateKey);
     }
     const bool isUnsigned = IsUnsignedKeyType(*mKey);

@@ -81,7 +81,7 @@ void Table::LoadProperties() {
     bool found = false;
     const i32 id = schema->get_LongProperty(this, table_property::kTableID, &found);
     if (!found || id <= 0)
-        throw xTableError(err::kInvalidParameter, schema->get_Property(this, table_property::kName, nullptr));
+        throw xInternalError(err::kInvalidParameter, schema->get_Property(this, table_property::kName, nullptr));
     mID = id;
     LoadSettings();
     // A table defined in code, or one that is set up already, keeps its own name, kind and
@@ -91,7 +91,7 @@ void Table::LoadProperties() {
         const i32 kind = schema->get_LongProperty(this, table_property::kLastAutoID, nullptr);
         const i32 storageKind = schema->get_LongProperty(this, table_property::kTableStructure, nullptr);
         if (!IsStoredTableKind(kind) || !IsStoredStorageKind(storageKind))
-            throw xTableError(err::kInvalidParameter, name);
+            throw xInternalError(err::kInvalidParameter, name);
         mName = name;
         Init(ETableKind(kind), kStorageDefault, ETableStorageKind(storageKind));
         // Made from its row, not from code, whatever the database's state.

@@ -38,7 +38,8 @@ smart_ptr<I_TableStorage_Join> JoinRowsOf(I_Table& table) {
     auto* tableEx = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kIID));
     smart_ptr<I_TableStorage> storage = tableEx != nullptr ? tableEx->get_Storage() : nullptr;
     auto* rows = dynamic_cast<I_TableStorage_Join*>(storage.get());
-    if (rows == nullptr) throw xTableError(err::kInvalidParameter, String("Join sort over a table without join rows"));
+    if (rows == nullptr)
+        throw xInternalError(err::kInvalidParameter, String("Join sort over a table without join rows"));
     return rows;
 }
 

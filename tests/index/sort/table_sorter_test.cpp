@@ -329,7 +329,7 @@ TEST(JoinSorter, OrdersRowsByTheRecordsOfTheirJoinedTables) {
     EXPECT_EQ(Members(byName->get_GroupStarts().get()), (std::vector<u32>{1, 4, 6}));
 
     Table plain(2);
-    EXPECT_THROW(CreateJoinSorter(plain.table, ItemsOf({{joinName.get(), 1}})), xTableError);
+    EXPECT_THROW(CreateJoinSorter(plain.table, ItemsOf({{joinName.get(), 1}})), xInternalError);
 }
 
 }  // namespace
