@@ -5,6 +5,7 @@
 
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
+#include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "frame/names/unique_names.h"
 #include "index/index.h"
@@ -51,11 +52,59 @@ Join_Builder_2::Join_Builder_2(smart_ptr<JoinPair> pair) : mPair(std::move(pair)
 
 Join_Builder_2::~Join_Builder_2() = default;
 
+namespace {
+
+bool IsWholeType(VALUE_TYPE type) {
+    WideInt min, max;
+    return IntegerLimitsOf(type, min, max);
+}
+
+bool SameCollation(const I_Value& a, const I_Value& b) {
+    const auto* textA = dynamic_cast<const Value_string*>(&a);
+    const auto* textB = dynamic_cast<const Value_string*>(&b);
+    if (!textA || !textB) return false;
+    const I_Collator* collatorA = textA->get_Collator();
+    const I_Collator* collatorB = textB->get_Collator();
+    if (!collatorA || !collatorB) return collatorA == collatorB;
+    return collatorA->IsEqual(collatorB);
+}
+
+// Whether the link finds the same pairs looked up from either side. A link on values reads the
+// value of the side it starts from as the other side's type and compares it there, by that
+// field's collation: between texts of two collations, or a text and a number, "A" finds "a"
+// one way and not the other. Whole numbers of any width, and fields of one type that compare
+// alike, meet by their values either way.
+bool LooksUpAlikeBothWays(I_Link& link) {
+    if (link.get_LinkType() != kLinkOnValues) return true;
+    const auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
+    if (!values) return true;
+    for (u16 i = 1; i <= values->get_FieldCount(); ++i) {
+        const smart_ptr<I_Field> key = values->get_KeyField(i);
+        const smart_ptr<I_Field> ptr = values->get_PtrField(i);
+        if (!key || !ptr) return false;
+        const VALUE_TYPE keyType = key->get_Type(), ptrType = ptr->get_Type();
+        if (IsWholeType(keyType) && IsWholeType(ptrType)) continue;
+        const bool keyText = key->get_Value()->get_Category() == kCategoryString;
+        const bool ptrText = ptr->get_Value()->get_Category() == kCategoryString;
+        if (keyText || ptrText) {
+            if (keyText && ptrText && SameCollation(*key->get_Value(), *ptr->get_Value())) continue;
+            return false;
+        }
+        if (keyType != ptrType) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Join_Builder_2::Prepare() {
     mRows = new TableStorage_Join_Array(nullptr, 2);
     // The caller's operands stay as they are: the step is a pair of its own, turned round when
-    // the right side has fewer selected records (a tie keeps the pair's order).
-    mSwapped = mPair->get_Right()->get_Count() < mPair->get_Left()->get_Count();
+    // the right side has fewer selected records (a tie keeps the pair's order). A link whose
+    // lookups depend on the side they start from always looks up from the pair's left side, so
+    // that the rows never depend on which side is the smaller.
+    mSwapped = mPair->get_Right()->get_Count() < mPair->get_Left()->get_Count() &&
+               (!mPair->get_Link() || LooksUpAlikeBothWays(*mPair->get_Link()));
     mStep = mSwapped ? new JoinPair(*mPair, false, ExchangedKind(mPair->get_Kind())) : mPair;
 }
 
@@ -164,16 +213,6 @@ void Join_Builder_2::InnerJoin(const smart_ptr<Node_Explain>& explain) {
 namespace {
 
 bool IsWholeNumber(VALUE_CATEGORY category) { return category == kCategorySigned || category == kCategoryUnsigned; }
-
-bool SameCollation(const I_Value& a, const I_Value& b) {
-    const auto* textA = dynamic_cast<const Value_string*>(&a);
-    const auto* textB = dynamic_cast<const Value_string*>(&b);
-    if (!textA || !textB) return false;
-    const I_Collator* collatorA = textA->get_Collator();
-    const I_Collator* collatorB = textB->get_Collator();
-    if (!collatorA || !collatorB) return collatorA == collatorB;
-    return collatorA->IsEqual(collatorB);
-}
 
 bool ByWords(const I_IndexIterator& iterator) {
     const smart_ptr<I_Index> index = iterator.get_Index();
