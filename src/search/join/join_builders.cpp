@@ -5,7 +5,6 @@
 
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
-#include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "frame/names/unique_names.h"
 #include "index/index.h"
@@ -51,51 +50,6 @@ String WithMethod(const JoinPair& pair, const char* method) {
 Join_Builder_2::Join_Builder_2(smart_ptr<JoinPair> pair) : mPair(std::move(pair)) {}
 
 Join_Builder_2::~Join_Builder_2() = default;
-
-namespace {
-
-bool IsWholeType(VALUE_TYPE type) {
-    WideInt min, max;
-    return IntegerLimitsOf(type, min, max);
-}
-
-bool SameCollation(const I_Value& a, const I_Value& b) {
-    const auto* textA = dynamic_cast<const Value_string*>(&a);
-    const auto* textB = dynamic_cast<const Value_string*>(&b);
-    if (!textA || !textB) return false;
-    const I_Collator* collatorA = textA->get_Collator();
-    const I_Collator* collatorB = textB->get_Collator();
-    if (!collatorA || !collatorB) return collatorA == collatorB;
-    return collatorA->IsEqual(collatorB);
-}
-
-// Whether the link finds the same pairs looked up from either side. A link on values reads the
-// value of the side it starts from as the other side's type and compares it there, by that
-// field's collation: between texts of two collations, or a text and a number, "A" finds "a"
-// one way and not the other. Whole numbers of any width, and fields of one type that compare
-// alike, meet by their values either way.
-bool LooksUpAlikeBothWays(I_Link& link) {
-    if (link.get_LinkType() != kLinkOnValues) return true;
-    const auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
-    if (!values) return true;
-    for (u16 i = 1; i <= values->get_FieldCount(); ++i) {
-        const smart_ptr<I_Field> key = values->get_KeyField(i);
-        const smart_ptr<I_Field> ptr = values->get_PtrField(i);
-        if (!key || !ptr) return false;
-        const VALUE_TYPE keyType = key->get_Type(), ptrType = ptr->get_Type();
-        if (IsWholeType(keyType) && IsWholeType(ptrType)) continue;
-        const bool keyText = key->get_Value()->get_Category() == kCategoryString;
-        const bool ptrText = ptr->get_Value()->get_Category() == kCategoryString;
-        if (keyText || ptrText) {
-            if (keyText && ptrText && SameCollation(*key->get_Value(), *ptr->get_Value())) continue;
-            return false;
-        }
-        if (keyType != ptrType) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void Join_Builder_2::Prepare() {
     mRows = new TableStorage_Join_Array(nullptr, 2);
@@ -234,7 +188,7 @@ bool KeysOrderAlike(const I_IndexIterator& left, const I_IndexIterator& right) {
     if (ca != cb) return false;
     switch (ca) {
         case kCategoryString:
-            return SameCollation(*a, *b);
+            return TextsCollateAlike(*a, *b);
         case kCategoryDate:
         case kCategoryTime:
         case kCategoryDateTime:
@@ -434,6 +388,10 @@ void Join_Builder_3::ForEachRow(Handle handle) {
     }
 }
 
+bool Join_Builder_3::LooksUpAsWritten() const {
+    return mPair->get_Exchanged() && mPair->get_Link() && !LooksUpAlikeBothWays(*mPair->get_Link());
+}
+
 void Join_Builder_3::ExtendAllRows() {
     ForEachRow([this](RecID) {
         mBuffer.back() = 0;
@@ -444,7 +402,7 @@ void Join_Builder_3::ExtendAllRows() {
 void Join_Builder_3::InnerJoin() {
     const smart_ptr<BitSet>& right = mPair->get_Right()->get_Selection();
     if (!right) return;
-    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right);
+    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right, LooksUpAsWritten());
     ForEachRow([&](RecID l) {
         for (const RecID r : partners.Find(l)) {
             mBuffer.back() = r;
@@ -461,7 +419,7 @@ void Join_Builder_3::OuterJoin(bool keepLeft, bool keepRight) {
         if (keepLeft) ExtendAllRows();
         return;
     }
-    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right);
+    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right, LooksUpAsWritten());
     const smart_ptr<BitSet> matched = keepRight ? right->Clone(false) : nullptr;
     ForEachRow([&](RecID l) {
         const std::span<const RecID> found = partners.Find(l);

@@ -508,6 +508,20 @@ TEST_F(JoinModelTest, LooksUpFromTheLeftSideWhereTheLinkAnswersDifferentlyEachWa
                       Sorted(outer));
         }
     }
+
+    // As a further step: c has the fewest records, so its step comes first, and the step of l
+    // and r then adds l to rows that hold r. c's records stand for r's records 1 and 3.
+    JoinTable c = MakeTable("c", {1, 30}, kIndexed);
+    const smart_ptr<I_Link> toC = OnValues(r, c);
+    const smart_ptr<TableOrAlias> el = Entry(l), er = Entry(r), ec = Entry(c);
+    TableOrAliasList order;
+    for (const smart_ptr<TableOrAlias>& entry : {el, er, ec}) order.AddItem(entry);
+    EXPECT_EQ(Sorted(Join({new JoinPair(Operand(el, l.table->SelectAllRecords()),
+                                        Operand(er, r.table->SelectAllRecords()), cases[0].link, kInnerJoin),
+                           new JoinPair(Operand(er, r.table->SelectAllRecords()),
+                                        Operand(ec, c.table->SelectAllRecords()), toC, kInnerJoin)},
+                          &order)),
+              (Rows{{1, 3, 2}}));
 }
 
 }  // namespace
