@@ -54,8 +54,11 @@ Join_Builder_2::~Join_Builder_2() = default;
 void Join_Builder_2::Prepare() {
     mRows = new TableStorage_Join_Array(nullptr, 2);
     // The caller's operands stay as they are: the step is a pair of its own, turned round when
-    // the right side has fewer selected records (a tie keeps the pair's order).
-    mSwapped = mPair->get_Right()->get_Count() < mPair->get_Left()->get_Count();
+    // the right side has fewer selected records (a tie keeps the pair's order). A link whose
+    // lookups depend on the side they start from always looks up from the pair's left side, so
+    // that the rows never depend on which side is the smaller.
+    mSwapped = mPair->get_Right()->get_Count() < mPair->get_Left()->get_Count() &&
+               (!mPair->get_Link() || LooksUpAlikeBothWays(*mPair->get_Link()));
     mStep = mSwapped ? new JoinPair(*mPair, false, ExchangedKind(mPair->get_Kind())) : mPair;
 }
 
@@ -165,16 +168,6 @@ namespace {
 
 bool IsWholeNumber(VALUE_CATEGORY category) { return category == kCategorySigned || category == kCategoryUnsigned; }
 
-bool SameCollation(const I_Value& a, const I_Value& b) {
-    const auto* textA = dynamic_cast<const Value_string*>(&a);
-    const auto* textB = dynamic_cast<const Value_string*>(&b);
-    if (!textA || !textB) return false;
-    const I_Collator* collatorA = textA->get_Collator();
-    const I_Collator* collatorB = textB->get_Collator();
-    if (!collatorA || !collatorB) return collatorA == collatorB;
-    return collatorA->IsEqual(collatorB);
-}
-
 bool ByWords(const I_IndexIterator& iterator) {
     const smart_ptr<I_Index> index = iterator.get_Index();
     return index && index->get_IsByWords();
@@ -195,7 +188,7 @@ bool KeysOrderAlike(const I_IndexIterator& left, const I_IndexIterator& right) {
     if (ca != cb) return false;
     switch (ca) {
         case kCategoryString:
-            return SameCollation(*a, *b);
+            return TextsCollateAlike(*a, *b);
         case kCategoryDate:
         case kCategoryTime:
         case kCategoryDateTime:
@@ -395,6 +388,10 @@ void Join_Builder_3::ForEachRow(Handle handle) {
     }
 }
 
+bool Join_Builder_3::LooksUpAsWritten() const {
+    return mPair->get_Exchanged() && mPair->get_Link() && !LooksUpAlikeBothWays(*mPair->get_Link());
+}
+
 void Join_Builder_3::ExtendAllRows() {
     ForEachRow([this](RecID) {
         mBuffer.back() = 0;
@@ -405,7 +402,7 @@ void Join_Builder_3::ExtendAllRows() {
 void Join_Builder_3::InnerJoin() {
     const smart_ptr<BitSet>& right = mPair->get_Right()->get_Selection();
     if (!right) return;
-    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right);
+    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right, LooksUpAsWritten());
     ForEachRow([&](RecID l) {
         for (const RecID r : partners.Find(l)) {
             mBuffer.back() = r;
@@ -422,7 +419,7 @@ void Join_Builder_3::OuterJoin(bool keepLeft, bool keepRight) {
         if (keepLeft) ExtendAllRows();
         return;
     }
-    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right);
+    JoinPartners partners(mPair->get_Link(), mPair->LeftToRight(), right, LooksUpAsWritten());
     const smart_ptr<BitSet> matched = keepRight ? right->Clone(false) : nullptr;
     ForEachRow([&](RecID l) {
         const std::span<const RecID> found = partners.Find(l);

@@ -103,7 +103,8 @@ private:
 // A further pair of a join: extends each row built so far by the RecID of the pair's right
 // table, or drops it, and adds rows for right records that no row reached; a filter pair keeps
 // the rows whose records of its two tables are linked. Partners are found by one lookup per
-// row (per run of rows of one left record for a filter).
+// row (per run of rows of one left record for a filter), or, where the planner turned the pair
+// round and the link answers each way differently, from the right table's records as written.
 class Join_Builder_3 final : public Unknown_Imp<I_Unknown> {
 public:
     Join_Builder_3(smart_ptr<TableStorage_Join_Array> input, smart_ptr<JoinPair> pair);
@@ -115,6 +116,9 @@ public:
 private:
     ~Join_Builder_3() override = default;
 
+    // Whether lookups go from the right table to the left one, the way the caller wrote the
+    // pair, since the link answers each way differently.
+    bool LooksUpAsWritten() const;
     void ExtendAllRows();
     // Walks the input rows; `handle` gets each row in a buffer of the result's width, whose last
     // place it fills before appending.

@@ -49,7 +49,8 @@ JoinPair::JoinPair(const JoinPair& source, bool keep, EJoinKind kind)
       mRight(keep ? source.mRight : source.mLeft),
       mLink(source.mLink),
       mKind(kind),
-      mLeftSide(keep ? source.mLeftSide : (source.mLeftSide == kLeftSide ? kRightSide : kLeftSide)) {}
+      mLeftSide(keep ? source.mLeftSide : (source.mLeftSide == kLeftSide ? kRightSide : kLeftSide)),
+      mExchanged(keep ? source.mExchanged : !source.mExchanged) {}
 
 JoinLookup JoinPair::LeftToRight() const {
     return {mLeft ? mLeft->get_Table() : nullptr, mRight ? mRight->get_Table() : nullptr, mLeftSide == kRightSide};

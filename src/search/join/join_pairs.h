@@ -80,6 +80,8 @@ public:
     EJoinKind get_Kind() const noexcept { return mKind; }
     // The side of the link that the left operand plays.
     ELinkSide get_LeftSide() const noexcept { return mLeftSide; }
+    // Whether the operands stand the other way round from the pair the caller wrote.
+    bool get_Exchanged() const noexcept { return mExchanged; }
     bool get_Placed() const noexcept { return mPlaced; }
     void put_Placed(bool placed) noexcept { mPlaced = placed; }
 
@@ -98,6 +100,7 @@ private:
     smart_ptr<I_Link> mLink;
     EJoinKind mKind;
     ELinkSide mLeftSide;
+    bool mExchanged = false;
     bool mPlaced = false;
 };
 

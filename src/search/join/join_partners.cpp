@@ -6,6 +6,7 @@
 
 #include "fields/search_keys.h"
 #include "kor/field.h"
+#include "kshared/values/value_string.h"
 
 namespace kor {
 
@@ -178,9 +179,18 @@ std::vector<JoinFieldPair> FieldsToMap(I_Link& link, const JoinLookup& lookup) {
 
 }  // namespace
 
-JoinPartners::JoinPartners(smart_ptr<I_Link> link, JoinLookup lookup, smart_ptr<BitSet> selection)
+JoinPartners::JoinPartners(smart_ptr<I_Link> link, JoinLookup lookup, smart_ptr<BitSet> selection, bool fromSelection)
     : mLink(std::move(link)), mLookup(std::move(lookup)), mSelection(std::move(selection)) {
     if (!mLink || !mSelection || !mLookup.from || !mLookup.to) return;
+    if (fromSelection) {
+        mFromSelection = true;
+        JoinPartners back(mLink, {mLookup.to, mLookup.from, !mLookup.fromRight}, mLookup.from->SelectAllRecords());
+        mSelection->ForEach_1_Bit([&](RecID partner) {
+            for (const RecID rec : back.Find(partner)) mFoundFromSelection.emplace_back(rec, partner);
+        });
+        std::sort(mFoundFromSelection.begin(), mFoundFromSelection.end());
+        return;
+    }
     const std::vector<JoinFieldPair> pairs = FieldsToMap(*mLink, mLookup);
     if (!pairs.empty()) mMap = std::make_unique<JoinKeyMap>(pairs, *mSelection);
 }
@@ -190,6 +200,12 @@ JoinPartners::~JoinPartners() = default;
 std::span<const RecID> JoinPartners::Find(RecID rec) {
     mFound.clear();
     if (rec == 0 || !mSelection || !mLink) return {};
+    if (mFromSelection) {
+        auto at =
+            std::lower_bound(mFoundFromSelection.begin(), mFoundFromSelection.end(), std::pair<RecID, RecID>(rec, 0));
+        for (; at != mFoundFromSelection.end() && at->first == rec; ++at) mFound.push_back(at->second);
+        return mFound;
+    }
     if (mMap) {
         mMap->Find(rec, mFound);
         return mFound;
@@ -199,6 +215,37 @@ std::span<const RecID> JoinPartners::Find(RecID rec) {
     for (const RecID partner : *linked)
         if (mSelection->Include(partner)) mFound.push_back(partner);
     return mFound;
+}
+
+bool TextsCollateAlike(const I_Value& a, const I_Value& b) {
+    const auto* textA = dynamic_cast<const Value_string*>(&a);
+    const auto* textB = dynamic_cast<const Value_string*>(&b);
+    if (!textA || !textB) return false;
+    const I_Collator* collatorA = textA->get_Collator();
+    const I_Collator* collatorB = textB->get_Collator();
+    if (!collatorA || !collatorB) return collatorA == collatorB;
+    return collatorA->IsEqual(collatorB);
+}
+
+bool LooksUpAlikeBothWays(I_Link& link) {
+    if (link.get_LinkType() != kLinkOnValues) return true;
+    const auto* values = static_cast<I_LinkOnValues*>(link.QueryInterface(I_LinkOnValues::kIID));
+    if (!values) return true;
+    for (u16 i = 1; i <= values->get_FieldCount(); ++i) {
+        const smart_ptr<I_Field> key = values->get_KeyField(i);
+        const smart_ptr<I_Field> ptr = values->get_PtrField(i);
+        if (!key || !ptr) return false;
+        const VALUE_TYPE keyType = key->get_Type(), ptrType = ptr->get_Type();
+        if (IsWhole(keyType) && IsWhole(ptrType)) continue;
+        const bool keyText = key->get_Value()->get_Category() == kCategoryString;
+        const bool ptrText = ptr->get_Value()->get_Category() == kCategoryString;
+        if (keyText || ptrText) {
+            if (keyText && ptrText && TextsCollateAlike(*key->get_Value(), *ptr->get_Value())) continue;
+            return false;
+        }
+        if (keyType != ptrType) return false;
+    }
+    return true;
 }
 
 }  // namespace kor

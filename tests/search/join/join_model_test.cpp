@@ -437,3 +437,92 @@ TEST_F(JoinModelTest, MapsALinkOnSeveralPairsByItsFirstPairAndSiftsByTheOthers) 
 
 }  // namespace
 }  // namespace kor::test
+
+namespace kor::test {
+namespace {
+
+// Texts of two collations, or a text and a number, find each other one way and not the other:
+// "A" finds "a" in a field that ignores case and not in one that does not, 1 finds "01" as a
+// number and not as a text. The rows are those of lookups from the pair's left side, however
+// many records each side has selected.
+TEST_F(JoinModelTest, LooksUpFromTheLeftSideWhereTheLinkAnswersDifferentlyEachWay) {
+    const auto textField = [](JoinTable& t, const char* name, bool caseless) {
+        smart_ptr<I_PropertyContainer> length = new PropertyContainer;
+        length->Add(new Prop_MaxLen(8));
+        const smart_ptr<I_FieldEx> text =
+            t.table->AddFieldEx(String(name), kTypeString, u16(kFieldIndexed | kFieldNullable), length);
+        constexpr i32 kStrength = 5;
+        constexpr i32 kPrimary = 0;
+        if (caseless)
+            static_cast<I_Localizable*>(text->QueryInterface(I_Localizable::kIID))
+                ->put_CollationAttribute(kStrength, kPrimary);
+        return text;
+    };
+    const auto put = [](JoinTable& t, RecID rec, I_FieldEx& field, const char* value) {
+        t.table->put_RecID(rec);
+        field.get_ValueForChange(kKeepOldValue)->put_String(String(value));
+        t.table->UpdateRecord(rec);
+    };
+    // Left: "b", "A", then four records that match nothing; right: "a", "B", "b".
+    JoinTable l = MakeTable("l", {1, 2, 20, 21, 22, 23}, kIndexed);
+    JoinTable r = MakeTable("r", {1, 2, 30}, kIndexed);
+    const smart_ptr<I_FieldEx> caseless = textField(l, "s", true);
+    const smart_ptr<I_FieldEx> exact = textField(r, "s", false);
+    const smart_ptr<I_FieldEx> digits = textField(r, "d", false);
+    const char* left[] = {"b", "A", "x", "y", "z", "w"};
+    for (RecID rec = 1; rec <= 6; ++rec) put(l, rec, *caseless, left[rec - 1]);
+    const char* right[][2] = {{"a", "01"}, {"B", "2"}, {"b", "x"}};
+    for (RecID rec = 1; rec <= 3; ++rec) {
+        put(r, rec, *exact, right[rec - 1][0]);
+        put(r, rec, *digits, right[rec - 1][1]);
+    }
+    const auto link = [&](const smart_ptr<I_FieldEx>& from, const smart_ptr<I_FieldEx>& to) {
+        const smart_ptr<I_Link> made = CreateLinkOnValues(smart_ptr<I_DatabaseEx>(database), ++lastID, String("t"),
+                                                          from, to, kOnDeletionSetNull, kOnUpdateCascade, true, true);
+        links.push_back(made);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        smart_ptr<I_Link> link;
+        Rows inner;  // over left records 1 and 2
+    };
+    // "b" finds the exact "b" only, "A" nothing; the number 2 finds "2", 1 does not find "01".
+    const Case cases[] = {{"collations", link(caseless, exact), {{1, 3}}},
+                          {"text and number", link(l.key, digits), {{2, 2}}}};
+    for (const Case& c : cases) {
+        for (const bool all : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (all ? ", left side larger" : ", left side smaller"));
+            smart_ptr<BitSet> selected = new BitSet(6);
+            for (RecID rec = 1; rec <= (all ? 6u : 2u); ++rec) selected->Append(rec);
+            const smart_ptr<TableOrAlias> el = Entry(l), er = Entry(r);
+            EXPECT_EQ(Sorted(Join({new JoinPair(Operand(el, selected), Operand(er, r.table->SelectAllRecords()), c.link,
+                                                kInnerJoin)})),
+                      c.inner);
+            Rows outer = c.inner;
+            for (RecID rec = 1; rec <= (all ? 6u : 2u); ++rec)
+                if (std::none_of(c.inner.begin(), c.inner.end(), [rec](const Row& row) { return row[0] == rec; }))
+                    outer.push_back({rec, 0});
+            EXPECT_EQ(Sorted(Join({new JoinPair(Operand(el, selected), Operand(er, r.table->SelectAllRecords()), c.link,
+                                                kLeftOuterJoin)})),
+                      Sorted(outer));
+        }
+    }
+
+    // As a further step: c has the fewest records, so its step comes first, and the step of l
+    // and r then adds l to rows that hold r. c's records stand for r's records 1 and 3.
+    JoinTable c = MakeTable("c", {1, 30}, kIndexed);
+    const smart_ptr<I_Link> toC = OnValues(r, c);
+    const smart_ptr<TableOrAlias> el = Entry(l), er = Entry(r), ec = Entry(c);
+    TableOrAliasList order;
+    for (const smart_ptr<TableOrAlias>& entry : {el, er, ec}) order.AddItem(entry);
+    EXPECT_EQ(Sorted(Join({new JoinPair(Operand(el, l.table->SelectAllRecords()),
+                                        Operand(er, r.table->SelectAllRecords()), cases[0].link, kInnerJoin),
+                           new JoinPair(Operand(er, r.table->SelectAllRecords()),
+                                        Operand(ec, c.table->SelectAllRecords()), toC, kInnerJoin)},
+                          &order)),
+              (Rows{{1, 3, 2}}));
+}
+
+}  // namespace
+}  // namespace kor::test
