@@ -342,6 +342,49 @@ TEST_F(DataStatements, AnInsertPlanFollowsTheTableItWritesTo) {
     EXPECT_EQ(Rows().size(), 2u);
 }
 
+// A temporary table keeps no schema, so its plans outlive an added field: the kept plan finds
+// the table wider than its row. A field replaced in its place takes the next record's value.
+TEST_F(DataStatements, AnInsertPlanWritesToTheFieldsNowInPlace) {
+    const smart_ptr<I_Table> temp =
+        db->CreateTable(String("tt"), kTableTemporary, kStorageDefault, kTableStorageSeparate);
+    temp->AddField(String("x"), kTypeLLong, kFieldNullable, nullptr);
+    temp->AddField(String("y"), kTypeLLong, kFieldNullable, nullptr);
+    auto run = [&](i64 x, i64 y) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        for (const i64 v : {x, y}) {
+            smart_ptr<I_Value> number = internal::CreateValue(kTypeLLong, kValueNullable);
+            number->put_LLong(v);
+            values->AddItem(number);
+        }
+        return Run("INSERT INTO tt VALUES (?, ?)", values);
+    };
+    auto last = [&](const char* name) {
+        EXPECT_TRUE(temp->LastRecord());
+        return temp->get_Field(String(name))->get_Value()->get_LLong();
+    };
+    auto reuses = [&] { return query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(); };
+    EXPECT_EQ(run(1, 2), 1u);
+    EXPECT_EQ(run(3, 4), 1u);
+    temp->ChangeFieldType(temp->get_Field(String("y")), kTypeDouble, 0, nullptr);
+    EXPECT_EQ(run(5, 6), 1u);
+    EXPECT_EQ(temp->get_Field(String("y"))->get_Type(), kTypeDouble);
+    EXPECT_EQ(last("x"), 5);
+    EXPECT_EQ(last("y"), 6);
+    EXPECT_EQ(run(7, 8), 1u);
+    EXPECT_EQ(last("y"), 8);
+    const u32 before = reuses();
+    temp->AddField(String("z"), kTypeLLong, kFieldNullable, nullptr);
+    u32 code = 0;
+    try {
+        run(9, 10);
+    } catch (const xException& failure) {
+        code = failure.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x21501u);
+    EXPECT_EQ(reuses(), before + 1);
+    EXPECT_EQ(temp->get_RecordCount(), 4u);
+}
+
 TEST_F(DataStatements, RefusedTargets) {
     const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
     ex->CreateView(String("v"), String("SELECT a FROM t"), nullptr, nullptr);
