@@ -44,13 +44,11 @@ bool FileOfBits::SeekBit(u32 n) {
     return true;
 }
 
-void FileOfBits::put_Bit(u32 n, bool value) {
+void FileOfBits::PutBitInFile(u32 n, bool value) {
     if (n == 0) return;
     const u32 index = (n - 1) >> 3;
     const u8 mask = u8(1u << ((n - 1) & 7));
     mCursor = n;
-    // Adding a record that is not NULL clears a bit that is clear, mostly in the byte kept.
-    if (index == mByteIndex && ((mByte & mask) != 0) == value) return;
     const u64 position = u64(mHeaderSize) + index;
     const u64 length = get_Length();
     if (length <= position) {

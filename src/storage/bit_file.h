@@ -28,7 +28,14 @@ public:
     bool SeekBit(u32 n);
     // Grows the file with zero bytes up to the byte of bit n when needed, and writes the byte
     // through at once. The cursor goes to bit n.
-    void put_Bit(u32 n, bool value);
+    void put_Bit(u32 n, bool value) {
+        // Adding a record that is not NULL clears a bit that is clear, mostly in the byte kept.
+        if (n != 0 && (n - 1) >> 3 == mByteIndex && ((mByte >> ((n - 1) & 7) & 1) != 0) == value) {
+            mCursor = n;
+            return;
+        }
+        PutBitInFile(n, value);
+    }
 
     // Makes the file hold exactly the bytes for n bits.
     void EnsureBitCount(u32 n);
@@ -60,6 +67,7 @@ public:
     void ThrowOut() override;
 
 private:
+    void PutBitInFile(u32 n, bool value);
     u32 DataBytes() const;
     u8 LoadByte(u32 index);
     void ForgetByte() { mByteIndex = kNoByte; }
