@@ -112,11 +112,9 @@ bool policyNullYes::IsNull(const MasterStorage& storage, RecID rec) {
     return bits != nullptr && bits->TestBit(rec);
 }
 
-void policyNullYes::SetNull(const MasterStorage& storage, RecID rec, bool isNull) {
-    FileOfBits* bits = storage.get_NullFile();
-    if (bits == nullptr) throw xInternalError(err::kInvalidParameter, "A field's NULL-bit file is not open");
-    CheckRecID(rec);
-    bits->put_Bit(rec, isNull);
+void policyNullYes::ThrowCannotSetNull(bool withoutFile) {
+    if (withoutFile) throw xInternalError(err::kInvalidParameter, "A field's NULL-bit file is not open");
+    throw xInternalError(err::kInvalidParameter, "RecID 0 given to a field's storage master");
 }
 
 smart_ptr<BitSet> policyNullYes::GetNullRecords(const MasterStorage& storage) {

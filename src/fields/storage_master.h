@@ -51,7 +51,13 @@ struct policyFileNo {
 // NULL in the NULL-bit file, or not kept at all.
 struct policyNullYes {
     static bool IsNull(const MasterStorage& storage, RecID rec);
-    static void SetNull(const MasterStorage& storage, RecID rec, bool isNull);
+    // Every record's write passes here: the bit is mostly in the byte the file keeps.
+    static void SetNull(const MasterStorage& storage, RecID rec, bool isNull) {
+        FileOfBits* bits = storage.get_NullFile();
+        if (bits == nullptr || rec == 0) ThrowCannotSetNull(bits == nullptr);
+        bits->put_Bit(rec, isNull);
+    }
+    [[noreturn]] static void ThrowCannotSetNull(bool withoutFile);
     static smart_ptr<BitSet> GetNullRecords(const MasterStorage& storage);
 };
 struct policyNullNo {

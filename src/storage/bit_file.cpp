@@ -44,12 +44,12 @@ bool FileOfBits::SeekBit(u32 n) {
     return true;
 }
 
-void FileOfBits::put_Bit(u32 n, bool value) {
+void FileOfBits::PutBitInFile(u32 n, bool value) {
     if (n == 0) return;
     const u32 index = (n - 1) >> 3;
-    const u64 position = u64(mHeaderSize) + index;
     const u8 mask = u8(1u << ((n - 1) & 7));
     mCursor = n;
+    const u64 position = u64(mHeaderSize) + index;
     const u64 length = get_Length();
     if (length <= position) {
         // The file grows to the byte of bit n: zeros before it, then the byte itself, whose
@@ -70,6 +70,31 @@ void FileOfBits::put_Bit(u32 n, bool value) {
     put_Pos(position);
     WriteUChar(byte);
     mByte = byte;
+}
+
+void FileOfBits::put_Length(u64 length, bool cut) {
+    ForgetByte();
+    LogicalFile_Imp::put_Length(length, cut);
+}
+
+void FileOfBits::Create() {
+    ForgetByte();
+    LogicalFile_Imp::Create();
+}
+
+void FileOfBits::Open() {
+    ForgetByte();
+    LogicalFile_Imp::Open();
+}
+
+void FileOfBits::Close() {
+    ForgetByte();
+    LogicalFile_Imp::Close();
+}
+
+void FileOfBits::ThrowOut() {
+    ForgetByte();
+    LogicalFile_Imp::ThrowOut();
 }
 
 void FileOfBits::EnsureBitCount(u32 n) {

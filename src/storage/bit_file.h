@@ -12,7 +12,9 @@ namespace kor {
 //
 // The file holds (length - headerSize) × 8 bits; bits past its end read as 0. A cursor, a bit
 // number (0 = before bit 1), is where the forward and backward searches continue from. The
-// byte touched last is kept, so that walks over neighbouring bits read it once.
+// byte touched last is kept, so that walks over neighbouring bits read it once; it lies within
+// the file for as long as it is kept, which lets a bit that already holds its value be put
+// without asking the file for its length.
 class FileOfBits : public LogicalFile_Imp {
 public:
     FileOfBits(I_File* file, u32 mode, u16 headerSize);
@@ -26,7 +28,14 @@ public:
     bool SeekBit(u32 n);
     // Grows the file with zero bytes up to the byte of bit n when needed, and writes the byte
     // through at once. The cursor goes to bit n.
-    void put_Bit(u32 n, bool value);
+    void put_Bit(u32 n, bool value) {
+        // Adding a record that is not NULL clears a bit that is clear, mostly in the byte kept.
+        if (n != 0 && (n - 1) >> 3 == mByteIndex && ((mByte >> ((n - 1) & 7) & 1) != 0) == value) {
+            mCursor = n;
+            return;
+        }
+        PutBitInFile(n, value);
+    }
 
     // Makes the file hold exactly the bytes for n bits.
     void EnsureBitCount(u32 n);
@@ -50,7 +59,15 @@ public:
     // A set of all the bits the file holds, read in one go; null when it holds none.
     smart_ptr<BitSet> ToBitSet();
 
+    // Every change of the file's length or state forgets the byte kept.
+    void put_Length(u64 length, bool cut = true) override;
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void ThrowOut() override;
+
 private:
+    void PutBitInFile(u32 n, bool value);
     u32 DataBytes() const;
     u8 LoadByte(u32 index);
     void ForgetByte() { mByteIndex = kNoByte; }

@@ -30,6 +30,11 @@ public:
     // Both advance the position and answer the bytes moved.
     virtual u32 Read(void* buffer, u32 count) = 0;
     virtual u32 Write(const void* buffer, u32 count) = 0;
+    // `put_Pos` and `Write` in one call.
+    virtual u32 WriteAt(u64 position, const void* buffer, u32 count) {
+        put_Pos(position);
+        return Write(buffer, count);
+    }
 
     // Direct access to the bytes of the page that holds the position, until `UnlockPage`.
     virtual PageHandle LockPage(u32 size, bool forRead) = 0;

@@ -46,6 +46,10 @@ public:
     void Flush() override;
     u32 Read(void* buffer, u32 count) override;
     u32 Write(const void* buffer, u32 count) override;
+    u32 WriteAt(u64 position, const void* buffer, u32 count) override {
+        FileIterator_Cached::put_Pos(position);
+        return FileIterator_Cached::Write(buffer, count);
+    }
     PageHandle LockPage(u32 size, bool forRead) override;
     void UnlockPage() override;
     bool get_CanRead() const override { return ReadPolicy::kCanRead; }

@@ -65,8 +65,7 @@ u32 LogicalFile_Imp::Read(void* buffer, u64 position, u32 count) {
 }
 
 u32 LogicalFile_Imp::Write(const void* buffer, u64 position, u32 count) {
-    mIterator->put_Pos(position);
-    return mIterator->Write(buffer, count);
+    return mIterator->WriteAt(position, buffer, count);
 }
 
 void LogicalFile_Imp::Fill(u64 position, u32 count, bool ones) {

@@ -29,6 +29,7 @@ smart_ptr<I_FieldEx> Record_Imp::get_Field(u16 position) const {
 void Record_Imp::AddField(const smart_ptr<I_FieldEx>& field) {
     if (!field) return;
     mFields.AddItem(field);
+    ++mFieldListChanges;
     mNames.Add(field->get_Name(), static_cast<void*>(field.get()));
 }
 
@@ -36,6 +37,7 @@ void Record_Imp::put_Field(const smart_ptr<I_FieldEx>& field, u16 position) {
     assert(position >= 1 && position <= mFields.get_Count());
     if (position == 0 || position > mFields.get_Count()) return;
     mFields.put_Item(position, field);
+    ++mFieldListChanges;
 }
 
 u16 Record_Imp::RemoveFieldAt(u16 position) {
@@ -43,6 +45,7 @@ u16 Record_Imp::RemoveFieldAt(u16 position) {
     const smart_ptr<I_FieldEx> field = mFields.get_Item(position);  // alive while its name leaves the map
     if (field) mNames.Remove(field->get_Name(), static_cast<void*>(field.get()));
     mFields.RemoveItemByIndex(position);
+    ++mFieldListChanges;
     const u16 count = u16(mFields.get_Count());
     for (u16 p = position; p <= count; ++p)
         if (const smart_ptr<I_FieldEx>& moved = mFields.get_Item(p)) moved->put_Position(p);
@@ -65,6 +68,7 @@ void Record_Imp::SortFields() {
     std::stable_sort(mFields.begin(), mFields.end(), [](const smart_ptr<I_FieldEx>& a, const smart_ptr<I_FieldEx>& b) {
         return a->get_Position() < b->get_Position();
     });
+    ++mFieldListChanges;
 }
 
 void Record_Imp::SetBlank(EChangeKind kind) {

@@ -36,6 +36,9 @@ public:
     // Keeps the order of fields that report the same position.
     void SortFields() override;
     HashMap& get_NameMap() override { return mNames; }
+    // Grows at every change of the field list (a field added, removed, replaced or moved), so
+    // that a caller keeping fields by position can tell that they still stand where they were.
+    u32 get_FieldListChanges() const noexcept { return mFieldListChanges; }
     void SetBlank(EChangeKind kind) override;
     // The fields in their order, pseudo-fields first, for the owning table's per-record loops.
     const Array<smart_ptr<I_FieldEx>>& get_Fields() const noexcept { return mFields; }
@@ -58,6 +61,7 @@ protected:
     RecID mRecID = 0;   // 0: no current record
     Array<smart_ptr<I_FieldEx>> mFields;
     HashMap mNames;  // points at the fields and their names; holds no reference
+    u32 mFieldListChanges = 0;
 };
 
 // The buffer of tables whose fields each keep their own files, and of derived tables, whose

@@ -15,32 +15,36 @@ I_Value& ENode_Const_Bind::Bind() {
     if (mNumber == 0 || mNumber > values.get_Count()) throw xDynamicSQLError(err::kParameterNumberInvalid);
     const smart_ptr<I_Value>& value = values.get_Item(mNumber);
     if (!value) throw xDynamicSQLError(err::kParameterNumberInvalid);
-    if (mValue.get() != value.get()) mValue = value;
-    switch (value->get_Category()) {
-        case kCategorySigned:
-        case kCategoryUnsigned:
-            mDataType = kDataInteger;
-            break;
-        case kCategoryReal:
-            mDataType = kDataDouble;
-            break;
-        case kCategoryString:
-        case kCategoryBinary:
-            mDataType = kDataString;
-            mLengthState = kLengthFixed;
-            mMaxLength = value->get_Length();
-            break;
-        case kCategoryDate:
-            mDataType = kDataDate;
-            break;
-        case kCategoryTime:
-            mDataType = kDataTime;
-            break;
-        case kCategoryDateTime:
-            mDataType = kDataDateTime;
-            break;
-        default:
-            throw xDynamicSQLError(err::kParameterNumberInvalid);
+    // A value object keeps its kind: a new one is classified, and a text or binary one again
+    // for its length; the kind is kept only once the value passed.
+    if (mValue.get() != value.get() || mDataType == kDataString) {
+        switch (value->get_Category()) {
+            case kCategorySigned:
+            case kCategoryUnsigned:
+                mDataType = kDataInteger;
+                break;
+            case kCategoryReal:
+                mDataType = kDataDouble;
+                break;
+            case kCategoryString:
+            case kCategoryBinary:
+                mDataType = kDataString;
+                mLengthState = kLengthFixed;
+                mMaxLength = value->get_Length();
+                break;
+            case kCategoryDate:
+                mDataType = kDataDate;
+                break;
+            case kCategoryTime:
+                mDataType = kDataTime;
+                break;
+            case kCategoryDateTime:
+                mDataType = kDataDateTime;
+                break;
+            default:
+                throw xDynamicSQLError(err::kParameterNumberInvalid);
+        }
+        if (mValue.get() != value.get()) mValue = value;
     }
     mIsNull = value->get_IsNull();
     return *value;

@@ -24,6 +24,8 @@ public:
     }
 
     u32 get_Number() const noexcept { return mNumber; }
+    // The bound value object of this run, checked as every evaluation checks it.
+    I_Value& get_BoundValue() { return Bind(); }
 
     ENodeDataType get_DataType() override;
     i32 get_Long(RecID) override;

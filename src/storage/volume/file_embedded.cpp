@@ -133,11 +133,26 @@ u32 File_Embedded_OnFile_Base::Write(const void* buffer, u64 position, u32 count
 }
 
 void File_Embedded_OnFile_Base::EnsureLength(u64 length) {
+    if (length <= mRecord.length) {
+        File::EnsureLength(length);
+        return;
+    }
+    // While a length the volume let grow in place waits to be stored, the next append within
+    // the segments only moves the length and the zeros with it, as the volume's short path
+    // would: the record reaches the disk when the pending length is stored.
+    if (mLengthPending && mZerosFrom <= mRecord.length && length <= u64(mRecord.segmentCount) * mGrowSegmentSize &&
+        mIsOpen && mVolume != nullptr && !mEncryptor) {
+        mRecord.length = length;
+        mZerosFrom = length;
+        return;
+    }
     // The cache must see an encrypted file's growth, and a read-only file refuses any; every
     // other append within the file's segments takes the volume's short path.
-    if (length > mRecord.length && mIsOpen && mVolume != nullptr && !mEncryptor && !mVolume->get_IsReadOnly() &&
-        mVolume->GrowInPlace(this, length))
+    if (mIsOpen && mVolume != nullptr && !mEncryptor && !mVolume->get_IsReadOnly() &&
+        mVolume->GrowInPlace(this, length)) {
+        mGrowSegmentSize = mVolume->get_SegmentSize();
         return;
+    }
     File::EnsureLength(length);
 }
 

@@ -159,6 +159,7 @@ protected:
     u32 mLastSegment = 0;
     u64 mZerosFrom = kZerosUnknown;
     bool mLengthPending = false;
+    u32 mGrowSegmentSize = 0;  // the volume's segment size, noted when it last grew the file in place
     std::unique_ptr<SegmentNode> mTreeRoot;
     smart_ptr<I_Encryptor> mEncryptor;
     smart_ptr<I_Encryptor> mDecryptor;

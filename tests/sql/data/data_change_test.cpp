@@ -342,6 +342,121 @@ TEST_F(DataStatements, AnInsertPlanFollowsTheTableItWritesTo) {
     EXPECT_EQ(Rows().size(), 2u);
 }
 
+// A temporary table keeps no schema, so its plans outlive an added field: the kept plan finds
+// the table wider than its row. A field replaced in its place takes the next record's value.
+TEST_F(DataStatements, AnInsertPlanWritesToTheFieldsNowInPlace) {
+    const smart_ptr<I_Table> temp =
+        db->CreateTable(String("tt"), kTableTemporary, kStorageDefault, kTableStorageSeparate);
+    temp->AddField(String("x"), kTypeLLong, kFieldNullable, nullptr);
+    temp->AddField(String("y"), kTypeLLong, kFieldNullable, nullptr);
+    auto run = [&](i64 x, i64 y) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        for (const i64 v : {x, y}) {
+            smart_ptr<I_Value> number = internal::CreateValue(kTypeLLong, kValueNullable);
+            number->put_LLong(v);
+            values->AddItem(number);
+        }
+        return Run("INSERT INTO tt VALUES (?, ?)", values);
+    };
+    auto last = [&](const char* name) {
+        EXPECT_TRUE(temp->LastRecord());
+        return temp->get_Field(String(name))->get_Value()->get_LLong();
+    };
+    auto reuses = [&] { return query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(); };
+    EXPECT_EQ(run(1, 2), 1u);
+    EXPECT_EQ(run(3, 4), 1u);
+    temp->ChangeFieldType(temp->get_Field(String("y")), kTypeDouble, 0, nullptr);
+    EXPECT_EQ(run(5, 6), 1u);
+    EXPECT_EQ(temp->get_Field(String("y"))->get_Type(), kTypeDouble);
+    EXPECT_EQ(last("x"), 5);
+    EXPECT_EQ(last("y"), 6);
+    EXPECT_EQ(run(7, 8), 1u);
+    EXPECT_EQ(last("y"), 8);
+    const u32 before = reuses();
+    temp->AddField(String("z"), kTypeLLong, kFieldNullable, nullptr);
+    u32 code = 0;
+    try {
+        run(9, 10);
+    } catch (const xException& failure) {
+        code = failure.get_ErrorCode();
+    }
+    EXPECT_EQ(code, 0x21501u);
+    EXPECT_EQ(reuses(), before + 1);
+    EXPECT_EQ(temp->get_RecordCount(), 4u);
+}
+
+// A bound number of the column's own type is stored as it stands; a NULL one, or one of
+// another type, is converted first. Both give the number that was bound, run after run of
+// one plan, whichever way each value takes.
+TEST_F(DataStatements, ABoundInsertStoresEachNumberItWasGivenWhateverItsType) {
+    struct Column {
+        const char* sqlType;
+        VALUE_TYPE type;
+        double first, second;
+        bool real;
+    };
+    const Column columns[] = {
+        {"BYTE", kTypeByte, 200, 7, false},
+        {"SHORT", kTypeShort, -32768, -1, false},
+        {"USHORT", kTypeUShort, 65535, 1, false},
+        {"MEDIUM", kTypeMedium, -8388608, 2, false},
+        {"UMEDIUM", kTypeUMedium, 16777215, 3, false},
+        {"LONG", kTypeLong, -2147483648.0, 2147483647, false},
+        {"ULONG", kTypeULong, 4294967295.0, 5, false},
+        {"LLONG", kTypeLLong, -9007199254740991.0, 9007199254740991.0, false},
+        {"ULLONG", kTypeULLong, 1234567890123.0, 8, false},
+        {"FLOAT", kTypeFloat, double(0.1f), -2.5, true},
+        {"DOUBLE", kTypeDouble, 0x1p100, 0.375, true},
+    };
+    std::string create = "CREATE TABLE n (", marks;
+    for (const Column& column : columns) {
+        create += std::string(&column == columns ? "" : ", ") + "c" + column.sqlType + " " + column.sqlType;
+        marks += &column == columns ? "?" : ", ?";
+    }
+    Run((create + ")").c_str());
+    const std::string insert = "INSERT INTO n VALUES (" + marks + ")";
+    // Each run binds every column the same way: 0 its own type, 1 a number of another type
+    // that holds it, 2 NULL of its own type.
+    auto run = [&](int way, bool second) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        for (const Column& column : columns) {
+            const double number = second ? column.second : column.first;
+            VALUE_TYPE type = column.type;
+            if (way == 1) type = column.type == kTypeLLong || column.real ? kTypeDouble : kTypeLLong;
+            if (way == 1 && column.type == kTypeDouble) type = kTypeFloat;
+            smart_ptr<I_Value> value = internal::CreateValue(type, kValueNullable);
+            if (way == 2)
+                value->put_IsNull(true);
+            else if (column.real)
+                value->put_Double(number);
+            else
+                value->put_LLong(i64(number));
+            values->AddItem(value);
+        }
+        EXPECT_EQ(Run(insert.c_str(), values), 1u);
+    };
+    const std::pair<int, bool> runs[] = {{0, false}, {1, true}, {2, false}, {0, true}, {1, false}, {0, false}};
+    for (const auto& [way, second] : runs) run(way, second);
+    const smart_ptr<I_Table> n = db->get_Table(String("n"));
+    ASSERT_EQ(n->get_RecordCount(), std::size(runs));
+    u32 row = 0;
+    for (bool on = n->FirstRecord(); on; on = n->NextRecord(), ++row) {
+        const auto& [way, second] = runs[row];
+        for (u16 i = 1; i <= std::size(columns); ++i) {
+            const Column& column = columns[i - 1];
+            SCOPED_TRACE(testing::Message() << "row " << row << " " << column.sqlType);
+            const smart_ptr<I_Value> stored = n->get_Field(i)->get_Value();
+            EXPECT_EQ(stored->get_IsNull(), way == 2);
+            if (way == 2) continue;
+            const double number = second ? column.second : column.first;
+            if (column.real)
+                EXPECT_EQ(stored->get_Double(), number);
+            else
+                EXPECT_EQ(stored->get_LLong(), i64(number));
+        }
+    }
+}
+
 TEST_F(DataStatements, RefusedTargets) {
     const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
     ex->CreateView(String("v"), String("SELECT a FROM t"), nullptr, nullptr);

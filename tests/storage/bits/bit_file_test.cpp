@@ -95,6 +95,26 @@ TEST(BitFile, ReadsRegrownBytesFromTheFileNeverAnOlderCopy) {
     EXPECT_EQ(f.bits->FirstSetBit(), 0u);
 }
 
+// Putting a bit that already holds its value changes nothing, but the byte must still be in
+// the file: after a cut through the file's length the bit's byte is grown again, as for any
+// bit past the end.
+TEST(BitFile, PutsABitAgainAfterTheFileIsCut) {
+    BitFileOnCache f;
+    f.file->bytes.assign(kHeader, 0xAA);
+    f.bits->put_Bit(3, false);
+    f.bits->put_Bit(3, false);
+    f.bits->put_Bit(4, true);
+    f.bits->put_Bit(4, true);
+    std::vector<u8> expected(kHeader, 0xAA);
+    expected.push_back(0x08);
+    EXPECT_EQ(f.Flushed(), expected);
+    f.bits->put_Length(kHeader, true);
+    f.bits->put_Bit(3, false);
+    expected.back() = 0x00;
+    EXPECT_EQ(f.Flushed(), expected);
+    EXPECT_EQ(f.bits->get_BitCount(), 8u);
+}
+
 TEST(BitFile, FindsNoClearBitAmongAllSetAndLeavesTheCursorWhenNothingIsBehindIt) {
     BitFileOnCache f;
     f.bits->Resize(64, true);

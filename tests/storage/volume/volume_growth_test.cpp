@@ -85,6 +85,28 @@ TEST(VolumeGrowth, AppendedFilesAreWholeAfterAFlushWithinAndAcrossSegments) {
     }
 }
 
+TEST(VolumeGrowth, AFileCutWhileItsGrowthWaitsGrowsAgainWithinTheSegmentsItKeeps) {
+    Appends appends(256);
+    appends.Append({1, 2}, 4, 300);
+    // The cut frees segments while the length of the growth is not yet stored; the appends
+    // after it must allocate again instead of growing into the segments given back.
+    appends.iterators[1]->Truncate(40);
+    appends.files[1]->put_Length(40, true);
+    appends.model[1].resize(40);
+    appends.Append({1, 2}, 4, 200);
+    appends.volume->Flush();
+    EXPECT_EQ(appends.Stored(1), appends.model[1]);
+    EXPECT_EQ(appends.Stored(2), appends.model[2]);
+    // Growth after a flush waits again, and closing stores it as a flush would.
+    appends.Append({1, 2}, 4, 100);
+    appends.iterators.clear();
+    appends.files.clear();
+    appends.volume->Close();
+    EXPECT_EQ(appends.Stored(1), appends.model[1]);
+    EXPECT_EQ(appends.Stored(2), appends.model[2]);
+    EXPECT_EQ(appends.model[1].size(), 40u + 4 * 300);
+}
+
 TEST(VolumeGrowth, EveryReaderOfTheFilesTableSeesTheLengthsOfOpenFiles) {
     Appends appends(256);
     appends.Append({1, 2}, 4, 10);

@@ -12,6 +12,7 @@
 #include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/bound_parameter.h"
 
 namespace kor::ksql {
 namespace {
@@ -113,16 +114,38 @@ ExpressionWriter::ExpressionWriter(smart_ptr<I_Field> target)
       mKind(IsBlobKind(mTarget->get_Type())     ? Kind::kBlob
             : IsBinaryKind(mTarget->get_Type()) ? Kind::kBinary
                                                 : Kind::kValue) {
-    if (mKind == Kind::kValue) mValue = mTarget->get_Value()->Clone(false);
+    if (mKind != Kind::kValue) return;
+    mValue = mTarget->get_Value()->Clone(false);
+    mValueType = mValue->get_Type();
+    // Signed and real numbers, and unsigned ones narrower than 64 bits, come back exactly from
+    // the reads that evaluating a value of their type into them makes.
+    const VALUE_CATEGORY category = mValue->get_Category();
+    mTakesBound = category == kCategorySigned || category == kCategoryReal ||
+                  (category == kCategoryUnsigned && mValue->get_ByteLength() < 8);
 }
 
 void ExpressionWriter::Take(I_ENode& expression) {
     mDefault = expression.get_SpecialTag() == kTagDefault;
     if (mDefault) return;
-    if (mKind == Kind::kValue)
-        WriteResultInRange(*mValue, expression, 0);
-    else
+    if (mKind != Kind::kValue) {
         mNull = !BytesOf(expression, mKind == Kind::kBlob, mBytes);
+        return;
+    }
+    mTaken = nullptr;
+    if (mTakesBound) {
+        if (&expression != mSeen.get()) {
+            mSeen = smart_ptr<I_ENode>(&expression);
+            mBound = dynamic_cast<ENode_Const_Bind*>(&expression);
+        }
+        if (mBound != nullptr) {
+            I_Value& bound = mBound->get_BoundValue();
+            if (bound.get_Type() == mValueType && !bound.get_IsNull()) {
+                mTaken = &bound;
+                return;
+            }
+        }
+    }
+    WriteResultInRange(*mValue, expression, 0);
 }
 
 void ExpressionWriter::Put(EChangeKind kind) {
@@ -132,7 +155,7 @@ void ExpressionWriter::Put(EChangeKind kind) {
     }
     switch (mKind) {
         case Kind::kValue:
-            mTarget->get_ValueForChange(kind)->Assign(*mValue);
+            mTarget->get_ValueForChange(kind)->Assign(mTaken != nullptr ? *mTaken : *mValue);
             return;
         case Kind::kBlob: {
             const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(mTarget.get());

@@ -13,6 +13,8 @@ class I_Table;
 
 namespace kor::ksql {
 
+class ENode_Const_Bind;
+
 // The value types whose fields keep their data as a large object (BLOB, Picture and the two
 // reserved large-object codes); Text keeps its data as ordinary text.
 constexpr bool IsBlobKind(VALUE_TYPE type) noexcept {
@@ -55,6 +57,14 @@ private:
     bool mNull = true;
     smart_ptr<I_Value> mValue;
     std::vector<u8> mBytes;
+    // A bound number of the value's own type, not NULL, is written as it stands: evaluating it
+    // into the value would give the same number. `mTaken` is that value object, from `Take`
+    // to `Put`.
+    bool mTakesBound = false;  // numbers of the value's type survive the evaluation exactly
+    VALUE_TYPE mValueType = kTypeEmpty;
+    smart_ptr<I_ENode> mSeen;  // the expression last taken, and whether it is a bound value
+    ENode_Const_Bind* mBound = nullptr;
+    I_Value* mTaken = nullptr;
 };
 
 // The field takes its default value, or NULL when it has none.

@@ -13,6 +13,7 @@
 #include "sql/query/query_expr.h"
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
+#include "table/record_buffer.h"
 
 namespace kor::ksql {
 namespace {
@@ -149,12 +150,25 @@ void Node_Insert_Columns_Source::Dump(I_OStream& stream) {
 
 // ---------------------------------------------------------------- the two ways of writing
 
-bool ValuesRowInsert::Fits(I_Table& table, const ColumnList* columns) const {
-    if (!mPrepared || TargetCount(table, columns) != mTargets) return false;
+bool ValuesRowInsert::Fits(I_Table& table, const ColumnList* columns) {
+    if (!mPrepared) return false;
+    if (columns == nullptr && &table == mTable && mFieldList != nullptr &&
+        mFieldList->get_FieldListChanges() == mFieldListChanges)
+        return true;
+    if (TargetCount(table, columns) != mTargets) return false;
     smart_ptr<I_Field> holder;
     for (const Column& column : mColumns)
         if (&TargetField(table, columns, column.element, holder) != column.target) return false;
+    NoteFieldList(table);
     return true;
+}
+
+void ValuesRowInsert::NoteFieldList(I_Table& table) {
+    mTable = &table;
+    const smart_ptr<I_TableEx> ex = query_interface<I_TableEx>(&table);
+    mRecord = ex ? ex->get_Record() : nullptr;
+    mFieldList = dynamic_cast<const Record_Imp*>(mRecord.get());
+    mFieldListChanges = mFieldList != nullptr ? mFieldList->get_FieldListChanges() : 0;
 }
 
 void ValuesRowInsert::Prepare(I_Table& table, const ColumnList* columns, ValueRow& row) {
@@ -177,6 +191,7 @@ void ValuesRowInsert::Prepare(I_Table& table, const ColumnList* columns, ValueRo
         mColumns.push_back(Column{ExpressionWriter(holder), &field, i});
     }
     mTargets = count;
+    NoteFieldList(table);
     mPrepared = true;
 }
 

@@ -8,7 +8,8 @@
 
 namespace kor {
 class I_View;
-}
+class Record_Imp;
+}  // namespace kor
 
 namespace kor::ksql {
 
@@ -36,12 +37,21 @@ private:
     };
 
     // Whether the writers were made for the targets as they are now.
-    bool Fits(I_Table& table, const ColumnList* columns) const;
+    bool Fits(I_Table& table, const ColumnList* columns);
     // Makes the writers for the row's targets as they are now.
     void Prepare(I_Table& table, const ColumnList* columns, ValueRow& row);
+    // Remembers the table's field list as the targets were found in it.
+    void NoteFieldList(I_Table& table);
 
     std::vector<Column> mColumns;  // the row's elements other than DEFAULT, in order
     u32 mTargets = 0;              // the target count the writers were made for
+    // The table's record buffer and its field-list count when the targets were last found the
+    // same: without a column list the targets are the table's fields by position, which stay
+    // while the count does. A table keeps its record buffer for life.
+    const I_Table* mTable = nullptr;
+    smart_ptr<I_Record> mRecord;
+    const Record_Imp* mFieldList = nullptr;  // mRecord's own type; null for a buffer of another kind
+    u32 mFieldListChanges = 0;
     // Every user field of the table takes a whole value of its own from the row, which
     // overwrites what blanking the record would give it: without old values to keep, the row
     // needs no blank record first.
