@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/storages.h"
@@ -72,6 +73,9 @@ void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source) {
     // A BLOB destination stores the bytes of whatever value it is given.
     const bool toBytes = KeepsBytes(destination.get_Type());
     smart_ptr<I_Value> to = destination.get_Value()->Clone(false);
+    // A live record's value that the new type cannot hold refuses the change, which leaves the
+    // old field as it was, rather than be cut to fit; a deleted slot's leftover is no one's value.
+    const smart_ptr<I_Table> table = source.get_Table();
     std::vector<u8> data;
     for (RecID rec = 1; rec <= slots; ++rec) {
         destination.ResetValue(kChangeWithoutOldValue);
@@ -90,7 +94,10 @@ void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source) {
         if (toBytes) {
             destination.WriteRecValue(rec, from);
         } else {
-            to->Assign(*from);
+            if (table && table->IsRecordExists(rec))
+                AssignInRange(*to, *from);
+            else
+                to->Assign(*from);
             destination.WriteRecValue(rec, to);
         }
         destination.put_IsChanged(false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "expressions/environment/environment.h"
+#include "fields/search_keys.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kshared/base/exception.h"
@@ -63,6 +65,8 @@ ENode_Func_Cast::ENode_Func_Cast(smart_ptr<I_ENode> operand, VALUE_TYPE type, u3
 }
 
 void ENode_Func_Cast::MakeTarget(const DTFormat* format) {
+    WideInt min = 0, max = 0;
+    mRefusesOutOfRange = mType != kTypeULLong && mType != kTypeOID && IntegerLimitsOf(mType, min, max);
     switch (mType) {
         case kTypeDate:
         case kTypeTime:
@@ -87,7 +91,10 @@ smart_ptr<I_ENode> ENode_Func_Cast::Prepare(Environment* environment) {
 }
 
 const I_Value* ENode_Func_Cast::Convert(RecID recID) {
-    StringToDateTimeValue(mTarget, smart_ptr<I_ENode>(&Argument(1)), recID);
+    if (mRefusesOutOfRange)
+        WriteResultInRange(*mTarget, Argument(1), recID);
+    else
+        StringToDateTimeValue(mTarget, smart_ptr<I_ENode>(&Argument(1)), recID);
     mIsNull = mTarget->get_IsNull();
     return mIsNull ? nullptr : mTarget.get();
 }

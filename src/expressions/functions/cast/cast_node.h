@@ -39,6 +39,9 @@ private:
     const VALUE_TYPE mType;
     const u32 mLength;
     smart_ptr<I_Value> mTarget;
+    // A number cast to an integer type it does not fit is refused, as a column refuses it;
+    // the unsigned 64-bit types take a signed number's bit pattern.
+    bool mRefusesOutOfRange = false;
 };
 
 }  // namespace kor

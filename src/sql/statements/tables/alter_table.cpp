@@ -29,11 +29,13 @@ void NotifyConsumers(I_TableEx& table) {
     if (const smart_ptr<I_Goods> goods = query_interface<I_Goods>(&table)) goods->NotifyConsumers();
 }
 
-// A column goes or takes a new field while a trigger fires: the statement that fired it still
-// reads and writes the table's fields as it was checked, and would go on over the freed one.
-void RefuseWhileTriggerFires(const I_TableEx& table, const String& column) {
+// A column goes, takes a new field or is added while a trigger fires: the statement that fired
+// it still reads and writes the table's fields as it was checked, and would go on over the freed
+// one, or write the record it is making with a new field it never set.
+void RefuseWhileTriggerFires(const I_TableEx& table, const String& column,
+                             const char* action = "dropping or changing") {
     if (!IsTriggerFiring()) return;
-    const std::string text = "dropping or changing column \"" + column.toUTF8() + "\" of \"" +
+    const std::string text = std::string(action) + " column \"" + column.toUTF8() + "\" of \"" +
                              table.get_Name().toUTF8() + "\" while a trigger fires";
     throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
 }
@@ -138,6 +140,7 @@ void Node_Alter_AddColumns::CheckOn(SqlEnvironment& env, I_TableEx& table) {
 }
 
 void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    if (mFields->get_Count() != 0) RefuseWhileTriggerFires(table, mFields->get_Item(1)->get_Name(), "adding");
     AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
