@@ -56,7 +56,9 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
             state.lowPage = mid;
         }
     }
-    if (state.insert) static_cast<Index_NotUnique_Page&>(page).AdjustInsertTarget(state);
+    auto& leaf = static_cast<Index_NotUnique_Page&>(page);
+    if (state.insert) leaf.AdjustInsertTarget(state);
+    if (fences != nullptr && GuessEntry(state, *fences, state.lowPage)) leaf.put_EntryGuess(state.guessEntry);
     page.LoadByLogicalIndex(state.lowPage);
     if (fences != nullptr) LearnFence(*fences);
 }

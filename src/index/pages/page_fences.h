@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,10 @@ namespace kor {
 // memory in logical order so that the search over the leaf pages reads one dense array and
 // binds only the page it ends on. Nothing of it is stored.
 //
-//   logical page i: key image at (i - 1) × key size, known flag at i - 1
+//   logical page i: key image at (i - 1) × key size, known flag and count of entries at i - 1
+//
+// With the first key of the next page, the count lets a search guess where on the page a key
+// stands before the page is read.
 //
 // A fence is known only while the page it was read from holds the same bytes: the page store
 // forgets the fence of every page it lets be changed or whose marks change, and moves the
@@ -35,6 +39,7 @@ public:
         if (mKeySize == 0) return false;
         if (!mCovering || mKnown.size() != pages) {
             mKnown.assign(pages, 0);
+            mEntries.assign(pages, 0);
             mKeys.assign(size_t{pages} * mKeySize, 0);
             mCovering = true;
         }
@@ -45,10 +50,16 @@ public:
     const u8* get_Fence(u32 logical) const {
         return Holds(logical) && mKnown[logical - 1] != 0 ? mKeys.data() + size_t{logical - 1} * mKeySize : nullptr;
     }
-    void put_Fence(u32 logical, const u8* key) {
+    // The count of entries on logical page `logical` when its fence was taken; 0 when its fence
+    // is not known.
+    u32 get_Entries(u32 logical) const {
+        return Holds(logical) && mKnown[logical - 1] != 0 ? mEntries[logical - 1] : 0;
+    }
+    void put_Fence(u32 logical, const u8* key, u32 entries) {
         if (!Holds(logical)) return;
         std::memcpy(mKeys.data() + size_t{logical - 1} * mKeySize, key, mKeySize);
         mKnown[logical - 1] = 1;
+        mEntries[logical - 1] = static_cast<u16>(std::min<u32>(entries, 0xFFFF));
     }
 
     void Forget(u32 logical) {
@@ -56,6 +67,7 @@ public:
     }
     void ForgetAll() {
         mKnown.clear();
+        mEntries.clear();
         mKeys.clear();
         mCovering = false;
     }
@@ -69,6 +81,7 @@ public:
             return;
         }
         mKnown.insert(mKnown.begin() + (logical - 1), 0);
+        mEntries.insert(mEntries.begin() + (logical - 1), 0);
         mKeys.insert(mKeys.begin() + ptrdiff_t{logical - 1} * mKeySize, mKeySize, 0);
     }
 
@@ -81,6 +94,7 @@ public:
             return;
         }
         mKnown.erase(mKnown.begin() + (logical - 1));
+        mEntries.erase(mEntries.begin() + (logical - 1));
         const auto at = mKeys.begin() + ptrdiff_t{logical - 1} * mKeySize;
         mKeys.erase(at, at + mKeySize);
     }
@@ -90,7 +104,8 @@ private:
 
     u32 mKeySize = 0;
     bool mCovering = false;
-    std::vector<u8> mKnown;  // by logical page - 1
+    std::vector<u8> mKnown;     // by logical page - 1
+    std::vector<u16> mEntries;  // by logical page - 1
     std::vector<u8> mKeys;
 };
 
