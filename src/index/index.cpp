@@ -292,6 +292,7 @@ IndexPageFences* Index_Imp::get_Fences() {
 }
 
 void Index_Imp::SetUpRanks() {
+    bool isSigned = false;
     switch (mKey->get_Type()) {
         case kTypeShort:
         case kTypeMedium:
@@ -299,7 +300,7 @@ void Index_Imp::SetUpRanks() {
         case kTypeLLong:
         case kTypeDate:
         case kTypeDateTime:
-            mRankSigned = true;
+            isSigned = true;
             break;
         case kTypeUShort:
         case kTypeUMedium:
@@ -309,31 +310,23 @@ void Index_Imp::SetUpRanks() {
         case kTypeRecID:
         case kTypeOID:
         case kTypeObjectPtr:
-            mRankSigned = false;
             break;
         default:
             return;
     }
     const u32 size = get_ValueSize();
-    if (size == 2 || size == 4 || size == 8) mRankSize = static_cast<u8>(size);
+    if (size != 2 && size != 4 && size != 8) return;
+    mRankSize = static_cast<u8>(size);
+    mRankSwapped = get_IsSwapped();
+    mRankFlip = isSigned ? u64{1} << (8 * size - 1) : 0;
 }
 
-u64 Index_Imp::RankOf(const u8* image) const {
-    const bool swapped = get_IsSwapped();
-    u64 rank;
-    if (mRankSize == 2) {
-        const u16 v = LoadU16(image);
-        rank = swapped ? __builtin_bswap16(v) : v;
-    } else if (mRankSize == 4) {
-        const u32 v = LoadU32(image);
-        rank = swapped ? __builtin_bswap32(v) : v;
-    } else {
-        u64 v;
-        __builtin_memcpy(&v, image, 8);
-        rank = swapped ? __builtin_bswap64(v) : v;
-    }
-    // Signed keys order as unsigned numbers with the sign bit turned over.
-    return mRankSigned ? rank ^ u64 { 1 } << (8 * mRankSize - 1) : rank;
+bool Index_Imp::RankOfKey(const IndexSearchState& state, u64& rank) const {
+    if (mRankSize == 0 || state.compareParam != 0 || state.key->get_Type() != mKey->get_Type()) return false;
+    u8 image[8];
+    state.key->CopyToIndex(image, get_IsSwapped());
+    rank = RankOf(image);
+    return true;
 }
 
 bool Index_Imp::PositionByFences(IndexSearchState& state, u32 page) {
@@ -352,15 +345,11 @@ bool Index_Imp::PositionByFences(IndexSearchState& state, u32 page) {
     return true;
 }
 
-bool Index_Imp::GuessEntry(IndexSearchState& state, const IndexPageFences& fences, u32 page) {
-    if (mRankSize == 0 || state.compareParam != 0 || state.key->get_Type() != mKey->get_Type()) return false;
+bool Index_Imp::GuessEntry(IndexSearchState& state, u64 key, const IndexPageFences& fences, u32 page) const {
     const u8* first = fences.get_Fence(page);
     const u8* next = fences.get_Fence(page + 1);
     const u32 n = fences.get_Entries(page);
     if (first == nullptr || next == nullptr || n == 0) return false;
-    u8 image[8];
-    state.key->CopyToIndex(image, get_IsSwapped());
-    const u64 key = RankOf(image);
     const u64 low = RankOf(first);
     const u64 high = RankOf(next);
     if (high <= low) return false;
@@ -384,7 +373,7 @@ void Index_Imp::LearnFence(IndexPageFences& fences) {
     if (!IsLeafPage(logical) || IsBig(logical) || mStore->get_PhysicalIndex(logical) != page.get_PhysicalIndex() ||
         !page.get_ValueBounds(first, last))
         return;
-    fences.put_Fence(logical, first, page.get_ValuesCount());
+    fences.put_Fence(logical, first, page.get_ValuesCount(), page.get_Data());
 }
 
 // The inventory marks of big chains.

@@ -240,7 +240,28 @@ protected:
     // Notes in the state where on leaf page `page` the key likely stands, from the fences
     // of the page and the next and the page's count of entries, for keys that are integers;
     // false when there is no guess.
-    bool GuessEntry(IndexSearchState& state, const IndexPageFences& fences, u32 page);
+    bool GuessEntry(IndexSearchState& state, u64 key, const IndexPageFences& fences, u32 page) const;
+    // For keys that are integers of the index's own type, searched whole: a number of the key
+    // that orders as the keys do, to be compared with the ranks of key images.
+    bool RankOfKey(const IndexSearchState& state, u64& rank) const;
+    u64 RankOf(const u8* image) const {
+        u64 rank;
+        if (mRankSize == 2) {
+            u16 v;
+            __builtin_memcpy(&v, image, 2);
+            rank = mRankSwapped ? __builtin_bswap16(v) : v;
+        } else if (mRankSize == 4) {
+            u32 v;
+            __builtin_memcpy(&v, image, 4);
+            rank = mRankSwapped ? __builtin_bswap32(v) : v;
+        } else {
+            u64 v;
+            __builtin_memcpy(&v, image, 8);
+            rank = mRankSwapped ? __builtin_bswap64(v) : v;
+        }
+        // Signed keys order as unsigned numbers with the sign bit turned over.
+        return rank ^ mRankFlip;
+    }
     // Settles page `mid` of the leaf-page search by its fence, when that is known: the key sorts
     // before the page, or on or after its first key. Whether the key lies on the page or after
     // it does not change the page the search ends on: every page after a page with a known
@@ -261,8 +282,6 @@ protected:
 private:
     // Chooses the ranks of the key type, when it has them.
     void SetUpRanks();
-    // A number of the key image that orders as the keys do.
-    u64 RankOf(const u8* image) const;
 
     mutable u32 mRefCount = 0;
     String mName;
@@ -277,10 +296,11 @@ private:
     std::unique_ptr<IndexPageSwapper> mSwapper;
     IndexPageFences* mFences = nullptr;
     i8 mFencesUsable = -1;  // not yet known
-    // For guesses between fences: the bytes of an integer key, 0 for keys of other types, and
-    // whether it is signed.
+    // For ranks of key images: the bytes of an integer key, 0 for keys of other types, its
+    // byte order and what turns its sign over.
     u8 mRankSize = 0;
-    bool mRankSigned = false;
+    bool mRankSwapped = false;
+    u64 mRankFlip = 0;  // the sign bit of a signed key
 };
 
 }  // namespace kor

@@ -72,16 +72,9 @@ u32 Index_NotUnique_Page::BindEntries() {
     // take most of it. An image bound again in the middle of a change is in the cache already.
     const u8* entries = mData + mHeaderSize;
     if (mFreshLoad && mEntryGuess != kNoGuess && !get_IsBigPage()) {
-        // A search that guessed where the key stands reads a few entries about it, and where
-        // each value holds one RecID, the guessed entry's RecID lies at its own number from the
-        // page end.
-        const u32 entriesBytes = kPageSize - mHeaderSize;
-        const u32 at = mEntryGuess * mEntrySize;
-        const u32 from = at > kGuessReach ? at - kGuessReach : 0;
-        const u32 to = std::min(entriesBytes, at + mEntrySize + kGuessReach);
-        for (u32 line = from & ~(kMemoryLine - 1); line < to; line += kMemoryLine) __builtin_prefetch(entries + line);
-        if (mEntryGuess < kPageSize / 4) __builtin_prefetch(get_RecIDPlace(mEntryGuess));
-        return std::min<u32>(get_ValuesCount(), entriesBytes / mEntrySize);
+        // A search that guessed where the key stands reads a few entries about it.
+        AskForGuessedLines(mData, mEntryGuess);
+        return std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
     }
     const u32 early = mFreshLoad && !get_IsBigPage() ? kEarlyLines * kMemoryLine : 0;
     for (u32 at = 0; at < early; at += kMemoryLine) __builtin_prefetch(entries + at);
@@ -89,6 +82,17 @@ u32 Index_NotUnique_Page::BindEntries() {
     if (mFreshLoad)
         for (u32 at = early; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
     return n;
+}
+
+void Index_NotUnique_Page::AskForGuessedLines(const u8* image, u32 entry) const {
+    __builtin_prefetch(image);
+    const u8* entries = image + mHeaderSize;
+    const u32 at = entry * mEntrySize;
+    const u32 from = at > kGuessReach ? at - kGuessReach : 0;
+    const u32 to = std::min(kPageSize - mHeaderSize, at + mEntrySize + kGuessReach);
+    for (u32 line = from & ~(kMemoryLine - 1); line < to; line += kMemoryLine) __builtin_prefetch(entries + line);
+    // Where each value holds one RecID, the entry's RecID lies at its own number from the end.
+    if (entry < kPageSize / 4) __builtin_prefetch(image + kPageSize - 4 * (entry + 1));
 }
 
 bool Index_NotUnique_Page::get_IsHeaderSane() const {

@@ -57,6 +57,9 @@ public:
     // The entry a search guesses the key at on the page it loads next: the page asks for the
     // lines about it, and for its RecIDs, instead of those of all its entries.
     void put_EntryGuess(u32 entry) { mEntryGuess = entry; }
+    // Asks the memory for the lines of a page image at `image` about entry `entry`: the header,
+    // the entries near it and the RecID that entry has when each value holds one.
+    void AskForGuessedLines(const u8* image, u32 entry) const;
 
     // Run on the index's page object after its page search for an insert: a value never joins
     // a big chain or a one-value page it does not belong to; it gets a page of its own.

@@ -103,6 +103,7 @@ TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
     std::mt19937 rng(3);
     const auto expectModel = [&] {
         ASSERT_EQ(store.get_DataPageCount(), model.size());
+        ASSERT_EQ(fences.get_AllKnown(), std::count(model.begin(), model.end(), 0u) == 0);
         for (u32 i = 1; i <= model.size(); ++i) {
             const u8* fence = fences.get_Fence(i);
             ASSERT_EQ(fence != nullptr, model[i - 1] != 0) << "page " << i;
@@ -140,7 +141,7 @@ TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
             const u32 tag = nextTag++;
             u8 key[4];
             StoreU32(key, tag);
-            fences.put_Fence(at, key, EntriesOf(tag));
+            fences.put_Fence(at, key, EntriesOf(tag), nullptr);
             model[at - 1] = tag;
         }
         secondInventoryPage |= store.get_InventoryPageCount() > 1;
