@@ -39,7 +39,7 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
     // processor takes without guessing their way.
     u64 key = 0;
     const bool ranked = fences != nullptr && RankOfKey(state, key);
-    if (ranked && fences->get_AllKnown()) {
+    if (ranked && fences->get_AllKnownFrom(get_FirstLeafPage())) {
         // No page needs loading on the way: each step reads one key, and asks for the two the
         // next step may read.
         const u8* keys = fences->get_Keys();

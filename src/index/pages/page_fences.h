@@ -73,8 +73,14 @@ public:
         mFrames[logical - 1] = frame;
     }
 
-    // Every page's fence is known: the keys can be searched without asking for each.
-    bool get_AllKnown() const { return mCovering && mUnknown == 0; }
+    // The fence of every page from `first` on is known: those keys can be searched without
+    // asking for each.
+    bool get_AllKnownFrom(u32 first) const {
+        if (!mCovering) return false;
+        u32 unknownBefore = 0;
+        for (u32 i = 1; i < first && i <= mKnown.size(); ++i) unknownBefore += mKnown[i - 1] == 0 ? 1 : 0;
+        return mUnknown == unknownBefore;
+    }
     // The key images of all pages, logical page i's at (i - 1) × key size.
     const u8* get_Keys() const { return mKeys.data(); }
 

@@ -166,6 +166,9 @@ TEST_P(GuessedLookups, FindWhatAModelHolds) {
             const smart_ptr<BitSet> bits = ix.index->FindEqual(ix.Value(key), 6001);
             ASSERT_EQ(bits ? bits->get_Count() : 0u, expected.size()) << key;
         }
+        // Every leaf page was read once: the second pass steps over all of them by their fences.
+        const IndexPageFences* fences = ix.Imp().get_Store().get_Fences();
+        ASSERT_TRUE(fences != nullptr && fences->get_AllKnownFrom(ix.Imp().get_FirstLeafPage()));
     }
     EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
 }

@@ -103,7 +103,10 @@ TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
     std::mt19937 rng(3);
     const auto expectModel = [&] {
         ASSERT_EQ(store.get_DataPageCount(), model.size());
-        ASSERT_EQ(fences.get_AllKnown(), std::count(model.begin(), model.end(), 0u) == 0);
+        for (const u32 first : {1u, 2u, 5u})
+            ASSERT_EQ(fences.get_AllKnownFrom(first),
+                      std::count(model.begin() + std::min<size_t>(first - 1, model.size()), model.end(), 0u) == 0)
+                << first;
         for (u32 i = 1; i <= model.size(); ++i) {
             const u8* fence = fences.get_Fence(i);
             ASSERT_EQ(fence != nullptr, model[i - 1] != 0) << "page " << i;
