@@ -29,11 +29,24 @@ namespace {
 
 constexpr u32 kLookups = 1000;  // look-ups of one iteration
 
-// Random keys over the whole 32-bit range, repeats allowed; the key of record n is keys[n - 1].
+// The key of record n: a mix of n's bits that maps distinct numbers to distinct keys and spreads
+// them over the whole 32-bit range in an order unrelated to n. A look-up computes its key in a
+// few registers instead of reading it from a table of all the keys, which at a million keys is
+// a 4 MB array and a memory miss of its own per look-up, paid alike by both sides.
+i32 KeyOf(u32 n) {
+    u32 x = n;
+    x ^= x >> 16;
+    x *= 0x85ebca6bu;
+    x ^= x >> 13;
+    x *= 0xc2b2ae35u;
+    x ^= x >> 16;
+    return i32(x);
+}
+
+// The keys of records 1 to count, distinct; the key of record n is keys[n - 1].
 std::vector<i32> RandomKeys(u32 count) {
-    std::mt19937 random(count);
     std::vector<i32> keys(count);
-    for (i32& key : keys) key = i32(random());
+    for (u32 n = 1; n <= count; ++n) keys[n - 1] = KeyOf(n);
     return keys;
 }
 
@@ -167,11 +180,10 @@ void SqliteBulkLoad(benchmark::State& state, u32 count) {
 
 // The index of one size, built once for the look-ups in bulk, as SQLite's is.
 struct EngineLookupData {
-    explicit EngineLookupData(u32 count) : keys(RandomKeys(count)), index("lookup_" + std::to_string(count) + ".kor") {
-        index.LoadAll(keys);
+    explicit EngineLookupData(u32 count) : index("lookup_" + std::to_string(count) + ".kor") {
+        index.LoadAll(RandomKeys(count));
     }
 
-    std::vector<i32> keys;
     EngineIndex index;
 };
 
@@ -189,7 +201,7 @@ void EnginePointLookup(benchmark::State& state, u32 count) {
     for (auto _ : state) {
         for (u32 i = 0; i < kLookups; ++i) {
             const u32 n = 1 + random() % count;
-            const smart_ptr<ArraySet> records = data.index.get().FindEqualAsArraySet(data.index.Key(data.keys[n - 1]));
+            const smart_ptr<ArraySet> records = data.index.get().FindEqualAsArraySet(data.index.Key(KeyOf(n)));
             found += records && records->Include(n);
         }
     }
@@ -200,14 +212,12 @@ void EnginePointLookup(benchmark::State& state, u32 count) {
 // The indexed table of one size, built once for the look-ups.
 struct SqliteLookupData {
     explicit SqliteLookupData(u32 count)
-        : keys(RandomKeys(count)),
-          db(ScratchFolder::PathOf("lookup_" + std::to_string(count) + ".sqlite"), kCacheBytes) {
+        : db(ScratchFolder::PathOf("lookup_" + std::to_string(count) + ".sqlite"), kCacheBytes) {
         db.Exec("CREATE TABLE records(k INTEGER NOT NULL, r INTEGER NOT NULL)");
-        FillTable(db, keys);
+        FillTable(db, RandomKeys(count));
         db.Exec("CREATE INDEX records_k ON records(k)");
     }
 
-    std::vector<i32> keys;
     SqliteDb db;
 };
 
@@ -226,8 +236,7 @@ void SqlitePointLookup(benchmark::State& state, u32 count) {
     for (auto _ : state) {
         for (u32 i = 0; i < kLookups; ++i) {
             const u32 n = 1 + random() % count;
-            select.Bind(1, data.keys[n - 1]);
-            // A repeated key has more than one record; the one looked for is among them.
+            select.Bind(1, KeyOf(n));
             while (select.Step()) found += select.ColumnInt(0) == n;
             select.Reset();
         }

@@ -236,7 +236,9 @@ bool Index_Imp::PrepareSearch(IndexSearchState& state) {
     if (mWorkPage->get_IsBound() && state.compareParam == 0) {
         const u32 c = mWorkPage->get_LogicalIndex();
         if (IsLeafPage(c) && c >= state.lowPage && c <= state.highPage) {
-            mWorkPage->FindPosition(state);
+            // Most searches leave the page of the last one; its fences tell so without reading
+            // its last entry.
+            if (!PositionByFences(state, c)) mWorkPage->FindPosition(state);
             if (state.position == kPosOnPage) {
                 state.lowPage = state.highPage = c;
                 return true;
@@ -283,9 +285,82 @@ IndexPageFences* Index_Imp::get_Fences() {
         if (mFencesUsable > 0) {
             fences->put_KeySize(get_ValueSize());
             mFences = fences;
+            SetUpRanks();
         }
     }
     return mFences != nullptr && mFences->Cover(get_DataPageCount()) ? mFences : nullptr;
+}
+
+void Index_Imp::SetUpRanks() {
+    bool isSigned = false;
+    switch (mKey->get_Type()) {
+        case kTypeShort:
+        case kTypeMedium:
+        case kTypeLong:
+        case kTypeLLong:
+        case kTypeDate:
+        case kTypeDateTime:
+            isSigned = true;
+            break;
+        case kTypeUShort:
+        case kTypeUMedium:
+        case kTypeULong:
+        case kTypeULLong:
+        case kTypeTime:
+        case kTypeRecID:
+        case kTypeOID:
+        case kTypeObjectPtr:
+            break;
+        default:
+            return;
+    }
+    const u32 size = get_ValueSize();
+    if (size != 2 && size != 4 && size != 8) return;
+    mRankSize = static_cast<u8>(size);
+    mRankSwapped = get_IsSwapped();
+    mRankFlip = isSigned ? u64{1} << (8 * size - 1) : 0;
+}
+
+bool Index_Imp::RankOfKey(const IndexSearchState& state, u64& rank) const {
+    if (mRankSize == 0 || state.compareParam != 0 || state.key->get_Type() != mKey->get_Type()) return false;
+    u8 image[8];
+    state.key->CopyToIndex(image, get_IsSwapped());
+    rank = RankOf(image);
+    return true;
+}
+
+bool Index_Imp::PositionByFences(IndexSearchState& state, u32 page) {
+    const IndexPageFences* fences = get_Fences();
+    const u8* first = fences != nullptr ? fences->get_Fence(page) : nullptr;
+    if (first == nullptr) return false;
+    const bool swapped = get_IsSwapped();
+    if (state.key->CompareToIndexValue(first, 0, swapped) < 0) {
+        state.position = kPosBefore;
+    } else {
+        const u8* next = fences->get_Fence(page + 1);
+        if (next == nullptr || state.key->CompareToIndexValue(next, 0, swapped) < 0) return false;
+        state.position = kPosAfter;
+    }
+    state.lastTestedPage = page;
+    return true;
+}
+
+bool Index_Imp::GuessEntry(IndexSearchState& state, u64 key, const IndexPageFences& fences, u32 page) const {
+    const u8* first = fences.get_Fence(page);
+    const u8* next = fences.get_Fence(page + 1);
+    const u32 n = fences.get_Entries(page);
+    if (first == nullptr || next == nullptr || n == 0) return false;
+    const u64 low = RankOf(first);
+    const u64 high = RankOf(next);
+    if (high <= low) return false;
+    u32 guess = 0;
+    if (key >= high)
+        guess = n - 1;
+    else if (key > low)
+        guess = std::min(n - 1, static_cast<u32>(static_cast<double>(key - low) / static_cast<double>(high - low) * n));
+    state.guessPage = page;
+    state.guessEntry = guess;
+    return true;
 }
 
 void Index_Imp::LearnFence(IndexPageFences& fences) {
@@ -298,7 +373,7 @@ void Index_Imp::LearnFence(IndexPageFences& fences) {
     if (!IsLeafPage(logical) || IsBig(logical) || mStore->get_PhysicalIndex(logical) != page.get_PhysicalIndex() ||
         !page.get_ValueBounds(first, last))
         return;
-    fences.put_Fence(logical, first);
+    fences.put_Fence(logical, first, page.get_ValuesCount(), page.get_Data());
 }
 
 // The inventory marks of big chains.
@@ -507,7 +582,7 @@ smart_ptr<BitSet> Index_Imp::FindEqual(const I_Value& value, u32 size) {
     if (!Contains(value)) return nullptr;
     smart_ptr<BitSet> set = new BitSet(size);
     u32 remaining = kNoLimit;
-    mWorkPage->FindRecIDs(value, *set, remaining);
+    if (!mWorkPage->CollectCounted(*set, remaining)) mWorkPage->FindRecIDs(value, *set, remaining);
     return set;
 }
 
@@ -516,7 +591,7 @@ smart_ptr<ArraySet> Index_Imp::FindEqualAsArraySet(const I_Value& value, u32 lim
     if (!Contains(value, &count)) return nullptr;
     u32 n = std::min(limit, count);
     smart_ptr<ArraySet> set = new ArraySet(n);
-    mWorkPage->FindRecIDs(value, *set, n);
+    if (!mWorkPage->CollectCounted(*set, n)) mWorkPage->FindRecIDs(value, *set, n);
     return set;
 }
 

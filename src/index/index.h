@@ -232,6 +232,36 @@ protected:
     // Takes the fence of the page the work page holds, when that is a leaf page outside big
     // chains that holds values.
     void LearnFence(IndexPageFences& fences);
+    // The key's position against leaf page `page` by the fences of that page and the next,
+    // as the page's own FindPosition would give it, when they settle it: the key sorts before
+    // the page's first key, or on or after the next page's, which sorts after every key of
+    // this page. False when the page must be asked.
+    bool PositionByFences(IndexSearchState& state, u32 page);
+    // Notes in the state where on leaf page `page` the key likely stands, from the fences
+    // of the page and the next and the page's count of entries, for keys that are integers;
+    // false when there is no guess.
+    bool GuessEntry(IndexSearchState& state, u64 key, const IndexPageFences& fences, u32 page) const;
+    // For keys that are integers of the index's own type, searched whole: a number of the key
+    // that orders as the keys do, to be compared with the ranks of key images.
+    bool RankOfKey(const IndexSearchState& state, u64& rank) const;
+    u64 RankOf(const u8* image) const {
+        u64 rank;
+        if (mRankSize == 2) {
+            u16 v;
+            __builtin_memcpy(&v, image, 2);
+            rank = mRankSwapped ? __builtin_bswap16(v) : v;
+        } else if (mRankSize == 4) {
+            u32 v;
+            __builtin_memcpy(&v, image, 4);
+            rank = mRankSwapped ? __builtin_bswap32(v) : v;
+        } else {
+            u64 v;
+            __builtin_memcpy(&v, image, 8);
+            rank = mRankSwapped ? __builtin_bswap64(v) : v;
+        }
+        // Signed keys order as unsigned numbers with the sign bit turned over.
+        return rank ^ mRankFlip;
+    }
     // Settles page `mid` of the leaf-page search by its fence, when that is known: the key sorts
     // before the page, or on or after its first key. Whether the key lies on the page or after
     // it does not change the page the search ends on: every page after a page with a known
@@ -250,6 +280,9 @@ protected:
     std::unique_ptr<Index_Page_imp> mWorkPage;
 
 private:
+    // Chooses the ranks of the key type, when it has them.
+    void SetUpRanks();
+
     mutable u32 mRefCount = 0;
     String mName;
     smart_ptr<I_Value> mKey;
@@ -263,6 +296,11 @@ private:
     std::unique_ptr<IndexPageSwapper> mSwapper;
     IndexPageFences* mFences = nullptr;
     i8 mFencesUsable = -1;  // not yet known
+    // For ranks of key images: the bytes of an integer key, 0 for keys of other types, its
+    // byte order and what turns its sign over.
+    u8 mRankSize = 0;
+    bool mRankSwapped = false;
+    u64 mRankFlip = 0;  // the sign bit of a signed key
 };
 
 }  // namespace kor

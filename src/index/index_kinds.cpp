@@ -35,10 +35,40 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
     }
     IndexPageFences* fences = state.compareParam == 0 ? get_Fences() : nullptr;
     const bool swapped = get_IsSwapped();
+    // Integer keys step by their ranks, without a call for each fence, and with steps the
+    // processor takes without guessing their way.
+    u64 key = 0;
+    const bool ranked = fences != nullptr && RankOfKey(state, key);
+    if (ranked && fences->get_AllKnownFrom(get_FirstLeafPage())) {
+        // No page needs loading on the way: each step reads one key, and asks for the two the
+        // next step may read.
+        const u8* keys = fences->get_Keys();
+        const u32 size = fences->get_KeySize();
+        u32 low = state.lowPage;
+        u32 high = state.highPage;
+        while (low < high) {
+            const u32 mid = (low + high) / 2 + 1;
+            __builtin_prefetch(keys + size_t{(low + mid - 1) / 2} * size);
+            __builtin_prefetch(keys + size_t{(mid + high) / 2} * size);
+            const bool below = key < RankOf(keys + size_t{mid - 1} * size);
+            high = below ? mid - 1 : high;
+            low = below ? low : mid;
+        }
+        state.lowPage = state.highPage = low;
+    }
     while (state.lowPage < state.highPage) {
         const u32 mid = (state.lowPage + state.highPage) / 2 + 1;
         // Pages with known fences lie outside big chains.
-        if (StepByFence(fences, mid, swapped, state)) continue;
+        if (ranked) {
+            if (const u8* fence = fences->get_Fence(mid)) {
+                const bool below = key < RankOf(fence);
+                state.highPage = below ? mid - 1 : state.highPage;
+                state.lowPage = below ? state.lowPage : mid;
+                continue;
+            }
+        } else if (StepByFence(fences, mid, swapped, state)) {
+            continue;
+        }
         page.LoadByLogicalIndex(mid);
         page.FindPosition(state);
         if (fences != nullptr) LearnFence(*fences);
@@ -56,7 +86,14 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
             state.lowPage = mid;
         }
     }
-    if (state.insert) static_cast<Index_NotUnique_Page&>(page).AdjustInsertTarget(state);
+    auto& leaf = static_cast<Index_NotUnique_Page&>(page);
+    if (state.insert) leaf.AdjustInsertTarget(state);
+    if (ranked && GuessEntry(state, key, *fences, state.lowPage)) {
+        // The lines are asked for at the frame the page was last seen in while the cache looks
+        // the page up, and again where it finds it.
+        if (const u8* frame = fences->get_Frame(state.lowPage)) leaf.AskForGuessedLines(frame, state.guessEntry);
+        leaf.put_EntryGuess(state.guessEntry);
+    }
     page.LoadByLogicalIndex(state.lowPage);
     if (fences != nullptr) LearnFence(*fences);
 }

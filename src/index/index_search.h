@@ -39,6 +39,10 @@ struct IndexSearchState {
     u8 byteValue = 0;                 // the byte index's key
     const I_Value* altKey = nullptr;  // written into a new entry in place of the key
     bool keyChanged = false;          // an insert made a new key, or a remove took a key's last RecID
+    // Where on leaf page `guessPage` the key likely stands, from the first keys of that page and
+    // the next: the entry search starts there. Only a starting point, never trusted.
+    u32 guessPage = 0;
+    u32 guessEntry = 0;
 };
 
 // A position of an entry in an index.
@@ -87,6 +91,46 @@ inline u32 LowerBoundDescending(u32 key, const u32* items, u32 n) {
     while (lo < hi) {
         const u32 mid = lo + (hi - lo) / 2;
         if (items[mid] > key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The first of [0, n) for which `before` is false, where `before` is true for a prefix of the
+// range and false after it, probing out from `guess` in growing steps: a good guess finds the
+// place in a few probes next to it, a bad one costs at most about twice a binary search.
+template <class Before>
+u32 SearchFromGuess(u32 n, u32 guess, Before before) {
+    if (n == 0) return 0;
+    if (guess >= n) guess = n - 1;
+    // The answer lies in [lo, hi].
+    u32 lo = 0, hi = n;
+    if (before(guess)) {
+        lo = guess + 1;
+        for (u32 step = 1; lo + step - 1 < n; step <<= 1) {
+            const u32 probe = lo + step - 1;
+            if (!before(probe)) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+    } else {
+        hi = guess;
+        for (u32 step = 1; hi >= step; step <<= 1) {
+            const u32 probe = hi - step;
+            if (before(probe)) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
+    }
+    while (lo < hi) {
+        const u32 mid = lo + (hi - lo) / 2;
+        if (before(mid))
             lo = mid + 1;
         else
             hi = mid;

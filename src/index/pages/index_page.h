@@ -60,6 +60,9 @@ public:
     // Searches; the kinds that hold values answer them.
     virtual bool FindCount(const I_Value& value, u32& count);
     virtual void FindRecIDs(const I_Value& value, Set& set, u32& remaining);
+    // Appends the RecIDs of the key that the last FindCount found, when nothing has moved this
+    // page object since, and answers true; false when the key must be searched for again.
+    virtual bool CollectCounted(Set&, u32&) { return false; }
     virtual void EstimateCount(BookMarkRange& range);
     virtual bool CollectRange(Set& set, BookMarkRange& range, u32& remaining);
     virtual BookMark get_LowBookMark(const I_Value& value, bool inclusive, BookMarkRange& range);

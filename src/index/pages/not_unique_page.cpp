@@ -31,6 +31,9 @@ u32 DescendingPlace(const u8* list, u32 n, u32 key) {
 constexpr u32 kMemoryLine = 64;
 // The lines of a page's entries asked for before its header says how many there are.
 constexpr u32 kEarlyLines = 32;
+// The bytes on either side of a guessed entry asked for with it: a guess from the first keys of
+// the page and the next is seldom more than a few entries off.
+constexpr u32 kGuessReach = 96;
 
 // The longest value text a dump shows.
 constexpr i32 kDumpTextRoom = 256;
@@ -55,9 +58,11 @@ Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp& index, u16 headerSize)
 void Index_NotUnique_Page::put_Data(u8* data) {
     mData = data;
     mFound = false;
+    mCounted = false;
     mCurrent = 0;
     mEntryCount = 0;
     if (data != nullptr) mEntryCount = BindEntries();
+    mEntryGuess = kNoGuess;
 }
 
 u32 Index_NotUnique_Page::BindEntries() {
@@ -67,12 +72,28 @@ u32 Index_NotUnique_Page::BindEntries() {
     // so that they travel with it: such a page is seldom less than half full, and its entries
     // take most of it. An image bound again in the middle of a change is in the cache already.
     const u8* entries = mData + mHeaderSize;
+    if (mFreshLoad && mEntryGuess != kNoGuess && !get_IsBigPage()) {
+        // A search that guessed where the key stands reads a few entries about it.
+        AskForGuessedLines(mData, mEntryGuess);
+        return std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
+    }
     const u32 early = mFreshLoad && !get_IsBigPage() ? kEarlyLines * kMemoryLine : 0;
     for (u32 at = 0; at < early; at += kMemoryLine) __builtin_prefetch(entries + at);
     const u32 n = std::min<u32>(get_ValuesCount(), (kPageSize - mHeaderSize) / mEntrySize);
     if (mFreshLoad)
         for (u32 at = early; at < n * mEntrySize; at += kMemoryLine) __builtin_prefetch(entries + at);
     return n;
+}
+
+void Index_NotUnique_Page::AskForGuessedLines(const u8* image, u32 entry) const {
+    __builtin_prefetch(image);
+    const u8* entries = image + mHeaderSize;
+    const u32 at = entry * mEntrySize;
+    const u32 from = at > kGuessReach ? at - kGuessReach : 0;
+    const u32 to = std::min(kPageSize - mHeaderSize, at + mEntrySize + kGuessReach);
+    for (u32 line = from & ~(kMemoryLine - 1); line < to; line += kMemoryLine) __builtin_prefetch(entries + line);
+    // Where each value holds one RecID, the entry's RecID lies at its own number from the end.
+    if (entry < kPageSize / 4) __builtin_prefetch(image + kPageSize - 4 * (entry + 1));
 }
 
 bool Index_NotUnique_Page::get_IsHeaderSane() const {
@@ -113,6 +134,12 @@ bool Index_NotUnique_Page::LocateOnBigPage(const IndexSearchState& state) {
 bool Index_NotUnique_Page::SearchEntries(const IndexSearchState& state, bool behindEqual) {
     const u32 n = mEntryCount;
     u32 lo = 0, hi = n;
+    if (state.guessPage != 0 && state.guessPage == get_LogicalIndex() && state.compareParam == 0) {
+        lo = hi = SearchFromGuess(n, state.guessEntry, [&](u32 i) {
+            const int c = Compare(state, i, 0);
+            return behindEqual ? c >= 0 : c > 0;
+        });
+    }
     while (lo < hi) {
         const u32 mid = (lo + hi) / 2;
         const int c = Compare(state, mid, state.compareParam);
@@ -127,6 +154,7 @@ bool Index_NotUnique_Page::SearchEntries(const IndexSearchState& state, bool beh
 }
 
 bool Index_NotUnique_Page::Locate(IndexSearchState& state) {
+    mCounted = false;
     if (get_IsBigPage()) return LocateOnBigPage(state);
     return SearchEntries(state, false);
 }
@@ -525,11 +553,20 @@ u32 Index_NotUnique_Page::CountLocated() {
 
 bool Index_NotUnique_Page::FindCount(const I_Value& value, u32& count) {
     count = 0;
+    mCounted = false;
     if (mIndex.get_KeyCount() == 0) return false;
     IndexSearchState state(&value, 0, false);
     LocateKey(state);
     if (!mFound) return false;
     count = CountLocated();
+    mCounted = true;
+    return true;
+}
+
+bool Index_NotUnique_Page::CollectCounted(Set& set, u32& remaining) {
+    if (!mCounted || !get_IsBound()) return false;
+    mCounted = false;
+    if (remaining != 0) CollectLocated(set, remaining);
     return true;
 }
 

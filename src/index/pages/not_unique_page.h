@@ -43,6 +43,7 @@ public:
 
     bool FindCount(const I_Value& value, u32& count) override;
     void FindRecIDs(const I_Value& value, Set& set, u32& remaining) override;
+    bool CollectCounted(Set& set, u32& remaining) override;
     void EstimateCount(BookMarkRange& range) override;
     bool CollectRange(Set& set, BookMarkRange& range, u32& remaining) override;
     BookMark get_LowBookMark(const I_Value& value, bool inclusive, BookMarkRange& range) override;
@@ -52,6 +53,13 @@ public:
 
     bool get_ValueBounds(const u8*& first, const u8*& last) const override;
     u32 get_KeysStartingHere() const override;
+
+    // The entry a search guesses the key at on the page it loads next: the page asks for the
+    // lines about it, and for its RecIDs, instead of those of all its entries.
+    void put_EntryGuess(u32 entry) { mEntryGuess = entry; }
+    // Asks the memory for the lines of a page image at `image` about entry `entry`: the header,
+    // the entries near it and the RecID that entry has when each value holds one.
+    void AskForGuessedLines(const u8* image, u32 entry) const;
 
     // Run on the index's page object after its page search for an insert: a value never joins
     // a big chain or a one-value page it does not belong to; it gets a page of its own.
@@ -129,7 +137,8 @@ protected:
     u32 CountLocated();
 
     bool mFound = false;
-    u32 mCurrent = 0;  // the located entry's number; the count when past the last
+    u32 mCurrent = 0;       // the located entry's number; the count when past the last
+    bool mCounted = false;  // FindCount found the located key, and nothing moved since
 
 private:
     void put_ValuesCount(u16 n) { StoreU16(mData, n); }
@@ -140,8 +149,11 @@ private:
     // Appends the RecIDs of the entries of the RecID places [start, end).
     void CollectPlaces(u32 start, u32 end, Set& set, u32& remaining) const;
 
+    static constexpr u32 kNoGuess = 0xFFFFFFFF;
+
     u16 mEntrySize;
     u32 mEntryCount = 0;
+    u32 mEntryGuess = kNoGuess;  // taken by the next binding
 };
 
 // Converts not-unique pages between byte orders; the value bytes stay as they are.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,11 @@ namespace kor {
 // memory in logical order so that the search over the leaf pages reads one dense array and
 // binds only the page it ends on. Nothing of it is stored.
 //
-//   logical page i: key image at (i - 1) × key size, known flag at i - 1
+//   logical page i: key image at (i - 1) × key size, known flag, count of entries and the
+//                   frame the page was seen in at i - 1
+//
+// With the first key of the next page, the count lets a search guess where on the page a key
+// stands before the page is read.
 //
 // A fence is known only while the page it was read from holds the same bytes: the page store
 // forgets the fence of every page it lets be changed or whose marks change, and moves the
@@ -35,6 +40,9 @@ public:
         if (mKeySize == 0) return false;
         if (!mCovering || mKnown.size() != pages) {
             mKnown.assign(pages, 0);
+            mEntries.assign(pages, 0);
+            mFrames.assign(pages, nullptr);
+            mUnknown = pages;
             mKeys.assign(size_t{pages} * mKeySize, 0);
             mCovering = true;
         }
@@ -45,19 +53,49 @@ public:
     const u8* get_Fence(u32 logical) const {
         return Holds(logical) && mKnown[logical - 1] != 0 ? mKeys.data() + size_t{logical - 1} * mKeySize : nullptr;
     }
-    void put_Fence(u32 logical, const u8* key) {
+    // The count of entries on logical page `logical` when its fence was taken; 0 when its fence
+    // is not known.
+    u32 get_Entries(u32 logical) const {
+        return Holds(logical) && mKnown[logical - 1] != 0 ? mEntries[logical - 1] : 0;
+    }
+    // Where the page's bytes lay in memory when its fence was taken; null when not known. The
+    // page may have left that frame since: it is only a place to ask the memory for lines
+    // early, never one to read.
+    const u8* get_Frame(u32 logical) const {
+        return Holds(logical) && mKnown[logical - 1] != 0 ? mFrames[logical - 1] : nullptr;
+    }
+    void put_Fence(u32 logical, const u8* key, u32 entries, const u8* frame) {
         if (!Holds(logical)) return;
         std::memcpy(mKeys.data() + size_t{logical - 1} * mKeySize, key, mKeySize);
+        mUnknown -= mKnown[logical - 1] == 0 ? 1 : 0;
         mKnown[logical - 1] = 1;
+        mEntries[logical - 1] = static_cast<u16>(std::min<u32>(entries, 0xFFFF));
+        mFrames[logical - 1] = frame;
     }
 
+    // The fence of every page from `first` on is known: those keys can be searched without
+    // asking for each.
+    bool get_AllKnownFrom(u32 first) const {
+        if (!mCovering) return false;
+        u32 unknownBefore = 0;
+        for (u32 i = 1; i < first && i <= mKnown.size(); ++i) unknownBefore += mKnown[i - 1] == 0 ? 1 : 0;
+        return mUnknown == unknownBefore;
+    }
+    // The key images of all pages, logical page i's at (i - 1) × key size.
+    const u8* get_Keys() const { return mKeys.data(); }
+
     void Forget(u32 logical) {
-        if (Holds(logical)) mKnown[logical - 1] = 0;
+        if (!Holds(logical)) return;
+        mUnknown += mKnown[logical - 1] != 0 ? 1 : 0;
+        mKnown[logical - 1] = 0;
     }
     void ForgetAll() {
         mKnown.clear();
+        mEntries.clear();
+        mFrames.clear();
         mKeys.clear();
         mCovering = false;
+        mUnknown = 0;
     }
 
     // A new page became logical page `logical` and the store now has `pages` data pages; the
@@ -69,6 +107,9 @@ public:
             return;
         }
         mKnown.insert(mKnown.begin() + (logical - 1), 0);
+        mEntries.insert(mEntries.begin() + (logical - 1), 0);
+        mFrames.insert(mFrames.begin() + (logical - 1), nullptr);
+        ++mUnknown;
         mKeys.insert(mKeys.begin() + ptrdiff_t{logical - 1} * mKeySize, mKeySize, 0);
     }
 
@@ -80,7 +121,10 @@ public:
             ForgetAll();
             return;
         }
+        mUnknown -= mKnown[logical - 1] == 0 ? 1 : 0;
         mKnown.erase(mKnown.begin() + (logical - 1));
+        mEntries.erase(mEntries.begin() + (logical - 1));
+        mFrames.erase(mFrames.begin() + (logical - 1));
         const auto at = mKeys.begin() + ptrdiff_t{logical - 1} * mKeySize;
         mKeys.erase(at, at + mKeySize);
     }
@@ -90,7 +134,10 @@ private:
 
     u32 mKeySize = 0;
     bool mCovering = false;
-    std::vector<u8> mKnown;  // by logical page - 1
+    std::vector<u8> mKnown;     // by logical page - 1
+    std::vector<u16> mEntries;  // by logical page - 1
+    std::vector<const u8*> mFrames;
+    u32 mUnknown = 0;  // pages whose fence is not known
     std::vector<u8> mKeys;
 };
 

@@ -97,6 +97,91 @@ TEST(FenceSearch, FindsAValueWhosePageBecameABigChain) {
     EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
 }
 
+// The search that starts from a guess finds the same place as a binary search, for every
+// place, from every guess, also one beyond the range; a guess next to the place costs a few
+// probes, a wrong one not much more than a binary search.
+TEST(SearchFromGuess, FindsTheFirstEntryNotBeforeTheKeyFromAnyGuess) {
+    for (u32 n = 0; n <= 40; ++n) {
+        u32 depth = 0;
+        while ((1u << depth) <= n) ++depth;
+        for (u32 place = 0; place <= n; ++place) {
+            for (u32 guess = 0; guess <= n + 1; ++guess) {
+                u32 probes = 0;
+                const u32 found = SearchFromGuess(n, guess, [&](u32 i) {
+                    EXPECT_LT(i, n);
+                    ++probes;
+                    return i < place;
+                });
+                ASSERT_EQ(found, place) << "n " << n << " guess " << guess;
+                const u32 off = guess > place ? guess - place : place - guess;
+                if (off <= 1) {
+                    EXPECT_LE(probes, 4u) << "n " << n << " place " << place << " guess " << guess;
+                }
+                EXPECT_LE(probes, 2 * depth + 1) << "n " << n << " place " << place << " guess " << guess;
+            }
+        }
+    }
+}
+
+struct GuessCase {
+    const char* name;
+    VALUE_TYPE type;
+    bool swapped;
+    i64 (*keyOf)(i64 x);
+    i64 lowX;
+    i64 highX;
+};
+
+class GuessedLookups : public ::testing::TestWithParam<GuessCase> {};
+
+// Keys far from evenly spread, many of them repeated, so that guesses between the first keys of
+// a page and the next miss by many entries: every key finds all its RecIDs, and the keys next
+// to them that are not there find none, through the pages a guess reads and through those it
+// does not. Files of the other byte order keep their fences in it.
+TEST_P(GuessedLookups, FindWhatAModelHolds) {
+    const GuessCase& c = GetParam();
+    IndexPlace ix(EIndexKind::kNotUnique, c.type, c.swapped);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<i64> xOf(c.lowX, c.highX);
+    std::map<i64, std::vector<RecID>> model;
+    for (RecID r = 1; r <= 6000; ++r) {
+        const i64 key = c.keyOf(xOf(rng));
+        ix.index->Insert(&ix.Value(key), r);
+        model[key].push_back(r);
+    }
+    ASSERT_GT(ix.Imp().get_LeafPageCount(), 5u);
+    // Twice: the first pass learns the fences, the second searches by them.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<i64> probes;
+        for (const auto& entry : model) {
+            probes.push_back(entry.first);
+            for (const i64 near : {entry.first - 1, entry.first + 1})
+                if (model.count(near) == 0) probes.push_back(near);
+        }
+        std::shuffle(probes.begin(), probes.end(), std::mt19937(pass));
+        for (const i64 key : probes) {
+            const auto it = model.find(key);
+            const std::vector<RecID> expected = it != model.end() ? it->second : std::vector<RecID>{};
+            ASSERT_EQ(Items(ix.index->FindEqualAsArraySet(ix.Value(key)).get()), expected) << key;
+            const smart_ptr<BitSet> bits = ix.index->FindEqual(ix.Value(key), 6001);
+            ASSERT_EQ(bits ? bits->get_Count() : 0u, expected.size()) << key;
+        }
+        // Every leaf page was read once: the second pass steps over all of them by their fences.
+        const IndexPageFences* fences = ix.Imp().get_Store().get_Fences();
+        ASSERT_TRUE(fences != nullptr && fences->get_AllKnownFrom(ix.Imp().get_FirstLeafPage()));
+    }
+    EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
+}
+
+const GuessCase kGuessCases[] = {
+    {"LongSquares", kTypeLong, false, [](i64 x) { return x * (x < 0 ? -x : x); }, -20000, 20000},
+    {"LLongCubesOtherOrder", kTypeLLong, true, [](i64 x) { return x * x * x; }, -20000, 20000},
+    {"UShortSquares", kTypeUShort, false, [](i64 x) { return x * x; }, 0, 255},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, GuessedLookups, ::testing::ValuesIn(kGuessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct LockstepCase {
     const char* name;
     EIndexKind kind;

@@ -87,6 +87,9 @@ TEST(PageFileIndexStore, FindsEveryPageAfterPagesComeMoveAndGoAcrossInventoryPag
 // The fence of a page is a tag the test gives it; the model knows it until the page is
 // written or marked. Pages come and go at random places, across a second inventory page, and
 // the store's fences stay with their pages: each one it knows is the model's.
+// The count of entries the test gives a page with the fence `tag`.
+u32 EntriesOf(u32 tag) { return tag % 300 + 1; }
+
 TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
     CachedFile file(false, 6);
     PageFileIndexStore store(file.file.get(), 1);
@@ -100,12 +103,18 @@ TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
     std::mt19937 rng(3);
     const auto expectModel = [&] {
         ASSERT_EQ(store.get_DataPageCount(), model.size());
+        for (const u32 first : {1u, 2u, 5u})
+            ASSERT_EQ(fences.get_AllKnownFrom(first),
+                      std::count(model.begin() + std::min<size_t>(first - 1, model.size()), model.end(), 0u) == 0)
+                << first;
         for (u32 i = 1; i <= model.size(); ++i) {
             const u8* fence = fences.get_Fence(i);
             ASSERT_EQ(fence != nullptr, model[i - 1] != 0) << "page " << i;
             if (fence != nullptr) {
                 ASSERT_EQ(LoadU32(fence), model[i - 1]) << "page " << i;
             }
+            // The count of entries taken with a fence moves and goes with it.
+            ASSERT_EQ(fences.get_Entries(i), fence != nullptr ? EntriesOf(model[i - 1]) : 0u) << "page " << i;
         }
     };
     ASSERT_TRUE(fences.Cover(0));
@@ -135,7 +144,7 @@ TEST(PageFileIndexStore, KeepsEachFenceWithItsPageUntilThePageChanges) {
             const u32 tag = nextTag++;
             u8 key[4];
             StoreU32(key, tag);
-            fences.put_Fence(at, key);
+            fences.put_Fence(at, key, EntriesOf(tag), nullptr);
             model[at - 1] = tag;
         }
         secondInventoryPage |= store.get_InventoryPageCount() > 1;
