@@ -360,7 +360,8 @@ i64 String::parseLLong() const { return mBody ? mBody->parseLLong() : 0; }
 u64 String::parseULLong() const { return mBody ? mBody->parseULLong() : 0; }
 double String::parseDouble() const { return mBody ? mBody->parseDouble() : 0; }
 
-std::strong_ordering operator<=>(const String& a, const String& b) noexcept { return a.compare(b) <=> 0; }
+// The class's friend declaration carries no export of its own; hosts order strings too.
+KSHARED_API std::strong_ordering operator<=>(const String& a, const String& b) noexcept { return a.compare(b) <=> 0; }
 
 String operator+(const String& a, const String& b) {
     if (a.isEmpty()) return b;

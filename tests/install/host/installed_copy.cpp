@@ -1,5 +1,6 @@
 // Checks that an installed engine reads its message files from its own prefix: the folder it found
-// is the package's resources folder, and a failure's text is the message stored there.
+// is the package's resources folder, and a failure's text is the message stored there. It also
+// orders strings, so that the comparison of the foundation's strings links from outside.
 //
 //   installed_copy RESOURCES_FOLDER
 
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -21,6 +23,11 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (found.empty() || !std::filesystem::equivalent(found, expectedFolder, error)) {
         std::fprintf(stderr, "resources found in \"%s\", not in \"%s\"\n", found.c_str(), expectedFolder);
+        ++failures;
+    }
+    const std::set<kor::String> names{kor::String(u"pear"), kor::String(u"Apple"), kor::String(u"apple")};
+    if (names.size() != 3 || *names.begin() != kor::String(u"Apple") || !(kor::String(u"b") > kor::String(u"a"))) {
+        std::fprintf(stderr, "strings are not ordered by their code units\n");
         ++failures;
     }
     try {
