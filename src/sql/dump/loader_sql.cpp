@@ -5,7 +5,47 @@
 #include "sql/dump/dump_text_io.h"
 #include "sql/dump/sql_script_splitter.h"
 
+#include <string>
+#include <utility>
+
 namespace kor::ksql {
+
+namespace {
+
+// A load that went on past failed statements: the first failure's code, and a message that
+// counts the failures and quotes the first statement that failed.
+class xDumpStatementsFailed final : public xException {
+public:
+    xDumpStatementsFailed(u32 code, String message) : xException(code), mMessage(std::move(message)) {}
+    String get_ErrorString() const override { return mMessage; }
+
+private:
+    String mMessage;
+};
+
+// The start of a statement for a message: its first line of code, cut at 80 characters.
+std::u16string Excerpt(std::u16string_view statement) {
+    constexpr size_t kLongest = 80;
+    size_t start = 0;
+    for (;;) {  // leading blank lines and comment lines are no part of what failed
+        while (start < statement.size() && statement[start] <= u' ') ++start;
+        if (statement.substr(start, 2) != u"--") break;
+        const size_t end = statement.find_first_of(u"\r\n", start);
+        start = end == std::u16string_view::npos ? statement.size() : end;
+    }
+    std::u16string_view line = statement.substr(start);
+    line = line.substr(0, line.find_first_of(u"\r\n"));
+    std::u16string excerpt(line.substr(0, kLongest));
+    if (line.size() > kLongest || start + line.size() < statement.size()) excerpt += u"...";
+    return excerpt;
+}
+
+std::u16string Decimal(u32 n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
 
 Loader_SQL::Loader_SQL(const smart_ptr<I_Location>& dump, const smart_ptr<I_SqlDatabase>& database,
                        const String& encoding)
@@ -21,10 +61,26 @@ u32 Loader_SQL::DoLoad() {
     DumpTextInput input(mDump, mEncoding);
     SqlScriptSplitter splitter;
     char16_t c;
+    bool ended = true;
     while (input.Next(c))
-        if (splitter.Put(c)) Run(splitter.get_Statement());
+        if ((ended = splitter.Put(c))) Run(splitter.get_Statement());
+    if (!ended && splitter.get_HasCode()) Run(splitter.get_Statement());
     input.Close();
     return mExecuted;
+}
+
+void Loader_SQL::ThrowFailures() const {
+    if (mFailed == 0) return;
+    std::u16string message = Decimal(mFailed);
+    message += mFailed == 1 ? u" statement of the dump failed and was skipped"
+                            : u" statements of the dump failed and were skipped";
+    message += u"; the first, statement ";
+    message += Decimal(mFirstFailedNumber);
+    message += u" (\"";
+    message += mFirstFailedStatement.view();
+    message += u"\"): ";
+    message += mFirstFailedError.view();
+    throw xDumpStatementsFailed(mFirstFailedCode, String(std::u16string_view(message)));
 }
 
 void Loader_SQL::Run(const std::u16string& statement) {
@@ -32,7 +88,12 @@ void Loader_SQL::Run(const std::u16string& statement) {
         mDatabase->SqlExecute(String(std::u16string_view(statement)), smart_ptr<BoundValues>());
         ++mExecuted;
     } catch (const xException& failure) {
-        ++mFailed;
+        if (++mFailed == 1) {
+            mFirstFailedCode = failure.get_ErrorCode();
+            mFirstFailedNumber = mExecuted + mFailed;
+            mFirstFailedStatement = String(std::u16string_view(Excerpt(statement)));
+            mFirstFailedError = failure.get_ErrorString();
+        }
         LogWarning("Load SQL Dump: Unepected SqlExecute() exception:", failure.get_ErrorString().c_str(), false);
     }
 }

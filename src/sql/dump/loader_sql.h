@@ -8,10 +8,11 @@ namespace kor::ksql {
 
 // Runs an SQL script file statement by statement on an SQL database: the file is decoded by its
 // byte-order mark, or else by the encoding name given (UTF-8 when that is empty too), cut at its
-// top-level semicolons and each statement run through `SqlExecute` without bound values. A
-// statement that fails with an `xException` is logged in the warnings log, counted and skipped;
+// top-level semicolons and each statement run through `SqlExecute` without bound values; a last
+// statement without its semicolon runs too. A statement that fails with an `xException` is logged
+// in the warnings log, counted and skipped, and the first of them is kept for `ThrowFailures`;
 // any other failure, and every failure of the file or its decoding, leaves the load. Text after
-// the last statement-ending semicolon, or after a character 0, is not run.
+// a character 0 is not run.
 //
 // From its making to its end the loader keeps `gOnChangeTypeZeroedObjectPtr` false, so that the
 // script's changes of number columns into ObjectPtr columns keep their values; it then puts back
@@ -23,6 +24,9 @@ public:
     // Loads the whole file; the number of statements that ran without an exception.
     u32 DoLoad();
     u32 get_FailedCount() const { return mFailed; }
+    // After a load in which statements failed: throws the error of the first, under its own code,
+    // with a message that says how many failed and which was the first.
+    void ThrowFailures() const;
 
 protected:
     ~Loader_SQL() override;
@@ -35,6 +39,10 @@ private:
     String mEncoding;
     u32 mExecuted = 0;
     u32 mFailed = 0;
+    u32 mFirstFailedCode = 0;
+    u32 mFirstFailedNumber = 0;  // counted from 1 over the statements run
+    String mFirstFailedStatement;
+    String mFirstFailedError;
     bool mSavedZeroedObjectPtr;
 };
 

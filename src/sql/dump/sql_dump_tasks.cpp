@@ -28,6 +28,7 @@ void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smar
         RunAndUnregister(*task);
     }
     database.Flush();
+    loader->ThrowFailures();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ bool IsBlank(char16_t c) noexcept { return c <= u' ' || c == 0x7F || c == 0xA0 |
 
 void SqlScriptSplitter::StartStatement() {
     mText.clear();
+    mHasCode = false;
     mOpen.clear();
     mLex = Lex::kCode;
     mCloserExpected = false;
@@ -147,6 +148,7 @@ bool SqlScriptSplitter::Code(char16_t c) {
     if (IsBlank(c)) return false;
     if (IsWordStart(c)) {
         mLex = Lex::kWord;
+        mHasCode = true;
         mWord.assign(1, Lower(c));
         mWordTooLong = false;
         return false;

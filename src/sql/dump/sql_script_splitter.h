@@ -28,6 +28,8 @@ public:
 
     // The text of the statement that `Put` ended, or of the one being read.
     const std::u16string& get_Statement() const { return mText; }
+    // Whether the statement being read holds anything but blanks and comments.
+    bool get_HasCode() const { return mHasCode; }
 
     // Whether `text` ends inside a line comment, which a semicolon written after it would join.
     static bool EndsInLineComment(std::u16string_view text);
@@ -60,6 +62,7 @@ private:
     bool Code(char16_t c);
     void EndWord();
     void Significant() {
+        mHasCode = true;
         mStatementStart = false;
         mCloserExpected = false;
     }
@@ -78,6 +81,7 @@ private:
     // Whether the next word starts a statement, which IF, WHILE, LOOP and REPEAT need to open.
     bool mStatementStart = true;
     bool mEnded = false;  // the previous call ended a statement
+    bool mHasCode = false;
 };
 
 }  // namespace kor::ksql

@@ -59,7 +59,7 @@ TEST_F(SqlDumpLoader, DecodesByTheMarkFirstAndElseByTheNameGiven) {
         SCOPED_TRACE(c.what);
         Write(c.bytes);
         const Counts counts = Load(c.encoding);
-        EXPECT_EQ(counts.executed, 3u);
+        EXPECT_EQ(counts.executed, 4u);  // the last statement needs no semicolon
         EXPECT_EQ(counts.failed, 0u);
     }
 }
@@ -69,6 +69,30 @@ TEST_F(SqlDumpLoader, FailedStatementsAreCountedAndTheLoadGoesOn) {
     const Counts counts = Load("");
     EXPECT_EQ(counts.executed, 4u);  // the comment alone runs as nothing
     EXPECT_EQ(counts.failed, 1u);
+}
+
+TEST_F(SqlDumpLoader, TrailingBlanksAndCommentsAreNoStatement) {
+    Write("commit;\n  -- done\n/* really */\n");
+    EXPECT_EQ(Load("").executed, 1u);
+}
+
+TEST_F(SqlDumpLoader, ALoadWithFailedStatementsEndsWithTheFirstFailureAndKeepsTheRest) {
+    Write(
+        "CREATE TABLE kept (n LONG);\n-- the rows\nINSERT INTO nosuch VALUES (1);\n"
+        "INSERT INTO kept VALUES (1);\nSELEC garbage;\nINSERT INTO kept VALUES (2)");
+    try {
+        db->LoadDump(place.Location("load.sql"), place.Location("db"), kDumpSql, "");
+        FAIL() << "the load reported success";
+    } catch (const xException& failure) {
+        const std::string message = failure.what();
+        EXPECT_EQ(failure.get_ErrorCode(), 0x70503u) << message;  // the first failure's own code
+        EXPECT_NE(message.find("2 statements of the dump failed"), std::string::npos) << message;
+        EXPECT_NE(message.find("statement 2 (\"INSERT INTO nosuch VALUES (1)\")"), std::string::npos) << message;
+        EXPECT_NE(message.find("nosuch"), std::string::npos) << message;
+    }
+    const smart_ptr<I_Table> kept = db->get_Table("kept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->get_RecordCount(), 2u);
 }
 
 TEST_F(SqlDumpLoader, CharacterZeroEndsTheInput) {
