@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         database->LoadDump(smart_ptr<I_Location>(CreateDiskLocation(dump).get()),
                            smart_ptr<I_Location>(CreateDiskLocation(gScratch + "/loaded").get()), kDumpSql, encoding);
     } catch (const xException&) {
-        // A file the loader refuses as a whole.
+        // A file the loader refuses, or statements that failed: what ran before and after stays.
     }
 
     if (database->get_IsOpen()) {

@@ -225,6 +225,7 @@ void Task_Importer::Run() {
     }
     put_State(kTaskStateFinished);
     if (failure) std::rethrow_exception(failure);
+    mImporter->ThrowRefusals();
 }
 
 }  // namespace kor

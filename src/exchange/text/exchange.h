@@ -50,6 +50,8 @@ public:
     virtual bool ImportRecord() = 0;
     // The data lines read so far, refused ones included; a header line is none.
     virtual u32 get_DataLineCount() const = 0;
+    // After the import: throws when lines were refused, naming how many and the first.
+    virtual void ThrowRefusals() const {}
 };
 
 using ExporterFactory = smart_ptr<I_Exporter> (*)(const smart_ptr<I_Table>& table,

@@ -278,7 +278,8 @@ bool Importer_Text::ImportRecord() {
 
 void Importer_Text::EndLine() {
     if (mRecordMode) {
-        AddRecordLogged();
+        if (!mLineRefused) AddRecordLogged();
+        mLineRefused = false;
         ++mDataLines;
     } else {
         mRecordMode = true;
@@ -301,10 +302,7 @@ void Importer_Text::SetColumnValue(u32 column) {
         mMessage += u". Reason: ";
         mMessage += e.get_ErrorString().view();
         LogWarning("Value was not imported. LINE", mMessage.c_str(), true);
-    } catch (...) {
-        mMessage.clear();
-        AppendNumber(mMessage, mLineCount);
-        LogWarning("Unknown exception catched during import of text file at LINE", mMessage.c_str(), true);
+        Refuse(e, column);
     }
 }
 
@@ -336,11 +334,33 @@ void Importer_Text::AddRecordLogged() {
         mMessage += u". Reason: ";
         mMessage += e.get_ErrorString().view();
         LogWarning("Exception catched during import of the record at line", mMessage.c_str(), true);
-    } catch (...) {
-        mMessage.clear();
-        AppendNumber(mMessage, mLineCount);
-        LogWarning("Unknown exception catched during import of text file at line", mMessage.c_str(), true);
+        Refuse(e, std::nullopt);
     }
+}
+
+void Importer_Text::Refuse(const xException& failure, std::optional<u32> column) {
+    if (mLineRefused) return;
+    mLineRefused = true;
+    if (++mRefusedLines > 1) return;
+    mFirstRefusedCode = failure.get_ErrorCode();
+    mFirstRefusal = u"line ";
+    AppendNumber(mFirstRefusal, mLineCount + 1);
+    if (column) {
+        mFirstRefusal += u", column ";
+        AppendNumber(mFirstRefusal, *column + 1);
+    }
+    mFirstRefusal += u": ";
+    mFirstRefusal += failure.get_ErrorString().view();
+}
+
+void Importer_Text::ThrowRefusals() const {
+    if (mRefusedLines == 0) return;
+    std::u16string message;
+    AppendNumber(message, mRefusedLines);
+    message += mRefusedLines == 1 ? u" line of the file was not imported" : u" lines of the file were not imported";
+    message += u"; the first, at ";
+    message += mFirstRefusal;
+    throw xPartsFailed(mFirstRefusedCode, String(std::u16string_view(message)));
 }
 
 }  // namespace kor

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange/text/exchange.h"
 #include "kor/blob.h"
+#include "kshared/base/exception.h"
 #include "kshared/io/file.h"
 #include "text/stream_converter.h"
 
@@ -86,9 +88,10 @@ private:
 //
 // A value goes to its field as text, which the field's value class reads; hexadecimal digits
 // for BLOB and Picture fields, whose data is written as a whole. A quoted empty value is the
-// empty text in a String, VarChar or Text field and leaves any other field blank. A value or a
-// record that the table refuses is written to the warnings log with its line (counted from 0,
-// a header line included) and column, and the import goes on.
+// empty text in a String, VarChar or Text field and leaves any other field blank. A line with a
+// value or a record that the table refuses adds no record: the refusal is written to the warnings
+// log with its line (counted from 0, a header line included) and column, and the import goes on;
+// at its end `ThrowRefusals` reports how many lines were refused and why the first was.
 class Importer_Text final : public Unknown_Imp<I_Importer> {
 public:
     // Options (null: all defaults): "FieldDelimiter" and "RecordDelimiter" (none: a line is one
@@ -110,6 +113,7 @@ public:
     // blank record.
     bool ImportRecord() override;
     u32 get_DataLineCount() const override { return mDataLines; }
+    void ThrowRefusals() const override;
 
 private:
     ~Importer_Text() override = default;
@@ -126,6 +130,8 @@ private:
     void StoreValue(Column& column, std::u16string_view text);
     void AddRecordLogged();
     void EndLine();
+    // Counts the current line as refused for `failure` at `column` (none: the record).
+    void Refuse(const xException& failure, std::optional<u32> column);
 
     smart_ptr<I_Table> mTable;
     smart_ptr<I_Location> mLocation;
@@ -138,6 +144,10 @@ private:
     bool mRecordMode = true;  // false while a header line is to be skipped
     u32 mLineCount = 0;       // lines completed, a header line included
     u32 mDataLines = 0;
+    bool mLineRefused = false;  // a value of the current line was refused
+    u32 mRefusedLines = 0;
+    u32 mFirstRefusedCode = 0;
+    std::u16string mFirstRefusal;  // where the first refused line failed, and why
     std::u16string mMessage;
 };
 

@@ -1,6 +1,7 @@
 #include "kshared/base/exception.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "kshared/base/error_map.h"
 #include "kshared/base/utf8.h"
@@ -63,6 +64,8 @@ String xException::get_ErrorString() const {
     }
     return String(std::u16string_view(message));
 }
+
+xPartsFailed::xPartsFailed(u32 code, String message) : xException(code), mMessage(std::move(message)) {}
 
 const char* xException::what() const noexcept {
     try {

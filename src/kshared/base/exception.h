@@ -43,6 +43,18 @@ private:
     mutable std::string mWhat;
 };
 
+// The failure that ends an operation which went on past some failures of its parts, such as the
+// statements of a script or the lines of an import: the code of the first failure, and a message
+// that says how many failed and what the first was.
+class KSHARED_API xPartsFailed : public xException {
+public:
+    xPartsFailed(u32 code, String message);
+    String get_ErrorString() const override { return mMessage; }
+
+private:
+    String mMessage;
+};
+
 namespace ksql {
 
 // The base of the SQL layer's failures; their codes spell an SQLSTATE in hexadecimal digits.

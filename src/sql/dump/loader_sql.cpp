@@ -1,27 +1,15 @@
 #include "sql/dump/loader_sql.h"
 
+#include <string>
+
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
 #include "sql/dump/dump_text_io.h"
 #include "sql/dump/sql_script_splitter.h"
 
-#include <string>
-#include <utility>
-
 namespace kor::ksql {
 
 namespace {
-
-// A load that went on past failed statements: the first failure's code, and a message that
-// counts the failures and quotes the first statement that failed.
-class xDumpStatementsFailed final : public xException {
-public:
-    xDumpStatementsFailed(u32 code, String message) : xException(code), mMessage(std::move(message)) {}
-    String get_ErrorString() const override { return mMessage; }
-
-private:
-    String mMessage;
-};
 
 // The start of a statement for a message: its first line of code, cut at 80 characters.
 std::u16string Excerpt(std::u16string_view statement) {
@@ -80,7 +68,7 @@ void Loader_SQL::ThrowFailures() const {
     message += mFirstFailedStatement.view();
     message += u"\"): ";
     message += mFirstFailedError.view();
-    throw xDumpStatementsFailed(mFirstFailedCode, String(std::u16string_view(message)));
+    throw xPartsFailed(mFirstFailedCode, String(std::u16string_view(message)));
 }
 
 void Loader_SQL::Run(const std::u16string& statement) {

@@ -76,7 +76,9 @@ TEST_F(TextImport, HeaderLineAndLimitCountOnlyDataLines) {
     table->DeleteRecords(nullptr);
     EXPECT_EQ(Import(text, u",", u"\r\n", true, 2), (Lines{"1|x|1", "2|y|2"}));
     table->DeleteRecords(nullptr);
-    EXPECT_EQ(Import(text, u",", u"\r\n", false, 1), (Lines{"a|b|NULL"}));
+    // Without the header option the header is the one line of the limit, and "c" is no number.
+    EXPECT_THROW(Import(text, u",", u"\r\n", false, 1), xException);
+    EXPECT_EQ(Rows(table), Lines{});
 }
 
 TEST_F(TextImport, ResultsDoNotDependOnWherePiecesEnd) {
@@ -125,7 +127,7 @@ TEST_F(TextImport, AMarkChoosesTheEncodingBeforeTheOption) {
     }
 }
 
-TEST_F(TextImport, RefusedValuesAndRecordsAreLoggedAndTheRestArrives) {
+TEST_F(TextImport, RefusedLinesAddNoRecordAreLoggedAndEndTheImportWithTheFirst) {
     const smart_ptr<I_Table> keyed =
         NewTable("keyed", {{"id", kTypeLong, kFieldUnique | kFieldIndexed}, {"n", kTypeLong}, {"s", kTypeVarChar}});
     WriteFile("in.txt", Utf16(u"id,n,s\r\n1,10,a\r\n2,xx,b\r\n1,30,c\r\n3,40,d\r\n"));
@@ -134,12 +136,24 @@ TEST_F(TextImport, RefusedValuesAndRecordsAreLoggedAndTheRestArrives) {
     std::filesystem::current_path(place / "");
     const std::string before = WarningsText();
     gWarningsMode = kWarningsOff;
-    keyed->Import(0, place.Location("in.txt"), Options(u",", u"\r\n", nullptr, true), 0);
+    try {
+        keyed->Import(0, place.Location("in.txt"), Options(u",", u"\r\n", nullptr, true), 0);
+        ADD_FAILURE() << "the import reported success";
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), 0x62507u);  // the first refusal's own code
+        EXPECT_EQ(std::string(failure.what())
+                      .rfind("2 lines of the file were not imported; the first, at line 3, "
+                             "column 2: ",
+                             0),
+                  0u)
+            << failure.what();
+    }
     EXPECT_EQ(gWarningsMode, kWarningsOff);
     const std::string log = WarningsText().substr(before.size());
     std::filesystem::current_path(folder);
 
-    EXPECT_EQ(Rows(keyed), (Lines{"1|10|a", "2|NULL|b", "3|40|d"}));
+    // The line whose value was refused adds no record with a blank in its place.
+    EXPECT_EQ(Rows(keyed), (Lines{"1|10|a", "3|40|d"}));
     // Lines are counted from 0, the header line included.
     const size_t value = log.find("Value was not imported. LINE : 2. COLUMN: 1. Reason: ");
     const size_t record = log.find("Exception catched during import of the record at line : 3. Reason: ");
