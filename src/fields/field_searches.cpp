@@ -40,11 +40,27 @@ smart_ptr<BitSet> Within(smart_ptr<BitSet> found, const smart_ptr<BitSet>& selec
     return OrNull(std::move(found));
 }
 
+// A field whose database was closed under it has no records to search.
+void RequireDatabase(const I_FieldEx& field) {
+    const auto* storage = dynamic_cast<const FldStorage*>(field.get_Storage().get());
+    if (storage == nullptr || !storage->get_LeftTable()) return;
+    const smart_ptr<I_Table> table = field.get_Table();
+    std::u16string message = u"Field \"";
+    message += field.get_Name().view();
+    message += u"\" of table \"";
+    if (table) message += table->get_Name().view();
+    message +=
+        u"\" has no records to search: its database was closed. Open the database and take the field "
+        u"from it again.";
+    throw xWordedError(err::kDatabaseNotOpen, String(std::u16string_view(message)));
+}
+
 // Runs `op` over the field's index, fetched again for each attempt: after a failure the index
 // is built again and the operation repeated, and the third failure passes on. Nothing when the
 // field has no index (any more): the caller then reads the records.
 template <class Op>
 auto WithIndex(I_FieldEx& field, Op op) -> std::optional<decltype(op(std::declval<I_Index&>()))> {
+    RequireDatabase(field);
     for (int attempt = 1;; ++attempt) {
         try {
             const smart_ptr<I_FldStorage> storage = field.get_Storage();
@@ -61,6 +77,7 @@ auto WithIndex(I_FieldEx& field, Op op) -> std::optional<decltype(op(std::declva
 // The index for the searches that call it once, without a second attempt; null when the
 // search must read the records.
 smart_ptr<I_Index> DirectIndex(I_FieldEx& field, bool noIndex) {
+    RequireDatabase(field);
     if (noIndex) return nullptr;
     const smart_ptr<I_FldStorage> storage = field.get_Storage();
     return storage ? storage->get_Index(true) : nullptr;
@@ -114,6 +131,7 @@ const I_Collator* LikeCollator(I_FieldEx& field) {
 // The record-by-record roads.
 
 smart_ptr<BitSet> Field_Imp::RecordsToSearch(const smart_ptr<BitSet>& selection) const {
+    RequireDatabase(*this);
     if (selection) return selection;
     const smart_ptr<I_Table> table = get_Table();
     return table ? table->SelectAllRecords() : nullptr;
@@ -417,6 +435,7 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>& pattern, const 
 // NULLs.
 
 smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>& selection) {
+    RequireDatabase(*this);
     if (get_IsMethod()) {
         // A calculated field keeps no NULL bits: its values are worked out and compared.
         smart_ptr<I_Value> null = get_Value()->Clone(false);

@@ -100,6 +100,14 @@ public:
     smart_ptr<I_Method> get_Method() const { return mMethod; }
     void put_Method(const smart_ptr<I_Method>& method) { mMethod = method; }
     I_TableStorage* get_TableStorage() const { return mTableStorage; }
+    // The table storage goes with its database: a field that a host still holds after that
+    // reaches no file through it again, and its searches say why.
+    void ForgetTableStorage() {
+        mTableStorage = nullptr;
+        mLeftTable = true;
+    }
+    // Whether the table storage went with the database.
+    bool get_LeftTable() const { return mLeftTable; }
     // Rises with every value written and every change of the files, so that a reader that keeps
     // values it read from them can tell whether they still hold.
     u64 get_ChangeCount() const noexcept { return mChanges; }
@@ -122,6 +130,7 @@ protected:
     bool FillIndexInBulk(const BitSet& records);
 
     I_TableStorage* mTableStorage;
+    bool mLeftTable = false;
     I_FieldEx* mField;
     smart_ptr<I_LogicalFile> mDataFile;
     smart_ptr<I_LogicalFile> mAuxFile;

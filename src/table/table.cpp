@@ -5,6 +5,7 @@
 #include "fields/calculated/stored_texts.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
+#include "fields/fld_storage.h"
 #include "frame/error_codes.h"
 #include "frame/hash_map.h"
 #include "frame/identifier.h"
@@ -107,6 +108,11 @@ void Table::DetachFromDatabase() {
     // The database's locale settings go with it: the table and the fields that inherit them
     // take defaults, quietly, since no record of theirs is read or written again through them.
     LeaveParentQuietly(false);
+    for (u16 i = 1; i <= get_FieldCount(); ++i)
+        if (const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(get_Field(i).get()))
+            if (auto* storage = dynamic_cast<FldStorage*>(field->get_Storage().get());
+                storage != nullptr && mStorage && storage->get_TableStorage() == mStorage.get())
+                storage->ForgetTableStorage();
     mStorage = nullptr;
     mDatabase = nullptr;
     ClearChildren();
@@ -224,7 +230,7 @@ void Table::put_RecID(RecID rec, const smart_ptr<BitSet>& fields) {
         return;
     }
     // A table that its database let go of holds no record.
-    if (!mStorage || !mStorage->GoToRecord(rec)) return;
+    if (!mStorage || !mStorage->GoToRecord(rec)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
     mRecord->put_RecID(rec);
     ReadRecord(fields);
 }

@@ -16,6 +16,13 @@
 
 namespace kor {
 
+// A RecID as the messages of record failures show it.
+inline String RecIDText(RecID rec) {
+    String text;
+    text.addUInt(rec);
+    return text;
+}
+
 class DiagnoseReporter;
 class TableStorage_Separate;
 class Record_Imp;

@@ -12,16 +12,6 @@
 
 namespace kor {
 
-namespace {
-
-String RecIDText(RecID rec) {
-    String text;
-    text.addUInt(rec);
-    return text;
-}
-
-}  // namespace
-
 void Table::CheckAttached() const {
     if (!mStorage) throw xTableError(err::kTableNotFound, mName);
 }
@@ -157,7 +147,7 @@ void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {
 
 void Table::DeleteRecord(RecID rec) {
     CheckWritable();
-    if (rec != 0 && !IsRecordExists(rec)) return;
+    if (rec != 0 && !IsRecordExists(rec)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
     const RecID target = rec != 0 ? rec : get_RecID();
     if (target != 0 && HasTriggers(kTriggerOnDelete, true)) {
         // Row triggers see every value of the record being deleted as its OLD values.

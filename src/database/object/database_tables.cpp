@@ -58,6 +58,8 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& name, ETableKind kind
     if (storageType == kStorageRAM && kind == kTablePersistent) kind = kTableTemporary;
     // A join result is derived whatever it is asked to be: it never reaches the schema.
     if (storageKind == kTableStorageJoin || storageKind == kTableStorageJoinBare) kind = kTableDerived;
+    // A made-up name serves the engine's own tables; one that a host keeps needs its own.
+    if (name.isEmpty() && kind == kTablePersistent) throw xTableError(err::kInvalidTableName, name);
     String tableName = name;
     if (tableName.isEmpty()) {
         tableName =

@@ -251,9 +251,13 @@ void KBlob::CopyValueFrom(const smart_ptr<I_Field>& field) {
 
 u32 KBlob::get_DataSize() const { return GetDataSize(Current()); }
 
-u32 KBlob::ReadData(void* buffer, u32 size) { return ReadChain(Current(), buffer, size); }
+u32 KBlob::ReadData(void* buffer, u32 size) {
+    if (buffer == nullptr && size != 0) throw xInternalError(err::kNullArgument, "ReadData, a null buffer");
+    return ReadChain(Current(), buffer, size);
+}
 
 void KBlob::WriteData(const void* data, u32 size) {
+    if (data == nullptr && size != 0) throw xInternalError(err::kNullArgument, "WriteData, null data");
     // The new chain is complete before the value takes it: a failure leaves the value alone.
     AdoptChain(MakeChain(data, size));
 }

@@ -65,7 +65,7 @@ String xException::get_ErrorString() const {
     return String(std::u16string_view(message));
 }
 
-xPartsFailed::xPartsFailed(u32 code, String message) : xException(code), mMessage(std::move(message)) {}
+xWordedError::xWordedError(u32 code, String message) : xException(code), mMessage(std::move(message)) {}
 
 const char* xException::what() const noexcept {
     try {

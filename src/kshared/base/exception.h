@@ -43,12 +43,12 @@ private:
     mutable std::string mWhat;
 };
 
-// The failure that ends an operation which went on past some failures of its parts, such as the
-// statements of a script or the lines of an import: the code of the first failure, and a message
-// that says how many failed and what the first was.
-class KSHARED_API xPartsFailed : public xException {
+// A failure under a code whose message is written where it is thrown, for what the code's own
+// message cannot say: a load that went on past failed statements, under the first one's code, or
+// an object used after its database closed.
+class KSHARED_API xWordedError : public xException {
 public:
-    xPartsFailed(u32 code, String message);
+    xWordedError(u32 code, String message);
     String get_ErrorString() const override { return mMessage; }
 
 private:

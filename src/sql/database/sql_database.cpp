@@ -139,8 +139,13 @@ void SqlDatabase::FollowUse(const SqlEnvironment& env, EnvironmentList& list, u3
     for (u32 i = done + 1; i <= list.get_Count(); ++i) list.get_Item(i)->put_SqlDatabase(next.get());
 }
 
+void SqlDatabase::RequireOpen() const {
+    if (!get_IsOpen()) throw xDBError(kor::err::kDatabaseNotOpen, get_Name());
+}
+
 smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
                                            smart_ptr<BoundValues> values) {
+    RequireOpen();
     const smart_ptr<I_SqlDatabaseEx> self(this);
     PointConnectionAt(this);
     std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
@@ -160,6 +165,7 @@ smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& text, u32 firstOption, 
 }
 
 u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundValues> values) {
+    RequireOpen();
     const smart_ptr<I_SqlDatabaseEx> self(this);
     PointConnectionAt(this);
     if (!values) {
@@ -242,7 +248,7 @@ u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundColumns> columns)
     if (!columns || columns->get_IsEmpty()) return 0;
     const u32 rows = columns->get_Item(1)->get_Count();
     for (const smart_ptr<BoundValues>& column : *columns)
-        if (column->get_Count() != rows) return 0;
+        if (!column || column->get_Count() != rows) throw xKSQLException(err::kRowCountMismatch);
     u32 total = 0;
     for (u32 row = 1; row <= rows; ++row) {
         smart_ptr<BoundValues> values(new BoundValues(10));
@@ -255,6 +261,7 @@ u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundColumns> columns)
 smart_ptr<QueryResult> SqlDatabase::SqlQuery(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
                                              smart_ptr<BoundValues> values) {
     if (text.isEmpty()) return {};
+    RequireOpen();
     const smart_ptr<I_SqlDatabaseEx> self(this);
     PointConnectionAt(this);
     smart_ptr<QueryResult> result(new QueryResult);

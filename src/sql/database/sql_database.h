@@ -60,6 +60,8 @@ private:
     ~SqlDatabase() override;
 
     // Parses and walks the whole text, then makes one environment for each statement.
+    // The statement roads run on an open database only.
+    void RequireOpen() const;
     std::unique_ptr<EnvironmentList> MakeStatementEnvironments(const String& text, smart_ptr<BoundValues> values);
     // Hands the database a USE made current to the statements after `done`.
     static void FollowUse(const SqlEnvironment& env, EnvironmentList& list, u32 done);

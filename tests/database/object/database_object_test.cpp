@@ -55,7 +55,11 @@ TEST(Database, CountersCountUpForPersistentObjectsAndDownForTemporaryOnes) {
 
 TEST(Database, CreateTableNamesKindsAndNumbersTablesOnAClosedDatabase) {
     auto database = NewDatabase(nullptr);
-    auto first = database->CreateTableEx(String(), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    // A table that stays needs a name of its own; the engine's own tables are named for it.
+    EXPECT_EQ(
+        CodeOf([&] { database->CreateTable(String(), kTablePersistent, kStorageDefault, kTableStorageSeparate); }),
+        err::kInvalidTableName);
+    auto first = database->CreateTableEx(String("table_1"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
     EXPECT_EQ(first->get_Name(), String("table_1"));
     EXPECT_EQ(first->get_ID(), 1);
     EXPECT_TRUE(first->get_IsStatic());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "database/storage/storage_place.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
@@ -127,13 +129,41 @@ TEST_F(SqlRoad, CursorIdsAreTheLowestFree) {
     EXPECT_EQ(ex->TakeCursorId(), 3);
 }
 
-TEST_F(SqlRoad, ColumnsOfUnequalLengthRunNothing) {
+TEST_F(SqlRoad, ColumnsOfUnequalLengthAreRefusedAndRunNothing) {
     smart_ptr<BoundColumns> columns(new BoundColumns);
     smart_ptr<BoundValues> a(new BoundValues), b(new BoundValues);
     columns->AddItem(a);
     columns->AddItem(b);
     a->AddItem({});
-    EXPECT_EQ(sql->SqlExecute(String("commit"), columns), 0u);
+    sql->SqlExecute(String("CREATE TABLE w (n LONG)"));
+    try {
+        sql->SqlExecute(String("INSERT INTO w VALUES (1)"), columns);
+        ADD_FAILURE() << "columns of unequal length ran";
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), 0x21502u);
+    }
+    EXPECT_EQ(db->get_Table(String("w"))->get_RecordCount(), 0u);
+}
+
+// A closed database runs no statement: each road says so, rather than answering that the
+// tables it holds do not exist.
+TEST_F(SqlRoad, EveryRoadRefusesAClosedDatabase) {
+    sql->SqlExecute(String("CREATE TABLE w (n LONG)"));
+    db->Close();
+    const std::function<void()> roads[] = {
+        [&] { sql->SqlExecute(String("INSERT INTO w VALUES (1)")); },
+        [&] { sql->SqlSelect(String("SELECT n FROM w")); },
+        [&] { sql->SqlQuery(String("SELECT n FROM w")); },
+    };
+    for (const auto& road : roads) {
+        try {
+            road();
+            ADD_FAILURE() << "a statement ran on a closed database";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
+        }
+    }
+    db->Open();
 }
 
 // Markers checked in the copies of the environment that set-operation operands, subqueries

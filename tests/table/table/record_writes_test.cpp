@@ -90,7 +90,7 @@ TEST_F(RecordWrites, AreRefusedOnAStorageThatCannotBeWritten) {
     EXPECT_EQ(table->get_RecordCount(), 1u);
 }
 
-TEST_F(RecordWrites, RefuseToUpdateARecordThatIsNotLiveAndIgnoreItsDeletion) {
+TEST_F(RecordWrites, RefuseToUpdateOrDeleteARecordThatIsNotLive) {
     AddRow(1, 1);
     AddRow(2, 2);
     table->DeleteRecord(1);
@@ -99,8 +99,8 @@ TEST_F(RecordWrites, RefuseToUpdateARecordThatIsNotLiveAndIgnoreItsDeletion) {
     EXPECT_EQ(CodeOf([&] { table->UpdateRecord(1); }), err::kRecordNotFound);
     EXPECT_EQ(CodeOf([&] { table->UpdateRecord(7); }), err::kRecordNotFound);
     EXPECT_EQ(CodeOf([&] { table->UpdateRecord(0); }), err::kRecordNotFound);
-    table->DeleteRecord(1);
-    table->DeleteRecord(7);
+    EXPECT_EQ(CodeOf([&] { table->DeleteRecord(1); }), err::kRecordNotFound);
+    EXPECT_EQ(CodeOf([&] { table->DeleteRecord(999999); }), err::kRecordNotFound);
     EXPECT_EQ(table->get_RecordCount(), 1u);
     EXPECT_EQ(Indexed(*key, 2, 2), std::vector<RecID>{2});
     EXPECT_TRUE(Indexed(*key, 9, 2).empty());

@@ -109,7 +109,9 @@ TEST_F(TableTest, MovesOverLiveRecordsOnlyAndKeepsTheCurrentOneAtTheEnds) {
     EXPECT_TRUE(table->IsFirstRecord());
     EXPECT_EQ(Get(*a), 10);
 
-    table->put_RecID(4);  // a hole: nothing moves
+    // A hole is refused, and nothing moves.
+    EXPECT_EQ(CodeOf([&] { table->put_RecID(4); }), err::kRecordNotFound);
+    EXPECT_EQ(CodeOf([&] { table->put_RecID(999999); }), err::kRecordNotFound);
     EXPECT_EQ(table->get_RecID(), 1u);
     table->put_RecID(3);
     EXPECT_EQ(Get(*a), 30);
@@ -177,7 +179,7 @@ TEST_F(TableTest, LetGoOfByItsDatabaseHoldsNoRecordAndRefusesEveryChange) {
     EXPECT_FALSE(table->LastRecord());
     EXPECT_FALSE(table->NextRecord());
     EXPECT_FALSE(table->PrevRecord());
-    table->put_RecID(2);
+    EXPECT_EQ(CodeOf([&] { table->put_RecID(2); }), err::kRecordNotFound);
     EXPECT_FALSE(table->PrevRecord());
 
     const std::function<void()> changes[] = {

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "support/sql_database_test.h"
+
+namespace kor::test {
+namespace {
+
+// What a host may do wrong through the interfaces: each call gives an exception that says what
+// is wrong, and nothing crashes or answers as if all were well.
+class HostMisuse : public SqlDatabaseTest {
+protected:
+    HostMisuse() {
+        Run("CREATE TABLE t (a LONG INDEXED, s VARCHAR(20), b BLOB); INSERT INTO t (a, s) VALUES (1, 'x'); "
+            "INSERT INTO t (a, s) VALUES (2, 'y')");
+        table = db->get_Table(String("t"));
+    }
+
+    static u32 Code(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const xException& failure) {
+            return failure.get_ErrorCode();
+        }
+        return 0;
+    }
+
+    smart_ptr<I_Table> table;
+};
+
+TEST_F(HostMisuse, FieldsOfAClosedDatabaseSearchNothingAndSaySo) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    const smart_ptr<I_Field> s = table->get_Field(String("s"));
+    smart_ptr<I_Value> one = a->get_Value()->Clone(false);
+    one->put_Long(1);
+    smart_ptr<I_Value> pattern = s->get_Value()->Clone(false);
+    pattern->put_String(u"%");
+    db->Close();
+    const std::function<void()> searches[] = {
+        [&] { a->FindValue(one, nullptr, false); },  // through the index
+        [&] { a->FindValue(one, nullptr, true); },   // record by record
+        [&] { a->FindNulls(nullptr); },
+        [&] { s->FindLike(pattern, u'\\', nullptr, false); },
+    };
+    for (const auto& search : searches) {
+        try {
+            search();
+            ADD_FAILURE() << "a field of a closed database answered a search";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
+            EXPECT_NE(std::string(failure.what()).find("its database was closed"), std::string::npos) << failure.what();
+        }
+    }
+}
+
+TEST_F(HostMisuse, BlobDataNeedsABufferForItsBytes) {
+    const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(table->get_Field(String("b")).get());
+    table->put_RecID(1);
+    EXPECT_EQ(Code([&] { blob->WriteData(nullptr, 10); }), 0x99513u);
+    EXPECT_EQ(Code([&] { blob->ReadData(nullptr, 10); }), 0x99513u);
+    EXPECT_EQ(Code([&] { blob->WriteData(nullptr, 0); }), 0u);  // no bytes need no buffer
+}
+
+TEST_F(HostMisuse, APersistentTableNeedsAName) {
+    EXPECT_EQ(Code([&] { db->CreateTable(String(), kTablePersistent, kStorageDefault, kTableStorageSeparate); }),
+              0x70502u);
+    EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
+}  // namespace
+}  // namespace kor::test
