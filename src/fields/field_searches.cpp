@@ -52,7 +52,7 @@ void RequireDatabase(const I_FieldEx& field) {
     message +=
         u"\" has no records to search: its database was closed. Open the database and take the field "
         u"from it again.";
-    throw xWordedError(err::kDatabaseNotOpen, String(std::u16string_view(message)));
+    throw xWordedError(err::kDatabaseNotOpen, std::move(message));
 }
 
 // Runs `op` over the field's index, fetched again for each attempt: after a failure the index

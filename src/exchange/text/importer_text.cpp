@@ -360,7 +360,7 @@ void Importer_Text::ThrowRefusals() const {
     message += mRefusedLines == 1 ? u" line of the file was not imported" : u" lines of the file were not imported";
     message += u"; the first, at ";
     message += mFirstRefusal;
-    throw xWordedError(mFirstRefusedCode, String(std::u16string_view(message)));
+    throw xWordedError(mFirstRefusedCode, std::move(message));
 }
 
 }  // namespace kor

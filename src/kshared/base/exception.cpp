@@ -1,7 +1,6 @@
 #include "kshared/base/exception.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "kshared/base/error_map.h"
 #include "kshared/base/utf8.h"
@@ -45,7 +44,9 @@ const UChar* xException::get_Text(int index) const noexcept {
 
 const ErrorEntry* xException::FindEntry() const noexcept { return FindErrorEntry(mCode); }
 
-String xException::get_ErrorString() const {
+String xException::get_ErrorString() const { return String(std::u16string_view(Message())); }
+
+std::u16string xException::Message() const {
     const ErrorEntry* entry = FindEntry();
     std::u16string message;
     if (entry != nullptr && entry->text != nullptr) {
@@ -62,16 +63,14 @@ String xException::get_ErrorString() const {
             separator = u", ";
         }
     }
-    return String(std::u16string_view(message));
+    return message;
 }
-
-xWordedError::xWordedError(u32 code, String message) : xException(code), mMessage(std::move(message)) {}
 
 const char* xException::what() const noexcept {
     try {
-        mWhat = get_ErrorString().toUTF8();
+        mWhat = Utf16ToUtf8(Message());
     } catch (...) {
-        // `what` may not throw: without a string factory the bare code still tells the failure.
+        // `what` may not throw: out of memory, the bare code still tells the failure.
         char code[16];
         std::snprintf(code, sizeof code, "Error 0x%05X", static_cast<unsigned>(mCode));
         mWhat = code;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "kshared/base/api.h"
 #include "kshared/base/string.h"
@@ -29,13 +30,16 @@ public:
 
     // The message for the code with the texts filled in; without a message, the code
     // and the texts themselves.
-    virtual String get_ErrorString() const;
+    String get_ErrorString() const;
     // The error string as UTF-8.
     const char* what() const noexcept override;
 
 protected:
     // The message entry of the code, from the kernel's map unless a subclass says otherwise.
     virtual const ErrorEntry* FindEntry() const noexcept;
+    // The text of `get_ErrorString`, made without the string factory, so that `what` tells the
+    // failure also where the engine is not started.
+    virtual std::u16string Message() const;
 
 private:
     u32 mCode;
@@ -48,11 +52,13 @@ private:
 // an object used after its database closed.
 class KSHARED_API xWordedError : public xException {
 public:
-    xWordedError(u32 code, String message);
-    String get_ErrorString() const override { return mMessage; }
+    xWordedError(u32 code, std::u16string message) : xException(code), mMessage(std::move(message)) {}
+
+protected:
+    std::u16string Message() const override { return mMessage; }
 
 private:
-    String mMessage;
+    std::u16string mMessage;
 };
 
 namespace ksql {

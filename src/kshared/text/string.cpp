@@ -14,7 +14,10 @@ constexpr u32 kErrNoStringFactory = 0x53502;
 constexpr i32 kToTheEnd = 0x7FFFFFFF;
 
 I_StringFactory& Factory() {
-    if (String::sFactory == nullptr) throw xInsufficientError(kErrNoStringFactory);
+    if (String::sFactory == nullptr)
+        throw xWordedError(kErrNoStringFactory,
+                           u"The engine is not started: KestrolanInit starts it, and nothing "
+                           u"of the engine is used after KestrolanShutDown.");
     return *String::sFactory;
 }
 

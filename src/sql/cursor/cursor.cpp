@@ -286,19 +286,29 @@ bool Cursor::IsEOF() const {
 // ---------------------------------------------------------------------------------------------
 // Rows
 
+void Cursor::RequireOpen() const {
+    if (mDatabase == nullptr)
+        throw xWordedError(err::kCursorNotOpen,
+                           u"The cursor is closed, by itself or with its database: run the "
+                           u"query again on the open database for its rows.");
+}
+
 bool Cursor::First() {
+    RequireOpen();
     if (!mResult || !mResult->FirstRecord()) return false;
     mPosition = 1;
     return true;
 }
 
 bool Cursor::Last() {
+    RequireOpen();
     if (!mResult || !mResult->LastRecord()) return false;
     mPosition = mResult->get_RecordCount();
     return true;
 }
 
 bool Cursor::Next() {
+    RequireOpen();
     if (!mResult) return false;
     if (mPosition == 0) return First();
     const u32 count = mResult->get_RecordCount();
@@ -312,6 +322,7 @@ bool Cursor::Next() {
 }
 
 bool Cursor::Prev() {
+    RequireOpen();
     if (!mResult || mPosition == 0) return false;
     if (mPosition > mResult->get_RecordCount()) return Last();
     --mPosition;
@@ -324,6 +335,7 @@ u32 Cursor::get_Position() const {
 }
 
 bool Cursor::put_Position(u32 position) {
+    RequireOpen();
     bool done = false;
     if (mIndirect != nullptr) {
         done = mIndirect->GoToPosition(position);
@@ -331,7 +343,8 @@ bool Cursor::put_Position(u32 position) {
         mResult->put_RecID(position);
         done = mResult->get_RecID() == position;
     }
-    mPosition = done ? position : 0;
+    // A position that is not there leaves the cursor where it was.
+    if (done) mPosition = position;
     return done;
 }
 

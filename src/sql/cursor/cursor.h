@@ -163,6 +163,8 @@ protected:
     void put_Result(smart_ptr<I_TableEx> table);
 
 private:
+    // Moving a cursor that was closed, itself or with its database, is refused.
+    void RequireOpen() const;
     // The id, the lock mode and the registration; gives the id back when it throws.
     void Register();
     void CheckWritable() const;

@@ -68,7 +68,7 @@ void Loader_SQL::ThrowFailures() const {
     message += mFirstFailedStatement.view();
     message += u"\"): ";
     message += mFirstFailedError.view();
-    throw xWordedError(mFirstFailedCode, String(std::u16string_view(message)));
+    throw xWordedError(mFirstFailedCode, std::move(message));
 }
 
 void Loader_SQL::Run(const std::u16string& statement) {

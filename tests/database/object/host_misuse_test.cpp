@@ -57,6 +57,23 @@ TEST_F(HostMisuse, FieldsOfAClosedDatabaseSearchNothingAndSaySo) {
     }
 }
 
+TEST_F(HostMisuse, ACursorOfAClosedDatabaseMovesNoMore) {
+    const smart_ptr<ksql::I_Cursor> cursor = Select("SELECT a FROM t");
+    ASSERT_TRUE(cursor->First());
+    db->Close();
+    EXPECT_EQ(Code([&] { cursor->Next(); }), 0x56502u);
+    EXPECT_EQ(Code([&] { cursor->First(); }), 0x56502u);
+}
+
+TEST_F(HostMisuse, AFailedMoveOfACursorLeavesItOnItsRow) {
+    const smart_ptr<ksql::I_Cursor> cursor = Select("SELECT a FROM t ORDER BY a");
+    ASSERT_TRUE(cursor->First());
+    EXPECT_FALSE(cursor->put_Position(999));
+    EXPECT_EQ(cursor->get_Field(String("a"))->get_Value()->get_Long(), 1);
+    ASSERT_TRUE(cursor->Next());  // on to the second row, not back to the first
+    EXPECT_EQ(cursor->get_Field(String("a"))->get_Value()->get_Long(), 2);
+}
+
 TEST_F(HostMisuse, BlobDataNeedsABufferForItsBytes) {
     const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(table->get_Field(String("b")).get());
     table->put_RecID(1);

@@ -129,8 +129,11 @@ TEST_F(CursorTest, PutPositionGoesToARowOrToNone) {
     EXPECT_EQ(Value(*cursor), 10);
     EXPECT_TRUE(cursor->Next());
     EXPECT_EQ(Value(*cursor), 20);
+    // A position that is not there leaves the cursor on its row.
     EXPECT_FALSE(cursor->put_Position(4));
-    EXPECT_TRUE(cursor->IsBOF());
+    EXPECT_FALSE(cursor->IsBOF());
+    EXPECT_EQ(Value(*cursor), 20);
+    EXPECT_FALSE(cursor->Next());
 
     // Over a stored table the position is the RecID.
     smart_ptr<Cursor> plain = Open(t);
@@ -167,7 +170,16 @@ TEST_F(CursorTest, RegistersWithItsDatabaseUnderTheLowestFreeId) {
     first->Close();  // unlisted and its id free at once
     EXPECT_EQ(ex->get_CursorCount(), 1u);
     EXPECT_EQ(first->get_Database(), nullptr);
-    EXPECT_FALSE(first->First());
+    // A closed cursor has no rows to move over, and says so.
+    for (const auto& move :
+         {+[](Cursor& c) { c.First(); }, +[](Cursor& c) { c.Next(); }, +[](Cursor& c) { c.put_Position(1); }}) {
+        try {
+            move(*first);
+            ADD_FAILURE() << "a closed cursor moved";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x56502u);
+        }
+    }
     EXPECT_EQ(Open(Result())->get_CursorId(), 1);
     first = nullptr;
     second = nullptr;
