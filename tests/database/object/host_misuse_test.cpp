@@ -74,6 +74,26 @@ TEST_F(HostMisuse, AFailedMoveOfACursorLeavesItOnItsRow) {
     EXPECT_EQ(cursor->get_Field(String("a"))->get_Value()->get_Long(), 2);
 }
 
+// A statement owns no lock, so the records a cursor holds, shared or exclusive, are not its to
+// write; the records it does not hold are.
+TEST_F(HostMisuse, StatementsLeaveTheRecordsThatACursorHoldsAlone) {
+    for (const u32 lock : {2u, 3u}) {
+        SCOPED_TRACE(lock);
+        const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t WHERE a = 1"), 2, lock);
+        ASSERT_TRUE(cursor->First());
+        EXPECT_EQ(Code([&] { Run("UPDATE t SET a = 5 WHERE a = 1"); }), 0x70505u);
+        EXPECT_EQ(Code([&] { Run("DELETE FROM t WHERE a < 3"); }), 0x70505u);
+        EXPECT_EQ(Run("UPDATE t SET a = 7 WHERE a = 2"), 1u);
+        cursor->Close();
+        EXPECT_EQ(Run("UPDATE t SET a = 2 WHERE a = 7"), 1u);
+        const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a FROM t ORDER BY a");
+        ASSERT_EQ(rows->get_RecordCount(), 2u);
+        ASSERT_TRUE(rows->First());
+        EXPECT_EQ(rows->get_Field(String("a"))->get_Value()->get_Long(), 1);
+    }
+    EXPECT_EQ(Run("UPDATE t SET a = 5 WHERE a = 1"), 1u);  // once let go, the record is free
+}
+
 TEST_F(HostMisuse, BlobDataNeedsABufferForItsBytes) {
     const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(table->get_Field(String("b")).get());
     table->put_RecID(1);
