@@ -8,13 +8,18 @@
 //
 //   StatementReader reader;
 //   for (std::string line; std::getline(in, line);)
-//       if (reader.Add(line)) Run(reader.Take());
+//       if (reader.Add(line))
+//           for (const std::string& statement : reader.TakeStatements()) Run(statement);
+//
+// Take gives the gathered text whole; TakeStatements cuts it at each top-level `;` within it
+// too, and leaves out the pieces that hold only white space and comments.
 
 #pragma once
 
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class StatementReader {
 public:
@@ -24,21 +29,38 @@ public:
         ++mLine;
         if (line.find_first_not_of(" \t\r") == std::string_view::npos && !mInString && !mInComment) return !Empty();
         if (Empty()) mFirstLine = mLine;
+        const size_t start = mText.size();
         mText.append(line);
         mText += '\n';
-        return ScanLine(line);
+        return ScanLine(line, start);
     }
 
     // The gathered statement, with the line feed of each of its lines; the reader starts afresh.
     std::string Take() {
         std::string text = std::move(mText);
         mText.clear();
+        mCuts.clear();
+        mTokenSinceCut = false;
         mDepth = 0;
         mPendingEnd = false;
         mInString = false;
         mInName = false;
         mInComment = false;
         return text;
+    }
+
+    // The gathered statements, each with the text up to and with its `;`.
+    std::vector<std::string> TakeStatements() {
+        std::vector<Cut> cuts = mCuts;
+        cuts.push_back({mText.size(), mTokenSinceCut});
+        const std::string text = Take();
+        std::vector<std::string> statements;
+        size_t from = 0;
+        for (const Cut& cut : cuts) {
+            if (cut.holdsToken) statements.push_back(text.substr(from, cut.end - from));
+            from = cut.end;
+        }
+        return statements;
     }
 
     // True when no line of a statement waits: the place for a first prompt.
@@ -75,8 +97,9 @@ private:
             mPendingEnd = true;
     }
 
-    // Scans the line's tokens; true when its last token is a `;` at the top level.
-    bool ScanLine(std::string_view line) {
+    // Scans the line's tokens, which begins at `start` of the text; true when its last token is a
+    // `;` at the top level.
+    bool ScanLine(std::string_view line, size_t start) {
         bool endsStatement = false;
         size_t i = 0;
         while (i < line.size()) {
@@ -120,18 +143,34 @@ private:
                 Word(line.substr(i, end - i));
                 i = end;
                 endsStatement = false;
+                mTokenSinceCut = true;
                 continue;
             }
             ResolveEnd({});
             if (c == '\'') mInString = true;
             if (c == '"') mInName = true;
             endsStatement = c == ';' && mDepth == 0;
+            if (endsStatement) {
+                mCuts.push_back({start + i + 1, mTokenSinceCut});
+                mTokenSinceCut = false;
+            } else {
+                mTokenSinceCut = true;
+            }
             ++i;
         }
         return endsStatement && !mInComment;
     }
 
+    // The end of a statement within the text, and whether it holds more than white space and
+    // comments.
+    struct Cut {
+        size_t end;
+        bool holdsToken;
+    };
+
     std::string mText;
+    std::vector<Cut> mCuts;
+    bool mTokenSinceCut = false;
     int mLine = 0;
     int mFirstLine = 1;
     int mDepth = 0;
