@@ -1,6 +1,16 @@
 #pragma once
 
 // Everything a host program sees of the engine: including this header is enough.
+//
+// A host works through I_Database, I_Table, I_Field (and the field faces I_FldString,
+// I_FldBlob, I_FldPicture, I_FldObjectPtr, I_FldApproximate), I_Link, I_LinkOnValues,
+// I_Constraint, I_View, I_StoredProcedure, I_Trigger, I_Encryptable, I_Task, and through
+// I_SqlDatabase, I_SqlConnection and I_Cursor for SQL. The interfaces whose names end in Ex
+// (I_DatabaseEx, I_TableEx, I_FieldEx, I_EncryptableEx, I_SqlDatabaseEx, I_SqlConnectionEx),
+// the storages of storages.h, I_Record, I_RecordTable, I_Schema, I_SchemaStorable, I_Node and
+// I_ENode are the engine's own, which its layers call on one another; a host reaches for them
+// only to work inside the engine. I_Method, I_Goods, I_Consumer and the storages are exported
+// so that a host can derive its own.
 
 #include "kor/blob.h"
 #include "kor/constraint.h"
