@@ -1,24 +1,52 @@
-// Runs SQL texts on a database and prints their answers.
+// A shell for SQL texts over one database.
 //
 //   run_sql [--db PATH] [FILE]
 //
 // Opens the database at PATH, or creates it there; without --db, a database in RAM. Reads UTF-8
-// from FILE, or from standard input, as texts separated by blank lines, and sends each text to the
-// database as one call. A cursor prints its column names, one line for each row (values joined by
-// "|", NULL as NULL) and "(N rows)"; any other answer prints "(N changed)". A failure prints
-// "error XXXXX: message" on standard error; the run goes on and ends with status 1.
+// statements from FILE, or from standard input: at a terminal it shows the prompt "kor> " and,
+// while a statement goes on, "...> ". A statement ends at a line whose last token is a `;`
+// outside strings, comments and the BEGIN ... END of a procedure or trigger, or at a blank line.
+// Each statement prints its own answer: a cursor its column names, one line for each row
+// (values joined by "|", NULL as NULL) and "(N rows)"; any other statement "(N changed)". PRINT
+// prints its text, and DIAGNOSE the report it wrote. A failure prints "error XXXXX: message" on
+// standard error, and under it the line of the place it names with a mark; the run goes on and
+// ends with status 1.
 
 #include <kor/kor.h>
 #include <kor/sql.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "statement_reader.h"
+
 namespace {
+
+constexpr const char* kPrompt = "kor> ";
+constexpr const char* kContinuation = "...> ";
+
+constexpr const char* kHelp =
+    "usage: run_sql [--db PATH] [FILE]\n"
+    "\n"
+    "Runs SQL statements on the database at PATH (made there when it does not exist), or on a\n"
+    "database in memory, read from FILE or typed at the prompt.\n"
+    "\n"
+    "  A statement ends with a ; at the end of a line, or with a blank line; a procedure or\n"
+    "  trigger ends with the ; after its last END.\n"
+    "  SHOW TABLES;              lists the tables\n"
+    "  SHOW COLUMNS FROM t;      lists the columns of the table t\n"
+    "  SHOW TRIGGERS;            lists the triggers\n"
+    "  help                      shows this text; quit (or end of input) leaves\n"
+    "\n"
+    "docs/sql.md describes the dialect, docs/functions.md its functions.\n";
 
 std::string ValueText(const kor::smart_ptr<kor::I_Value>& value) {
     if (!value || value->get_IsNull()) return "NULL";
@@ -48,50 +76,136 @@ void PrintCursor(kor::ksql::I_Cursor& cursor) {
     std::printf("(%u rows)\n", static_cast<unsigned>(rows));
 }
 
-// Runs one text; false when it failed.
-bool Run(kor::ksql::I_SqlDatabase& database, const std::string& text) {
-    try {
-        const kor::smart_ptr<kor::QueryResult> answer = database.SqlQuery(kor::String(text.c_str()));
-        if (answer && answer->get_Cursor())
-            PrintCursor(*answer->get_Cursor());
-        else
-            std::printf("(%u changed)\n", static_cast<unsigned>(answer ? answer->get_ULong() : 0));
-    } catch (const kor::xException& failure) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "error %05X: %s\n", static_cast<unsigned>(failure.get_ErrorCode()),
-                     failure.get_ErrorString().toUTF8().c_str());
-        std::fflush(stderr);
-        return false;
-    }
-    std::fflush(stdout);
-    return true;
+// PRINT's handler: the line, and a note that the statement has answered.
+void PrintLine(const kor::String& text, void* printed) {
+    std::printf("%s\n", text.toUTF8().c_str());
+    *static_cast<bool*>(printed) = true;
 }
 
-bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
-
-int RunAll(std::istream& input, kor::ksql::I_SqlDatabase& database) {
-    bool allRan = true;
-    std::string text;
+// The line of `statement` that a message's "line L:C" names, and a mark under column C (a byte
+// count from 1), or nothing when the message names no place.
+std::string PlaceOf(const std::string& statement, const std::string& message) {
+    std::smatch place;
+    if (!std::regex_search(message, place, std::regex("line ([0-9]+):([0-9]+)"))) return {};
+    const int lineNumber = std::stoi(place[1].str());
+    const size_t column = std::stoul(place[2].str());
+    std::istringstream lines(statement);
     std::string line;
-    auto flushText = [&] {
-        if (!text.empty()) allRan = Run(database, text) && allRan;
-        text.clear();
-    };
-    while (std::getline(input, line)) {
-        if (IsBlank(line)) {
-            flushText();
-            continue;
-        }
-        text += line;
-        text += '\n';
+    for (int i = 0; i < lineNumber; ++i)
+        if (!std::getline(lines, line)) return {};
+    std::string mark;
+    for (size_t i = 0; i + 1 < column && i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte of UTF-8 takes no column
+        mark += c == '\t' ? '\t' : ' ';
     }
-    flushText();
-    return allRan ? 0 : 1;
+    return "  " + line + "\n  " + mark + "^\n";
 }
+
+// DIAGNOSE writes Diagnose_report.txt into the folder it names, else beside the database.
+std::filesystem::path ReportOf(const std::string& statement, const std::filesystem::path& databaseFolder) {
+    std::smatch folder;
+    if (std::regex_search(statement, folder, std::regex("'([^']*)'\\s*;?\\s*$")))
+        return std::filesystem::path(folder[1].str()) / "Diagnose_report.txt";
+    return databaseFolder / "Diagnose_report.txt";
+}
+
+class Shell {
+public:
+    Shell(kor::ksql::I_SqlDatabase& database, std::filesystem::path databaseFolder)
+        : mDatabase(database), mDatabaseFolder(std::move(databaseFolder)) {
+        kor::ksql::put_PrintHandler(&PrintLine, &mPrinted);
+    }
+    ~Shell() { kor::ksql::put_PrintHandler(nullptr); }
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Reads statements to the end of `input` or a quit line; the exit status.
+    int Run(std::istream& input, bool terminal) {
+        StatementReader reader;
+        std::string line;
+        for (;;) {
+            if (terminal) {
+                std::fputs(reader.Empty() ? kPrompt : kContinuation, stdout);
+                std::fflush(stdout);
+            }
+            if (!std::getline(input, line)) break;
+            if (reader.Empty()) {
+                const std::string word = Word(line);
+                if (word == "help" || word == ".help") {
+                    std::fputs(kHelp, stdout);
+                    continue;
+                }
+                if (word == "quit" || word == "exit" || word == ".quit") break;
+            }
+            if (reader.Add(line))
+                for (const std::string& statement : reader.TakeStatements()) Execute(statement);
+        }
+        for (const std::string& statement : reader.TakeStatements()) Execute(statement);
+        if (terminal) std::fputs("\n", stdout);
+        return mAllRan ? 0 : 1;
+    }
+
+private:
+    static std::string Word(const std::string& line) {
+        std::istringstream words(line);
+        std::string word, rest;
+        words >> word;
+        if (words >> rest) return {};
+        while (!word.empty() && word.back() == ';') word.pop_back();
+        return word;
+    }
+
+    static bool IsDiagnose(const std::string& statement) {
+        static const std::regex diagnose("^(\\s*--[^\\n]*\\n)*\\s*DIAGNOSE\\b", std::regex::icase);
+        return std::regex_search(statement, diagnose);
+    }
+
+    void Execute(const std::string& statement) {
+        mPrinted = false;
+        try {
+            const kor::smart_ptr<kor::QueryResult> answer = mDatabase.SqlQuery(kor::String(statement.c_str()));
+            if (answer && answer->get_Cursor())
+                PrintCursor(*answer->get_Cursor());
+            else if (IsDiagnose(statement))
+                PrintReport(ReportOf(statement, mDatabaseFolder));
+            else if (!mPrinted)  // the lines of PRINT are its answer
+                std::printf("(%u changed)\n", static_cast<unsigned>(answer ? answer->get_ULong() : 0));
+        } catch (const kor::xException& failure) {
+            std::fflush(stdout);
+            const std::string message = failure.get_ErrorString().toUTF8();
+            std::fprintf(stderr, "error %05X: %s\n%s", static_cast<unsigned>(failure.get_ErrorCode()), message.c_str(),
+                         PlaceOf(statement, message).c_str());
+            std::fflush(stderr);
+            mAllRan = false;
+        }
+        std::fflush(stdout);
+    }
+
+    static void PrintReport(const std::filesystem::path& report) {
+        std::ifstream text(report, std::ios::binary);
+        if (!text) {
+            std::printf("(the report is in %s)\n", report.string().c_str());
+            return;
+        }
+        std::cout << text.rdbuf();
+        std::cout.flush();
+    }
+
+    kor::ksql::I_SqlDatabase& mDatabase;
+    std::filesystem::path mDatabaseFolder;
+    bool mAllRan = true;
+    bool mPrinted = false;
+};
 
 int Usage() {
-    std::fprintf(stderr, "usage: run_sql [--db PATH] [FILE]\n");
+    std::fputs(kHelp, stderr);
     return 2;
+}
+
+void PrintFailure(const kor::xException& failure) {
+    std::fprintf(stderr, "error %05X: %s\n", static_cast<unsigned>(failure.get_ErrorCode()),
+                 failure.get_ErrorString().toUTF8().c_str());
 }
 
 }  // namespace
@@ -101,6 +215,10 @@ int main(int argc, char** argv) {
     std::string file;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (argument == "--db" && i + 1 < argc)
             path = argv[++i];
         else if (file.empty() && argument.rfind("--", 0) != 0)
@@ -132,17 +250,17 @@ int main(int argc, char** argv) {
             else
                 database->Create();
         } catch (const kor::xException& failure) {
-            std::fprintf(stderr, "error %05X: %s\n", static_cast<unsigned>(failure.get_ErrorCode()),
-                         failure.get_ErrorString().toUTF8().c_str());
+            PrintFailure(failure);
             kor::KestrolanShutDown();
             return 1;
         }
-        status = RunAll(file.empty() ? std::cin : named, *sql);
+        const bool terminal = file.empty() && ::isatty(STDIN_FILENO) != 0;
+        Shell shell(*sql, std::filesystem::absolute(path).parent_path());
+        status = shell.Run(file.empty() ? std::cin : named, terminal);
         try {
             database->Close();
         } catch (const kor::xException& failure) {
-            std::fprintf(stderr, "error %05X: %s\n", static_cast<unsigned>(failure.get_ErrorCode()),
-                         failure.get_ErrorString().toUTF8().c_str());
+            PrintFailure(failure);
             status = 1;
         }
     }

@@ -1,5 +1,5 @@
 -- A short tour of the SQL dialect: tables, a link between them, a trigger, a procedure and a
--- few queries. Each text between blank lines is sent to the database as one call.
+-- few queries. A statement ends at a ; that ends a line, or at a blank line.
 CREATE TABLE author (name VARCHAR(40) NOT NULL, born LONG)
 
 CREATE TABLE book (title VARCHAR(60) NOT NULL, year LONG, pages LONG, INDEX (year))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the example hosts.
+# Installs what is missing, builds, and runs the example hosts and the tour of the SQL dialect.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

@@ -72,7 +72,9 @@ public:
     virtual u16 get_DateBound() const = 0;
     virtual void put_DateBound(u16 bound) = 0;
     virtual DTFormat* get_DTFormat() = 0;
-    // A new value object of a type, made with the database's formats.
+    // A new value object of a type, made with the database's formats. For a text or binary type
+    // `context` holds the room in characters or bytes; null gives the room of the longest value
+    // of a VarChar or VarBinary field (2044).
     virtual smart_ptr<I_Value> CreateValue(VALUE_TYPE type, u16 flags, void* context) = 0;
 
     // User tables: neither the system tables of the schema nor derived tables.

@@ -152,6 +152,12 @@ KOR_API smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType type);
 // The process's one local connection.
 KOR_API smart_ptr<I_SqlConnection> GetLocalConnection();
 
+// Receives the text of each PRINT statement, without a line feed, and the context it was set
+// with. Without a handler, the default, PRINT writes to the warnings log while warnings are on.
+using PrintHandler = void (*)(const String& text, void* context);
+// Sets the handler of the process, or removes it with null.
+KOR_API void put_PrintHandler(PrintHandler handler, void* context = nullptr);
+
 }  // namespace ksql
 
 // The answer of `SqlQuery`: a cursor, a count, or neither (a SELECT ... INTO), with the change

@@ -2,6 +2,8 @@
 
 #include "database/copy/structure_copy.h"
 #include "database/object/database_kinds.h"
+#include "fields/string_fields.h"
+#include "fields/varbinary_field.h"
 #include "frame/error_codes.h"
 #include "index/index.h"
 #include "index/styles/index_style.h"
@@ -102,8 +104,13 @@ bool Database_imp::get_IsByteSwapped() const {
     return mStorage->get_IsByteSwapped();
 }
 
+// A text or binary value made without its room in `context` gets the room of the longest value
+// that a VarChar or VarBinary field holds, so that a host's search value keeps what it is given.
 smart_ptr<I_Value> Database_imp::CreateValue(VALUE_TYPE type, u16 flags, void* context) {
-    return internal::CreateValue(type, flags, reinterpret_cast<std::uintptr_t>(context));
+    std::uintptr_t room = reinterpret_cast<std::uintptr_t>(context);
+    if (room == 0 && (type == kTypeString || type == kTypeVarChar)) room = KVarChar::kMaxChars;
+    if (room == 0 && (type == kTypeFixedBinary || type == kTypeVarBinary)) room = KVarBinary::kMaxLength;
+    return internal::CreateValue(type, flags, room);
 }
 
 // ---- date and time settings

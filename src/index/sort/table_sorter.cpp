@@ -1,5 +1,7 @@
 #include "index/sort/table_sorter.h"
 
+#include <string>
+
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/maps/map_set_on_join.h"
@@ -56,7 +58,8 @@ TableSorter::TableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection, sma
         if (item->field != nullptr) continue;
         smart_ptr<I_Field> field =
             item->fieldIndex > 0 ? mTable->get_Field(static_cast<u16>(item->fieldIndex)) : nullptr;
-        if (!field) throw xFieldError(err::kFieldNotFound, String("Sort by a field the table does not have"));
+        if (!field)
+            throw xFieldError(err::kFieldNotFound, String(("position " + std::to_string(item->fieldIndex)).c_str()));
         // The table keeps the field alive.
         item->field = field.get();
     }

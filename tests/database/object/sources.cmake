@@ -10,4 +10,6 @@ list(APPEND database_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/database_check_restore_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_link_restore_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_misuse_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_values_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_open_state_test.cpp
 )

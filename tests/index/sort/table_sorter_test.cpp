@@ -128,7 +128,16 @@ TEST(TableSorter, TakesTheTablesFieldForAnItemWithoutOneAndRefusesAMissingField)
     for (i16 index : {i16{0}, i16{3}, i16{-1}}) {
         smart_ptr<SortItemArray> bad = new SortItemArray;
         bad->AddItem(new SortItem{nullptr, index, 1});
-        EXPECT_THROW(CreateTableSorter(t.table, nullptr, bad), xFieldError) << index;
+        try {
+            CreateTableSorter(t.table, nullptr, bad);
+            ADD_FAILURE() << "a sort by field " << index << " was made";
+        } catch (const xFieldError& failure) {
+            // The message names the position that the table lacks.
+            EXPECT_NE(
+                failure.get_ErrorString().toUTF8().find("There is no field \"position " + std::to_string(index) + "\""),
+                std::string::npos)
+                << failure.get_ErrorString().toUTF8();
+        }
     }
 }
 

@@ -1,11 +1,11 @@
 // Checks that an installed engine reads its message files from its own prefix: the folder it found
 // is the package's resources folder, and a failure's text is the message stored there. It also
-// orders strings, so that the comparison of the foundation's strings links from outside.
+// orders strings, so that the comparison of the foundation's strings links from outside, and sorts
+// a table and links two with nothing but kor/kor.h included.
 //
 //   installed_copy RESOURCES_FOLDER
 
 #include <kor/kor.h>
-#include <kor/sql.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +45,25 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the message \"%s\" does not come from the message files\n", text.c_str());
                 ++failures;
             }
+        }
+        sql->SqlExecute(
+            "CREATE TABLE t (n LONG); INSERT INTO t VALUES (3); INSERT INTO t VALUES (1); "
+            "INSERT INTO t VALUES (2); CREATE TABLE u (m LONG)");
+        const kor::smart_ptr<kor::I_Table> t = database->get_Table(kor::String(u"t"));
+        const kor::smart_ptr<kor::ArraySet> sorted = t->Sort(nullptr, t->get_Field(kor::String(u"n")), true);
+        std::string order;
+        for (const kor::RecID record : *sorted) order += std::to_string(record);
+        if (order != "231") {
+            std::fprintf(stderr, "the records sorted by n are %s, not 231\n", order.c_str());
+            ++failures;
+        }
+        const kor::smart_ptr<kor::I_Table> u = database->get_Table(kor::String(u"u"));
+        const kor::smart_ptr<kor::I_Link> link = database->CreateLink(
+            kor::String(u"t_u"), kor::kLinkBinary,
+            kor::Create_Binary_Link_Properties(t, u, 1, 0, kor::kOnDeletionSetNull, kor::kStorageDefault), false, true);
+        if (!link || link->get_LinkType() != kor::kLinkBinary) {
+            std::fprintf(stderr, "no binary link was made from its properties\n");
+            ++failures;
         }
         database->Close();
     } catch (const kor::xException& failure) {

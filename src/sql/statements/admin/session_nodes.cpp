@@ -70,6 +70,22 @@ void Node_UsersShowDef::Dump(I_OStream& stream) { DumpLine(stream, "Show Users")
 // ---------------------------------------------------------------------------------------------
 // PRINT
 
+namespace {
+
+struct PrintTarget {
+    PrintHandler handler = nullptr;
+    void* context = nullptr;
+};
+
+PrintTarget& Printer() {
+    static PrintTarget target;
+    return target;
+}
+
+}  // namespace
+
+void put_PrintHandler(PrintHandler handler, void* context) { Printer() = PrintTarget{handler, context}; }
+
 void Node_PrintExpr::Check(SqlEnvironment* env) {
     if (!mExpression) throw xInternalError(kor::err::kNullArgument, "PRINT needs an expression");
     if (smart_ptr<I_ENode> prepared = mExpression->Prepare(env)) mExpression = std::move(prepared);
@@ -78,7 +94,10 @@ void Node_PrintExpr::Check(SqlEnvironment* env) {
 void Node_PrintExpr::Execute(SqlEnvironment*, smart_ptr<Node_Explain>) {
     const std::optional<String> text = mExpression->get_String(0, -1);
     const String line = text ? *text : String();
-    LogWarning("Print", line.c_str(), true);
+    if (const PrintTarget& target = Printer(); target.handler != nullptr)
+        target.handler(line, target.context);
+    else
+        LogWarning("Print", line.c_str(), true);
 }
 
 void Node_PrintExpr::Dump(I_OStream& stream) {

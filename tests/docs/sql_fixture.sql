@@ -1,0 +1,27 @@
+-- The tables that the examples of the SQL reference read before they make their own.
+CREATE TABLE sample (n INT);
+INSERT INTO sample VALUES (1);
+CREATE TABLE goods (name VARCHAR(20), price INT, kind VARCHAR(20), note VARCHAR(40));
+INSERT INTO goods (name, price, kind) VALUES ('pen', 2, 'office');
+INSERT INTO goods (name, price, kind) VALUES ('ink', 5, 'office');
+INSERT INTO goods (name, price, kind) VALUES ('clip', 1, 'office');
+INSERT INTO goods (name, price, kind) VALUES ('mug', 8, 'kitchen');
+INSERT INTO goods (name, price) VALUES ('cup', 3);
+CREATE TABLE old_goods (name VARCHAR(20), price INT, kind VARCHAR(20), note VARCHAR(40));
+CREATE TABLE a (id INT, v INT);
+CREATE TABLE b (id INT, a_id INT);
+CREATE TABLE c (id INT, v INT);
+CREATE TABLE orders (id INT);
+CREATE TABLE sales (region VARCHAR(10), quarter VARCHAR(4), amount INT);
+INSERT INTO sales VALUES ('north', 'q1', 10);
+INSERT INTO sales VALUES ('north', 'q2', 20);
+INSERT INTO sales VALUES ('south', 'q1', 5);
+CREATE TABLE stock (name VARCHAR(20), qty INT);
+INSERT INTO stock VALUES ('pen', 3);
+INSERT INTO stock VALUES ('pen', 5);
+CREATE TABLE log (who VARCHAR(80), a INT);
+CREATE TABLE dept (id INT, name VARCHAR(20));
+INSERT INTO dept VALUES (1, 'sales');
+INSERT INTO a VALUES (1, 10);
+INSERT INTO b VALUES (1, 1);
+CREATE BINARY LINK owner_link ON TABLES (a, b) AS ONE TO MANY;

@@ -1,0 +1,230 @@
+// The SQL shell as a user meets it: typed into at a terminal (a pseudo-terminal whose screen the
+// test reads), fed through a pipe, and the reader that cuts its input into statements.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "statement_reader.h"
+
+namespace {
+
+// run_sql on a pseudo-terminal that does not echo what is typed: the screen holds only what
+// the shell writes, with its line ends as "\n".
+class Terminal {
+public:
+    explicit Terminal(std::vector<std::string> arguments = {}) {
+        termios settings{};
+        cfmakeraw(&settings);
+        settings.c_lflag = ICANON;  // whole lines, no echo
+        settings.c_oflag = 0;
+        settings.c_iflag = ICRNL;
+        settings.c_cflag = CS8 | CREAD;
+        settings.c_cc[VEOF] = 4;
+        mChild = forkpty(&mMaster, nullptr, &settings, nullptr);
+        if (mChild == 0) {
+            std::vector<char*> argv{const_cast<char*>(RUN_SQL)};
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(RUN_SQL, argv.data());
+            _exit(127);
+        }
+    }
+
+    ~Terminal() {
+        if (mMaster >= 0) close(mMaster);
+        if (mChild > 0) waitpid(mChild, nullptr, 0);
+    }
+
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    void Type(const std::string& text) { ASSERT_EQ(write(mMaster, text.data(), text.size()), ssize_t(text.size())); }
+
+    // What the shell writes from now until the screen ends with `end`, or until ten seconds pass.
+    std::string ReadUntil(const std::string& end) {
+        std::string screen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (screen.size() < end.size() || screen.compare(screen.size() - end.size(), end.size(), end) != 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd ready{mMaster, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+            char bytes[4096];
+            const ssize_t count = read(mMaster, bytes, sizeof bytes);
+            if (count <= 0) break;
+            for (ssize_t i = 0; i < count; ++i)
+                if (bytes[i] != '\r') screen += bytes[i];
+        }
+        return screen;
+    }
+
+    // Ends the input as a user does with Ctrl-D; the shell's exit status.
+    int EndInput() {
+        Type("\x04");
+        ReadUntil("\n");
+        int status = 0;
+        waitpid(mChild, &status, 0);
+        mChild = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    int mMaster = -1;
+    pid_t mChild = -1;
+};
+
+constexpr const char* kPrompt = "kor> ";
+constexpr const char* kMore = "...> ";
+
+TEST(ShellAtATerminal, PromptsAndAnswersEachStatementWhenItsLineEndsWithASemicolon) {
+    Terminal terminal;
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), kPrompt);
+    terminal.Type("CREATE TABLE t (a INT, s VARCHAR(10));\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "(0 changed)\nkor> ");
+    // Two statements on one line: each prints its own answer.
+    terminal.Type("INSERT INTO t VALUES (1, 'x;y'); INSERT INTO t VALUES (2, NULL);\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "(1 changed)\n(1 changed)\nkor> ");
+    // A statement goes on over lines under the continuation prompt until its `;`.
+    terminal.Type("SELECT a, s\n");
+    EXPECT_EQ(terminal.ReadUntil(kMore), kMore);
+    terminal.Type("FROM t ORDER BY a;\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "a|s\n1|x;y\n2|NULL\n(2 rows)\nkor> ");
+    // A blank line ends a statement too.
+    terminal.Type("SELECT COUNT(*) AS n FROM t\n");
+    EXPECT_EQ(terminal.ReadUntil(kMore), kMore);
+    terminal.Type("\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "n\n2\n(1 rows)\nkor> ");
+    EXPECT_EQ(terminal.EndInput(), 0);
+}
+
+TEST(ShellAtATerminal, KeepsAProcedureWholeAndPrintsWhatPrintAndGetPropertyGive) {
+    Terminal terminal;
+    terminal.ReadUntil(kPrompt);
+    terminal.Type("CREATE PROCEDURE greet()\nBEGIN\n");
+    EXPECT_EQ(terminal.ReadUntil("...> ...> "), "...> ...> ");
+    terminal.Type("    PRINT 'hello';\n");
+    EXPECT_EQ(terminal.ReadUntil(kMore), kMore);
+    terminal.Type("    CASE WHEN 1 = 1 THEN PRINT 'again'; END CASE\nEND;\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "...> (0 changed)\nkor> ");
+    terminal.Type("CALL greet();\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "hello\nagain\nkor> ");
+    terminal.Type("PRINT 'a' || 'b';\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "ab\nkor> ");
+    terminal.Type("GET PROPERTY LocaleName OF DATABASE;\n");
+    const std::string property = terminal.ReadUntil(kPrompt);
+    EXPECT_NE(property.find("(1 rows)\n"), std::string::npos) << property;
+    EXPECT_EQ(terminal.EndInput(), 0);
+}
+
+TEST(ShellAtATerminal, MarksThePlaceOfASyntaxErrorUnderItsLine) {
+    Terminal terminal;
+    terminal.ReadUntil(kPrompt);
+    terminal.Type("CREATE TABLE t (a INT);\n");
+    terminal.ReadUntil(kPrompt);
+    terminal.Type("SELECT a\n  FROM t WHERE a = };\n");
+    const std::string screen = terminal.ReadUntil(kPrompt);
+    EXPECT_NE(screen.find("error 71000: "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\n    FROM t WHERE a = };\n                     ^\n"), std::string::npos) << screen;
+    // The shell goes on, and its status tells of the failure.
+    terminal.Type("SELECT a FROM t;\n");
+    EXPECT_EQ(terminal.ReadUntil(kPrompt), "a\n(0 rows)\nkor> ");
+    EXPECT_EQ(terminal.EndInput(), 1);
+}
+
+TEST(ShellAtATerminal, SaysHowToListTablesAndColumns) {
+    Terminal terminal;
+    terminal.ReadUntil(kPrompt);
+    terminal.Type("help\n");
+    const std::string help = terminal.ReadUntil(kPrompt);
+    EXPECT_NE(help.find("SHOW TABLES;"), std::string::npos) << help;
+    EXPECT_NE(help.find("SHOW COLUMNS FROM t;"), std::string::npos) << help;
+    terminal.Type("CREATE TABLE t (a INT);\n");
+    terminal.ReadUntil(kPrompt);
+    terminal.Type("SHOW COLUMNS FROM t;\n");
+    const std::string columns = terminal.ReadUntil(kPrompt);
+    EXPECT_NE(columns.find("(1 rows)"), std::string::npos) << columns;
+    terminal.Type("quit\n");
+    EXPECT_EQ(terminal.ReadUntil("\n"), "\n");
+}
+
+// The output of run_sql with `input` on its standard input, and its exit status.
+std::string Piped(const std::string& arguments, const std::string& input, int& status) {
+    char name[] = "/tmp/run_sql_input_XXXXXX";
+    const int file = mkstemp(name);
+    EXPECT_EQ(write(file, input.data(), input.size()), ssize_t(input.size()));
+    close(file);
+    const std::string command = std::string(RUN_SQL) + " " + arguments + " < " + name + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char bytes[4096];
+    for (size_t count; (count = fread(bytes, 1, sizeof bytes, pipe)) > 0;) output.append(bytes, count);
+    status = WEXITSTATUS(pclose(pipe));
+    unlink(name);
+    return output;
+}
+
+TEST(ShellThroughAPipe, ShowsNoPromptAndRunsTextsSeparatedByBlankLinesAsBefore) {
+    int status = -1;
+    const std::string output = Piped("",
+                                     "CREATE TABLE t (a INT)\n\nINSERT INTO t VALUES (1); INSERT INTO t VALUES (2)\n\n"
+                                     "SELECT a FROM t\nORDER BY a\n",
+                                     status);
+    EXPECT_EQ(output, "(0 changed)\n(1 changed)\n(1 changed)\na\n1\n2\n(2 rows)\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Piped("--help", "", status).rfind("usage: run_sql [--db PATH] [FILE]\n", 0), 0u);
+    EXPECT_EQ(status, 0);
+}
+
+// The reader's cuts: what each group of lines gives as statements.
+TEST(StatementReader, EndsAStatementOnlyAtASemicolonThatEndsALineOutsideQuotesCommentsAndBlocks) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> statements;  // empty: the lines make no whole statement yet
+    };
+    const Case cases[] = {
+        {{"SELECT 1;"}, {"SELECT 1;"}},
+        {{"SELECT 1; SELECT 2;"}, {"SELECT 1;", " SELECT 2;"}},
+        {{"SELECT 1; -- done"}, {"SELECT 1;"}},
+        {{"SELECT ';'"}, {}},
+        {{"SELECT 'it''s;"}, {}},
+        {{"SELECT 'a\\';"}, {}},
+        {{"SELECT \"a;\" FROM t /* ; */"}, {}},
+        {{"SELECT 1 /* a", "; */ ;"}, {"SELECT 1 /* a\n; */ ;"}},
+        {{"SELECT CASE WHEN a THEN 1 END;"}, {"SELECT CASE WHEN a THEN 1 END;"}},
+        {{"CREATE PROCEDURE p() BEGIN", "  IF a THEN PRINT 'x'; END IF", "  CASE a WHEN 1 THEN PRINT 'y'; END CASE"},
+         {}},
+        {{"CREATE PROCEDURE p() BEGIN", "  WHILE a DO SET a = 0; END WHILE", "END;"},
+         {"CREATE PROCEDURE p() BEGIN\n  WHILE a DO SET a = 0; END WHILE\nEND;"}},
+        {{"CREATE TRIGGER g INSTEAD OF INSERT ON v FOR EACH STATEMENT BEGIN END;"},
+         {"CREATE TRIGGER g INSTEAD OF INSERT ON v FOR EACH STATEMENT BEGIN END;"}},
+        {{"SELECT 1", ""}, {"SELECT 1\n"}},
+    };
+    for (const Case& c : cases) {
+        StatementReader reader;
+        bool whole = false;
+        for (const std::string& line : c.lines) whole = reader.Add(line);
+        std::vector<std::string> statements;
+        if (whole)
+            for (std::string statement : reader.TakeStatements()) {
+                if (!statement.empty() && statement.back() == '\n') statement.pop_back();
+                statements.push_back(statement);
+            }
+        std::vector<std::string> expected = c.statements;
+        for (std::string& statement : expected)
+            if (!statement.empty() && statement.back() == '\n') statement.pop_back();
+        EXPECT_EQ(statements, expected) << c.lines.front();
+    }
+}
+
+}  // namespace
