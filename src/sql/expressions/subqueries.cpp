@@ -20,6 +20,7 @@
 #include "kshared/values/value_factory.h"
 #include "search/predicates/comparisons.h"
 #include "search/predicates/operand_order.h"
+#include "search/predicates/set_predicates.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/collation_key.h"
@@ -305,6 +306,15 @@ smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBin
 bool BindOuterColumns(const smart_ptr<I_ENode>& node, const OuterBinding& binding, u32 depth) {
     if (depth > 10000) return false;
     bool found = false;
+    // IN keeps its tested operand beside the list, apart from its operands.
+    if (auto* in = dynamic_cast<ENode_Pred_In*>(node.get())) {
+        const smart_ptr<I_ENode> x = in->get_LeftOperand();
+        if (dynamic_cast<ENode_OuterColumn*>(x.get()) != nullptr || ENode_Field_Desc::CastFrom(x)) {
+            if (smart_ptr<I_ENode> column = OuterColumnFor(x, binding, found)) in->put_Left(std::move(column));
+        } else {
+            found = BindOuterColumns(x, binding, depth + 1);
+        }
+    }
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         const smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;
