@@ -160,6 +160,10 @@ public:
         return mLeaf ? ColumnType(*mLeaf, flag, length) : ENode::get_FieldType(flag, length);
     }
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
+    // The outer statement's field that it reads.
+    void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override {
+        if (mLeaf) mLeaf->CollectFields(std::move(fields));
+    }
     void Dump(I_OStream& stream) override {
         DumpLine(stream, "OuterColumn");
         DumpIndentGuard deeper(stream);
@@ -186,6 +190,7 @@ public:
     SqlEnvironment* outer = nullptr;  // null outside the check
     const Subquery::OuterRow* outerRow = nullptr;
     bool* nestedCorrelated = nullptr;
+    Subquery* subquery = nullptr;  // the enclosing subquery, told of each outer column read through it
 };
 
 bool IsUnknownName(const xException& error) noexcept {
@@ -218,6 +223,7 @@ bool IsSelectAlias(const ENode_Field_Desc& name, const Node_SelectList* aliases)
 // own FROM list, or null for only binding what is there) does not resolve but `outer` does
 // become outer columns.
 struct OuterBinding {
+    Subquery& subquery;
     SqlEnvironment* inner;
     SqlEnvironment& outer;
     const Subquery::OuterRow* outerRow;
@@ -255,19 +261,24 @@ bool NamesLateColumn(const ENode_Field_Desc& name, const Node_TableExpr* from) {
 }
 
 // The environment `levels` statements out from the one right around the subquery, with the
-// row its columns are read at; none when the subqueries do not nest so deep. `mark` tells each
-// enclosing subquery passed on the way that it reads outside through this one.
+// row its columns are read at; none when the subqueries do not nest so deep. `read`, when
+// given, is the column that reads there: the subquery and each enclosing one passed on the way
+// learn that they read outside through it.
 struct OuterLevel {
     SqlEnvironment* env;
     const Subquery::OuterRow* row;
 };
 
-std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, bool mark) {
+std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, const smart_ptr<I_ENode>* read) {
     OuterLevel level{&binding.outer, binding.outerRow};
+    if (read != nullptr) binding.subquery.AddOuterColumn(*read);
     for (u32 i = 0; i < levels; ++i) {
         auto* nested = dynamic_cast<SubqueryEnvironment*>(level.env);
         if (nested == nullptr || nested->outer == nullptr) return std::nullopt;
-        if (mark) *nested->nestedCorrelated = true;
+        if (read != nullptr) {
+            *nested->nestedCorrelated = true;
+            nested->subquery->AddOuterColumn(*read);
+        }
         level = {nested->outer, nested->outerRow};
     }
     return level;
@@ -277,7 +288,7 @@ std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, bool
 // A name is looked up from the nearest statement outwards.
 smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBinding& binding, bool& found) {
     if (auto* column = dynamic_cast<ENode_OuterColumn*>(node.get())) {
-        if (const std::optional<OuterLevel> level = LevelOut(binding, column->get_Levels(), true))
+        if (const std::optional<OuterLevel> level = LevelOut(binding, column->get_Levels(), &node))
             column->Bind(level->env);
         found = true;
         return nullptr;
@@ -289,12 +300,12 @@ smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBin
         (!binding.inner->tables->get_IsEmpty() && ResolvesIn(*written, *binding.inner)))
         return nullptr;
     for (u32 levels = 0;; ++levels) {
-        const std::optional<OuterLevel> level = LevelOut(binding, levels, false);
+        const std::optional<OuterLevel> level = LevelOut(binding, levels, nullptr);
         if (!level) return nullptr;
         if (!level->env->tables || level->env->tables->get_IsEmpty() || !ResolvesIn(*written, *level->env)) continue;
-        LevelOut(binding, levels, true);
-        const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, level->row, levels);
-        column->Bind(level->env);
+        smart_ptr<I_ENode> column = make_counted<ENode_OuterColumn>(written, level->row, levels);
+        LevelOut(binding, levels, &column);
+        static_cast<ENode_OuterColumn&>(*column).Bind(level->env);
         found = true;
         return column;
     }
@@ -381,7 +392,19 @@ Subquery::Subquery(smart_ptr<Node_QueryExpr> query) : mQuery(std::move(query)) {
 
 Subquery::~Subquery() = default;
 
-void Subquery::Check(SqlEnvironment* env) { CheckIn(env, false); }
+void Subquery::Check(SqlEnvironment* env) {
+    mOuterColumns.clear();
+    CheckIn(env, false);
+}
+
+void Subquery::AddOuterColumn(const smart_ptr<I_ENode>& column) {
+    if (std::find(mOuterColumns.begin(), mOuterColumns.end(), column) == mOuterColumns.end())
+        mOuterColumns.push_back(column);
+}
+
+void Subquery::CollectOuterFields(const smart_ptr<ArrayOfSmartPtrs<I_Field>>& fields) {
+    for (const smart_ptr<I_ENode>& column : mOuterColumns) column->CollectFields(fields);
+}
 
 void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     mNestedCorrelated = false;
@@ -397,6 +420,7 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
         own->outer = env;
         own->outerRow = &mOuterRow;
         own->nestedCorrelated = &mNestedCorrelated;
+        own->subquery = this;
     }
     mQuery->Check(own.get());
     own->outer = nullptr;
@@ -421,18 +445,21 @@ bool BindsAtRun(const Node_QuerySelect& select) {
 }  // namespace
 
 void Subquery::CheckCorrelated(SqlEnvironment* env) {
+    mOuterColumns.clear();
     if (env == nullptr || !env->tables || !mQuery) return Check(env);
     const std::vector<Node_QuerySelect*> selects = SelectsOf(*mQuery);
     // The outer columns met at an earlier check are bound to this outer environment.
     bool correlated = false;
     for (Node_QuerySelect* select : selects)
-        correlated = BindSelectOuterColumns(*select, {nullptr, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+        correlated =
+            BindSelectOuterColumns(*select, {*this, nullptr, *env, &mOuterRow, nullptr, nullptr}) || correlated;
     // Without FROM every name is the outer statement's; checking would take a qualified one as
     // any table of the database.
     for (Node_QuerySelect* select : selects)
         if (!select->get_TableExpr()) {
             SqlEnvironment none(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
-            correlated = BindSelectOuterColumns(*select, {&none, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+            correlated =
+                BindSelectOuterColumns(*select, {*this, &none, *env, &mOuterRow, nullptr, nullptr}) || correlated;
         }
     mCorrelated = correlated;
     bool checked = true;
@@ -463,8 +490,9 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
             for (const Node_Table_NonJoin* leaf : from->JoinLeaves())
                 if (const u32 position = leaf->get_Position(); position != 0 && position <= probe.tables->get_Count())
                     stored.tables->AddItem(probe.tables->get_Item(position));
-        correlated = BindSelectOuterColumns(*select, {late ? &stored : &probe, *env, &mOuterRow, nullptr, nullptr}) ||
-                     correlated;
+        correlated =
+            BindSelectOuterColumns(*select, {*this, late ? &stored : &probe, *env, &mOuterRow, nullptr, nullptr}) ||
+            correlated;
     }
     mCorrelated = correlated;
     // A probe checked the table expression in an environment of its own: the query is checked
@@ -847,6 +875,11 @@ smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Prepare(Environment* environment) {
     ENode_Pred_Primary::Prepare(environment);
     Check(dynamic_cast<SqlEnvironment*>(environment));
     return nullptr;
+}
+
+void ENode_Pred_Primary_Sql::CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) {
+    mSubquery.CollectOuterFields(fields);
+    ENode_Pred_Primary::CollectFields(std::move(fields));
 }
 
 void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {

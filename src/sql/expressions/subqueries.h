@@ -47,6 +47,12 @@ public:
     // Whether the last check found a column of a statement around the query, in its own
     // clauses or in a subquery nested in it.
     bool get_IsCorrelated() const noexcept { return mCorrelated || mNestedCorrelated; }
+    // Adds the fields of the statements around that the query reads, in its own clauses or in
+    // a subquery nested in it: a walk that loads only some fields of the outer record must load
+    // these too.
+    void CollectOuterFields(const smart_ptr<ArrayOfSmartPtrs<I_Field>>& fields);
+    // Told by the check of the query: `column` reads a statement around it.
+    void AddOuterColumn(const smart_ptr<I_ENode>& column);
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
     // A run of the statement that holds the subquery. Within it an uncorrelated subquery runs
@@ -79,6 +85,7 @@ private:
     smart_ptr<Node_QueryExpr> mQuery;
     std::unique_ptr<SqlEnvironment> mEnv;
     OuterRow mOuterRow;
+    std::vector<smart_ptr<I_ENode>> mOuterColumns;
     bool mCorrelated = false;
     bool mNestedCorrelated = false;
     u32 mRuns = 0;
@@ -134,6 +141,7 @@ public:
     void Check(SqlEnvironment* env) override;
     void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode::IsConstant(); }
+    void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override { mSubquery.CollectOuterFields(fields); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
 
 private:
@@ -161,6 +169,8 @@ public:
     virtual void DumpLinesAfter(I_OStream&) {}
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
     void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
+    // The operands' fields and those of the statement around that the subquery reads.
+    void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override;
     Subquery& get_Subquery() noexcept { return mSubquery; }
 
 protected:
