@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expressions/fields/field_desc.h"
+#include "expressions/fields/field_node.h"
 #include "expressions/variables/const_from_value.h"
 #include "expressions/variables/type_def.h"
 #include "frame/error_codes.h"
@@ -428,6 +429,8 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     // or views reaches the statement's consumers (a view, a kept plan) as well.
     for (I_Goods* object : own->get_Touched()) env->AddTouched(object);
     mEnv = std::move(own);
+    mFirstColumn = nullptr;
+    mFirstColumnKnown = false;
     mHaveRows = false;
     mRows.clear();
 }
@@ -571,20 +574,102 @@ void SubqueryRun::Collect(I_ENode& node, u32 depth) {
 
 u16 Subquery::get_ColumnCount() { return mQuery ? mQuery->get_ColumnCount() : 0; }
 
+namespace {
+
+bool IsLate(const Node_QuerySelect& select) {
+    return select.get_TableExpr() && select.get_TableExpr()->get_ResolveLate();
+}
+
+smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth);
+
+// The column of a view or a subquery of `select`'s FROM list that `name` reads, or null.
+smart_ptr<I_ENode> LateColumn(const Node_QuerySelect& select, const ENode_Field_Desc& name, u32 depth) {
+    const std::string& qualifier = name.get_QualifierText();
+    for (const Node_Table_NonJoin* leaf : select.get_TableExpr()->JoinLeaves()) {
+        const smart_ptr<Node_QueryExpr>& query = leaf->get_Query();
+        if (!query) continue;
+        if (!qualifier.empty() && qualifier != leaf->get_Alias() &&
+            (!leaf->get_Alias().empty() || qualifier != leaf->get_TableName()))
+            continue;
+        // A view that declares its column names shows those, whatever its query calls them.
+        const SqlEnvironment* own = query->get_OwnEnvironment();
+        const bool declared = own != nullptr && own->viewColumnNames && own->viewColumnNames->HasColumnNames();
+        const u32 position = declared ? own->viewColumnNames->PositionOf(StringFromUTF8(name.get_FieldNameText()))
+                                      : query->FindResultColumn(std::string(), name.get_FieldNameText());
+        if (position != 0) return ResultColumn(*query, position, depth + 1);
+    }
+    return nullptr;
+}
+
+// What gives result column `position` (from 1) of a checked query, so that its kind and type
+// are known before the query runs: the select list's expression, a leaf over the field a star
+// shows, the column of a view or a subquery of the FROM list that a name reads, or a value of
+// VALUES' first row. Null where that is known only once the query runs.
+smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth) {
+    if (depth > 64 || position == 0) return nullptr;
+    if (auto* values = dynamic_cast<Node_QueryValues*>(&query)) {
+        if (values->get_Rows().get_Count() == 0) return nullptr;
+        const Node_QueryValues::Row& row = *values->get_Rows().get_Item(1);
+        return position <= row.get_Count() ? row.get_Item(position) : nullptr;
+    }
+    auto* select = dynamic_cast<Node_QuerySelect*>(&query);
+    const smart_ptr<Node_SelectList> list = query.get_Select();
+    if (!list) return nullptr;
+    const bool late = select != nullptr && IsLate(*select);
+    u32 before = 0;
+    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements()) {
+        if (const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get())) {
+            if (++before != position) continue;
+            const smart_ptr<I_ENode>& expression = item->get_Expression();
+            if (!late || !expression || expression->get_DataType() != kDataUnknown) return expression;
+            const smart_ptr<ENode_Field_Desc> name = ENode_Field_Desc::CastFrom(expression);
+            return name ? LateColumn(*select, *name, depth) : nullptr;
+        }
+        // A star over a view or a subquery shows its columns, known only when it runs; alone in
+        // the list over one such item, it shows that item's.
+        if (late) {
+            if (list->get_Elements().get_Count() != 1) return nullptr;
+            const std::vector<Node_Table_NonJoin*> leaves = select->get_TableExpr()->JoinLeaves();
+            if (leaves.size() != 1 || !leaves.front()->get_Query()) return nullptr;
+            return ResultColumn(*leaves.front()->get_Query(), position, depth + 1);
+        }
+        std::vector<SelectList_Elem::ShownField> fields;
+        element->ListFields(fields);
+        if (position > before + fields.size()) {
+            before += static_cast<u32>(fields.size());
+            continue;
+        }
+        const smart_ptr<I_FieldEx>& field = fields[position - before - 1].second;
+        return field ? make_counted<ENode_Field>(smart_ptr<I_Field>(field.get()), kAliasNone) : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 u16 Subquery::get_CheckedWidth() {
     auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
     const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
     if (!list) return 0;
-    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements())
-        if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) == nullptr) return 0;
-    return static_cast<u16>(list->get_Elements().get_Count());
+    u32 width = 0;
+    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements()) {
+        if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) != nullptr) {
+            ++width;
+            continue;
+        }
+        // The columns of a star over a view or a subquery are counted when it runs.
+        if (IsLate(*select)) return 0;
+        std::vector<SelectList_Elem::ShownField> fields;
+        element->ListFields(fields);
+        width += static_cast<u32>(fields.size());
+    }
+    return static_cast<u16>(width);
 }
 
 I_ENode* Subquery::get_FirstColumn() {
-    const smart_ptr<Node_SelectList> select = mQuery ? mQuery->get_Select() : nullptr;
-    if (!select || select->get_Elements().get_Count() == 0) return nullptr;
-    auto* element = dynamic_cast<SelectList_Elem_Expr*>(select->get_Elements().get_Item(1).get());
-    return element != nullptr ? element->get_Expression().get() : nullptr;
+    if (!mFirstColumnKnown && mQuery) mFirstColumn = ResultColumn(*mQuery, 1, 0);
+    mFirstColumnKnown = true;
+    return mFirstColumn.get();
 }
 
 ENodeDataType Subquery::get_FirstColumnKind() {

@@ -69,11 +69,14 @@ public:
     u64 get_RowsSerial() const noexcept { return mRowsSerial; }
     // The column count the query declares, 0 while it is not known.
     u16 get_ColumnCount();
-    // The count of result columns a SELECT of expressions declares, known at its check; 0 for
-    // any other query, whose columns are counted when it runs.
+    // The count of result columns a SELECT declares, known at its check: its expressions, or
+    // the fields its stars show of stored tables; 0 for any other query, whose columns are
+    // counted when it runs.
     u16 get_CheckedWidth();
     const smart_ptr<Node_QueryExpr>& get_Query() const noexcept { return mQuery; }
-    // The first column's expression and its kind, when the query is a SELECT.
+    // What gives the first result column, and its kind, where the check knows it: an
+    // expression of the select list, a leaf over the first field a star shows, or the column
+    // of a view or a subquery of the FROM list that it reads.
     I_ENode* get_FirstColumn();
     ENodeDataType get_FirstColumnKind();
     void Dump(I_OStream& stream);
@@ -86,6 +89,9 @@ private:
     std::unique_ptr<SqlEnvironment> mEnv;
     OuterRow mOuterRow;
     std::vector<smart_ptr<I_ENode>> mOuterColumns;
+    // What gives the first result column, found after each check when first asked.
+    smart_ptr<I_ENode> mFirstColumn;
+    bool mFirstColumnKnown = false;
     bool mCorrelated = false;
     bool mNestedCorrelated = false;
     u32 mRuns = 0;
