@@ -532,13 +532,11 @@ void Subquery::BeginRun() noexcept {
 }
 
 void Subquery::EndRun() noexcept {
-    if (mRuns == 0 || --mRuns > 0) return;
-    mHaveRows = false;
-    mRows.clear();
+    if (mRuns > 0) --mRuns;
 }
 
 const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
-    if (mHaveRows && mRuns > 0 && !get_IsCorrelated()) return mRows;
+    if (mHaveRows && !get_IsCorrelated()) return mRows;
     mHaveRows = false;
     mRows = Run(limit);
     ++mRowsSerial;
@@ -693,11 +691,20 @@ smart_ptr<I_Value> ENode_QExpr::Fetch() {
     smart_ptr<I_Value> value = rows.front().front();
     mIsNull = value->get_IsNull();
     mDataType = KindOf(*value);
-    if (mDataType == kDataString) {
+    if (mDataType == kDataString && mLengthState != kLengthFixed) {
         mLengthState = kLengthUnbounded;
         mMaxLength = value->get_StringLength();
     }
     return value;
+}
+
+void ENode_QExpr::ComputeLengthState() {
+    I_ENode* column = mSubquery.get_FirstColumn();
+    mLengthState = kLengthUnbounded;
+    if (column == nullptr || IsBlobColumn(*column) || column->get_DataType() != kDataString) return;
+    if (column->get_LengthState() != kLengthFixed) return;
+    mLengthState = kLengthFixed;
+    mMaxLength = column->get_MaxLength(0);
 }
 
 ENodeDataType ENode_QExpr::get_DataType() {
@@ -763,6 +770,8 @@ VALUE_TYPE ENode_QExpr::get_FieldType(u16& flag, u32& length) {
 smart_ptr<I_ENode> ENode_QExpr::Prepare(Environment* environment) {
     Check(dynamic_cast<SqlEnvironment*>(environment));
     mDataType = kDataUnknown;
+    mLengthState = kLengthNotComputed;
+    mMaxLength = 0;
     get_DataType();
     return nullptr;
 }

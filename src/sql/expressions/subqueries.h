@@ -56,9 +56,10 @@ public:
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
     // A run of the statement that holds the subquery. Within it an uncorrelated subquery runs
-    // at its first evaluation only, and the later ones read the same rows; outside any run,
-    // or correlated, it runs at every evaluation. Runs nest; the rows go when the outermost
-    // ends.
+    // at its first evaluation only, and the later ones read the same rows, also those after
+    // the run that read the rows of its result as they are asked for; the next run reads
+    // afresh. One never read in a run, or correlated, runs at every evaluation. Runs nest;
+    // the outermost begins afresh.
     void BeginRun() noexcept;
     void EndRun() noexcept;
     // The rows of this evaluation, at most `limit` of them, good until the next call. A
@@ -138,6 +139,9 @@ public:
     std::optional<String> get_String(RecID, i32 limit) override;
     UChar* CopyString(RecID, UChar* buffer, u32 capacity) override;
     smart_ptr<I_Value> MakeValue() override { return Fetch(); }
+    // A text is as long as its column allows, where that is fixed; else the length known is
+    // that of the value read last, and asking it runs nothing.
+    void ComputeLengthState() override;
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     void Dump(I_OStream& stream) override;
 
