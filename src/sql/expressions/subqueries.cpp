@@ -128,6 +128,17 @@ public:
         : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow), mLevels(levels) {}
 
     u32 get_Levels() const noexcept { return mLevels; }
+    // Whether it reads a field of a table that `env`'s database keeps, whose records keep
+    // their numbers while a statement runs; a grouped or derived table is made anew for each
+    // run of the query it serves.
+    bool ReadsStoredField(SqlEnvironment& env) const {
+        if (!mLeaf || mLeaf->get_NodeKind() != kNodeField || !env.database) return false;
+        const smart_ptr<I_Field> field = mLeaf->get_Field();
+        const smart_ptr<I_Table> table = field ? field->get_Table() : nullptr;
+        if (!table) return false;
+        const smart_ptr<I_TableEx> stored = env.database->FindTable(table->get_Name());
+        return stored && stored.get() == query_interface<I_TableEx>(table.get()).get();
+    }
 
     void Bind(Environment* outer) {
         smart_ptr<I_ENode> leaf = mWritten->Prepare(outer);
@@ -272,13 +283,13 @@ struct OuterLevel {
 
 std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, const smart_ptr<I_ENode>* read) {
     OuterLevel level{&binding.outer, binding.outerRow};
-    if (read != nullptr) binding.subquery.AddOuterColumn(*read);
+    if (read != nullptr) binding.subquery.AddOuterColumn(*read, levels > 0);
     for (u32 i = 0; i < levels; ++i) {
         auto* nested = dynamic_cast<SubqueryEnvironment*>(level.env);
         if (nested == nullptr || nested->outer == nullptr) return std::nullopt;
         if (read != nullptr) {
             *nested->nestedCorrelated = true;
-            nested->subquery->AddOuterColumn(*read);
+            nested->subquery->AddOuterColumn(*read, levels > i + 1);
         }
         level = {nested->outer, nested->outerRow};
     }
@@ -395,10 +406,12 @@ Subquery::~Subquery() = default;
 
 void Subquery::Check(SqlEnvironment* env) {
     mOuterColumns.clear();
+    mReadsFurther = false;
     CheckIn(env, false);
 }
 
-void Subquery::AddOuterColumn(const smart_ptr<I_ENode>& column) {
+void Subquery::AddOuterColumn(const smart_ptr<I_ENode>& column, bool further) {
+    if (further) mReadsFurther = true;
     if (std::find(mOuterColumns.begin(), mOuterColumns.end(), column) == mOuterColumns.end())
         mOuterColumns.push_back(column);
 }
@@ -429,6 +442,10 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     // or views reaches the statement's consumers (a view, a kept plan) as well.
     for (I_Goods* object : own->get_Touched()) env->AddTouched(object);
     mEnv = std::move(own);
+    const auto* around = dynamic_cast<const SubqueryEnvironment*>(env);
+    mEnclosing = around != nullptr ? around->subquery : nullptr;
+    mKept.clear();
+    mKeptValues = 0;
     mFirstColumn = nullptr;
     mFirstColumnKnown = false;
     mHaveRows = false;
@@ -449,6 +466,7 @@ bool BindsAtRun(const Node_QuerySelect& select) {
 
 void Subquery::CheckCorrelated(SqlEnvironment* env) {
     mOuterColumns.clear();
+    mReadsFurther = false;
     if (env == nullptr || !env->tables || !mQuery) return Check(env);
     const std::vector<Node_QuerySelect*> selects = SelectsOf(*mQuery);
     // The outer columns met at an earlier check are bound to this outer environment.
@@ -501,6 +519,11 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
     // A probe checked the table expression in an environment of its own: the query is checked
     // again in its real one.
     if (probed) CheckIn(env, true);
+    mOuterRowsStored = !mOuterColumns.empty();
+    for (const smart_ptr<I_ENode>& column : mOuterColumns) {
+        const auto* outer = dynamic_cast<const ENode_OuterColumn*>(column.get());
+        mOuterRowsStored = mOuterRowsStored && outer != nullptr && outer->ReadsStoredField(*env);
+    }
 }
 
 std::vector<Subquery::Row> Subquery::Run(u32 limit) {
@@ -524,10 +547,12 @@ std::vector<Subquery::Row> Subquery::Run(u32 limit) {
     return rows;
 }
 
-void Subquery::BeginRun() noexcept {
+void Subquery::BeginRun(RunData data) noexcept {
     if (mRuns++ == 0) {
         mHaveRows = false;
         mRows.clear();
+        ++mRunEpoch;
+        mRunData = data;
     }
 }
 
@@ -535,12 +560,51 @@ void Subquery::EndRun() noexcept {
     if (mRuns > 0) --mRuns;
 }
 
+namespace {
+
+// The values that the rows kept for outer rows may hold in all, beyond which a subquery runs
+// again for each row further out.
+constexpr size_t kKeptValueLimit = size_t{1} << 20;
+
+}  // namespace
+
+bool Subquery::KeepsRowsOfOuterRows() const noexcept {
+    return mEnclosing != nullptr && !mReadsFurther && mOuterRowsStored && mEnclosing->mRuns > 0 &&
+           mEnclosing->mRunData == RunData::kFixed;
+}
+
+void Subquery::MakeOuterRowKey() {
+    mKey.assign(mOuterRow.row.begin(), mOuterRow.row.end());
+    mKey.push_back(mOuterRow.recID);
+}
+
 const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
     if (mHaveRows && !get_IsCorrelated()) return mRows;
+    const bool keep = get_IsCorrelated() && KeepsRowsOfOuterRows();
+    if (keep) {
+        if (mKeptEpoch != mEnclosing->mRunEpoch) {
+            mKept.clear();
+            mKeptValues = 0;
+            mKeptEpoch = mEnclosing->mRunEpoch;
+        }
+        MakeOuterRowKey();
+        if (const auto kept = mKept.find(mKey); kept != mKept.end()) {
+            mRowsSerial = kept->second.serial;
+            return kept->second.rows;
+        }
+    }
     mHaveRows = false;
     mRows = Run(limit);
-    ++mRowsSerial;
+    ++mRunCount;
+    mRowsSerial = ++mSerials;
     mHaveRows = mRuns > 0 && !get_IsCorrelated();
+    if (keep) {
+        const size_t values = mRows.size() * (mRows.empty() ? 0 : mRows.front().size()) + 1;
+        if (mKeptValues + values <= kKeptValueLimit) {
+            mKept.emplace(mKey, KeptRows{mRows, mRowsSerial});
+            mKeptValues += values;
+        }
+    }
     return mRows;
 }
 
@@ -563,7 +627,7 @@ void SubqueryRun::Collect(I_ENode& node, u32 depth) {
     else if (auto* scalar = dynamic_cast<ENode_QExpr*>(&node))
         subquery = &scalar->get_Subquery();
     if (subquery != nullptr) {
-        subquery->BeginRun();
+        subquery->BeginRun(mData);
         mSubqueries.push_back(subquery);
     }
     for (u32 i = 1, n = node.get_ChildCount(); i <= n; ++i)

@@ -200,7 +200,7 @@ void Node_QuerySelect::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> expl
 void Node_QuerySelect::ExecuteWithoutFrom(SqlEnvironment& env) {
     // The row is computed as the cursor is made; an uncorrelated subquery of it runs once in
     // that, however often the row asks it.
-    SubqueryRun subqueries;
+    SubqueryRun subqueries(RunData::kFixed);
     std::vector<ValueRow> rows(1);
     std::vector<String> names;
     // The query of no tables has one row, with no record of any table; an aggregate takes

@@ -30,11 +30,11 @@ protected:
     std::vector<u64> ReadsOfOneRun(std::vector<std::string>* rows = nullptr) {
         const std::vector<Subquery*> subqueries = Subqueries();
         std::vector<u64> before;
-        for (Subquery* subquery : subqueries) before.push_back(subquery->get_RowsSerial());
+        for (Subquery* subquery : subqueries) before.push_back(subquery->get_RunCount());
         const std::vector<std::string> answer = Execute();
         if (rows != nullptr) *rows = answer;
         std::vector<u64> reads;
-        for (size_t i = 0; i < subqueries.size(); ++i) reads.push_back(subqueries[i]->get_RowsSerial() - before[i]);
+        for (size_t i = 0; i < subqueries.size(); ++i) reads.push_back(subqueries[i]->get_RunCount() - before[i]);
         return reads;
     }
 
@@ -101,6 +101,12 @@ TEST_F(SubqueryRuns, AnUncorrelatedSubqueryRunsOnceAndACorrelatedOneForEachRow) 
          "people.score)",
          {3, 3},
          {"ada"}},
+        // The innermost reads only the middle one's row: it runs once for each of those rows
+        // in the statement's run, not again for each outer row.
+        {"SELECT name FROM people WHERE (SELECT COUNT(*) FROM people s WHERE s.id <> people.id AND EXISTS (SELECT * "
+         "FROM people r WHERE r.score = s.score + 10)) > 0",
+         {3, 3},
+         {"ada", "bob", "cy"}},
     };
     for (const Case& c : cases) {
         Check(ParseFirstStatement(String(c.text)));
@@ -108,6 +114,17 @@ TEST_F(SubqueryRuns, AnUncorrelatedSubqueryRunsOnceAndACorrelatedOneForEachRow) 
         EXPECT_EQ(ReadsOfOneRun(&rows), c.reads) << c.text;
         EXPECT_EQ(rows, c.rows) << c.text;
     }
+}
+
+// What a subquery kept for the rows of the one around it goes with the statement's run: the
+// next run reads the data as it is then.
+TEST_F(SubqueryRuns, TheNextRunReadsAfresh) {
+    Check(ParseFirstStatement(
+        String("SELECT name FROM people WHERE (SELECT COUNT(*) FROM people s WHERE s.id <> people.id AND EXISTS "
+               "(SELECT * FROM people r WHERE r.score = s.score + 5)) > 0")));
+    EXPECT_EQ(Execute(), std::vector<std::string>{});
+    Add({{4, "dee", 15}});
+    EXPECT_EQ(Execute(), (std::vector<std::string>{"ada", "bob", "cy", "dee"}));
 }
 
 }  // namespace
