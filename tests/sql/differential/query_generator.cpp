@@ -413,8 +413,9 @@ Dual QueryGenerator::StarScalarComparison(const Scope& scope) {
     return column + op + text + ") AS " + NewAlias("d") + ")";
 }
 
-// A term joined by AND at the top of the subquery's WHERE, where FALSE and UNKNOWN both pass
-// the row over: the dialect's two-valued IN and SQLite's agree there.
+// IN over a list is never UNKNOWN in the dialect: a NULL operand makes both forms FALSE, and a
+// NULL in the list equals nothing, so that NOT IN holds where no other item is equal. SQLite's
+// text spells that out.
 Dual QueryGenerator::OuterInListTerm(const Scope& outer, const Source& inner) {
     const Kind kind = Has(outer, Kind::kText) && Chance(25) ? Kind::kText : Kind::kInt;
     if (!Has(outer, kind)) return Dual("1 = 1");
@@ -424,11 +425,18 @@ Dual QueryGenerator::OuterInListTerm(const Scope& outer, const Source& inner) {
     std::vector<Dual> items;
     for (int i = Pick(3) + 1; i > 0; --i) items.push_back(Literal(kind));
     mMarkers = markers;
-    const std::string in = Chance(25) ? " NOT IN (" : " IN (";
+    std::string operand = column;
     const int roll = Pick(3);
-    if (roll == 0 || kind == Kind::kText) return Dual(column) + in + Join(items, ", ") + ")";
-    if (roll == 1) return Dual(column + " + 1") + in + Join(items, ", ") + ")";
-    return Dual(ColumnOf(inner, Kind::kInt)) + in + column + ", " + Join(items, ", ") + ")";
+    if (roll == 1 && kind == Kind::kInt) {
+        operand = column + " + 1";
+    } else if (roll == 2 && kind == Kind::kInt) {
+        operand = ColumnOf(inner, Kind::kInt);
+        items.insert(items.begin(), Dual(column));
+    }
+    const Dual list = Join(items, ", ") + ")";
+    if (Chance(75)) return Dual(operand + " IN (" + list.ours, "COALESCE(" + operand + " IN (" + list.lite + ", 0)");
+    return Dual(operand + " NOT IN (" + list.ours,
+                "(" + operand + " IS NOT NULL AND COALESCE(" + operand + " NOT IN (" + list.lite + ", 1))");
 }
 
 // Over more than 36 records an update loads only the fields it needs: the one that the
