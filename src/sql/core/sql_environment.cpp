@@ -33,10 +33,10 @@ void ViewColumnNames::CheckAllColumnNamesUsed() const {
     if (mPosition < mCount) throw xViewError(0x88504, mViewName);
 }
 
-bool ViewColumnNames::Declares(const String& name) const {
+u32 ViewColumnNames::PositionOf(const String& name) const {
     for (u32 i = 1; i <= mCount; ++i)
-        if (mNames->get_Names().get_Item(i).caseCompare(name) == 0) return true;
-    return false;
+        if (mNames->get_Names().get_Item(i).caseCompare(name) == 0) return i;
+    return 0;
 }
 
 void ViewColumnNames::NameColumns(I_Table& result) const {

@@ -35,7 +35,9 @@ public:
     // the result: 0x88505 for more columns than names, 0x88504 for fewer.
     void NameColumns(I_Table& result) const;
     // Whether `name` is one of the declared names, in any letter case, as a field is found.
-    bool Declares(const String& name) const;
+    bool Declares(const String& name) const { return PositionOf(name) != 0; }
+    // The place (from 1) of the declared name `name`, in any letter case, or 0.
+    u32 PositionOf(const String& name) const;
 
 private:
     ~ViewColumnNames() override = default;

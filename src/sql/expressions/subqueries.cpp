@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expressions/fields/field_desc.h"
+#include "expressions/fields/field_node.h"
 #include "expressions/variables/const_from_value.h"
 #include "expressions/variables/type_def.h"
 #include "frame/error_codes.h"
@@ -20,6 +21,7 @@
 #include "kshared/values/value_factory.h"
 #include "search/predicates/comparisons.h"
 #include "search/predicates/operand_order.h"
+#include "search/predicates/set_predicates.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/collation_key.h"
@@ -126,6 +128,17 @@ public:
         : ENode(kNodeOther), mWritten(std::move(written)), mOuterRow(outerRow), mLevels(levels) {}
 
     u32 get_Levels() const noexcept { return mLevels; }
+    // Whether it reads a field of a table that `env`'s database keeps, whose records keep
+    // their numbers while a statement runs; a grouped or derived table is made anew for each
+    // run of the query it serves.
+    bool ReadsStoredField(SqlEnvironment& env) const {
+        if (!mLeaf || mLeaf->get_NodeKind() != kNodeField || !env.database) return false;
+        const smart_ptr<I_Field> field = mLeaf->get_Field();
+        const smart_ptr<I_Table> table = field ? field->get_Table() : nullptr;
+        if (!table) return false;
+        const smart_ptr<I_TableEx> stored = env.database->FindTable(table->get_Name());
+        return stored && stored.get() == query_interface<I_TableEx>(table.get()).get();
+    }
 
     void Bind(Environment* outer) {
         smart_ptr<I_ENode> leaf = mWritten->Prepare(outer);
@@ -159,6 +172,10 @@ public:
         return mLeaf ? ColumnType(*mLeaf, flag, length) : ENode::get_FieldType(flag, length);
     }
     smart_ptr<I_ENode> Prepare(Environment*) override { return nullptr; }
+    // The outer statement's field that it reads.
+    void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override {
+        if (mLeaf) mLeaf->CollectFields(std::move(fields));
+    }
     void Dump(I_OStream& stream) override {
         DumpLine(stream, "OuterColumn");
         DumpIndentGuard deeper(stream);
@@ -185,6 +202,7 @@ public:
     SqlEnvironment* outer = nullptr;  // null outside the check
     const Subquery::OuterRow* outerRow = nullptr;
     bool* nestedCorrelated = nullptr;
+    Subquery* subquery = nullptr;  // the enclosing subquery, told of each outer column read through it
 };
 
 bool IsUnknownName(const xException& error) noexcept {
@@ -217,6 +235,7 @@ bool IsSelectAlias(const ENode_Field_Desc& name, const Node_SelectList* aliases)
 // own FROM list, or null for only binding what is there) does not resolve but `outer` does
 // become outer columns.
 struct OuterBinding {
+    Subquery& subquery;
     SqlEnvironment* inner;
     SqlEnvironment& outer;
     const Subquery::OuterRow* outerRow;
@@ -254,19 +273,24 @@ bool NamesLateColumn(const ENode_Field_Desc& name, const Node_TableExpr* from) {
 }
 
 // The environment `levels` statements out from the one right around the subquery, with the
-// row its columns are read at; none when the subqueries do not nest so deep. `mark` tells each
-// enclosing subquery passed on the way that it reads outside through this one.
+// row its columns are read at; none when the subqueries do not nest so deep. `read`, when
+// given, is the column that reads there: the subquery and each enclosing one passed on the way
+// learn that they read outside through it.
 struct OuterLevel {
     SqlEnvironment* env;
     const Subquery::OuterRow* row;
 };
 
-std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, bool mark) {
+std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, const smart_ptr<I_ENode>* read) {
     OuterLevel level{&binding.outer, binding.outerRow};
+    if (read != nullptr) binding.subquery.AddOuterColumn(*read, levels > 0);
     for (u32 i = 0; i < levels; ++i) {
         auto* nested = dynamic_cast<SubqueryEnvironment*>(level.env);
         if (nested == nullptr || nested->outer == nullptr) return std::nullopt;
-        if (mark) *nested->nestedCorrelated = true;
+        if (read != nullptr) {
+            *nested->nestedCorrelated = true;
+            nested->subquery->AddOuterColumn(*read, levels > i + 1);
+        }
         level = {nested->outer, nested->outerRow};
     }
     return level;
@@ -276,7 +300,7 @@ std::optional<OuterLevel> LevelOut(const OuterBinding& binding, u32 levels, bool
 // A name is looked up from the nearest statement outwards.
 smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBinding& binding, bool& found) {
     if (auto* column = dynamic_cast<ENode_OuterColumn*>(node.get())) {
-        if (const std::optional<OuterLevel> level = LevelOut(binding, column->get_Levels(), true))
+        if (const std::optional<OuterLevel> level = LevelOut(binding, column->get_Levels(), &node))
             column->Bind(level->env);
         found = true;
         return nullptr;
@@ -288,12 +312,12 @@ smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBin
         (!binding.inner->tables->get_IsEmpty() && ResolvesIn(*written, *binding.inner)))
         return nullptr;
     for (u32 levels = 0;; ++levels) {
-        const std::optional<OuterLevel> level = LevelOut(binding, levels, false);
+        const std::optional<OuterLevel> level = LevelOut(binding, levels, nullptr);
         if (!level) return nullptr;
         if (!level->env->tables || level->env->tables->get_IsEmpty() || !ResolvesIn(*written, *level->env)) continue;
-        LevelOut(binding, levels, true);
-        const smart_ptr<ENode_OuterColumn> column = make_counted<ENode_OuterColumn>(written, level->row, levels);
-        column->Bind(level->env);
+        smart_ptr<I_ENode> column = make_counted<ENode_OuterColumn>(written, level->row, levels);
+        LevelOut(binding, levels, &column);
+        static_cast<ENode_OuterColumn&>(*column).Bind(level->env);
         found = true;
         return column;
     }
@@ -305,6 +329,15 @@ smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBin
 bool BindOuterColumns(const smart_ptr<I_ENode>& node, const OuterBinding& binding, u32 depth) {
     if (depth > 10000) return false;
     bool found = false;
+    // IN keeps its tested operand beside the list, apart from its operands.
+    if (auto* in = dynamic_cast<ENode_Pred_In*>(node.get())) {
+        const smart_ptr<I_ENode> x = in->get_LeftOperand();
+        if (dynamic_cast<ENode_OuterColumn*>(x.get()) != nullptr || ENode_Field_Desc::CastFrom(x)) {
+            if (smart_ptr<I_ENode> column = OuterColumnFor(x, binding, found)) in->put_Left(std::move(column));
+        } else {
+            found = BindOuterColumns(x, binding, depth + 1);
+        }
+    }
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         const smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;
@@ -371,7 +404,21 @@ Subquery::Subquery(smart_ptr<Node_QueryExpr> query) : mQuery(std::move(query)) {
 
 Subquery::~Subquery() = default;
 
-void Subquery::Check(SqlEnvironment* env) { CheckIn(env, false); }
+void Subquery::Check(SqlEnvironment* env) {
+    mOuterColumns.clear();
+    mReadsFurther = false;
+    CheckIn(env, false);
+}
+
+void Subquery::AddOuterColumn(const smart_ptr<I_ENode>& column, bool further) {
+    if (further) mReadsFurther = true;
+    if (std::find(mOuterColumns.begin(), mOuterColumns.end(), column) == mOuterColumns.end())
+        mOuterColumns.push_back(column);
+}
+
+void Subquery::CollectOuterFields(const smart_ptr<ArrayOfSmartPtrs<I_Field>>& fields) {
+    for (const smart_ptr<I_ENode>& column : mOuterColumns) column->CollectFields(fields);
+}
 
 void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     mNestedCorrelated = false;
@@ -387,6 +434,7 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
         own->outer = env;
         own->outerRow = &mOuterRow;
         own->nestedCorrelated = &mNestedCorrelated;
+        own->subquery = this;
     }
     mQuery->Check(own.get());
     own->outer = nullptr;
@@ -394,6 +442,12 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     // or views reaches the statement's consumers (a view, a kept plan) as well.
     for (I_Goods* object : own->get_Touched()) env->AddTouched(object);
     mEnv = std::move(own);
+    const auto* around = dynamic_cast<const SubqueryEnvironment*>(env);
+    mEnclosing = around != nullptr ? around->subquery : nullptr;
+    mKept.clear();
+    mKeptValues = 0;
+    mFirstColumn = nullptr;
+    mFirstColumnKnown = false;
     mHaveRows = false;
     mRows.clear();
 }
@@ -411,18 +465,22 @@ bool BindsAtRun(const Node_QuerySelect& select) {
 }  // namespace
 
 void Subquery::CheckCorrelated(SqlEnvironment* env) {
+    mOuterColumns.clear();
+    mReadsFurther = false;
     if (env == nullptr || !env->tables || !mQuery) return Check(env);
     const std::vector<Node_QuerySelect*> selects = SelectsOf(*mQuery);
     // The outer columns met at an earlier check are bound to this outer environment.
     bool correlated = false;
     for (Node_QuerySelect* select : selects)
-        correlated = BindSelectOuterColumns(*select, {nullptr, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+        correlated =
+            BindSelectOuterColumns(*select, {*this, nullptr, *env, &mOuterRow, nullptr, nullptr}) || correlated;
     // Without FROM every name is the outer statement's; checking would take a qualified one as
     // any table of the database.
     for (Node_QuerySelect* select : selects)
         if (!select->get_TableExpr()) {
             SqlEnvironment none(env->get_SqlDatabase(), env->get_SharedSqlText(), nullptr);
-            correlated = BindSelectOuterColumns(*select, {&none, *env, &mOuterRow, nullptr, nullptr}) || correlated;
+            correlated =
+                BindSelectOuterColumns(*select, {*this, &none, *env, &mOuterRow, nullptr, nullptr}) || correlated;
         }
     mCorrelated = correlated;
     bool checked = true;
@@ -453,13 +511,19 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
             for (const Node_Table_NonJoin* leaf : from->JoinLeaves())
                 if (const u32 position = leaf->get_Position(); position != 0 && position <= probe.tables->get_Count())
                     stored.tables->AddItem(probe.tables->get_Item(position));
-        correlated = BindSelectOuterColumns(*select, {late ? &stored : &probe, *env, &mOuterRow, nullptr, nullptr}) ||
-                     correlated;
+        correlated =
+            BindSelectOuterColumns(*select, {*this, late ? &stored : &probe, *env, &mOuterRow, nullptr, nullptr}) ||
+            correlated;
     }
     mCorrelated = correlated;
     // A probe checked the table expression in an environment of its own: the query is checked
     // again in its real one.
     if (probed) CheckIn(env, true);
+    mOuterRowsStored = !mOuterColumns.empty();
+    for (const smart_ptr<I_ENode>& column : mOuterColumns) {
+        const auto* outer = dynamic_cast<const ENode_OuterColumn*>(column.get());
+        mOuterRowsStored = mOuterRowsStored && outer != nullptr && outer->ReadsStoredField(*env);
+    }
 }
 
 std::vector<Subquery::Row> Subquery::Run(u32 limit) {
@@ -483,25 +547,64 @@ std::vector<Subquery::Row> Subquery::Run(u32 limit) {
     return rows;
 }
 
-void Subquery::BeginRun() noexcept {
+void Subquery::BeginRun(RunData data) noexcept {
     if (mRuns++ == 0) {
         mHaveRows = false;
         mRows.clear();
+        ++mRunEpoch;
+        mRunData = data;
     }
 }
 
 void Subquery::EndRun() noexcept {
-    if (mRuns == 0 || --mRuns > 0) return;
-    mHaveRows = false;
-    mRows.clear();
+    if (mRuns > 0) --mRuns;
+}
+
+namespace {
+
+// The values that the rows kept for outer rows may hold in all, beyond which a subquery runs
+// again for each row further out.
+constexpr size_t kKeptValueLimit = size_t{1} << 20;
+
+}  // namespace
+
+bool Subquery::KeepsRowsOfOuterRows() const noexcept {
+    return mEnclosing != nullptr && !mReadsFurther && mOuterRowsStored && mEnclosing->mRuns > 0 &&
+           mEnclosing->mRunData == RunData::kFixed;
+}
+
+void Subquery::MakeOuterRowKey() {
+    mKey.assign(mOuterRow.row.begin(), mOuterRow.row.end());
+    mKey.push_back(mOuterRow.recID);
 }
 
 const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
-    if (mHaveRows && mRuns > 0 && !get_IsCorrelated()) return mRows;
+    if (mHaveRows && !get_IsCorrelated()) return mRows;
+    const bool keep = get_IsCorrelated() && KeepsRowsOfOuterRows();
+    if (keep) {
+        if (mKeptEpoch != mEnclosing->mRunEpoch) {
+            mKept.clear();
+            mKeptValues = 0;
+            mKeptEpoch = mEnclosing->mRunEpoch;
+        }
+        MakeOuterRowKey();
+        if (const auto kept = mKept.find(mKey); kept != mKept.end()) {
+            mRowsSerial = kept->second.serial;
+            return kept->second.rows;
+        }
+    }
     mHaveRows = false;
     mRows = Run(limit);
-    ++mRowsSerial;
+    ++mRunCount;
+    mRowsSerial = ++mSerials;
     mHaveRows = mRuns > 0 && !get_IsCorrelated();
+    if (keep) {
+        const size_t values = mRows.size() * (mRows.empty() ? 0 : mRows.front().size()) + 1;
+        if (mKeptValues + values <= kKeptValueLimit) {
+            mKept.emplace(mKey, KeptRows{mRows, mRowsSerial});
+            mKeptValues += values;
+        }
+    }
     return mRows;
 }
 
@@ -524,7 +627,7 @@ void SubqueryRun::Collect(I_ENode& node, u32 depth) {
     else if (auto* scalar = dynamic_cast<ENode_QExpr*>(&node))
         subquery = &scalar->get_Subquery();
     if (subquery != nullptr) {
-        subquery->BeginRun();
+        subquery->BeginRun(mData);
         mSubqueries.push_back(subquery);
     }
     for (u32 i = 1, n = node.get_ChildCount(); i <= n; ++i)
@@ -533,20 +636,102 @@ void SubqueryRun::Collect(I_ENode& node, u32 depth) {
 
 u16 Subquery::get_ColumnCount() { return mQuery ? mQuery->get_ColumnCount() : 0; }
 
+namespace {
+
+bool IsLate(const Node_QuerySelect& select) {
+    return select.get_TableExpr() && select.get_TableExpr()->get_ResolveLate();
+}
+
+smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth);
+
+// The column of a view or a subquery of `select`'s FROM list that `name` reads, or null.
+smart_ptr<I_ENode> LateColumn(const Node_QuerySelect& select, const ENode_Field_Desc& name, u32 depth) {
+    const std::string& qualifier = name.get_QualifierText();
+    for (const Node_Table_NonJoin* leaf : select.get_TableExpr()->JoinLeaves()) {
+        const smart_ptr<Node_QueryExpr>& query = leaf->get_Query();
+        if (!query) continue;
+        if (!qualifier.empty() && qualifier != leaf->get_Alias() &&
+            (!leaf->get_Alias().empty() || qualifier != leaf->get_TableName()))
+            continue;
+        // A view that declares its column names shows those, whatever its query calls them.
+        const SqlEnvironment* own = query->get_OwnEnvironment();
+        const bool declared = own != nullptr && own->viewColumnNames && own->viewColumnNames->HasColumnNames();
+        const u32 position = declared ? own->viewColumnNames->PositionOf(StringFromUTF8(name.get_FieldNameText()))
+                                      : query->FindResultColumn(std::string(), name.get_FieldNameText());
+        if (position != 0) return ResultColumn(*query, position, depth + 1);
+    }
+    return nullptr;
+}
+
+// What gives result column `position` (from 1) of a checked query, so that its kind and type
+// are known before the query runs: the select list's expression, a leaf over the field a star
+// shows, the column of a view or a subquery of the FROM list that a name reads, or a value of
+// VALUES' first row. Null where that is known only once the query runs.
+smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth) {
+    if (depth > 64 || position == 0) return nullptr;
+    if (auto* values = dynamic_cast<Node_QueryValues*>(&query)) {
+        if (values->get_Rows().get_Count() == 0) return nullptr;
+        const Node_QueryValues::Row& row = *values->get_Rows().get_Item(1);
+        return position <= row.get_Count() ? row.get_Item(position) : nullptr;
+    }
+    auto* select = dynamic_cast<Node_QuerySelect*>(&query);
+    const smart_ptr<Node_SelectList> list = query.get_Select();
+    if (!list) return nullptr;
+    const bool late = select != nullptr && IsLate(*select);
+    u32 before = 0;
+    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements()) {
+        if (const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get())) {
+            if (++before != position) continue;
+            const smart_ptr<I_ENode>& expression = item->get_Expression();
+            if (!late || !expression || expression->get_DataType() != kDataUnknown) return expression;
+            const smart_ptr<ENode_Field_Desc> name = ENode_Field_Desc::CastFrom(expression);
+            return name ? LateColumn(*select, *name, depth) : nullptr;
+        }
+        // A star over a view or a subquery shows its columns, known only when it runs; alone in
+        // the list over one such item, it shows that item's.
+        if (late) {
+            if (list->get_Elements().get_Count() != 1) return nullptr;
+            const std::vector<Node_Table_NonJoin*> leaves = select->get_TableExpr()->JoinLeaves();
+            if (leaves.size() != 1 || !leaves.front()->get_Query()) return nullptr;
+            return ResultColumn(*leaves.front()->get_Query(), position, depth + 1);
+        }
+        std::vector<SelectList_Elem::ShownField> fields;
+        element->ListFields(fields);
+        if (position > before + fields.size()) {
+            before += static_cast<u32>(fields.size());
+            continue;
+        }
+        const smart_ptr<I_FieldEx>& field = fields[position - before - 1].second;
+        return field ? make_counted<ENode_Field>(smart_ptr<I_Field>(field.get()), kAliasNone) : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 u16 Subquery::get_CheckedWidth() {
     auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
     const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
     if (!list) return 0;
-    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements())
-        if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) == nullptr) return 0;
-    return static_cast<u16>(list->get_Elements().get_Count());
+    u32 width = 0;
+    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements()) {
+        if (dynamic_cast<const SelectList_Elem_Expr*>(element.get()) != nullptr) {
+            ++width;
+            continue;
+        }
+        // The columns of a star over a view or a subquery are counted when it runs.
+        if (IsLate(*select)) return 0;
+        std::vector<SelectList_Elem::ShownField> fields;
+        element->ListFields(fields);
+        width += static_cast<u32>(fields.size());
+    }
+    return static_cast<u16>(width);
 }
 
 I_ENode* Subquery::get_FirstColumn() {
-    const smart_ptr<Node_SelectList> select = mQuery ? mQuery->get_Select() : nullptr;
-    if (!select || select->get_Elements().get_Count() == 0) return nullptr;
-    auto* element = dynamic_cast<SelectList_Elem_Expr*>(select->get_Elements().get_Item(1).get());
-    return element != nullptr ? element->get_Expression().get() : nullptr;
+    if (!mFirstColumnKnown && mQuery) mFirstColumn = ResultColumn(*mQuery, 1, 0);
+    mFirstColumnKnown = true;
+    return mFirstColumn.get();
 }
 
 ENodeDataType Subquery::get_FirstColumnKind() {
@@ -570,11 +755,20 @@ smart_ptr<I_Value> ENode_QExpr::Fetch() {
     smart_ptr<I_Value> value = rows.front().front();
     mIsNull = value->get_IsNull();
     mDataType = KindOf(*value);
-    if (mDataType == kDataString) {
+    if (mDataType == kDataString && mLengthState != kLengthFixed) {
         mLengthState = kLengthUnbounded;
         mMaxLength = value->get_StringLength();
     }
     return value;
+}
+
+void ENode_QExpr::ComputeLengthState() {
+    I_ENode* column = mSubquery.get_FirstColumn();
+    mLengthState = kLengthUnbounded;
+    if (column == nullptr || IsBlobColumn(*column) || column->get_DataType() != kDataString) return;
+    if (column->get_LengthState() != kLengthFixed) return;
+    mLengthState = kLengthFixed;
+    mMaxLength = column->get_MaxLength(0);
 }
 
 ENodeDataType ENode_QExpr::get_DataType() {
@@ -640,6 +834,8 @@ VALUE_TYPE ENode_QExpr::get_FieldType(u16& flag, u32& length) {
 smart_ptr<I_ENode> ENode_QExpr::Prepare(Environment* environment) {
     Check(dynamic_cast<SqlEnvironment*>(environment));
     mDataType = kDataUnknown;
+    mLengthState = kLengthNotComputed;
+    mMaxLength = 0;
     get_DataType();
     return nullptr;
 }
@@ -837,6 +1033,11 @@ smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Prepare(Environment* environment) {
     ENode_Pred_Primary::Prepare(environment);
     Check(dynamic_cast<SqlEnvironment*>(environment));
     return nullptr;
+}
+
+void ENode_Pred_Primary_Sql::CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) {
+    mSubquery.CollectOuterFields(fields);
+    ENode_Pred_Primary::CollectFields(std::move(fields));
 }
 
 void ENode_Pred_Primary_Sql::Dump(I_OStream& stream) {

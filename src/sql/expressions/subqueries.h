@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,6 +14,10 @@
 namespace kor::ksql {
 
 class Node_QueryExpr;
+
+// Whether the data may change while a statement runs: an UPDATE or a DELETE writes between
+// the evaluations of its subqueries, a query does not.
+enum class RunData { kFixed, kChanging };
 
 // A subquery of an expression. It runs in an environment of its own, made from the
 // statement's database when it is checked: it sees no outer variable or bound value, and no
@@ -47,13 +52,26 @@ public:
     // Whether the last check found a column of a statement around the query, in its own
     // clauses or in a subquery nested in it.
     bool get_IsCorrelated() const noexcept { return mCorrelated || mNestedCorrelated; }
+    // Adds the fields of the statements around that the query reads, in its own clauses or in
+    // a subquery nested in it: a walk that loads only some fields of the outer record must load
+    // these too.
+    void CollectOuterFields(const smart_ptr<ArrayOfSmartPtrs<I_Field>>& fields);
+    // Told by the check of the query: `column` reads a statement around it; `further` when
+    // that is not the statement right around this subquery.
+    void AddOuterColumn(const smart_ptr<I_ENode>& column, bool further);
     // The result's rows, each a copy of its column values; at most `limit` of them.
     std::vector<Row> Run(u32 limit = 0xFFFFFFFF);
     // A run of the statement that holds the subquery. Within it an uncorrelated subquery runs
-    // at its first evaluation only, and the later ones read the same rows; outside any run,
-    // or correlated, it runs at every evaluation. Runs nest; the rows go when the outermost
-    // ends.
-    void BeginRun() noexcept;
+    // at its first evaluation only, and the later ones read the same rows, also those after
+    // the run that read the rows of its result as they are asked for; the next run reads
+    // afresh. One never read in a run, or correlated, runs at every evaluation. Runs nest;
+    // the outermost begins afresh.
+    //
+    // A correlated subquery that reads only the row of the subquery right around it, over a
+    // stored table, keeps the rows it read for each of those rows while the enclosing one is
+    // in a run over fixed data: it runs once for each of its outer rows, not again for each
+    // row further out.
+    void BeginRun(RunData data) noexcept;
     void EndRun() noexcept;
     // The rows of this evaluation, at most `limit` of them, good until the next call. A
     // subquery is always asked for the same limit.
@@ -61,13 +79,18 @@ public:
     // Changes whenever `Rows` read a fresh result, so that what was built from the rows
     // knows when to build again.
     u64 get_RowsSerial() const noexcept { return mRowsSerial; }
+    // How often the query has run.
+    u64 get_RunCount() const noexcept { return mRunCount; }
     // The column count the query declares, 0 while it is not known.
     u16 get_ColumnCount();
-    // The count of result columns a SELECT of expressions declares, known at its check; 0 for
-    // any other query, whose columns are counted when it runs.
+    // The count of result columns a SELECT declares, known at its check: its expressions, or
+    // the fields its stars show of stored tables; 0 for any other query, whose columns are
+    // counted when it runs.
     u16 get_CheckedWidth();
     const smart_ptr<Node_QueryExpr>& get_Query() const noexcept { return mQuery; }
-    // The first column's expression and its kind, when the query is a SELECT.
+    // What gives the first result column, and its kind, where the check knows it: an
+    // expression of the select list, a leaf over the first field a star shows, or the column
+    // of a view or a subquery of the FROM list that it reads.
     I_ENode* get_FirstColumn();
     ENodeDataType get_FirstColumnKind();
     void Dump(I_OStream& stream);
@@ -79,19 +102,45 @@ private:
     smart_ptr<Node_QueryExpr> mQuery;
     std::unique_ptr<SqlEnvironment> mEnv;
     OuterRow mOuterRow;
+    std::vector<smart_ptr<I_ENode>> mOuterColumns;
+    // What gives the first result column, found after each check when first asked.
+    smart_ptr<I_ENode> mFirstColumn;
+    bool mFirstColumnKnown = false;
     bool mCorrelated = false;
     bool mNestedCorrelated = false;
+    // Whether the rows read for the outer row now may be kept, and their key.
+    bool KeepsRowsOfOuterRows() const noexcept;
+    void MakeOuterRowKey();
+
     u32 mRuns = 0;
     bool mHaveRows = false;
     std::vector<Row> mRows;
     u64 mRowsSerial = 0;
+    u64 mRunCount = 0;
+    // Runs of this subquery as an enclosing one: their count and whether the data stays fixed.
+    u64 mRunEpoch = 0;
+    RunData mRunData = RunData::kChanging;
+    Subquery* mEnclosing = nullptr;  // the subquery right around this one, or null
+    bool mReadsFurther = false;      // an outer column reads beyond the enclosing statement
+    bool mOuterRowsStored = false;   // every outer column is a stored table's field
+    // The rows read for each outer row in one run of the enclosing subquery, with the serial
+    // they were read under.
+    struct KeptRows {
+        std::vector<Row> rows;
+        u64 serial = 0;
+    };
+    std::map<std::vector<RecID>, KeptRows> mKept;
+    std::vector<RecID> mKey;  // the outer row's key, reused
+    u64 mKeptEpoch = 0;
+    size_t mKeptValues = 0;
+    u64 mSerials = 0;
 };
 
 // The subqueries of the expression trees one run of a statement evaluates: each uncorrelated
 // one reads its rows once in the run (see `Subquery::BeginRun`).
 class SubqueryRun {
 public:
-    SubqueryRun() = default;
+    explicit SubqueryRun(RunData data = RunData::kChanging) : mData(data) {}
     SubqueryRun(const SubqueryRun&) = delete;
     SubqueryRun& operator=(const SubqueryRun&) = delete;
     ~SubqueryRun();
@@ -102,6 +151,7 @@ public:
 private:
     void Collect(I_ENode& node, u32 depth);
 
+    RunData mData;
     std::vector<smart_ptr<I_ENode>> mHolders;  // keep each subquery's node alive
     std::vector<Subquery*> mSubqueries;
 };
@@ -125,6 +175,9 @@ public:
     std::optional<String> get_String(RecID, i32 limit) override;
     UChar* CopyString(RecID, UChar* buffer, u32 capacity) override;
     smart_ptr<I_Value> MakeValue() override { return Fetch(); }
+    // A text is as long as its column allows, where that is fixed; else the length known is
+    // that of the value read last, and asking it runs nothing.
+    void ComputeLengthState() override;
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     void Dump(I_OStream& stream) override;
 
@@ -134,6 +187,7 @@ public:
     void Check(SqlEnvironment* env) override;
     void PositionOnRow(std::span<const RecID> rows) override { mSubquery.put_OuterJoinRow(rows); }
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode::IsConstant(); }
+    void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override { mSubquery.CollectOuterFields(fields); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
 
 private:
@@ -161,6 +215,8 @@ public:
     virtual void DumpLinesAfter(I_OStream&) {}
     void Execute(SqlEnvironment*, smart_ptr<Node_Explain>) override {}
     void Check(SqlEnvironment* env) override { mSubquery.Check(env); }
+    // The operands' fields and those of the statement around that the subquery reads.
+    void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override;
     Subquery& get_Subquery() noexcept { return mSubquery; }
 
 protected:

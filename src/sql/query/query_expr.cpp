@@ -11,6 +11,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/cursor/cursor.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/query/join_plan.h"
 #include "sql/query/select_list.h"
 #include "sql/query/select_statement.h"
@@ -197,6 +198,9 @@ void Node_QuerySelect::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> expl
 }
 
 void Node_QuerySelect::ExecuteWithoutFrom(SqlEnvironment& env) {
+    // The row is computed as the cursor is made; an uncorrelated subquery of it runs once in
+    // that, however often the row asks it.
+    SubqueryRun subqueries(RunData::kFixed);
     std::vector<ValueRow> rows(1);
     std::vector<String> names;
     // The query of no tables has one row, with no record of any table; an aggregate takes
@@ -216,6 +220,7 @@ void Node_QuerySelect::ExecuteWithoutFrom(SqlEnvironment& env) {
             value->put_AggregateInput(oneRow);
             value->BindAggregate(1, 1);
         }
+        subqueries.Add(value);
         rows.front().push_back(value);
         names.push_back(StringFromUTF8(expression->get_Alias()));
     }

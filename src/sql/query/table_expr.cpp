@@ -393,7 +393,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, 
 
 void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
     // An uncorrelated subquery of the clauses runs once in this run, whatever rows ask it.
-    SubqueryRun subqueries;
+    SubqueryRun subqueries(RunData::kFixed);
     subqueries.Add(mWhere);
     subqueries.Add(mHaving);
     if (mSelectList)

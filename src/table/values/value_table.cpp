@@ -1,5 +1,8 @@
 #include "table/values/value_table.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
 #include "frame/error_codes.h"
@@ -108,18 +111,27 @@ void TableOnValues::MakeColumns() {
 }
 
 void TableOnValues::LoadRow() {
-    if (mCurrent == 0 || !mRecord) return;
+    if (mCurrent == 0 || !mRecord || mCurrent == mLoaded) return;
+    mLoaded = mCurrent;
     const ValueRow& row = (*mRows)[mCurrent - 1];
     const u16 count = mRecord->get_FieldCount();
     for (u16 i = 1; i <= count && i <= row.size(); ++i) {
         smart_ptr<I_FieldEx> column = mRecord->get_Field(i);
         const smart_ptr<I_ENode>& item = row[i - 1];
         if (!column || !item) continue;
-        if (column->QueryInterface(I_FldString::kIID) != nullptr) {
-            const u32 length = item->get_MaxLength(0);
-            if (column->get_MaxLength() < length) column->put_MaxLength(length);
+        if (column->QueryInterface(I_FldString::kIID) == nullptr) {
+            StringToDateTimeValue(column->get_Value(), item, 0);
+            continue;
         }
-        StringToDateTimeValue(column->get_Value(), item, 0);
+        // The text is read first: an item may know its length only once it has a value. The
+        // column grows to hold it.
+        const std::optional<String> text = item->get_String(0, kNoLengthLimit);
+        const bool isNull = item->IsNull();
+        const u32 length = std::max(item->get_MaxLength(0), text ? u32(text->length()) : 0);
+        if (column->get_MaxLength() < length) column->put_MaxLength(length);
+        const smart_ptr<I_Value> value = column->get_Value();
+        value->put_String(text ? *text : String());
+        value->put_IsNull(isNull);
     }
 }
 

@@ -166,7 +166,8 @@ private:
 
     // A column for each item of the first row whose kind has a field type.
     void MakeColumns();
-    // The current row's items into the columns' current values.
+    // The current row's items into the columns' current values, once for each visit of the
+    // row however often it is positioned on: each item runs once.
     void LoadRow();
     RecordLocker& Locker();
 
@@ -177,6 +178,7 @@ private:
     smart_ptr<I_Record> mRecord;
     u32 mRowCount;
     RecID mCurrent = 0;
+    RecID mLoaded = 0;  // the row whose values the record holds
     RecordLocker mLocker;
 };
 

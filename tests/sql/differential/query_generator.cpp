@@ -34,6 +34,8 @@ const std::vector<View> kViews = {
      {{"k", Kind::kInt}, {"b", Kind::kInt}, {"f", Kind::kDouble}},
      "SELECT t1.k, t2.b, t2.f FROM t1 JOIN t2 ON t1.a = t2.a"},
 };
+// A view of one column and one row, for a star that a scalar subquery may select.
+const View kOneColumnView = {"v5", {{"n", Kind::kInt}}, "SELECT COUNT(*) FROM t2"};
 const int kRows[] = {40, 30, 20};
 const std::vector<std::string> kDoubles = {"-1.5", "-0.25", "0.0", "0.5", "1.0", "2.5", "3.0", "10.75"};
 const std::vector<std::string> kTexts = {"''", "'a'", "'ab'", "'abc'", "'b'", "'ba'", "'bab'", "'c'", "'ca'", "'cb'"};
@@ -65,7 +67,9 @@ std::vector<Dual> SchemaStatements() {
     for (const std::string& table : kTables)
         statements.emplace_back("CREATE TABLE " + table + " (k LONG, a LONG, b LONG, f DOUBLE, s VARCHAR(8))",
                                 "CREATE TABLE " + table + " (k INTEGER, a INTEGER, b INTEGER, f REAL, s TEXT)");
-    for (const View& view : kViews) {
+    std::vector<View> views = kViews;
+    views.push_back(kOneColumnView);
+    for (const View& view : views) {
         std::vector<std::string> names;
         for (const Column& column : view.columns) names.push_back(column.name);
         statements.push_back("CREATE VIEW " + view.name + " (" + Join(names, ", ") + ") AS " + view.query);
@@ -350,6 +354,7 @@ Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
             terms.push_back(ColumnOf(inner, kind) + " = " + ColumnOf(scope, kind));
         }
         if (filtered) terms.push_back(where);
+        if (Chance(30)) terms.push_back(OuterInListTerm(scope, inner));
         if (!terms.empty()) text += " WHERE " + Join(terms, " AND ");
         return text + ")";
     }
@@ -383,7 +388,74 @@ Dual QueryGenerator::SubqueryCondition(const Scope& scope) {
         return Dual(ours, lite);
     }
     if (!Has(scope, Kind::kInt)) return Comparison(scope);
+    if (Chance(30)) return StarScalarComparison(scope);
     return Dual(ColumnOf(scope, Kind::kInt)) + ComparisonOperator() + ScalarSubquery();
+}
+
+// The star of a derived table of one aggregate, which always has its one row, or of the view
+// of one column. The grammar takes a subquery over a derived table as the right operand only.
+Dual QueryGenerator::StarScalarComparison(const Scope& scope) {
+    const std::string column = ColumnOf(scope, Kind::kInt);
+    const std::string op = ComparisonOperator();
+    if (Chance(40)) {
+        const std::string view = "(SELECT * FROM " + kOneColumnView.name + ")";
+        return Chance(50) ? column + op + view : view + op + column;
+    }
+    const std::string table = SubqueryTable();
+    const Source inner{NewAlias("u"), kColumns};
+    const Dual value = Chance(50) ? Dual("COUNT(*)") : Dual("MAX(" + ColumnOf(inner, Kind::kInt) + ")");
+    Dual text = "(SELECT * FROM (SELECT " + value + " FROM " + table + " " + inner.alias;
+    std::vector<Marker>* const markers = std::exchange(mMarkers, nullptr);
+    ++mSubqueries;
+    if (Chance(60)) text += " WHERE " + Condition({inner}, 1);
+    --mSubqueries;
+    mMarkers = markers;
+    return column + op + text + ") AS " + NewAlias("d") + ")";
+}
+
+// IN over a list is never UNKNOWN in the dialect: a NULL operand makes both forms FALSE, and a
+// NULL in the list equals nothing, so that NOT IN holds where no other item is equal. SQLite's
+// text spells that out.
+Dual QueryGenerator::OuterInListTerm(const Scope& outer, const Source& inner) {
+    const Kind kind = Has(outer, Kind::kText) && Chance(25) ? Kind::kText : Kind::kInt;
+    if (!Has(outer, kind)) return Dual("1 = 1");
+    const std::string column = ColumnOf(outer, kind);
+    // A subquery sees no bound value in the dialect.
+    std::vector<Marker>* const markers = std::exchange(mMarkers, nullptr);
+    std::vector<Dual> items;
+    for (int i = Pick(3) + 1; i > 0; --i) items.push_back(Literal(kind));
+    mMarkers = markers;
+    std::string operand = column;
+    const int roll = Pick(3);
+    if (roll == 1 && kind == Kind::kInt) {
+        operand = column + " + 1";
+    } else if (roll == 2 && kind == Kind::kInt) {
+        operand = ColumnOf(inner, Kind::kInt);
+        items.insert(items.begin(), Dual(column));
+    }
+    const Dual list = Join(items, ", ") + ")";
+    if (Chance(75)) return Dual(operand + " IN (" + list.ours, "COALESCE(" + operand + " IN (" + list.lite + ", 0)");
+    return Dual(operand + " NOT IN (" + list.ours,
+                "(" + operand + " IS NOT NULL AND COALESCE(" + operand + " NOT IN (" + list.lite + ", 1))");
+}
+
+// Over more than 36 records an update loads only the fields it needs: the one that the
+// subquery reads is among them. Aggregates give their one row also over none.
+Dual QueryGenerator::CorrelatedAssigned(const Scope& scope) {
+    const std::string table = SubqueryTable();
+    const Source inner{NewAlias("u"), kColumns};
+    const std::string from = " FROM " + table + " " + inner.alias + " WHERE ";
+    const Source& changed = scope.front();
+    switch (Pick(3)) {
+        case 0:
+            return "(SELECT MIN(" + ColumnOf(inner, Kind::kInt) + ")" + from + changed.alias + "." +
+                   OneOf(changed.columns).name + " IS NULL)";
+        case 1:
+            return "(SELECT COUNT(*)" + from + ColumnOf(inner, Kind::kInt) + " = " + ColumnOf(scope, Kind::kInt) + ")";
+        default:
+            return "(SELECT MAX(" + ColumnOf(inner, Kind::kInt) + ")" + from + ColumnOf(inner, Kind::kInt) + " IN (" +
+                   ColumnOf(scope, Kind::kInt) + ", 1))";
+    }
 }
 
 // A scalar subquery of an aggregate always has its one row; MAX and MIN over no row are NULL.
@@ -414,6 +486,7 @@ std::string QueryGenerator::SubqueryTable() {
 // A value to assign, of a column's kind. Integers grow by sums only, so that no chain of
 // changes leaves 32 bits; a text is never longer than the column, which the dialect would cut.
 Dual QueryGenerator::Assigned(const Scope& scope, Kind kind) {
+    if (kind == Kind::kInt && Chance(20)) return CorrelatedAssigned(scope);
     const int roll = Pick(10);
     if (roll == 0) return "NULL";
     if (roll < 3) return Literal(kind);

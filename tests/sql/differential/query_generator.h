@@ -48,7 +48,7 @@ struct Column {
 };
 
 // The statements that build the same tables and rows in both engines: three tables of one
-// layout and four views over them; NULLs in every column but the key, deleted and changed
+// layout and five views over them; NULLs in every column but the key, deleted and changed
 // records among them.
 std::vector<Dual> SchemaStatements();
 // `scale` multiplies the rows and the spread of the integers a and b.
@@ -113,6 +113,15 @@ private:
     std::string SubqueryTable();
     Dual Assigned(const Scope& scope, Kind kind);
     Dual SubqueryCondition(const Scope& scope);
+    // An integer column of `scope` compared with a scalar subquery whose select list is a star
+    // over one column.
+    Dual StarScalarComparison(const Scope& scope);
+    // A term of a subquery's WHERE where a column of the query around it is tested by IN
+    // against a list, or stands in the list.
+    Dual OuterInListTerm(const Scope& outer, const Source& inner);
+    // A new integer value of a change read by a subquery of another table that reads the
+    // changed row's columns in `scope`.
+    Dual CorrelatedAssigned(const Scope& scope);
     std::string ComparisonOperator();
 
     GeneratedQuery SimpleSelect();

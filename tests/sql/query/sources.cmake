@@ -10,3 +10,4 @@ list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/set_operation_text_test.c
 list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/grouping_text_test.cpp)
 list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/grouping_keys_test.cpp)
 list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/pivot_text_test.cpp)
+list(APPEND sql_test_sources ${CMAKE_CURRENT_LIST_DIR}/subquery_runs_test.cpp)
