@@ -248,9 +248,12 @@ void Field_Imp::put_Indexed(bool indexed) {
         MakeKeyConstraint(kConstraintIndex, nullptr);
     } else {
         if (get_FixedOnFlags() & kFieldIndexed) return;
-        // A unique field keeps its index: only its own index constraint goes.
+        // A unique field keeps its index: only its own index constraint goes. An index that
+        // outlived the unique constraint that made it has no constraint of its own.
         if (smart_ptr<I_Constraint> constraint = FindOwnConstraint(kConstraintIndex))
             ConstraintsOf(get_Table())->DropConstraint(constraint);
+        else if (!get_Unique())
+            put_IndexedFlag(false);
     }
     if (!get_IsLoading()) WriteIndexFlags();
 }
