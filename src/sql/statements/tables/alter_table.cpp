@@ -12,6 +12,7 @@
 #include "kor/field.h"
 #include "kor/goods.h"
 #include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
@@ -74,6 +75,18 @@ private:
     const u16 mConstraints;
     bool mKept = false;
 };
+
+// A column that becomes NOT NULL has no value to give the records that hold NULL in it: each
+// would get its type's empty value unasked, and a unique column a run of equal ones.
+void RefuseStoredNulls(I_Field& column) {
+    if (!column.get_Nullable()) return;
+    const smart_ptr<BitSet> nulls = column.FindNulls(nullptr);
+    if (!nulls || nulls->get_Count() == 0) return;
+    const std::string text = "column \"" + column.get_Name().toUTF8() + "\" holds NULL in " +
+                             std::to_string(nulls->get_Count()) +
+                             " records; give them values before making it NOT NULL";
+    throw xConstraintError(kor::err::kChangeRestricted, StringFromUTF8(text));
+}
 
 bool IsKeyKind(EConstraintKind kind) noexcept {
     return kind == kConstraintPrimaryKey || kind == kConstraintUnique || kind == kConstraintIndex ||
@@ -228,6 +241,7 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     RefuseWhileTriggerFires(table, mColumn);
     // The type changes first: a refused change leaves the field with its old name.
     const u16 flags = mDefinition->MakeFieldFlags();
+    if ((flags & kFieldNullable) == 0) RefuseStoredNulls(*old);
     const smart_ptr<I_Field> field =
         table.ChangeFieldType(old, mDefinition->get_TypeCode(), flags, mDefinition->BuildFieldProperties());
     const smart_ptr<I_Field> changed = field ? field : old;
