@@ -321,13 +321,13 @@ void Node_Alter_DropDefault::Dump(I_OStream& stream) {
 }
 
 void Node_Alter_DropDefault::CheckOn(SqlEnvironment&, I_TableEx& table) {
-    if (!FindColumn<xKSQLException>(table, kor::err::kFieldNotFound)->get_DefaultValue())
-        throw xConstraintError(kor::err::kChangeRestricted);
+    FindColumn<xKSQLException>(table, kor::err::kFieldNotFound);
 }
 
+// A column without a default is left as it is: it has none, as asked.
 void Node_Alter_DropDefault::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> field = FindColumn<xKSQLException>(table, kor::err::kFieldNotFound);
-    if (!field->get_DefaultValue()) throw xConstraintError(kor::err::kChangeRestricted);
+    if (!field->get_DefaultValue()) return;
     field->put_DefaultValue(nullptr);
     env.changeFlags |= 1;
 }
