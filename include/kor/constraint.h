@@ -22,12 +22,15 @@ enum EConstraintKind : u32 {
     kConstraintIndex = 4,       // "I_"
 };
 
-// A word that a constraint keeps and stores with itself; nothing in the engine reads it.
-// Constraints a field makes for itself get kConstraintOfField, those the table makes
-// kConstraintOfTable.
+// A word that a constraint keeps and stores with itself. Constraints a field makes for
+// itself get kConstraintOfField, those the table makes kConstraintOfTable; the engine reads
+// neither. kConstraintOfEngine marks the index the engine keeps for its own use (a sort ranks
+// the records of a field through one): it is kept current and stored like any index, but it
+// is not an index that anyone asked for.
 enum EConstraintLevel : u32 {
     kConstraintOfField = 0,
     kConstraintOfTable = 1,
+    kConstraintOfEngine = 2,
 };
 
 // A rule over the records of one table. The table calls the checks before it writes; a check
@@ -108,5 +111,11 @@ public:
 KOR_API smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const String& name,
                                                  EConstraintKind kind, EConstraintLevel level, bool temporary,
                                                  const smart_ptr<const I_PropertyContainer>& properties);
+
+// True when the field is indexed and no constraint but the engine's own keeps its index.
+KOR_API bool HasOnlyEngineIndex(const I_Field& field);
+
+// The engine's own index constraints of a field go; the index goes with them.
+KOR_API void DropEngineIndex(I_Field& field);
 
 }  // namespace kor

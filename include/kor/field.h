@@ -238,6 +238,9 @@ public:
     // Drops the storage early; the field has none until it makes one again.
     virtual void ReleaseStorage() = 0;
 
+    // Gives a field without an index the engine's own one, which sorts rank its records
+    // through: kept current and stored like any index, but no index of the user's.
+    virtual void MakeEngineIndex() = 0;
     // Set by the index and unique constraints as they come and go.
     virtual void put_IndexedFlag(bool indexed) = 0;
     virtual void put_UniqueFlag(bool unique) = 0;

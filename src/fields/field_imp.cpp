@@ -248,9 +248,12 @@ void Field_Imp::put_Indexed(bool indexed) {
         MakeKeyConstraint(kConstraintIndex, nullptr);
     } else {
         if (get_FixedOnFlags() & kFieldIndexed) return;
-        // A unique field keeps its index: only its own index constraint goes.
+        // A unique field keeps its index: only its own index constraint goes. An index that
+        // outlived the unique constraint that made it has no constraint of its own.
         if (smart_ptr<I_Constraint> constraint = FindOwnConstraint(kConstraintIndex))
             ConstraintsOf(get_Table())->DropConstraint(constraint);
+        else if (!get_Unique())
+            put_IndexedFlag(false);
     }
     if (!get_IsLoading()) WriteIndexFlags();
 }
@@ -265,6 +268,12 @@ void Field_Imp::put_Unique(bool unique) {
         if (smart_ptr<I_Constraint> constraint = FindOwnConstraint(kConstraintUnique))
             ConstraintsOf(get_Table())->DropConstraint(constraint);
     }
+    if (!get_IsLoading()) WriteIndexFlags();
+}
+
+void Field_Imp::MakeEngineIndex() {
+    if (get_Indexed() || (get_FixedOffFlags() & kFieldIndexed)) return;
+    MakeKeyConstraint(kConstraintIndex, nullptr, kConstraintOfEngine);
     if (!get_IsLoading()) WriteIndexFlags();
 }
 
@@ -289,7 +298,8 @@ smart_ptr<I_Constraint> Field_Imp::FindOwnConstraint(EConstraintKind kind) const
     return FindFieldConstraint(get_Table(), kind, smart_ptr<I_FieldEx>(const_cast<Field_Imp*>(this)));
 }
 
-smart_ptr<I_Constraint> Field_Imp::MakeKeyConstraint(EConstraintKind kind, const smart_ptr<I_TableEx>& target) {
+smart_ptr<I_Constraint> Field_Imp::MakeKeyConstraint(EConstraintKind kind, const smart_ptr<I_TableEx>& target,
+                                                     EConstraintLevel level) {
     const smart_ptr<I_Table> table = get_Table();
     const smart_ptr<I_Constrainable> own = ConstraintsOf(table);
     const smart_ptr<I_Unknown> self(static_cast<I_FieldEx*>(this));
@@ -302,7 +312,7 @@ smart_ptr<I_Constraint> Field_Imp::MakeKeyConstraint(EConstraintKind kind, const
     const bool elsewhere = target && static_cast<I_Table*>(target.get()) != table.get();
     if (!elsewhere) {
         const smart_ptr<I_Constraint> made =
-            CreateConstraint(table, String(), kind, kConstraintOfField, table->get_IsTemporary(), properties);
+            CreateConstraint(table, String(), kind, level, table->get_IsTemporary(), properties);
         // Putting it in force builds the index; a refusal takes it out of the list again.
         if (!target) own->ActivateConstraint(made);
         return made;

@@ -97,6 +97,7 @@ public:
     // Index upkeep.
     void put_Indexed(bool indexed) override;
     void put_Unique(bool unique) override;
+    void MakeEngineIndex() override;
     void put_IndexedFlag(bool indexed) override;
     void put_UniqueFlag(bool unique) override;
     void AddIndexConstraint(const smart_ptr<I_TableEx>& table) override;
@@ -318,7 +319,8 @@ protected:
     // The index or unique constraint of the table that keeps the field indexed, or null.
     smart_ptr<I_Constraint> FindOwnConstraint(EConstraintKind kind) const;
     // Makes an index or unique constraint over the field and enters it into `table`'s list.
-    smart_ptr<I_Constraint> MakeKeyConstraint(EConstraintKind kind, const smart_ptr<I_TableEx>& table);
+    smart_ptr<I_Constraint> MakeKeyConstraint(EConstraintKind kind, const smart_ptr<I_TableEx>& table,
+                                              EConstraintLevel level = kConstraintOfField);
     // The stored Indexed and Unique properties follow the storage's flags.
     void WriteIndexFlags();
 

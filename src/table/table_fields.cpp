@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <vector>
+
+#include "constraints/key_values.h"
 #include "fields/calculated/method_sql.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
@@ -10,6 +14,7 @@
 #include "kor/method.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
+#include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "table/field_layout_changes.h"
 #include "table/record_fields.h"
@@ -107,6 +112,37 @@ u16 AttributesOf(const I_Field& field) {
     return flags;
 }
 
+// A one-field key or index of a column that changes its type, kept to be made again over the
+// new field.
+struct ColumnKey {
+    String name;
+    EConstraintKind kind;
+    EConstraintLevel level;
+};
+
+std::vector<ColumnKey> KeysOfColumn(I_Constrainable& constraints, const smart_ptr<I_Field>& column) {
+    std::vector<ColumnKey> keys;
+    for (u16 i = 1, n = constraints.get_ConstraintCount(); i <= n; ++i) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(i);
+        const EConstraintKind kind = constraint->get_Kind();
+        if (kind != kConstraintPrimaryKey && kind != kConstraintUnique && kind != kConstraintIndex) continue;
+        if (constraint->get_FieldCount() == 1 && constraint->RefersToField(column))
+            keys.push_back({constraint->get_Name(), kind, constraint->get_Level()});
+    }
+    return keys;
+}
+
+smart_ptr<PropertyContainer> KeyProperties(EConstraintKind kind, const smart_ptr<I_FieldEx>& field) {
+    const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
+    if (kind == kConstraintPrimaryKey)
+        properties->Add(new Prop_PrimaryKey(field));
+    else if (kind == kConstraintUnique)
+        properties->Add(new Prop_Unique(field));
+    else
+        properties->Add(new Prop_Indexed(field));
+    return properties;
+}
+
 bool CarriesFormula(const smart_ptr<I_PropertyContainer>& properties) {
     return properties &&
            (properties->get_Property(String("METHOD_TREE")) || properties->get_Property(String("METHOD_TEXT")));
@@ -128,7 +164,17 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     CheckConstraintsOfFieldMayGo(*old);
     NotifyConsumers();
 
-    const u16 flags = attributes != 0 ? attributes : AttributesOf(*old);
+    // The new values are indexed as the old ones were, and the column's keys and indexes come
+    // back over the new field under their names; a key makes the index unique again once the
+    // values are known to fit it.
+    const std::vector<ColumnKey> keys = KeysOfColumn(*this, field);
+    u16 flags = (attributes != 0 ? attributes : AttributesOf(*old)) | (AttributesOf(*old) & kFieldIndexed);
+    const bool keyed =
+        std::any_of(keys.begin(), keys.end(), [](const ColumnKey& key) { return key.kind != kConstraintIndex; });
+    if (keyed)
+        flags &= u16(~kFieldUnique);
+    else
+        flags |= AttributesOf(*old) & kFieldUnique;
     smart_ptr<I_PropertyContainer> settings =
         properties && !properties->get_IsEmpty() ? properties : old->get_Properties();
     const u16 position = mRecord->IndexOf(old);
@@ -148,6 +194,13 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
             ZeroFieldValues(*fresh, *old);
         else
             CopyFieldValues(*fresh, *old);
+        // A conversion that makes two values of a key equal, or a key's value NULL, is refused
+        // before the old field goes.
+        for (const ColumnKey& key : keys)
+            if (key.kind != kConstraintIndex &&
+                ScanKeyValues(*fresh, key.kind == kConstraintUnique) != KeyValues::kDistinct)
+                throw xConstraintError(key.kind == kConstraintUnique ? err::kUniqueViolated : err::kPrimaryKeyViolated,
+                                       mName, key.name);
         if (fresh->get_Indexed()) fresh->Reindex();
     } catch (...) {
         LeaveEncryptableField(*fresh);
@@ -184,6 +237,9 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     // A new pointer joins its tables and the database as a link, as an added one does.
     if (auto* pointer = static_cast<I_FldObjectPtr*>(fresh->QueryInterface(I_FldObjectPtr::kIID)))
         pointer->AttachLink();
+    for (const ColumnKey& key : keys)
+        ActivateConstraint(kor::CreateConstraint(smart_ptr<I_Table>(this), key.name, key.kind, key.level,
+                                                 get_IsTemporary(), KeyProperties(key.kind, fresh)));
 
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
         if (mCalculatedFields.get_Item(i).get() == old.get()) {

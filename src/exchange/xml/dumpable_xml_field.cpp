@@ -3,6 +3,7 @@
 #include "exchange/xml/dumper_xml.h"
 #include "index/styles/index_style.h"
 #include "kor/blob.h"
+#include "kor/constraint.h"
 #include "kor/database.h"
 #include "kor/fld_string.h"
 #include "kshared/props/named_properties.h"
@@ -152,7 +153,8 @@ void Dumpable_XML_Field::WriteDescription(const smart_ptr<I_Dumper>& dumper) {
     // By the field's type code: the RecID and OID fields hold their numbers in values of other
     // types, whose names would come back as those types.
     WriteElement("Type", TypeCodeName(mType));
-    WriteElement("Indexed", u32(field.get_Indexed()));
+    // The index the engine keeps for itself is no part of the field's definition.
+    WriteElement("Indexed", u32(field.get_Indexed() && !HasOnlyEngineIndex(field)));
     WriteElement("Unique", u32(field.get_Unique()));
     WriteElement("Nullable", u32(field.get_Nullable()));
     if (const smart_ptr<I_FldString> text = query_interface<I_FldString>(mField))

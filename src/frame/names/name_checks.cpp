@@ -1,7 +1,8 @@
 #include "frame/names/name_checks.h"
 
+#include <string>
+
 #include "frame/error_codes.h"
-#include "kor/engine.h"
 #include "kor/exceptions.h"
 #include "kor/stored_procedure.h"
 #include "kor/view.h"
@@ -10,9 +11,13 @@ namespace kor {
 
 namespace {
 
-// Only exactly `kWarningsOn` turns these clashes into warnings; other modes that write the log
-// leave the names alone.
-bool WarnsOfHiddenNames() { return gWarningsMode == kWarningsOn; }
+// A statement that names a view reads the view: a table of the same name could no longer be
+// read or written, so the two never share a name.
+[[noreturn]] void RefuseSharedName(const char* taken, const String& name) {
+    const std::string text = std::string("a view and a table of one name (\"") + name.toUTF8() +
+                             "\" is the name of a " + taken + " already); give each its own name";
+    throw xFeatureError(err::kFeatureNotSupported, text.c_str());
+}
 
 }  // namespace
 
@@ -22,9 +27,7 @@ bool IsTableOrLinkName(const I_Database& database, const String& name) {
 
 void CheckTableNameIsUnique(const I_Database& database, const String& name) {
     if (IsTableOrLinkName(database, name)) throw xTableError(err::kTableNameNotUnique, name);
-    if (WarnsOfHiddenNames() && database.get_View(name)) {
-        LogWarning("Table name is unique but it will be hide by the view with name ", name.c_str(), true);
-    }
+    if (database.get_View(name)) RefuseSharedName("view", name);
 }
 
 void CheckLinkNameIsUnique(const I_Database& database, const String& name) {
@@ -33,9 +36,7 @@ void CheckLinkNameIsUnique(const I_Database& database, const String& name) {
 
 void CheckViewNameIsUnique(const I_Database& database, const String& name) {
     if (database.get_View(name)) throw xViewError(err::kViewNameNotUnique, name);
-    if (WarnsOfHiddenNames() && database.get_Table(name)) {
-        LogWarning("View name is unique but it hides the table with name ", name.c_str(), true);
-    }
+    if (database.get_Table(name)) RefuseSharedName("table", name);
 }
 
 void CheckTriggerNameIsUnique(const I_Database& database, const String& name) {

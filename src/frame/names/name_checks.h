@@ -8,13 +8,13 @@
 // ignores letter case, and throws when the new name is taken.
 namespace kor {
 
-// A table or a link of that name throws `xTableError`. With warnings in `kWarningsOn` mode, a
-// view of that name is logged: the view will hide the table in SQL, but the name is allowed.
+// A table or a link of that name throws `xTableError`; a view of that name, which would hide
+// the table from SQL, throws `xFeatureError`.
 void CheckTableNameIsUnique(const I_Database& database, const String& name);
 // A table or a link of that name throws `xLinkError`.
 void CheckLinkNameIsUnique(const I_Database& database, const String& name);
-// A view of that name throws `xViewError`. With warnings in `kWarningsOn` mode, a table of that
-// name is logged, as the view will hide it.
+// A view of that name throws `xViewError`; a table of that name, which the view would hide
+// from SQL, throws `xFeatureError`.
 void CheckViewNameIsUnique(const I_Database& database, const String& name);
 // A trigger of that name throws `xTriggerError`.
 void CheckTriggerNameIsUnique(const I_Database& database, const String& name);

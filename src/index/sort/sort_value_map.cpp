@@ -45,8 +45,9 @@ smart_ptr<I_SM> AsValueMap(const smart_ptr<I_Unknown>& object) {
 // created; it is filled instead of a second one.
 smart_ptr<I_SM> Build(I_FieldEx* field, smart_ptr<I_SM> fresh) {
     CheckField(field);
-    // Ranks are read from the index, so the field keeps one from now on.
-    if (!field->get_Indexed()) field->put_Indexed(true);
+    // Ranks are read from the index, so the field keeps one from now on: the engine's own,
+    // which is no index of the user's.
+    field->MakeEngineIndex();
     smart_ptr<I_SM> map = fresh ? std::move(fresh) : CreateValueMap(field);
     if (!map || !map->get_IsWritable()) return map;
     smart_ptr<I_Index> index = IndexOf(*field);

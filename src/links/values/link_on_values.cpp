@@ -358,9 +358,44 @@ void Link_On_Values_Base::WritePointers(RecID rec, const Tuple& values, const st
     }
 }
 
+std::vector<Link_On_Values_Base*> Link_On_Values_Base::KeyedOnPointers() const {
+    std::vector<Link_On_Values_Base*> keyed;
+    for (u16 i = 1, n = mPtrTable->get_LinkCount(); i <= n; ++i) {
+        auto* other = dynamic_cast<Link_On_Values_Base*>(mPtrTable->get_Link(i).get());
+        if (other == nullptr || other == this || other->mKeyTable != mPtrTable) continue;
+        if (other->mPairs.size() != mPairs.size()) continue;
+        bool same = true;
+        for (size_t j = 0; j < mPairs.size() && same; ++j) same = other->mPairs[j].key == mPairs[j].ptr;
+        if (same) keyed.push_back(other);
+    }
+    return keyed;
+}
+
+void Link_On_Values_Base::FollowKeyChange(const Set& keys, const Tuple& newKey, bool write) {
+    const smart_ptr<SetIterator> it = keys.get_Iterator();
+    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
+        if (!mKeyTable->IsRecordExists(rec) || EqualTuples(newKey, Stored(ESide::kKey, rec))) continue;
+        const smart_ptr<ArraySet> found = ReferringTo(rec, false);
+        if (!found) continue;
+        if (mOnUpdate == kOnUpdateRestrict) throw xLinkError(err::kDeletionRestricted, mName);
+        const Tuple values = RuleValues(mOnUpdate, newKey);
+        if (values.empty()) throw xConstraintError(err::kChangeRestricted);
+        if (write) {
+            SetPointerValues(*found, values);
+            continue;
+        }
+        for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
+    }
+}
+
 void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& values) {
     Tuple converted = NewTuple(ESide::kPtr);
     for (size_t i = 0; i < mPairs.size(); ++i) converted[i]->Assign(*values[i]);
+    // The records that name the old values as keys learn the new ones first, while the old
+    // ones can still be found.
+    const std::vector<Link_On_Values_Base*> next = KeyedOnPointers();
+    for (Link_On_Values_Base* link : next) link->FollowKeyChange(records, converted, false);
+    for (Link_On_Values_Base* link : next) link->FollowKeyChange(records, converted, true);
     const Tuple scratch = NewTuple(ESide::kPtr);
     const std::vector<smart_ptr<I_Index>> indexes = PointerIndexes();
     const smart_ptr<SetIterator> it = records.get_Iterator();
@@ -482,8 +517,11 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
             if (const smart_ptr<ArraySet> found = ReferringTo(rec, false)) {
                 if (mOnUpdate == kOnUpdateRestrict) return false;
                 // The values the referring pointers would get must fit the pointer fields. A rule
-                // outside the four writes nothing and refuses in `UpdateLinkedRecords`.
-                RuleValues(mOnUpdate, newKey);
+                // outside the four writes nothing and refuses in `UpdateLinkedRecords`. The rules
+                // of the links those pointers are keys of are asked as well.
+                const Tuple values = RuleValues(mOnUpdate, newKey);
+                if (!values.empty())
+                    for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
             }
         }
     }

@@ -167,8 +167,15 @@ private:
     smart_ptr<BitSet> FindAllNaming(ESide from) const;
 
     // Writes `values` (of the pointer fields' classes) as the stored pointers of each live
-    // record of `records`, keeping the indexes in step.
+    // record of `records`, keeping the indexes in step. Pointers that are the keys of further
+    // links have those links' update rules run first, all of them checked before any writes.
     void SetPointerValues(const Set& records, const Tuple& values);
+    // The other links on values whose key fields are this link's pointer fields.
+    std::vector<Link_On_Values_Base*> KeyedOnPointers() const;
+    // Key records `keys` are about to hold `newKey`: the update rule runs on the records that
+    // refer to them, or with `write` false is only checked, through every further level. A
+    // rule that refuses throws.
+    void FollowKeyChange(const Set& keys, const Tuple& newKey, bool write);
     void WritePointers(RecID rec, const Tuple& values, const std::vector<smart_ptr<I_Index>>& indexes,
                        const Tuple& scratch);
     std::vector<smart_ptr<I_Index>> PointerIndexes() const;

@@ -266,7 +266,7 @@ void Dumper_SQL::DumpFieldDefinition(const smart_ptr<I_Field>& field) {
 void Dumper_SQL::DumpFieldFlags(const smart_ptr<I_Field>& field) {
     if (!field->get_Nullable()) mOutput->Append(" NOT NULL");
     if (field->get_Unique()) mOutput->Append(" UNIQUE");
-    if (field->get_Indexed()) mOutput->Append(" INDEXED");
+    if (field->get_Indexed() && !HasOnlyEngineIndex(*field)) mOutput->Append(" INDEXED");
     if (const smart_ptr<I_Value> value = field->get_DefaultValue()) {
         mOutput->Append(" DEFAULT ");
         DumpValue(value, field->get_Type());

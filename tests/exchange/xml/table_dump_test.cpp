@@ -374,6 +374,8 @@ TEST_F(DumpTest, TheDescriptionCarriesFlagsSizesFormulasStylesAndTheTablesOwnLoc
     AddColumn(table, {"words", kTypeText, 0, kFieldNullable | kFieldByWords | kFieldCompressed});
     AddColumn(table, {"raw", kTypeFixedBinary, 6});
     AddColumn(table, {"serial", kTypeOID, 0, kFieldNoFlags});
+    // An index the engine made for itself is no part of the column.
+    AddColumn(table, {"ranked", kTypeLong, 0, kFieldNullable})->MakeEngineIndex();
     table->get_Field(String("key"))->put_IndexStyle(source->get_IndexStyle(String("style")));
     smart_ptr<PropertyContainer> formula = make_counted<PropertyContainer>();
     // Quotes, markup, a TAB and line ends: every chunk the parser hands over belongs to it.
@@ -410,6 +412,8 @@ TEST_F(DumpTest, TheDescriptionCarriesFlagsSizesFormulasStylesAndTheTablesOwnLoc
               query_interface<I_FldBlob>(table->get_Field(String("words")))->get_SegmentSize());
     EXPECT_EQ(loaded->get_Field(String("raw"))->get_MaxLength(), 6u);
     EXPECT_EQ(loaded->get_Field(String("serial"))->get_Type(), kTypeOID);
+    ASSERT_TRUE(table->get_Field(String("ranked"))->get_Indexed());
+    EXPECT_FALSE(loaded->get_Field(String("ranked"))->get_Indexed());
     const smart_ptr<I_Field> shown = loaded->get_Field(String("shown"));
     EXPECT_TRUE(shown->get_IsMethod());
     EXPECT_EQ(shown->get_MethodText(), method);

@@ -196,19 +196,28 @@ TEST_F(LinkAggregates, TakeTheFieldFromTheLinkedTableOnly) {
     EXPECT_EQ(qualified->get_LLong(1), 40);
     EXPECT_EQ(environment->tables->get_Count(), 1u);
 
-    // A table outside the FROM list has the join index 0, which the dump shows.
-    environment->tables->MakeEmpty();
-    From({{child, nullptr}, {node, nullptr}});
-    const auto outside = Prepared("sum_linked", {Desc("parent"), Desc("fk"), Desc("v")});
-    EXPECT_EQ(outside->get_JoinIndex(), 0u);
-    MemoryStream dump;
-    outside->Dump(dump);
-    EXPECT_NE(dump.text.find("Sum_Linked"), std::string::npos);
-    EXPECT_EQ(outside->get_LLong(2), 20);
-
     // A bare w is node's, but the field is looked for in child alone.
+    environment->tables->MakeEmpty();
+    From({{parent, nullptr}, {node, nullptr}});
     const smart_ptr<ENode_Func> bare = MakeFuncByName("sum_linked", Args({Desc("parent"), Desc("fk"), Desc("w")}));
     EXPECT_EQ(CaughtFrom([&] { bare->Prepare(environment.get()); }).get_ErrorCode(), err::kNameNotFound);
+}
+
+TEST_F(LinkAggregates, OverRowsOfTheOtherTableCountTheRecordsOfTheTableNamed) {
+    // The rows are child records: each has its parent, or none, in the table named.
+    From({{node, nullptr}, {child, nullptr}});
+    for (const char* link : {"ptrlink", "fk", "bl"}) {
+        SCOPED_TRACE(link);
+        const auto parents = Prepared("count_linked", {Desc("parent"), Desc(link)});
+        EXPECT_EQ(parents->get_JoinIndex(), 2u);
+        // A parent's id is its RecID.
+        const auto ids = Prepared("sum_linked", {Desc("parent"), Desc(link), Desc("id")});
+        for (RecID rec = 1; rec <= 5; ++rec) {
+            EXPECT_EQ(parents->get_Long(rec), kParentOf[rec - 1] != 0 ? 1 : 0) << rec;
+            EXPECT_EQ(ids->get_LLong(rec), i64(kParentOf[rec - 1])) << rec;
+            EXPECT_EQ(ids->IsNull(), kParentOf[rec - 1] == 0) << rec;
+        }
+    }
 }
 
 TEST_F(LinkAggregates, RefuseArgumentsThatNameNoTableLinkFieldOrDirection) {

@@ -105,6 +105,9 @@ public:
         storage->index = index;
         ++indexBuilds;
     }
+    void MakeEngineIndex() override {
+        if (!get_Indexed()) put_Indexed(true);
+    }
     void Reindex() override {
         ++reindexes;
         if (storage->index) put_Indexed(true);

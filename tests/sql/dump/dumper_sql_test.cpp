@@ -106,6 +106,24 @@ TEST_F(SqlDumpWriter, TableBlockWritesColumnsFlagsAndAOneFieldKey) {
     EXPECT_EQ(text.substr(0, kBanner.size() + expected.size()), U(kBanner + expected));
 }
 
+TEST_F(SqlDumpWriter, IndexTheEngineKeepsForItselfIsNotWrittenAsTheColumns) {
+    const smart_ptr<I_TableEx> items = Table("items");
+    const smart_ptr<I_FieldEx> ranked = Field(items, "ranked", kTypeLong);
+    const smart_ptr<I_FieldEx> chosen = Field(items, "chosen", kTypeLong);
+    ranked->MakeEngineIndex();
+    chosen->MakeEngineIndex();
+    chosen->put_Indexed(false);
+    chosen->put_Indexed(true);
+    ASSERT_TRUE(ranked->get_Indexed());
+
+    const std::string expected = "\r\n-- Dump for 'items' table\r\n" + kSep +
+                                 "\r\nCREATE TABLE \"items\" (\r\n"
+                                 "\t\"ranked\" LONG ,\r\n"
+                                 "\t\"chosen\" LONG  INDEXED);\r\n";
+    const std::u16string text = Dumped(kDumpStructure, smart_ptr<I_Table>(items.get()));
+    EXPECT_EQ(text.substr(0, kBanner.size() + expected.size()), U(kBanner + expected));
+}
+
 TEST_F(SqlDumpWriter, IdentityFieldIsWrittenWithoutItsMethod) {
     const smart_ptr<I_TableEx> people = Table("people");
     Field(people, "id", kTypeULong, kFieldAutoInc);

@@ -442,7 +442,10 @@ TEST_F(TableStatements, SetAndDropDefault) {
     EXPECT_EQ(Field("t", "a")->get_DefaultValue()->get_LLong(), 5);
     Run(Alter("t", {CreateAlterDropDefault(ColumnRef("a"))}));
     EXPECT_EQ(Field("t", "a")->get_DefaultValue(), nullptr);
-    EXPECT_EQ(FailureCode(Alter("t", {CreateAlterDropDefault(ColumnRef("a"))})), 0x23506u);
+    // A column without a default keeps having none.
+    Run(Alter("t", {CreateAlterDropDefault(ColumnRef("a"))}));
+    EXPECT_EQ(Field("t", "a")->get_DefaultValue(), nullptr);
+    EXPECT_EQ(FailureCode(Alter("t", {CreateAlterDropDefault(ColumnRef("zz"))})), 0x8050Bu);
     EXPECT_EQ(FailureCode(Alter("t", {CreateAlterSetDefault(ColumnRef("zz"), smart_ptr<I_ENode>(new ENode_Int(1)))})),
               0x8050Bu);
 }

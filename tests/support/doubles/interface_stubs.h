@@ -140,6 +140,7 @@ public:
     smart_ptr<I_Method> get_Method() const override { throw NotInDouble(); }
     void PrepareStorage(bool create) override { throw NotInDouble(); }
     void ReleaseStorage() override { throw NotInDouble(); }
+    void MakeEngineIndex() override { throw NotInDouble(); }
     void put_IndexedFlag(bool indexed) override { throw NotInDouble(); }
     void put_UniqueFlag(bool unique) override { throw NotInDouble(); }
     void AddIndexConstraint(const smart_ptr<I_TableEx>& table) override { throw NotInDouble(); }

@@ -221,7 +221,7 @@ TEST_F(TableConstraints, ComeWithFieldsThatAskForThemAndGoWithTheirField) {
     EXPECT_EQ(table->get_ConstraintCount(), 1u);
 }
 
-TEST_F(TableConstraints, GoWithARetypedFieldUnlessOneOfThemCannotGo) {
+TEST_F(TableConstraints, StayWithARetypedFieldUnlessOneOfThemCannotGo) {
     AddRow(1, 1);
     smart_ptr<I_Constraint> unique = Key(kConstraintUnique, a);
     smart_ptr<FakeConstraint> foreign = Fake(kConstraintForeignKey, "fk", b.get());
@@ -234,9 +234,12 @@ TEST_F(TableConstraints, GoWithARetypedFieldUnlessOneOfThemCannotGo) {
     smart_ptr<I_Field> retyped = table->ChangeFieldType(a, kTypeShort, 0, nullptr);
     ASSERT_TRUE(retyped);
     EXPECT_EQ(retyped->get_Type(), kTypeShort);
-    EXPECT_EQ(Names(), std::vector<std::string>{"fk"});
-    EXPECT_FALSE(table->AffectedConstraints(SetOf(2, {1})));
-    EXPECT_EQ(Items(table->AffectedConstraints(SetOf(2, {2}))), std::vector<u32>{1});
+    // The key comes back under its name, over the new field.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"U_t_a", "fk"}));
+    EXPECT_TRUE(retyped->get_Unique());
+    EXPECT_EQ(table->get_Constraint(u16(1))->get_Field(1).get(), retyped.get());
+    EXPECT_EQ(Items(table->AffectedConstraints(SetOf(2, {1}))), std::vector<u32>{1});
+    EXPECT_EQ(Items(table->AffectedConstraints(SetOf(2, {2}))), std::vector<u32>{2});
 }
 
 // After every change the sets are built from nothing: a constraint entered in front of others

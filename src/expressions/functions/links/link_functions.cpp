@@ -1,6 +1,7 @@
 #include "expressions/functions/links/link_functions.h"
 
 #include <string_view>
+#include <utility>
 
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
@@ -82,6 +83,7 @@ smart_ptr<I_ENode> ENode_Link::PrepareArguments(Environment& environment, bool h
         throw xMethodError(err::kTooManyArguments, String(get_Name()), ArgumentNumber(get_MaxCount()));
     I_TableEx* table = ResolveFromTable(environment);
     ResolveLink(environment, table);
+    ReadFromListTable(environment);
     if (hasField) ResolveLinkedField(environment);
     if (count == get_MaxCount()) ParseDirection(count);
     return nullptr;
@@ -115,6 +117,21 @@ void ENode_Link::ResolveLink(Environment& environment, I_TableEx* table) {
         mLinkedTable = first;
     else
         throw xLinkError(err::kTableNotInLink, table->get_Name(), mLink->get_Name());
+}
+
+void ENode_Link::ReadFromListTable(const Environment& environment) {
+    const ArrayOfSmartPtrs<TableOrAlias>& tables = *environment.tables;
+    if (mJoinIndex != 0 || tables.get_Count() == 0) return;
+    // The rows are records of the link's other table: the linked records are those of the
+    // table named, seen from the row's record.
+    for (u32 i = 1; i <= tables.get_Count(); ++i)
+        if (AsTableEx(tables.get_Item(i)->table) == mLinkedTable) mJoinIndex = i;
+    if (mJoinIndex == 0) {
+        // The record handed in would belong to a table that the link does not join.
+        const smart_ptr<I_Table>& row = tables.get_Item(1)->table;
+        throw xLinkError(err::kTableNotInLink, row ? row->get_Name() : String(), mLink->get_Name());
+    }
+    std::swap(mFromTable, mLinkedTable);
 }
 
 smart_ptr<TableOrAlias> ENode_Link::ResolveQualifierTable(const Environment& environment,

@@ -58,6 +58,9 @@ protected:
 private:
     I_TableEx* ResolveFromTable(const Environment& environment);
     void ResolveLink(Environment& environment, I_TableEx* table);
+    // When the FROM list does not hold the first argument's table, its rows must be records
+    // of the link's other table; a FROM list of neither is refused.
+    void ReadFromListTable(const Environment& environment);
     void ResolveLinkedField(Environment& environment);
     smart_ptr<TableOrAlias> ResolveQualifierTable(const Environment& environment, const std::string& qualifier) const;
     void ParseDirection(u32 position);

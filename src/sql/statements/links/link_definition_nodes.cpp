@@ -41,6 +41,7 @@ void Node_CreateBinaryLink::Check(SqlEnvironment* env) {
         const smart_ptr<I_Table> first = database.FindTable(mFirst);
         const smart_ptr<I_Table> second = database.FindTable(mSecond);
         if (!owner) throw xTableError(0x70503, mOwner);
+        mOwnerIsSecond = owner.get() != first.get();
         if (owner.get() == first.get())
             rightName = &mSecond;
         else if (owner.get() == second.get())
@@ -64,9 +65,13 @@ void Node_CreateBinaryLink::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>
     const smart_ptr<I_Link> existing = (mOrReplace || mIfNotExists) ? database.get_Link(mName) : nullptr;
     if (existing && mIfNotExists) return;
     if (!existing) CheckLinkNameIsUnique(database, mName);
+    // Each cardinality stays with the table it was written beside, whichever side OWNER puts
+    // that table on.
+    const u16 leftCardinality = mOwnerIsSecond ? mSecondCardinality : mFirstCardinality;
+    const u16 rightCardinality = mOwnerIsSecond ? mFirstCardinality : mSecondCardinality;
     const smart_ptr<PropertyContainer> rules = Create_Binary_Link_Properties(
-        smart_ptr<I_Unknown>(mLeft.get()), smart_ptr<I_Unknown>(mRight.get()), CardinalityOf(mFirstCardinality),
-        CardinalityOf(mSecondCardinality), mOnDelete, kStorageDefault);
+        smart_ptr<I_Unknown>(mLeft.get()), smart_ptr<I_Unknown>(mRight.get()), CardinalityOf(leftCardinality),
+        CardinalityOf(rightCardinality), mOnDelete, kStorageDefault);
     if (existing) database.DropLink(existing);
     database.CreateLink(mName, kLinkBinary, smart_ptr<I_PropertyContainer>(rules.get()), false, true);
     env->changeFlags |= kQueryChangedSchema;

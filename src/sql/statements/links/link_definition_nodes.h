@@ -33,6 +33,8 @@ private:
     bool mIfNotExists;
     smart_ptr<I_Table> mLeft;
     smart_ptr<I_Table> mRight;
+    // OWNER named the second table, which the link then keeps as its left one.
+    bool mOwnerIsSecond = false;
 };
 
 // DROP LINK l

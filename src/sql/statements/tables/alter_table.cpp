@@ -1,6 +1,7 @@
 #include "sql/statements/tables/alter_table.h"
 
 #include <string>
+#include <vector>
 
 #include "expressions/fields/field_desc.h"
 #include "frame/error_codes.h"
@@ -11,6 +12,7 @@
 #include "kor/field.h"
 #include "kor/goods.h"
 #include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
@@ -74,9 +76,51 @@ private:
     bool mKept = false;
 };
 
+// A column that becomes NOT NULL has no value to give the records that hold NULL in it: each
+// would get its type's empty value unasked, and a unique column a run of equal ones.
+void RefuseStoredNulls(I_Field& column) {
+    if (!column.get_Nullable()) return;
+    const smart_ptr<BitSet> nulls = column.FindNulls(nullptr);
+    if (!nulls || nulls->get_Count() == 0) return;
+    const std::string text = "column \"" + column.get_Name().toUTF8() + "\" holds NULL in " +
+                             std::to_string(nulls->get_Count()) +
+                             " records; give them values before making it NOT NULL";
+    throw xConstraintError(kor::err::kChangeRestricted, StringFromUTF8(text));
+}
+
 bool IsKeyKind(EConstraintKind kind) noexcept {
     return kind == kConstraintPrimaryKey || kind == kConstraintUnique || kind == kConstraintIndex ||
            kind == kConstraintForeignKey;
+}
+
+// The fields a constraint keeps indexed, taken before the constraint goes.
+std::vector<smart_ptr<I_Field>> IndexedFieldsOf(const I_Constraint& constraint) {
+    std::vector<smart_ptr<I_Field>> fields;
+    if (!IsKeyKind(constraint.get_Kind())) return fields;
+    for (u16 i = 1, n = constraint.get_FieldCount(); i <= n; ++i)
+        if (smart_ptr<I_Field> field = constraint.get_Field(i)) fields.push_back(std::move(field));
+    return fields;
+}
+
+// A dropped index or key takes the field's index with it, unless another constraint of the
+// table still needs it; a unique index otherwise stays behind as a plain one.
+void DropIndexesNoLongerNeeded(I_Constrainable& holder, const std::vector<smart_ptr<I_Field>>& fields) {
+    for (const smart_ptr<I_Field>& field : fields) {
+        if (!field->get_Indexed() || field->get_Type() == kTypeObjectPtr) continue;
+        bool needed = false;
+        for (u16 i = 1, n = holder.get_ConstraintCount(); i <= n && !needed; ++i) {
+            const smart_ptr<I_Constraint> other = holder.get_Constraint(i);
+            needed = other && IsKeyKind(other->get_Kind()) && other->RefersToField(field);
+        }
+        if (!needed) field->put_Indexed(false);
+    }
+}
+
+// Drops a constraint of the table and then the indexes that only it needed.
+void DropConstraintAndIndexes(I_Constrainable& holder, const smart_ptr<I_Constraint>& constraint) {
+    const std::vector<smart_ptr<I_Field>> fields = IndexedFieldsOf(*constraint);
+    holder.DropConstraint(constraint);
+    DropIndexesNoLongerNeeded(holder, fields);
 }
 
 }  // namespace
@@ -197,6 +241,7 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     RefuseWhileTriggerFires(table, mColumn);
     // The type changes first: a refused change leaves the field with its old name.
     const u16 flags = mDefinition->MakeFieldFlags();
+    if ((flags & kFieldNullable) == 0) RefuseStoredNulls(*old);
     const smart_ptr<I_Field> field =
         table.ChangeFieldType(old, mDefinition->get_TypeCode(), flags, mDefinition->BuildFieldProperties());
     const smart_ptr<I_Field> changed = field ? field : old;
@@ -276,13 +321,13 @@ void Node_Alter_DropDefault::Dump(I_OStream& stream) {
 }
 
 void Node_Alter_DropDefault::CheckOn(SqlEnvironment&, I_TableEx& table) {
-    if (!FindColumn<xKSQLException>(table, kor::err::kFieldNotFound)->get_DefaultValue())
-        throw xConstraintError(kor::err::kChangeRestricted);
+    FindColumn<xKSQLException>(table, kor::err::kFieldNotFound);
 }
 
+// A column without a default is left as it is: it has none, as asked.
 void Node_Alter_DropDefault::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> field = FindColumn<xKSQLException>(table, kor::err::kFieldNotFound);
-    if (!field->get_DefaultValue()) throw xConstraintError(kor::err::kChangeRestricted);
+    if (!field->get_DefaultValue()) return;
     field->put_DefaultValue(nullptr);
     env.changeFlags |= 1;
 }
@@ -325,14 +370,7 @@ void Node_Alter_DropIndex::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table);
     const smart_ptr<I_Constraint> index = holder ? holder->get_Constraint(mName) : nullptr;
     if (!index || (index->get_Kind() != kConstraintIndex && index->get_Kind() != kConstraintUnique)) return;
-    const smart_ptr<I_Field> field = index->get_Field(1);
-    holder->DropConstraint(index);
-    if (!field || !field->get_Indexed() || field->get_Type() == kTypeObjectPtr) return;
-    for (u16 i = 1, n = holder->get_ConstraintCount(); i <= n; ++i) {
-        const smart_ptr<I_Constraint> other = holder->get_Constraint(i);
-        if (other && IsKeyKind(other->get_Kind()) && other->RefersToField(field)) return;
-    }
-    field->put_Indexed(false);
+    DropConstraintAndIndexes(*holder, index);
 }
 
 Node_Alter_DropConstraint::Node_Alter_DropConstraint(const String& name) : mName(name) {}
@@ -345,7 +383,8 @@ void Node_Alter_DropConstraint::Dump(I_OStream& stream) {
 
 void Node_Alter_DropConstraint::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     if (const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table))
-        holder->DropConstraint(mName);
+        if (const smart_ptr<I_Constraint> constraint = holder->get_Constraint(mName))
+            DropConstraintAndIndexes(*holder, constraint);
     env.changeFlags |= 1;
 }
 
@@ -353,7 +392,7 @@ void Node_Alter_DropPrimary::Dump(I_OStream& stream) { DumpLine(stream, "drop pr
 
 void Node_Alter_DropPrimary::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     if (const smart_ptr<I_Constraint> key = table.get_PrimaryKey())
-        query_interface<I_Constrainable>(&table)->DropConstraint(key);
+        DropConstraintAndIndexes(*query_interface<I_Constrainable>(&table), key);
     env.changeFlags |= 1;
 }
 

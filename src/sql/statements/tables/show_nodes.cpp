@@ -6,6 +6,7 @@
 
 #include "expressions/name_lists.h"
 #include "frame/error_codes.h"
+#include "kor/constraint.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/fld_string.h"
@@ -184,7 +185,7 @@ void Node_Show_Columns::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
         result.Text(2, field->get_TypeString("en_US"));
         result.Number(3, field->get_ID());
         result.Flag(4, field->get_Nullable());
-        result.Flag(5, field->get_Indexed());
+        result.Flag(5, field->get_Indexed() && !HasOnlyEngineIndex(*field));
         result.Flag(6, text && text->get_IndexByWords());
         result.Flag(7, field->get_IsMethod());
         result.Flag(8, field->get_Unique());

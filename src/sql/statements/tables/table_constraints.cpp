@@ -6,6 +6,7 @@
 #include "expressions/name_lists.h"
 #include "frame/error_codes.h"
 #include "frame/expression_properties.h"
+#include "kor/constraint.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/link.h"
@@ -95,6 +96,8 @@ void Tbl_Constraint_Keyed::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     for (u32 i = 1; i <= names.get_Count(); ++i) {
         smart_ptr<I_Field> field = table.get_Field(names.get_Item(i));
         if (!field) throw xFieldError(kor::err::kFieldNotFound);
+        // An index the engine made for itself gives way to the one asked for here.
+        DropEngineIndex(*field);
         fields->AddItem(std::move(field));
     }
     const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
@@ -141,7 +144,8 @@ Tbl_Constraint_Index::Tbl_Constraint_Index(const std::string& name, smart_ptr<In
 void Tbl_Constraint_Index::CheckAgainstTable(const I_TableEx& table) const {
     if (mLevel != kConstraintOfField) return;
     const String& column = mColumns->get_Names().get_Item(1);
-    if (const smart_ptr<I_Field> field = table.get_Field(column); field && field->get_Indexed())
+    if (const smart_ptr<I_Field> field = table.get_Field(column);
+        field && field->get_Indexed() && !HasOnlyEngineIndex(*field))
         throw xConstraintError(kor::err::kFieldAlreadyIndexed, column);
 }
 
