@@ -49,23 +49,9 @@ struct KnownFault {
 };
 
 const KnownFault kKnownFaults[] = {
-    {"CREATE TABLE person (", "AUTOINCREMENT refuses a signed INT column",
-     "CREATE TABLE person (id INT UNSIGNED PRIMARY KEY AUTOINCREMENT, name VARCHAR(80) NOT NULL DEFAULT 'nobody',"
-     " email VARCHAR(120) CONSTRAINT one_mail UNIQUE, boss INT UNSIGNED REFERENCES person (id) ON DELETE SET NULL"
-     " ON UPDATE CASCADE, born DATE CHECK (born > DATE '1900-01-01'), notes TEXT INDEXED WORDS COMPRESSED,"
-     " full_name VARCHAR(200) METHOD('name || email'), INDEX by_name (name(20)),"
-     " FOREIGN KEY (boss) REFERENCES person (id) MATCH FULL, CONSTRAINT adult CHECK (born < DATE '2010-01-01'))"},
     {"`not(NULL)` is NULL", "a NULL argument of not() is refused as a syntax error"},
     {"a JOIN b USING (id);", "a join written alone answers no cursor"},
     {"SELECT name, kind FROM goods ORDER BY kind DESC NULLS FIRST", "NULLS FIRST is not kept after DESC"},
-    {"ALTER TABLE person ALTER COLUMN name SET DEFAULT", "ALTER ... SET DEFAULT is refused with 0x23506"},
-    {"LINK RECORDS (1, 2) OF person WITH EACH RECORD (1) OF dept",
-     "OWNER turns the sides of a MANY TO ONE binary link around"},
-    {"UNLINK RECORDS (2) OF person FROM (1) OF dept", "the LINK before it failed (OWNER)"},
-    {"DIAGNOSE DATABASE VERBOSE HIGH 'reports';", "MODIFY of a column with a UNIQUE constraint spoils its index"},
-    {"DIAGNOSE TABLE person, dept LOW;", "MODIFY of a column with a UNIQUE constraint spoils its index"},
-    {"COMPACT;", "MODIFY of a column with a UNIQUE constraint spoils its index"},
-    {"BACKUP DATABASE TO 'backup' WITH DIAGNOSE;", "MODIFY of a column with a UNIQUE constraint spoils its index"},
     {"SELECT XMLELEMENT(name person", "the XML functions give plain values"},
     {"SELECT XMLAGG(", "XMLAGG is refused as not supported"},
 };
