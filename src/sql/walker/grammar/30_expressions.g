@@ -6,16 +6,13 @@ value_expression returns [smart_ptr<I_ENode> r]
     : #(EXPR r=operator_expression)
     ;
 
+// A run of binary operators is a tree that grows to the left, one level for each operator:
+// its left edge is walked in a loop (see WalkOperatorChain), so that the walk's depth follows
+// the nesting and not the length of the run.
 operator_expression returns [smart_ptr<I_ENode> r]
-{ DepthGuard depth(mDepth); smart_ptr<I_ENode> a, b; }
-    : #(SHIFT_LEFT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorShiftLeft, a, b); }
-    | #(SHIFT_RIGHT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorShiftRight, a, b); }
-    | #(PLUS a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorPlus, a, b); }
-    | #(MINUS a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMinus, a, b); }
-    | #(CONCAT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorConcat, a, b); }
-    | #(STAR a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMult, a, b); }
-    | #(SLASH a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorDiv, a, b); }
-    | #(PERCENT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMod, a, b); }
+{ DepthGuard depth(mDepth); smart_ptr<I_ENode> a; }
+    : ( SHIFT_LEFT | SHIFT_RIGHT | PLUS | MINUS | CONCAT | STAR | SLASH | PERCENT )
+      { r = WalkOperatorChain(operator_expression_AST_in); }
     | #(UNARY_MINUS a=function_or_primary) { r = MakeNegation(a); }
     | r=function_or_primary
     ;
