@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "sql/parser/sql_parser.h"
+#include "support/cost_check.h"
 
 namespace kor::ksql::test {
 namespace {
@@ -26,21 +25,8 @@ std::string Nested(const NestingForm& form, int depth) {
     return text + form.after;
 }
 
-// The least time of some parses of `text`, in seconds for each byte.
-double SecondsPerByte(SqlParser& parser, const std::string& text) {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        parser.ParseStatements(text);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
-    }
-    return best / static_cast<double>(text.size());
-}
-
 // The parse of a nest costs in proportion to its length: a nest eight times as deep costs about
-// eight times as much, not sixty-four times. The margin of four leaves room for a noisy machine
-// and still fails a cost that grows with the square of the depth.
+// eight times as much, not sixty-four times.
 TEST(ParseCost, GrowsWithTheLengthOfEveryNestingForm) {
     const NestingForm forms[] = {
         {"SELECT a FROM t WHERE ", "(", "a = 1", ")", ""},
@@ -65,11 +51,10 @@ TEST(ParseCost, GrowsWithTheLengthOfEveryNestingForm) {
     };
     SqlParser parser;
     for (const NestingForm& form : forms) {
-        const std::string shallow = Nested(form, 10);
         const std::string deep = Nested(form, 80);
-        const double shallowCost = SecondsPerByte(parser, shallow);
-        const double deepCost = SecondsPerByte(parser, deep);
-        EXPECT_LT(deepCost, 4 * shallowCost) << deep;
+        EXPECT_TRUE(kor::test::CostsInProportion(
+            Nested(form, 10), deep, [&](const std::string& text) { parser.ParseStatements(text); }, 9))
+            << deep;
     }
 }
 
