@@ -1,6 +1,7 @@
 #include "expressions/function_node.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "expressions/constants.h"
 #include "frame/error_codes.h"
@@ -121,8 +122,8 @@ void ENode_Func::InferDataType() {
 }
 
 bool ENode_Func::IsConstant() {
-    // An aggregate answers for a group of rows, whatever its arguments.
-    if (IsAggregate()) return false;
+    // An aggregate answers for a group of rows, whatever its arguments, and says so itself; so
+    // no node over one is constant either, and the test needs one pass over the tree.
     return std::all_of(mArguments.begin(), mArguments.end(), [](const auto& a) { return a->IsConstant(); });
 }
 
@@ -136,17 +137,24 @@ bool ENode_Func::IsAggregate() {
 }
 
 u32 ENode_Func::get_JoinIndex() {
+    // An argument without a join index must be constant to leave the others' index standing.
+    // It is asked only when another argument has one: a run of operators over constants has
+    // none at any level, and asking at every level would cost the square of its length.
     u32 shared = 0;
-    for (const smart_ptr<I_ENode>& argument : mArguments) {
-        const u32 own = argument->get_JoinIndex();
+    std::vector<bool> unplaced(mArguments.size());
+    for (size_t i = 0; i < mArguments.size(); ++i) {
+        const u32 own = mArguments[i]->get_JoinIndex();
         if (own == 0) {
-            if (!argument->IsConstant()) return 0;
+            unplaced[i] = true;
         } else if (shared == 0) {
             shared = own;
         } else if (shared != own) {
             return 0;
         }
     }
+    if (shared == 0) return 0;
+    for (size_t i = 0; i < mArguments.size(); ++i)
+        if (unplaced[i] && !mArguments[i]->IsConstant()) return 0;
     return shared;
 }
 

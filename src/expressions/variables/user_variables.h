@@ -10,10 +10,8 @@ namespace kor {
 
 // Makes `variables` the process's user variables, dropping those held before; null empties them.
 void SetUserVariables(smart_ptr<ArrayOfSmartPtrs<ENode_ParameterDef>> variables);
-// Throws `xKestrolanError` 0x93501 with the name when `variables` has one of the same name.
-void CheckUserVariableIsUnique(const ArrayOfSmartPtrs<ENode_ParameterDef>& variables,
-                               const ENode_ParameterDef& variable);
-// Adds `variable` to the user variables, after that check.
+// Adds `variable` to the user variables; throws `xKestrolanError` 0x93501 with the name when
+// there is one of the same name.
 void AddUserVariable(smart_ptr<ENode_ParameterDef> variable);
 // The value node of the user variable `name`. A name without a variable gets a new one,
 // prepared in `environment`, whose value reads NULL until it is assigned; when `warn` is set

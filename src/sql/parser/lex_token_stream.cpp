@@ -4,7 +4,7 @@
 
 namespace kor::ksql {
 
-SqlToken::SqlToken(ScannedToken&& scanned) : mStart(scanned.start), mEnd(scanned.end) {
+SqlToken::SqlToken(ScannedToken&& scanned, u32 ordinal) : mStart(scanned.start), mEnd(scanned.end), mOrdinal(ordinal) {
     setType(scanned.type);
     text = std::move(scanned.text);
     line = scanned.line;
@@ -15,7 +15,7 @@ LexTokenStream::LexTokenStream(std::string_view text) { mScanner.Reset(text); }
 
 antlr::RefToken LexTokenStream::nextToken() {
     mScanner.Next(mScratch);
-    return antlr::RefToken(new SqlToken(std::move(mScratch)));
+    return antlr::RefToken(new SqlToken(std::move(mScratch), mCount++));
 }
 
 }  // namespace kor::ksql

@@ -14,12 +14,14 @@ namespace kor::ksql {
 // bytes lie in the text, so that a statement or a clause can keep its own source.
 class SqlToken final : public antlr::CommonToken {
 public:
-    explicit SqlToken(ScannedToken&& scanned);
+    SqlToken(ScannedToken&& scanned, u32 ordinal);
 
     // Byte offset of the token's first byte in the text.
     u32 get_StartOffset() const noexcept { return mStart; }
     // Byte offset just behind the token's last byte; for a quoted token, behind the closing quote.
     u32 get_EndOffset() const noexcept { return mEnd; }
+    // The token's place among the tokens of its text, from 0.
+    u32 get_Ordinal() const noexcept { return mOrdinal; }
 
     // The token behind a reference that a LexTokenStream made.
     static const SqlToken& From(const antlr::RefToken& token) { return static_cast<const SqlToken&>(*token); }
@@ -27,6 +29,7 @@ public:
 private:
     u32 mStart;
     u32 mEnd;
+    u32 mOrdinal;
 };
 
 // The tokens of one SQL text after another, for the parser.
@@ -38,13 +41,17 @@ class LexTokenStream final : public antlr::TokenStream {
 public:
     explicit LexTokenStream(std::string_view text = {});
 
-    void Reset(std::string_view text) { mScanner.Reset(text); }
+    void Reset(std::string_view text) {
+        mScanner.Reset(text);
+        mCount = 0;
+    }
 
     antlr::RefToken nextToken() override;
 
 private:
     SqlScanner mScanner;
     ScannedToken mScratch;
+    u32 mCount = 0;
 };
 
 }  // namespace kor::ksql

@@ -3,6 +3,7 @@
 #include <antlr/MismatchedTokenException.hpp>
 #include <antlr/NoViableAltException.hpp>
 
+#include <exception>
 #include <string>
 
 #include "kshared/base/string.h"
@@ -19,19 +20,23 @@ namespace {
 // Restores the token position and the guessing level however a trial ends.
 class TrialScope {
 public:
-    TrialScope(antlr::ParserSharedInputState& input, int marker) : mInput(input), mMarker(marker) {
+    TrialScope(ParserState& state, antlr::ParserSharedInputState& input, int marker)
+        : mState(state), mInput(input), mMarker(marker), mNextOrdinal(state.mNextOrdinal) {
         ++mInput->guessing;
     }
     ~TrialScope() {
         mInput->getInput().rewind(mMarker);
+        mState.mNextOrdinal = mNextOrdinal;
         --mInput->guessing;
     }
     TrialScope(const TrialScope&) = delete;
     TrialScope& operator=(const TrialScope&) = delete;
 
 private:
+    ParserState& mState;
     antlr::ParserSharedInputState& mInput;
     int mMarker;
+    u32 mNextOrdinal;
 };
 
 }  // namespace
@@ -45,13 +50,46 @@ NestingGuard::NestingGuard(ParserState& state, const antlr::RefToken& next) : mS
     }
 }
 
+RuleMemo::RuleMemo(ParserState& state, antlr::ParserSharedInputState& input, MemoRule rule)
+    : mState(state), mInput(input), mRule(rule), mActive(input->guessing > 0) {
+    if (!mActive) return;
+    mStart = SqlToken::From(mInput->getInput().LT(1)).get_Ordinal();
+    mExceptions = std::uncaught_exceptions();
+}
+
+RuleMemo::~RuleMemo() {
+    if (!mActive) return;
+    // A failure other than a recognition error (the scanner's, the nesting limit's) ends the
+    // whole parse, so the failure kept for it is never read.
+    if (std::uncaught_exceptions() > mExceptions) {
+        mState.RememberRule(mRule, mStart, ParserState::kRuleFailed);
+    } else if (mState.mNextOrdinal > mStart) {
+        mState.RememberRule(mRule, mStart, mState.mNextOrdinal);
+    }
+}
+
+bool RuleMemo::Replayed() {
+    if (!mActive) return false;
+    const u32 end = mState.RecallRule(mRule, mStart);
+    if (end == ParserState::kRuleUnknown) return false;
+    mActive = false;
+    antlr::TokenBuffer& tokens = mInput->getInput();
+    if (end == ParserState::kRuleFailed) throw antlr::NoViableAltException(tokens.LT(1), mInput->filename);
+    // A trial holds a marker, so the tokens up to `end` are still buffered.
+    tokens.rewind(tokens.mark() + (end - mStart));
+    mState.mNextOrdinal = end;
+    return true;
+}
+
 void KSQL_Parser::InstallNodeFactory(antlr::ASTFactory& factory) {
     factory.setMaxNodeType(kSqlTokenTypeCount - 1);
     factory.setASTNodeFactory("SqlAST", &SqlAST::factory);
 }
 
 void KSQL_Parser::consume() {
-    mState.mLastEnd = SqlToken::From(LT(1)).get_EndOffset();
+    const SqlToken& token = SqlToken::From(LT(1));
+    mState.mLastEnd = token.get_EndOffset();
+    mState.mNextOrdinal = token.get_Ordinal() + 1;
     LLkParser::consume();
 }
 
@@ -62,7 +100,7 @@ bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
     {
         // Only a failure to recognise the text says the guess does not fit; a failure of the
         // scanner or the nesting limit ends the parse.
-        TrialScope scope(inputState, mark());
+        TrialScope scope(mState, inputState, mark());
         try {
             (this->*trial)();
         } catch (const antlr::RecognitionException&) {

@@ -88,13 +88,10 @@ void Node_Block::put_ExceptionHandler(smart_ptr<Node_EcxeptionWhen> handler) { m
 
 void Node_Block::put_Parameters(smart_ptr<ArrayOfSmartPtrs<ENode_ParameterDef>> parameters) {
     if (!parameters) return;
-    const u32 count = parameters->get_Count();
-    for (u32 i = 2; i <= count; ++i)
-        for (u32 j = 1; j < i; ++j)
-            if (parameters->get_Item(i)->get_Name() == parameters->get_Item(j)->get_Name())
-                throw xKestrolanError(kor::err::kVariableNameNotUnique, parameters->get_Item(i)->get_Name());
+    VariableNames names;
+    for (const smart_ptr<ENode_ParameterDef>& parameter : *parameters) names.AddUnique(*parameter);
     mVariables = std::move(parameters);
-    mParameterCount = count;
+    mParameterCount = mVariables->get_Count();
 }
 
 SqlEnvironment* Node_Block::get_LastEnvironment() const noexcept {
@@ -108,9 +105,11 @@ void Node_Block::Check(SqlEnvironment* env) {
         mVariables =
             smart_ptr<ArrayOfSmartPtrs<ENode_ParameterDef>>(new ArrayOfSmartPtrs<ENode_ParameterDef>(kInitialListRoom));
     mVariables->items().resize(mParameterCount);
+    mNames.Clear();
     mCursors = smart_ptr<CursorDefs>(new CursorDefs);
     for (u32 i = 1; i <= mParameterCount; ++i) {
         ENode_ParameterDef& parameter = *mVariables->get_Item(i);
+        mNames.Add(parameter);
         parameter.Prepare(env);
         // The holder reads as its declared type while the body is checked, so that what the
         // statements compile against it fits the values the calls will bind.
@@ -155,8 +154,10 @@ void Node_Block::CheckStatement(I_SqlNode& statement, SqlEnvironment& env, Compi
 
 void Node_Block::AddVariable(Node_VariableDef& declaration) {
     const smart_ptr<ENode_ParameterDef> variable = declaration.get_Variable();
-    CheckUserVariableIsUnique(*mVariables, *variable);
+    if (mNames.Find(variable->get_Name()) != nullptr)
+        throw xKestrolanError(kor::err::kVariableNameNotUnique, variable->get_Name());
     mVariables->AddItem(variable);
+    mNames.Add(*variable);
 }
 
 void Node_Block::AddCursor(Node_CursorDef& declaration) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "expressions/variables/parameter_def.h"
+#include "expressions/variables/variable_names.h"
 #include "kshared/base/exception.h"
 #include "sql/core/sql_environment.h"
 #include "sql/procedures/compiled_fields.h"
@@ -73,6 +74,8 @@ private:
     bool mReal = false;
     smart_ptr<Node_EcxeptionWhen> mHandler;
     smart_ptr<ArrayOfSmartPtrs<ENode_ParameterDef>> mVariables;
+    // The variables of mVariables by name, for the check that a declaration's name is new.
+    VariableNames mNames;
     smart_ptr<CursorDefs> mCursors;
     u32 mParameterCount = 0;
     // Made by `Check`: one for each statement in order, then the handler's.

@@ -27,5 +27,6 @@ set_source_files_properties(${kor_sql_walker_out}/KSQL_TreeParser.cpp PROPERTIES
 
 target_sources(korkernel_objects PRIVATE
   ${kor_sql_walker_src}/walker_support.cpp
+  ${kor_sql_walker_src}/operator_chains.cpp
   ${kor_sql_walker_out}/KSQL_TreeParser.cpp
 )

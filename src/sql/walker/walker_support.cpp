@@ -13,11 +13,23 @@ namespace kor::ksql {
 
 smart_ptr<StatementList> MakeStatementList() { return smart_ptr<StatementList>(new StatementList(10)); }
 
+namespace {
+
+[[noreturn]] void RefuseDeepNesting() {
+    throw ksql::xKSQLException(err::kSyntaxError, "the statement nests too deeply");
+}
+
+}  // namespace
+
 DepthGuard::DepthGuard(u32& depth) : mDepth(depth) {
-    if (++mDepth > kWalkDepthLimit) {
-        --mDepth;
-        throw ksql::xKSQLException(err::kSyntaxError, "the statement nests too deeply");
-    }
+    if (mDepth >= kWalkDepthLimit) RefuseDeepNesting();
+    ++mDepth;
+}
+
+void DepthLevels::Add() {
+    if (mDepth >= kWalkDepthLimit) RefuseDeepNesting();
+    ++mDepth;
+    ++mCount;
 }
 
 u32 StartOffset(const antlr::RefAST& node) { return SqlAST::From(node).get_StartOffset(); }

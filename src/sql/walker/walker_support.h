@@ -22,9 +22,11 @@ namespace kor::ksql {
 using StatementList = ArrayOfSmartPtrs<I_SqlNode>;
 smart_ptr<StatementList> MakeStatementList();
 
-// The deepest nesting of expressions, queries and blocks the walker follows. The parser builds
-// operator chains in a loop, so a long chain of "+" arrives as a tree this deep; deeper trees
-// are refused with a syntax error instead of running out of stack.
+// The deepest nesting of expressions, queries and blocks the walker follows, and of the
+// expression trees it builds: every walk of an expression recurses through its tree, so the
+// limit holds in every build, sanitized ones included. A run of one operator (a + b + c) is
+// walked in a loop and becomes one node over all its operands; only a run that changes
+// operators or cannot take more operands (a << b << c) adds a level for each operator.
 inline constexpr u32 kWalkDepthLimit = 3000;
 
 // Counts one level of the walker's nesting for as long as it lives.
@@ -37,6 +39,22 @@ public:
 
 private:
     u32& mDepth;
+};
+
+// Counts levels one at a time, as many DepthGuards would, for as long as it lives.
+class DepthLevels {
+public:
+    explicit DepthLevels(u32& depth) : mDepth(depth) {}
+    ~DepthLevels() { mDepth -= mCount; }
+    DepthLevels(const DepthLevels&) = delete;
+    DepthLevels& operator=(const DepthLevels&) = delete;
+
+    // One level more; past the limit, the syntax error of DepthGuard.
+    void Add();
+
+private:
+    u32& mDepth;
+    u32 mCount = 0;
 };
 
 // The byte span of a node's text in the statement text.

@@ -177,11 +177,12 @@ TEST(FunctionNode, WalksEveryArgumentForAggregatesAndConstancy) {
     auto allConstant = Func({Int(1), Func({Str("a"), Dbl(2.0)})});
     EXPECT_TRUE(allConstant->IsConstant());
     EXPECT_TRUE(Func({})->IsConstant());
-    // An aggregate over constants answers for its group: it is not a constant.
+    // An aggregate over constants answers for its group: it says it is no constant, and so is
+    // no function over it.
     auto count = Leaf(0);
-    count->constant = true;
     count->aggregate = true;
-    EXPECT_FALSE(Func({count})->IsConstant());
+    EXPECT_FALSE(Func({Int(1), Func({count})})->IsConstant());
+    EXPECT_TRUE(Func({Int(1), Func({count})})->IsAggregate());
     EXPECT_FALSE(Func({Int(1), Leaf()})->IsConstant());
 }
 

@@ -14,25 +14,28 @@ ENode_Func_Case::ENode_Func_Case(bool hasOperand) noexcept : mFirstWhen(hasOpera
     if (hasOperand) AddArgument(nullptr);
 }
 
-void ENode_Func_Case::InsertPart(u32 position, smart_ptr<I_ENode> part) {
-    smart_ptr<ArrayOfSmartPtrs<I_ENode>> parts(new ArrayOfSmartPtrs<I_ENode>());
+void ENode_Func_Case::AddClauses(std::span<const smart_ptr<I_ENode>> whens, std::span<const smart_ptr<I_ENode>> thens) {
     const u32 count = get_ArgumentCount();
-    for (u32 i = 1; i <= count + 1; ++i) {
-        if (i == position) parts->AddItem(part);
-        if (i <= count) parts->AddItem(get_Child(i));
-    }
+    const u32 whenEnd = WhenAt(mWhenCount + 1);
+    const u32 thenEnd = ThenAt(mThenCount + 1);
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> parts(
+        new ArrayOfSmartPtrs<I_ENode>(count + static_cast<u32>(whens.size() + thens.size())));
+    const auto keep = [&](u32 from, u32 to) {
+        for (u32 i = from; i < to; ++i) parts->AddItem(get_Child(i));
+    };
+    keep(1, whenEnd);
+    for (const smart_ptr<I_ENode>& when : whens) parts->AddItem(when);
+    keep(whenEnd, thenEnd);
+    for (const smart_ptr<I_ENode>& then : thens) parts->AddItem(then);
+    keep(thenEnd, count + 1);
     put_Arguments(std::move(parts));
+    mWhenCount += static_cast<u32>(whens.size());
+    mThenCount += static_cast<u32>(thens.size());
 }
 
-void ENode_Func_Case::AddWhen(smart_ptr<I_ENode> when) {
-    InsertPart(WhenAt(mWhenCount + 1), std::move(when));
-    ++mWhenCount;
-}
+void ENode_Func_Case::AddWhen(smart_ptr<I_ENode> when) { AddClauses({&when, 1}, {}); }
 
-void ENode_Func_Case::AddThen(smart_ptr<I_ENode> then) {
-    InsertPart(ThenAt(mThenCount + 1), std::move(then));
-    ++mThenCount;
-}
+void ENode_Func_Case::AddThen(smart_ptr<I_ENode> then) { AddClauses({}, {&then, 1}); }
 
 void ENode_Func_Case::put_Else(smart_ptr<I_ENode> otherwise) {
     if (mHasElse) {

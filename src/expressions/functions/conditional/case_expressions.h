@@ -14,6 +14,8 @@ public:
     void AddWhen(smart_ptr<I_ENode> when);
     // Appends the result of the next clause.
     void AddThen(smart_ptr<I_ENode> then);
+    // Appends the WHEN parts and the results of the next clauses, in one pass over the parts.
+    void AddClauses(std::span<const smart_ptr<I_ENode>> whens, std::span<const smart_ptr<I_ENode>> thens);
     // Sets the ELSE value, in place of an earlier one.
     void put_Else(smart_ptr<I_ENode> otherwise);
 
@@ -49,7 +51,6 @@ protected:
     u32 Otherwise() const noexcept { return mHasElse ? ElseAt() : 0; }
 
 private:
-    void InsertPart(u32 position, smart_ptr<I_ENode> part);
     void DumpParts(I_OStream& stream, u32 first, u32 count);
     void DumpWhens(I_OStream& stream);
 

@@ -6,6 +6,8 @@
 // - defaultErrorHandler is off: a rule never catches, the first error ends the parse.
 // - A guess that several rules may need is a semantic predicate { Guess(...) }?, which
 //   remembers each outcome by rule and token, so that nested text is tried once.
+// - A rule that nests (values, conditions, queries, rows) opens with a RuleMemo, which keeps
+//   its outcome inside trials, so that the trials of the levels around it do not try it again.
 // - Actions call the named functions of sql_parser_actions.cpp, one line each.
 
 header "pre_include_hpp" {

@@ -3,7 +3,11 @@
 // Each operator becomes the root over its two operands; the whole chain sits under EXPR.
 
 value_expression
-{ NestingGuard nesting(mState, LT(1)); }
+{
+    NestingGuard nesting(mState, LT(1));
+    RuleMemo memo(mState, inputState, MemoRule::kValueExpression);
+    if (memo.Replayed()) return;
+}
     : additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*
       { #value_expression = Wrap(EXPR, #value_expression); }
     ;

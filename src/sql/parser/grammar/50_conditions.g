@@ -4,7 +4,12 @@
 
 // A condition's root spans exactly its text, so that a CHECK constraint can keep its own.
 search_condition
-{ NestingGuard nesting(mState, LT(1)); u32 start = NextStart(); }
+{
+    NestingGuard nesting(mState, LT(1));
+    RuleMemo memo(mState, inputState, MemoRule::kSearchCondition);
+    if (memo.Replayed()) return;
+    u32 start = NextStart();
+}
     : boolean_term ( "or"! boolean_term )*
       { #search_condition = WrapSpan(SEARCH_CONDITION, #search_condition, start); }
     ;
@@ -129,7 +134,11 @@ guess_paren_default : LPAREN "default" RPAREN ;
 
 row_value_constructor
 options { generateAmbigWarnings = false; }
-{ NestingGuard nesting(mState, LT(1)); }
+{
+    NestingGuard nesting(mState, LT(1));
+    RuleMemo memo(mState, inputState, MemoRule::kRowValueConstructor);
+    if (memo.Replayed()) return;
+}
     : { Guess(GuessKind::kRowList, &KSQL_Parser::guess_row_list) }?
       LPAREN! row_value_element ( COMMA! row_value_element )+ RPAREN!
       { #row_value_constructor = Wrap(ROW_EXPR, Wrap(ROW_ELEM_LIST, #row_value_constructor)); }

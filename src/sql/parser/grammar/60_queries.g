@@ -7,7 +7,11 @@ ordered_query_expression
     ;
 
 query_expression
-{ NestingGuard nesting(mState, LT(1)); }
+{
+    NestingGuard nesting(mState, LT(1));
+    RuleMemo memo(mState, inputState, MemoRule::kQueryExpression);
+    if (memo.Replayed()) return;
+}
     : query_term ( ( "union"^ | "except"^ ) ( "all" )? query_term )*
       { #query_expression = Wrap(QUERY_EXPRESSION, #query_expression); }
     ;

@@ -53,6 +53,10 @@ public:
     // triggers, events, CHECK conditions) cut it out of here by the byte span of their node.
     std::string_view mText;
     std::string SourceText(const antlr::RefAST& node) const { return SpanText(mText, node); }
+
+private:
+    // The operator at `root` over its operands, and so on down its left edge.
+    smart_ptr<I_ENode> WalkOperatorChain(antlr::RefAST root);
 }
 
 // ---------------------------------------------------------------- statement lists

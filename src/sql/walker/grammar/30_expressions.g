@@ -6,16 +6,13 @@ value_expression returns [smart_ptr<I_ENode> r]
     : #(EXPR r=operator_expression)
     ;
 
+// A run of binary operators is a tree that grows to the left, one level for each operator:
+// its left edge is walked in a loop (see WalkOperatorChain), so that the walk's depth follows
+// the nesting and not the length of the run.
 operator_expression returns [smart_ptr<I_ENode> r]
-{ DepthGuard depth(mDepth); smart_ptr<I_ENode> a, b; }
-    : #(SHIFT_LEFT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorShiftLeft, a, b); }
-    | #(SHIFT_RIGHT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorShiftRight, a, b); }
-    | #(PLUS a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorPlus, a, b); }
-    | #(MINUS a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMinus, a, b); }
-    | #(CONCAT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorConcat, a, b); }
-    | #(STAR a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMult, a, b); }
-    | #(SLASH a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorDiv, a, b); }
-    | #(PERCENT a=operator_expression b=operator_expression) { r = MakeBinaryFunc(kOperatorMod, a, b); }
+{ DepthGuard depth(mDepth); smart_ptr<I_ENode> a; }
+    : ( SHIFT_LEFT | SHIFT_RIGHT | PLUS | MINUS | CONCAT | STAR | SLASH | PERCENT )
+      { r = WalkOperatorChain(operator_expression_AST_in); }
     | #(UNARY_MINUS a=function_or_primary) { r = MakeNegation(a); }
     | r=function_or_primary
     ;
@@ -89,27 +86,28 @@ case_expression returns [smart_ptr<I_ENode> r]
     | #("nullif" a=value_expression b=value_expression) { r = make_counted<ENode_Func_NullIf>(a, b); }
     ;
 
+// The clauses are handed to the node together: one at a time would copy its parts each time.
 simple_case returns [smart_ptr<ENode_Func_SimpleCase> r = make_counted<ENode_Func_SimpleCase>()]
-{ smart_ptr<I_ENode> e; }
+{ smart_ptr<I_ENode> e; std::vector<smart_ptr<I_ENode>> whens, thens; }
     : e=value_expression { r->put_Operand(e); }
-      ( simple_when_clause[*r] )+
+      ( simple_when_clause[whens, thens] )+ { r->AddClauses(whens, thens); }
       ( e=value_or_null { r->put_Else(e); } )?
     ;
 
-simple_when_clause [ENode_Func_SimpleCase& node]
+simple_when_clause [std::vector<smart_ptr<I_ENode>>& whens, std::vector<smart_ptr<I_ENode>>& thens]
 { smart_ptr<I_ENode> w, t; }
-    : #("when" w=value_expression t=value_or_null) { node.AddWhen(w); node.AddThen(t); }
+    : #("when" w=value_expression t=value_or_null) { whens.push_back(w); thens.push_back(t); }
     ;
 
 searched_case returns [smart_ptr<ENode_Func_SearchedCase> r = make_counted<ENode_Func_SearchedCase>()]
-{ smart_ptr<I_ENode> e; }
-    : ( searched_when_clause[*r] )+
+{ smart_ptr<I_ENode> e; std::vector<smart_ptr<I_ENode>> whens, thens; }
+    : ( searched_when_clause[whens, thens] )+ { r->AddClauses(whens, thens); }
       ( e=value_or_null { r->put_Else(e); } )?
     ;
 
-searched_when_clause [ENode_Func_SearchedCase& node]
+searched_when_clause [std::vector<smart_ptr<I_ENode>>& whens, std::vector<smart_ptr<I_ENode>>& thens]
 { smart_ptr<I_ENode> c, t; }
-    : #("when" c=search_condition t=value_or_null) { node.AddWhen(c); node.AddThen(t); }
+    : #("when" c=search_condition t=value_or_null) { whens.push_back(c); thens.push_back(t); }
     ;
 
 // IF(c, a, b) is four siblings: the "if" node, the condition and the two values.
