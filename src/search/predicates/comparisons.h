@@ -61,7 +61,9 @@ using ENode_Pred_Greater = ENode_Pred_Operator<kPredGreater>;
 using ENode_Pred_Equal = ENode_Pred_Operator<kPredEqual>;
 
 // The two buffers of a comparison of bounded texts, each sized from its operand's maximum
-// length plus room for the zero, made once and reused for every record.
+// length plus room for the zero, made once and reused for every record. A text that fills its
+// buffer is longer than its operand claimed when the comparison was made (a variable's text
+// changes with every assignment); its buffer then grows, so texts are always compared whole.
 class ENode_Pred_CmpOp_Str {
 public:
     ENode_Pred_CmpOp_Str(I_ENode& left, I_ENode& right);
@@ -70,6 +72,10 @@ public:
     u32 get_RightCapacity() const noexcept { return rightCapacity; }
 
 protected:
+    // Copies the whole text of `node` into `buffer`, growing it as needed. False when the text
+    // does not fit the largest buffer; the caller then reads it as a text of any length.
+    static bool CopyWhole(I_ENode& node, RecID recID, std::unique_ptr<UChar[]>& buffer, u32& capacity);
+
     u32 leftCapacity;
     u32 rightCapacity;
     std::unique_ptr<UChar[]> leftBuffer;
