@@ -253,9 +253,30 @@ bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes) {
     return true;
 }
 
+ENode_Pred* ENode_Pred_CmpOp_Desc::LateComparison() {
+    if (mOpCode < kPredLess || mOpCode > kPredEqual || get_ArgumentCount() < 2) return nullptr;
+    I_ENode& left = Argument(1);
+    I_ENode& right = Argument(2);
+    const ENodeDataType leftKind = left.get_DataType();
+    const ENodeDataType rightKind = right.get_DataType();
+    if (mLate && leftKind == mLateLeft && rightKind == mLateRight) return mLate.get();
+    mLate = nullptr;
+    if (!ChooseComparisonForm(left, right)) return nullptr;
+    mLate = MakeComparison(get_Child(1), get_Child(2), mOpCode, nullptr);
+    mLateLeft = leftKind;
+    mLateRight = rightKind;
+    return mLate.get();
+}
+
 i32 ENode_Pred_CmpOp_Desc::get_Long(RecID recID) {
     mIsNull = true;
-    if (!mComparesBytes) return 0;
+    if (!mComparesBytes) {
+        ENode_Pred* late = LateComparison();
+        if (late == nullptr) return 0;
+        const i32 holds = late->get_Long(recID);
+        mIsNull = late->IsNull();
+        return holds;
+    }
     if (!ReadComparedBytes(Argument(1), recID, mLeftBytes) || !ReadComparedBytes(Argument(2), recID, mRightBytes))
         return 0;
     mIsNull = false;

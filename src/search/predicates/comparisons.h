@@ -168,8 +168,8 @@ public:
     i32 get_OpCode() const noexcept { return mOpCode; }
 
     i32 get_Long(RecID recID) override;
-    i64 get_LLong(RecID recID) override { return mComparesBytes ? get_Long(recID) : 0; }
-    double get_Double(RecID recID) override { return mComparesBytes ? get_Long(recID) : 0.0; }
+    i64 get_LLong(RecID recID) override { return get_Long(recID); }
+    double get_Double(RecID recID) override { return get_Long(recID); }
     // Writes only the zero, as for a NULL result.
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     smart_ptr<ArrayOfSmartPtrs<Range>> BuildRanges() override;
@@ -178,8 +178,16 @@ public:
 private:
     ~ENode_Pred_CmpOp_Desc() override = default;
 
+    // Operands of no kind when the comparison was prepared (a user variable that a procedure
+    // body mentions first) may have one when it is evaluated: the comparison of those kinds is
+    // made then, and kept while the kinds stay. Null while they are still unknown.
+    ENode_Pred* LateComparison();
+
     i32 mOpCode;
     bool mComparesBytes = false;
+    smart_ptr<ENode_Pred> mLate;
+    ENodeDataType mLateLeft = kDataUnknown;
+    ENodeDataType mLateRight = kDataUnknown;
     // Kept with the node, so that a scan reuses their room from record to record.
     std::vector<u8> mLeftBytes;
     std::vector<u8> mRightBytes;
