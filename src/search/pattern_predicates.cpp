@@ -76,7 +76,7 @@ bool Predicate_Field_Like_Value::Test(const I_Value& value) {
 Predicate_Field_RegEx_Value::Predicate_Field_RegEx_Value(const smart_ptr<I_Value>& pattern) {
     // A NULL pattern stays uncompiled: its empty text would match every value.
     const PatternText text(pattern);
-    if (text.get_IsPresent()) RegEx_Open(mMatcher, text.get_Text(), 0);
+    if (text.get_IsPresent()) RegEx_Compile(mMatcher, text.get_Text());
 }
 
 bool Predicate_Field_RegEx_Value::Test(const I_Value& value) {

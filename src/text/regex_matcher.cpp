@@ -1,5 +1,8 @@
 #include "text/regex_matcher.h"
 
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
+
 namespace kor {
 
 RegexMatcher::~RegexMatcher() { RegEx_Close(*this); }
@@ -14,6 +17,20 @@ bool RegEx_Open(RegexMatcher& matcher, const String& pattern, u32 flags) {
     }
     matcher.mHandle = handle;
     return true;
+}
+
+void RegEx_Compile(RegexMatcher& matcher, const String& pattern) {
+    if (RegEx_Open(matcher, pattern, 0)) return;
+    // Compiled again only to learn why it failed.
+    UErrorCode status = U_ZERO_ERROR;
+    URegularExpression* handle = uregex_open(pattern.c_str(), pattern.length(), 0, nullptr, &status);
+    if (handle != nullptr) uregex_close(handle);
+    String text("the REGEXP pattern \"");
+    text += pattern;
+    text += "\", which is no valid regular expression (";
+    text += u_errorName(status);
+    text += ")";
+    throw xFeatureError(err::kFeatureNotSupported, text);
 }
 
 bool RegEx_Match(RegexMatcher& matcher, const String& subject) {

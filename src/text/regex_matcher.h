@@ -27,6 +27,9 @@ private:
 // Compiles `pattern` with ICU's regular-expression `flags` in place of what `matcher` held.
 // False when the pattern does not compile; the matcher is then empty.
 bool RegEx_Open(RegexMatcher& matcher, const String& pattern, u32 flags);
+// Compiles `pattern` without flags in place of what `matcher` held. A pattern that does not
+// compile is refused with `xFeatureError` 0x0A000, naming the pattern and ICU's reason.
+void RegEx_Compile(RegexMatcher& matcher, const String& pattern);
 // True when the expression matches anywhere in `subject`; false for an empty matcher. The
 // matcher keeps no hold on the subject afterwards.
 bool RegEx_Match(RegexMatcher& matcher, const String& subject);

@@ -49,11 +49,8 @@ struct KnownFault {
 };
 
 const KnownFault kKnownFaults[] = {
-    {"`not(NULL)` is NULL", "a NULL argument of not() is refused as a syntax error"},
     {"a JOIN b USING (id);", "a join written alone answers no cursor"},
     {"SELECT name, kind FROM goods ORDER BY kind DESC NULLS FIRST", "NULLS FIRST is not kept after DESC"},
-    {"SELECT XMLELEMENT(name person", "the XML functions give plain values"},
-    {"SELECT XMLAGG(", "XMLAGG is refused as not supported"},
 };
 
 struct Example {

@@ -243,9 +243,9 @@ smart_ptr<PNode> Planer::MakeRegExPNode(ENode_Pred& predicate) {
     if (!regex || !field || !IsFieldOperand(tested.get())) return nullptr;
     const smart_ptr<I_Value> pattern = PresentValue(predicate.get_Child(2).get());
     if (!pattern) return nullptr;
-    // A pattern that does not compile makes both forms FALSE on every record.
+    // A pattern that does not compile is refused before any record is read.
     RegexMatcher matcher;
-    if (!RegEx_Open(matcher, pattern->get_String(), 0)) return new PNode_Select_None(get_Plan());
+    RegEx_Compile(matcher, pattern->get_String());
     smart_ptr<PNode> leaf = new PNode_Field_RegEx(get_Plan(), field, pattern);
     smart_ptr<PNode> node = Wrap(*this, leaf, regex->get_IsNot(), field, tested);
     return node ? new PNode_TwoValued(get_Plan(), field, node) : nullptr;

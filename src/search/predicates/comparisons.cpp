@@ -147,6 +147,16 @@ ENode_Pred_CmpOp_Str::ENode_Pred_CmpOp_Str(I_ENode& left, I_ENode& right)
       leftBuffer(new UChar[leftCapacity]()),
       rightBuffer(new UChar[rightCapacity]()) {}
 
+bool ENode_Pred_CmpOp_Str::CopyWhole(I_ENode& node, RecID recID, std::unique_ptr<UChar[]>& buffer, u32& capacity) {
+    for (;;) {
+        const UChar* end = node.CopyString(recID, buffer.get(), capacity);
+        if (static_cast<u32>(end - buffer.get()) + 1 < capacity || node.IsNull()) return true;
+        if (capacity >= kLargestTextBuffer) return false;
+        capacity = std::min(std::max(capacity * 2, node.get_BufferLength(recID)), kLargestTextBuffer);
+        buffer.reset(new UChar[capacity]());
+    }
+}
+
 template <EPredKind Kind, ECmpForm Form>
 ENode_Pred_Compare<Kind, Form>::ENode_Pred_Compare(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
                                                    Environment* environment)
@@ -161,20 +171,21 @@ i32 ENode_Pred_Compare<Kind, Form>::get_Long(RecID recID) {
     I_ENode& left = this->Argument(1);
     I_ENode& right = this->Argument(2);
     if constexpr (Form == ECmpForm::kStr) {
-        left.CopyString(recID, this->leftBuffer.get(), this->leftCapacity);
-        this->mIsNull = left.IsNull();
-        if (this->mIsNull) return 0;
-        right.CopyString(recID, this->rightBuffer.get(), this->rightCapacity);
-        this->mIsNull = right.IsNull();
-        if (this->mIsNull) return 0;
-        const std::partial_ordering order =
-            CompareZeroEnded(this->leftBuffer.get(), this->rightBuffer.get(), mOrder.CollatorOf(left, right));
-        return Holds<Kind>(order) ? 1 : 0;
-    } else {
-        const std::optional<std::partial_ordering> order = mOrder.Compare(left, right, recID);
-        this->mIsNull = !order;
-        return order && Holds<Kind>(*order) ? 1 : 0;
+        if (this->CopyWhole(left, recID, this->leftBuffer, this->leftCapacity)) {
+            this->mIsNull = left.IsNull();
+            if (this->mIsNull) return 0;
+            if (this->CopyWhole(right, recID, this->rightBuffer, this->rightCapacity)) {
+                this->mIsNull = right.IsNull();
+                if (this->mIsNull) return 0;
+                const std::partial_ordering order =
+                    CompareZeroEnded(this->leftBuffer.get(), this->rightBuffer.get(), mOrder.CollatorOf(left, right));
+                return Holds<Kind>(order) ? 1 : 0;
+            }
+        }
     }
+    const std::optional<std::partial_ordering> order = mOrder.Compare(left, right, recID);
+    this->mIsNull = !order;
+    return order && Holds<Kind>(*order) ? 1 : 0;
 }
 
 template <EPredKind Kind, ECmpForm Form>
@@ -242,9 +253,30 @@ bool ReadComparedBytes(I_ENode& node, RecID recID, std::vector<u8>& bytes) {
     return true;
 }
 
+ENode_Pred* ENode_Pred_CmpOp_Desc::LateComparison() {
+    if (mOpCode < kPredLess || mOpCode > kPredEqual || get_ArgumentCount() < 2) return nullptr;
+    I_ENode& left = Argument(1);
+    I_ENode& right = Argument(2);
+    const ENodeDataType leftKind = left.get_DataType();
+    const ENodeDataType rightKind = right.get_DataType();
+    if (mLate && leftKind == mLateLeft && rightKind == mLateRight) return mLate.get();
+    mLate = nullptr;
+    if (!ChooseComparisonForm(left, right)) return nullptr;
+    mLate = MakeComparison(get_Child(1), get_Child(2), mOpCode, nullptr);
+    mLateLeft = leftKind;
+    mLateRight = rightKind;
+    return mLate.get();
+}
+
 i32 ENode_Pred_CmpOp_Desc::get_Long(RecID recID) {
     mIsNull = true;
-    if (!mComparesBytes) return 0;
+    if (!mComparesBytes) {
+        ENode_Pred* late = LateComparison();
+        if (late == nullptr) return 0;
+        const i32 holds = late->get_Long(recID);
+        mIsNull = late->IsNull();
+        return holds;
+    }
     if (!ReadComparedBytes(Argument(1), recID, mLeftBytes) || !ReadComparedBytes(Argument(2), recID, mRightBytes))
         return 0;
     mIsNull = false;

@@ -61,7 +61,9 @@ using ENode_Pred_Greater = ENode_Pred_Operator<kPredGreater>;
 using ENode_Pred_Equal = ENode_Pred_Operator<kPredEqual>;
 
 // The two buffers of a comparison of bounded texts, each sized from its operand's maximum
-// length plus room for the zero, made once and reused for every record.
+// length plus room for the zero, made once and reused for every record. A text that fills its
+// buffer is longer than its operand claimed when the comparison was made (a variable's text
+// changes with every assignment); its buffer then grows, so texts are always compared whole.
 class ENode_Pred_CmpOp_Str {
 public:
     ENode_Pred_CmpOp_Str(I_ENode& left, I_ENode& right);
@@ -70,6 +72,10 @@ public:
     u32 get_RightCapacity() const noexcept { return rightCapacity; }
 
 protected:
+    // Copies the whole text of `node` into `buffer`, growing it as needed. False when the text
+    // does not fit the largest buffer; the caller then reads it as a text of any length.
+    static bool CopyWhole(I_ENode& node, RecID recID, std::unique_ptr<UChar[]>& buffer, u32& capacity);
+
     u32 leftCapacity;
     u32 rightCapacity;
     std::unique_ptr<UChar[]> leftBuffer;
@@ -162,8 +168,8 @@ public:
     i32 get_OpCode() const noexcept { return mOpCode; }
 
     i32 get_Long(RecID recID) override;
-    i64 get_LLong(RecID recID) override { return mComparesBytes ? get_Long(recID) : 0; }
-    double get_Double(RecID recID) override { return mComparesBytes ? get_Long(recID) : 0.0; }
+    i64 get_LLong(RecID recID) override { return get_Long(recID); }
+    double get_Double(RecID recID) override { return get_Long(recID); }
     // Writes only the zero, as for a NULL result.
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     smart_ptr<ArrayOfSmartPtrs<Range>> BuildRanges() override;
@@ -172,8 +178,16 @@ public:
 private:
     ~ENode_Pred_CmpOp_Desc() override = default;
 
+    // Operands of no kind when the comparison was prepared (a user variable that a procedure
+    // body mentions first) may have one when it is evaluated: the comparison of those kinds is
+    // made then, and kept while the kinds stay. Null while they are still unknown.
+    ENode_Pred* LateComparison();
+
     i32 mOpCode;
     bool mComparesBytes = false;
+    smart_ptr<ENode_Pred> mLate;
+    ENodeDataType mLateLeft = kDataUnknown;
+    ENodeDataType mLateRight = kDataUnknown;
     // Kept with the node, so that a scan reuses their room from record to record.
     std::vector<u8> mLeftBytes;
     std::vector<u8> mRightBytes;

@@ -553,11 +553,11 @@ i32 ENode_Pred_RegEx::get_Long(RecID recID) {
     const std::optional<String> text = Argument(1).get_String(recID, kNoLengthLimit);
     if (!text || Argument(1).IsNull()) return 0;
     if (!mCompiled || mCompiledPattern != *pattern) {
-        mCompiles = RegEx_Open(mMatcher, *pattern, 0);
+        mCompiled = false;
+        RegEx_Compile(mMatcher, *pattern);
         mCompiledPattern = *pattern;
         mCompiled = true;
     }
-    if (!mCompiles) return 0;
     return RegEx_Match(mMatcher, *text) != mIsNot ? 1 : 0;
 }
 

@@ -161,7 +161,6 @@ private:
     RegexMatcher mMatcher;
     String mCompiledPattern;  // the text that `mMatcher` holds, when `mCompiled`
     bool mCompiled = false;
-    bool mCompiles = false;
 };
 
 }  // namespace kor

@@ -3,6 +3,7 @@
 #include "kshared/base/exception.h"
 #include "sql/aggregates/aggregate_functions.h"
 #include "sql/aggregates/aggregate_walker.h"
+#include "sql/expressions/walk_helpers.h"
 
 namespace kor::ksql {
 
@@ -78,6 +79,6 @@ smart_ptr<I_ENode> RebuildAggregate(const ENode_Func_Agr& aggregate, smart_ptr<I
     }
 }
 
-void RefuseXmlAggregate() { throw xFeatureError(0x0A000, String("XMLAGG"), String()); }
+void RefuseXmlAggregate() { RefuseXmlValue(); }
 
 }  // namespace kor::ksql

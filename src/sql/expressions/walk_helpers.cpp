@@ -118,6 +118,8 @@ u32 ParameterNumber(const std::string& text) { return ReadLengthNumber(text); }
 
 void RefuseOverlaps() { throw xFeatureError(err::kFeatureNotSupported, String("OVERLAPS")); }
 
-void RefuseXmlValue() { throw xFeatureError(err::kFeatureNotSupported, String("XML")); }
+void RefuseXmlValue() {
+    throw xFeatureError(err::kFeatureNotSupported, String("XML values: XMLELEMENT, XMLFOREST and XMLAGG build none"));
+}
 
 }  // namespace kor::ksql

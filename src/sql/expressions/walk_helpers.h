@@ -70,6 +70,7 @@ u32 ParameterNumber(const std::string& text);
 
 // Forms that have no node: each throws xFeatureError 0x0A000, so that nothing of the text runs.
 [[noreturn]] void RefuseOverlaps();
+// XMLELEMENT, XMLFOREST and XMLAGG, wherever they stand: no XML value is built.
 [[noreturn]] void RefuseXmlValue();
 
 }  // namespace kor::ksql

@@ -175,8 +175,14 @@ RunSignal Node_Block::Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& ex
         signal = RunStatements(*env, explain);
     } catch (const xException& failure) {
         if (!mHandler) throw;
-        // A signal from a handler clause leaves this block as it is.
-        return RunHandler(failure, *env, explain);
+        // A signal from a handler clause leaves this block as it is, unless it names the block.
+        signal = RunHandler(failure, *env, explain);
+        if (signal.kind == RunSignal::kLeave && IsNamedBy(signal)) return {};
+        return signal;
+    }
+    if (signal.IsLabelled()) {
+        if (signal.kind == RunSignal::kLeave && IsNamedBy(signal)) return {};
+        return signal;
     }
     if (signal.kind == RunSignal::kLeave && mReal && (mUpper == nullptr || mUpper->mReal)) return {};
     if (signal.kind == RunSignal::kIterate && mReal) throw xKSQL_Semantic(err::kSignalOutsideBlock, "ITERATE");

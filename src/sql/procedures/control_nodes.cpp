@@ -42,9 +42,14 @@ RunSignal Node_If::Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& expla
     for (u32 i = 1; i <= count; ++i) {
         if (!Holds(*mConditions->get_Item(i))) continue;
         I_SqlNode& branch = *mBranches->get_Item(i);
-        if (ProceduralNode* procedural = AsProcedural(&branch)) return procedural->Run(env, explain);
-        branch.Execute(env, explain);
-        return {};
+        ProceduralNode* procedural = AsProcedural(&branch);
+        if (procedural == nullptr) {
+            branch.Execute(env, explain);
+            return {};
+        }
+        const RunSignal signal = procedural->Run(env, explain);
+        if (signal.kind == RunSignal::kLeave && IsNamedBy(signal)) return {};
+        return signal;
     }
     return {};
 }
@@ -102,6 +107,9 @@ RunSignal Node_LoopOf<kKind>::Run(SqlEnvironment* env, const smart_ptr<Node_Expl
         if constexpr (kKind == LoopKind::kWhile)
             if (!Holds(*mCondition)) return {};
         const RunSignal signal = mBody->Run(env, explain);
+        // A signal without a label is for the innermost loop; one with a label passes on to
+        // the statement it names.
+        if (signal.IsLabelled() && !IsNamedBy(signal)) return signal;
         if (signal.kind == RunSignal::kLeave) return {};
         if constexpr (kKind == LoopKind::kRepeat)
             if (Holds(*mCondition)) return {};

@@ -31,8 +31,8 @@ private:
     smart_ptr<ArrayOfSmartPtrs<I_SqlNode>> mBranches;
 };
 
-// The three loops share their handling of LEAVE and ITERATE: the innermost loop takes both,
-// whatever label they name.
+// The three loops share their handling of LEAVE and ITERATE: a loop takes both when they name
+// its label or no label at all, and passes on those that name another statement.
 enum class LoopKind : u8 { kWhile, kRepeat, kLoop };
 
 template <LoopKind kKind>

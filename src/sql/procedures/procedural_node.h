@@ -20,6 +20,8 @@ struct RunSignal {
     const std::string* label = nullptr;
 
     explicit operator bool() const noexcept { return kind != kNone; }
+    // A labelled signal is for the statement of its label alone; the others let it pass.
+    bool IsLabelled() const noexcept { return label != nullptr && !label->empty(); }
 };
 
 // The base of the statements of the procedural language. Blocks and loops run them through
@@ -33,8 +35,18 @@ public:
     // Appends the blocks nested in this statement, each followed by the blocks nested in it.
     virtual void CollectBlocks(std::vector<Node_Block*>& blocks);
 
+    // The label written before the statement; empty when it has none.
+    void put_Label(std::string label) { mLabel = std::move(label); }
+    const std::string& get_Label() const noexcept { return mLabel; }
+
 protected:
     ~ProceduralNode() override = default;
+
+    // Whether `signal` names this statement by its label.
+    bool IsNamedBy(const RunSignal& signal) const noexcept { return signal.IsLabelled() && *signal.label == mLabel; }
+
+private:
+    std::string mLabel;
 };
 
 // The procedural face of a statement node, or null for an SQL statement.

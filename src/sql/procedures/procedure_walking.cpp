@@ -6,6 +6,7 @@
 
 #include "expressions/factories/expression_factories.h"
 #include "frame/error_codes.h"
+#include "sql/core/sql_errors.h"
 #include "sql/walker/KSQL_TreeParserTokenTypes.hpp"
 #include "sql/walker/walker_support.h"
 
@@ -79,6 +80,37 @@ smart_ptr<I_SqlNode> MakeLoop(smart_ptr<Node_Block> body) {
 smart_ptr<I_SqlNode> MakeIterate(const std::string& label) { return smart_ptr<I_SqlNode>(new Node_Iterate(label)); }
 
 smart_ptr<I_SqlNode> MakeLeave(const std::string& label) { return smart_ptr<I_SqlNode>(new Node_Leave(label)); }
+
+void StatementLabels::Scope::Enter(const std::string& label, const antlr::RefAST& statement) {
+    using T = KSQL_TreeParserTokenTypes;
+    const int type = statement ? statement->getType() : 0;
+    const bool loop = type == T::LITERAL_loop || type == T::LITERAL_while || type == T::LITERAL_repeat;
+    mLabels.mEntries.emplace_back(label, loop);
+}
+
+StatementLabels::Body::Body(StatementLabels& labels, bool ownBody) noexcept : mLabels(labels), mOwnBody(ownBody) {
+    if (mOwnBody) mOuter.swap(mLabels.mEntries);
+}
+
+StatementLabels::Body::~Body() {
+    if (mOwnBody) mOuter.swap(mLabels.mEntries);
+}
+
+void StatementLabels::CheckTarget(RunSignal::Kind kind, const std::string& label) const {
+    if (label.empty()) return;
+    for (auto entry = mEntries.rbegin(); entry != mEntries.rend(); ++entry) {
+        if (entry->first != label) continue;
+        // The innermost statement of the name is the one meant, even when it cannot be iterated.
+        if (kind == RunSignal::kLeave || entry->second) return;
+        break;
+    }
+    const char* word = kind == RunSignal::kLeave ? "LEAVE " : "ITERATE ";
+    throw xKSQL_Semantic(err::kSignalOutsideBlock, StringFromUTF8(word + label));
+}
+
+void PutLabel(const smart_ptr<I_SqlNode>& statement, const std::string& label) {
+    if (ProceduralNode* procedural = AsProcedural(statement.get())) procedural->put_Label(label);
+}
 
 smart_ptr<Node_EcxeptionWhen> MakeHandler() { return smart_ptr<Node_EcxeptionWhen>(new Node_EcxeptionWhen()); }
 

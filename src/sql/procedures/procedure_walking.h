@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <antlr/AST.hpp>
 
@@ -48,8 +50,54 @@ smart_ptr<I_ENode> MakeCaseCondition(smart_ptr<I_ENode> operand, smart_ptr<I_ENo
 smart_ptr<I_SqlNode> MakeWhile(smart_ptr<I_ENode> condition, smart_ptr<Node_Block> body);
 smart_ptr<I_SqlNode> MakeRepeat(smart_ptr<Node_Block> body, smart_ptr<I_ENode> condition);
 smart_ptr<I_SqlNode> MakeLoop(smart_ptr<Node_Block> body);
+// The labels of the statements that enclose the statement being walked, innermost last. A body
+// starts with none: the labels around a CREATE PROCEDURE are not the body's.
+class StatementLabels {
+public:
+    // The labels of the statements entered through it, for as long as it lives.
+    class Scope {
+    public:
+        explicit Scope(StatementLabels& labels) noexcept : mLabels(labels), mDepth(labels.mEntries.size()) {}
+        ~Scope() { mLabels.mEntries.resize(mDepth); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        // `label` names the statement whose tree starts at `statement`.
+        void Enter(const std::string& label, const antlr::RefAST& statement);
+
+    private:
+        StatementLabels& mLabels;
+        size_t mDepth;
+    };
+
+    // The labels of the enclosing body, set aside while a body of its own is walked.
+    class Body {
+    public:
+        explicit Body(StatementLabels& labels, bool ownBody) noexcept;
+        ~Body();
+        Body(const Body&) = delete;
+        Body& operator=(const Body&) = delete;
+
+    private:
+        StatementLabels& mLabels;
+        bool mOwnBody;
+        std::vector<std::pair<std::string, bool>> mOuter;
+    };
+
+    // Refuses with 0x55502 a LEAVE whose label no enclosing loop, block or IF bears, and an
+    // ITERATE whose label no enclosing loop bears.
+    void CheckTarget(RunSignal::Kind kind, const std::string& label) const;
+
+private:
+    // Each label with whether its statement is a loop.
+    std::vector<std::pair<std::string, bool>> mEntries;
+};
+
 smart_ptr<I_SqlNode> MakeIterate(const std::string& label);
 smart_ptr<I_SqlNode> MakeLeave(const std::string& label);
+// Gives the label to the loop, block or IF it was written before; no other statement holds
+// statements that could leave it.
+void PutLabel(const smart_ptr<I_SqlNode>& statement, const std::string& label);
 
 smart_ptr<Node_EcxeptionWhen> MakeHandler();
 smart_ptr<ErrorCodeName_List> MakeCodeList();

@@ -76,7 +76,7 @@ TEST(SlicingFunctions, GiveTheirStatedTexts) {
         {"left('ab', 5)", Fn("left", {Str("ab"), Int(5)}), u"ab"},
         {"left('abc', 0)", Fn("left", {Str("abc"), Int(0)}), u""},
         {"left('abc', -1)", Fn("left", {Str("abc"), Int(-1)}), u""},
-        {"left(NULL, -1)", Fn("left", {Null(), Int(-1)}), u""},
+        {"left(NULL, -1)", Fn("left", {Null(), Int(-1)}), kNull},
         {"left('abc', NULL)", Fn("left", {Str("abc"), Null()}), kNull},
         {"right('abcdef', 2)", Fn("right", {Str("abcdef"), Int(2)}), u"ef"},
         {"right('ab', 5)", Fn("right", {Str("ab"), Int(5)}), u"ab"},
@@ -89,7 +89,7 @@ TEST(SlicingFunctions, GiveTheirStatedTexts) {
         {"substr('abcdef', 7)", Fn("substr", {Str("abcdef"), Int(7)}), u""},
         {"substr('abcdef', 5, 10)", Fn("substr", {Str("abcdef"), Int(5), Int(10)}), u"ef"},
         {"substr('abc', 2, 0)", Fn("substr", {Str("abc"), Int(2), Int(0)}), u""},
-        {"substr(NULL, 0)", Fn("substr", {Null(), Int(0)}), u""},
+        {"substr(NULL, 0)", Fn("substr", {Null(), Int(0)}), kNull},
         {"substr('abc', NULL)", Fn("substr", {Str("abc"), Null()}), kNull},
         {"substr('abc', 1, NULL)", Fn("substr", {Str("abc"), Int(1), Null()}), kNull},
         {"SUBSTRING('abcdef' FROM 3)", smart_ptr<I_ENode>(new ENode_Func_SubStr(Str("abcdef"), Int(3), nullptr)),
@@ -99,7 +99,7 @@ TEST(SlicingFunctions, GiveTheirStatedTexts) {
         {"insert('abcdef', 3, 2, 'XYZ')", Fn("insert", {Str("abcdef"), Int(3), Int(2), Str("XYZ")}), u"abXYcdef"},
         {"insert('abc', 4, 1, 'X')", Fn("insert", {Str("abc"), Int(4), Int(1), Str("X")}), u"abc"},
         {"insert('abc', 0, 1, 'X')", Fn("insert", {Str("abc"), Int(0), Int(1), Str("X")}), u"abc"},
-        {"insert('abc', 2, -1, NULL)", Fn("insert", {Str("abc"), Int(2), Int(-1), Null()}), u"abc"},
+        {"insert('abc', 2, -1, NULL)", Fn("insert", {Str("abc"), Int(2), Int(-1), Null()}), kNull},
         {"insert('abc', 2, 5, 'XYZ')", Fn("insert", {Str("abc"), Int(2), Int(5), Str("XYZ")}), u"aXYbc"},
         {"insert('abc', 2, 1, NULL)", Fn("insert", {Str("abc"), Int(2), Int(1), Null()}), kNull},
         {"insert(NULL, 1, 1, 'X')", Fn("insert", {Null(), Int(1), Int(1), Str("X")}), kNull},
@@ -108,12 +108,12 @@ TEST(SlicingFunctions, GiveTheirStatedTexts) {
         {"lpad('abcdef', 3, '*')", Fn("lpad", {Str("abcdef"), Int(3), Str("*")}), u"abcdef"},
         {"lpad('abc', 5, '')", Fn("lpad", {Str("abc"), Int(5), Str("")}), u"abc"},
         {"lpad('abc', 0, '*')", Fn("lpad", {Str("abc"), Int(0), Str("*")}), u""},
-        {"lpad(NULL, -2, '*')", Fn("lpad", {Null(), Int(-2), Str("*")}), u""},
+        {"lpad(NULL, -2, '*')", Fn("lpad", {Null(), Int(-2), Str("*")}), kNull},
         {"rpad('abc', 5, NULL)", Fn("rpad", {Str("abc"), Int(5), Null()}), kNull},
         {"rpad(NULL, 5, '*')", Fn("rpad", {Null(), Int(5), Str("*")}), kNull},
         {"repeat('ab', 3)", Fn("repeat", {Str("ab"), Int(3)}), u"ababab"},
         {"repeat('ab', 0)", Fn("repeat", {Str("ab"), Int(0)}), u""},
-        {"repeat(NULL, 0)", Fn("repeat", {Null(), Int(0)}), u""},
+        {"repeat(NULL, 0)", Fn("repeat", {Null(), Int(0)}), kNull},
         {"repeat(NULL, 2)", Fn("repeat", {Null(), Int(2)}), kNull},
         {"space(3)", Fn("space", {Int(3)}), u"   "},
         {"space(0)", Fn("space", {Int(0)}), u""},
@@ -137,13 +137,13 @@ TEST(CaseTrimFunctions, GiveTheirStatedTexts) {
         {"ltrim('  abc  ')", Fn("ltrim", {Str("  abc  ")}), u"abc  "},
         {"rtrim('  abc  ')", Fn("rtrim", {Str("  abc  ")}), u"  abc"},
         {"trim('  abc  ')", Fn("trim", {Str("  abc  ")}), u"abc"},
-        {"ltrim('xxy abc', 'xy')", Fn("ltrim", {Str("xxy abc"), Str("xy")}), u"abc"},
+        {"ltrim('xxy abc', 'xy')", Fn("ltrim", {Str("xxy abc"), Str("xy")}), u" abc"},
         {"trim('xaxbx', 'x')", Fn("trim", {Str("xaxbx"), Str("x")}), u"axb"},
         {"trim('xxx', 'x')", Fn("trim", {Str("xxx"), Str("x")}), u""},
         {"ltrim('', 'x')", Fn("ltrim", {Str(""), Str("x")}), u""},
-        {"ltrim('  abc', NULL)", Fn("ltrim", {Str("  abc"), Null()}), u"abc"},
+        {"ltrim('  abc', NULL)", Fn("ltrim", {Str("  abc"), Null()}), kNull},
         {"ltrim(NULL, 'x')", Fn("ltrim", {Null(), Str("x")}), kNull},
-        {"TRIM('x' FROM 'xAx ')", smart_ptr<I_ENode>(new ENode_Func_Trim(Str("xAx "), Str("x"))), u"A"},
+        {"TRIM('x' FROM 'xAx ')", smart_ptr<I_ENode>(new ENode_Func_Trim(Str("xAx "), Str("x"))), u"Ax "},
         {"left(ltrim('   abcdef'), 2)", Fn("left", {Fn("ltrim", {Str("   abcdef")}), Int(2)}), u"ab"},
         {"left(rtrim('ab  c'), 3)", Fn("left", {Fn("rtrim", {Str("ab  c")}), Int(3)}), u"ab "},
         {"lower('AbC')", Fn("lower", {Str("AbC")}), u"abc"},
@@ -170,7 +170,7 @@ TEST(JoiningFunctions, GiveTheirStatedTexts) {
         {"replace('aaa', 'aa', 'b')", Fn("replace", {Str("aaa"), Str("aa"), Str("b")}), u"ba"},
         {"replace('abc', 'b', '')", Fn("replace", {Str("abc"), Str("b"), Str("")}), u"ac"},
         {"replace('aXa', 'a', 'aa')", Fn("replace", {Str("aXa"), Str("a"), Str("aa")}), u"aaXaa"},
-        {"replace('abc', 'x', NULL)", Fn("replace", {Str("abc"), Str("x"), Null()}), u"abc"},
+        {"replace('abc', 'x', NULL)", Fn("replace", {Str("abc"), Str("x"), Null()}), kNull},
         {"replace('abc', '', 'x')", Fn("replace", {Str("abc"), Str(""), Str("x")}), u"abc"},
         {"replace('abc', 'b', NULL)", Fn("replace", {Str("abc"), Str("b"), Null()}), kNull},
         {"replace(NULL, 'b', 'x')", Fn("replace", {Null(), Str("b"), Str("x")}), kNull},
@@ -251,20 +251,18 @@ TEST(StringFunctions, ReadTheirNumbersFromTheirText) {
     EXPECT_EQ(digits->get_DataType(), kDataString);
 }
 
-TEST(StringFunctions, EvaluateNoArgumentThatNoLongerMatters) {
+// Any NULL argument makes the result NULL, so every argument is read until one is NULL; none
+// after it is.
+TEST(StringFunctions, EvaluateNoArgumentAfterANullOne) {
     const auto unread = [] { return TextLeaf(u"never"); };
     struct Lazy {
         const char* call;
         smart_ptr<TestLeaf> leaf;
         smart_ptr<I_ENode> node;
     };
-    auto a = unread(), b = unread(), c = unread(), d = unread(), e = unread(), f = unread();
+    auto c = unread(), f = unread();
     const Lazy cases[] = {
-        {"left(s, -1)", a, Fn("left", {a, Int(-1)})},
-        {"replace('abc', 'x', r)", b, Fn("replace", {Str("abc"), Str("x"), b})},
         {"concat('a', NULL, s)", c, Fn("concat", {Str("a"), Null(), c})},
-        {"lpad(s, 0, p)", d, Fn("lpad", {d, Int(0), d})},
-        {"insert('abc', 9, k, t)", e, Fn("insert", {Str("abc"), Int(9), e, e})},
         {"greatest(NULL, s)", f, Fn("greatest", {Null(), f})},
     };
     for (const Lazy& l : cases) {

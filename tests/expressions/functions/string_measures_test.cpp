@@ -114,9 +114,9 @@ TEST(Locate, FollowsTheCollationOfItsArgumentsElseTheDatabases) {
     EXPECT_EQ(byField->get_LLong(0), 0);
     field->text = u"HeLLo";
     pattern->text = u"lo";
-    // An empty text is never found under a collation.
+    // An empty text is found where the search starts, under a collation too.
     const smart_ptr<ENode_Func> empty = Measure("locate", {Str(""), field});
-    EXPECT_EQ(empty->get_LLong(0), 0);
+    EXPECT_EQ(empty->get_LLong(0), 1);
     EXPECT_FALSE(empty->IsNull());
 
     Environment environment(nullptr, nullptr);

@@ -76,7 +76,7 @@ protected:
     }
     smart_ptr<I_ENode> TextLeaf(const Columns& c) {
         static const char* const patterns[] = {"ab%", "%c", "_b%", "ab\\%c", "%", "a_c"};
-        static const char* const expressions[] = {"^ab", "c$", "(", "b+", "^$"};
+        static const char* const expressions[] = {"^ab", "c$", "b|a", "b+", "^$"};
         const bool isNot = Pick(3) == 0;
         switch (Pick(8)) {
             case 6:

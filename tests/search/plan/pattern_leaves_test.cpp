@@ -164,12 +164,14 @@ TEST_F(PatternLeaves, AnswerRegExAndLetItsNegationTakeTheNulls) {
     EXPECT_EQ(Run(Not(RegEx(F(w), "^ab"))).found, Where([&](RecID r) { return !matches(r); }));
 }
 
-TEST_F(PatternLeaves, SelectNothingForAPatternThatDoesNotCompileInEitherForm) {
+TEST_F(PatternLeaves, RefuseAPatternThatDoesNotCompileInEitherForm) {
     for (bool isNot : {false, true}) {
-        const Outcome broken = Run(RegEx(F(s), "(ab", isNot));
-        EXPECT_EQ(broken.plan, "PNode_Select_None");
-        EXPECT_EQ(broken.found, std::vector<RecID>{});
-        EXPECT_EQ(Run(Not(RegEx(F(s), "(ab", isNot))).found, Where([](RecID) { return true; }));
+        try {
+            Run(RegEx(F(s), "(ab", isNot));
+            ADD_FAILURE() << "no refusal, isNot " << isNot;
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kFeatureNotSupported);
+        }
     }
 }
 

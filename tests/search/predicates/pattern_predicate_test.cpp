@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
 #include "kshared/values/value_factory.h"
 #include "kshared/values/value_string.h"
 #include "search/pattern_predicates.h"
@@ -117,11 +119,12 @@ TEST(RegExPredicate, FindsTheExpressionAnywhereAndCaseSensitively) {
     EXPECT_FALSE(word->Test(Text("ABC")));
     EXPECT_FALSE(word->Test(NullText()));
 
-    auto* broken = new Predicate_Field_RegEx_Value(Text("(unclosed"));
-    smart_ptr<Predicate_Field> hold(broken);
-    EXPECT_FALSE(broken->get_IsCompiled());
-    EXPECT_FALSE(hold->Test(Text("(unclosed")));
-    EXPECT_FALSE(hold->Test(Text("")));
+    try {
+        smart_ptr<Predicate_Field> broken = new Predicate_Field_RegEx_Value(Text("(unclosed"));
+        ADD_FAILURE() << "no refusal";
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), err::kFeatureNotSupported);
+    }
 }
 
 }  // namespace

@@ -400,13 +400,22 @@ TEST(RegExPredicate, MatchesAnywhereAndIsFalseWithoutAPatternOrAText) {
     } cases[] = {
         {"abc REGEX b", Str("abc"), Str("b"), kT, kF},
         {"abc REGEX ^b", Str("abc"), Str("^b"), kF, kT},
-        {"abc REGEX (b", Str("abc"), Str("(b"), kF, kF},
         {"NULL REGEX b", NullOf(kDataString), Str("b"), kF, kF},
         {"abc REGEX NULL", Str("abc"), NullOf(kDataString), kF, kF},
     };
     for (const auto& c : cases)
         ExpectForms([&](bool isNot) { return new ENode_Pred_RegEx(c.text, c.pattern, isNot); }, c.regex, c.notRegex,
                     c.what);
+    // A pattern that does not compile is refused rather than matching nothing.
+    for (bool isNot : {false, true}) {
+        const smart_ptr<ENode_Pred> broken = new ENode_Pred_RegEx(Str("abc"), Str("(b"), isNot);
+        try {
+            broken->get_Long(0);
+            ADD_FAILURE() << "no refusal, isNot " << isNot;
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kFeatureNotSupported);
+        }
+    }
 }
 
 TEST(RegExPredicate, FollowsAPatternThatChangesFromRecordToRecord) {
@@ -416,7 +425,7 @@ TEST(RegExPredicate, FollowsAPatternThatChangesFromRecordToRecord) {
     const struct {
         const char16_t* pattern;
         Truth expected;
-    } steps[] = {{u"a", kT}, {u"d", kF}, {u"[", kF}, {u"c$", kT}, {u"c$", kT}, {u"^a", kT}};
+    } steps[] = {{u"a", kT}, {u"d", kF}, {u"c$", kT}, {u"c$", kT}, {u"^a", kT}};
     for (const auto& step : steps) {
         pattern->text = step.pattern;
         EXPECT_EQ(TruthOf(*regex), step.expected);

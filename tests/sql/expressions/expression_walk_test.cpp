@@ -333,21 +333,12 @@ TEST_F(ExpressionWalk, FormsWithoutAMeaningAreRefusedWhileWalking) {
     for (const Case& c : cases) EXPECT_EQ(CodeOf([&] { Condition(c.text); }), c.code) << c.text;
 }
 
-TEST_F(ExpressionWalk, AnXmlSelectItemGivesItsValuesAsUnnamedColumns) {
-    const antlr::RefAST tree =
-        Parse("xmlelement(name e, xmlattributes(1 as a, 2), 'x', xmlforest(3, xmlelement(name f, 4)), 5) = 0");
-    ArrayOfSmartPtrs<I_ENode> columns;
-    EXPECT_FALSE(walker.select_item_value(Find(tree, Tokens::EXPR), columns));
-    std::string texts;
-    for (const smart_ptr<I_ENode>& column : columns) texts += column->get_String(0, kNoLengthLimit)->toUTF8() + ";";
-    EXPECT_EQ(texts, "1;2;x;4;5;");
-
-    ArrayOfSmartPtrs<I_ENode> none;
-    EXPECT_FALSE(walker.select_item_value(Find(Parse("xmlagg(xmlelement(name e, 1)) = 0"), Tokens::EXPR), none));
-    EXPECT_EQ(none.get_Count(), 0u);
-    const smart_ptr<I_ENode> plain = walker.select_item_value(Find(Parse("2 * 3 = 0"), Tokens::EXPR), none);
-    EXPECT_EQ(plain->get_LLong(0), 6);
-    EXPECT_EQ(none.get_Count(), 0u);
+// No XML value is built: each XML function is refused, whatever it holds.
+TEST_F(ExpressionWalk, RefusesEveryXmlFunction) {
+    for (const char* text : {"xmlelement(name e, xmlattributes(1 as a, 2), 'x', 5) = 0", "xmlforest(3, 4) = 0",
+                             "xmlagg(xmlelement(name e, 1)) = 0"})
+        EXPECT_EQ(CodeOf([&] { walker.value_expression(Find(Parse(text), Tokens::EXPR)); }), 0x0A000u) << text;
+    EXPECT_EQ(walker.value_expression(Find(Parse("2 * 3 = 0"), Tokens::EXPR))->get_LLong(0), 6);
 }
 
 TEST_F(ExpressionWalk, ColumnReferencesKeepTheirNames) {

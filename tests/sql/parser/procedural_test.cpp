@@ -44,10 +44,11 @@ TEST(ProceduralStatement, GivesControlStatementsFlatBranches) {
         {"WHILE a DO SET v = 1; END WHILE", "WHILE(" + a + " " + set + ")"},
         {"REPEAT UNTIL a END REPEAT", "REPEAT(" + a + ")"},
         {"LOOP END LOOP", "LOOP"},
-        {"l: LOOP ITERATE l LEAVE END LOOP", "LOOP(ITERATE(l) LEAVE)"},
+        // a label is the root of the statement it labels
+        {"l: LOOP ITERATE l LEAVE END LOOP", ":(l LOOP(ITERATE(l) LEAVE))"},
         {"LOOP LEAVE l; END LOOP", "error: line 1:40: unexpected token: ;"},
         {"BEGIN END BEGIN BEGIN END END", "BEGIN BEGIN(BEGIN)"},
-        {"l: SET v = 1; l2: BEGIN END", set + " BEGIN"},
+        {"l: SET v = 1; l2: BEGIN END", ":(l " + set + ") :(l2 BEGIN)"},
     };
     for (const auto& c : cases) EXPECT_EQ(Body(c.text), c.expected) << c.text;
 }

@@ -35,10 +35,10 @@ TEST_F(Procedures, ControlFlowTakesTheStatedPaths) {
         {"SET @r = 0; REPEAT SET @r = @r + 1; UNTIL 1 = 1 END REPEAT", 1},
         {"SET @r = 0; REPEAT SET @r = @r + 1; UNTIL @r >= 3 END REPEAT", 3},
         {"SET @r = 0; LOOP SET @r = @r + 1; IF @r = 6 THEN LEAVE END IF END LOOP", 6},
-        // LEAVE names a label but ends the innermost loop only
+        // LEAVE with a label ends the loop of that label, not the innermost one
         {"DECLARE i INT DEFAULT 0; SET @r = 0; lbl: WHILE i < 3 DO SET i = i + 1; "
          "LOOP SET @r = @r + 1; LEAVE lbl END LOOP END WHILE",
-         3},
+         1},
         // a LEAVE in a nested BEGIN ... END ends that block only
         {"SET @r = 1; BEGIN LEAVE SET @r = 2; END SET @r = @r + 10;", 11},
         // a LEAVE in the outermost block ends the procedure

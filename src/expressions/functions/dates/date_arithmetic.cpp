@@ -1,10 +1,32 @@
 #include "expressions/functions/dates/date_arithmetic.h"
 
+#include <limits>
+
 namespace kor {
 
 namespace {
 
 constexpr i64 kSecondsPerDay = 86400;
+
+// More units of the field than the calendar's years hold leave them from any date; the
+// calendar is not asked to add so many.
+constexpr i64 LargestStep(UCalendarDateFields field) noexcept {
+    constexpr i64 kYears = kLastCalendarYear - kFirstCalendarYear + 1;
+    switch (field) {
+        case UCAL_YEAR:
+            return kYears;
+        case UCAL_MONTH:
+            return 12 * kYears;
+        case UCAL_WEEK_OF_YEAR:
+            return 53 * kYears;
+        case UCAL_DATE:
+            return 366 * kYears;
+        case UCAL_HOUR_OF_DAY:
+            return 24 * 366 * kYears;
+        default:
+            return std::numeric_limits<i32>::max();
+    }
+}
 
 // The quotient, one further from zero when the division leaves a remainder: 8 days are 2
 // weeks and -59 seconds are -1 minute.
@@ -60,16 +82,18 @@ void ENode_Func_Period_Add::CheckArguments() {
 
 i64 ENode_Func_Period_Add::Compute(RecID recID) {
     if (!mHasUnit) return NullResult<i64>();
-    const i32 count = static_cast<i32>(ArgLLong(3, recID));
+    const i64 count = ArgLLong(3, recID);
     if (mIsNull) return 0;
     const DateParts date = GetDateParts(recID);
     const TimeParts time = GetTimeParts(recID);
     if (mIsNull) return 0;
-    // Three times the count wraps as a 32-bit product would.
-    const i32 amount = static_cast<i32>(static_cast<u32>(count) * static_cast<u32>(mFactor));
+    const i64 limit = LargestStep(mField);
+    if (count > limit || count < -limit) return NullResult<i64>();
+    const i64 amount = count * mFactor;
+    if (amount > limit || amount < -limit) return NullResult<i64>();
     i64 result = 0;
-    if (!mCalendar.SetDateTime(date, {time.hour, time.minute, time.second, 0}) || !mCalendar.Add(mField, amount) ||
-        !mCalendar.Read(result))
+    if (!mCalendar.SetDateTime(date, {time.hour, time.minute, time.second, 0}) ||
+        !mCalendar.Add(mField, static_cast<i32>(amount)) || !mCalendar.Read(result))
         return NullResult<i64>();
     return result;
 }
@@ -105,7 +129,8 @@ i64 ENode_Func_Period_Diff::Compute(RecID recID) {
         case EDateUnit::kMonth:
             return 12 * (i64{first.year} - second.year) + (i64{first.month} - second.month);
         case EDateUnit::kQuarter:
-            return 4 * (i64{first.year} - second.year) + (i64{first.month} - second.month) / 3;
+            // Whole quarters: every three of the months counted above.
+            return (12 * (i64{first.year} - second.year) + (i64{first.month} - second.month)) / 3;
         case EDateUnit::kYear:
             return i64{first.year} - second.year;
         case EDateUnit::kSecond:

@@ -1,5 +1,7 @@
 #include "expressions/functions/dates/date_calendar.h"
 
+#include <limits>
+
 namespace kor {
 
 namespace {
@@ -11,7 +13,9 @@ constexpr i32 kMonday = UCAL_MONDAY;
 
 void DateCalendar::Open(const DTFormat& format) noexcept {
     UErrorCode status = U_ZERO_ERROR;
-    mCalendar.reset(ucal_open(nullptr, -1, nullptr, UCAL_GREGORIAN, &status));
+    mCalendar.reset(ucal_open(u"UTC", -1, nullptr, UCAL_GREGORIAN, &status));
+    // No change to the Julian rules before 1582: the earliest date ICU knows becomes the change.
+    if (U_SUCCESS(status)) ucal_setGregorianChange(mCalendar.get(), -std::numeric_limits<double>::max(), &status);
     if (U_FAILURE(status)) {
         mCalendar.reset();
         return;
@@ -79,6 +83,7 @@ bool DateCalendar::Read(i64& dateTime) const noexcept {
     if (!Get(UCAL_HOUR_OF_DAY, time.hour) || !Get(UCAL_MINUTE, time.minute) || !Get(UCAL_SECOND, time.second) ||
         !Get(UCAL_EXTENDED_YEAR, date.year) || !Get(UCAL_MONTH, date.month) || !Get(UCAL_DATE, date.day))
         return false;
+    if (date.year < kFirstCalendarYear || date.year > kLastCalendarYear) return false;
     date.month += 1;
     dateTime = DateTimeEncoded(date, time);
     return true;

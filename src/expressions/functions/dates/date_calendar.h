@@ -8,8 +8,13 @@
 
 namespace kor {
 
-// A Gregorian calendar of the process's time zone and locale that the date functions
-// compute with: one day is the smallest first week, and weeks start on the day the
+// The years of the dates that the date functions answer; a result beyond them is NULL.
+inline constexpr i32 kFirstCalendarYear = 1;
+inline constexpr i32 kLastCalendarYear = 9999;
+
+// The calendar that the date functions compute with: Gregorian on every date, as the packed
+// dates are, and without a time zone, so that no daylight-saving shift of the host moves a
+// wall-clock time. One day is the smallest first week, and weeks start on the day the
 // database's format names. Every evaluation clears it before setting a date, so that no
 // field (the era of a date before year 1, say) is left over from the last one.
 class DateCalendar {
@@ -32,7 +37,8 @@ public:
     bool Set(UCalendarDateFields field, i32 value) noexcept;
     // Hour, minute and second to 0.
     bool ClearTime() noexcept;
-    // The calendar's date and time to the second, packed; false on a failure.
+    // The calendar's date and time to the second, packed; false on a failure and for a date
+    // outside the years above.
     bool Read(i64& dateTime) const noexcept;
 
 private:

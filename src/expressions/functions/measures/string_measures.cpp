@@ -81,16 +81,17 @@ i64 ENode_Func_Locate::Locate(RecID recID, bool wide) {
         start = wide ? static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLong(3, recID)))) : ArgLong(3, recID);
         if (IsNull()) return 0;
     }
-    if (start <= 0) return 0;
     const std::optional<std::u16string_view> pattern = mPattern.Read(Argument(1), recID);
     if (!pattern) return NullResult<i64>();
     const std::optional<std::u16string_view> text = mText.Read(Argument(2), recID);
     if (!text) return NullResult<i64>();
+    if (start <= 0) return 0;
     const size_t from = static_cast<size_t>(start) - 1;
     if (from + pattern->size() > text->size()) return 0;
+    // An empty pattern is found where the search starts, also by a collator, whose search takes
+    // no empty pattern.
+    if (pattern->empty()) return static_cast<i64>(from) + 1;
     if (mCollator != nullptr) {
-        // The collator's search takes no empty pattern.
-        if (pattern->empty()) return 0;
         const std::optional<size_t> found = FindCollated(text->substr(from), *pattern);
         return found ? static_cast<i64>(from + *found) + 1 : 0;
     }

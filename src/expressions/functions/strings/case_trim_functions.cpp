@@ -22,10 +22,6 @@ constexpr const char* TrimName(ETrimEnds ends) noexcept {
     }
 }
 
-bool InTrimSet(UChar unit, std::u16string_view extra) noexcept {
-    return unit == u' ' || extra.find(unit) != std::u16string_view::npos;
-}
-
 i32 Length32(size_t length) noexcept {
     return static_cast<i32>(std::min<size_t>(length, std::numeric_limits<i32>::max()));
 }
@@ -69,9 +65,11 @@ ENode_Func_TrimOf<Ends>::ENode_Func_TrimOf() noexcept {
 
 template <ETrimEnds Ends>
 ENode_Func_TrimOf<Ends>::ENode_Func_TrimOf(smart_ptr<I_ENode> text, smart_ptr<I_ENode> set)
-    : ENode_Func_String(std::move(text), std::move(set)) {
+    : ENode_Func_String(std::move(text)) {
     put_Name(TrimName(Ends));
     put_Limits(1, 2);
+    // TRIM(s) has no set: it trims the space.
+    if (set) AddArgument(std::move(set));
 }
 
 template <ETrimEnds Ends>
@@ -79,14 +77,20 @@ bool ENode_Func_TrimOf<Ends>::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
     result.assign(*text);
-    std::u16string_view extra;
-    if (get_ArgumentCount() == 2) extra = ArgText(2, recID).value_or(std::u16string_view());
+    // A set given takes the place of the space.
+    std::u16string_view set = u" ";
+    if (get_ArgumentCount() == 2) {
+        const std::optional<std::u16string_view> given = ArgText(2, recID);
+        if (!given) return false;
+        set = *given;
+    }
+    const auto inSet = [set](UChar unit) { return set.find(unit) != std::u16string_view::npos; };
     size_t end = result.size();
     if constexpr (Ends != ETrimEnds::kLeading)
-        while (end > 0 && InTrimSet(result[end - 1], extra)) --end;
+        while (end > 0 && inSet(result[end - 1])) --end;
     size_t begin = 0;
     if constexpr (Ends != ETrimEnds::kTrailing)
-        while (begin < end && InTrimSet(result[begin], extra)) ++begin;
+        while (begin < end && inSet(result[begin])) ++begin;
     result.resize(end);
     result.erase(0, begin);
     return true;

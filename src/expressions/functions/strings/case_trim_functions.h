@@ -11,8 +11,8 @@ namespace kor {
 // Which ends of a text a trim function clears.
 enum class ETrimEnds : u8 { kLeading, kTrailing, kBoth };
 
-// s without its leading or trailing run (or both) of characters of the trim set: the space,
-// plus every code unit of the optional second argument. A NULL set leaves the space alone.
+// s without its leading or trailing run (or both) of characters of the trim set: every code
+// unit of the optional second argument, else the space. A NULL set gives NULL.
 template <ETrimEnds Ends>
 class ENode_Func_TrimOf final : public ENode_Func_String {
 public:

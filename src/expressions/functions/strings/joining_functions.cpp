@@ -70,13 +70,13 @@ bool ENode_Func_Replace::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> found = ArgText(2, recID);
     if (!found) return false;
     mFind.assign(*found);
+    const std::optional<std::u16string_view> replacement = ArgText(3, recID);
+    if (!replacement) return false;
     size_t at = mFind.empty() ? std::u16string::npos : text.find(mFind);
     if (at == std::u16string::npos) {
         result.assign(text);
         return true;
     }
-    const std::optional<std::u16string_view> replacement = ArgText(3, recID);
-    if (!replacement) return false;
     // One pass: the text between matches and each replacement are appended in turn.
     size_t from = 0;
     while (at != std::u16string::npos) {

@@ -26,26 +26,14 @@ ENode_Func_Edge<FromEnd>::ENode_Func_Edge() noexcept {
 
 template <bool FromEnd>
 bool ENode_Func_Edge<FromEnd>::Compute(RecID recID, std::u16string& result) {
-    // Each text is copied as soon as it is read: reading a later argument may evaluate the same
-    // node again, which may move its text.
-    if constexpr (FromEnd) {
-        const std::optional<std::u16string_view> text = ArgText(1, recID);
-        if (!text) return false;
-        result.assign(*text);
-    }
+    // The count is read first: the text's view stays good only until another argument is read,
+    // which may evaluate the same node again.
     const std::optional<i32> count = ArgCount(2, recID);
     if (!count) return false;
-    if (*count < 0) {
-        result.clear();
-        return true;
-    }
-    if constexpr (!FromEnd) {
-        const std::optional<std::u16string_view> text = ArgText(1, recID);
-        if (!text) return false;
-        result.assign(text->substr(0, std::min(text->size(), static_cast<size_t>(*count))));
-    } else {
-        result.erase(0, result.size() - std::min(result.size(), static_cast<size_t>(*count)));
-    }
+    const std::optional<std::u16string_view> text = ArgText(1, recID);
+    if (!text) return false;
+    const size_t kept = std::min(text->size(), static_cast<size_t>(NonNegative(*count)));
+    result.assign(FromEnd ? text->substr(text->size() - kept) : text->substr(0, kept));
     return true;
 }
 
@@ -73,18 +61,19 @@ ENode_Func_SubStr::ENode_Func_SubStr(smart_ptr<I_ENode> text, smart_ptr<I_ENode>
 }
 
 bool ENode_Func_SubStr::Compute(RecID recID, std::u16string& result) {
+    // Every argument is read, so that a NULL among them gives NULL; the text last, as its view
+    // stays good only until another argument is read.
     const std::optional<i32> position = ArgCount(2, recID);
     if (!position) return false;
-    if (*position < 1) return true;
     size_t count = std::u16string_view::npos;
     if (get_ArgumentCount() == 3) {
         const std::optional<i32> k = ArgCount(3, recID);
         if (!k) return false;
-        if (*k < 1) return true;
-        count = static_cast<size_t>(*k);
+        count = NonNegative(*k);
     }
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
+    if (*position < 1 || count == 0) return true;
     const size_t from = static_cast<size_t>(*position) - 1;
     if (from < text->size()) result.assign(text->substr(from, count));
     return true;
@@ -113,14 +102,13 @@ bool ENode_Func_Insert::Compute(RecID recID, std::u16string& result) {
     result.assign(*text);
     const std::optional<i32> position = ArgCount(2, recID);
     if (!position) return false;
-    if (*position < 1 || static_cast<size_t>(*position) > result.size()) return true;
     const std::optional<i32> count = ArgCount(3, recID);
     if (!count) return false;
-    if (*count < 0) return true;
-    const size_t before = static_cast<size_t>(*position) - 1;
-    const size_t taken = std::min(static_cast<size_t>(*count), result.size() - before);
     const std::optional<std::u16string_view> inserted = ArgText(4, recID);
     if (!inserted) return false;
+    if (*position < 1 || static_cast<size_t>(*position) > result.size() || *count < 0) return true;
+    const size_t before = static_cast<size_t>(*position) - 1;
+    const size_t taken = std::min(static_cast<size_t>(*count), result.size() - before);
     result.insert(before, inserted->substr(0, taken));
     return true;
 }
@@ -144,7 +132,6 @@ template <bool OnTheRight>
 bool ENode_Func_Pad<OnTheRight>::Compute(RecID recID, std::u16string& result) {
     const std::optional<i32> width = ArgCount(2, recID);
     if (!width) return false;
-    if (*width <= 0) return true;
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
     // Kept before the pad text is read, which may be the same node as s.
@@ -152,6 +139,10 @@ bool ENode_Func_Pad<OnTheRight>::Compute(RecID recID, std::u16string& result) {
     result.assign(*text);
     const std::optional<std::u16string_view> pad = ArgText(3, recID);
     if (!pad) return false;
+    if (*width <= 0) {
+        result.clear();
+        return true;
+    }
     if (textLength >= static_cast<size_t>(*width) || pad->empty()) return true;
     const size_t missing = static_cast<size_t>(*width) - textLength;
     ReserveResult(result, static_cast<u64>(*width));
@@ -189,10 +180,9 @@ ENode_Func_Repeat::ENode_Func_Repeat() noexcept {
 bool ENode_Func_Repeat::Compute(RecID recID, std::u16string& result) {
     const std::optional<i32> count = ArgCount(2, recID);
     if (!count) return false;
-    if (*count <= 0) return true;
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
-    if (text->empty()) return true;
+    if (*count <= 0 || text->empty()) return true;
     ReserveResult(result, static_cast<u64>(text->size()) * static_cast<u64>(*count));
     for (i32 i = 0; i < *count; ++i) result.append(*text);
     return true;

@@ -32,7 +32,7 @@ trigger_body : compound_statement ;
 
 procedure_statement_list : ( procedure_statement )* ;
 
-// A label leaves no node.
+// A label is the root of the statement it labels: #(COLON label statement).
 procedure_statement
 options { generateAmbigWarnings = false; }
 { NestingGuard nesting(mState, LT(1)); }
@@ -40,7 +40,7 @@ options { generateAmbigWarnings = false; }
     | declaration SEMI!
     | compound_statement
     | raise_statement SEMI!
-    | label_name! COLON! labeled_statement_body
+    | label_name COLON^ labeled_statement_body
     | cursor_or_sql_statement SEMI!
     ;
 

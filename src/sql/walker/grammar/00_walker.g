@@ -45,6 +45,8 @@ public:
 
     // The nesting depth of the rules that recurse with the tree.
     u32 mDepth = 0;
+    // The labels of the statements around the one being walked in a body.
+    StatementLabels mLabels;
     // The byte span of the statement being walked in the UTF-8 text: what a view keeps.
     u32 mStatementStart = 0;
     u32 mStatementEnd = 0;

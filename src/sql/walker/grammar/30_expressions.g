@@ -142,61 +142,10 @@ string_function returns [smart_ptr<I_ENode> r]
     ;
 
 // ---------------------------------------------------------------- XML functions
-// No XML is made, and an XML call has no value: as an operand it is refused. A select item
-// that is one XML call is walked for its values instead: XMLELEMENT's attribute and content
-// values become unnamed columns of the select list, in written order; XMLFOREST and XMLAGG
-// add none of their own, though an XMLELEMENT inside XMLFOREST still adds its values.
-
-// XMLAGG as a value is the set functions' to refuse.
+// No XML value is built: XMLELEMENT and XMLFOREST are refused wherever they stand, in a select
+// list as in an operand, before anything of them is walked. XMLAGG is the set functions' to
+// refuse.
 xml_value_function
     : "xmlelement"
     | "xmlforest"
-    ;
-
-// The expression of a select item: its value, or null for an XML call, whose columns are
-// appended to `xmlColumns`.
-select_item_value [ArrayOfSmartPtrs<I_ENode>& xmlColumns] returns [smart_ptr<I_ENode> r]
-    : #(EXPR
-        ( options { generateAmbigWarnings = false; } :
-          xml_call[xmlColumns]
-        | r=operator_expression
-        )
-      )
-    ;
-
-xml_call [ArrayOfSmartPtrs<I_ENode>& columns]
-{ DepthGuard depth(mDepth); }
-    : xml_element[columns]
-    | xml_forest[columns]
-    | xml_aggregate
-    ;
-
-xml_element [ArrayOfSmartPtrs<I_ENode>& columns]
-    : #("xmlelement" IDENTIFIER ( xml_attributes[columns] )? ( xml_content[columns] )* )
-    ;
-
-// Attribute names are not kept.
-xml_attributes [ArrayOfSmartPtrs<I_ENode>& columns]
-    : #("xmlattributes" ( xml_content[columns] ( IDENTIFIER )? )* )
-    ;
-
-xml_content [ArrayOfSmartPtrs<I_ENode>& columns]
-{ smart_ptr<I_ENode> v; }
-    : ( options { generateAmbigWarnings = false; } :
-        xml_call[columns]
-      | v=non_xml_value { columns.AddItem(v); }
-      )
-    ;
-
-xml_forest [ArrayOfSmartPtrs<I_ENode>& columns]
-{ smart_ptr<I_ENode> v; }
-    : #("xmlforest"
-        ( ( options { generateAmbigWarnings = false; } : xml_call[columns] | v=non_xml_value ) ( IDENTIFIER )? )*
-      )
-    ;
-
-// The argument is walked alone: nothing of it reaches the select list.
-xml_aggregate
-{ smart_ptr<ArrayOfSmartPtrs<I_ENode>> unused = MakeNodeList(); smart_ptr<I_ENode> v; }
-    : #("xmlagg" ( options { generateAmbigWarnings = false; } : xml_call[*unused] | v=primary_value ) )
     ;

@@ -48,31 +48,22 @@ table_value_constructor returns [smart_ptr<Node_QueryValues::Rows> r = MakeValue
 
 // ---------------------------------------------------------------- select lists
 
-// A list that XML calls leave without any column is refused.
 select_list returns [smart_ptr<Node_SelectList> r]
-{ smart_ptr<SelectElementList> elements = MakeSelectElements(); bool any = false; }
-    : #(SELECT_LIST ( select_element_list[*elements] { any = true; } )* )
-      {
-          if (any && elements->get_Count() == 0) RefuseXmlValue();
-          r = CreateSelectList(elements);
-      }
+{ smart_ptr<SelectElementList> elements = MakeSelectElements(); }
+    : #(SELECT_LIST ( select_element_list[*elements] )* )
+      { r = CreateSelectList(elements); }
     ;
 
-// Appends the element's columns: one, or for a select item that is an XML call, the values
-// the call holds (unnamed, in written order), which may be none.
+// Appends the element's column.
 select_element_list [SelectElementList& elements]
-{ smart_ptr<I_ENode> x; std::string a; ArrayOfSmartPtrs<I_ENode> xmlColumns; }
+{ smart_ptr<I_ENode> x; std::string a; }
     : #(SELECT_ELEM_LIST
         ( STAR { elements.AddItem(CreateSelectListElemStar()); }
         | DOUBLE_STAR { elements.AddItem(CreateSelectListElemDoubleStar()); }
         | "null" ( a=alias )? { elements.AddItem(CreateSelectListElemNull(a)); }
         | t:IDENTIFIER ( STAR { elements.AddItem(CreateSelectListElemTableStar(t->getText())); }
                        | DOUBLE_STAR { elements.AddItem(CreateSelectListElemTableDoubleStar(t->getText())); } )
-        | x=select_item_value[xmlColumns] ( a=alias )?
-          {
-              for (const smart_ptr<I_ENode>& column : xmlColumns) elements.AddItem(CreateSelectListElemExpr(column, std::string()));
-              if (x) elements.AddItem(CreateSelectListElemExpr(x, a));
-          }
+        | x=value_expression ( a=alias )? { elements.AddItem(CreateSelectListElemExpr(x, a)); }
         )
       )
     ;

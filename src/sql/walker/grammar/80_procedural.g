@@ -42,9 +42,10 @@ assignment_statement returns [smart_ptr<I_SqlNode> r]
 // ---------------------------------------------------------------- blocks
 
 // BEGIN ... [EXCEPTION ...] END. The handler clauses see this block's variables and cursors,
-// so their statement lists hang under it.
+// so their statement lists hang under it. A block without an upper block is a body, which sees
+// no labels from outside.
 compound_statement [Node_Block* upper] returns [smart_ptr<Node_Block> r]
-{ DepthGuard depth(mDepth); smart_ptr<Node_EcxeptionWhen> handler; }
+{ DepthGuard depth(mDepth); StatementLabels::Body body(mLabels, upper == nullptr); smart_ptr<Node_EcxeptionWhen> handler; }
     : #("begin" r=procedure_statement_list[upper] { r->put_RealBlock(true); }
         ( handler=exception_handler_list[r.get()] { r->put_ExceptionHandler(handler); } )?
         { ExpectEnd(_t); } )
@@ -63,10 +64,18 @@ procedure_statement [SqlNodeList& list, Node_Block* block] returns [smart_ptr<I_
     | r=raise_error_statement
     | r=control_statement[block]
     | inner=compound_statement[block] { r = smart_ptr<I_SqlNode>(inner.get()); }
+    | r=labeled_statement[list, block]
     | r=open_statement
     | r=close_statement
     | r=fetch_statement
     | { int root = _t->getType(); } r=statement { r = BodyStatement(r, root); }
+    ;
+
+// label: statement. While the statement is walked, LEAVE and ITERATE inside it may name the label.
+labeled_statement [SqlNodeList& list, Node_Block* block] returns [smart_ptr<I_SqlNode> r]
+{ StatementLabels::Scope scope(mLabels); }
+    : #(COLON l:IDENTIFIER { scope.Enter(l->getText(), _t); } r=procedure_statement[list, block])
+      { PutLabel(r, l->getText()); }
     ;
 
 // DECLARE names type [DEFAULT value]: one declaration for each name, in the list where the
@@ -152,13 +161,13 @@ loop_statement [Node_Block* block] returns [smart_ptr<I_SqlNode> r]
 iterate_statement returns [smart_ptr<I_SqlNode> r]
 { std::string label; }
     : #("iterate" ( i:IDENTIFIER { label = i->getText(); } )? )
-      { r = MakeIterate(label); }
+      { mLabels.CheckTarget(RunSignal::kIterate, label); r = MakeIterate(label); }
     ;
 
 leave_statement returns [smart_ptr<I_SqlNode> r]
 { std::string label; }
     : #("leave" ( i:IDENTIFIER { label = i->getText(); } )? )
-      { r = MakeLeave(label); }
+      { mLabels.CheckTarget(RunSignal::kLeave, label); r = MakeLeave(label); }
     ;
 
 // ---------------------------------------------------------------- cursors

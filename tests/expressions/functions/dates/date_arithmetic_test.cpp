@@ -1,5 +1,9 @@
 #include "expressions/functions/dates/date_arithmetic.h"
 
+#include <unicode/ucal.h>
+
+#include <string>
+
 #include "expressions/functions/dates/date_test_support.h"
 
 namespace kor::test {
@@ -40,6 +44,70 @@ TEST_F(DateArithmetic, MovesADateByUnitsThatCarryIntoLargerOnes) {
     EXPECT_FALSE(fromDate->IsNull());
 }
 
+TEST_F(DateArithmetic, IsNullForAResultBeyondTheYearsOfTheCalendar) {
+    const struct {
+        const char* value;
+        const char* unit;
+        i64 count;
+    } cases[] = {
+        {"2001-01-01", "year", 2147483647},    {"2001-01-01", "year", 7999},
+        {"2001-01-01", "quarter", 1000000000}, {"2001-01-01", "quarter", 715827883},
+        {"2001-01-01", "month", -24001},       {"2001-01-01", "week", 2147483647},
+        {"2001-01-01", "day", 4294967297},     {"9999-12-31 23:59:59", "second", 1},
+        {"2001-01-01", "hour", -2147483647},   {"2001-01-01", "minute", -2147483647},
+    };
+    for (const auto& c : cases) {
+        smart_ptr<ENode_Func_DateTime> node = Call("dateadd", {DateTime(c.value), Str(c.unit), Int(c.count)});
+        EXPECT_EQ(TextOf(*node), "<none>") << c.value << " " << c.unit << " " << c.count;
+    }
+    EXPECT_EQ(TextOf(*Call("dateadd", {DateTime("2001-01-01"), Str("year"), Int(7998)})), "9999-01-01 00:00:00.000");
+    EXPECT_EQ(TextOf(*Call("dateadd", {DateTime("2001-01-01"), Str("second"), Int(2147483647)})),
+              "2069-01-19 03:14:07.000");
+}
+
+// Dates before 1582 follow the Gregorian rules too, as the packed dates and DATEDIFF do.
+TEST_F(DateArithmetic, CountsEveryDateByTheGregorianRules) {
+    EXPECT_EQ(TextOf(*Call("dateadd", {DateTime("1500-02-28"), Str("day"), Int(1)})), "1500-03-01 00:00:00.000");
+    EXPECT_EQ(TextOf(*Call("dateadd", {DateTime("1200-03-01"), Str("year"), Int(-200)})), "1000-03-01 00:00:00.000");
+}
+
+// A date-time is a wall-clock time: the host's daylight-saving shifts do not move it.
+TEST_F(DateArithmetic, DoesNotDependOnTheHostsTimeZone) {
+    struct DefaultZone {
+        DefaultZone() {
+            UErrorCode status = U_ZERO_ERROR;
+            saved.resize(ucal_getDefaultTimeZone(saved.data(), 0, &status));
+            status = U_ZERO_ERROR;
+            ucal_getDefaultTimeZone(saved.data(), static_cast<i32>(saved.size()), &status);
+            status = U_ZERO_ERROR;
+            ucal_setDefaultTimeZone(u"Europe/Berlin", &status);
+        }
+        ~DefaultZone() {
+            UErrorCode status = U_ZERO_ERROR;
+            saved.push_back(u'\0');
+            ucal_setDefaultTimeZone(saved.data(), &status);
+        }
+        std::u16string saved;
+    } berlin;
+    const struct {
+        const char* value;
+        const char* unit;
+        i64 count;
+        const char* expected;
+    } cases[] = {
+        // the hour that the clocks skip in spring, and the one they repeat in autumn
+        {"2021-03-28 02:30:00", "minute", 0, "2021-03-28 02:30:00.000"},
+        {"2021-03-28 01:30:00", "hour", 1, "2021-03-28 02:30:00.000"},
+        {"2021-03-27 02:30:00", "day", 1, "2021-03-28 02:30:00.000"},
+        {"2021-10-31 02:30:00", "hour", 1, "2021-10-31 03:30:00.000"},
+    };
+    for (const auto& c : cases) {
+        smart_ptr<ENode_Func_DateTime> node = Call("dateadd", {DateTime(c.value), Str(c.unit), Int(c.count)});
+        EXPECT_EQ(TextOf(*node), c.expected) << c.value << " " << c.unit << " " << c.count;
+    }
+    EXPECT_EQ(TextOf(*Call("dateround", {DateTime("2021-03-28 01:59:59"), Str("minute")})), "2021-03-28 02:00:00.000");
+}
+
 TEST_F(DateArithmetic, AddsNothingToNullAndRefusesWrongArguments) {
     smart_ptr<ENode_Func_DateTime> nullCount = Call("dateadd", {Date("2001-01-01"), Str("day"), NullInt()});
     EXPECT_EQ(TextOf(*nullCount), "<none>");
@@ -74,8 +142,13 @@ TEST_F(DateArithmetic, CountsTheDifferenceInUnitsRoundingPartsAwayFromZero) {
         {"2001-01-01 00:00:59", "2001-01-01 00:00:00", "second", 59},
         {"2001-01-01 00:00:00", "2001-01-01 00:00:59", "minute", -1},
         {"2001-01-01 01:00:01", "2001-01-01 00:00:00", "hour", 2},
+        // whole quarters: every three of the months counted
         {"2001-04-01", "2001-03-31", "quarter", 0},
-        {"2002-01-15", "2001-12-15", "quarter", 1},
+        {"2002-01-15", "2001-12-15", "quarter", 0},
+        {"2002-02-01", "2001-12-01", "quarter", 0},
+        {"2002-03-01", "2001-12-01", "quarter", 1},
+        {"2001-12-01", "2002-03-01", "quarter", -1},
+        {"2003-01-01", "2001-12-31", "quarter", 4},
         {"2100-01-01", "2000-01-01", "second", 3155760000},
     };
     for (const auto& c : cases) {
