@@ -193,7 +193,16 @@ void DbStorage::Create() {
     const DbMode mode = CheckedMode();
     ArrangeVolumes(mode);
     PlaceVolumeFiles();
+    RefuseExistingFiles();
     CreateVolumes(mode);
+}
+
+// Making a volume anew empties its file, so a database that lies there already is refused
+// rather than wiped; a stray data, BLOB or index file would be taken over by the new one.
+void DbStorage::RefuseExistingFiles() const {
+    if (mType == kStorageRAM) return;
+    for (u32 slot = 0; slot <= kVolumeIndexes; ++slot)
+        if (IsOwn(slot) && mVolumes[slot]->get_Exists()) throw xDBError(err::kDatabaseExists, mLocation->get_Path());
 }
 
 void DbStorage::CreateVolumes(DbMode mode) {

@@ -60,8 +60,9 @@ public:
     // The sizes of the database's tables and links; 0 without a database.
     u64 get_Size() const override;
     // Makes every volume anew with the mode, segment size and byte order put. Without a
-    // location: 0x51501; on an open storage: 0x99516. A volume that cannot be made closes
-    // those made before it.
+    // location: 0x51501; on an open storage: 0x99516; when a file of the database exists
+    // already: 0x51506, and nothing is touched. A volume that cannot be made closes those
+    // made before it.
     void Create() override;
     // Opens the description volume, which reads the header and so the mode, then the other
     // volumes of that mode; a missing data, BLOB or index file is made anew and empty. A
@@ -130,6 +131,7 @@ private:
     void PlaceVolumeFiles();
     // Gives the temporary volume a fresh file, except in RAM.
     void PlaceExtraFile();
+    void RefuseExistingFiles() const;
     void CreateVolumes(DbMode mode);
     void OpenVolumes();
     void CloseAll(bool withDefinedInCode);
