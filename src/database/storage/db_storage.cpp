@@ -218,11 +218,8 @@ void DbStorage::CreateVolumes(DbMode mode) {
             volume->Create();
         }
     } catch (...) {
-        try {
-            CloseVolumes();
-        } catch (const xException&) {
-            // The failure that stopped the making is the one to report.
-        }
+        // The failure that stopped the making is the one to report.
+        ThrowOutUnfinished();
         throw;
     }
 }
@@ -293,8 +290,11 @@ void DbStorage::CloseVolumes() {
         if (!IsOwn(slot)) continue;
         const auto& volume = mVolumes[slot];
         try {
-            if (volume->get_IsOpen()) volume->Close();
-            if (slot == kVolumeExtra) {
+            if (slot != kVolumeExtra) {
+                if (volume->get_IsOpen()) volume->Close();
+            } else {
+                // Nothing of the temporary volume outlives the close, so nothing of it is written.
+                volume->Abandon();
                 volume->ThrowOut();
                 // Its name may be another's by the next open.
                 volume->put_Location(nullptr);
@@ -304,6 +304,24 @@ void DbStorage::CloseVolumes() {
         }
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+void DbStorage::ThrowOutUnfinished() {
+    try {
+        CloseAll(true);
+    } catch (const xException&) {
+        // The files go, so what could not be written is let go of below.
+    }
+    for (u32 slot = 0; slot < kSlotCount; ++slot) {
+        if (!IsOwn(slot)) continue;
+        mVolumes[slot]->Abandon();
+        try {
+            mVolumes[slot]->ThrowOut();
+        } catch (const xException&) {
+            // A file that cannot be deleted stays; the failure of the making is the one to report.
+        }
+    }
+    mVolumes[kVolumeExtra]->put_Location(nullptr);
 }
 
 void DbStorage::Flush() {

@@ -61,8 +61,8 @@ public:
     u64 get_Size() const override;
     // Makes every volume anew with the mode, segment size and byte order put. Without a
     // location: 0x51501; on an open storage: 0x99516; when a file of the database exists
-    // already: 0x51506, and nothing is touched. A volume that cannot be made closes those
-    // made before it.
+    // already: 0x51506, and nothing is touched. A volume that cannot be made takes away
+    // the files made before it.
     void Create() override;
     // Opens the description volume, which reads the header and so the mode, then the other
     // volumes of that mode; a missing data, BLOB or index file is made anew and empty. A
@@ -103,6 +103,10 @@ public:
     // `Close`, leaving the storages of tables and links defined in code open.
     void CloseOpened() override;
 
+    // Closes what closes, lets go unwritten of what does not, and deletes the files of the
+    // database and the temporary file: the end of a create that failed, whose files nobody
+    // else has. Never throws an `xException`.
+    void ThrowOutUnfinished();
     // Flushes every volume but the temporary one.
     void FlushVolumes();
     // The volume of slot 0, which carries the header; null when the slot is empty.

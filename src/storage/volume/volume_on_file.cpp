@@ -193,6 +193,17 @@ void VolumeOnFile::ThrowOut() {
     if (!mFile->get_IsOpen()) mFile->ThrowOut();
 }
 
+void VolumeOnFile::Abandon() {
+    if (!mFile->get_IsOpen()) return;
+    for (u32 i = 1; i <= mOpenFiles.get_Count(); ++i)
+        if (File_Aspect_Cached* aspect = GetCachedAspect(dynamic_cast<I_File*>(mOpenFiles.get_Item(i))))
+            aspect->get_Cache()->ReleasePages(aspect, false);
+    mPendingLengths.clear();
+    if (mMap) mMap->DropCachedPages();
+    mFilesTable->MarkClosed();
+    mFile->Close();
+}
+
 u32 VolumeOnFile::get_SegmentCount() const {
     const u64 length = mFile->get_Length();
     const u32 segmentSize = mHeader->get_SegmentSize();

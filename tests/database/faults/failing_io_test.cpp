@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,17 @@ const Change kChanges[] = {
      {{"kit|bob", "tom|ann"}, kFoundByIndex}},
 };
 
+// How far a run came before a transfer failed.
+enum class Progress { kNothing, kCreated, kClosed };
+
 // A database made, filled through an index and a link, flushed and closed; then opened
-// again, changed, searched and closed. Answers what the second session found, and sets
-// `closed` once the first close has returned; a failing transfer comes out as an exception.
-Found RunWorkload(const test::StoragePlace& place, const Change& change, bool* closed) {
+// again, changed, searched and closed. Answers what the second session found, and moves
+// `progress` on as the first create and close return; a failing transfer comes out as an
+// exception.
+Found RunWorkload(const test::StoragePlace& place, const Change& change, Progress* progress) {
     {
         const Opened opened = OpenAt(place, true);
+        *progress = Progress::kCreated;
         Run(opened, "CREATE TABLE keeper (name VARCHAR(10))");
         Run(opened, "CREATE INDEX keeper_name ON keeper (name)");
         Run(opened, "CREATE TABLE pet (name VARCHAR(10), who OBJECTPTR REFERENCES keeper)");
@@ -115,7 +121,7 @@ Found RunWorkload(const test::StoragePlace& place, const Change& change, bool* c
         opened.db->Flush();
         opened.db->Close();
     }
-    *closed = true;
+    *progress = Progress::kClosed;
     const Opened opened = OpenAt(place, false);
     if (change.query != nullptr) ReadRows(opened.sql->SqlSelect(String(change.query)));
     if (change.statement != nullptr) Run(opened, change.statement);
@@ -139,13 +145,43 @@ public:
     FaultyDisk& operator=(const FaultyDisk&) = delete;
 };
 
+// The system's temporary folder is a fresh one while it lives. (The test's own folders come
+// to lie in it too.)
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        if (const char* old = std::getenv("TMPDIR")) mOld = old;
+        ::setenv("TMPDIR", (mPlace / "").c_str(), 1);
+    }
+    ~TemporaryFolder() {
+        if (mOld.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", mOld.c_str(), 1);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // The temporary files of databases.
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const std::string& name : mPlace.Files())
+            if (name.starts_with("kes")) names.insert(name);
+        return names;
+    }
+
+private:
+    test::StoragePlace mPlace;
+    std::string mOld;
+};
+
 // How many transfers the workload makes when none fails.
 u64 TransfersOfWholeRun(const Change& change) {
     FaultPlan plan;
     const FaultyDisk disk(&plan);
     const test::StoragePlace place;
-    bool closed = false;
-    EXPECT_EQ(RunWorkload(place, change, &closed), change.after);
+    Progress progress = Progress::kNothing;
+    EXPECT_EQ(RunWorkload(place, change, &progress), change.after);
     return plan.made;
 }
 
@@ -163,9 +199,11 @@ class FailingTransfer : public testing::TestWithParam<Fault> {};
 // Whichever transfer fails, the host hears of it as an exception, or the run ends whole with
 // everything it stored. What a run had closed is read once more from its files with a sound
 // disk: a failure after the first close, in opening, changing, searching or closing again,
-// may cost the change but nothing stored before it.
+// may cost the change but nothing stored before it. A create that fails leaves no file, and
+// no run leaves one in the temporary folder.
 TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
     const Change& change = GetParam().change;
+    const TemporaryFolder temporary;
     const u64 transfers = TransfersOfWholeRun(change);
     ASSERT_GT(transfers, 0u);
     u64 failedRuns = 0;
@@ -174,22 +212,26 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
         const test::StoragePlace place;
         FaultPlan plan{GetParam().kind, n};
         bool threw = false;
-        bool closed = false;
+        Progress progress = Progress::kNothing;
         Found found;
         {
             const FaultyDisk disk(&plan);
             try {
-                found = RunWorkload(place, change, &closed);
+                found = RunWorkload(place, change, &progress);
             } catch (const xException&) {
                 threw = true;
             }
         }
+        EXPECT_EQ(temporary.Files(), std::set<std::string>{});
         if (threw) {
             ++failedRuns;
         } else {
             EXPECT_EQ(found, change.after);
         }
-        if (!closed) continue;
+        if (progress == Progress::kNothing) {
+            EXPECT_EQ(place.Files(), std::set<std::string>{});
+        }
+        if (progress != Progress::kClosed) continue;
         Found stored;
         try {
             const Opened again = OpenAt(place, false);
