@@ -536,8 +536,16 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     record->length = length;
     if (length > oldLength) {
         if (zeroing) {
-            ZeroFileRange(file, oldLength, zerosTo, freshFrom);
-            ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+            try {
+                ZeroFileRange(file, oldLength, zerosTo, freshFrom);
+                ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+            } catch (...) {
+                // The file keeps its segments but not the length, and the next growth zeros
+                // them again: bytes it never wrote must not come to read as its own.
+                record->length = oldLength;
+                file->put_ZerosFrom(I_File_Embedded::kZerosUnknown);
+                throw;
+            }
         }
         file->put_ZerosFrom(length);
     } else {

@@ -253,6 +253,55 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
     }
 }
 
+// Rows go into a table on a disk that fills at some transfer; the host frees space and adds
+// the row that failed once more. Small segments make the files grow every few rows. After a
+// sound reopen each row is stored once, with its own values.
+TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
+    constexpr int kRows = 24;
+    auto insert = [](const Opened& opened, int i) {
+        const std::string text =
+            "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row number " + std::to_string(i) + "')";
+        kor::Run(opened, text.c_str());
+    };
+    const TemporaryFolder temporary;
+    u64 transfers = 0;
+    for (u64 n = 0; n == 0 || n <= transfers; ++n) {
+        SCOPED_TRACE("transfer " + std::to_string(n) + " of the inserts fails");
+        const test::StoragePlace place;
+        FaultPlan plan;
+        const FaultyDisk disk(&plan);
+        Opened opened;
+        opened.sql = ksql::CreateSqlDatabase(kStorageDisk);
+        opened.db = query_interface<I_DatabaseEx>(opened.sql.get());
+        opened.db->put_Location(place.Location("w"));
+        opened.db->put_SegmentSize(256);
+        opened.db->Create();
+        kor::Run(opened, "CREATE TABLE t (k LONG, v VARCHAR(20))");
+        opened.db->Flush();
+        const u64 start = plan.made;
+        if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
+        for (int i = 1; i <= kRows; ++i) {
+            try {
+                insert(opened, i);
+            } catch (const xException&) {
+                plan.failAt = 0;
+                insert(opened, i);
+            }
+        }
+        if (n == 0) transfers = plan.made - start;
+        plan.failAt = 0;
+        opened.db->Close();
+        const Opened again = OpenAt(place, false);
+        Rows expected;
+        for (int i = 1; i <= kRows; ++i)
+            expected.push_back(std::to_string(i) + "|" + std::to_string(i) + "|row number " + std::to_string(i));
+        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, k, v FROM t"))), expected);
+        EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
+        again.db->Close();
+    }
+    EXPECT_GT(transfers, 0u);
+}
+
 std::vector<Fault> AllFaults() {
     std::vector<Fault> faults;
     for (const FaultPlan::Kind kind : {FaultPlan::Kind::kOnce, FaultPlan::Kind::kFromThen})
