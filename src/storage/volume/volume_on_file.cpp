@@ -466,7 +466,6 @@ void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
     const u32 index = file->get_RecordIndex();
     if (index == I_File_Embedded::kNoRecord) return;
     mHeader->put_FileCount(mHeader->get_FileCount() - 1);
-    mHeader->Save();
     // The freed record may be reused by another file: a pending length must not land there.
     file->put_LengthPending(false);
     // The freed record is no longer the file's to store.
@@ -475,6 +474,9 @@ void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
     FileRecord* record = file->get_Record();
     FreeSegments(file, record->segmentCount);
     record->length = 0;
+    // Last: when the disk refuses the header, the file is gone all the same, and the next
+    // flush writes the count.
+    mHeader->Save();
 }
 
 u32 VolumeOnFile::DataSegment(I_File_Embedded* file, u32 logical) {

@@ -253,9 +253,9 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
     }
 }
 
-// Rows go into a table on a disk that fills at some transfer; the host frees space and adds
-// the row that failed once more. Small segments make the files grow every few rows. After a
-// sound reopen each row is stored once, with its own values.
+// Rows go into an indexed table on a disk that fills at some transfer; the host frees space
+// and adds the row that failed once more. Small segments make the files grow every few rows.
+// After a sound reopen each row is stored once, with its own values, and each index finds it.
 TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
     constexpr int kRows = 24;
     auto insert = [](const Opened& opened, int i) {
@@ -276,7 +276,7 @@ TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
         opened.db->put_Location(place.Location("w"));
         opened.db->put_SegmentSize(256);
         opened.db->Create();
-        kor::Run(opened, "CREATE TABLE t (k LONG, v VARCHAR(20))");
+        kor::Run(opened, "CREATE TABLE t (k LONG, v VARCHAR(20), INDEX (k), INDEX (v))");
         opened.db->Flush();
         const u64 start = plan.made;
         if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
@@ -296,6 +296,13 @@ TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
         for (int i = 1; i <= kRows; ++i)
             expected.push_back(std::to_string(i) + "|" + std::to_string(i) + "|row number " + std::to_string(i));
         EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, k, v FROM t"))), expected);
+        for (int i = 1; i <= kRows; ++i) {
+            const std::string k = std::to_string(i);
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String(("SELECT RecID FROM t WHERE k = " + k).c_str()))), Rows{k});
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(
+                          String(("SELECT RecID FROM t WHERE v = 'row number " + k + "'").c_str()))),
+                      Rows{k});
+        }
         EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
         again.db->Close();
     }
