@@ -284,10 +284,13 @@ void DbStorage::CloseAll(bool withDefinedInCode) {
     CloseVolumes();
 }
 
+// The description volume closes last, and only after the others have: while it is open the
+// database counts as open, so a close that failed on a full disk can be tried again.
 void DbStorage::CloseVolumes() {
     std::exception_ptr failure;
-    for (u32 slot = 0; slot < kSlotCount; ++slot) {
-        if (!IsOwn(slot)) continue;
+    for (u32 n = 1; n <= kSlotCount; ++n) {
+        const u32 slot = n % kSlotCount;
+        if (!IsOwn(slot) || (slot == kVolumeDescription && failure)) continue;
         const auto& volume = mVolumes[slot];
         try {
             if (slot != kVolumeExtra) {

@@ -309,6 +309,49 @@ TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
     EXPECT_GT(transfers, 0u);
 }
 
+// A session that made a table and filled it without a flush closes on a disk that fills at
+// some transfer of the close. A failed close leaves the database open with what it holds;
+// once the host has freed space, the next close stores it all.
+TEST(FullDisk, AFailedCloseKeepsTheDatabaseOpenForAnotherTry) {
+    const Rows kPets{"kit", "rex", "tom"};
+    auto session = [](const test::StoragePlace& place, FaultPlan& plan, u64 n) {
+        {
+            const Opened made = OpenAt(place, true);
+            made.db->Close();
+        }
+        const Opened opened = OpenAt(place, false);
+        kor::Run(opened, "CREATE TABLE pet (name VARCHAR(10), INDEX (name))");
+        kor::Run(opened,
+                 "INSERT INTO pet VALUES ('rex'); INSERT INTO pet VALUES ('tom'); INSERT INTO pet VALUES ('kit')");
+        const u64 start = plan.made;
+        if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
+        try {
+            opened.db->Close();
+        } catch (const xException&) {
+            EXPECT_TRUE(opened.db->get_IsOpen());
+            plan.failAt = 0;
+            opened.db->Close();
+        }
+        return plan.made - start;
+    };
+    u64 transfers = 0;
+    for (u64 n = 0; n == 0 || n <= transfers; ++n) {
+        SCOPED_TRACE("transfer " + std::to_string(n) + " of the close fails");
+        const test::StoragePlace place;
+        {
+            FaultPlan plan;
+            const FaultyDisk disk(&plan);
+            const u64 made = session(place, plan, n);
+            if (n == 0) transfers = made;
+        }
+        const Opened again = OpenAt(place, false);
+        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT name FROM pet ORDER BY name"))), kPets);
+        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT name FROM pet WHERE name = 'tom'"))), Rows{"tom"});
+        again.db->Close();
+    }
+    EXPECT_GT(transfers, 0u);
+}
+
 std::vector<Fault> AllFaults() {
     std::vector<Fault> faults;
     for (const FaultPlan::Kind kind : {FaultPlan::Kind::kOnce, FaultPlan::Kind::kFromThen})
