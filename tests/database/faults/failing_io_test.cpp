@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,28 @@ TEST(FullDisk, AFailedCloseKeepsTheDatabaseOpenForAnotherTry) {
         again.db->Close();
     }
     EXPECT_GT(transfers, 0u);
+}
+
+// Shutting down while a database cannot close returns, leaving that database open; once the
+// disk has room, the host closes it and shuts down again. (In a child process: the engine
+// goes down in it.)
+TEST(FullDiskDeathTest, ShutDownWithADatabaseThatCannotCloseReturns) {
+    auto run = [] {
+        const test::StoragePlace place;
+        FaultPlan plan;
+        const FaultyDisk disk(&plan);
+        const Opened opened = OpenAt(place, true);
+        kor::Run(opened, "CREATE TABLE pet (name VARCHAR(10)); INSERT INTO pet VALUES ('rex')");
+        plan = {FaultPlan::Kind::kFromThen, plan.made + 1, plan.made};
+        KestrolanShutDown();
+        const bool keptOpen = opened.db->get_IsOpen();
+        plan.failAt = 0;
+        opened.db->Close();
+        KestrolanShutDown();
+        std::filesystem::remove_all(place / "");
+        std::_Exit(keptOpen ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 std::vector<Fault> AllFaults() {
