@@ -39,6 +39,11 @@ bool DescriptionIsAlone(DbMode mode) {
     return std::none_of(slots.begin() + 1, slots.end(), [](u32 slot) { return slot == kVolumeDescription; });
 }
 
+String PathOf(const I_Volume& volume) {
+    const auto disk = query_interface<I_Disk_Location>(volume.get_Location());
+    return disk ? disk->get_Path() : String();
+}
+
 bool IsDefinedInCode(const smart_ptr<I_Link>& link) {
     auto storable = query_interface<I_SchemaStorable>(link);
     return storable && storable->get_IsStatic();
@@ -249,14 +254,19 @@ void DbStorage::OpenVolumes() {
         volume->put_NeedSwap(swapped);
         volume->Create();
     };
+    // A data or BLOB file made anew in place of a missing one would open the database with its
+    // tables empty, so it is refused; an index file alone is made anew, and the indexes are
+    // built again from the stored values (a backup leaves it out).
     for (u32 slot = 0; slot <= kVolumeIndexes; ++slot) {
         if (!IsOwn(slot)) continue;
         const auto& volume = mVolumes[slot];
         if (volume->get_IsOpen()) continue;
         if (volume->get_Exists()) {
             volume->Open();
-        } else {
+        } else if (slot == kVolumeIndexes) {
             makeAnew(volume);
+        } else {
+            throw xOSFileError(err::kFileNotFound, PathOf(*volume));
         }
     }
     PlaceExtraFile();

@@ -65,8 +65,9 @@ public:
     // the files made before it.
     void Create() override;
     // Opens the description volume, which reads the header and so the mode, then the other
-    // volumes of that mode; a missing data, BLOB or index file is made anew and empty. A
-    // failure after the description volume is open closes the storage again.
+    // volumes of that mode; a missing data or BLOB file: 0x59502, and a missing index file of
+    // its own is made anew and empty. A failure after the description volume is open closes
+    // the storage again.
     void Open() override;
     // Closes the storages of the database's tables and links, lets the database drop what the
     // last open made, then closes the volumes and deletes the temporary file. Nothing when
