@@ -44,9 +44,14 @@ kor::smart_ptr<kor::I_Value> Number(const kor::smart_ptr<kor::I_Field>& field, i
     return value;
 }
 
+// A catalogue that an earlier run made in the folder is kept as it is.
 void CreateCatalogue(const kor::smart_ptr<kor::I_Location>& place) {
     kor::smart_ptr<kor::I_Database> database = kor::CreateDatabase(kor::kStorageDefault);
     database->put_Location(place);
+    if (database->get_Exists()) {
+        std::printf("found %s\n", database->get_Name().toUTF8().c_str());
+        return;
+    }
     database->Create();
 
     kor::smart_ptr<kor::I_Table> books = database->CreateTable(kor::String("books"), kor::kTablePersistent,

@@ -42,6 +42,9 @@ public:
     // `Close`. A closed database can be opened again.
     virtual bool get_Exists() const = 0;
     virtual bool get_IsReadOnly() const = 0;
+    // Makes a new, empty database at the location. Where a file of a database lies there
+    // already, `xDBError` 0x51506 and the files stay as they are: `Open` them, or `ThrowOut`
+    // first.
     virtual void Create() = 0;
     virtual void Open() = 0;
     // Deletes the database's files; an open database is refused.

@@ -32,7 +32,10 @@ KOR_API extern smart_ptr<I_Location> gComponentsPath;
 // start). The host starts the engine once before it touches any database.
 KOR_API u32 KestrolanInit(u32 cacheSize);
 KOR_API u32 KestrolanInitL(u32 cacheSize);
-// Destroys every open database and undoes the start. Nothing when the engine is not started.
+// Closes every open database and undoes the start. Nothing when the engine is not started.
+// It throws nothing: when a database fails to close (a full disk), the failure goes to the
+// warnings log, and that database stays open with its cached pages and the engine started,
+// so that the host can free space, close the database and shut down again.
 KOR_API void KestrolanShutDown();
 KOR_API void KestrolanShutDownL();
 

@@ -383,7 +383,11 @@ void FldStorage::ThrowOutIndex() {
     smart_ptr<I_Index> index = std::move(mIndex);
     UnregisterIndex(index);
     index->ThrowOutValueMap();
-    CloseIfOpen(index.get());
+    try {
+        CloseIfOpen(index.get());
+    } catch (const xException&) {
+        // What the index could not write goes with its file; a stale file would be read again.
+    }
     index->ThrowOut();
 }
 

@@ -10,6 +10,7 @@
 #include "expressions/variables/user_variables.h"
 #include "frame/message_files.h"
 #include "kor/engine.h"
+#include "kshared/base/exception.h"
 #include "kshared/io/db_file_names.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/registry/database_manager.h"
@@ -91,7 +92,17 @@ u32 KestrolanInitL(u32 cacheSize) { return KestrolanInit(cacheSize); }
 void KestrolanShutDown() {
     if (gMainCache == nullptr) return;
     // Open databases still hold pages of the caches.
-    DatabaseManager::get_DatabaseManager()->Destroy_Databases(false);
+    DatabaseManager& databases = *DatabaseManager::get_DatabaseManager();
+    try {
+        databases.Destroy_Databases(false);
+    } catch (const xException& failure) {
+        LogWarning("KestrolanShutDown()", failure.get_ErrorString().c_str(), true);
+    }
+    // A database that could not close keeps its cached pages, and with them the engine: the
+    // host may free space, close it and shut down again.
+    const auto& registered = databases.get_Databases();
+    for (u32 i = 1; i <= registered.get_Count(); ++i)
+        if (registered.get_Item(i)->get_IsOpen()) return;
     delete std::exchange(gSegmentMapCache, nullptr);
     delete std::exchange(gFilesTableCache, nullptr);
     delete std::exchange(gMainCache, nullptr);

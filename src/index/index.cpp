@@ -125,8 +125,9 @@ void Index_Imp::Close() {
 }
 
 void Index_Imp::ThrowOut() {
-    ReleasePages();
+    // The file's pages go unwritten before the work page lets go of its own.
     mStore->ThrowOut();
+    ReleasePages();
     mHeaderLoaded = false;
 }
 

@@ -24,9 +24,9 @@ File_Aspect_Cached::~File_Aspect_Cached() {
 smart_ptr<I_AspectHost> File_Aspect_Cached::get_Host() const { return smart_ptr<I_AspectHost>(mHost); }
 
 i32 File_Aspect_Cached::HandleMessage(i32 message, void*) {
-    if (message == kMessageReleasePages && mPageCount != 0) {
+    if ((message == kMessageReleasePages || message == kMessageDiscardPages) && mPageCount != 0) {
         smart_ptr<File_Aspect_Cached> keep(this);
-        mCache->ReleasePages(this, true);
+        mCache->ReleasePages(this, message == kMessageReleasePages);
     }
     return 0;
 }

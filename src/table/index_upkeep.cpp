@@ -21,8 +21,14 @@ smart_ptr<I_Index> IndexOf(I_FieldEx& field, bool& built) {
     return index;
 }
 
+// Part of eating an index failure, so it throws nothing itself: the field has let go of its
+// index before anything can fail, and a later use builds it again.
 void ThrowOutIndex(I_FieldEx& field) {
-    if (smart_ptr<I_FldStorage> storage = field.get_Storage()) storage->ThrowOutIndex();
+    try {
+        if (smart_ptr<I_FldStorage> storage = field.get_Storage()) storage->ThrowOutIndex();
+    } catch (const xException& e) {
+        if (gWarningsMode == kWarningsOn) LogIndexError("Eat throw from ThrowOutIndex()", field, 0, &e);
+    }
 }
 
 template <class Step>

@@ -121,9 +121,15 @@ void Record_Separate::StoreRecord() {
 
 void Record_Separate::UndoStore() {
     const u32 count = mFields.get_Count();
+    bool failedSeen = false;
     for (u32 p = get_FirstUserPosition(); p <= count; ++p) {
         I_FieldEx& field = *mFields.get_Item(p);
-        if (field.get_IsChanged()) continue;
+        if (field.get_IsChanged()) {
+            // The first field still changed is the one whose write failed, perhaps half done;
+            // the others behind it were not written.
+            if (failedSeen) continue;
+            failedSeen = true;
+        }
         field.AddRecordSpace(mRecID);
         field.put_IsChanged(true);
     }

@@ -63,12 +63,14 @@ RecID Table::AddRecordCore() {
     mRecord->put_RecID(rec);
     try {
         mRecord->StoreRecord();
+        if (mCalculatedFields.get_Count() != 0) RefreshCalculatedFields(rec);
+        mStorage->AddRecord(rec);
     } catch (...) {
+        // A failed write leaves the table as it was: no slot, and no value in any field file.
+        if (mStorage->IsRecordExists(rec)) mStorage->RemoveRecord(rec);
         mRecord->UndoStore();
         throw;
     }
-    if (mCalculatedFields.get_Count() != 0) RefreshCalculatedFields(rec);
-    mStorage->AddRecord(rec);
     if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false)) locks->WriteWord(rec, 0);
     if (mRecordBuffer != nullptr)
         AddRecordToIndexes(mRecordBuffer->get_Fields(), u32(mPseudoFieldCount) + 1, rec, mIndexMaintenance);

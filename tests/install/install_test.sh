@@ -43,17 +43,20 @@ for header in "$prefix"/include/kor/*.h; do
 done >"$work/every_header.cpp"
 $cxx -std=c++20 -fsyntax-only -I"$prefix/include" "$work/every_header.cpp"
 
-# The first host prints the titles it finds after the reopen.
+# The first host prints the titles it finds after the reopen; run again, it opens the database
+# that the first run made and finds the same.
 expected="Frankenstein"
 check_host() {
   local name=$1 program=$2
-  local answer
+  local answer run
   mkdir -p "$work/run_$name"
-  answer=$(cd "$work/run_$name" && "$program" "$work/run_$name/books.kdb")
-  if [ "$answer" != "$expected" ]; then
-    printf '%s printed:\n%s\ninstead of:\n%s\n' "$name" "$answer" "$expected" >&2
-    exit 1
-  fi
+  for run in first second; do
+    answer=$(cd "$work/run_$name" && "$program" "$work/run_$name/books.kdb")
+    if [ "$answer" != "$expected" ]; then
+      printf '%s printed on its %s run:\n%s\ninstead of:\n%s\n' "$name" "$run" "$answer" "$expected" >&2
+      exit 1
+    fi
+  done
   (cd "$work/run_$name" && "$(dirname "$program")/installed_copy" "$resources")
   echo "$name: ok"
 }

@@ -248,6 +248,8 @@ public:
     // ---- the database's own steps
     // The close after a failed open or key check: the storage closes without a flush.
     void CloseOnError();
+    // The close after a failed create: the files made go.
+    void ThrowOutUnfinished();
     // Rebuilds the link kept in row `rec` under `name`; null for a kind that makes none.
     smart_ptr<I_Link> LoadLink(u32 rec, const String& name);
     // The tables of kind 3, which positions and counts leave out.

@@ -34,12 +34,32 @@ void Database_imp::MakeSchema() {
 
 void Database_imp::Create() {
     mStorage->Create();
-    if (const smart_ptr<I_Schema> schema = get_Schema()) schema->Create();
-    put_IsStatic(false);
-    Save(false);
-    CreateStorages();
-    AdjustStorageEncoding();
-    Flush();
+    try {
+        if (const smart_ptr<I_Schema> schema = get_Schema()) schema->Create();
+        put_IsStatic(false);
+        Save(false);
+        CreateStorages();
+        AdjustStorageEncoding();
+        Flush();
+    } catch (...) {
+        // Half-made files would open later as a database that lacks what it describes.
+        ThrowOutUnfinished();
+        throw;
+    }
+}
+
+void Database_imp::ThrowOutUnfinished() {
+    ReleaseViewsTriggersAndProcedures();
+    const smart_ptr<I_Schema> schema = get_Schema();
+    try {
+        if (schema && mStorage->get_StorageType() != kStorageRAM) schema->Close();
+    } catch (const xException&) {
+        // The storage lets go of what the schema could not write.
+    }
+    put_ItemRecID(0);
+    mStorage->ThrowOutUnfinished();
+    ForgetDerivedTables();
+    put_IsStatic(true);
 }
 
 void Database_imp::ForEachUserTable(const std::function<void(const smart_ptr<I_TableEx>&)>& visit) const {

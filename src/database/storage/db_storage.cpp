@@ -39,6 +39,11 @@ bool DescriptionIsAlone(DbMode mode) {
     return std::none_of(slots.begin() + 1, slots.end(), [](u32 slot) { return slot == kVolumeDescription; });
 }
 
+String PathOf(const I_Volume& volume) {
+    const auto disk = query_interface<I_Disk_Location>(volume.get_Location());
+    return disk ? disk->get_Path() : String();
+}
+
 bool IsDefinedInCode(const smart_ptr<I_Link>& link) {
     auto storable = query_interface<I_SchemaStorable>(link);
     return storable && storable->get_IsStatic();
@@ -193,7 +198,16 @@ void DbStorage::Create() {
     const DbMode mode = CheckedMode();
     ArrangeVolumes(mode);
     PlaceVolumeFiles();
+    RefuseExistingFiles();
     CreateVolumes(mode);
+}
+
+// Making a volume anew empties its file, so a database that lies there already is refused
+// rather than wiped; a stray data, BLOB or index file would be taken over by the new one.
+void DbStorage::RefuseExistingFiles() const {
+    if (mType == kStorageRAM) return;
+    for (u32 slot = 0; slot <= kVolumeIndexes; ++slot)
+        if (IsOwn(slot) && mVolumes[slot]->get_Exists()) throw xDBError(err::kDatabaseExists, mLocation->get_Path());
 }
 
 void DbStorage::CreateVolumes(DbMode mode) {
@@ -209,11 +223,8 @@ void DbStorage::CreateVolumes(DbMode mode) {
             volume->Create();
         }
     } catch (...) {
-        try {
-            CloseVolumes();
-        } catch (const xException&) {
-            // The failure that stopped the making is the one to report.
-        }
+        // The failure that stopped the making is the one to report.
+        ThrowOutUnfinished();
         throw;
     }
 }
@@ -243,14 +254,19 @@ void DbStorage::OpenVolumes() {
         volume->put_NeedSwap(swapped);
         volume->Create();
     };
+    // A data or BLOB file made anew in place of a missing one would open the database with its
+    // tables empty, so it is refused; an index file alone is made anew, and the indexes are
+    // built again from the stored values (a backup leaves it out).
     for (u32 slot = 0; slot <= kVolumeIndexes; ++slot) {
         if (!IsOwn(slot)) continue;
         const auto& volume = mVolumes[slot];
         if (volume->get_IsOpen()) continue;
         if (volume->get_Exists()) {
             volume->Open();
-        } else {
+        } else if (slot == kVolumeIndexes) {
             makeAnew(volume);
+        } else {
+            throw xOSFileError(err::kFileNotFound, PathOf(*volume));
         }
     }
     PlaceExtraFile();
@@ -278,14 +294,20 @@ void DbStorage::CloseAll(bool withDefinedInCode) {
     CloseVolumes();
 }
 
+// The description volume closes last, and only after the others have: while it is open the
+// database counts as open, so a close that failed on a full disk can be tried again.
 void DbStorage::CloseVolumes() {
     std::exception_ptr failure;
-    for (u32 slot = 0; slot < kSlotCount; ++slot) {
-        if (!IsOwn(slot)) continue;
+    for (u32 n = 1; n <= kSlotCount; ++n) {
+        const u32 slot = n % kSlotCount;
+        if (!IsOwn(slot) || (slot == kVolumeDescription && failure)) continue;
         const auto& volume = mVolumes[slot];
         try {
-            if (volume->get_IsOpen()) volume->Close();
-            if (slot == kVolumeExtra) {
+            if (slot != kVolumeExtra) {
+                if (volume->get_IsOpen()) volume->Close();
+            } else {
+                // Nothing of the temporary volume outlives the close, so nothing of it is written.
+                volume->Abandon();
                 volume->ThrowOut();
                 // Its name may be another's by the next open.
                 volume->put_Location(nullptr);
@@ -295,6 +317,24 @@ void DbStorage::CloseVolumes() {
         }
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+void DbStorage::ThrowOutUnfinished() {
+    try {
+        CloseAll(true);
+    } catch (const xException&) {
+        // The files go, so what could not be written is let go of below.
+    }
+    for (u32 slot = 0; slot < kSlotCount; ++slot) {
+        if (!IsOwn(slot)) continue;
+        mVolumes[slot]->Abandon();
+        try {
+            mVolumes[slot]->ThrowOut();
+        } catch (const xException&) {
+            // A file that cannot be deleted stays; the failure of the making is the one to report.
+        }
+    }
+    mVolumes[kVolumeExtra]->put_Location(nullptr);
 }
 
 void DbStorage::Flush() {

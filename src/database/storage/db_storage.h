@@ -60,12 +60,14 @@ public:
     // The sizes of the database's tables and links; 0 without a database.
     u64 get_Size() const override;
     // Makes every volume anew with the mode, segment size and byte order put. Without a
-    // location: 0x51501; on an open storage: 0x99516. A volume that cannot be made closes
-    // those made before it.
+    // location: 0x51501; on an open storage: 0x99516; when a file of the database exists
+    // already: 0x51506, and nothing is touched. A volume that cannot be made takes away
+    // the files made before it.
     void Create() override;
     // Opens the description volume, which reads the header and so the mode, then the other
-    // volumes of that mode; a missing data, BLOB or index file is made anew and empty. A
-    // failure after the description volume is open closes the storage again.
+    // volumes of that mode; a missing data or BLOB file: 0x59502, and a missing index file of
+    // its own is made anew and empty. A failure after the description volume is open closes
+    // the storage again.
     void Open() override;
     // Closes the storages of the database's tables and links, lets the database drop what the
     // last open made, then closes the volumes and deletes the temporary file. Nothing when
@@ -102,6 +104,10 @@ public:
     // `Close`, leaving the storages of tables and links defined in code open.
     void CloseOpened() override;
 
+    // Closes what closes, lets go unwritten of what does not, and deletes the files of the
+    // database and the temporary file: the end of a create that failed, whose files nobody
+    // else has. Never throws an `xException`.
+    void ThrowOutUnfinished();
     // Flushes every volume but the temporary one.
     void FlushVolumes();
     // The volume of slot 0, which carries the header; null when the slot is empty.
@@ -130,6 +136,7 @@ private:
     void PlaceVolumeFiles();
     // Gives the temporary volume a fresh file, except in RAM.
     void PlaceExtraFile();
+    void RefuseExistingFiles() const;
     void CreateVolumes(DbMode mode);
     void OpenVolumes();
     void CloseAll(bool withDefinedInCode);

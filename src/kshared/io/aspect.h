@@ -20,6 +20,7 @@ public:
 // Messages a file sends to its aspects.
 enum FileMessage : i32 {
     kMessageReleasePages = 1,  // drop every cached page of the file
+    kMessageDiscardPages = 2,  // drop every cached page of the file unwritten: the file goes
 };
 
 // The aspects of one file.

@@ -45,6 +45,8 @@ void File::Flush() {
 }
 
 void File::ThrowOut() {
+    // What is thrown out is not written first: on a full disk that would fail the throwing out.
+    if (get_IsOpen() && get_HasAspects()) SendMessageToAll(kMessageDiscardPages, nullptr);
     Close();
     DoThrowOut();
     mPos = 0;

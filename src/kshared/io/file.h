@@ -60,6 +60,7 @@ public:
     void Close() override;
     void Flush() override;
     // Closes the file when open and deletes it; harmless when it does not exist.
+    // Closes the file, its cached pages dropped unwritten, and deletes it.
     void ThrowOut() override;
 
     // I_File

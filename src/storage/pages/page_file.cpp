@@ -96,9 +96,19 @@ u64 PageFile::get_PageOffset(u32 n) const {
 }
 
 u32 PageFile::AddPage() {
-    ++mPageCount;
-    Fill(get_PageOffset(mPageCount), mPageSize, false);
-    return mPageCount;
+    const u64 end = kHeaderSize + u64(mPageSize) * mPageCount;
+    try {
+        Fill(end, mPageSize, false);
+    } catch (...) {
+        // The count follows the length: a page half made is no page.
+        try {
+            put_Length(end);
+        } catch (...) {
+            // A longer file counts the same whole pages; the failure to report is the first.
+        }
+        throw;
+    }
+    return ++mPageCount;
 }
 
 void PageFile::CutLastPage() {
@@ -129,7 +139,12 @@ void PageFile::MovePage(u32 from, u32 to, bool clearSource) {
 
 u32 PageFile::AddLogicalPage(u32 i) {
     const u32 p = AddPage();
-    InsertInventoryItem(i, p);
+    try {
+        InsertInventoryItem(i, p);
+    } catch (...) {
+        CutLastPage();
+        throw;
+    }
     return p;
 }
 

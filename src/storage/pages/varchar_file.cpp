@@ -177,10 +177,17 @@ void VarCharFile::SplitPage(RecID recID, u32 length) {
 
 void VarCharFile::AddPageAt(u32 p, RecID first) {
     AddLogicalPage(p);
-    if (!mVarPage->LoadByLogicalIndex(p)) ThrowNoPage();
-    mVarPage->put_FirstRecID(first);
-    WriteRef(p, first);
-    mRefFile->Flush();
+    try {
+        if (!mVarPage->LoadByLogicalIndex(p)) ThrowNoPage();
+        mVarPage->put_FirstRecID(first);
+        WriteRef(p, first);
+        mRefFile->Flush();
+    } catch (...) {
+        // A page without its reference would be found for the wrong records.
+        mVarPage->Unload();
+        FreePage(p);
+        throw;
+    }
 }
 
 void VarCharFile::Compact(u32 n) {

@@ -5,6 +5,7 @@
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "storage/cache.h"
 #include "storage/file_aspect_cached.h"
 #include "storage/volume/file_embedded.h"
 #include "storage/volume/segment_map_file.h"
@@ -570,6 +571,12 @@ void SegmentMap_RBTree::Close() {
     // Closing the map file writes its cached pages back and frees them.
     if (mIterator) mIterator->DropPage();
     mFile->Close();
+}
+
+void SegmentMap_RBTree::DropCachedPages() {
+    if (!mIterator) return;
+    mIterator->DropPage();
+    if (File_Aspect_Cached* aspect = GetCachedAspect(mFile.get())) aspect->get_Cache()->ReleasePages(aspect, false);
 }
 
 void SegmentMap_RBTree::Flush() {

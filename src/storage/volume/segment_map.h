@@ -65,6 +65,8 @@ public:
     void Create() override;
     void Open() override;
     void Close() override;
+    // Lets go of the map's cached pages unwritten.
+    void DropCachedPages();
     void Flush() override;
     u32 CountTrailingFree() override;
     u32 GetPhysicalSegment(I_File_Embedded* file, u32 logical) override;

@@ -46,6 +46,9 @@ public:
     virtual u32 get_OpenFileCount() const = 0;
     virtual smart_ptr<I_File_Embedded> get_OpenFile(u32 index) const = 0;
     virtual u16 get_Number() const = 0;
+    // Closes the file without writing anything more, the cached pages of its files dropped:
+    // for a volume that is thrown out next, whose close has failed. Nothing when it is closed.
+    virtual void Abandon() = 0;
     // Moves the last used segments into free ones inside the file and cuts the file.
     virtual void Compact() = 0;
     // Checks the segment tree of every open embedded file; without a stream, stops at the

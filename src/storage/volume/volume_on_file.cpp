@@ -193,6 +193,17 @@ void VolumeOnFile::ThrowOut() {
     if (!mFile->get_IsOpen()) mFile->ThrowOut();
 }
 
+void VolumeOnFile::Abandon() {
+    if (!mFile->get_IsOpen()) return;
+    for (u32 i = 1; i <= mOpenFiles.get_Count(); ++i)
+        if (File_Aspect_Cached* aspect = GetCachedAspect(dynamic_cast<I_File*>(mOpenFiles.get_Item(i))))
+            aspect->get_Cache()->ReleasePages(aspect, false);
+    mPendingLengths.clear();
+    if (mMap) mMap->DropCachedPages();
+    mFilesTable->MarkClosed();
+    mFile->Close();
+}
+
 u32 VolumeOnFile::get_SegmentCount() const {
     const u64 length = mFile->get_Length();
     const u32 segmentSize = mHeader->get_SegmentSize();
@@ -455,7 +466,6 @@ void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
     const u32 index = file->get_RecordIndex();
     if (index == I_File_Embedded::kNoRecord) return;
     mHeader->put_FileCount(mHeader->get_FileCount() - 1);
-    mHeader->Save();
     // The freed record may be reused by another file: a pending length must not land there.
     file->put_LengthPending(false);
     // The freed record is no longer the file's to store.
@@ -464,6 +474,9 @@ void VolumeOnFile::DeleteEmbeddedFile(I_File_Embedded* file, ZeroMode) {
     FileRecord* record = file->get_Record();
     FreeSegments(file, record->segmentCount);
     record->length = 0;
+    // Last: when the disk refuses the header, the file is gone all the same, and the next
+    // flush writes the count.
+    mHeader->Save();
 }
 
 u32 VolumeOnFile::DataSegment(I_File_Embedded* file, u32 logical) {
@@ -525,8 +538,16 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     record->length = length;
     if (length > oldLength) {
         if (zeroing) {
-            ZeroFileRange(file, oldLength, zerosTo, freshFrom);
-            ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+            try {
+                ZeroFileRange(file, oldLength, zerosTo, freshFrom);
+                ZeroFileRange(file, oldEnd, need * segmentSize, freshFrom);
+            } catch (...) {
+                // The file keeps its segments but not the length, and the next growth zeros
+                // them again: bytes it never wrote must not come to read as its own.
+                record->length = oldLength;
+                file->put_ZerosFrom(I_File_Embedded::kZerosUnknown);
+                throw;
+            }
         }
         file->put_ZerosFrom(length);
     } else {

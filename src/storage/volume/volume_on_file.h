@@ -60,6 +60,7 @@ public:
     // Writes the open files' cached pages, the files table, the map and the header.
     void Flush() override;
     void ThrowOut() override;
+    void Abandon() override;
 
     // I_Volume
     smart_ptr<I_Location> get_Location() const override { return mFile->get_Location(); }

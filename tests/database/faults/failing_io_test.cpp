@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,12 +99,17 @@ const Change kChanges[] = {
      {{"kit|bob", "tom|ann"}, kFoundByIndex}},
 };
 
+// How far a run came before a transfer failed.
+enum class Progress { kNothing, kCreated, kClosed };
+
 // A database made, filled through an index and a link, flushed and closed; then opened
-// again, changed, searched and closed. Answers what the second session found, and sets
-// `closed` once the first close has returned; a failing transfer comes out as an exception.
-Found RunWorkload(const test::StoragePlace& place, const Change& change, bool* closed) {
+// again, changed, searched and closed. Answers what the second session found, and moves
+// `progress` on as the first create and close return; a failing transfer comes out as an
+// exception.
+Found RunWorkload(const test::StoragePlace& place, const Change& change, Progress* progress) {
     {
         const Opened opened = OpenAt(place, true);
+        *progress = Progress::kCreated;
         Run(opened, "CREATE TABLE keeper (name VARCHAR(10))");
         Run(opened, "CREATE INDEX keeper_name ON keeper (name)");
         Run(opened, "CREATE TABLE pet (name VARCHAR(10), who OBJECTPTR REFERENCES keeper)");
@@ -115,7 +122,7 @@ Found RunWorkload(const test::StoragePlace& place, const Change& change, bool* c
         opened.db->Flush();
         opened.db->Close();
     }
-    *closed = true;
+    *progress = Progress::kClosed;
     const Opened opened = OpenAt(place, false);
     if (change.query != nullptr) ReadRows(opened.sql->SqlSelect(String(change.query)));
     if (change.statement != nullptr) Run(opened, change.statement);
@@ -139,13 +146,43 @@ public:
     FaultyDisk& operator=(const FaultyDisk&) = delete;
 };
 
+// The system's temporary folder is a fresh one while it lives. (The test's own folders come
+// to lie in it too.)
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        if (const char* old = std::getenv("TMPDIR")) mOld = old;
+        ::setenv("TMPDIR", (mPlace / "").c_str(), 1);
+    }
+    ~TemporaryFolder() {
+        if (mOld.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", mOld.c_str(), 1);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // The temporary files of databases.
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const std::string& name : mPlace.Files())
+            if (name.starts_with("kes")) names.insert(name);
+        return names;
+    }
+
+private:
+    test::StoragePlace mPlace;
+    std::string mOld;
+};
+
 // How many transfers the workload makes when none fails.
 u64 TransfersOfWholeRun(const Change& change) {
     FaultPlan plan;
     const FaultyDisk disk(&plan);
     const test::StoragePlace place;
-    bool closed = false;
-    EXPECT_EQ(RunWorkload(place, change, &closed), change.after);
+    Progress progress = Progress::kNothing;
+    EXPECT_EQ(RunWorkload(place, change, &progress), change.after);
     return plan.made;
 }
 
@@ -163,9 +200,11 @@ class FailingTransfer : public testing::TestWithParam<Fault> {};
 // Whichever transfer fails, the host hears of it as an exception, or the run ends whole with
 // everything it stored. What a run had closed is read once more from its files with a sound
 // disk: a failure after the first close, in opening, changing, searching or closing again,
-// may cost the change but nothing stored before it.
+// may cost the change but nothing stored before it. A create that fails leaves no file, and
+// no run leaves one in the temporary folder.
 TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
     const Change& change = GetParam().change;
+    const TemporaryFolder temporary;
     const u64 transfers = TransfersOfWholeRun(change);
     ASSERT_GT(transfers, 0u);
     u64 failedRuns = 0;
@@ -174,22 +213,26 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
         const test::StoragePlace place;
         FaultPlan plan{GetParam().kind, n};
         bool threw = false;
-        bool closed = false;
+        Progress progress = Progress::kNothing;
         Found found;
         {
             const FaultyDisk disk(&plan);
             try {
-                found = RunWorkload(place, change, &closed);
+                found = RunWorkload(place, change, &progress);
             } catch (const xException&) {
                 threw = true;
             }
         }
+        EXPECT_EQ(temporary.Files(), std::set<std::string>{});
         if (threw) {
             ++failedRuns;
         } else {
             EXPECT_EQ(found, change.after);
         }
-        if (!closed) continue;
+        if (progress == Progress::kNothing) {
+            EXPECT_EQ(place.Files(), std::set<std::string>{});
+        }
+        if (progress != Progress::kClosed) continue;
         Found stored;
         try {
             const Opened again = OpenAt(place, false);
@@ -209,6 +252,127 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
     if (GetParam().kind == FaultPlan::Kind::kFromThen) {
         EXPECT_GT(failedRuns, 0u);
     }
+}
+
+// Rows go into an indexed table on a disk that fills at some transfer; the host frees space
+// and adds the row that failed once more. Small segments make the files grow every few rows.
+// After a sound reopen each row is stored once, with its own values, and each index finds it.
+TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
+    constexpr int kRows = 24;
+    auto insert = [](const Opened& opened, int i) {
+        const std::string text =
+            "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row number " + std::to_string(i) + "')";
+        kor::Run(opened, text.c_str());
+    };
+    const TemporaryFolder temporary;
+    u64 transfers = 0;
+    for (u64 n = 0; n == 0 || n <= transfers; ++n) {
+        SCOPED_TRACE("transfer " + std::to_string(n) + " of the inserts fails");
+        const test::StoragePlace place;
+        FaultPlan plan;
+        const FaultyDisk disk(&plan);
+        Opened opened;
+        opened.sql = ksql::CreateSqlDatabase(kStorageDisk);
+        opened.db = query_interface<I_DatabaseEx>(opened.sql.get());
+        opened.db->put_Location(place.Location("w"));
+        opened.db->put_SegmentSize(256);
+        opened.db->Create();
+        kor::Run(opened, "CREATE TABLE t (k LONG, v VARCHAR(20), INDEX (k), INDEX (v))");
+        opened.db->Flush();
+        const u64 start = plan.made;
+        if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
+        for (int i = 1; i <= kRows; ++i) {
+            try {
+                insert(opened, i);
+            } catch (const xException&) {
+                plan.failAt = 0;
+                insert(opened, i);
+            }
+        }
+        if (n == 0) transfers = plan.made - start;
+        plan.failAt = 0;
+        opened.db->Close();
+        const Opened again = OpenAt(place, false);
+        Rows expected;
+        for (int i = 1; i <= kRows; ++i)
+            expected.push_back(std::to_string(i) + "|" + std::to_string(i) + "|row number " + std::to_string(i));
+        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, k, v FROM t"))), expected);
+        for (int i = 1; i <= kRows; ++i) {
+            const std::string k = std::to_string(i);
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String(("SELECT RecID FROM t WHERE k = " + k).c_str()))), Rows{k});
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(
+                          String(("SELECT RecID FROM t WHERE v = 'row number " + k + "'").c_str()))),
+                      Rows{k});
+        }
+        EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
+        again.db->Close();
+    }
+    EXPECT_GT(transfers, 0u);
+}
+
+// A session that made a table and filled it without a flush closes on a disk that fills at
+// some transfer of the close. A failed close leaves the database open with what it holds;
+// once the host has freed space, the next close stores it all.
+TEST(FullDisk, AFailedCloseKeepsTheDatabaseOpenForAnotherTry) {
+    const Rows kPets{"kit", "rex", "tom"};
+    auto session = [](const test::StoragePlace& place, FaultPlan& plan, u64 n) {
+        {
+            const Opened made = OpenAt(place, true);
+            made.db->Close();
+        }
+        const Opened opened = OpenAt(place, false);
+        kor::Run(opened, "CREATE TABLE pet (name VARCHAR(10), INDEX (name))");
+        kor::Run(opened,
+                 "INSERT INTO pet VALUES ('rex'); INSERT INTO pet VALUES ('tom'); INSERT INTO pet VALUES ('kit')");
+        const u64 start = plan.made;
+        if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
+        try {
+            opened.db->Close();
+        } catch (const xException&) {
+            EXPECT_TRUE(opened.db->get_IsOpen());
+            plan.failAt = 0;
+            opened.db->Close();
+        }
+        return plan.made - start;
+    };
+    u64 transfers = 0;
+    for (u64 n = 0; n == 0 || n <= transfers; ++n) {
+        SCOPED_TRACE("transfer " + std::to_string(n) + " of the close fails");
+        const test::StoragePlace place;
+        {
+            FaultPlan plan;
+            const FaultyDisk disk(&plan);
+            const u64 made = session(place, plan, n);
+            if (n == 0) transfers = made;
+        }
+        const Opened again = OpenAt(place, false);
+        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT name FROM pet ORDER BY name"))), kPets);
+        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT name FROM pet WHERE name = 'tom'"))), Rows{"tom"});
+        again.db->Close();
+    }
+    EXPECT_GT(transfers, 0u);
+}
+
+// Shutting down while a database cannot close returns, leaving that database open; once the
+// disk has room, the host closes it and shuts down again. (In a child process: the engine
+// goes down in it.)
+TEST(FullDiskDeathTest, ShutDownWithADatabaseThatCannotCloseReturns) {
+    auto run = [] {
+        const test::StoragePlace place;
+        FaultPlan plan;
+        const FaultyDisk disk(&plan);
+        const Opened opened = OpenAt(place, true);
+        kor::Run(opened, "CREATE TABLE pet (name VARCHAR(10)); INSERT INTO pet VALUES ('rex')");
+        plan = {FaultPlan::Kind::kFromThen, plan.made + 1, plan.made};
+        KestrolanShutDown();
+        const bool keptOpen = opened.db->get_IsOpen();
+        plan.failAt = 0;
+        opened.db->Close();
+        KestrolanShutDown();
+        std::filesystem::remove_all(place / "");
+        std::_Exit(keptOpen ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 std::vector<Fault> AllFaults() {

@@ -177,9 +177,32 @@ TEST(DbStorage, SegmentSizesFollowTheModeWithinTheirBounds) {
     }
 }
 
-// A missing data, BLOB or index file comes back empty, with the default segment size and the
-// byte order of the description file.
-TEST(DbStorage, OpenMakesAMissingVolumeFileAnewInTheOrderOfTheDescriptionFile) {
+// A data or BLOB file made anew would open the database with its tables empty: a missing one
+// is refused, and nothing is made in its place. (A missing index file is made anew.)
+TEST(DbStorage, OpenRefusesAMissingDataOrBlobFile) {
+    for (const char* name : {"shop.dat", "shop.blb"}) {
+        SCOPED_TRACE(name);
+        StoragePlace place;
+        {
+            auto storage = NewStorage();
+            storage->put_Location(place.Location("shop"));
+            storage->Create();
+            storage->Close();
+        }
+        fs::remove(place / name);
+        auto storage = NewStorage();
+        storage->put_Location(place.Location("shop"));
+        std::string text;
+        EXPECT_EQ(ErrorCodeOf([&] { storage->Open(); }, &text), err::kFileNotFound);
+        EXPECT_NE(text.find(name), std::string::npos) << text;
+        EXPECT_FALSE(storage->get_IsOpen());
+        EXPECT_FALSE(fs::exists(place / name));
+    }
+}
+
+// A missing index file comes back empty, with the default segment size and the byte order of
+// the description file.
+TEST(DbStorage, OpenMakesAMissingIndexFileAnewInTheOrderOfTheDescriptionFile) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "swapped" : "native");
         StoragePlace place;
@@ -197,7 +220,6 @@ TEST(DbStorage, OpenMakesAMissingVolumeFileAnewInTheOrderOfTheDescriptionFile) {
         EXPECT_EQ(FileBytes(place / "shop.kdb", 1024, 12),
                   swapped ? (std::vector<u8>{'K', 'E', 'S', 'T', 0, 0x20, 0x02, 0x60, 0, 0x01, 0, 0x04})
                           : (std::vector<u8>{'K', 'E', 'S', 'T', 0x20, 0, 0x60, 0x02, 0x01, 0, 0x04, 0}));
-        fs::remove(place / "shop.blb");
         fs::remove(place / "shop.ind");
 
         auto storage = NewStorage();
@@ -206,7 +228,7 @@ TEST(DbStorage, OpenMakesAMissingVolumeFileAnewInTheOrderOfTheDescriptionFile) {
         EXPECT_EQ(storage->get_DbMode(), DbMode::kEachApart);
         EXPECT_EQ(storage->get_DescriptionVolume()->get_NeedSwap(), swapped);
         EXPECT_EQ(storage->get_Volume(kVolumeData, false)->get_SegmentSize(), 1024u);
-        EXPECT_EQ(storage->get_Volume(kVolumeBlobs, false)->get_SegmentSize(), 32768u);
+        EXPECT_EQ(storage->get_Volume(kVolumeBlobs, false)->get_SegmentSize(), 1024u);
         EXPECT_EQ(storage->get_Volume(kVolumeIndexes, false)->get_SegmentSize(), 32768u);
         for (EVolumeSlot slot : {kVolumeBlobs, kVolumeIndexes, kVolumeExtra}) {
             EXPECT_EQ(storage->get_Volume(slot, false)->get_NeedSwap(), swapped) << slot;

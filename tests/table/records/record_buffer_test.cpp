@@ -115,7 +115,8 @@ TEST_F(RecordBuffer, UndoesAStoreThatFailedHalfWay) {
 
     log.clear();
     record->UndoStore();
-    EXPECT_EQ(log, (Log{"a cut 5", "b cut 5"}));
+    // The field whose write failed may have written part of its value; those behind it wrote nothing.
+    EXPECT_EQ(log, (Log{"a cut 5", "b cut 5", "c cut 5"}));
     for (const char* name : {"a", "b", "c", "d"}) EXPECT_TRUE(F(name).changed) << name;
 
     log.clear();
