@@ -589,9 +589,7 @@ GeneratedQuery QueryGenerator::JoinSelect() {
     return query;
 }
 
-// Aggregates as the dialect means them. SUM over no value is 0, not NULL; AVG over no row is 0,
-// while over only NULLs it is NULL. SQLite's text says so. An aggregate of a constant is left
-// out: MAX(5) over no row is 5 in the dialect.
+// Aggregates as the dialect means them. SUM over no value is 0, not NULL; SQLite's text says so.
 Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
     const int roll = Pick(9);
     const Kind columnKind = AnyKind(scope);
@@ -622,8 +620,7 @@ Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
             // AVG reads its argument as a double: no integer quotient, as in Comparison.
             const Dual argument =
                 Expression(scope, Chance(60) || !Has(scope, Kind::kDouble) ? Kind::kInt : Kind::kDouble, false);
-            return Dual("AVG(" + argument.ours + ")",
-                        "CASE WHEN COUNT(*) = 0 THEN 0 ELSE AVG(" + argument.lite + ") END");
+            return "AVG(" + argument + ")";
         }
     }
 }
