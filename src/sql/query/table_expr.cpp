@@ -512,7 +512,7 @@ smart_ptr<SortOrder> Node_TableExpr::BindLateSortOrder(const SqlEnvironment& env
         const SortItem* item = env.sortOrder->get_Item(k);
         const smart_ptr<I_ENode>& key = k <= mLateSortKeys.size() ? mLateSortKeys[k - 1] : nullptr;
         if (!key) {
-            order->AddItem(item->field, item->fieldIndex, item->direction);
+            order->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
             continue;
         }
         const smart_ptr<I_ENode> bound = key->Prepare(&own);
@@ -521,7 +521,7 @@ smart_ptr<SortOrder> Node_TableExpr::BindLateSortOrder(const SqlEnvironment& env
                 ? bound->get_Field()
                 : nullptr;
         if (!field) throw xFieldError(0x8050B, StringFromUTF8(ENode_Field_Desc::CastFrom(key)->get_FieldNameText()));
-        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction);
+        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction, item->nulls);
     }
     return order;
 }
@@ -778,9 +778,9 @@ smart_ptr<Table_Indirect> Node_TableExpr::OrderedCopy(SqlEnvironment& env, SqlEn
         for (const SortItem* item : *sortOrder) {
             if (item->field != nullptr) {
                 hiddenKeys.push_back(item);
-                order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
+                order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction, item->nulls);
             } else {
-                order->AddItem(nullptr, item->fieldIndex, item->direction);
+                order->AddItem(nullptr, item->fieldIndex, item->direction, item->nulls);
             }
         }
     }
