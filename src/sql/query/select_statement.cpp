@@ -149,9 +149,14 @@ void Node_Select::Check(SqlEnvironment* env) {
             order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
             continue;
         }
-        // A key outside the select list sorts by a field of a FROM table; groups have no
-        // such value of their own.
-        if (grouped) throw xSyntaxOrAccessSQLError(0x42508);
+        // A key outside the select list sorts by a field of a FROM table; a group has such a
+        // value only when it is grouped by it.
+        if (grouped) {
+            const u32 position = tableExpr->SortByGroupingItem(*key, *env);
+            if (position == 0) throw xSyntaxOrAccessSQLError(0x42508);
+            order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
+            continue;
+        }
         // Over a subquery or a view the field exists only once the query ran: the table
         // expression binds the key at each run.
         if (tableExpr != nullptr && tableExpr->get_ResolveLate()) {
