@@ -269,24 +269,25 @@ Dual QueryGenerator::Comparison(const Scope& scope) {
     if (roll >= 55 && roll < 78 && Has(scope, Kind::kDouble)) kind = Kind::kDouble;
     if (roll >= 78 && Has(scope, Kind::kText)) kind = Kind::kText;
     if (!Has(scope, kind)) kind = Has(scope, Kind::kInt) ? Kind::kInt : scope[0].columns[0].kind;
-    // An integer beside a double compares as doubles on both sides. The dialect reads an integer
-    // quotient as a double by dividing doubles, so that 7 / 2 = 3.5 holds there while 7 / 2 shows
-    // 3; SQLite keeps the integer quotient. No quotient meets a double here.
+    // An integer beside a double compares as doubles on both sides; an integer quotient stays
+    // the integer it shows.
     const bool beside = kind == Kind::kInt && Chance(15);
-    Dual left = Expression(scope, kind, !beside);
+    Dual left = Expression(scope, kind);
     Dual right = beside ? DoubleLiteral(true) : Chance(60) ? Literal(kind, true) : Expression(scope, kind);
     return left + ComparisonOperator() + right;
 }
 
 // Rows compare pair by pair in three-valued logic on both sides: for = and <> a pair known to
 // differ decides past a NULL elsewhere, an ordering is decided by its first pair that is not
-// equal. Each pair is of one kind, and no quotient meets a double.
+// equal. Each pair is of one kind. The columns are of one FROM entry: the dialect refuses a row
+// comparison over two as a condition of a join.
 Dual QueryGenerator::RowComparison(const Scope& scope) {
+    const Source& source = OneOf(scope);
     std::vector<Dual> left, right;
     for (int i = Chance(70) ? 2 : 3; i > 0; --i) {
-        const Kind kind = AnyKind(scope);
-        left.push_back(Chance(80) ? Dual(ColumnOf(scope, kind)) : Literal(kind));
-        right.push_back(Chance(60) ? Literal(kind, true) : Dual(ColumnOf(scope, kind)));
+        const Kind kind = OneOf(source.columns).kind;
+        left.push_back(Chance(80) ? Dual(ColumnOf(source, kind)) : Literal(kind));
+        right.push_back(Chance(60) ? Literal(kind, true) : Dual(ColumnOf(source, kind)));
     }
     const Dual comparison = "(" + Join(left, ", ") + ")" + ComparisonOperator() + "(" + Join(right, ", ") + ")";
     return Chance(25) ? "NOT (" + comparison + ")" : comparison;
@@ -637,9 +638,8 @@ Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
         }
         default: {
             kind = Kind::kDouble;
-            // AVG reads its argument as a double: no integer quotient, as in Comparison.
             const Dual argument =
-                Expression(scope, Chance(60) || !Has(scope, Kind::kDouble) ? Kind::kInt : Kind::kDouble, false);
+                Expression(scope, Chance(60) || !Has(scope, Kind::kDouble) ? Kind::kInt : Kind::kDouble);
             return "AVG(" + argument + ")";
         }
     }

@@ -104,7 +104,7 @@ private:
     Dual TextLiteral(bool nullable = false);
     Dual Literal(Kind kind, bool nullable = false);
     Dual MarkedCondition(const Scope& scope, GeneratedQuery& query);
-    // `quotient` allows an integer division; see Comparison.
+    // `quotient` allows an integer division.
     Dual Expression(const Scope& scope, Kind kind, bool quotient = true);
     Dual Condition(const Scope& scope, int depth);
     Dual Comparison(const Scope& scope);
