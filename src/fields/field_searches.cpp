@@ -404,14 +404,18 @@ smart_ptr<BitSet> Field_Imp::FindLike(const smart_ptr<I_Value>& pattern, UChar e
         predicate = make_counted<Predicate_Field_Like_Value_String>(pattern, escape, LikeCollator(*this));
     else
         predicate = make_counted<Predicate_Field_Like_Value>(pattern, escape, LikeCollator(*this));
-    // The index tests its keys alone, so only where no text is longer than a key, or where the
-    // keys are the words of a Text field, whose texts are of any length.
+    // The index tests its keys, and a string index the whole texts behind keys that were cut;
+    // so only where few texts are longer than a key, or where the keys are the words of a Text
+    // field, whose texts are of any length.
     const bool keysHoldTexts =
         get_Type() == kTypeText ? CheckFlags(kFieldByWords) : get_MaxLength() < kPatternIndexLimit;
     if (!noIndex && keysHoldTexts) {
         const u32 size = SizeOf(*this);
-        if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindLike(*predicate, size); }))
-            return Within(*found, selection);
+        auto found = WithIndex(*this, [&](I_Index& index) {
+            AttachTextSource(&index, this);
+            return index.FindLike(*predicate, size);
+        });
+        if (found) return Within(*found, selection);
     }
     return ScanWithPredicate(selection, predicate, true);
 }

@@ -359,7 +359,7 @@ smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder
     const smart_ptr<Set> records(live);
     // The sorter keeps its order: it gets a copy of the caller's items.
     smart_ptr<SortOrder> items(new SortOrder);
-    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);
+    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
     const smart_ptr<I_TableSorter> sorter = CreateTableSorter(smart_ptr<I_Table>(this), records, items);
     sorter->Sort();
     const smart_ptr<ArraySet> sorted = sorter->get_Result();

@@ -131,7 +131,12 @@ u32 MapSet::RunEnd(u32 first) const noexcept {
     return end;
 }
 
-void MapSet::Refine(I_SM* map, u32 direction, u32 tablePosition) {
+void MapSet::RaiseNullKeys(u32 first, u32 end) noexcept {
+    // Ranks and the keys of a map that keeps 0 for NULL stay below 0xFFFFFFFF.
+    for (u32 i = first; i < end; ++i) --mPairs[i].key;
+}
+
+void MapSet::Refine(I_SM* map, u32 direction, u32 tablePosition, bool nullsHigh) {
     if (mCount == 0) return;
     mDirection = direction;
     u32 rank = 1;
@@ -144,6 +149,7 @@ void MapSet::Refine(I_SM* map, u32 direction, u32 tablePosition) {
         } else {
             if (map == nullptr) throw xInternalError(err::kInvalidParameter, "Refinement without a value map");
             FillKeysInRange(first, end, map, tablePosition);
+            if (nullsHigh) RaiseNullKeys(first, end);
             SortRangeByKey(first, end, direction);
             u32 previous = mPairs[first].key;
             mPairs[first].key = rank;

@@ -52,8 +52,12 @@ public:
     // ascending RecID order.
     void SortByKey(u32 direction);
     void MarkEqualKeys();
-    // Replaces the keys by dense ranks that order each run of equal keys by the map's values.
-    void Refine(I_SM* map, u32 direction, u32 tablePosition);
+    // Makes the key 0, a NULL's, the highest key of pairs first .. end - 1 (0-based), the other
+    // keys keeping their order. Only for keys of which 0 is NULL's alone.
+    void RaiseNullKeys(u32 first, u32 end) noexcept;
+    // Replaces the keys by dense ranks that order each run of equal keys by the map's values;
+    // with `nullsHigh` the map's NULLs rank above its values.
+    void Refine(I_SM* map, u32 direction, u32 tablePosition, bool nullsHigh = false);
     void SortEqualKeysByRecID();
     // The 1-based positions where a new key begins; every position without equal keys.
     smart_ptr<BitSet> get_GroupStarts() const;

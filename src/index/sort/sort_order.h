@@ -10,8 +10,8 @@ public:
     SortOrder() = default;
 
     // Appends an item that owns nothing of the field.
-    void AddItem(I_Field* field, i16 fieldIndex, u32 direction) {
-        ArrayOfPtrs<SortItem>::AddItem(new SortItem{field, fieldIndex, direction});
+    void AddItem(I_Field* field, i16 fieldIndex, u32 direction, ENullsPlace nulls = ENullsPlace::kLowest) {
+        ArrayOfPtrs<SortItem>::AddItem(new SortItem{field, fieldIndex, direction, nulls});
     }
     // Whether an item names this very field object.
     bool ContainsField(const I_Field* field) const {

@@ -4,6 +4,7 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "index/maps/field_file_value_map.h"
 #include "index/maps/map_set_on_join.h"
 #include "index/sort/sort_value_map.h"
 #include "kor/engine.h"
@@ -34,6 +35,14 @@ u32 JoinColumnOf(const SortItem& item, const I_FieldEx& sortField) {
     auto* fieldEx = static_cast<I_FieldEx*>(item.field->QueryInterface(I_FieldEx::kIID));
     const u32 column = fieldEx != nullptr ? fieldEx->get_JoinColumnIndex() : 0;
     return column != 0 ? column : sortField.get_JoinColumnIndex();
+}
+
+// Whether the item's NULLs are to rank above the values of its map. A map that reads the values
+// of a field without NULLs in place may give 0 to a value; it has no NULL to move.
+bool RaisesNulls(const SortItem& item, I_SM* map) {
+    if (!item.get_NullsHigh()) return false;
+    const auto* inPlace = dynamic_cast<const SM_OnFieldFile*>(map);
+    return inPlace == nullptr || inPlace->get_NullKeys() != NullKeys::kExact;
 }
 
 smart_ptr<I_TableStorage_Join> JoinRowsOf(I_Table& table) {
@@ -82,6 +91,7 @@ void TableSorter::Sort() {
         return;
     }
     set->FillKeys(map.get(), 0);
+    if (RaisesNulls(first, map.get())) set->RaiseNullKeys(0, set->get_Count());
     set->SortByKey(first.direction);
     if (mItemCount > 1) {
         set->MarkEqualKeys();
@@ -103,7 +113,7 @@ void TableSorter::RefineByRemainingItems() {
 bool TableSorter::RefineByItem(const SortItem& item) {
     smart_ptr<I_SM> map = GetSortValueMap(SortFieldOf(item.field).get(), true);
     if (!map) return false;
-    mMapSet->Refine(map.get(), item.direction, 0);
+    mMapSet->Refine(map.get(), item.direction, 0, RaisesNulls(item, map.get()));
     return true;
 }
 
@@ -123,6 +133,7 @@ void JoinSorter::Sort() {
     smart_ptr<MapSetOnJoin> set = new MapSetOnJoin(rows->get_Count(), mRows);
     set->FillRecIDs(*rows);
     set->FillKeys(map.get(), column);
+    if (RaisesNulls(first, map.get())) set->RaiseNullKeys(0, set->get_Count());
     set->SortByKey(first.direction);
     put_MapSet(set);
     if (get_ItemCount() > 1) {
@@ -135,7 +146,7 @@ bool JoinSorter::RefineByItem(const SortItem& item) {
     smart_ptr<I_FieldEx> field = SortFieldOf(item.field);
     smart_ptr<I_SM> map = GetSortValueMap(field.get(), true);
     if (!map) return false;
-    get_MapSet().Refine(map.get(), item.direction, JoinColumnOf(item, *field));
+    get_MapSet().Refine(map.get(), item.direction, JoinColumnOf(item, *field), RaisesNulls(item, map.get()));
     return true;
 }
 

@@ -10,7 +10,14 @@
 
 namespace kor {
 
-// One key of a sort: a field and a direction.
+// Where a sort puts the records whose key is NULL.
+enum class ENullsPlace : u8 {
+    kLowest,  // as a value below every other: first ascending, last descending
+    kFirst,
+    kLast,
+};
+
+// One key of a sort: a field, a direction and the place of its NULLs.
 struct SortItem {
     // Null stands for the table's field at `fieldIndex`; the sorter fills it in.
     I_Field* field = nullptr;
@@ -18,6 +25,14 @@ struct SortItem {
     i16 fieldIndex = 0;
     // kSortAscending (1) ascends; any other value descends.
     u32 direction = kSortAscending;
+    ENullsPlace nulls = ENullsPlace::kLowest;
+
+    // Whether the NULLs go where the highest value goes: after the values ascending, before
+    // them descending.
+    bool get_NullsHigh() const noexcept {
+        const bool ascending = direction == kSortAscending;
+        return nulls == (ascending ? ENullsPlace::kLast : ENullsPlace::kFirst);
+    }
 };
 
 // The items of a sort, first key first, shared between the caller and its sorters.

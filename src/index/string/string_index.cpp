@@ -398,6 +398,36 @@ smart_ptr<BitSet> Index_String::FindContains(const I_Value& value, u32 size) {
     return FindByMatch(value, size, EMatch::kContains);
 }
 
+smart_ptr<BitSet> Index_String::FindLike(I_ValueTest& test, u32 size) {
+    if (mTextSource == nullptr || mByWords) return Index_NotUnique::FindLike(test, size);
+    if (get_LeafPageCount() == 0) return nullptr;
+    smart_ptr<Index_String_Iterator> it = new Index_String_Iterator(*this);
+    smart_ptr<I_Value> key = get_Key().Clone(true);
+    smart_ptr<BitSet> set = new BitSet(size);
+    RecID r = it->First();
+    while (r != 0) {
+        if (StringKeyMaker::MayBeCut(it->get_KeyImageBytes())) {
+            bool ended = false;
+            do {
+                if (mTextSource->ReadText(r, *mRecord) && !mRecord->get_IsNull() && test.Test(*mRecord)) set->Append(r);
+                r = it->NextRecID(&ended);
+            } while (!ended && r != 0);
+            continue;
+        }
+        it->GetValue(*key);
+        if (test.Test(*key)) {
+            bool ended = false;
+            do {
+                set->Append(r);
+                r = it->NextRecID(&ended);
+            } while (!ended && r != 0);
+        } else {
+            r = it->NextKey();
+        }
+    }
+    return set->get_IsEmpty() ? nullptr : set;
+}
+
 smart_ptr<BitSet> Index_String::FindRegEx(I_ValueTest& test, u32 size) {
     if (mTextSource == nullptr) return Index_NotUnique::FindRegEx(test, size);
     if (get_LeafPageCount() == 0) return nullptr;

@@ -56,6 +56,10 @@ public:
     smart_ptr<BitSet> FindStartsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindEndsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindContains(const I_Value& value, u32 size) override;
+    // A LIKE pattern is tested against each key, and against the whole text of each record of
+    // a key that may stand for longer texts, read through the text source. Keys by words, or
+    // without a text source, are tested alone.
+    smart_ptr<BitSet> FindLike(I_ValueTest& test, u32 size) override;
     // A regular expression matches exact text, while the keys that the collation holds equal
     // share one spelling: each record's own text, read through the text source, is tested.
     // Without a text source the keys' spellings are all the index knows.

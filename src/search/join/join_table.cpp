@@ -215,7 +215,7 @@ void Table_Join::DeleteRecords(const smart_ptr<Set>&) { Refuse("Delete record us
 smart_ptr<ArraySet> Table_Join::Sort(const smart_ptr<Set>&, const SortOrder& order) {
     // The sorter keeps its order: it gets a copy of the caller's items.
     smart_ptr<SortOrder> items(new SortOrder);
-    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction);
+    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
     const smart_ptr<I_TableSorter> sorter = CreateJoinSorter(smart_ptr<I_Table>(this), items);
     sorter->Sort();
     if (smart_ptr<ArraySet> sorted = sorter->get_Result()) return sorted;

@@ -186,7 +186,11 @@ template <int kSign>
 void ENode_Func_Extreme<kSign>::ComputeGroup() {
     I_ENode& argument = this->Argument(1);
     if (!this->mArgField && argument.IsConstant()) {
-        this->put_Result(argument.MakeValue());
+        // The constant is the extreme of every group that has a row; no row has no extreme.
+        if (this->HasRows())
+            this->put_Result(argument.MakeValue());
+        else
+            this->put_NullResult(ArgumentReader(argument).get_Holder());
         return;
     }
     if (ComputeFromIndex() || ComputeByWalk()) return;

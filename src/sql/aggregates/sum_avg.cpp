@@ -216,14 +216,14 @@ smart_ptr<I_ENode> ENode_Func_Avg::Prepare(Environment* environment) {
 void ENode_Func_Avg::ComputeGroup() {
     I_ENode& argument = Argument(1);
     if (!mArgField && argument.IsConstant()) {
-        // The average of one value, however often it is taken.
+        // The average of one value, however often it is taken; of no row, none.
         const double number = argument.get_Double(0);
-        const bool isNull = argument.IsNull() || argument.get_DataType() == kDataString;
+        const bool isNull = !HasRows() || argument.IsNull() || argument.get_DataType() == kDataString;
         put_Result(isNull ? NullDouble() : DoubleValue(number));
         return;
     }
     if (!HasRows()) {
-        put_Result(DoubleValue(0.0));
+        put_Result(NullDouble());
         return;
     }
     if (const Sums* walked = get_WalkedSums()) {

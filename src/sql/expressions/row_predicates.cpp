@@ -25,15 +25,22 @@ ENode_Pred_Row_Compare::ENode_Pred_Row_Compare(const ArrayOfSmartPtrs<I_ENode>& 
 
 i32 ENode_Pred_Row_Compare::get_Long(RecID recID) {
     const u32 count = get_ArgumentCount();
+    bool unknown = false;
     for (u32 first = 1; first <= count; first += mStep) {
         I_ENode& equal = Argument(first);
         const bool isEqual = equal.get_Long(recID) != 0;
-        if (equal.IsNull()) return NullResult<i32>();
+        if (equal.IsNull()) {
+            // An equality waits for a later pair that is known to differ.
+            if (mStep == 2) return NullResult<i32>();
+            unknown = true;
+            continue;
+        }
         if (isEqual) continue;
         mIsNull = false;
         if (mStep == 1) return 0;
         return Argument(first + 1).get_Long(recID) != 0 ? 1 : 0;
     }
+    if (unknown) return NullResult<i32>();
     mIsNull = false;
     return (mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual) ? 1 : 0;
 }

@@ -10,10 +10,12 @@ namespace kor::ksql {
 // The row forms of the predicates, for rows of two and more elements; one-element rows take
 // the scalar predicates.
 
-// (a1, a2, ...) op (b1, b2, ...): the pairs are compared left to right. A pair that is not
-// equal decides with `op`; a NULL in a pair before it makes the answer UNKNOWN; rows equal in
-// every pair satisfy =, <= and >= only. The node's operands are, for each pair, its equality
-// and then its comparison by `op` (the same predicate for =).
+// (a1, a2, ...) op (b1, b2, ...): the pairs are compared left to right. For =, any pair known
+// to differ makes the answer FALSE wherever it stands, and otherwise a NULL in a pair makes it
+// UNKNOWN (<> is NOT of =). For an ordering, the first pair that is not equal decides with
+// `op`, and a NULL in a pair before it makes the answer UNKNOWN. Rows equal in every pair
+// satisfy =, <= and >= only. The node's operands are, for each pair, its equality and then its
+// comparison by `op` (the same predicate for =).
 class ENode_Pred_Row_Compare final : public ENode_Pred_Primary {
 public:
     // `left` and `right` hold equally many elements, two or more; `opCode` is 1 to 6.

@@ -253,7 +253,7 @@ antlr::RefAST KSQL_Parser::ErrorCode(std::initializer_list<antlr::RefToken> piec
 
 antlr::RefAST KSQL_Parser::NullsByName(const antlr::RefToken& word) {
     if (IsEqualIgnoreCase(word->getText().c_str(), "first")) return Leaf(NULLS_ORDER_FIRST, "NULLS_ORDER_FIRST");
-    if (IsEqualIgnoreCase(word->getText().c_str(), "last")) return antlr::nullAST;
+    if (IsEqualIgnoreCase(word->getText().c_str(), "last")) return Leaf(LITERAL_last, "last");
     throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), IDENTIFIER, false, getFilename());
 }
 

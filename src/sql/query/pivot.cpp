@@ -67,6 +67,12 @@ void Node_QuerySelect::ExpandPivots(SqlEnvironment& env) {
         // The walker leaves a pivot of the FROM list as the item itself.
         const smart_ptr<Node_Table_Pivot> pivot(dynamic_cast<Node_Table_Pivot*>(from.get_Item(i).get()));
         if (!pivot) continue;
+        // The rewrite turns named columns into the pivot's values and keys: a star would show
+        // the source's rows as they are.
+        for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
+            if (dynamic_cast<const SelectList_Elem_Star*>(element.get()) != nullptr ||
+                dynamic_cast<const SelectList_Elem_TableStar*>(element.get()) != nullptr)
+                throw xFeatureError(0x0A000, String("Pivot with * in the select list; name its columns"), String());
         ExpandPivot(env, *pivot);
         mTableExpr->put_FromItem(i, pivot->get_Source());
         // What is still a plain column groups the rows; each key is a reference of its own.

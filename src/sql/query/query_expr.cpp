@@ -115,13 +115,36 @@ smart_ptr<Node_Table_Join> Node_QueryTRef::get_JoinTableRef() {
     return nullptr;
 }
 
-void Node_QueryTRef::Check(SqlEnvironment* env) {
-    if (mTableRef) mTableRef->Check(env);
+u16 Node_QueryTRef::get_ColumnCount() { return mSelectAll ? mSelectAll->get_ColumnCount() : 0; }
+
+smart_ptr<Node_SelectList> Node_QueryTRef::get_Select() { return mSelectAll ? mSelectAll->get_Select() : nullptr; }
+
+u32 Node_QueryTRef::FindResultColumn(const std::string& qualifier, const std::string& name) {
+    return mSelectAll ? mSelectAll->FindResultColumn(qualifier, name) : 0;
 }
 
-void Node_QueryTRef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+void Node_QueryTRef::Check(SqlEnvironment* env) {
+    if (!mSelectAll && dynamic_cast<Node_Table_Join*>(mTableRef.get()) != nullptr) {
+        smart_ptr<ArrayOfSmartPtrs<SelectList_Elem>> star(new ArrayOfSmartPtrs<SelectList_Elem>(1));
+        star->AddItem(smart_ptr<SelectList_Elem>(new SelectList_Elem_Star()));
+        smart_ptr<ArrayOfSmartPtrs<Node_TableRef>> from(new ArrayOfSmartPtrs<Node_TableRef>(1));
+        from->AddItem(mTableRef);
+        mSelectAll = smart_ptr<Node_QueryExpr>(new Node_QuerySelect(
+            1, smart_ptr<Node_SelectList>(new Node_SelectList(star)),
+            smart_ptr<Node_TableExpr>(new Node_TableExpr(from, nullptr, nullptr, nullptr)), nullptr));
+    }
+    if (mSelectAll)
+        mSelectAll->Check(env);
+    else if (mTableRef)
+        mTableRef->Check(env);
+}
+
+void Node_QueryTRef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
     mResultCursor = nullptr;
-    if (mTableRef) mTableRef->Execute(env, nullptr);
+    if (mSelectAll)
+        mSelectAll->Execute(env, std::move(explain));
+    else if (mTableRef)
+        mTableRef->Execute(env, nullptr);
     KeepResultCursor(*env);
 }
 

@@ -93,7 +93,9 @@ private:
     String mLinkName;
 };
 
-// A table reference used as a query: a parenthesised join or a PIVOT.
+// A table reference used as a query: a join, parenthesised or not, or a PIVOT. As a query of
+// its own, a join answers what SELECT * FROM the join answers; inside a FROM list it is taken
+// apart into the join around it.
 class Node_QueryTRef final : public Node_QueryExpr {
 public:
     explicit Node_QueryTRef(smart_ptr<Node_TableRef> tableRef);
@@ -101,6 +103,9 @@ public:
     void Dump(I_OStream& stream) override;
     const smart_ptr<Node_TableRef>& get_TableRef() const noexcept { return mTableRef; }
     smart_ptr<Node_Table_Join> get_JoinTableRef() override;
+    u16 get_ColumnCount() override;
+    smart_ptr<Node_SelectList> get_Select() override;
+    u32 FindResultColumn(const std::string& qualifier, const std::string& name) override;
     void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
     void Check(SqlEnvironment* env) override;
 
@@ -108,6 +113,8 @@ private:
     ~Node_QueryTRef() override;
 
     smart_ptr<Node_TableRef> mTableRef;
+    // SELECT * FROM the join, made by the first check; null for any other table reference.
+    smart_ptr<Node_QueryExpr> mSelectAll;
 };
 
 // SELECT [ALL | DISTINCT] select-list [INTO variables] [FROM ... WHERE ... GROUP BY ...

@@ -38,9 +38,8 @@ smart_ptr<I_SqlNode> CreateSelect(smart_ptr<Node_QueryExpr> query, smart_ptr<Ord
     return smart_ptr<I_SqlNode>(new Node_Select(std::move(query), std::move(orderBy), limit, offset));
 }
 
-smart_ptr<Node_Select_OrderBy_Elem> CreateSelectOrderByElem(smart_ptr<I_ENode> key, bool ascending, bool nullsLast) {
-    return smart_ptr<Node_Select_OrderBy_Elem>(
-        new Node_Select_OrderBy_Elem(std::move(key), ascending ? 1 : 0, nullsLast ? 1 : 0));
+smart_ptr<Node_Select_OrderBy_Elem> CreateSelectOrderByElem(smart_ptr<I_ENode> key, bool ascending, ENullsPlace nulls) {
+    return smart_ptr<Node_Select_OrderBy_Elem>(new Node_Select_OrderBy_Elem(std::move(key), ascending ? 1 : 0, nulls));
 }
 
 smart_ptr<Node_SelectList> CreateSelectList(const smart_ptr<SelectElementList>& elements) {

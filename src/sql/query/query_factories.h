@@ -31,7 +31,7 @@ smart_ptr<Node_QueryExpr> CreateQueryWith(const char* name, smart_ptr<Name_List>
 // `limit` is Node_Select::kNoLimit when the statement has no LIMIT.
 smart_ptr<I_SqlNode> CreateSelect(smart_ptr<Node_QueryExpr> query, smart_ptr<OrderByList> orderBy, u32 limit,
                                   u32 offset);
-smart_ptr<Node_Select_OrderBy_Elem> CreateSelectOrderByElem(smart_ptr<I_ENode> key, bool ascending, bool nullsLast);
+smart_ptr<Node_Select_OrderBy_Elem> CreateSelectOrderByElem(smart_ptr<I_ENode> key, bool ascending, ENullsPlace nulls);
 
 smart_ptr<Node_SelectList> CreateSelectList(const smart_ptr<SelectElementList>& elements);
 smart_ptr<SelectList_Elem> CreateSelectListElemExpr(smart_ptr<I_ENode> expression, const std::string& alias);

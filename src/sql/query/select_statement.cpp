@@ -82,15 +82,16 @@ void KeepFirstOfEqualRows(Table_Indirect& table, u16 columns) {
 // ---------------------------------------------------------------------------------------------
 // ORDER BY keys
 
-Node_Select_OrderBy_Elem::Node_Select_OrderBy_Elem(smart_ptr<I_ENode> key, u32 ascending, u32 nullsLast)
-    : mKey(std::move(key)), mAscending(ascending), mNullsLast(nullsLast) {}
+Node_Select_OrderBy_Elem::Node_Select_OrderBy_Elem(smart_ptr<I_ENode> key, u32 ascending, ENullsPlace nulls)
+    : mKey(std::move(key)), mAscending(ascending), mNulls(nulls) {}
 
 void Node_Select_OrderBy_Elem::Dump(I_OStream& stream) {
     DumpLine(stream, "OrderBy_Elem");
     DumpIndentGuard indent(stream);
     DumpNodeAndRelease(stream, query_interface<I_Node>(mKey.get()));
     DumpNameValueLine(stream, static_cast<i32>(mAscending), String("Asc or Desc"));
-    DumpNameValueLine(stream, static_cast<i32>(mNullsLast), String("Nulls First or Last"));
+    // 0 for NULLS FIRST, 1 for NULLS LAST or none.
+    DumpNameValueLine(stream, mNulls == ENullsPlace::kFirst ? 0 : 1, String("Nulls First or Last"));
 }
 
 void Node_Select_OrderBy_Elem::Check(SqlEnvironment*) {
@@ -132,6 +133,7 @@ void Node_Select::Check(SqlEnvironment* env) {
     for (const smart_ptr<Node_Select_OrderBy_Elem>& element : *mOrderBy) {
         element->Check(env);
         const u32 direction = element->get_Ascending() ? kSortAscending : kSortDescending;
+        const ENullsPlace nulls = element->get_Nulls();
         const smart_ptr<ENode_Field_Desc> key = ENode_Field_Desc::CastFrom(element->get_Key());
         if (!key) throw xFeatureError(0x0A000, String("Order by expression"));
         if (key->get_FieldNameText().empty()) {
@@ -139,23 +141,28 @@ void Node_Select::Check(SqlEnvironment* env) {
             const u32 position = key->get_ColumnPosition();
             if (position > static_cast<u32>(std::numeric_limits<i16>::max()))
                 throw xFieldError(0x8050B, PositionText(position));
-            order->AddItem(nullptr, static_cast<i16>(position), direction);
+            order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
             continue;
         }
         if (const u32 position = mQuery->FindResultColumn(key->get_QualifierText(), key->get_FieldNameText())) {
             key->put_ColumnPosition(position);
-            order->AddItem(nullptr, static_cast<i16>(position), direction);
+            order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
             continue;
         }
-        // A key outside the select list sorts by a field of a FROM table; groups have no
-        // such value of their own.
-        if (grouped) throw xSyntaxOrAccessSQLError(0x42508);
+        // A key outside the select list sorts by a field of a FROM table; a group has such a
+        // value only when it is grouped by it.
+        if (grouped) {
+            const u32 position = tableExpr->SortByGroupingItem(*key, *env);
+            if (position == 0) throw xSyntaxOrAccessSQLError(0x42508);
+            order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
+            continue;
+        }
         // Over a subquery or a view the field exists only once the query ran: the table
         // expression binds the key at each run.
         if (tableExpr != nullptr && tableExpr->get_ResolveLate()) {
             lateKeys.resize(order->get_Count() + 1);
             lateKeys.back() = element->get_Key();
-            order->AddItem(nullptr, 0, direction);
+            order->AddItem(nullptr, 0, direction, nulls);
             continue;
         }
         const smart_ptr<I_ENode> bound = key->Prepare(env);
@@ -166,7 +173,7 @@ void Node_Select::Check(SqlEnvironment* env) {
             text += StringFromUTF8(key->get_FieldNameText());
             throw xFieldError(0x8050B, text);
         }
-        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), direction);
+        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), direction, nulls);
     }
     if (!lateKeys.empty()) {
         lateKeys.resize(order->get_Count());
@@ -200,7 +207,7 @@ smart_ptr<SortOrder> BindSortItems(Table_Indirect& table, const SortOrder& order
             const smart_ptr<I_FieldEx> source = query_interface<I_FieldEx>(item->field);
             table.AddColumns(source, source->get_Name(), static_cast<u16>(item->fieldIndex));
             ++hidden;
-            bound->AddItem(table.get_Field(table.get_FieldCount()).get(), 0, item->direction);
+            bound->AddItem(table.get_Field(table.get_FieldCount()).get(), 0, item->direction, item->nulls);
             continue;
         }
         const u32 position = static_cast<u32>(item->fieldIndex);
@@ -209,7 +216,7 @@ smart_ptr<SortOrder> BindSortItems(Table_Indirect& table, const SortOrder& order
         if (!column) throw xFieldError(0x8050B, PositionText(position));
         if (!table.IsOriginalField(query_interface<I_FieldEx>(column)))
             throw xFeatureError(0x0A000, String("Order by not original-table field"));
-        bound->AddItem(column.get(), 0, item->direction);
+        bound->AddItem(column.get(), 0, item->direction, item->nulls);
     }
     return bound;
 }
@@ -262,14 +269,20 @@ void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_
         }
         std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
             for (u32 k = 0; k < a.keys.size(); ++k) {
-                const I_Value& x = *a.keys[k];
-                const I_Value& y = *b.keys[k];
+                // A NULL constant makes no value at all.
+                const I_Value* x = a.keys[k].get();
+                const I_Value* y = b.keys[k].get();
+                const bool xNull = x == nullptr || x->get_IsNull();
+                const bool yNull = y == nullptr || y->get_IsNull();
+                const SortItem& item = *env.sortOrder->get_Item(k + 1);
                 int c = 0;
-                if (x.get_IsNull() || y.get_IsNull())
-                    c = int(!x.get_IsNull()) - int(!y.get_IsNull());
-                else
-                    c = x.Compare(y);
-                if (c != 0) return env.sortOrder->get_Item(k + 1)->direction == kSortAscending ? c < 0 : c > 0;
+                if (xNull || yNull) {
+                    c = int(!xNull) - int(!yNull);
+                    if (item.get_NullsHigh()) c = -c;
+                } else {
+                    c = x->Compare(*y);
+                }
+                if (c != 0) return item.direction == kSortAscending ? c < 0 : c > 0;
             }
             return false;
         });

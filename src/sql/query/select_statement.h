@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "index/sort/table_sorter.h"
 #include "kor/enode.h"
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
@@ -16,12 +17,12 @@ namespace kor::ksql {
 
 class Node_QueryExpr;
 
-// One ORDER BY key: a column reference or a select-list position, with its direction. NULLS
-// FIRST and NULLS LAST are kept and shown, and change nothing.
+// One ORDER BY key: a column reference or a select-list position, with its direction and the
+// place of its NULLs. Without NULLS FIRST or NULLS LAST a NULL sorts below every value.
 class Node_Select_OrderBy_Elem final : public SqlNode {
 public:
-    // `ascending` is 1 for ASC or none, 0 for DESC; `nullsLast` is 0 for NULLS FIRST.
-    Node_Select_OrderBy_Elem(smart_ptr<I_ENode> key, u32 ascending, u32 nullsLast);
+    // `ascending` is 1 for ASC or none, 0 for DESC.
+    Node_Select_OrderBy_Elem(smart_ptr<I_ENode> key, u32 ascending, ENullsPlace nulls);
 
     void Dump(I_OStream& stream) override;
     // A key through a pointer or a link is refused (0x0A000).
@@ -29,13 +30,14 @@ public:
 
     const smart_ptr<I_ENode>& get_Key() const noexcept { return mKey; }
     bool get_Ascending() const noexcept { return mAscending != 0; }
+    ENullsPlace get_Nulls() const noexcept { return mNulls; }
 
 private:
     ~Node_Select_OrderBy_Elem() override = default;
 
     smart_ptr<I_ENode> mKey;
     u32 mAscending;
-    u32 mNullsLast;
+    ENullsPlace mNulls;
 };
 
 using OrderByList = ArrayOfSmartPtrs<Node_Select_OrderBy_Elem>;

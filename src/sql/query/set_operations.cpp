@@ -197,9 +197,15 @@ void Node_RelationalAlgebra::Check(SqlEnvironment* env) {
     const std::vector<Node_RelationalAlgebra*> chain = Chain();
     for (const Node_RelationalAlgebra* step : chain)
         if (!step->mLeft || !step->mRight) throw xSyntaxOrAccessSQLError(0x42000);
-    // The operands resolve their names in copies that the run does not keep.
-    chain.front()->mLeft->Check(OperandEnvironment(*env).get());
-    for (Node_RelationalAlgebra* step : chain) step->mRight->Check(OperandEnvironment(*env).get());
+    // The operands resolve their names in copies of their own.
+    mOperandTables.clear();
+    const auto check = [&](Node_QueryExpr& operand) {
+        const std::unique_ptr<SqlEnvironment> own = OperandEnvironment(*env);
+        operand.Check(own.get());
+        mOperandTables.push_back(own->tables);
+    };
+    check(*chain.front()->mLeft);
+    for (Node_RelationalAlgebra* step : chain) check(*step->mRight);
 }
 
 smart_ptr<I_TableEx> Node_RelationalAlgebra::ApplySetOperation(I_DatabaseEx& database, const smart_ptr<I_Cursor>& left,
@@ -215,6 +221,7 @@ void Node_RelationalAlgebra::Execute(SqlEnvironment* env, smart_ptr<Node_Explain
     std::vector<smart_ptr<I_Cursor>> operands;
     const auto run = [&](Node_QueryExpr& operand) {
         const std::unique_ptr<SqlEnvironment> own = OperandEnvironment(*env);
+        if (operands.size() < mOperandTables.size()) own->tables = mOperandTables[operands.size()];
         operand.Execute(own.get(), nullptr);
         if (!own->resultCursor) throw xSyntaxOrAccessSQLError(0x42000);
         operands.push_back(own->resultCursor);

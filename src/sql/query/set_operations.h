@@ -71,6 +71,9 @@ private:
     smart_ptr<Node_QueryExpr> mLeft;
     smart_ptr<Node_QueryExpr> mRight;
     u8 mAll;
+    // The FROM list each operand of the chain was checked with, in the order written: a join's
+    // plan names its tables by their places there, and each run gives them back.
+    std::vector<smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>> mOperandTables;
 };
 
 template <ESetOperator kOperator>

@@ -122,7 +122,7 @@ smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
 }
 
 smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> source, Node_SelectList& selectList,
-                                 const Node_TableExpr::ExpressionList* groupBy) {
+                                 const Node_TableExpr::ExpressionList* groupBy, const std::vector<u32>& sortedItems) {
     std::vector<GroupedColumn> columns;
     for (const smart_ptr<SelectList_Elem>& element : selectList.get_Elements()) {
         auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
@@ -133,6 +133,9 @@ smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> s
     std::vector<smart_ptr<I_ENode>> keys;
     if (groupBy)
         for (const smart_ptr<I_ENode>& key : *groupBy) keys.push_back(key);
+    // A grouping item holds one value in each group: the value at the group's first row.
+    for (const u32 item : sortedItems)
+        columns.push_back({StringFromUTF8("Sort_key" + std::to_string(item + 1)), keys.at(item)});
     GroupResult_Builder builder(smart_ptr<I_DatabaseEx>(env.database), source, columns, keys);
     return builder.Build();
 }
@@ -259,6 +262,7 @@ void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
 void Node_TableExpr::Check(SqlEnvironment* env) {
     mResolveLate = false;
     mSingleJoin = false;
+    mSortedGroupingItems.clear();
     ResolveFromItems(*env);
     if (mWhere) {
         if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510);
@@ -417,9 +421,46 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     smart_ptr<Table_Indirect> result = SelectSingleTable(*env, child ? child : explain);
     result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain);
     EndStep(child, *result);
-    ApplyDistinctOrderAndLimit(*env, *result, mDistinct);
+    OrderResult(*env, *result, env->sortOrder.get());
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result);
     work.HandTo(*cursor);
+}
+
+void Node_TableExpr::OrderResult(SqlEnvironment& env, Table_Indirect& result, const SortOrder* sortOrder) const {
+    const u32 hidden = mGroupBy ? static_cast<u32>(mSortedGroupingItems.size()) : 0;
+    ApplyRunOrder(env, result, mDistinct, sortOrder, static_cast<u16>(result.get_FieldCount() - hidden));
+    if (hidden != 0) result.RemoveLastColumns(hidden);
+}
+
+u32 Node_TableExpr::SortByGroupingItem(ENode_Field_Desc& key, SqlEnvironment& env) {
+    if (!mGroupBy || !mSelectList) return 0;
+    const auto sameText = [](const std::string& a, const std::string& b) {
+        return StringFromUTF8(a).caseCompare(StringFromUTF8(b)) == 0;
+    };
+    // Over a subquery or a view the items are still the written names; else they are bound,
+    // and the key names the same field of the same FROM entry.
+    const smart_ptr<I_ENode> bound = mResolveLate ? nullptr : key.Prepare(&env);
+    const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
+    if (!mResolveLate && !field) return 0;
+    for (u32 i = 0; i < mGroupBy->get_Count(); ++i) {
+        const smart_ptr<I_ENode>& item = mGroupBy->get_Item(i + 1);
+        bool same = false;
+        if (mResolveLate) {
+            const smart_ptr<ENode_Field_Desc> written = ENode_Field_Desc::CastFrom(item);
+            same = written && sameText(written->get_FieldNameText(), key.get_FieldNameText()) &&
+                   (key.get_QualifierText().empty() || written->get_QualifierText().empty() ||
+                    sameText(written->get_QualifierText(), key.get_QualifierText()));
+        } else {
+            same = item->get_NodeKind() == kNodeField && item->get_Field() == field &&
+                   item->get_JoinIndex() == bound->get_JoinIndex();
+        }
+        if (!same) continue;
+        const auto at = std::find(mSortedGroupingItems.begin(), mSortedGroupingItems.end(), i);
+        const u32 hidden = static_cast<u32>(at - mSortedGroupingItems.begin());
+        if (at == mSortedGroupingItems.end()) mSortedGroupingItems.push_back(i);
+        return mSelectList->get_ColumnCount() + hidden + 1;
+    }
+    return 0;
 }
 
 smart_ptr<Node_Explain> Node_TableExpr::StartStep(const smart_ptr<Node_Explain>& explain) const {
@@ -454,14 +495,15 @@ smart_ptr<Table_Indirect> Node_TableExpr::GroupRows(SqlEnvironment& env, smart_p
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteGrouped(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                                          const ExpressionList& groupBy, WorkTables& work,
                                                          const smart_ptr<Node_Explain>& explain) {
-    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, &groupBy);
+    const smart_ptr<I_TableEx> grouped =
+        BuildGroups(env, std::move(rows), *mSelectList, &groupBy, mSortedGroupingItems);
     work.Add(smart_ptr<I_Table>(grouped.get()));
     return ApplyHaving(env, grouped, explain);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                                                WorkTables& work) {
-    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, nullptr);
+    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, nullptr, {});
     work.Add(smart_ptr<I_Table>(grouped.get()));
     return ShowAll(grouped);
 }
@@ -512,7 +554,7 @@ smart_ptr<SortOrder> Node_TableExpr::BindLateSortOrder(const SqlEnvironment& env
         const SortItem* item = env.sortOrder->get_Item(k);
         const smart_ptr<I_ENode>& key = k <= mLateSortKeys.size() ? mLateSortKeys[k - 1] : nullptr;
         if (!key) {
-            order->AddItem(item->field, item->fieldIndex, item->direction);
+            order->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
             continue;
         }
         const smart_ptr<I_ENode> bound = key->Prepare(&own);
@@ -521,7 +563,7 @@ smart_ptr<SortOrder> Node_TableExpr::BindLateSortOrder(const SqlEnvironment& env
                 ? bound->get_Field()
                 : nullptr;
         if (!field) throw xFieldError(0x8050B, StringFromUTF8(ENode_Field_Desc::CastFrom(key)->get_FieldNameText()));
-        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction);
+        order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), item->direction, item->nulls);
     }
     return order;
 }
@@ -556,7 +598,7 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
         EndStep(child, *result);
         const smart_ptr<SortOrder> order = BindLateSortOrder(env, own);
-        ApplyRunOrder(env, *result, mDistinct, order.get(), result->get_FieldCount());
+        OrderResult(env, *result, order.get());
         copy = CopyRows(*env.database, *result);
     }
     work.Add(smart_ptr<I_Table>(copy.get()));
@@ -717,7 +759,7 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
             grouped->AppendRow({rows.data() + at, plan.width});
         std::vector<RecID>().swap(rows);
         result = GroupRows(env, grouped, groupBy, work, explain);
-        ApplyDistinctOrderAndLimit(env, *result, mDistinct);
+        OrderResult(env, *result, sortOrder);
     } else {
         // The cursor reads and writes the joined tables' records through the rows. ORDER BY and
         // DISTINCT compare copies of the values, whose places give the rows' order; a computed
@@ -778,9 +820,9 @@ smart_ptr<Table_Indirect> Node_TableExpr::OrderedCopy(SqlEnvironment& env, SqlEn
         for (const SortItem* item : *sortOrder) {
             if (item->field != nullptr) {
                 hiddenKeys.push_back(item);
-                order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction);
+                order->AddItem(nullptr, static_cast<i16>(visible + hiddenKeys.size()), item->direction, item->nulls);
             } else {
-                order->AddItem(nullptr, item->fieldIndex, item->direction);
+                order->AddItem(nullptr, item->fieldIndex, item->direction, item->nulls);
             }
         }
     }

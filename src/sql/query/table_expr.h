@@ -9,6 +9,7 @@
 #include "sql/core/sql_node.h"
 
 namespace kor {
+class ENode_Field_Desc;
 class SortOrder;
 class I_Table;
 class I_TableEx;
@@ -63,6 +64,10 @@ public:
     // The ORDER BY keys, by their place in the sort order, that name a column of a subquery or a
     // view outside the select list; null for the other keys.
     void put_LateSortKeys(std::vector<smart_ptr<I_ENode>> keys) { mLateSortKeys = std::move(keys); }
+    // The column of the grouped result that carries the grouping item an ORDER BY key names
+    // without the select list showing it, or 0 when the key names no grouping item. Such
+    // columns follow the select list's, and the sort cuts them off again.
+    u32 SortByGroupingItem(ENode_Field_Desc& key, SqlEnvironment& env);
     bool get_SingleJoin() const noexcept { return mSingleJoin; }
     // The tables, views and subqueries of the FROM clause, joins taken apart, in written order.
     std::vector<Node_Table_NonJoin*> JoinLeaves() const;
@@ -114,6 +119,9 @@ private:
     // The groups that HAVING keeps, read by their result columns; all without HAVING.
     smart_ptr<Table_Indirect> ApplyHaving(SqlEnvironment& env, const smart_ptr<I_TableEx>& grouped,
                                           const smart_ptr<Node_Explain>& explain);
+    // ORDER BY, DISTINCT, LIMIT and OFFSET over a result of this run, the hidden columns of
+    // grouping items cut off after the sort.
+    void OrderResult(SqlEnvironment& env, Table_Indirect& result, const SortOrder* sortOrder) const;
     smart_ptr<Node_Explain> StartStep(const smart_ptr<Node_Explain>& explain) const;
     void EndStep(const smart_ptr<Node_Explain>& child, Table_Indirect& result) const;
 
@@ -128,6 +136,9 @@ private:
     // How the FROM tables are joined, fixed by `Check`.
     std::shared_ptr<const JoinPlan> mJoinPlan;
     std::vector<smart_ptr<I_ENode>> mLateSortKeys;
+    // The grouping items, by their place in GROUP BY from 0, that the grouped result carries
+    // as hidden sort columns, in the order of those columns.
+    std::vector<u32> mSortedGroupingItems;
 };
 
 // Makes `records` (null for none) the rows of a result table, in RecID order: a BitSet, or an

@@ -30,7 +30,7 @@ smart_ptr<ArraySet> Table_Indirect::Sort(const smart_ptr<Set>& selection, const 
                 throw xFieldError(err::kFieldNotFound, number);
             }
         }
-        effective->AddItem(field, 0, DirectionOf(*item));
+        effective->AddItem(field, 0, DirectionOf(*item), item->nulls);
     }
     if (effective->get_Count() == 0)
         for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) effective->AddItem(get_FieldEx(p).get(), 0, kSortAscending);
@@ -84,7 +84,7 @@ void Table_Indirect::AddOrderItemsToSortOrder(SortOrder& order) {
         }
         if (!IsOriginalField(column))
             throw xFeatureError(err::kFeatureNotSupported, String("Order by not original-table field"));
-        order.AddItem(column.get(), 0, DirectionOf(*item));
+        order.AddItem(column.get(), 0, DirectionOf(*item), item->nulls);
     }
 }
 

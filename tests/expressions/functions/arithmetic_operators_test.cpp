@@ -35,8 +35,8 @@ struct Case {
 
 TEST(ArithmeticOperators, GiveTheirValueAtEveryWidth) {
     const Case cases[] = {
-        {"7 / 2", Make<ENode_Func_Div>(Int(7), Int(2)), 3, 3, 3.5, "3"},
-        {"-7 / 2", Make<ENode_Func_Div>(Int(-7), Int(2)), -3, -3, -3.5, "-3"},
+        {"7 / 2", Make<ENode_Func_Div>(Int(7), Int(2)), 3, 3, 3.0, "3"},
+        {"-7 / 2", Make<ENode_Func_Div>(Int(-7), Int(2)), -3, -3, -3.0, "-3"},
         {"-7 % 2", Make<ENode_Func_Mod>(Int(-7), Int(2)), -1, -1, -1.0, "-1"},
         {"7 % -2", Make<ENode_Func_Mod>(Int(7), Int(-2)), 1, 1, 1.0, "1"},
         {"7.5 % 2", Make<ENode_Func_Mod>(Dbl(7.5), Int(2)), 1, 1, 1.5, "1.5"},
@@ -58,15 +58,15 @@ TEST(ArithmeticOperators, GiveTheirValueAtEveryWidth) {
         {"'9' / 0.5", Make<ENode_Func_Div>(Str("9"), Dbl(0.5)), 18, 18, 18.0, "18"},
         {"'9' / 0.4 / '1'", Make<ENode_Func_Div>(Make<ENode_Func_Div>(Str("9"), Dbl(0.4)), Str("1")), 22, 22, 22.5,
          "22.5"},
-        // Integers wrap at the getter's width.
+        // Integers wrap at the getter's width; the double getter reads the 64-bit value.
         {"2147483647 + 1", Make<ENode_Func_Plus>(Int(kMax32), Int(1)), kMin32, 2147483648LL, 2147483648.0,
          "2147483648"},
-        {"max64 + 1", Make<ENode_Func_Plus>(Int(kMax64), Int(1)), 0, kMin64, 9223372036854775808.0,
+        {"max64 + 1", Make<ENode_Func_Plus>(Int(kMax64), Int(1)), 0, kMin64, -9223372036854775808.0,
          "-9223372036854775808"},
-        {"min64 - 1", Make<ENode_Func_Minus>(Int(kMin64), Int(1)), -1, kMax64, -9223372036854775808.0,
+        {"min64 - 1", Make<ENode_Func_Minus>(Int(kMin64), Int(1)), -1, kMax64, 9223372036854775807.0,
          "9223372036854775807"},
-        {"max64 * 2", Make<ENode_Func_Mult>(Int(kMax64), Int(2)), -2, -2, 18446744073709551614.0, "-2"},
-        {"min64 / -1", Make<ENode_Func_Div>(Int(kMin64), Int(-1)), 0, kMin64, 9223372036854775808.0,
+        {"max64 * 2", Make<ENode_Func_Mult>(Int(kMax64), Int(2)), -2, -2, -2.0, "-2"},
+        {"min64 / -1", Make<ENode_Func_Div>(Int(kMin64), Int(-1)), 0, kMin64, -9223372036854775808.0,
          "-9223372036854775808"},
         {"min32 / -1", Make<ENode_Func_Div>(Int(kMin32), Int(-1)), kMin32, 2147483648LL, 2147483648.0, "2147483648"},
         {"min64 % -1", Make<ENode_Func_Mod>(Int(kMin64), Int(-1)), 0, 0, -0.0, "0"},

@@ -84,11 +84,13 @@ TEST_F(Extremes, PassOverNullsWhereverTheyStand) {
     }
 }
 
-TEST_F(Extremes, OfAConstantAreTheConstantAlsoWithoutRows) {
-    for (const Recs& recs : {Recs{1, 2}, Recs{}}) {
-        auto max = Agg(kAggMax, Int(5));
-        EXPECT_EQ(Group(max, recs)->get_LLong(), 5);
-        EXPECT_FALSE(max->IsNull());
+TEST_F(Extremes, OfAConstantAreTheConstantOverRowsAndNullOverNone) {
+    for (const i32 kind : {kAggMax, kAggMin}) {
+        auto extreme = Agg(kind, Int(5));
+        EXPECT_EQ(Group(extreme, {1, 2})->get_LLong(), 5);
+        EXPECT_FALSE(extreme->IsNull());
+        EXPECT_TRUE(Group(extreme, {})->get_IsNull());
+        EXPECT_TRUE(extreme->IsNull());
     }
 }
 

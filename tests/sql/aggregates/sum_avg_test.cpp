@@ -30,7 +30,7 @@ TEST_F(SumsAndAverages, AddTheNonNullValuesOfAGroup) {
         {"SUM(i) of only NULLs is 0", Agg(kAggSum, Col(i)), {4}, 0, kTypeLLong},
         {"AVG(i) of only NULLs is NULL", Agg(kAggAvg, Col(i)), {4}, std::nullopt, kTypeDouble},
         {"SUM(i) of no rows", Agg(kAggSum, Col(i)), {}, 0, kTypeLLong},
-        {"AVG(i) of no rows", Agg(kAggAvg, Col(i)), {}, 0, kTypeDouble},
+        {"AVG(i) of no rows is NULL", Agg(kAggAvg, Col(i)), {}, std::nullopt, kTypeDouble},
         {"SUM(DISTINCT i) over -1, -1, 3", Agg(kAggSum, Col(i), false), {1, 2, 3}, 2, kTypeLLong},
         {"AVG(DISTINCT i) over 0, 0, 5", Agg(kAggAvg, Col(i), false), {5, 6, 7}, 2.5, kTypeDouble},
         // 1, 2, 1: the repeated value is no neighbour of the first and is still taken once
@@ -52,6 +52,7 @@ TEST_F(SumsAndAverages, AddTheNonNullValuesOfAGroup) {
         {"SUM(DISTINCT 5)", Agg(kAggSum, Int(5), false), {1, 2, 3}, 5, kTypeLLong},
         {"SUM(5) of no rows", Agg(kAggSum, Int(5)), {}, 0, kTypeLLong},
         {"AVG(5)", Agg(kAggAvg, Int(5)), {1, 2, 3}, 5, kTypeDouble},
+        {"AVG(5) of no rows is NULL", Agg(kAggAvg, Int(5)), {}, std::nullopt, kTypeDouble},
         {"SUM(s) of texts", Agg(kAggSum, Col(s)), {1, 2}, 0, kTypeLLong},
         {"AVG(s) of texts", Agg(kAggAvg, Col(s)), {1, 2}, std::nullopt, kTypeDouble},
     };

@@ -267,18 +267,34 @@ std::string QueryGenerator::ComparisonOperator() {
 }
 
 Dual QueryGenerator::Comparison(const Scope& scope) {
+    if (Chance(10)) return RowComparison(scope);
     Kind kind = Kind::kInt;
     const int roll = Pick(100);
     if (roll >= 55 && roll < 78 && Has(scope, Kind::kDouble)) kind = Kind::kDouble;
     if (roll >= 78 && Has(scope, Kind::kText)) kind = Kind::kText;
     if (!Has(scope, kind)) kind = Has(scope, Kind::kInt) ? Kind::kInt : scope[0].columns[0].kind;
-    // An integer beside a double compares as doubles on both sides. The dialect reads an integer
-    // quotient as a double by dividing doubles, so that 7 / 2 = 3.5 holds there while 7 / 2 shows
-    // 3; SQLite keeps the integer quotient. No quotient meets a double here.
+    // An integer beside a double compares as doubles on both sides; an integer quotient stays
+    // the integer it shows.
     const bool beside = kind == Kind::kInt && Chance(15);
-    Dual left = Expression(scope, kind, !beside);
+    Dual left = Expression(scope, kind);
     Dual right = beside ? DoubleLiteral(true) : Chance(60) ? Literal(kind, true) : Expression(scope, kind);
     return left + ComparisonOperator() + right;
+}
+
+// Rows compare pair by pair in three-valued logic on both sides: for = and <> a pair known to
+// differ decides past a NULL elsewhere, an ordering is decided by its first pair that is not
+// equal. Each pair is of one kind. The columns are of one FROM entry: the dialect refuses a row
+// comparison over two as a condition of a join.
+Dual QueryGenerator::RowComparison(const Scope& scope) {
+    const Source& source = OneOf(scope);
+    std::vector<Dual> left, right;
+    for (int i = Chance(70) ? 2 : 3; i > 0; --i) {
+        const Kind kind = OneOf(source.columns).kind;
+        left.push_back(Chance(80) ? Dual(ColumnOf(source, kind)) : Literal(kind));
+        right.push_back(Chance(60) ? Literal(kind, true) : Dual(ColumnOf(source, kind)));
+    }
+    const Dual comparison = "(" + Join(left, ", ") + ")" + ComparisonOperator() + "(" + Join(right, ", ") + ")";
+    return Chance(25) ? "NOT (" + comparison + ")" : comparison;
 }
 
 Dual QueryGenerator::Condition(const Scope& scope, int depth) {
@@ -546,9 +562,8 @@ Dual QueryGenerator::NextChange(std::string& table) {
 }
 
 // ORDER BY over every result column, in a random order and direction, so that only equal rows
-// may change places; then LIMIT and OFFSET now and then. NULL comes first going up and last
-// going down, on both sides; NULLS FIRST and NULLS LAST change nothing in the dialect, so they are
-// not written.
+// may change places; then LIMIT and OFFSET now and then. Without NULLS FIRST or NULLS LAST, NULL
+// comes first going up and last going down, on both sides.
 Dual QueryGenerator::OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered,
                                    const std::vector<Dual>& names) {
     ordered = true;
@@ -559,7 +574,7 @@ Dual QueryGenerator::OrderAndLimit(size_t columns, std::vector<size_t> keys, boo
     for (size_t key : keys) {
         // A key is a position, or the column as the select list names it.
         Dual item = key <= names.size() && Chance(30) ? names[key - 1] : Dual(std::to_string(key));
-        items.push_back(item + (Chance(40) ? " DESC" : Chance(30) ? " ASC" : ""));
+        items.push_back(item + (Chance(40) ? " DESC" : Chance(30) ? " ASC" : "") + NullsPlacement());
     }
     Dual text = " ORDER BY " + Join(items, ", ");
     if (Chance(30)) {
@@ -567,6 +582,11 @@ Dual QueryGenerator::OrderAndLimit(size_t columns, std::vector<size_t> keys, boo
         if (Chance(50)) text += " OFFSET " + std::to_string(Pick(6));
     }
     return text;
+}
+
+Dual QueryGenerator::NullsPlacement() {
+    const int roll = Pick(100);
+    return roll < 20 ? " NULLS FIRST" : roll < 40 ? " NULLS LAST" : "";
 }
 
 GeneratedQuery QueryGenerator::Next() {
@@ -662,10 +682,9 @@ GeneratedQuery QueryGenerator::JoinSelect() {
     return query;
 }
 
-// Aggregates as the dialect means them. SUM over no value is 0, not NULL; AVG over no row is 0,
-// while over only NULLs it is NULL. SQLite's text says so. An aggregate of a constant is left
-// out: MAX(5) over no row is 5 in the dialect.
+// Aggregates as the dialect means them. SUM over no value is 0, not NULL; SQLite's text says so.
 Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
+    if (Chance(12)) return ConstantAggregate(kind);
     const int roll = Pick(9);
     const Kind columnKind = AnyKind(scope);
     kind = Kind::kInt;
@@ -692,12 +711,31 @@ Dual QueryGenerator::Aggregate(const Scope& scope, Kind& kind) {
         }
         default: {
             kind = Kind::kDouble;
-            // AVG reads its argument as a double: no integer quotient, as in Comparison.
             const Dual argument =
-                Expression(scope, Chance(60) || !Has(scope, Kind::kDouble) ? Kind::kInt : Kind::kDouble, false);
-            return Dual("AVG(" + argument.ours + ")",
-                        "CASE WHEN COUNT(*) = 0 THEN 0 ELSE AVG(" + argument.lite + ") END");
+                Expression(scope, Chance(60) || !Has(scope, Kind::kDouble) ? Kind::kInt : Kind::kDouble);
+            return "AVG(" + argument + ")";
         }
+    }
+}
+
+// An aggregate of a constant is the constant over rows, and over no row NULL (MAX, MIN, AVG),
+// 0 (COUNT) or the 0 of SUM. AVG of a text is NULL in the dialect, so AVG and SUM take numbers.
+Dual QueryGenerator::ConstantAggregate(Kind& kind) {
+    const int roll = Pick(5);
+    kind = roll == 4 ? Kind::kInt : static_cast<Kind>(Pick(roll < 2 ? 3 : 2));
+    const Dual literal = Literal(kind);
+    switch (roll) {
+        case 0:
+            return "MAX(" + literal + ")";
+        case 1:
+            return "MIN(" + literal + ")";
+        case 2:
+            kind = Kind::kDouble;
+            return "AVG(" + literal + ")";
+        case 3:
+            return Dual("SUM(" + literal.ours + ")", "COALESCE(SUM(" + literal.lite + "), 0)");
+        default:
+            return "COUNT(" + literal + ")";
     }
 }
 

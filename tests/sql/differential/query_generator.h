@@ -104,10 +104,12 @@ private:
     Dual TextLiteral(bool nullable = false);
     Dual Literal(Kind kind, bool nullable = false);
     Dual MarkedCondition(const Scope& scope, GeneratedQuery& query);
-    // `quotient` allows an integer division; see Comparison.
+    // `quotient` allows an integer division.
     Dual Expression(const Scope& scope, Kind kind, bool quotient = true);
     Dual Condition(const Scope& scope, int depth);
     Dual Comparison(const Scope& scope);
+    // (x1, x2 [, x3]) op (y1, y2 [, y3]) over columns that hold NULLs.
+    Dual RowComparison(const Scope& scope);
     Dual Conditional(const Scope& scope, Kind kind);
     Dual ScalarSubquery();
     std::string SubqueryTable();
@@ -133,6 +135,10 @@ private:
 
     Dual JoinedFrom(Scope& scope);
     Dual Aggregate(const Scope& scope, Kind& kind);
+    // MAX, MIN, AVG, SUM or COUNT of a literal.
+    Dual ConstantAggregate(Kind& kind);
+    // Nothing, NULLS FIRST or NULLS LAST after a sort key.
+    Dual NullsPlacement();
     Dual OrderAndLimit(size_t columns, std::vector<size_t> keys, bool& ordered, const std::vector<Dual>& names = {});
 
     std::mt19937_64 mRandom;

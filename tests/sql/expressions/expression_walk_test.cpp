@@ -228,7 +228,12 @@ TEST_F(ExpressionWalk, RowsCompareLeftToRight) {
         {"(1, 2) <= (1, 2)", 1},
         {"(1, 2) > (1, 2)", 0},
         {"(1, nullif(1, 1)) = (2, 3)", 0},
-        {"(nullif(1, 1), 1) = (2, 3)", -1},
+        // a pair known to differ decides = and <> past a NULL; without one, the NULL leaves them open
+        {"(nullif(1, 1), 1) = (2, 3)", 0},
+        {"(nullif(1, 1), 1) <> (2, 3)", 1},
+        {"(nullif(1, 1), 3) = (2, 3)", -1},
+        {"(nullif(1, 1), 3) <> (2, 3)", -1},
+        {"(nullif(1, 1), 1) < (2, 3)", -1},
         {"(1, nullif(1, 1)) < (1, 3)", -1},
         {"(1, 2) between (0, 5) and (1, 2)", 1},
         {"(1, 2) not between (1, 3) and (2, 0)", 1},

@@ -61,7 +61,7 @@ TEST(QueryExpression, BuildsJoinsToTheLeftWithTheirMarksLast) {
 TEST(QueryExpression, PutsOrderByAndLimitOnlyAtTheEnd) {
     const Case cases[] = {
         {"TABLE t ORDER BY a DESC NULLS FIRST, 2 NULLS LAST, b NULLS \"First\" LIMIT 5 OFFSET 10",
-         "QUERY_EXPRESSION(TABLE(t)) ORDER(COLUMN_REFERENCE(a) DESC NULLS_ORDER_FIRST 2 COLUMN_REFERENCE(b) "
+         "QUERY_EXPRESSION(TABLE(t)) ORDER(COLUMN_REFERENCE(a) DESC NULLS_ORDER_FIRST 2 last COLUMN_REFERENCE(b) "
          "NULLS_ORDER_FIRST) LIMIT(5 OFFSET 10)"},
         {"TABLE t LIMIT 5, 10", "QUERY_EXPRESSION(TABLE(t)) LIMIT(5 10)"},
         {"WITH q (a) AS (SELECT 1) TABLE q ORDER BY a",

@@ -141,7 +141,8 @@ protected:
         smart_ptr<OrderByList> keys;
         if (orderBy.size() != 0) {
             keys = smart_ptr<OrderByList>(new OrderByList);
-            for (const Key& key : orderBy) keys->AddItem(CreateSelectOrderByElem(key.key, key.ascending, true));
+            for (const Key& key : orderBy)
+                keys->AddItem(CreateSelectOrderByElem(key.key, key.ascending, ENullsPlace::kLowest));
         }
         return CreateSelect(std::move(query), keys, limit, offset);
     }

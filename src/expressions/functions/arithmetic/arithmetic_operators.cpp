@@ -150,6 +150,7 @@ i64 ENode_Func_Arithmetic<Op>::get_LLong(RecID recID) {
 
 template <EArithmetic Op>
 double ENode_Func_Arithmetic<Op>::get_Double(RecID recID) {
+    if (get_DataType() == kDataInteger && !ComputesInDouble()) return static_cast<double>(Evaluate<i64>(recID));
     return Evaluate<double>(recID);
 }
 

@@ -10,9 +10,10 @@ namespace kor {
 // The arithmetic operators +, -, *, / and % over two or more arguments, worked left to
 // right: the first argument, then each following one combined into the running result.
 //
-// Every width computes from the arguments read at that width; integers wrap around in two's
-// complement. A node whose data kind is double, or that has a double argument, computes in
-// double at every width, and its integer getters cut only the result: d * '2' and '2' * d
+// A node of integer kind computes from its arguments read as integers, at the width asked for
+// (its double getter reads them at 64 bits), and wraps around in two's complement: 7 / 2 is 3
+// whoever reads it. A node whose data kind is double, or that has a double argument, computes
+// in double at every width, and its integer getters cut only the result: d * '2' and '2' * d
 // give the same number. A zero divisor makes the result NULL.
 class ENode_Func_Oper : public ENode_Func {
 public:

@@ -157,12 +157,12 @@ sort_key : column_reference | UINT ;
 
 ordering_specification : "asc" | "desc" ;
 
-// NULLS FIRST leaves a node, NULLS LAST none; a quoted word is read as either. Any other token
-// after NULLS is refused as a missing identifier.
+// NULLS FIRST leaves a NULLS_ORDER_FIRST node, NULLS LAST a "last" node; a quoted word is read
+// as either. Any other token after NULLS is refused as a missing identifier.
 null_ordering!
     : "nulls" { ExpectNullsWord() }?
       ( "first" { #null_ordering = Leaf(NULLS_ORDER_FIRST, "NULLS_ORDER_FIRST"); }
-      | "last"
+      | "last" { #null_ordering = Leaf(LITERAL_last, "last"); }
       | w:IDENTIFIER { #null_ordering = NullsByName(w); }
       )
     ;

@@ -132,12 +132,12 @@ group_by_clause returns [smart_ptr<Node_TableExpr::ExpressionList> r = MakeNodeL
 
 // Each key is a column or a select-list position, then its direction and its NULLS mark.
 order_by_clause returns [smart_ptr<OrderByList> r = MakeOrderByList()]
-{ smart_ptr<I_ENode> k; bool ascending = true; bool nullsLast = true; }
+{ smart_ptr<I_ENode> k; bool ascending = true; ENullsPlace nulls = ENullsPlace::kLowest; }
     : #("order"
         ( ( k=column_reference | p:UINT { k = MakeFieldRefAlt(ParseSortPosition(p->getText())); } )
           ( "asc" | "desc" { ascending = false; } )?
-          ( NULLS_ORDER_FIRST { nullsLast = false; } )?
-          { r->AddItem(CreateSelectOrderByElem(k, ascending, nullsLast)); ascending = true; nullsLast = true; }
+          ( NULLS_ORDER_FIRST { nulls = ENullsPlace::kFirst; } | "last" { nulls = ENullsPlace::kLast; } )?
+          { r->AddItem(CreateSelectOrderByElem(k, ascending, nulls)); ascending = true; nulls = ENullsPlace::kLowest; }
         )+
       )
     ;
