@@ -2,6 +2,7 @@
 
 #include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/fld_string.h"
@@ -10,7 +11,6 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "table/record_buffer.h"
-#include "text/values/string_to_value.h"
 
 namespace kor {
 
@@ -119,7 +119,7 @@ void TableOnValues::LoadRow() {
             const u32 length = item->get_MaxLength(0);
             if (column->get_MaxLength() < length) column->put_MaxLength(length);
         }
-        StringToDateTimeValue(column->get_Value(), item, 0);
+        WriteResultInRange(*column->get_Value(), *item, 0);
     }
 }
 
