@@ -31,6 +31,7 @@ inline constexpr u32 kFieldAlreadyUnique = 0x2350E;
 inline constexpr u32 kConstraintHasDependents = 0x2350F;
 inline constexpr u32 kFieldAlreadyIndexed = 0x23510;
 inline constexpr u32 kNotNullFieldWithoutDefault = 0x23511;
+inline constexpr u32 kNotNullViolated = 0x23512;
 inline constexpr u32 kNameNotFound = 0x51500;
 inline constexpr u32 kStorageWithoutLocation = 0x51501;
 inline constexpr u32 kUnsupportedFileVersion = 0x51502;

@@ -42,12 +42,20 @@ void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields) {
     });
 }
 
+void RefuseNullInNotNullField(const I_Table& table, const I_FieldEx& field) {
+    // A NOT NULL field keeps the NULL flag only of a NULL that was written into it: a read and
+    // a blanked record clear it.
+    if (field.get_IsNull() && !field.get_Nullable() && !field.get_IsMethod())
+        throw xConstraintError(err::kNotNullViolated, field.get_Name(), table.get_Name());
+}
+
 smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force) {
     smart_ptr<BitSet> changed;
     const u16 count = table.get_FieldCount();
     for (u16 p = 1; p <= count; ++p) {
         smart_ptr<I_FieldEx> field = table.get_FieldEx(p);
         if (!field || !field->get_IsChanged()) continue;
+        RefuseNullInNotNullField(table, *field);
         if (!force && !field->get_IsMethod()) {
             if (field->get_ChangeState() != kValueChangedWithOld)
                 throw xFieldError(err::kFieldValueNotKept, field->get_Name());

@@ -18,6 +18,10 @@ void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields);
 // A calculated field counts when a field it reads changed.
 smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force);
 
+// Throws 0x23512 naming the field and its table when NULL was written into a NOT NULL field.
+// `CheckTableFields` asks it of every changed field.
+void RefuseNullInNotNullField(const I_Table& table, const I_FieldEx& field);
+
 // Every record slot of the source's table, deleted ones included, gets the source's value of
 // that slot converted to the destination's type.
 void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source);

@@ -54,6 +54,7 @@ ErrorEntry gErrorMap[] = {
     {0x2350F, "ConstraintHasDependents", nullptr},
     {0x23510, "FieldAlreadyIndexed", nullptr},
     {0x23511, "NotNullFieldWithoutDefault", nullptr},
+    {0x23512, "NotNullViolated", nullptr},
     {0x51500, "NameNotFound", nullptr},
     {0x51501, "StorageWithoutLocation", nullptr},
     {0x51502, "UnsupportedFileVersion", nullptr},
