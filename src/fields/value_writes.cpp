@@ -144,9 +144,39 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
     }
 }
 
+// The type with its room, as a text longer than the room is refused: "String(5)".
+[[noreturn]] void RefuseLongText(const I_Value& target, const String& text) {
+    std::string type(target.get_TypeString());
+    type += '(' + std::to_string(target.get_MaxChars()) + ')';
+    throw xValueError(err::kValueError, std::u16string(text.begin(), text.end()).c_str(),
+                      std::u16string(type.begin(), type.end()).c_str());
+}
+
+// A text value of a fixed room (a String or VarChar column's) refuses a longer text, which
+// it would cut; a value that grows (a Text column's, a result column's) takes it. Only a text
+// beyond the present room is tried, on an empty copy.
+void CheckTextFits(const I_Value& target, const String& text) {
+    if (target.get_Category() != kCategoryString || u32(text.length()) <= target.get_MaxChars()) return;
+    const smart_ptr<I_Value> probe = target.Clone(false);
+    probe->put_String(text);
+    if (probe->get_StringLength() < u32(text.length())) RefuseLongText(target, text);
+}
+
+void PutText(I_Value& value, I_ENode& node, RecID recID) {
+    // An empty result comes without a text, and must not leave the previous one.
+    const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+    if (text) CheckTextFits(value, *text);
+    value.put_String(text ? *text : String());
+    value.put_IsNull(node.IsNull());
+}
+
 }  // namespace
 
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
+    if (value.get_Category() == kCategoryString) {
+        PutText(value, node, recID);
+        return;
+    }
     WideInt min = 0, max = 0;
     const bool integer = IntegerLimitsOf(value.get_Type(), min, max);
     const VALUE_CATEGORY category = value.get_Category();
@@ -178,6 +208,9 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
 }
 
 void AssignInRange(I_Value& target, const I_Value& source) {
+    if (target.get_Category() == kCategoryString && !source.get_IsNull() &&
+        source.get_StringLength() > target.get_MaxChars())
+        CheckTextFits(target, source.get_String());
     WideInt min = 0, max = 0;
     if (source.get_IsNull() || !IntegerLimitsOf(target.get_Type(), min, max)) {
         target.Assign(source);

@@ -1,5 +1,8 @@
 #include "table/values/value_table.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
 #include "fields/value_writes.h"
@@ -116,8 +119,15 @@ void TableOnValues::LoadRow() {
         const smart_ptr<I_ENode>& item = row[i - 1];
         if (!column || !item) continue;
         if (column->QueryInterface(I_FldString::kIID) != nullptr) {
-            const u32 length = item->get_MaxLength(0);
+            // The column is as long as its longest text, which a maximum length that is too low
+            // (a BLOB's hexadecimal text) does not cut.
+            const std::optional<String> text = item->get_String(0, kNoLengthLimit);
+            const u32 length = std::max(item->get_MaxLength(0), text ? u32(text->length()) : 0u);
             if (column->get_MaxLength() < length) column->put_MaxLength(length);
+            const smart_ptr<I_Value> value = column->get_Value();
+            value->put_String(text ? *text : String());
+            value->put_IsNull(!text || item->IsNull());
+            continue;
         }
         WriteResultInRange(*column->get_Value(), *item, 0);
     }

@@ -1,7 +1,10 @@
 #include "sql/statements/tables/field_def.h"
 
+#include <string>
+
 #include "expressions/name_lists.h"
 #include "expressions/variables/type_def.h"
+#include "fields/string_fields.h"
 #include "frame/error_codes.h"
 #include "frame/identifier.h"
 #include "kor/database.h"
@@ -37,6 +40,12 @@ void Node_FieldDef::Dump(I_OStream& stream) {
 void Node_FieldDef::Check(SqlEnvironment*) {
     if (!IsValidIdentifier(mName)) throw xFieldError(kor::err::kInvalidFieldName, mName);
     if (get_TypeCode() == kTypeEmpty) throw xFieldError(kor::err::kFieldTypeRefused, mName, "0");
+    const u32 length = mType ? mType->length : 0;
+    if (get_TypeCode() == kTypeVarChar && length > KVarChar::kMaxChars) {
+        std::string what = "VARCHAR(" + std::to_string(length) + "), for a VARCHAR holds at most " +
+                           std::to_string(KVarChar::kMaxChars) + " characters; TEXT holds texts of any length";
+        throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
+    }
 }
 
 u16 Node_FieldDef::MakeFieldFlags() const noexcept {
