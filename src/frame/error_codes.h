@@ -65,6 +65,7 @@ inline constexpr u32 kIdentityFieldRefused = 0x8050D;
 inline constexpr u32 kFieldValueNotKept = 0x8050E;
 inline constexpr u32 kFieldPropertyMismatch = 0x8050F;
 inline constexpr u32 kMaxLengthOutOfRange = 0x80511;
+inline constexpr u32 kIdentityFieldNotWritable = 0x80512;
 inline constexpr u32 kLinkNameNotUnique = 0x81501;
 inline constexpr u32 kLinkNotFound = 0x81502;
 inline constexpr u32 kLinkFieldsInOtherTables = 0x81503;

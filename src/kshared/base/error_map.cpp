@@ -93,6 +93,7 @@ ErrorEntry gErrorMap[] = {
     {0x8050E, "FieldValueNotKept", nullptr},
     {0x8050F, "FieldPropertyMismatch", nullptr},
     {0x80511, "MaxLengthOutOfRange", nullptr},
+    {0x80512, "IdentityFieldNotWritable", nullptr},
     {0x81501, "LinkNameNotUnique", nullptr},
     {0x81502, "LinkNotFound", nullptr},
     {0x81503, "LinkFieldsInOtherTables", nullptr},
