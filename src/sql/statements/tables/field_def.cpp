@@ -89,10 +89,30 @@ smart_ptr<PropertyContainer> Node_FieldDef::BuildFieldProperties() const {
     return properties;
 }
 
+namespace {
+
+// The records a table holds already take a new column's default, as a record added later
+// would; its index, if it is to have one, is built after this.
+void WriteDefaultIntoRecords(I_Table& table, const smart_ptr<I_Field>& field) {
+    const smart_ptr<I_Value> value = field->get_DefaultValue();
+    const smart_ptr<I_FieldEx> column = query_interface<I_FieldEx>(field.get());
+    if (!value || value->get_IsNull() || !column || column->get_IsMethod() || table.get_RecordCount() == 0) return;
+    const u32 slots = table.get_PhysicalRecordCount();
+    for (RecID rec = 1; rec <= slots; ++rec) {
+        if (!table.IsRecordExists(rec)) continue;
+        column->get_ValueForChange(kChangeWithoutOldValue)->Assign(*value);
+        column->WriteRecord(rec);
+    }
+    column->put_IsChanged(false);
+}
+
+}  // namespace
+
 smart_ptr<I_Field> Node_FieldDef::AddTo(SqlEnvironment& env, I_Table& table) const {
     const smart_ptr<PropertyContainer> properties = BuildFieldProperties();
     smart_ptr<I_Field> field = table.AddField(mName, get_TypeCode(), MakeFieldFlags(), properties);
     ApplyDefault(env, field);
+    WriteDefaultIntoRecords(table, field);
     env.changeFlags |= 1;
     return field;
 }
