@@ -31,6 +31,10 @@ public:
     // The words of `text` that the field's index would keep as keys, joined by single
     // blanks; empty without an index by words.
     virtual String GetIndexedWords(const String& text) = 0;
+    // Throws 0x62507 when the field's storage encoding lacks a character of the current
+    // value, or 0x80511 when its bytes do not fit the field's room: a table asks before it
+    // stores any value of a record.
+    virtual void CheckValueStorable() = 0;
 
 protected:
     ~I_FldString() override = default;

@@ -1,11 +1,16 @@
 #include "expressions/date_constants.h"
 
+#include <string>
+#include <string_view>
+
 #include "expressions/date_format.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kshared/base/exception.h"
 #include "kshared/base/utf8.h"
 #include "kshared/text/number_text.h"
+#include "kshared/values/type_names.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_factory.h"
 
 namespace kor {
@@ -31,6 +36,16 @@ UChar* WritePacked(u32 value, const DTFormat& format, UChar* out) {
 UChar* WritePacked(i64 value, const DTFormat& format, UChar* out) {
     return Convert_datetime_str_fast(value, format.mDateFormat, format.mDateSep, format.mTimeSep, out);
 }
+
+}  // namespace
+
+[[noreturn]] void RefuseText(const String& text, VALUE_TYPE type) {
+    const std::string_view name(TypeCodeName(type));
+    const std::u16string typeName(name.begin(), name.end());
+    throw xValueError(err::kValueError, std::u16string(text.begin(), text.end()).c_str(), typeName.c_str());
+}
+
+namespace {
 
 String FromUTF8(const std::string& text) {
     const std::u16string units = Utf8ToUtf16(text);
@@ -67,7 +82,13 @@ void DateTimeConstant<Kind>::BindDTFormat(const DTFormat* format) {
 template <class Kind>
 smart_ptr<I_ENode> DateTimeConstant<Kind>::Prepare(Environment* environment) {
     // Without a database the text stays as it was read.
-    if (const DTFormat* format = EnvironmentDTFormat(environment)) BindDTFormat(format);
+    const DTFormat* format = EnvironmentDTFormat(environment);
+    if (format == nullptr) return nullptr;
+    BindDTFormat(format);
+    // A literal that spells no value of its kind in the database's format is refused when its
+    // statement is checked, rather than run as a zero.
+    // (The empty text is the constant that holds a variable's value, never a literal.)
+    if (!mHasValue && !mIsNull && !mText.isEmpty()) RefuseText(mText, Kind::kType);
     return nullptr;
 }
 

@@ -50,6 +50,9 @@ private:
     const DTFormat* mFormat = nullptr;  // the database's, borrowed
 };
 
+// Throws 0x62507: `text` spells no value of `type`.
+[[noreturn]] void RefuseText(const String& text, VALUE_TYPE type);
+
 namespace date_constants {
 
 struct Date {

@@ -1,5 +1,7 @@
 #include "fields/field_factory.h"
 
+#include <string>
+
 #include "fields/approximate_fields.h"
 #include "fields/blob/picture_field.h"
 #include "fields/boolean_field.h"
@@ -19,19 +21,14 @@
 #include "kor/table.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "kshared/values/type_names.h"
 
 namespace kor {
 
 namespace {
 
-String TypeCodeText(VALUE_TYPE type) {
-    String text;
-    text.addUInt(type);
-    return text;
-}
-
 [[noreturn]] void RefuseType(const String& name, VALUE_TYPE type) {
-    throw xFieldError(err::kFieldTypeRefused, name, TypeCodeText(type));
+    throw xFieldError(err::kFieldTypeRefused, name, TypeCodeName(type));
 }
 
 // A query's result table (a derived table) may show one name on several columns, as a select
@@ -115,7 +112,12 @@ smart_ptr<I_FieldEx> CreateTableField(const smart_ptr<I_Table>& table, const Str
     CheckFieldNameIsUnique(*table, name);
     smart_ptr<I_PropertyContainer> setUp = properties;
     if (flags & kFieldAutoInc) {
-        if (type != kTypeULong) RefuseType(name, type);
+        if (type != kTypeULong) {
+            // The message names the type and the one that works.
+            const std::string what =
+                std::string(TypeCodeName(type)) + "; an AUTOINCREMENT field has the unsigned type ULONG";
+            throw xFieldError(err::kFieldTypeRefused, name, what.c_str());
+        }
         if (properties && !properties->get_IsEmpty()) throw xFieldError(err::kIdentityFieldRefused, name);
         setUp = new PropertyContainer;
         setUp->Add(new Prop_MethodSql(String("RecID")));

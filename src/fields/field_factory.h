@@ -5,11 +5,11 @@
 namespace kor {
 
 // A new field of the class of `type`, not yet set up (count 0). An invalid name throws
-// 0x80502; a type without a field class 0x8050A.
+// 0x80502; a type without a field class 0x8050A, naming the type.
 smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type);
 
 // A new column of `table`, set up. The name must be free in the table. An identity field
-// (kFieldAutoInc) must be a ULong without other properties; it becomes a calculated field
+// (kFieldAutoInc) must be a ULong (else 0x8050A) without other properties; it becomes a calculated field
 // whose formula is the record's RecID. A set-up that fails leaves the table as it was.
 smart_ptr<I_FieldEx> CreateTableField(const smart_ptr<I_Table>& table, const String& name, VALUE_TYPE type, u16 flags,
                                       const smart_ptr<I_PropertyContainer>& properties);

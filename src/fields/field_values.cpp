@@ -4,6 +4,7 @@
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "fields/fld_storage.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "kor/method.h"
@@ -157,7 +158,8 @@ void Field_Imp::put_Value(const smart_ptr<I_Value>& value) {
         put_IsNull(true, kKeepOldValue);
         return;
     }
-    get_ValueForChange(kKeepOldValue)->Assign(*value);
+    // The value is held to what the field can hold, as every write of a statement is.
+    AssignInRange(*get_ValueForChange(kKeepOldValue), *value);
 }
 
 void Field_Imp::CopyValueFrom(const smart_ptr<I_Field>& field) {

@@ -352,6 +352,10 @@ bool FldString_Imp::get_IsSingleByte() const {
     return text != nullptr && text->get_IsSingleByte();
 }
 
+void FldString_Imp::CheckValueStorable() {
+    if (mEncoded.get_IsPresent()) mEncoded.EncodeExactly(*StringHost().get_Value(), StringHost().get_Name());
+}
+
 I_Value* FldString_Imp::ConvertToStorage(I_Value* value) {
     if (!mEncoded.get_IsPresent()) return value;
     mEncoded.Encode(*value, StringHost().get_Name());

@@ -133,8 +133,8 @@ public:
     // Encodes `source` (NULL stays NULL); a text whose bytes do not fit the room throws
     // 0x80511 with the field's name.
     void Encode(const I_Value& source, const String& fieldName);
-    // As `Encode`, for a text already stored: an encoding that cannot hold one of its
-    // characters (the converter put a substitute in its place) throws 0x62507.
+    // As `Encode`, for a text being written or already stored: an encoding that cannot hold
+    // one of its characters (the converter put a substitute in its place) throws 0x62507.
     void EncodeExactly(const I_Value& source, const String& fieldName);
     // The length of the bytes now at `begin`, found from the encoding's unit width.
     void LocateEnd(u32 available);
@@ -213,6 +213,7 @@ public:
     smart_ptr<BitSet> FindContains(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                    u32 noIndex) override;
     String GetIndexedWords(const String& text) override;
+    void CheckValueStorable() override;
 
     // Makes sure the field has an index style (its own temporary one, when none was given)
     // whose "bywords" switch follows `byWords`.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "fields/search_keys.h"
@@ -16,11 +18,14 @@ namespace kor {
 
 namespace {
 
-[[noreturn]] void Refuse(const I_Value& target, const std::string& number) {
-    const std::u16string text(number.begin(), number.end());
+[[noreturn]] void Refuse(const I_Value& target, const std::u16string& text) {
     const std::string_view name(target.get_TypeString());
     const std::u16string type(name.begin(), name.end());
     throw xValueError(err::kValueError, text.c_str(), type.c_str());
+}
+
+[[noreturn]] void Refuse(const I_Value& target, const std::string& number) {
+    Refuse(target, std::u16string(number.begin(), number.end()));
 }
 
 // Whole numbers here come from 64-bit results, signed or unsigned.
@@ -67,11 +72,120 @@ bool GivesUnsigned64(I_ENode& node) {
     return field && (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID);
 }
 
+// Room for the text of any number; a longer text is read by the value itself.
+constexpr u32 kNumberTextRoom = 64;
+
+enum class ENumberText { kNone, kWhole, kReal };
+
+// Whether the text spells a whole number of 64 bits, signed or unsigned, or a real, blanks
+// around it allowed.
+ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole, double& real) {
+    auto blank = [](UChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    while (begin != end && blank(*begin)) ++begin;
+    while (end != begin && blank(end[-1])) --end;
+    if (begin == end || end - begin >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) return ENumberText::kNone;
+    char text[kNumberTextRoom];
+    char* last = text;
+    for (const UChar* p = begin; p != end; ++p) {
+        if (*p > 0x7F) return ENumberText::kNone;
+        *last++ = static_cast<char>(*p);
+    }
+    const char* first = text[0] == '+' ? text + 1 : text;
+    if (*first == '-') {
+        i64 n = 0;
+        if (const auto r = std::from_chars(first, last, n); r.ec == std::errc() && r.ptr == last) {
+            whole = WideInt(n);
+            return ENumberText::kWhole;
+        }
+    } else {
+        u64 n = 0;
+        if (const auto r = std::from_chars(first, last, n); r.ec == std::errc() && r.ptr == last) {
+            whole = WideInt(n);
+            return ENumberText::kWhole;
+        }
+    }
+    if (const auto r = std::from_chars(first, last, real, std::chars_format::general);
+        r.ec == std::errc() && r.ptr == last)
+        return ENumberText::kReal;
+    return ENumberText::kNone;
+}
+
+// A number column takes the number a text spells, an integer column cutting a real's fraction
+// as it cuts a real result's. A text that spells none goes to the value's own reader, which
+// refuses it with the text and the column's type (a blank text it reads as 0); it is never
+// taken as 0.
+void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, WideInt min, WideInt max) {
+    UChar units[kNumberTextRoom + 1];
+    const UChar* end = node.CopyString(recID, units, kNumberTextRoom + 1);
+    if (node.IsNull()) {
+        value.put_IsNull(true);
+        return;
+    }
+    if (end - units >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) {
+        // Too long for the buffer: the reader takes the whole text.
+        if (const std::optional<String> text = node.get_String(recID, kNoLengthLimit)) value.put_String(*text);
+        return;
+    }
+    WideInt whole = 0;
+    double real = 0;
+    switch (integer ? ReadNumberText(units, end, whole, real) : ENumberText::kNone) {
+        case ENumberText::kWhole:
+            if (whole < min || whole > max) Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+            PutWhole(value, whole, min, max);
+            return;
+        case ENumberText::kReal:
+            if (!(std::trunc(real) >= static_cast<double>(min) && std::trunc(real) < static_cast<double>(max) + 1.0))
+                Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+            PutReal(value, real, min, max);
+            return;
+        case ENumberText::kNone:
+            value.put_String(units, end);
+            return;
+    }
+}
+
+// The type with its room, as a text longer than the room is refused: "String(5)".
+[[noreturn]] void RefuseLongText(const I_Value& target, const String& text) {
+    std::string type(target.get_TypeString());
+    type += '(' + std::to_string(target.get_MaxChars()) + ')';
+    throw xValueError(err::kValueError, std::u16string(text.begin(), text.end()).c_str(),
+                      std::u16string(type.begin(), type.end()).c_str());
+}
+
+// A text value of a fixed room (a String or VarChar column's) refuses a longer text, which
+// it would cut; a value that grows (a Text column's, a result column's) takes it. Only a text
+// beyond the present room is tried, on an empty copy.
+void CheckTextFits(const I_Value& target, const String& text) {
+    if (target.get_Category() != kCategoryString || u32(text.length()) <= target.get_MaxChars()) return;
+    const smart_ptr<I_Value> probe = target.Clone(false);
+    probe->put_String(text);
+    if (probe->get_StringLength() < u32(text.length())) RefuseLongText(target, text);
+}
+
+void PutText(I_Value& value, I_ENode& node, RecID recID) {
+    // An empty result comes without a text, and must not leave the previous one.
+    const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+    if (text) CheckTextFits(value, *text);
+    value.put_String(text ? *text : String());
+    value.put_IsNull(node.IsNull());
+}
+
 }  // namespace
 
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
+    if (value.get_Category() == kCategoryString) {
+        PutText(value, node, recID);
+        return;
+    }
     WideInt min = 0, max = 0;
-    if (!IntegerLimitsOf(value.get_Type(), min, max)) {
+    const bool integer = IntegerLimitsOf(value.get_Type(), min, max);
+    const VALUE_CATEGORY category = value.get_Category();
+    if (node.get_DataType() == kDataString &&
+        (category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal)) {
+        PutNumberText(value, node, recID, integer, min, max);
+        return;
+    }
+    if (!integer) {
         StringToDateTimeValue(value, node, recID);
         return;
     }
@@ -94,6 +208,9 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
 }
 
 void AssignInRange(I_Value& target, const I_Value& source) {
+    if (target.get_Category() == kCategoryString && !source.get_IsNull() &&
+        source.get_StringLength() > target.get_MaxChars())
+        CheckTextFits(target, source.get_String());
     WideInt min = 0, max = 0;
     if (source.get_IsNull() || !IntegerLimitsOf(target.get_Type(), min, max)) {
         target.Assign(source);

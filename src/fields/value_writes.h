@@ -11,8 +11,12 @@ class I_Value;
 // hold, or nothing. A whole number beyond the type's range is refused with 0x62507, as the
 // value's own text reader refuses its text, rather than cut to its low bits; a real loses its
 // fraction toward zero, and one whose whole part lies beyond the range, or NaN, is refused the
-// same way. A Boolean takes any number (non-zero is true). Values of other kinds are written
-// as `StringToDateTimeValue` and `I_Value::Assign` write them.
+// same way. A Boolean takes any number (non-zero is true). A text result is the number it
+// spells, for a real column as well; one that spells none is refused with 0x62507, naming the
+// text and the column's type, never taken as 0. A String or VarChar column refuses a text
+// longer than its room the same way, naming its type with the room ("VarChar(5)"), rather
+// than cutting it. Values of other kinds are written as
+// `StringToDateTimeValue` and `I_Value::Assign` write them.
 
 // Stores the result of `node`, evaluated on `recID`, in `value`.
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID);

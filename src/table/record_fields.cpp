@@ -5,6 +5,7 @@
 #include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
+#include "kor/fld_string.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
@@ -42,12 +43,26 @@ void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields) {
     });
 }
 
+void RefuseUnstorableValue(const I_Table& table, I_FieldEx& field) {
+    if (field.get_IsMethod()) return;
+    // A NOT NULL field keeps the NULL flag only of a NULL that was written into it: a read and
+    // a blanked record clear it.
+    if (field.get_IsNull()) {
+        if (!field.get_Nullable()) throw xConstraintError(err::kNotNullViolated, field.get_Name(), table.get_Name());
+        return;
+    }
+    const VALUE_TYPE type = field.get_Type();
+    if (type != kTypeString && type != kTypeVarChar && type != kTypeText) return;
+    if (auto* text = static_cast<I_FldString*>(field.QueryInterface(I_FldString::kIID))) text->CheckValueStorable();
+}
+
 smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force) {
     smart_ptr<BitSet> changed;
     const u16 count = table.get_FieldCount();
     for (u16 p = 1; p <= count; ++p) {
         smart_ptr<I_FieldEx> field = table.get_FieldEx(p);
         if (!field || !field->get_IsChanged()) continue;
+        RefuseUnstorableValue(table, *field);
         if (!force && !field->get_IsMethod()) {
             if (field->get_ChangeState() != kValueChangedWithOld)
                 throw xFieldError(err::kFieldValueNotKept, field->get_Name());

@@ -18,6 +18,12 @@ void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields);
 // A calculated field counts when a field it reads changed.
 smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force);
 
+// Refuses a value that `field` cannot store, before any field of the record is stored:
+// 0x23512, naming the field and its table, for NULL written into a NOT NULL field; 0x62507 for
+// a text with a character that the field's storage encoding lacks. `CheckTableFields` asks it
+// of every changed field.
+void RefuseUnstorableValue(const I_Table& table, I_FieldEx& field);
+
 // Every record slot of the source's table, deleted ones included, gets the source's value of
 // that slot converted to the destination's type.
 void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source);

@@ -57,6 +57,8 @@ RecID Table::AddRecordRow() {
 
 RecID Table::AddRecordCore() {
     CheckAttached();
+    const u16 count = get_FieldCount();
+    for (u16 p = 1; p <= count; ++p) RefuseUnstorableValue(*this, *get_FieldEx(p));
     CheckConstraintsBeforeAdd();
 
     const RecID rec = mStorage->GetFreeRecID();

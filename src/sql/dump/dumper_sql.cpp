@@ -398,18 +398,23 @@ void Dumper_SQL::DumpTableData(const smart_ptr<I_Table>& table) {
         VALUE_TYPE type;
         smart_ptr<I_Table> records;
     };
+    // A calculated field, an identity field among them, computes its value again when the
+    // record is loaded, and takes no value of its own.
     std::vector<Column> columns;
     columns.reserve(count);
     for (u16 i = 1; i <= count; ++i) {
         const smart_ptr<I_Field> field = table->get_Field(i);
+        if (field->get_IsMethod()) continue;
         columns.push_back({field, field->get_Value(), field->get_Type(), RecordTableOf(field)});
     }
+    const u16 written = u16(columns.size());
+    if (written == 0) return;
 
     mOutput->Flush();
     std::u16string head = u"\r\nINSERT INTO ";
     QuoteInto(head, table->get_Name());
     head += u" (";
-    for (u16 i = 0; i < count; ++i) {
+    for (u16 i = 0; i < written; ++i) {
         if (i > 0) head += u", ";
         QuoteInto(head, columns[i].field->get_Name());
     }
@@ -417,7 +422,7 @@ void Dumper_SQL::DumpTableData(const smart_ptr<I_Table>& table) {
     DumpTextOutput& out = *mOutput;
     do {
         out.Append(std::u16string_view(head));
-        for (u16 i = 0; i < count; ++i) {
+        for (u16 i = 0; i < written; ++i) {
             const Column& column = columns[i];
             if (i > 0) out.Append(", ");
             if (column.records && !column.value->get_IsNull()) {

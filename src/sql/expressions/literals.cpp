@@ -107,9 +107,26 @@ smart_ptr<I_ENode> MakeDoubleLiteral(const std::string& text, bool negative) {
 
 void RefuseHexLiteral() { throw xFeatureError(err::kFeatureNotSupported, String("X'..'")); }
 
-smart_ptr<I_ENode> MakeDateLiteral(const std::string& text) { return make_counted<ENode_Date>(text, nullptr); }
-smart_ptr<I_ENode> MakeTimeLiteral(const std::string& text) { return make_counted<ENode_Time>(text, nullptr); }
-smart_ptr<I_ENode> MakeDateTimeLiteral(const std::string& text) { return make_counted<ENode_DateTime>(text, nullptr); }
+namespace {
+
+// An empty text is no date or time; any other text is read when the statement is checked.
+template <class Constant>
+smart_ptr<I_ENode> MakeDateTimeConstant(const std::string& text, VALUE_TYPE type) {
+    if (text.empty()) RefuseText(String(), type);
+    return make_counted<Constant>(text, nullptr);
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> MakeDateLiteral(const std::string& text) {
+    return MakeDateTimeConstant<ENode_Date>(text, kTypeDate);
+}
+smart_ptr<I_ENode> MakeTimeLiteral(const std::string& text) {
+    return MakeDateTimeConstant<ENode_Time>(text, kTypeTime);
+}
+smart_ptr<I_ENode> MakeDateTimeLiteral(const std::string& text) {
+    return MakeDateTimeConstant<ENode_DateTime>(text, kTypeDateTime);
+}
 
 u32 ReadLengthNumber(const std::string& text) {
     return static_cast<u32>(ReadClamped(text, std::numeric_limits<i32>::max()));

@@ -5,6 +5,7 @@
 
 #include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/fld_string.h"
@@ -13,7 +14,6 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "table/record_buffer.h"
-#include "text/values/string_to_value.h"
 
 namespace kor {
 
@@ -120,14 +120,15 @@ void TableOnValues::LoadRow() {
         const smart_ptr<I_ENode>& item = row[i - 1];
         if (!column || !item) continue;
         if (column->QueryInterface(I_FldString::kIID) == nullptr) {
-            StringToDateTimeValue(column->get_Value(), item, 0);
+            WriteResultInRange(*column->get_Value(), *item, 0);
             continue;
         }
         // The text is read first: an item may know its length only once it has a value. The
-        // column grows to hold it.
+        // column grows to hold it, which a maximum length that is too low (a BLOB's hexadecimal
+        // text) does not cut.
         const std::optional<String> text = item->get_String(0, kNoLengthLimit);
-        const bool isNull = item->IsNull();
-        const u32 length = std::max(item->get_MaxLength(0), text ? u32(text->length()) : 0);
+        const bool isNull = !text || item->IsNull();
+        const u32 length = std::max(item->get_MaxLength(0), text ? u32(text->length()) : 0u);
         if (column->get_MaxLength() < length) column->put_MaxLength(length);
         const smart_ptr<I_Value> value = column->get_Value();
         value->put_String(text ? *text : String());

@@ -1,28 +1,40 @@
 #include "text/values/string_to_value.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "kor/enode.h"
+#include "kshared/base/exception.h"
 #include "kshared/values/date_time.h"
 #include "kshared/values/value.h"
+#include "kshared/values/value_errors.h"
 
 namespace kor {
 
 namespace {
 
+[[noreturn]] void RefuseText(const I_Value& value, const String& text) {
+    const std::string_view name(value.get_TypeString());
+    const std::u16string type(name.begin(), name.end());
+    throw xValueError(err::kValueError, std::u16string(text.begin(), text.end()).c_str(), type.c_str());
+}
+
 // Reads the node's text as a packed date, time or date-time in the format of `value`, seen
-// through `Face`. False when there is no text or it holds none.
+// through `Face`. False when there is no text; a text that holds no date or time that exists
+// is refused with 0x62507.
 template <class Face, class Packed>
 bool ReadPacked(I_ENode& node, RecID recID, I_Value& value, bool (*read)(const char*, const DTFormat&, Packed&),
                 Packed& packed) {
     const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
-    if (!text) return false;
+    if (!text || node.IsNull()) return false;
     const smart_ptr<Face> face = query_interface<Face>(&value);
     const DTFormat* format = face ? face->get_DTFormat() : nullptr;
-    return read(text->getBufferA(), format != nullptr ? *format : DefaultDTFormat(), packed);
+    if (!read(text->getBufferA(), format != nullptr ? *format : DefaultDTFormat(), packed)) RefuseText(value, *text);
+    return true;
 }
 
-// Each of the three answers false when the node's text is not a date or time.
+// Each of the three answers false when the node gives no text.
 
 bool PutDate(I_Value& value, I_ENode& node, RecID recID) {
     switch (node.get_DataType()) {

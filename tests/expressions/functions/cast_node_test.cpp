@@ -7,6 +7,7 @@
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kshared/values/dtformat.h"
+#include "kshared/values/value_errors.h"
 #include "support/doubles/stub_database_ex.h"
 
 namespace kor::test {
@@ -38,7 +39,6 @@ TEST(Cast, ConvertsToTheDeclaredType) {
         {"CAST(NULL AS INTEGER)", Cast(Null(), kTypeLong), kDataInteger, std::nullopt, "<none>"},
         {"CAST(NULL AS VARCHAR(3))", Cast(Null(), kTypeVarChar, 3), kDataString, std::nullopt, "<none>"},
         {"CAST('2024-02-29' AS DATE)", Cast(Str("2024-02-29"), kTypeDate), kDataDate, {}, "2024-02-29"},
-        {"CAST('no date' AS DATE)", Cast(Str("no date"), kTypeDate), kDataDate, std::nullopt, "<none>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -49,6 +49,20 @@ TEST(Cast, ConvertsToTheDeclaredType) {
         if (c.kind != kDataDate) {
             EXPECT_EQ(number, c.number.value_or(0));
         }
+    }
+}
+
+// A text that spells no value of the type is refused, never taken as 0 or NULL.
+TEST(Cast, RefusesATextThatSpellsNoValueOfTheType) {
+    const struct {
+        const char* text;
+        VALUE_TYPE type;
+    } cases[] = {{"abc", kTypeLong}, {"12abc", kTypeLLong},  {"x", kTypeDouble},        {"-1", kTypeULLong},
+                 {"300", kTypeByte}, {"no date", kTypeDate}, {"2001-02-31", kTypeDate}, {"25:00:00", kTypeTime}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const smart_ptr<ENode_Func_Cast> node = Cast(Str(c.text), c.type);
+        EXPECT_EQ(CaughtFrom([&] { node->get_LLong(0); }).get_ErrorCode(), err::kValueError);
     }
 }
 

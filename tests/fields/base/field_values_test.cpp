@@ -4,7 +4,9 @@
 
 #include "fields/field_imp.h"
 #include "fields/support/columns.h"
+#include "kshared/props/named_properties.h"
 #include "kshared/values/range.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_factory.h"
 #include "storage/volume/file_embedded.h"
 
@@ -164,6 +166,29 @@ TEST_F(FieldValue, KeepsValuesAndCiphersWhenTheFilesAreRewrittenForANewLength) {
     EXPECT_EQ(column->get_Value()->get_Long(), 5);
     column->ReadRecord(2);
     EXPECT_TRUE(column->get_IsNull());
+}
+
+// What a host puts into a field is held to what the field can hold, as a statement's write is:
+// a number beyond its range and a text beyond its length are refused and the value stays.
+TEST(FieldPutValue, RefusesWhatTheFieldCannotHoldAndKeepsItsValue) {
+    smart_ptr<TestTable> table = TestTable::Make(6);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> byte = AddColumn(table, "b", kTypeByte, kFieldNullable);
+    smart_ptr<I_PropertyContainer> length = new PropertyContainer;
+    length->Add(new Prop_MaxLen(3));
+    smart_ptr<I_FieldEx> text = CreateTableField(table, String("s"), kTypeString, kFieldNullable, length);
+    text->get_Storage()->Create();
+    byte->put_Value(Long(7));
+    smart_ptr<I_Value> abc = internal::CreateValue(kTypeText, kValueNullable);
+    abc->put_String(String("abc"));
+    text->put_Value(abc);
+
+    EXPECT_EQ(CodeOf([&] { byte->put_Value(Long(300)); }), err::kValueError);
+    EXPECT_EQ(byte->get_Value()->get_Long(), 7);
+    smart_ptr<I_Value> abcd = internal::CreateValue(kTypeText, kValueNullable);
+    abcd->put_String(String("abcd"));
+    EXPECT_EQ(CodeOf([&] { text->put_Value(abcd); }), err::kValueError);
+    EXPECT_EQ(text->get_Value()->get_String(), String("abc"));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ protected:
         bob = Add(*keys, {{a, 2}, {b, 20}});
         first = Add(*ptrs, {{pa, 1}, {pb, 10}});
         second = Add(*ptrs, {{pa, 1}, {pb, 10}});
-        loose = Add(*ptrs, {{pa, 1}, {pb, std::nullopt}});
+        // A half-NULL pointer needs pointer fields that take NULL.
+        if (ptrFlags & kFieldNullable) loose = Add(*ptrs, {{pa, 1}, {pb, std::nullopt}});
     }
     std::vector<Tuple> Pointers() { return {Pointer(first), Pointer(second), Pointer(loose)}; }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "database/storage/storage_place.h"
@@ -8,6 +9,7 @@
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kshared/values/value.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_factory.h"
 #include "support/doubles/trigger_double.h"
 
@@ -455,6 +457,25 @@ TEST_F(DataStatements, ABoundInsertStoresEachNumberItWasGivenWhateverItsType) {
                 EXPECT_EQ(stored->get_LLong(), i64(number));
         }
     }
+}
+
+// A bound text is held to its column as a literal is: one that spells no number of an integer
+// column is refused naming the column's type, not the text's, and nothing is stored.
+TEST_F(DataStatements, ABoundTextThatAColumnCannotHoldIsRefusedNamingTheColumnsType) {
+    for (const char16_t* text : {u"abc", u"12abc"}) {
+        smart_ptr<BoundValues> values(new BoundValues);
+        smart_ptr<I_Value> bound = internal::CreateValue(kTypeText, kValueNullable);
+        bound->put_String(String(text));
+        values->AddItem(bound);
+        try {
+            Run("INSERT INTO t (a) VALUES (?)", values);
+            ADD_FAILURE() << "the text was stored";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kValueError);
+            EXPECT_NE(std::string(failure.what()).find("LLong"), std::string::npos) << failure.what();
+        }
+    }
+    EXPECT_EQ(table->get_RecordCount(), 0u);
 }
 
 TEST_F(DataStatements, RefusedTargets) {

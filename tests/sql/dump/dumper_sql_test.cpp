@@ -230,8 +230,9 @@ TEST_F(SqlDumpWriter, ForeignKeyOntoAnIdentityFieldIsWrittenAsRanks) {
 
     const std::u16string text = Dumped(kDumpStructureAndRecords);
     for (const std::string& piece : {
-             std::string("INSERT INTO \"k\" (\"id\", \"tag\") VALUES (1, 2);"),
-             std::string("INSERT INTO \"k\" (\"id\", \"tag\") VALUES (2, 3);"),
+             // The identity field numbers the loaded records again: 1 and 2, the ranks.
+             std::string("INSERT INTO \"k\" (\"tag\") VALUES (2);"),
+             std::string("INSERT INTO \"k\" (\"tag\") VALUES (3);"),
              std::string("INSERT INTO \"p\" (\"kid\") VALUES (2);"),
              "\r\n-- Dump for 'fk' link\r\n" + kSep +
                  "\r\nALTER TABLE \"p\" ADD CONSTRAINT \"fk\" FOREIGN KEY (\"kid\") REFERENCES \"k\"(\"id\")  "

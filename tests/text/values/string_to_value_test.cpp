@@ -9,7 +9,9 @@
 #include "kor/enode.h"
 #include "kshared/values/date_time.h"
 #include "kshared/values/value.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_factory.h"
+#include "support/code_of.h"
 
 namespace kor {
 namespace {
@@ -188,14 +190,19 @@ TEST(StringToDateTimeValue, ReadsTextsInTheValuesOwnFormat) {
 }
 
 // The previous record's data must not survive a text that cannot be read.
-TEST(StringToDateTimeValue, LeavesTheValueNullForATextThatIsNoDateOrTime) {
+TEST(StringToDateTimeValue, RefusesATextThatIsNoDateOrTimeAndKeepsTheValue) {
     for (VALUE_TYPE type : {kTypeDate, kTypeTime, kTypeDateTime}) {
-        SCOPED_TRACE(testing::Message() << "type " << type);
-        const smart_ptr<I_Value> value = MakeValue(type);
-        value->put_LLong(kMarch7HalfPast12);
-        StringToDateTimeValue(value, Node(kDataString, kMarch7HalfPast12, 0.0, u"soon"), 0);
-        EXPECT_TRUE(value->get_IsNull());
-        EXPECT_EQ(value->get_LLong(), 0);
+        for (const char16_t* text : {u"soon", u"2001-02-31", u"2001-13-45 00:00:00", u"25:61:00"}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", text " << String(text).toUTF8());
+            const smart_ptr<I_Value> value = MakeValue(type);
+            value->put_LLong(kMarch7HalfPast12);
+            const i64 before = value->get_LLong();
+            EXPECT_EQ(
+                test::CodeOf([&] { StringToDateTimeValue(value, Node(kDataString, kMarch7HalfPast12, 0.0, text), 0); }),
+                err::kValueError);
+            EXPECT_FALSE(value->get_IsNull());
+            EXPECT_EQ(value->get_LLong(), before);
+        }
     }
 }
 

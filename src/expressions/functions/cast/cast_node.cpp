@@ -91,7 +91,7 @@ smart_ptr<I_ENode> ENode_Func_Cast::Prepare(Environment* environment) {
 }
 
 const I_Value* ENode_Func_Cast::Convert(RecID recID) {
-    if (mRefusesOutOfRange)
+    if (mRefusesOutOfRange || Argument(1).get_DataType() == kDataString)
         WriteResultInRange(*mTarget, Argument(1), recID);
     else
         StringToDateTimeValue(mTarget, smart_ptr<I_ENode>(&Argument(1)), recID);

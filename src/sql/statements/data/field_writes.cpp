@@ -9,6 +9,7 @@
 #include "kor/blob.h"
 #include "kor/enode.h"
 #include "kor/table.h"
+#include "kshared/base/exception.h"
 #include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_errors.h"
@@ -82,6 +83,14 @@ bool BytesOf(I_ENode& expression, bool utf16, std::vector<u8>& bytes, RecID recI
     return true;
 }
 
+// A calculated field computes its own value: a write may give it only NULL, which leaves it to
+// the computation. An AUTOINCREMENT field numbers its records, and says how to leave it be.
+void RefuseValueForCalculated(const I_Field& field, bool isNull) {
+    if (isNull) return;
+    if (field.get_AutoInc()) throw xFieldError(kor::err::kIdentityFieldNotWritable, field.get_Name());
+    throw xFieldError(kor::err::kMethodFieldNotWritable, field.get_Name());
+}
+
 }  // namespace
 
 bool HasBlobFields(const I_Table& table) {
@@ -115,6 +124,7 @@ ExpressionWriter::ExpressionWriter(smart_ptr<I_Field> target)
             : IsBinaryKind(mTarget->get_Type()) ? Kind::kBinary
                                                 : Kind::kValue) {
     if (mKind != Kind::kValue) return;
+    mCalculated = mTarget->get_IsMethod();
     mValue = mTarget->get_Value()->Clone(false);
     mValueType = mValue->get_Type();
     // Signed and real numbers, and unsigned ones narrower than 64 bits, come back exactly from
@@ -154,9 +164,12 @@ void ExpressionWriter::Put(EChangeKind kind) {
         return;
     }
     switch (mKind) {
-        case Kind::kValue:
-            mTarget->get_ValueForChange(kind)->Assign(mTaken != nullptr ? *mTaken : *mValue);
+        case Kind::kValue: {
+            const I_Value& value = mTaken != nullptr ? *mTaken : *mValue;
+            if (mCalculated) RefuseValueForCalculated(*mTarget, value.get_IsNull());
+            mTarget->get_ValueForChange(kind)->Assign(value);
             return;
+        }
         case Kind::kBlob: {
             const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(mTarget.get());
             if (mNull)
@@ -216,6 +229,7 @@ void ColumnCopier::Put(EChangeKind kind) {
             blob->WriteData(mBytes.data(), u32(mBytes.size()));
         return;
     }
+    if (mTarget->get_IsMethod()) RefuseValueForCalculated(*mTarget, mValue->get_IsNull());
     AssignInRange(*mTarget->get_ValueForChange(kind), *mValue);
 }
 

@@ -30,11 +30,13 @@ bool HasBlobFields(const I_Table& table);
 // or binary column, or the whole text as UTF-16LE; a binary field the bytes of a binary
 // result or of such a column, or those that the text's hexadecimal digits give (any other
 // text is refused with 0x62507); any other field the result converted to its kind of value. A NULL result makes the
-// field NULL on every path. `kind` says whether the field keeps its previous value for an update.
+// field NULL on every path. A calculated field takes only NULL: any other value is refused
+// with 0x80504, or 0x80512 for an AUTOINCREMENT field. `kind` says whether the field keeps its previous value for an
+// update.
 void WriteExpressionToField(I_Field& field, I_ENode& expression, EChangeKind kind);
 
 // Stores the result of `expression`, evaluated for `recID`, in `value`: a binary value takes
-// the bytes that a binary column would, any other value what `StringToDateTimeValue` gives.
+// the bytes that a binary column would, any other value what `WriteResultInRange` gives.
 void EvaluateIntoValue(const smart_ptr<I_Value>& value, I_ENode& expression, RecID recID);
 
 // The two steps of that write, for a row whose values must all be read before its record
@@ -55,6 +57,7 @@ private:
     Kind mKind;
     bool mDefault = false;
     bool mNull = true;
+    bool mCalculated = false;  // the target computes its value and takes only NULL
     smart_ptr<I_Value> mValue;
     std::vector<u8> mBytes;
     // A bound number of the value's own type, not NULL, is written as it stands: evaluating it

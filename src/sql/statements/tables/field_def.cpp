@@ -1,7 +1,10 @@
 #include "sql/statements/tables/field_def.h"
 
+#include <string>
+
 #include "expressions/name_lists.h"
 #include "expressions/variables/type_def.h"
+#include "fields/string_fields.h"
 #include "frame/error_codes.h"
 #include "frame/identifier.h"
 #include "kor/database.h"
@@ -37,6 +40,12 @@ void Node_FieldDef::Dump(I_OStream& stream) {
 void Node_FieldDef::Check(SqlEnvironment*) {
     if (!IsValidIdentifier(mName)) throw xFieldError(kor::err::kInvalidFieldName, mName);
     if (get_TypeCode() == kTypeEmpty) throw xFieldError(kor::err::kFieldTypeRefused, mName, "0");
+    const u32 length = mType ? mType->length : 0;
+    if (get_TypeCode() == kTypeVarChar && length > KVarChar::kMaxChars) {
+        std::string what = "VARCHAR(" + std::to_string(length) + "), for a VARCHAR holds at most " +
+                           std::to_string(KVarChar::kMaxChars) + " characters; TEXT holds texts of any length";
+        throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
+    }
 }
 
 u16 Node_FieldDef::MakeFieldFlags() const noexcept {
@@ -80,10 +89,30 @@ smart_ptr<PropertyContainer> Node_FieldDef::BuildFieldProperties() const {
     return properties;
 }
 
+namespace {
+
+// The records a table holds already take a new column's default, as a record added later
+// would; its index, if it is to have one, is built after this.
+void WriteDefaultIntoRecords(I_Table& table, const smart_ptr<I_Field>& field) {
+    const smart_ptr<I_Value> value = field->get_DefaultValue();
+    const smart_ptr<I_FieldEx> column = query_interface<I_FieldEx>(field.get());
+    if (!value || value->get_IsNull() || !column || column->get_IsMethod() || table.get_RecordCount() == 0) return;
+    const u32 slots = table.get_PhysicalRecordCount();
+    for (RecID rec = 1; rec <= slots; ++rec) {
+        if (!table.IsRecordExists(rec)) continue;
+        column->get_ValueForChange(kChangeWithoutOldValue)->Assign(*value);
+        column->WriteRecord(rec);
+    }
+    column->put_IsChanged(false);
+}
+
+}  // namespace
+
 smart_ptr<I_Field> Node_FieldDef::AddTo(SqlEnvironment& env, I_Table& table) const {
     const smart_ptr<PropertyContainer> properties = BuildFieldProperties();
     smart_ptr<I_Field> field = table.AddField(mName, get_TypeCode(), MakeFieldFlags(), properties);
     ApplyDefault(env, field);
+    WriteDefaultIntoRecords(table, field);
     env.changeFlags |= 1;
     return field;
 }
