@@ -48,10 +48,7 @@ struct KnownFault {
     const char* standIn = nullptr;
 };
 
-const KnownFault kKnownFaults[] = {
-    {"a JOIN b USING (id);", "a join written alone answers no cursor"},
-    {"SELECT name, kind FROM goods ORDER BY kind DESC NULLS FIRST", "NULLS FIRST is not kept after DESC"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 struct Example {
     int line = 0;
