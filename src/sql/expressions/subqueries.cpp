@@ -1188,17 +1188,31 @@ void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
     }
 }
 
+// -1 for UNKNOWN. For = and <> a pair known to differ decides whatever NULLs stand beside it; an
+// order is decided by its first pair that is not equal, so a NULL before that pair leaves it
+// unknown.
 i32 ENode_Pred_Row_QuantCmp::CompareWith(const Subquery::Row& row, size_t r, RecID recID) {
+    const bool equality = mOpCode == kPredEqual || mOpCode == kPredNotEqual;
+    bool unknown = false;
     for (u32 i = 1, n = get_ArgumentCount(); i <= n; ++i) {
-        if (row[i - 1]->get_IsNull()) return -1;
-        ENode_Pred& equal = mTests.Equal(r, i);
-        const bool isEqual = equal.get_Long(recID) != 0;
-        if (equal.IsNull()) return -1;
+        bool isNull = row[i - 1]->get_IsNull();
+        bool isEqual = false;
+        if (!isNull) {
+            ENode_Pred& equal = mTests.Equal(r, i);
+            isEqual = equal.get_Long(recID) != 0;
+            isNull = equal.IsNull();
+        }
+        if (isNull) {
+            if (!equality) return -1;
+            unknown = true;
+            continue;
+        }
         if (isEqual) continue;
         if (mOpCode == kPredEqual) return 0;
         if (mOpCode == kPredNotEqual) return 1;
         return mTests.Order(r, i).get_Long(recID) != 0 ? 1 : 0;
     }
+    if (unknown) return -1;
     return mOpCode == kPredEqual || mOpCode == kPredLessEqual || mOpCode == kPredGreaterEqual ? 1 : 0;
 }
 
@@ -1233,10 +1247,12 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
     const std::vector<Subquery::Row>& rows = *read;
     if (mOpCode > kPredEqual) return mAll && rows.empty() ? 1 : 0;
     const u32 width = get_ArgumentCount();
-    // = ANY is IN, <> ALL is NOT IN but for the NULL that fails every ALL.
+    // = ANY is IN, <> ALL is NOT IN but for the NULL that fails every ALL. A listed row of
+    // several values that holds a NULL may still differ from the tested one in another pair:
+    // such rows are compared pair by pair.
     if ((mOpCode == kPredEqual && !mAll) || (mOpCode == kPredNotEqual && mAll)) {
         mSet.Build(rows, mSubquery.get_RowsSerial(), *this);
-        if (mSet.get_Usable()) {
+        if (mSet.get_Usable() && (width == 1 || !mSet.get_HasNullRow())) {
             const bool found = mSet.Contains(*this, recID);
             mIsNull = false;
             if (mAll) return !mSet.get_HasNullRow() && !found ? 1 : 0;
@@ -1253,18 +1269,22 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
             return holds ? 1 : 0;
         }
     }
+    // A row that decides ends the walk; without one, a row that was UNKNOWN makes the answer so.
     mTests.Build(rows, mSubquery.get_RowsSerial(), *this, mOpCode);
+    bool unknown = false;
     for (size_t r = 0; r < rows.size(); ++r) {
         const i32 holds = CompareWith(rows[r], r, recID);
-        mIsNull = false;
         if (holds < 0) {
-            if (mAll) return 0;
+            unknown = true;
             continue;
         }
-        if ((holds != 0) != mAll) return holds;
+        if ((holds != 0) != mAll) {
+            mIsNull = false;
+            return holds;
+        }
     }
-    mIsNull = false;
-    return mAll ? 1 : 0;
+    mIsNull = unknown;
+    return mAll && !unknown ? 1 : 0;
 }
 
 ENode_Pred_Match::ENode_Pred_Match(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool unique, i32 kind)
