@@ -172,6 +172,12 @@ void PutText(I_Value& value, I_ENode& node, RecID recID) {
 
 }  // namespace
 
+bool SpellsNumber(const UChar* begin, const UChar* end) {
+    WideInt whole = 0;
+    double real = 0;
+    return ReadNumberText(begin, end, whole, real) != ENumberText::kNone;
+}
+
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
     if (value.get_Category() == kCategoryString) {
         PutText(value, node, recID);

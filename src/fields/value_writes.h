@@ -18,6 +18,10 @@ class I_Value;
 // than cutting it. Values of other kinds are written as
 // `StringToDateTimeValue` and `I_Value::Assign` write them.
 
+// Whether the text spells a number: a whole number of 64 bits, signed or unsigned, or a real,
+// blanks around it allowed.
+bool SpellsNumber(const UChar* begin, const UChar* end);
+
 // Stores the result of `node`, evaluated on `recID`, in `value`.
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/field.h"
 #include "kshared/base/exception.h"
@@ -347,12 +348,39 @@ std::optional<ECmpForm> ChooseComparisonForm(I_ENode& left, I_ENode& right) {
     return std::nullopt;
 }
 
+namespace {
+
+// A text written in the statement and compared with a number column must spell a number:
+// 'abc' is no 0.
+void CheckNumberText(I_ENode& number, I_ENode& text) {
+    if (number.get_NodeKind() != kNodeField || text.get_NodeKind() != kNodeStringConst) return;
+    const ENodeDataType kind = number.get_DataType();
+    if (kind != kDataInteger && kind != kDataDouble) return;
+    const smart_ptr<I_Field> field = number.get_Field();
+    if (!field) return;
+    const VALUE_TYPE type = field->get_Type();
+    const VALUE_CATEGORY category = field->get_Value()->get_Category();
+    // Dates and times read their texts as they are written.
+    if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) return;
+    if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal) return;
+    const std::optional<String> written = text.get_String(0, kNoLengthLimit);
+    if (!written || text.IsNull()) return;
+    if (!SpellsNumber(written->begin(), written->end()))
+        throw xValueError(err::kValueError, *written, String("a number"));
+}
+
+}  // namespace
+
 smart_ptr<ENode_Pred> MakeComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, i32 opCode,
                                      Environment* environment) {
     if (!left || !right) return new ENode_Pred();
     // Operands that are not comparable yet keep the code, whatever it is, until prepared.
     const std::optional<ECmpForm> form = ChooseComparisonForm(*left, *right);
     if (!form) return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), opCode);
+    if (*form == ECmpForm::kInt || *form == ECmpForm::kDouble) {
+        CheckNumberText(*left, *right);
+        CheckNumberText(*right, *left);
+    }
     switch (opCode) {
         case kPredLess:
         case kPredLessEqual:

@@ -63,11 +63,10 @@ TEST_F(PlanerTest, AnEqualityWithAConstantBecomesAValueLeafThatExplainsItself) {
 
 TEST_F(PlanerTest, ComparisonsNoLeafServesAreScanned) {
     const smart_ptr<I_ENode> conditions[] = {
-        Cmp(kPredEqual, Field(v), Field(pid)),                                 // two fields
-        Cmp(kPredEqual, Int(10), Field(v)),                                    // the constant on the left
-        Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),                 // NULL gives no value
-        Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("ten"))),  // no number for a number
-        Cmp(kPredStarEqual, Field(v), Int(10)),                                // an outer-join marker
+        Cmp(kPredEqual, Field(v), Field(pid)),                  // two fields
+        Cmp(kPredEqual, Int(10), Field(v)),                     // the constant on the left
+        Cmp(kPredEqual, Field(v), make_counted<ENode_Null>()),  // NULL gives no value
+        Cmp(kPredStarEqual, Field(v), Int(10)),                 // an outer-join marker
     };
     for (const auto& condition : conditions) {
         smart_ptr<Plan> plan = PlanOf(condition);
@@ -76,6 +75,10 @@ TEST_F(PlanerTest, ComparisonsNoLeafServesAreScanned) {
         EXPECT_EQ(scan->get_Condition().get(), AsPredicate(condition.get()));
         EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), Evaluated(condition)) << Shape(plan);
     }
+}
+
+TEST_F(PlanerTest, ATextThatSpellsNoNumberIsNoValueOfANumberColumn) {
+    EXPECT_THROW(Cmp(kPredNotEqual, Field(v), make_counted<ENode_Str>(String("ten"))), xValueError);
 }
 
 TEST_F(PlanerTest, AScanExplainsItselfAndDumpsItsCondition) {

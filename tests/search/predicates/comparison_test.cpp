@@ -334,7 +334,15 @@ TEST(Comparisons, AgreeWithTheirMirrorsAndWithTheirPreparedForms) {
     for (const auto& x : pool) {
         for (const auto& y : pool) {
             for (i32 code = kPredLess; code <= kPredEqual; ++code) {
-                const smart_ptr<ENode_Pred> node = MakeComparison(x, y, code);
+                // A number column and a text that spells no number are refused either way round.
+                smart_ptr<ENode_Pred> node;
+                try {
+                    node = MakeComparison(x, y, code);
+                } catch (const xValueError&) {
+                    EXPECT_THROW(MakeComparison(y, x, mirror[code]), xValueError)
+                        << TextOf(*x) << " " << code << " " << TextOf(*y);
+                    continue;
+                }
                 const Truth truth = TruthOf(*node, 1);
                 EXPECT_EQ(TruthOf(*MakeComparison(y, x, mirror[code]), 1), truth)
                     << TextOf(*x) << " " << code << " " << TextOf(*y);
