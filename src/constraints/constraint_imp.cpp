@@ -2,6 +2,8 @@
 
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
 
 namespace kor {
 
@@ -69,6 +71,15 @@ bool Constraint_Imp_N::RefersToField(const smart_ptr<I_Field>& field) const {
     for (const smart_ptr<I_FieldEx>& own : *mFields)
         if (static_cast<I_Field*>(own.get()) == field.get()) return true;
     return false;
+}
+
+void AddKeyFieldProperty(PropertyContainer& properties, EConstraintKind kind, const smart_ptr<I_Field>& field) {
+    if (kind == kConstraintPrimaryKey)
+        properties.Add(new Prop_PrimaryKey(field));
+    else if (kind == kConstraintUnique)
+        properties.Add(new Prop_Unique(field));
+    else
+        properties.Add(new Prop_Indexed(field));
 }
 
 }  // namespace kor

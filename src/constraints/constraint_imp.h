@@ -5,6 +5,7 @@
 #include "kor/field.h"
 #include "kor/link.h"
 #include "kshared/base/arrays.h"
+#include "kshared/props/property_container.h"
 
 namespace kor {
 
@@ -102,5 +103,9 @@ protected:
 private:
     smart_ptr<ArrayOfSmartPtrs<I_FieldEx>> mFields;
 };
+
+// Gives `properties` the field of a key or index constraint of `kind`, under the property name
+// that kind reads it by ("PrimaryKey", "Unique" or "Indexed").
+void AddKeyFieldProperty(PropertyContainer& properties, EConstraintKind kind, const smart_ptr<I_Field>& field);
 
 }  // namespace kor

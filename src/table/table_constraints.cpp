@@ -117,12 +117,7 @@ smart_ptr<I_Constraint> Table::CreateConstraintFromItem(u32 item, const String& 
             const i32 id = schema->get_LongPropertyOfItem(item, schema_kind::kConstraintFieldID, nullptr);
             const smart_ptr<I_Field> field = get_FieldByID(u16(id));
             if (!field) break;
-            if (kind == kConstraintPrimaryKey)
-                properties->Add(new Prop_PrimaryKey(field));
-            else if (kind == kConstraintUnique)
-                properties->Add(new Prop_Unique(field));
-            else
-                properties->Add(new Prop_Indexed(field));
+            AddKeyFieldProperty(*properties, kind, field);
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "constraints/constraint_imp.h"
 #include "constraints/key_values.h"
 #include "fields/calculated/method_sql.h"
 #include "fields/field_factory.h"
@@ -134,12 +135,7 @@ std::vector<ColumnKey> KeysOfColumn(I_Constrainable& constraints, const smart_pt
 
 smart_ptr<PropertyContainer> KeyProperties(EConstraintKind kind, const smart_ptr<I_FieldEx>& field) {
     const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
-    if (kind == kConstraintPrimaryKey)
-        properties->Add(new Prop_PrimaryKey(field));
-    else if (kind == kConstraintUnique)
-        properties->Add(new Prop_Unique(field));
-    else
-        properties->Add(new Prop_Indexed(field));
+    AddKeyFieldProperty(*properties, kind, field);
     return properties;
 }
 

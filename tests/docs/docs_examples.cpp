@@ -36,8 +36,12 @@
 #include <vector>
 
 #include "statement_reader.h"
+#include "support/cursor_rows.h"
 
 namespace {
+
+using kor::test::CursorRows;
+using kor::test::ValueText;
 
 // Examples that fail today through a fault of the engine that is being mended: the start of the
 // example's text as written, why it fails, and what runs in its place so that the examples after
@@ -181,24 +185,6 @@ std::vector<Example> ReadDocument(std::istream& input) {
         }
     }
     return examples;
-}
-
-std::string ValueText(const kor::smart_ptr<kor::I_Value>& value) {
-    if (!value || value->get_IsNull()) return "NULL";
-    std::vector<kor::UChar> buffer(value->get_StringLength() + 1);
-    value->get_String(buffer.data(), static_cast<kor::i32>(buffer.size()));
-    return kor::String(buffer.data()).toUTF8();
-}
-
-std::vector<std::string> CursorRows(kor::ksql::I_Cursor& cursor) {
-    std::vector<std::string> rows;
-    const kor::u16 columns = cursor.get_FieldCount();
-    while (cursor.Next()) {
-        std::string row;
-        for (kor::u16 c = 1; c <= columns; ++c) row += (c > 1 ? "|" : "") + ValueText(cursor.get_Field(c)->get_Value());
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 // A claimed row matches the answer: equal texts, equal numbers, or a number that begins so

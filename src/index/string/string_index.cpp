@@ -293,26 +293,23 @@ bool Index_String::RecordMatches(RecID recID, std::u16string_view pattern, EMatc
     return false;
 }
 
-smart_ptr<BitSet> Index_String::FindByMatch(const I_Value& value, u32 size, EMatch match) {
-    if (get_LeafPageCount() == 0) return nullptr;
-    std::u16string patternBuffer;
-    const std::u16string_view pattern = TextOf(value, patternBuffer);
+template <class KeyTest, class RecordTest>
+smart_ptr<BitSet> Index_String::WalkKeys(u32 size, KeyTest&& keyTest, RecordTest&& recordTest) {
     smart_ptr<Index_String_Iterator> it = new Index_String_Iterator(*this);
     smart_ptr<I_Value> key = get_Key().Clone(true);
     smart_ptr<BitSet> set = new BitSet(size);
-    std::u16string keyBuffer;
     RecID r = it->First();
     while (r != 0) {
         if (mTextSource != nullptr && StringKeyMaker::MayBeCut(it->get_KeyImageBytes())) {
             bool ended = false;
             do {
-                if (RecordMatches(r, pattern, match)) set->Append(r);
+                if (recordTest(r)) set->Append(r);
                 r = it->NextRecID(&ended);
             } while (!ended && r != 0);
             continue;
         }
         it->GetValue(*key);
-        if (Matches(TextOf(*key, keyBuffer), pattern, match)) {
+        if (keyTest(*key)) {
             bool ended = false;
             do {
                 set->Append(r);
@@ -323,6 +320,16 @@ smart_ptr<BitSet> Index_String::FindByMatch(const I_Value& value, u32 size, EMat
         }
     }
     return set->get_IsEmpty() ? nullptr : set;
+}
+
+smart_ptr<BitSet> Index_String::FindByMatch(const I_Value& value, u32 size, EMatch match) {
+    if (get_LeafPageCount() == 0) return nullptr;
+    std::u16string patternBuffer;
+    const std::u16string_view pattern = TextOf(value, patternBuffer);
+    std::u16string keyBuffer;
+    return WalkKeys(
+        size, [&](I_Value& key) { return Matches(TextOf(key, keyBuffer), pattern, match); },
+        [&](RecID r) { return RecordMatches(r, pattern, match); });
 }
 
 void Index_String::NoteBorderRecords(const ArraySet& records) {
@@ -401,31 +408,9 @@ smart_ptr<BitSet> Index_String::FindContains(const I_Value& value, u32 size) {
 smart_ptr<BitSet> Index_String::FindLike(I_ValueTest& test, u32 size) {
     if (mTextSource == nullptr || mByWords) return Index_NotUnique::FindLike(test, size);
     if (get_LeafPageCount() == 0) return nullptr;
-    smart_ptr<Index_String_Iterator> it = new Index_String_Iterator(*this);
-    smart_ptr<I_Value> key = get_Key().Clone(true);
-    smart_ptr<BitSet> set = new BitSet(size);
-    RecID r = it->First();
-    while (r != 0) {
-        if (StringKeyMaker::MayBeCut(it->get_KeyImageBytes())) {
-            bool ended = false;
-            do {
-                if (mTextSource->ReadText(r, *mRecord) && !mRecord->get_IsNull() && test.Test(*mRecord)) set->Append(r);
-                r = it->NextRecID(&ended);
-            } while (!ended && r != 0);
-            continue;
-        }
-        it->GetValue(*key);
-        if (test.Test(*key)) {
-            bool ended = false;
-            do {
-                set->Append(r);
-                r = it->NextRecID(&ended);
-            } while (!ended && r != 0);
-        } else {
-            r = it->NextKey();
-        }
-    }
-    return set->get_IsEmpty() ? nullptr : set;
+    return WalkKeys(
+        size, [&](I_Value& key) { return test.Test(key); },
+        [&](RecID r) { return mTextSource->ReadText(r, *mRecord) && !mRecord->get_IsNull() && test.Test(*mRecord); });
 }
 
 smart_ptr<BitSet> Index_String::FindRegEx(I_ValueTest& test, u32 size) {

@@ -164,6 +164,10 @@ private:
     // Whether the record's whole text (by words: one of its words) passes the test.
     bool RecordMatches(RecID recID, std::u16string_view pattern, EMatch match);
     smart_ptr<BitSet> FindByMatch(const I_Value& value, u32 size, EMatch match);
+    // The records of every key that `keyTest` passes; a key that may have been cut passes none
+    // as a whole, and its records are taken one by one where `recordTest` passes them.
+    template <class KeyTest, class RecordTest>
+    smart_ptr<BitSet> WalkKeys(u32 size, KeyTest&& keyTest, RecordTest&& recordTest);
     bool WholeTextInRange(RecID recID, const Range& range);
     // Takes out of `set` the noted border records whose whole text lies outside the range.
     void DropBorderRecords(const Range& range, Set& set);

@@ -77,7 +77,7 @@ void File_Embedded_OnFile_Base::SetEncryptor(I_Encryptor* encryptor, u32 directi
             break;
         default:
             throw xInternalError(err::kInvalidParameter,
-                                 "Invalid parameter 'inDir' was specified in File_Embedded_OnFile::SetEncryptor()");
+                                 "an embedded file's cipher is for encrypting or for decrypting, no other direction");
     }
     mEncrypted = false;
 }

@@ -23,7 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "support/cursor_rows.h"
+
 namespace {
+
+using kor::test::CursorRows;
+using kor::test::ValueText;
 
 struct Record {
     enum class Kind { kStatementOk, kStatementError, kQuery, kReopen } kind = Kind::kStatementOk;
@@ -88,27 +93,6 @@ bool ReadRecords(std::istream& input, std::vector<Record>& records, std::string&
         records.push_back(std::move(record));
     }
     return true;
-}
-
-std::string ValueText(const kor::smart_ptr<kor::I_Value>& value) {
-    if (!value || value->get_IsNull()) return "NULL";
-    std::vector<kor::UChar> buffer(value->get_StringLength() + 1);
-    value->get_String(buffer.data(), static_cast<kor::i32>(buffer.size()));
-    return kor::String(buffer.data()).toUTF8();
-}
-
-std::vector<std::string> CursorRows(kor::ksql::I_Cursor& cursor) {
-    std::vector<std::string> rows;
-    const kor::u16 columns = cursor.get_FieldCount();
-    while (cursor.Next()) {
-        std::string row;
-        for (kor::u16 c = 1; c <= columns; ++c) {
-            if (c > 1) row += '|';
-            row += ValueText(cursor.get_Field(c)->get_Value());
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 class Script {
