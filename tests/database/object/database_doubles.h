@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/object/database_imp.h"
+#include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
 #include "kor/exceptions.h"
 #include "support/code_of.h"
@@ -18,6 +19,14 @@
 namespace kor::test {
 
 using Log = std::vector<std::string>;
+
+// A new database of the disk kind, created at `name` in `place`.
+inline smart_ptr<I_DatabaseEx> CreatedDiskDatabase(const test::StoragePlace& place, const char* name) {
+    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+    database->put_Location(place.Location(name));
+    database->Create();
+    return database;
+}
 
 // A database object of the plain kind, with an in-memory schema in place of the system tables.
 inline smart_ptr<Database> NewDatabase(const smart_ptr<FakeSchema>& schema, EStorageType type = kStorageDisk) {

@@ -12,9 +12,7 @@ using test::StoragePlace;
 // user what to do instead.
 TEST(DatabaseOpenState, CreateOrOpenOfAnOpenDatabaseSaysToCloseItFirst) {
     StoragePlace place;
-    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
-    database->put_Location(place.Location("shop"));
-    database->Create();
+    auto database = CreatedDiskDatabase(place, "shop");
     for (const bool create : {true, false}) {
         try {
             if (create)

@@ -14,9 +14,7 @@ using test::StoragePlace;
 // it whole, and searches with it find what that text finds.
 TEST(DatabaseValues, AFreeStandingValueHasRoomForTheTextPutIntoIt) {
     StoragePlace place;
-    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
-    database->put_Location(place.Location("shop"));
-    database->Create();
+    auto database = CreatedDiskDatabase(place, "shop");
     struct Case {
         VALUE_TYPE type;
         const char16_t* text;

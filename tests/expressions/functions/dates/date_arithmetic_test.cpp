@@ -9,15 +9,27 @@
 namespace kor::test {
 namespace {
 
-using DateArithmetic = DateFunctions;
+// A date moved by a count of units, and the date-time it is moved to.
+struct Shift {
+    const char* value;
+    const char* unit;
+    i64 count;
+    const char* expected;
+};
+
+class DateArithmetic : public DateFunctions {
+protected:
+    template <size_t n>
+    void ExpectShifts(const Shift (&shifts)[n]) {
+        for (const Shift& c : shifts) {
+            smart_ptr<ENode_Func_DateTime> node = Call("dateadd", {DateTime(c.value), Str(c.unit), Int(c.count)});
+            EXPECT_EQ(TextOf(*node), c.expected) << c.value << " " << c.unit << " " << c.count;
+        }
+    }
+};
 
 TEST_F(DateArithmetic, MovesADateByUnitsThatCarryIntoLargerOnes) {
-    const struct {
-        const char* value;
-        const char* unit;
-        i64 count;
-        const char* expected;
-    } cases[] = {
+    const Shift cases[] = {
         {"2001-01-31", "month", 1, "2001-02-28 00:00:00.000"},
         {"2000-01-31", "month", 1, "2000-02-29 00:00:00.000"},
         {"2001-01-31", "quarter", 1, "2001-04-30 00:00:00.000"},
@@ -33,10 +45,7 @@ TEST_F(DateArithmetic, MovesADateByUnitsThatCarryIntoLargerOnes) {
         {"2001-01-01 00:00:00", "minute", -1, "2000-12-31 23:59:00.000"},
         {"2000-02-29 10:00:00.500", "day", 0, "2000-02-29 10:00:00.000"},  // milliseconds go
     };
-    for (const auto& c : cases) {
-        smart_ptr<ENode_Func_DateTime> node = Call("dateadd", {DateTime(c.value), Str(c.unit), Int(c.count)});
-        EXPECT_EQ(TextOf(*node), c.expected) << c.value << " " << c.unit << " " << c.count;
-    }
+    ExpectShifts(cases);
     // A date alone is taken at midnight, and a date-time's integer is its time word.
     smart_ptr<ENode_Func_DateTime> fromDate = Call("dateadd", {Str("2000-02-29"), Str("hour"), Int(1)});
     EXPECT_EQ(fromDate->get_LLong(0), DateTimeEncoded(DateEncoded(2000, 2, 29), TimeEncoded(1, 0, 0, 0)));
@@ -89,22 +98,14 @@ TEST_F(DateArithmetic, DoesNotDependOnTheHostsTimeZone) {
         }
         std::u16string saved;
     } berlin;
-    const struct {
-        const char* value;
-        const char* unit;
-        i64 count;
-        const char* expected;
-    } cases[] = {
+    const Shift cases[] = {
         // the hour that the clocks skip in spring, and the one they repeat in autumn
         {"2021-03-28 02:30:00", "minute", 0, "2021-03-28 02:30:00.000"},
         {"2021-03-28 01:30:00", "hour", 1, "2021-03-28 02:30:00.000"},
         {"2021-03-27 02:30:00", "day", 1, "2021-03-28 02:30:00.000"},
         {"2021-10-31 02:30:00", "hour", 1, "2021-10-31 03:30:00.000"},
     };
-    for (const auto& c : cases) {
-        smart_ptr<ENode_Func_DateTime> node = Call("dateadd", {DateTime(c.value), Str(c.unit), Int(c.count)});
-        EXPECT_EQ(TextOf(*node), c.expected) << c.value << " " << c.unit << " " << c.count;
-    }
+    ExpectShifts(cases);
     EXPECT_EQ(TextOf(*Call("dateround", {DateTime("2021-03-28 01:59:59"), Str("minute")})), "2021-03-28 02:00:00.000");
 }
 
