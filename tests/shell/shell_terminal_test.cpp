@@ -20,6 +20,9 @@ namespace {
 
 // run_sql on a pseudo-terminal that does not echo what is typed: the screen holds only what
 // the shell writes, with its line ends as "\n".
+constexpr const char* kPrompt = "kor> ";
+constexpr const char* kMore = "...> ";
+
 class Terminal {
 public:
     explicit Terminal(std::vector<std::string> arguments = {}) {
@@ -69,6 +72,12 @@ public:
         return screen;
     }
 
+    // Types `text` and gives what the shell answers, up to and with `end`.
+    std::string Answer(const std::string& text, const std::string& end = kPrompt) {
+        Type(text);
+        return ReadUntil(end);
+    }
+
     // Ends the input as a user does with Ctrl-D; the shell's exit status.
     int EndInput() {
         Type("\x04");
@@ -84,45 +93,31 @@ private:
     pid_t mChild = -1;
 };
 
-constexpr const char* kPrompt = "kor> ";
-constexpr const char* kMore = "...> ";
-
 TEST(ShellAtATerminal, PromptsAndAnswersEachStatementWhenItsLineEndsWithASemicolon) {
     Terminal terminal;
     EXPECT_EQ(terminal.ReadUntil(kPrompt), kPrompt);
-    terminal.Type("CREATE TABLE t (a INT, s VARCHAR(10));\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "(0 changed)\nkor> ");
+    EXPECT_EQ(terminal.Answer("CREATE TABLE t (a INT, s VARCHAR(10));\n"), "(0 changed)\nkor> ");
     // Two statements on one line: each prints its own answer.
-    terminal.Type("INSERT INTO t VALUES (1, 'x;y'); INSERT INTO t VALUES (2, NULL);\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "(1 changed)\n(1 changed)\nkor> ");
+    EXPECT_EQ(terminal.Answer("INSERT INTO t VALUES (1, 'x;y'); INSERT INTO t VALUES (2, NULL);\n"),
+              "(1 changed)\n(1 changed)\nkor> ");
     // A statement goes on over lines under the continuation prompt until its `;`.
-    terminal.Type("SELECT a, s\n");
-    EXPECT_EQ(terminal.ReadUntil(kMore), kMore);
-    terminal.Type("FROM t ORDER BY a;\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "a|s\n1|x;y\n2|NULL\n(2 rows)\nkor> ");
+    EXPECT_EQ(terminal.Answer("SELECT a, s\n", kMore), kMore);
+    EXPECT_EQ(terminal.Answer("FROM t ORDER BY a;\n"), "a|s\n1|x;y\n2|NULL\n(2 rows)\nkor> ");
     // A blank line ends a statement too.
-    terminal.Type("SELECT COUNT(*) AS n FROM t\n");
-    EXPECT_EQ(terminal.ReadUntil(kMore), kMore);
-    terminal.Type("\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "n\n2\n(1 rows)\nkor> ");
+    EXPECT_EQ(terminal.Answer("SELECT COUNT(*) AS n FROM t\n", kMore), kMore);
+    EXPECT_EQ(terminal.Answer("\n"), "n\n2\n(1 rows)\nkor> ");
     EXPECT_EQ(terminal.EndInput(), 0);
 }
 
 TEST(ShellAtATerminal, KeepsAProcedureWholeAndPrintsWhatPrintAndGetPropertyGive) {
     Terminal terminal;
     terminal.ReadUntil(kPrompt);
-    terminal.Type("CREATE PROCEDURE greet()\nBEGIN\n");
-    EXPECT_EQ(terminal.ReadUntil("...> ...> "), "...> ...> ");
-    terminal.Type("    PRINT 'hello';\n");
-    EXPECT_EQ(terminal.ReadUntil(kMore), kMore);
-    terminal.Type("    CASE WHEN 1 = 1 THEN PRINT 'again'; END CASE\nEND;\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "...> (0 changed)\nkor> ");
-    terminal.Type("CALL greet();\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "hello\nagain\nkor> ");
-    terminal.Type("PRINT 'a' || 'b';\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "ab\nkor> ");
-    terminal.Type("GET PROPERTY LocaleName OF DATABASE;\n");
-    const std::string property = terminal.ReadUntil(kPrompt);
+    EXPECT_EQ(terminal.Answer("CREATE PROCEDURE greet()\nBEGIN\n", "...> ...> "), "...> ...> ");
+    EXPECT_EQ(terminal.Answer("    PRINT 'hello';\n", kMore), kMore);
+    EXPECT_EQ(terminal.Answer("    CASE WHEN 1 = 1 THEN PRINT 'again'; END CASE\nEND;\n"), "...> (0 changed)\nkor> ");
+    EXPECT_EQ(terminal.Answer("CALL greet();\n"), "hello\nagain\nkor> ");
+    EXPECT_EQ(terminal.Answer("PRINT 'a' || 'b';\n"), "ab\nkor> ");
+    const std::string property = terminal.Answer("GET PROPERTY LocaleName OF DATABASE;\n");
     EXPECT_NE(property.find("(1 rows)\n"), std::string::npos) << property;
     EXPECT_EQ(terminal.EndInput(), 0);
 }
@@ -130,32 +125,25 @@ TEST(ShellAtATerminal, KeepsAProcedureWholeAndPrintsWhatPrintAndGetPropertyGive)
 TEST(ShellAtATerminal, MarksThePlaceOfASyntaxErrorUnderItsLine) {
     Terminal terminal;
     terminal.ReadUntil(kPrompt);
-    terminal.Type("CREATE TABLE t (a INT);\n");
-    terminal.ReadUntil(kPrompt);
-    terminal.Type("SELECT a\n  FROM t WHERE a = };\n");
-    const std::string screen = terminal.ReadUntil(kPrompt);
+    terminal.Answer("CREATE TABLE t (a INT);\n");
+    const std::string screen = terminal.Answer("SELECT a\n  FROM t WHERE a = };\n");
     EXPECT_NE(screen.find("error 71000: "), std::string::npos) << screen;
     EXPECT_NE(screen.find("\n    FROM t WHERE a = };\n                     ^\n"), std::string::npos) << screen;
     // The shell goes on, and its status tells of the failure.
-    terminal.Type("SELECT a FROM t;\n");
-    EXPECT_EQ(terminal.ReadUntil(kPrompt), "a\n(0 rows)\nkor> ");
+    EXPECT_EQ(terminal.Answer("SELECT a FROM t;\n"), "a\n(0 rows)\nkor> ");
     EXPECT_EQ(terminal.EndInput(), 1);
 }
 
 TEST(ShellAtATerminal, SaysHowToListTablesAndColumns) {
     Terminal terminal;
     terminal.ReadUntil(kPrompt);
-    terminal.Type("help\n");
-    const std::string help = terminal.ReadUntil(kPrompt);
+    const std::string help = terminal.Answer("help\n");
     EXPECT_NE(help.find("SHOW TABLES;"), std::string::npos) << help;
     EXPECT_NE(help.find("SHOW COLUMNS FROM t;"), std::string::npos) << help;
-    terminal.Type("CREATE TABLE t (a INT);\n");
-    terminal.ReadUntil(kPrompt);
-    terminal.Type("SHOW COLUMNS FROM t;\n");
-    const std::string columns = terminal.ReadUntil(kPrompt);
+    terminal.Answer("CREATE TABLE t (a INT);\n");
+    const std::string columns = terminal.Answer("SHOW COLUMNS FROM t;\n");
     EXPECT_NE(columns.find("(1 rows)"), std::string::npos) << columns;
-    terminal.Type("quit\n");
-    EXPECT_EQ(terminal.ReadUntil("\n"), "\n");
+    EXPECT_EQ(terminal.Answer("quit\n", "\n"), "\n");
 }
 
 // The output of run_sql with `input` on its standard input, and its exit status.
