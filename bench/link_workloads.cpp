@@ -77,7 +77,7 @@ void EngineLinkChildren(benchmark::State& state, u32 count) {
 void SqliteLinkChildren(benchmark::State& state, u32 count) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("link_children.sqlite"), kCacheBytes);
+        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("link_children.sqlite"), kMainCacheBytes);
         db->Exec("CREATE TABLE links(parent INTEGER NOT NULL, child INTEGER NOT NULL)");
         db->Exec("CREATE INDEX links_parent ON links(parent)");
         db->Exec("CREATE INDEX links_child ON links(child)");
@@ -119,7 +119,7 @@ void SqliteAddKey(benchmark::State& state, u32 count) {
     const std::vector<i32> values = DistinctValues(count);
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("add_key.sqlite"), kCacheBytes);
+        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("add_key.sqlite"), kMainCacheBytes);
         db->Exec("CREATE TABLE records(k INTEGER NOT NULL)");
         db->Exec("BEGIN");
         SqliteStatement insert(db->get(), "INSERT INTO records(k) VALUES (?)");
