@@ -68,7 +68,9 @@ void EngineLinkChildren(benchmark::State& state, u32 count) {
         for (RecID rec = 1; rec <= count; ++rec) link->LinkRecords(RecIDPair{1, rec});
         state.PauseTiming();
         if (link->FindLinked(1, parent, child, false)->get_Count() != count) state.SkipWithError("a child is missing");
+        // The files go, so that the next run makes its database anew under the same name.
         database->Close();
+        database->ThrowOut();
         state.ResumeTiming();
     }
     SetOperationsPerIteration(state, count);
@@ -110,6 +112,7 @@ void EngineAddKey(benchmark::State& state, u32 count) {
         state.PauseTiming();
         if (!field->get_Indexed()) state.SkipWithError("the key has no index");
         database->Close();
+        database->ThrowOut();
         state.ResumeTiming();
     }
     SetOperationsPerIteration(state, count);
