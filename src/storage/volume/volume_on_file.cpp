@@ -199,6 +199,8 @@ void VolumeOnFile::Abandon() {
         if (File_Aspect_Cached* aspect = GetCachedAspect(dynamic_cast<I_File*>(mOpenFiles.get_Item(i))))
             aspect->get_Cache()->ReleasePages(aspect, false);
     mPendingLengths.clear();
+    mChangedRecords.clear();
+    mChangedSet.clear();
     if (mMap) mMap->DropCachedPages();
     mFilesTable->MarkClosed();
     mFile->Close();
@@ -220,6 +222,7 @@ smart_ptr<I_File_Embedded> VolumeOnFile::get_OpenFile(u32 index) const {
 
 void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file) {
     if (!mPendingLengths.empty()) std::erase(mPendingLengths, file);
+    if (mChangedSet.erase(file) != 0) std::erase(mChangedRecords, file);
     if (file->get_LengthPending()) {
         file->put_LengthPending(false);
         // A file flushes before it leaves, which writes its record; this is the last chance
@@ -294,6 +297,7 @@ u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
 }
 
 void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode) {
+    NoteRecordChange(file);
     FileRecord* record = file->get_Record();
     u32 added = 0;
     try {
@@ -345,6 +349,7 @@ void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
         // Not rethrown: the count and the cut of the file's end must happen all the same.
     }
     if (count != 0) mFreedSinceStored = true;
+    NoteRecordChange(file);
     FileRecord* record = file->get_Record();
     record->segmentCount -= std::min(count, record->segmentCount);
     CutWhenStored();
@@ -374,7 +379,10 @@ void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
         const bool isRoot = record->rootSegment == from;
         if (!inPair && !isRoot) continue;
         if (inPair) file->put_LastSegment(logical, to);
-        if (isRoot) record->rootSegment = to;
+        if (isRoot) {
+            record->rootSegment = to;
+            NoteRecordChange(file);
+        }
         break;
     }
     const u32 tableSegment = mHeader->get_FilesTableSegment();
@@ -505,6 +513,7 @@ bool VolumeOnFile::GrowInPlace(I_File_Embedded* file, u64 length) {
         return false;
     record->length = length;
     file->put_ZerosFrom(length);
+    NoteRecordChange(file);
     if (!file->get_LengthPending()) {
         file->put_LengthPending(true);
         mPendingLengths.push_back(file);
@@ -529,6 +538,7 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     const bool zeroing = length > oldLength && (zerosTo > oldLength || need > oldCount);
     // Segments at or past the volume's old end are fresh from the disk and need no zeros.
     const u64 freshFrom = zeroing ? mFile->get_Length() : 0;
+    NoteRecordChange(file);
     if (need < oldCount) {
         FreeSegments(file, oldCount - u32(need));
     } else if (need > oldCount) {
@@ -601,6 +611,7 @@ void VolumeOnFile::FinishGrowth(I_File_Embedded* file, u64 end, bool added) {
     // The record changes only when the file grows; rewriting an unchanged one is left out.
     if (end > record->length) {
         record->length = end;
+        NoteRecordChange(file);
         mFilesTable->WriteRecord(*record, file->get_RecordIndex(), false);
     }
 }
@@ -687,14 +698,18 @@ void VolumeOnFile::StoreLength(I_File_Embedded* file) {
     StoreGrownRecords(newSegments);
 }
 
+void VolumeOnFile::NoteRecordChange(I_File_Embedded* file) {
+    if (file != mFilesTable.get() && mChangedSet.insert(file).second) mChangedRecords.push_back(file);
+}
+
 void VolumeOnFile::StoreGrownRecords(bool mapStored) {
     StorePendingLengths();
     std::vector<I_File_Embedded*> ahead;
     std::vector<I_File_Embedded*> heldBack;
-    for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) {
-        I_File_Embedded* file = mOpenFiles.get_Item(i);
+    for (I_File_Embedded* file : mChangedRecords) {
         const FileRecord& record = *file->get_Record();
         const FileRecord& stored = *file->get_StoredRecord();
+        // A file whose record on the disk has another key, or none, waits for the whole table.
         if (record == stored || stored.key != record.key || file->get_RecordIndex() == I_File_Embedded::kNoRecord)
             continue;
         const bool sameSegments =
@@ -719,6 +734,10 @@ void VolumeOnFile::StoreGrownRecords(bool mapStored) {
     }
     putBack();
     for (I_File_Embedded* file : ahead) *file->get_StoredRecord() = *file->get_Record();
+    // Only the files held back still differ from the disk.
+    mChangedRecords = std::move(heldBack);
+    mChangedSet.clear();
+    mChangedSet.insert(mChangedRecords.begin(), mChangedRecords.end());
 }
 
 void VolumeOnFile::StoreFilesTable() {
@@ -732,6 +751,8 @@ void VolumeOnFile::MarkRecordsStored() {
         I_File_Embedded* file = mOpenFiles.get_Item(i);
         *file->get_StoredRecord() = *file->get_Record();
     }
+    mChangedRecords.clear();
+    mChangedSet.clear();
 }
 
 void VolumeOnFile::ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) {

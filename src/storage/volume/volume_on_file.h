@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "kshared/base/arrays.h"
@@ -174,12 +175,18 @@ private:
     // is then on the disk as it stands.
     void StoreFilesTable();
     void MarkRecordsStored();
+    // Notes a file whose record may now differ from the one on the disk: only those are looked
+    // at when the table is stored, so that a store costs what changed, not every open file.
+    void NoteRecordChange(I_File_Embedded* file);
 
     u16 mNumber;
     smart_ptr<I_File> mFile;
     Cache* mCache;
     ArrayOfPtrs<I_File_Embedded> mOpenFiles;
     std::vector<I_File_Embedded*> mPendingLengths;  // open files whose record waits for their length
+    // Every open file whose record differs from its stored one is here; others may be too.
+    std::vector<I_File_Embedded*> mChangedRecords;
+    std::unordered_set<I_File_Embedded*> mChangedSet;
     bool mZeroNew = true;
     bool mZeroFreed = false;
     // Segments were freed since the map was last written whole, so the map in memory may give
