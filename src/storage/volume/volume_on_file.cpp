@@ -265,7 +265,7 @@ void VolumeOnFile::WriteZeros(u64 offset, u64 count) {
     }
 }
 
-u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
+u32 VolumeOnFile::AllocateSegment() {
     u32 segment = mMap->TakeFreeSegment();
     if (segment == 0) {
         // After the map grows, the new last segment holds the moved data and the one after
@@ -282,27 +282,20 @@ u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
     if (end > length) {
         // Segments whose cut is still to come read as the cut and a regrowth would leave them.
         if (fileLength > length) WriteZeros(length, std::min(end, fileLength) - length);
-        const bool zero = zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroNew);
-        if (end > fileLength) {
-            if (zero) {
-                WriteZeros(fileLength, end - fileLength);
-            } else {
-                mFile->put_Length(end);
-            }
-        }
+        if (end > fileLength) mFile->put_Length(end);
         mCutTo = mCutTo != 0 && end < fileLength ? end : 0;
         mCutPending = mCutTo != 0;
     }
     return segment;
 }
 
-void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode) {
+void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count) {
     NoteRecordChange(file);
     FileRecord* record = file->get_Record();
     u32 added = 0;
     try {
         for (; added < count; ++added) {
-            const u32 segment = AllocateSegment(zeroMode);
+            const u32 segment = AllocateSegment();
             mMap->AppendSegment(file, segment);
             ++record->segmentCount;
         }
@@ -457,7 +450,7 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
 
 void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
     StoreFreedSegments(file, 0);
-    const u32 segment = AllocateSegment(ZeroMode::kZero);
+    const u32 segment = AllocateSegment();
     const u32 index = mFilesTable->FindFreeRecord();
     file->put_RecordIndex(index);
     mHeader->put_FileCount(mHeader->get_FileCount() + 1);
@@ -521,7 +514,7 @@ bool VolumeOnFile::GrowInPlace(I_File_Embedded* file, u64 length) {
     return true;
 }
 
-void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, ZeroMode allocation, ZeroMode) {
+void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, ZeroMode, ZeroMode) {
     FileRecord* record = file->get_Record();
     if (length == record->length || GrowInPlace(file, length)) return;
     const u32 segmentSize = mHeader->get_SegmentSize();
@@ -542,7 +535,7 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     if (need < oldCount) {
         FreeSegments(file, oldCount - u32(need));
     } else if (need > oldCount) {
-        AllocateSegments(file, u32(need) - oldCount, allocation);
+        AllocateSegments(file, u32(need) - oldCount);
     }
     record->segmentCount = u32(need);
     record->length = length;
@@ -593,7 +586,7 @@ bool VolumeOnFile::PrepareGrowth(I_File_Embedded* file, u64 position, u64 end) {
     if (need > kMaxSegments) ThrowVolumeFull();
     bool added = false;
     if (need > record->segmentCount) {
-        AllocateSegments(file, u32(need) - record->segmentCount, ZeroMode::kNoZero);
+        AllocateSegments(file, u32(need) - record->segmentCount);
         added = true;
     }
     // Bytes a write skips read as zero.

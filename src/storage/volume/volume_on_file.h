@@ -93,11 +93,13 @@ public:
 
     // Segment services of the map, the files table and the embedded files.
     u64 SegmentOffset(u32 segment) const;
-    // Throws 0x53000, changing nothing, when the volume would pass kMaxSegments.
-    u32 AllocateSegment(ZeroMode zeroMode);
+    // Throws 0x53000, changing nothing, when the volume would pass kMaxSegments. A segment
+    // past the end of the volume's file comes from lengthening it, which reads as zero: no
+    // zeros are written for it, so a new empty file costs no write of its segment.
+    u32 AllocateSegment();
     // Appends `count` segments to the file, or none when the volume runs out; the caller
     // writes the record.
-    void AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode);
+    void AllocateSegments(I_File_Embedded* file, u32 count);
     void FreeSegments(I_File_Embedded* file, u32 count);
     // Lengthens the file to `end` as a write of its last bytes would, without moving the bytes:
     // they reach the file later through its page cache. The files table grows this way before
