@@ -450,7 +450,11 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
 
 void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
     StoreFreedSegments(file, 0);
+    const u64 oldEnd = mCutTo != 0 ? mCutTo : mFile->get_Length();
     const u32 segment = AllocateSegment();
+    // A segment from past the volume's end reads as zero, so the file's first growth into it
+    // writes nothing; a reused one may hold old bytes, which that growth zeros.
+    if (SegmentOffset(segment) >= oldEnd) file->put_ZerosFrom(0);
     const u32 index = mFilesTable->FindFreeRecord();
     file->put_RecordIndex(index);
     mHeader->put_FileCount(mHeader->get_FileCount() + 1);
