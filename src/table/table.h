@@ -228,6 +228,11 @@ public:
     // Builds both families of membership sets from nothing: for each user field the
     // constraints that hold it, for each constraint the user fields it holds.
     void RebuildConstraintSets() override;
+    // Bring both families of sets in step with one change: a field added behind the last,
+    // a constraint inserted at or removed from `position` of the list.
+    void NoteFieldAdded(const smart_ptr<I_FieldEx>& added);
+    void NoteConstraintInserted(u32 position);
+    void NoteConstraintRemoved(u32 position);
 
     // I_SchemaStorable. Fields and constraints defined in code are matched by name with the
     // stored ones; the others are made from their rows. A temporary table stores no

@@ -142,13 +142,13 @@ void Table::AddConstraint(const smart_ptr<I_Constraint>& constraint) {
     u32 at = mConstraints.get_Count() + 1;
     while (at > 1 && mConstraints.get_Item(at - 1)->get_Kind() > constraint->get_Kind()) --at;
     mConstraints.InsertItem(at, constraint);
-    if (!IsLoadingSchema()) RebuildConstraintSets();
+    if (!IsLoadingSchema()) NoteConstraintInserted(at);
     try {
         constraint->OnAdd();
     } catch (...) {
         // A constraint whose hook refused is not kept.
         mConstraints.RemoveItemByIndex(at);
-        if (!IsLoadingSchema()) RebuildConstraintSets();
+        if (!IsLoadingSchema()) NoteConstraintRemoved(at);
         throw;
     }
 }
@@ -164,8 +164,10 @@ void Table::ActivateConstraint(const smart_ptr<I_Constraint>& constraint) {
             // The constraint restores what it changed on its field; the table takes it back
             // without its drop hook, which would undo that a second time.
             const smart_ptr<I_Constraint> held = constraint;
-            if (const u16 position = FindConstraint(held.get())) mConstraints.RemoveItemByIndex(position);
-            RebuildConstraintSets();
+            if (const u16 position = FindConstraint(held.get())) {
+                mConstraints.RemoveItemByIndex(position);
+                NoteConstraintRemoved(position);
+            }
             throw;
         }
     }
@@ -205,7 +207,7 @@ void Table::RemoveConstraintAt(u16 position, const smart_ptr<I_Constraint>& cons
     // A key that foreign keys lean on refuses here, before anything changed.
     held->OnRemove();
     mConstraints.RemoveItemByIndex(position);
-    RebuildConstraintSets();
+    NoteConstraintRemoved(position);
     I_SchemaStorable* storable = SchemaPartOf(*held);
     if (storable == nullptr || storable->get_IsUnstored() || held->get_Kind() == kConstraintForeignKey) return;
     if (const smart_ptr<I_Schema> schema = storable->get_Schema(); schema && storable->get_ItemRecID() != 0)
@@ -265,6 +267,82 @@ void Table::RebuildConstraintSets() {
             mConstraintFields[j - 1].Append(i);
         }
     }
+}
+
+namespace {
+
+enum class Shift { kUp, kDown };
+
+// Moves the members from `position` on one up, for a constraint inserted there, or drops the
+// member at `position` and moves those above it one down, for one removed; `maxValue` is the
+// new count of constraints.
+void Renumber(BitSet& set, u32 position, Shift shift, u32 maxValue) {
+    if (set.FindNext_1_Bit(position) == 0) {
+        set.put_MaxValue(maxValue);
+        return;
+    }
+    BitSet moved(maxValue);
+    set.ForEach_1_Bit([&](RecID j) {
+        if (j < position)
+            moved.Append(j);
+        else if (shift == Shift::kUp)
+            moved.Append(j + 1);
+        else if (j > position)
+            moved.Append(j - 1);
+    });
+    set = moved;
+}
+
+}  // namespace
+
+// The changes of one field or one constraint ask only it which members it has: a schema of
+// many fields or keys, made one at a time, costs each of them once. Sets out of step with the
+// lists, as while a schema loads, are built again whole.
+
+void Table::NoteFieldAdded(const smart_ptr<I_FieldEx>& added) {
+    const u16 fields = get_FieldCount();
+    const u32 constraints = mConstraints.get_Count();
+    if (fields == 0 || mFieldConstraints.size() + 1 != fields || mConstraintFields.size() != constraints ||
+        get_FieldEx(fields) != added) {
+        RebuildConstraintSets();
+        return;
+    }
+    const smart_ptr<I_Field> field = added;
+    BitSet holders(constraints);
+    for (u32 j = 1; j <= constraints; ++j) {
+        BitSet& members = mConstraintFields[j - 1];
+        members.put_MaxValue(fields);
+        if (!mConstraints.get_Item(j)->RefersToField(field)) continue;
+        holders.Append(j);
+        members.Append(fields);
+    }
+    mFieldConstraints.push_back(std::move(holders));
+}
+
+void Table::NoteConstraintInserted(u32 position) {
+    const u16 fields = get_FieldCount();
+    const u32 constraints = mConstraints.get_Count();
+    if (mFieldConstraints.size() != fields || mConstraintFields.size() + 1 != constraints) {
+        RebuildConstraintSets();
+        return;
+    }
+    const smart_ptr<I_Constraint> constraint = mConstraints.get_Item(position);
+    BitSet members(fields);
+    for (u16 i = 1; i <= fields; ++i)
+        if (constraint->RefersToField(get_FieldEx(i))) members.Append(i);
+    for (BitSet& holders : mFieldConstraints) Renumber(holders, position, Shift::kUp, constraints);
+    members.ForEach_1_Bit([&](RecID i) { mFieldConstraints[i - 1].Append(position); });
+    mConstraintFields.insert(mConstraintFields.begin() + (position - 1), std::move(members));
+}
+
+void Table::NoteConstraintRemoved(u32 position) {
+    const u32 constraints = mConstraints.get_Count();
+    if (mFieldConstraints.size() != get_FieldCount() || mConstraintFields.size() != constraints + 1) {
+        RebuildConstraintSets();
+        return;
+    }
+    mConstraintFields.erase(mConstraintFields.begin() + (position - 1));
+    for (BitSet& holders : mFieldConstraints) Renumber(holders, position, Shift::kDown, constraints);
 }
 
 smart_ptr<BitSet> Table::AffectedConstraints(const BitSet& changed) const {

@@ -43,11 +43,11 @@ smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 
         if (storable != nullptr && !get_IsTemporary() && !(attributes & kFieldTempVolume)) storable->Save(false);
     }
     if (!IsLoadingSchema()) {
-        RebuildConstraintSets();
+        NoteFieldAdded(field);
         CreateImplicitConstraints(field);
         // A formula that names this field, made before it, binds now: until then it would
         // read no field, and neither guard this one against a drop nor note its changes.
-        CompileTableMethods(*this);
+        CompileMethods(mCalculatedFields);
     }
     // New records get the field's values; the records there already read it as its files
     // start: empty, that is NULL or zero.

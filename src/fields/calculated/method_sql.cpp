@@ -169,14 +169,25 @@ void RecompileMethod(I_Method& method) noexcept {
     }
 }
 
+namespace {
+
+void CompileMethodOf(I_FieldEx& field) {
+    if (const smart_ptr<I_Method> method = field.get_Method()) method->get_IsValid();
+}
+
+}  // namespace
+
 void CompileTableMethods(I_Table& table) {
     for (u16 i = 1, n = table.get_FieldCount(); i <= n; ++i) {
         const smart_ptr<I_Field> field = table.get_Field(i);
         if (!field || !field->get_IsMethod()) continue;
-        auto* fieldEx = static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID));
-        if (fieldEx == nullptr) continue;
-        if (const smart_ptr<I_Method> method = fieldEx->get_Method()) method->get_IsValid();
+        if (auto* fieldEx = static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID))) CompileMethodOf(*fieldEx);
     }
+}
+
+void CompileMethods(const ArrayOfSmartPtrs<I_FieldEx>& calculated) {
+    for (const smart_ptr<I_FieldEx>& field : calculated)
+        if (field) CompileMethodOf(*field);
 }
 
 }  // namespace kor

@@ -6,6 +6,7 @@
 #include "kor/field.h"
 #include "kor/method.h"
 #include "kor/table.h"
+#include "kshared/base/arrays.h"
 
 namespace kor {
 
@@ -108,5 +109,7 @@ void RecompileMethod(I_Method& method) noexcept;
 // all the table's fields exist, so that a formula naming a later column is bound before
 // anything asks which fields it reads.
 void CompileTableMethods(I_Table& table);
+// The same over a table's own list of its calculated fields.
+void CompileMethods(const ArrayOfSmartPtrs<I_FieldEx>& calculated);
 
 }  // namespace kor

@@ -102,4 +102,15 @@ void ForEachTable(const SqlEnvironment& env, smart_ptr<I_Consumer> consumer) {
     for (I_Goods* object : env.get_Touched()) consumer->AddGoods(object);
 }
 
+CursorDef* CursorDefs::Find(const String& name) {
+    const auto found = mPositions.find(std::u16string(name.view()));
+    return found == mPositions.end() ? nullptr : &items.get_Item(found->second);
+}
+
+bool CursorDefs::Add(CursorDef record) {
+    if (!mPositions.try_emplace(std::u16string(record.name.view()), items.get_Count() + 1).second) return false;
+    items.AddItem(std::move(record));
+    return true;
+}
+
 }  // namespace kor::ksql

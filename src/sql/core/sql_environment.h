@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "expressions/environment/environment.h"
 #include "kor/sql.h"
@@ -57,13 +58,22 @@ struct CursorDef {
 };
 using CursorDefList = ArrayOfClasses<CursorDef>;
 
-// The cursors declared in one block, shared by the statements of the block.
+// The cursors declared in one block, shared by the statements of the block, found by name
+// without a walk of the list. Names compare exactly, case included.
 class CursorDefs final : public Unknown_Imp<I_Unknown> {
 public:
+    // In the order of their declarations; their names stay as they were added.
     CursorDefList items;
+
+    // The cursor named `name`, or null.
+    CursorDef* Find(const String& name);
+    // Adds `record` behind the others, or answers false, adding nothing, when its name is taken.
+    bool Add(CursorDef record);
 
 private:
     ~CursorDefs() override = default;
+
+    std::unordered_map<std::u16string, u32> mPositions;  // of each name in `items`
 };
 
 // The INTO targets of a SELECT, shared by copies of its environment.

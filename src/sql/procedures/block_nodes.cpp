@@ -161,9 +161,8 @@ void Node_Block::AddVariable(Node_VariableDef& declaration) {
 }
 
 void Node_Block::AddCursor(Node_CursorDef& declaration) {
-    for (const CursorDef& record : mCursors->items)
-        if (record.name == declaration.get_Name()) throw xKestrolanError(kor::err::kVariableNameNotUnique, record.name);
-    mCursors->items.AddItem(declaration.MakeRecord());
+    if (!mCursors->Add(declaration.MakeRecord()))
+        throw xKestrolanError(kor::err::kVariableNameNotUnique, declaration.get_Name());
 }
 
 RunSignal Node_Block::Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& explain) {

@@ -34,8 +34,7 @@ CursorDef& FindOpenRecord(SqlEnvironment* env, const String& name) {
 CursorDef* FindCursorDef(SqlEnvironment* env, const String& name) {
     for (SqlEnvironment* scope = env; scope != nullptr; scope = scope->enclosingSql) {
         if (!scope->declaredCursors) continue;
-        for (CursorDef& record : scope->declaredCursors->items)
-            if (record.name == name) return &record;
+        if (CursorDef* record = scope->declaredCursors->Find(name)) return record;
     }
     return nullptr;
 }

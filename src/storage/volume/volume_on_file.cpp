@@ -199,6 +199,8 @@ void VolumeOnFile::Abandon() {
         if (File_Aspect_Cached* aspect = GetCachedAspect(dynamic_cast<I_File*>(mOpenFiles.get_Item(i))))
             aspect->get_Cache()->ReleasePages(aspect, false);
     mPendingLengths.clear();
+    mChangedRecords.clear();
+    mChangedSet.clear();
     if (mMap) mMap->DropCachedPages();
     mFilesTable->MarkClosed();
     mFile->Close();
@@ -220,6 +222,7 @@ smart_ptr<I_File_Embedded> VolumeOnFile::get_OpenFile(u32 index) const {
 
 void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file) {
     if (!mPendingLengths.empty()) std::erase(mPendingLengths, file);
+    if (mChangedSet.erase(file) != 0) std::erase(mChangedRecords, file);
     if (file->get_LengthPending()) {
         file->put_LengthPending(false);
         // A file flushes before it leaves, which writes its record; this is the last chance
@@ -262,7 +265,7 @@ void VolumeOnFile::WriteZeros(u64 offset, u64 count) {
     }
 }
 
-u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
+u32 VolumeOnFile::AllocateSegment() {
     u32 segment = mMap->TakeFreeSegment();
     if (segment == 0) {
         // After the map grows, the new last segment holds the moved data and the one after
@@ -279,26 +282,20 @@ u32 VolumeOnFile::AllocateSegment(ZeroMode zeroMode) {
     if (end > length) {
         // Segments whose cut is still to come read as the cut and a regrowth would leave them.
         if (fileLength > length) WriteZeros(length, std::min(end, fileLength) - length);
-        const bool zero = zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroNew);
-        if (end > fileLength) {
-            if (zero) {
-                WriteZeros(fileLength, end - fileLength);
-            } else {
-                mFile->put_Length(end);
-            }
-        }
+        if (end > fileLength) mFile->put_Length(end);
         mCutTo = mCutTo != 0 && end < fileLength ? end : 0;
         mCutPending = mCutTo != 0;
     }
     return segment;
 }
 
-void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode) {
+void VolumeOnFile::AllocateSegments(I_File_Embedded* file, u32 count) {
+    NoteRecordChange(file);
     FileRecord* record = file->get_Record();
     u32 added = 0;
     try {
         for (; added < count; ++added) {
-            const u32 segment = AllocateSegment(zeroMode);
+            const u32 segment = AllocateSegment();
             mMap->AppendSegment(file, segment);
             ++record->segmentCount;
         }
@@ -345,6 +342,7 @@ void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
         // Not rethrown: the count and the cut of the file's end must happen all the same.
     }
     if (count != 0) mFreedSinceStored = true;
+    NoteRecordChange(file);
     FileRecord* record = file->get_Record();
     record->segmentCount -= std::min(count, record->segmentCount);
     CutWhenStored();
@@ -374,7 +372,10 @@ void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
         const bool isRoot = record->rootSegment == from;
         if (!inPair && !isRoot) continue;
         if (inPair) file->put_LastSegment(logical, to);
-        if (isRoot) record->rootSegment = to;
+        if (isRoot) {
+            record->rootSegment = to;
+            NoteRecordChange(file);
+        }
         break;
     }
     const u32 tableSegment = mHeader->get_FilesTableSegment();
@@ -449,7 +450,11 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(u64 key) {
 
 void VolumeOnFile::RegisterEmbeddedFile(I_File_Embedded* file) {
     StoreFreedSegments(file, 0);
-    const u32 segment = AllocateSegment(ZeroMode::kZero);
+    const u64 oldEnd = mCutTo != 0 ? mCutTo : mFile->get_Length();
+    const u32 segment = AllocateSegment();
+    // A segment from past the volume's end reads as zero, so the file's first growth into it
+    // writes nothing; a reused one may hold old bytes, which that growth zeros.
+    if (SegmentOffset(segment) >= oldEnd) file->put_ZerosFrom(0);
     const u32 index = mFilesTable->FindFreeRecord();
     file->put_RecordIndex(index);
     mHeader->put_FileCount(mHeader->get_FileCount() + 1);
@@ -505,6 +510,7 @@ bool VolumeOnFile::GrowInPlace(I_File_Embedded* file, u64 length) {
         return false;
     record->length = length;
     file->put_ZerosFrom(length);
+    NoteRecordChange(file);
     if (!file->get_LengthPending()) {
         file->put_LengthPending(true);
         mPendingLengths.push_back(file);
@@ -512,7 +518,7 @@ bool VolumeOnFile::GrowInPlace(I_File_Embedded* file, u64 length) {
     return true;
 }
 
-void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, ZeroMode allocation, ZeroMode) {
+void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, ZeroMode, ZeroMode) {
     FileRecord* record = file->get_Record();
     if (length == record->length || GrowInPlace(file, length)) return;
     const u32 segmentSize = mHeader->get_SegmentSize();
@@ -529,10 +535,11 @@ void VolumeOnFile::SetEmbeddedFileLength(I_File_Embedded* file, u64 length, Zero
     const bool zeroing = length > oldLength && (zerosTo > oldLength || need > oldCount);
     // Segments at or past the volume's old end are fresh from the disk and need no zeros.
     const u64 freshFrom = zeroing ? mFile->get_Length() : 0;
+    NoteRecordChange(file);
     if (need < oldCount) {
         FreeSegments(file, oldCount - u32(need));
     } else if (need > oldCount) {
-        AllocateSegments(file, u32(need) - oldCount, allocation);
+        AllocateSegments(file, u32(need) - oldCount);
     }
     record->segmentCount = u32(need);
     record->length = length;
@@ -583,7 +590,7 @@ bool VolumeOnFile::PrepareGrowth(I_File_Embedded* file, u64 position, u64 end) {
     if (need > kMaxSegments) ThrowVolumeFull();
     bool added = false;
     if (need > record->segmentCount) {
-        AllocateSegments(file, u32(need) - record->segmentCount, ZeroMode::kNoZero);
+        AllocateSegments(file, u32(need) - record->segmentCount);
         added = true;
     }
     // Bytes a write skips read as zero.
@@ -601,6 +608,7 @@ void VolumeOnFile::FinishGrowth(I_File_Embedded* file, u64 end, bool added) {
     // The record changes only when the file grows; rewriting an unchanged one is left out.
     if (end > record->length) {
         record->length = end;
+        NoteRecordChange(file);
         mFilesTable->WriteRecord(*record, file->get_RecordIndex(), false);
     }
 }
@@ -687,14 +695,18 @@ void VolumeOnFile::StoreLength(I_File_Embedded* file) {
     StoreGrownRecords(newSegments);
 }
 
+void VolumeOnFile::NoteRecordChange(I_File_Embedded* file) {
+    if (file != mFilesTable.get() && mChangedSet.insert(file).second) mChangedRecords.push_back(file);
+}
+
 void VolumeOnFile::StoreGrownRecords(bool mapStored) {
     StorePendingLengths();
     std::vector<I_File_Embedded*> ahead;
     std::vector<I_File_Embedded*> heldBack;
-    for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) {
-        I_File_Embedded* file = mOpenFiles.get_Item(i);
+    for (I_File_Embedded* file : mChangedRecords) {
         const FileRecord& record = *file->get_Record();
         const FileRecord& stored = *file->get_StoredRecord();
+        // A file whose record on the disk has another key, or none, waits for the whole table.
         if (record == stored || stored.key != record.key || file->get_RecordIndex() == I_File_Embedded::kNoRecord)
             continue;
         const bool sameSegments =
@@ -719,6 +731,10 @@ void VolumeOnFile::StoreGrownRecords(bool mapStored) {
     }
     putBack();
     for (I_File_Embedded* file : ahead) *file->get_StoredRecord() = *file->get_Record();
+    // Only the files held back still differ from the disk.
+    mChangedRecords = std::move(heldBack);
+    mChangedSet.clear();
+    mChangedSet.insert(mChangedRecords.begin(), mChangedRecords.end());
 }
 
 void VolumeOnFile::StoreFilesTable() {
@@ -732,6 +748,8 @@ void VolumeOnFile::MarkRecordsStored() {
         I_File_Embedded* file = mOpenFiles.get_Item(i);
         *file->get_StoredRecord() = *file->get_Record();
     }
+    mChangedRecords.clear();
+    mChangedSet.clear();
 }
 
 void VolumeOnFile::ForEachEmbeddedFile(const EmbeddedFileVisitor& visit) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "kshared/base/arrays.h"
@@ -92,11 +93,13 @@ public:
 
     // Segment services of the map, the files table and the embedded files.
     u64 SegmentOffset(u32 segment) const;
-    // Throws 0x53000, changing nothing, when the volume would pass kMaxSegments.
-    u32 AllocateSegment(ZeroMode zeroMode);
+    // Throws 0x53000, changing nothing, when the volume would pass kMaxSegments. A segment
+    // past the end of the volume's file comes from lengthening it, which reads as zero: no
+    // zeros are written for it, so a new empty file costs no write of its segment.
+    u32 AllocateSegment();
     // Appends `count` segments to the file, or none when the volume runs out; the caller
     // writes the record.
-    void AllocateSegments(I_File_Embedded* file, u32 count, ZeroMode zeroMode);
+    void AllocateSegments(I_File_Embedded* file, u32 count);
     void FreeSegments(I_File_Embedded* file, u32 count);
     // Lengthens the file to `end` as a write of its last bytes would, without moving the bytes:
     // they reach the file later through its page cache. The files table grows this way before
@@ -174,12 +177,18 @@ private:
     // is then on the disk as it stands.
     void StoreFilesTable();
     void MarkRecordsStored();
+    // Notes a file whose record may now differ from the one on the disk: only those are looked
+    // at when the table is stored, so that a store costs what changed, not every open file.
+    void NoteRecordChange(I_File_Embedded* file);
 
     u16 mNumber;
     smart_ptr<I_File> mFile;
     Cache* mCache;
     ArrayOfPtrs<I_File_Embedded> mOpenFiles;
     std::vector<I_File_Embedded*> mPendingLengths;  // open files whose record waits for their length
+    // Every open file whose record differs from its stored one is here; others may be too.
+    std::vector<I_File_Embedded*> mChangedRecords;
+    std::unordered_set<I_File_Embedded*> mChangedSet;
     bool mZeroNew = true;
     bool mZeroFreed = false;
     // Segments were freed since the map was last written whole, so the map in memory may give

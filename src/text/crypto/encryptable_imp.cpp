@@ -173,12 +173,13 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
 
 u32 Encryptable_Imp::AddChild(I_Encryptable* child) {
     auto* imp = dynamic_cast<Encryptable_Imp*>(child);
-    if (imp && !mChildren->Include(imp)) mChildren->AddItem(imp);
+    if (imp && mChildSet.insert(imp).second) mChildren->AddItem(imp);
     return mChildren->get_Count();
 }
 
 u32 Encryptable_Imp::RemoveChild(I_Encryptable* child) {
-    mChildren->RemoveItem(dynamic_cast<Encryptable_Imp*>(child));
+    auto* imp = dynamic_cast<Encryptable_Imp*>(child);
+    if (mChildSet.erase(imp) != 0) mChildren->RemoveItem(imp);
     return mChildren->get_Count();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_set>
+
 #include "kor/encryptable.h"
 #include "kor/schema.h"
 #include "kshared/base/arrays.h"
@@ -73,7 +75,10 @@ public:
     void SaveEncryptionState();
     // The final class restores the mark from its schema row before `OpenEncrypted` tests a key.
     void put_EncryptionState(u8 state) { mState = state; }
-    void ClearChildren() { mChildren->MakeEmpty(); }
+    void ClearChildren() {
+        mChildren->MakeEmpty();
+        mChildSet.clear();
+    }
 
     // Throws `kWrongKey` unless `example` is empty or agrees with the encryptor's check text.
     static void VerifyKeyExample(const String& example, const I_Encryptor* encryptor, const I_Encryptor* decryptor);
@@ -92,6 +97,8 @@ private:
     smart_ptr<I_Encryptor> mDecryptor;
     u8 mState = kPlain;
     smart_ptr<EncryptableChildren> mChildren;
+    // The members of mChildren, so that adding one to a table of many fields walks no list.
+    std::unordered_set<const Encryptable_Imp*> mChildSet;
 };
 
 }  // namespace kor

@@ -54,6 +54,12 @@ TEST_F(ProcedureCursors, FetchMovesAsItsOrientationSays) {
          "SET @r = v;",
          2},
         {"DECLARE a, b INT; SET a, b = SELECT n, n * 2 FROM t WHERE n = 3; SET @r = a * 10 + b;", 36},
+        // a cursor of an inner block hides the outer one of its name there, and only there
+        {"DECLARE a, b, e INT; DECLARE c CURSOR FOR SELECT n FROM t ORDER BY n; "
+         "DECLARE d CURSOR FOR SELECT n FROM t ORDER BY n DESC; OPEN c; OPEN d; "
+         "BEGIN DECLARE c CURSOR FOR SELECT n * 5 FROM t ORDER BY n; OPEN c; FETCH c INTO a; FETCH d INTO b; END "
+         "FETCH c INTO e; SET @r = a * 100 + b * 10 + e;",
+         531},
     };
     int n = 0;
     for (const auto& c : cases) {

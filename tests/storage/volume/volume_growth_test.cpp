@@ -6,6 +6,7 @@
 #include "storage/cache.h"
 #include "storage/file_iterator.h"
 #include "storage/volume/volume_support.h"
+#include "support/doubles/snapshot_file.h"
 
 namespace kor {
 namespace {
@@ -141,6 +142,39 @@ TEST(VolumeGrowth, AFileThrownOutWithUnwrittenGrowthLeavesItsRecordToTheNextFile
     smart_ptr<I_Volume> copy = test::RamVolumeFrom(test::RawBytes(appends.volume));
     copy->Open();
     EXPECT_FALSE(copy->CreateEmbeddedFile(1)->get_Exists());
+}
+
+// A file made on a segment from past the volume's end grows into it writing nothing, since
+// those bytes read as zero; one made on a segment another file gave up still reads zeros
+// where it grows, whatever that file left there.
+TEST(VolumeGrowth, ANewFileGrowsIntoAFreshSegmentWithoutWritesAndIntoAReusedOneAsZeros) {
+    constexpr u32 kSegment = 4096;
+    auto* osFile = new test::SnapshotFile();
+    smart_ptr<I_Volume> volume(new VolumeOnFile(0, osFile, static_cast<Cache*>(nullptr)));
+    volume->put_SegmentSize(kSegment);
+    volume->Create();
+
+    smart_ptr<I_File> left = volume->CreateEmbeddedFile(2);
+    left->Create();
+    const std::vector<u8> old(kSegment, 0x5A);
+    left->Write(old.data(), 0, kSegment);
+    smart_ptr<I_File> fresh = volume->CreateEmbeddedFile(1);
+    fresh->Create();
+    osFile->recording = true;
+    fresh->put_Length(kSegment);
+    osFile->recording = false;
+    EXPECT_EQ(osFile->snapshots.size(), 0u) << "zeros were written into a fresh segment";
+    EXPECT_EQ(test::ReadAll(fresh.get()), std::vector<u8>(kSegment, 0));
+
+    left->Close();
+    left->ThrowOut();
+    volume->Flush();
+    smart_ptr<I_File> reused = volume->CreateEmbeddedFile(3);
+    reused->Create();
+    reused->put_Length(kSegment);
+    EXPECT_EQ(test::ReadAll(reused.get()), std::vector<u8>(kSegment, 0));
+    // The map, the files table, and one segment for each of the two files.
+    EXPECT_EQ(test::Imp(volume).get_SegmentCount(), 4u) << "the freed segment was not reused";
 }
 
 }  // namespace

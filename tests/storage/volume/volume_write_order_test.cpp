@@ -109,6 +109,64 @@ TEST_P(VolumeWriteOrder, EveryWriteOfAFlushLeavesTheFileWholeBeforeOrAfterTheCha
     EXPECT_EQ(StoredCount(osFile->snapshots.back()), resize.after);
 }
 
+// Each open file's record as the volume believes the disk holds it is the one in the files
+// table on the disk, whichever files changed since the table was last stored: growing in
+// their segments, growing into new ones, shrinking, or made anew.
+TEST(VolumeStoredRecords, OfEveryOpenFileAreTheOnesOnTheDisk) {
+    constexpr u32 kSegment = 4096;  // the files table stays in its first segment
+    Cache files(256 * 1024, kPageSize, 1), table(16 * 1024, kPageSize, 2), map(16 * 1024, kPageSize, 3);
+    auto* osFile = new test::SnapshotFile();
+    smart_ptr<I_Volume> volume(new VolumeOnFile(1, osFile, VolumeCaches{&files, &table, &map}));
+    volume->put_SegmentSize(kSegment);
+    volume->Create();
+    std::vector<smart_ptr<I_File>> opened;
+    const auto make = [&](u64 key) {
+        opened.push_back(volume->CreateEmbeddedFile(key));
+        opened.back()->Create();
+    };
+    const auto checkAgainstDisk = [&](u32 step) {
+        std::vector<u8> disk(osFile->get_Length());
+        osFile->Read(disk.data(), 0, u32(disk.size()));
+        const u32 tableSegment = test::Imp(volume).get_HeaderImp().get_FilesTableSegment();
+        const u64 tableStart = VolumeOnFile::kHeaderAreaSize + u64(tableSegment - 1) * kSegment;
+        for (const smart_ptr<I_File>& file : opened) {
+            auto* embedded = dynamic_cast<I_File_Embedded*>(file.get());
+            const u32 index = embedded->get_RecordIndex();
+            ASSERT_LT((index + 1) * FileRecord::kSize, kSegment);
+            const FileRecord onDisk = FileRecord::Decode(disk.data() + tableStart + index * FileRecord::kSize, false);
+            EXPECT_EQ(onDisk, *embedded->get_StoredRecord()) << "file " << embedded->get_Key() << ", step " << step;
+        }
+    };
+    for (u64 key = 1; key <= 6; ++key) make(key);
+    volume->Flush();
+    std::vector<u8> bytes(3 * kSegment, 0x5A);
+    u32 seed = 7;
+    for (u32 step = 1; step <= 120; ++step) {
+        seed = seed * 1103515245 + 12345;
+        I_File* file = opened[(seed >> 8) % opened.size()].get();
+        const u64 length = file->get_Length();
+        switch ((seed >> 16) % 4) {
+            case 0:  // within its segments or into a new one
+                file->Write(bytes.data(), length, u32(1 + (seed >> 4) % (2 * kSegment)));
+                break;
+            case 1:
+                file->put_Length(length / 2);
+                break;
+            case 2:
+                make(100 + step);
+                checkAgainstDisk(step);
+                break;
+            default:
+                if (step % 20 == 0) volume->Flush();
+                break;
+        }
+    }
+    make(1000);
+    checkAgainstDisk(1000);
+    for (const smart_ptr<I_File>& file : opened) file->Close();
+    volume->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, VolumeWriteOrder,
                          testing::Values(Resize{"GrowsInItsSegment", 20, 100, Then::kNothing},
                                          Resize{"GrowsIntoNewSegments", 20, 700, Then::kNothing},

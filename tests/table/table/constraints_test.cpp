@@ -56,7 +56,8 @@ public:
     smart_ptr<I_Field> get_Field(u16 index) const override { return index == 1 ? smart_ptr<I_Field>(mField) : nullptr; }
     u16 get_FieldCount() const override { return 1; }
     bool RefersToField(const smart_ptr<I_Field>& field) const override {
-        return field.get() == static_cast<I_Field*>(mField) || (also && field.get() == static_cast<I_Field*>(also));
+        return everyField || field.get() == static_cast<I_Field*>(mField) ||
+               (also && field.get() == static_cast<I_Field*>(also));
     }
     bool UsesLink(const smart_ptr<I_Link>& other) const override { return other && other.get() == link.get(); }
     smart_ptr<I_Link> get_Link() const override { return link; }
@@ -68,6 +69,8 @@ public:
     smart_ptr<I_Link> link;
     // A second field that the constraint holds; its value at each update check is noted.
     I_FieldEx* also = nullptr;
+    // Holds every field, those added after it too, as a CHECK without a field list does.
+    bool everyField = false;
     std::vector<i32> seen;
     u32 added = 0, removed = 0;
 
@@ -242,8 +245,47 @@ TEST_F(TableConstraints, StayWithARetypedFieldUnlessOneOfThemCannotGo) {
     EXPECT_EQ(Items(table->AffectedConstraints(SetOf(2, {2}))), std::vector<u32>{2});
 }
 
-// After every change the sets are built from nothing: a constraint entered in front of others
-// and a dropped field move positions, and a stale membership would run the wrong checks.
+// A constraint entered in front of others and a dropped field move positions, and a stale
+// membership would run the wrong checks.
+// Each change of the schema brings the membership sets up to date on its own; after each of
+// them the sets are what a build from nothing makes.
+TEST_F(TableConstraints, KeepTheMembershipsABuildFromNothingGives) {
+    using Memberships = std::vector<std::vector<u32>>;
+    const auto memberships = [&] {
+        const u32 fields = table->get_FieldCount(), constraints = table->get_ConstraintCount();
+        Memberships all;
+        for (u32 f = 1; f <= fields; ++f) all.push_back(Items(table->AffectedConstraints(SetOf(fields, {f}))));
+        for (u32 j = 1; j <= constraints; ++j)
+            all.push_back(Items(table->FieldsOfConstraints(SetOf(constraints, {j}))));
+        return all;
+    };
+    const auto expectAsBuilt = [&](const char* step) {
+        const Memberships kept = memberships();
+        table->RebuildConstraintSets();
+        EXPECT_EQ(kept, memberships()) << step;
+    };
+
+    smart_ptr<FakeConstraint> every = Fake(kConstraintCheck, "every");
+    every->everyField = true;
+    table->AddConstraint(every);
+    expectAsBuilt("a constraint of every field");
+    Key(kConstraintUnique, b);
+    expectAsBuilt("a key behind it");
+    const smart_ptr<I_FieldEx> c = Add("c", kFieldNullable | kFieldUnique);
+    expectAsBuilt("a field with a key of its own");
+    Key(kConstraintPrimaryKey, a);
+    expectAsBuilt("a key in front of all");
+    table->AddConstraint(Fake(kConstraintForeignKey, "fk", c.get()));
+    Add("d");
+    expectAsBuilt("a field behind them all");
+    table->DropConstraint(String("U_t_b"));
+    expectAsBuilt("a constraint gone from between others");
+    Add("e");
+    table->DropConstraint(String("every"));
+    expectAsBuilt("the constraint of every field gone");
+    EXPECT_EQ(Items(table->AffectedConstraints(SetOf(5, {3}))), (std::vector<u32>{2, 3}));
+}
+
 TEST_F(TableConstraints, KnowWhichConstraintsAChangeTouchesAfterPositionsMoved) {
     smart_ptr<I_FieldEx> c = Add("c", kFieldNullable | kFieldUnique);  // U_t_c at 1
     Key(kConstraintPrimaryKey, b);                                     // goes in front of it

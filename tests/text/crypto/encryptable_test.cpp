@@ -92,6 +92,17 @@ TEST_F(EncryptableTree, EncryptingATableRewritesItsFieldsAndStoresTheKeyCheck) {
     EXPECT_EQ(name->mData.substr(32), std::string(kSecret).substr(32));
 }
 
+// A child added again stays one child, rewritten once; one removed can come back.
+TEST_F(EncryptableTree, AChildAddedTwiceIsOneChild) {
+    EXPECT_EQ(table->AddChild(name.get()), 2u);
+    EXPECT_EQ(table->RemoveChild(notes.get()), 1u);
+    EXPECT_EQ(table->RemoveChild(notes.get()), 1u);
+    EXPECT_EQ(table->AddChild(notes.get()), 2u);
+    table->Encrypt(Key("right").get());
+    EXPECT_EQ(name->ReadPlain(), kSecret);
+    EXPECT_EQ(notes->ReadPlain(), kSecret);
+}
+
 TEST_F(EncryptableTree, EncryptingADatabaseHandsItsCiphersToEveryTableAndField) {
     database->Encrypt(Key("db").get());
     for (Node* node : {table.get(), name.get(), notes.get()}) {
