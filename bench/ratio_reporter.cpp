@@ -188,8 +188,9 @@ void RatioReporter::PrintGrowth(std::ostream& out) const {
             SplitSize(large.name, largeBase, largeKeys);
             if (largeBase != base || largeKeys != keys * 10) continue;
             if (!headed) {
-                out << "\nWhole time at ten times the keys, as a multiple of the time at the smaller size (goal: the "
-                       "engine's at most 11)\n";
+                out << "\nWhole time at ten times the keys, as a multiple of the time at the smaller size (goal of the "
+                       "SQL "
+                       "workloads: the engine's at most 11)\n";
                 std::snprintf(line, sizeof line, "%-44s %10s %10s %10s  %s\n", "workload", "engine", "SQLite", "DuckDB",
                               "met");
                 out << line;
@@ -205,8 +206,12 @@ void RatioReporter::PrintGrowth(std::ostream& out) const {
                 return Format("%.2f", largeNs * scale / smallNs);
             };
             const std::string label = base + " " + Format("%.0f", keys) + " -> " + Format("%.0f", largeKeys);
+            // The goal holds for the SQL workloads.
             const std::string engine = growth(kEngineSide);
-            const std::string met = engine == "-" ? "-" : std::atof(engine.c_str()) <= kMostGrowth ? "yes" : "no";
+            std::string met;
+            for (const SqlWorkload& sql : SqlWorkloads())
+                if (sql.name == large.name)
+                    met = engine == "-" ? "-" : std::atof(engine.c_str()) <= kMostGrowth ? "yes" : "no";
             std::snprintf(line, sizeof line, "%-44s %10s %10s %10s  %s\n", label.c_str(), engine.c_str(),
                           growth(kSqliteSide).c_str(), growth(kDuckSide).c_str(), met.c_str());
             out << line;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -302,18 +303,45 @@ struct DuckData {
     bool aIndexed = false;
 };
 
+// The bytes of the files of the run whose names begin with `prefix`: a database of the engine,
+// or SQLite's file when `prefix` ends in ".sqlite".
+u64 FileBytes(const std::string& prefix) {
+    const std::filesystem::path folder = std::filesystem::path(ScratchFolder::PathOf(prefix)).parent_path();
+    const bool sqlite = prefix.ends_with(".sqlite");
+    u64 bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".sqlite") == sqlite && entry.is_regular_file())
+            bytes += entry.file_size();
+    }
+    return bytes;
+}
+
+// Says how large the data of one side is beside the page cache.
+void NoteSize(const char* side, u32 count, u64 bytes) {
+    RatioReporter::AddNote(std::string(side) + " data of the SQL workloads at " + std::to_string(count) +
+                           " records: " + std::to_string(bytes >> 20) + " MiB");
+}
+
 // The data of one size, made at the first workload that needs it and kept for the run.
 struct Data {
     explicit Data(u32 count) : rows(count), model(rows) {}
 
     EngineData& Engine() {
-        if (!engine) engine = std::make_unique<EngineData>(rows, "sql_" + std::to_string(rows.count));
+        if (!engine) {
+            engine = std::make_unique<EngineData>(rows, File());
+            NoteSize("The engine's", rows.count, FileBytes(File()));
+        }
         return *engine;
     }
     SqliteData& Sqlite() {
-        if (!sqlite) sqlite = std::make_unique<SqliteData>(rows, "sql_" + std::to_string(rows.count));
+        if (!sqlite) {
+            sqlite = std::make_unique<SqliteData>(rows, File());
+            NoteSize("SQLite's", rows.count, FileBytes(File() + ".sqlite"));
+        }
         return *sqlite;
     }
+    std::string File() const { return "sql_" + std::to_string(rows.count); }
     DuckData& Duck() {
         if (!duck) duck = std::make_unique<DuckData>(rows, DuckDb::Open());
         return *duck;
