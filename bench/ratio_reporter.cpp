@@ -48,6 +48,11 @@ std::vector<SqlWorkload>& SqlWorkloads() {
     return workloads;
 }
 
+std::vector<std::string>& Failures() {
+    static std::vector<std::string> failures;
+    return failures;
+}
+
 std::vector<std::string>& Notes() {
     static std::vector<std::string> notes;
     return notes;
@@ -76,6 +81,16 @@ void RatioReporter::AddSqlWorkload(const std::string& workload, const char* goal
 }
 
 void RatioReporter::AddNote(const std::string& note) { Notes().push_back(note); }
+
+void RatioReporter::AddFailure(const std::string& workload, const std::string& what) {
+    // Each repetition of a workload fails alike: one line says it.
+    const std::string failure = workload + ": " + what;
+    for (const std::string& known : Failures())
+        if (known == failure) return;
+    Failures().push_back(failure);
+}
+
+bool RatioReporter::Failed() const { return mFailed || !Failures().empty(); }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -111,6 +126,10 @@ void RatioReporter::Finalize() {
     PrintSql(out);
     PrintKernel(out);
     PrintGrowth(out);
+    if (!Failures().empty()) {
+        out << "\nFailed: the times of these workloads are left out\n";
+        for (const std::string& failure : Failures()) out << failure << "\n";
+    }
     out << "\nEnd of the tables\n";
 }
 

@@ -26,8 +26,11 @@ public:
     static void AddNote(const std::string& note);
 
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Whether a run stopped with an error: a wrong answer or a failure of a side.
-    bool Failed() const { return mFailed; }
+    // Notes that a workload stopped on a wrong answer or a failure of a side; the tables list it
+    // and the run fails.
+    static void AddFailure(const std::string& workload, const std::string& what);
+    // Whether a run stopped with an error.
+    bool Failed() const;
     void Finalize() override;
 
 private:

@@ -361,9 +361,15 @@ Data& TheData(u32 count) {
     return *data;
 }
 
+// The name of the workload that runs, with its side.
+std::string gRunning;
+
 // Stops the workload with `what` when an answer differs from the model's; the run then fails.
 bool Check(benchmark::State& state, bool right, const char* what) {
-    if (!right) state.SkipWithError(what);
+    if (!right) {
+        state.SkipWithError(what);
+        RatioReporter::AddFailure(gRunning, what);
+    }
     return right;
 }
 
@@ -374,8 +380,10 @@ void Guarded(benchmark::State& state, Body body) {
         body();
     } catch (const xException& failure) {
         state.SkipWithError(failure.what());
+        RatioReporter::AddFailure(gRunning, failure.what());
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
+        RatioReporter::AddFailure(gRunning, failure.what());
     }
 }
 
@@ -994,7 +1002,11 @@ void Register(const std::string& workload, u32 count, const char* goal, benchmar
     for (const auto& [side, body] :
          {std::pair{kEngine, &sides.engine}, std::pair{kSqlite, &sides.sqlite}, std::pair{kDuck, &sides.duck}}) {
         if (!*body || (side == kDuck && !withDuck)) continue;
-        auto* run = benchmark::RegisterBenchmark((name + "/" + side).c_str(), *body)->Unit(unit);
+        const std::string named = name + "/" + side;
+        auto* run = benchmark::RegisterBenchmark(named.c_str(), [named, workload = *body](benchmark::State& state) {
+                        gRunning = named;
+                        workload(state);
+                    })->Unit(unit);
         if (runs != Runs::kTimed) run->Iterations(1);
         if (runs == Runs::kFirstOnly) run->Repetitions(1);
     }
