@@ -317,10 +317,17 @@ u64 FileBytes(const std::string& prefix) {
     return bytes;
 }
 
+// Bytes in MiB with one decimal.
+std::string Megabytes(u64 bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1 << 20));
+    return text;
+}
+
 // Says how large the data of one side is beside the page cache.
 void NoteSize(const char* side, u32 count, u64 bytes) {
     RatioReporter::AddNote(std::string(side) + " data of the SQL workloads at " + std::to_string(count) +
-                           " records: " + std::to_string(bytes >> 20) + " MiB");
+                           " records: " + Megabytes(bytes));
 }
 
 // The data of one size, made at the first workload that needs it and kept for the run.
