@@ -1002,9 +1002,11 @@ enum class Runs { kTimed, kOneIteration, kFirstOnly };
 
 // Registers a workload on the sides it has, in the order of the table.
 void Register(const std::string& workload, u32 count, const char* goal, benchmark::TimeUnit unit, Runs runs,
-              Sides sides) {
+              Sides sides, const char* judgedBy = nullptr) {
     const std::string name = workload + ":" + std::to_string(count);
-    RatioReporter::AddSqlWorkload(name, goal);
+    std::string judge;
+    if (judgedBy) judge.append(judgedBy).append(":").append(std::to_string(count));
+    RatioReporter::AddSqlWorkload(name, goal, judge);
     const bool withDuck = sides.duck && !DuckDb::Version().empty();
     for (const auto& [side, body] :
          {std::pair{kEngine, &sides.engine}, std::pair{kSqlite, &sides.sqlite}, std::pair{kDuck, &sides.duck}}) {
@@ -1036,7 +1038,8 @@ void RegisterSqlWorkloads() {
                   [=, &query](State& s) { DuckNumber(s, rows, query); }});
     };
     // The first sort by a on the data is the first iteration of SqlOrderLimitFirst, which comes
-    // before any other workload that sorts or indexes a.
+    // before any other workload that sorts or indexes a. Its goal is judged against the usual
+    // time of the other sides, that of SqlOrderLimit.
     auto orders = [&](u32 rows, bool withGoals) {
         for (const auto& [label, order, runs, goal] :
              {std::tuple{"SqlOrderLimitFirst", Order::kLimit, Runs::kFirstOnly, "2 x DuckDB"},
@@ -1045,7 +1048,8 @@ void RegisterSqlWorkloads() {
             const Order chosen = order;
             Register(label, rows, withGoals ? goal : nullptr, kMs, runs,
                      {[=](State& s) { EngineOrder(s, rows, chosen); }, [=](State& s) { SqliteOrder(s, rows, chosen); },
-                      [=](State& s) { DuckOrder(s, rows, chosen); }});
+                      [=](State& s) { DuckOrder(s, rows, chosen); }},
+                     runs == Runs::kFirstOnly ? "SqlOrderLimit" : nullptr);
         }
     };
 
