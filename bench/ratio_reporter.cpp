@@ -41,6 +41,7 @@ constexpr double kMostGrowth = 11;
 struct SqlWorkload {
     std::string name;
     std::string goal;
+    std::string judgedBy;
 };
 
 std::vector<SqlWorkload>& SqlWorkloads() {
@@ -48,9 +49,21 @@ std::vector<SqlWorkload>& SqlWorkloads() {
     return workloads;
 }
 
+std::vector<std::string>& Failures() {
+    static std::vector<std::string> failures;
+    return failures;
+}
+
 std::vector<std::string>& Notes() {
     static std::vector<std::string> notes;
     return notes;
+}
+
+// The goal as the table shows it: a goal judged by another workload's times says which.
+std::string GoalText(const SqlWorkload& sql) {
+    if (sql.goal.empty()) return "-";
+    if (sql.judgedBy.empty()) return sql.goal;
+    return sql.goal + " of " + sql.judgedBy.substr(0, sql.judgedBy.rfind(':'));
 }
 
 // Whether the engine's ratios meet `goal`: "yes", "no", or "-" when a side is missing.
@@ -71,11 +84,21 @@ std::string Met(const std::string& goal, double toSqlite, double toDuck) {
 
 RatioReporter::RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
-void RatioReporter::AddSqlWorkload(const std::string& workload, const char* goal) {
-    SqlWorkloads().push_back({workload, goal ? goal : ""});
+void RatioReporter::AddSqlWorkload(const std::string& workload, const char* goal, const std::string& judgedBy) {
+    SqlWorkloads().push_back({workload, goal ? goal : "", judgedBy});
 }
 
 void RatioReporter::AddNote(const std::string& note) { Notes().push_back(note); }
+
+void RatioReporter::AddFailure(const std::string& workload, const std::string& what) {
+    // Each repetition of a workload fails alike: one line says it.
+    const std::string failure = workload + ": " + what;
+    for (const std::string& known : Failures())
+        if (known == failure) return;
+    Failures().push_back(failure);
+}
+
+bool RatioReporter::Failed() const { return mFailed || !Failures().empty(); }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -111,6 +134,10 @@ void RatioReporter::Finalize() {
     PrintSql(out);
     PrintKernel(out);
     PrintGrowth(out);
+    if (!Failures().empty()) {
+        out << "\nFailed: the times of these workloads are left out\n";
+        for (const std::string& failure : Failures()) out << failure << "\n";
+    }
     out << "\nEnd of the tables\n";
 }
 
@@ -137,17 +164,18 @@ void RatioReporter::PrintSql(std::ostream& out) const {
             out << "\nSQL workloads, SQL text on every side: the time of one query (one look-up for the look-ups);\n"
                    "a ratio below 1: the engine is faster; a \"First\" workload is the first run of its query on the "
                    "data\n";
-            std::snprintf(line, sizeof line, "%-32s %12s %12s %12s %14s %14s  %-20s %s\n", "workload", "engine",
+            std::snprintf(line, sizeof line, "%-32s %12s %12s %12s %14s %14s  %-28s %s\n", "workload", "engine",
                           "SQLite", "DuckDB", "engine/SQLite", "engine/DuckDB", "goal", "met");
             out << line;
             headed = true;
         }
         const double e = w->ns[kEngineSide], s = w->ns[kSqliteSide], d = w->ns[kDuckSide];
-        const double toSqlite = e > 0 && s > 0 ? e / s : 0, toDuck = e > 0 && d > 0 ? e / d : 0;
-        std::snprintf(line, sizeof line, "%-32s %12s %12s %12s %14s %14s  %-20s %s\n", w->name.c_str(),
+        const Workload* judge = sql.judgedBy.empty() ? w : Get(sql.judgedBy);
+        const double js = judge ? judge->ns[kSqliteSide] : 0, jd = judge ? judge->ns[kDuckSide] : 0;
+        const double toSqlite = e > 0 && js > 0 ? e / js : 0, toDuck = e > 0 && jd > 0 ? e / jd : 0;
+        std::snprintf(line, sizeof line, "%-32s %12s %12s %12s %14s %14s  %-28s %s\n", w->name.c_str(),
                       Duration(e).c_str(), Duration(s).c_str(), Duration(d).c_str(), Ratio(e, s).c_str(),
-                      Ratio(e, d).c_str(), sql.goal.empty() ? "-" : sql.goal.c_str(),
-                      Met(sql.goal, toSqlite, toDuck).c_str());
+                      Ratio(e, d).c_str(), GoalText(sql).c_str(), Met(sql.goal, toSqlite, toDuck).c_str());
         out << line;
     }
 }
@@ -188,8 +216,9 @@ void RatioReporter::PrintGrowth(std::ostream& out) const {
             SplitSize(large.name, largeBase, largeKeys);
             if (largeBase != base || largeKeys != keys * 10) continue;
             if (!headed) {
-                out << "\nWhole time at ten times the keys, as a multiple of the time at the smaller size (goal: the "
-                       "engine's at most 11)\n";
+                out << "\nWhole time at ten times the keys, as a multiple of the time at the smaller size (goal of the "
+                       "SQL "
+                       "workloads: the engine's at most 11)\n";
                 std::snprintf(line, sizeof line, "%-44s %10s %10s %10s  %s\n", "workload", "engine", "SQLite", "DuckDB",
                               "met");
                 out << line;
@@ -205,8 +234,12 @@ void RatioReporter::PrintGrowth(std::ostream& out) const {
                 return Format("%.2f", largeNs * scale / smallNs);
             };
             const std::string label = base + " " + Format("%.0f", keys) + " -> " + Format("%.0f", largeKeys);
+            // The goal holds for the SQL workloads.
             const std::string engine = growth(kEngineSide);
-            const std::string met = engine == "-" ? "-" : std::atof(engine.c_str()) <= kMostGrowth ? "yes" : "no";
+            std::string met;
+            for (const SqlWorkload& sql : SqlWorkloads())
+                if (sql.name == large.name)
+                    met = engine == "-" ? "-" : std::atof(engine.c_str()) <= kMostGrowth ? "yes" : "no";
             std::snprintf(line, sizeof line, "%-44s %10s %10s %10s  %s\n", label.c_str(), engine.c_str(),
                           growth(kSqliteSide).c_str(), growth(kDuckSide).c_str(), met.c_str());
             out << line;

@@ -20,14 +20,19 @@ public:
 
     // Marks `workload` ("<name>:<records>") as an SQL workload with `goal` (or none), in the
     // order of the SQL table. A goal reads "stay ahead", "stay ahead of both", "K x DuckDB" or
-    // "K x SQLite".
-    static void AddSqlWorkload(const std::string& workload, const char* goal);
+    // "K x SQLite"; the engine's time is judged against the other sides' times of `judgedBy`
+    // when it is given (a first run against the others' usual time), of the workload itself
+    // otherwise.
+    static void AddSqlWorkload(const std::string& workload, const char* goal, const std::string& judgedBy = {});
     // What the header of the tables says about the sides: sizes of caches, versions.
     static void AddNote(const std::string& note);
 
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Whether a run stopped with an error: a wrong answer or a failure of a side.
-    bool Failed() const { return mFailed; }
+    // Notes that a workload stopped on a wrong answer or a failure of a side; the tables list it
+    // and the run fails.
+    static void AddFailure(const std::string& workload, const std::string& what);
+    // Whether a run stopped with an error.
+    bool Failed() const;
     void Finalize() override;
 
 private:

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -302,18 +303,52 @@ struct DuckData {
     bool aIndexed = false;
 };
 
+// The bytes of the files of the run whose names begin with `prefix`: a database of the engine,
+// or SQLite's file when `prefix` ends in ".sqlite".
+u64 FileBytes(const std::string& prefix) {
+    const std::filesystem::path folder = std::filesystem::path(ScratchFolder::PathOf(prefix)).parent_path();
+    const bool sqlite = prefix.ends_with(".sqlite");
+    u64 bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".sqlite") == sqlite && entry.is_regular_file())
+            bytes += entry.file_size();
+    }
+    return bytes;
+}
+
+// Bytes in MiB with one decimal.
+std::string Megabytes(u64 bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1 << 20));
+    return text;
+}
+
+// Says how large the data of one side is beside the page cache.
+void NoteSize(const char* side, u32 count, u64 bytes) {
+    RatioReporter::AddNote(std::string(side) + " data of the SQL workloads at " + std::to_string(count) +
+                           " records: " + Megabytes(bytes));
+}
+
 // The data of one size, made at the first workload that needs it and kept for the run.
 struct Data {
     explicit Data(u32 count) : rows(count), model(rows) {}
 
     EngineData& Engine() {
-        if (!engine) engine = std::make_unique<EngineData>(rows, "sql_" + std::to_string(rows.count));
+        if (!engine) {
+            engine = std::make_unique<EngineData>(rows, File());
+            NoteSize("The engine's", rows.count, FileBytes(File()));
+        }
         return *engine;
     }
     SqliteData& Sqlite() {
-        if (!sqlite) sqlite = std::make_unique<SqliteData>(rows, "sql_" + std::to_string(rows.count));
+        if (!sqlite) {
+            sqlite = std::make_unique<SqliteData>(rows, File());
+            NoteSize("SQLite's", rows.count, FileBytes(File() + ".sqlite"));
+        }
         return *sqlite;
     }
+    std::string File() const { return "sql_" + std::to_string(rows.count); }
     DuckData& Duck() {
         if (!duck) duck = std::make_unique<DuckData>(rows, DuckDb::Open());
         return *duck;
@@ -333,9 +368,15 @@ Data& TheData(u32 count) {
     return *data;
 }
 
+// The name of the workload that runs, with its side.
+std::string gRunning;
+
 // Stops the workload with `what` when an answer differs from the model's; the run then fails.
 bool Check(benchmark::State& state, bool right, const char* what) {
-    if (!right) state.SkipWithError(what);
+    if (!right) {
+        state.SkipWithError(what);
+        RatioReporter::AddFailure(gRunning, what);
+    }
     return right;
 }
 
@@ -346,8 +387,10 @@ void Guarded(benchmark::State& state, Body body) {
         body();
     } catch (const xException& failure) {
         state.SkipWithError(failure.what());
+        RatioReporter::AddFailure(gRunning, failure.what());
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
+        RatioReporter::AddFailure(gRunning, failure.what());
     }
 }
 
@@ -959,14 +1002,20 @@ enum class Runs { kTimed, kOneIteration, kFirstOnly };
 
 // Registers a workload on the sides it has, in the order of the table.
 void Register(const std::string& workload, u32 count, const char* goal, benchmark::TimeUnit unit, Runs runs,
-              Sides sides) {
+              Sides sides, const char* judgedBy = nullptr) {
     const std::string name = workload + ":" + std::to_string(count);
-    RatioReporter::AddSqlWorkload(name, goal);
+    std::string judge;
+    if (judgedBy) judge.append(judgedBy).append(":").append(std::to_string(count));
+    RatioReporter::AddSqlWorkload(name, goal, judge);
     const bool withDuck = sides.duck && !DuckDb::Version().empty();
     for (const auto& [side, body] :
          {std::pair{kEngine, &sides.engine}, std::pair{kSqlite, &sides.sqlite}, std::pair{kDuck, &sides.duck}}) {
         if (!*body || (side == kDuck && !withDuck)) continue;
-        auto* run = benchmark::RegisterBenchmark((name + "/" + side).c_str(), *body)->Unit(unit);
+        const std::string named = name + "/" + side;
+        auto* run = benchmark::RegisterBenchmark(named.c_str(), [named, workload = *body](benchmark::State& state) {
+                        gRunning = named;
+                        workload(state);
+                    })->Unit(unit);
         if (runs != Runs::kTimed) run->Iterations(1);
         if (runs == Runs::kFirstOnly) run->Repetitions(1);
     }
@@ -989,7 +1038,8 @@ void RegisterSqlWorkloads() {
                   [=, &query](State& s) { DuckNumber(s, rows, query); }});
     };
     // The first sort by a on the data is the first iteration of SqlOrderLimitFirst, which comes
-    // before any other workload that sorts or indexes a.
+    // before any other workload that sorts or indexes a. Its goal is judged against the usual
+    // time of the other sides, that of SqlOrderLimit.
     auto orders = [&](u32 rows, bool withGoals) {
         for (const auto& [label, order, runs, goal] :
              {std::tuple{"SqlOrderLimitFirst", Order::kLimit, Runs::kFirstOnly, "2 x DuckDB"},
@@ -998,7 +1048,8 @@ void RegisterSqlWorkloads() {
             const Order chosen = order;
             Register(label, rows, withGoals ? goal : nullptr, kMs, runs,
                      {[=](State& s) { EngineOrder(s, rows, chosen); }, [=](State& s) { SqliteOrder(s, rows, chosen); },
-                      [=](State& s) { DuckOrder(s, rows, chosen); }});
+                      [=](State& s) { DuckOrder(s, rows, chosen); }},
+                     runs == Runs::kFirstOnly ? "SqlOrderLimit" : nullptr);
         }
     };
 
