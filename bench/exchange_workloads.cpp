@@ -112,7 +112,7 @@ struct EngineTable {
 };
 
 struct SqliteTable {
-    explicit SqliteTable(const std::string& file) : db(ScratchFolder::PathOf(file), kCacheBytes) {
+    explicit SqliteTable(const std::string& file) : db(ScratchFolder::PathOf(file), kMainCacheBytes) {
         db.Exec("CREATE TABLE items(number INTEGER, quantity INTEGER, price REAL, name TEXT, flag INTEGER)");
     }
 

@@ -5,6 +5,7 @@
 // the records and links each pair again through the dumped RecIDs. Both should grow about
 // linearly. The engine side only: SQLite has no dump of its own to set beside it.
 
+#include <set>
 #include <string>
 
 #include "kor/database.h"
@@ -36,8 +37,11 @@ smart_ptr<I_Table> NewTable(const smart_ptr<I_Database>& database, const char* n
     return table;
 }
 
-// A closed database at `name` holding the two tables and `count` pairs.
+// A closed database at `name` holding the two tables and `count` pairs, made at the first call
+// for that name: the dump and the load workloads and each of their runs share it.
 void MakeLinkedDatabase(const std::string& name, u32 count) {
+    static std::set<std::string> made;
+    if (!made.insert(name).second) return;
     smart_ptr<I_Database> database = CreateDatabase(kStorageDefault);
     database->put_Location(Place(name));
     database->Create();
@@ -95,7 +99,8 @@ void EngineLoadPairs(benchmark::State& state, u32 count) {
         database->Dump(Place(name + ".xml"), kDumpXml, kDumpStructureAndRecords, true, kLineEndLf, "UTF-8");
         database->Close();
     }
-    u32 round = 0;
+    // Every run loads into a new database of its own.
+    static u32 round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         smart_ptr<I_Database> loaded = CreateDatabase(kStorageDefault);

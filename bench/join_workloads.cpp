@@ -89,7 +89,7 @@ struct EngineJoin {
 };
 
 struct SqliteJoin {
-    SqliteJoin(const std::string& name, bool indexed) : db(ScratchFolder::PathOf(name + ".sqlite"), kCacheBytes) {
+    SqliteJoin(const std::string& name, bool indexed) : db(ScratchFolder::PathOf(name + ".sqlite"), kMainCacheBytes) {
         db.Exec(indexed ? "CREATE TABLE small(id INTEGER UNIQUE)" : "CREATE TABLE small(id INTEGER)");
         db.Exec("CREATE TABLE big(ref INTEGER)");
         db.Exec("BEGIN");

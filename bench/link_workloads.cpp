@@ -68,7 +68,9 @@ void EngineLinkChildren(benchmark::State& state, u32 count) {
         for (RecID rec = 1; rec <= count; ++rec) link->LinkRecords(RecIDPair{1, rec});
         state.PauseTiming();
         if (link->FindLinked(1, parent, child, false)->get_Count() != count) state.SkipWithError("a child is missing");
+        // The files go, so that the next run makes its database anew under the same name.
         database->Close();
+        database->ThrowOut();
         state.ResumeTiming();
     }
     SetOperationsPerIteration(state, count);
@@ -77,7 +79,7 @@ void EngineLinkChildren(benchmark::State& state, u32 count) {
 void SqliteLinkChildren(benchmark::State& state, u32 count) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("link_children.sqlite"), kCacheBytes);
+        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("link_children.sqlite"), kMainCacheBytes);
         db->Exec("CREATE TABLE links(parent INTEGER NOT NULL, child INTEGER NOT NULL)");
         db->Exec("CREATE INDEX links_parent ON links(parent)");
         db->Exec("CREATE INDEX links_child ON links(child)");
@@ -110,6 +112,7 @@ void EngineAddKey(benchmark::State& state, u32 count) {
         state.PauseTiming();
         if (!field->get_Indexed()) state.SkipWithError("the key has no index");
         database->Close();
+        database->ThrowOut();
         state.ResumeTiming();
     }
     SetOperationsPerIteration(state, count);
@@ -119,7 +122,7 @@ void SqliteAddKey(benchmark::State& state, u32 count) {
     const std::vector<i32> values = DistinctValues(count);
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("add_key.sqlite"), kCacheBytes);
+        auto db = std::make_unique<SqliteDb>(ScratchFolder::PathOf("add_key.sqlite"), kMainCacheBytes);
         db->Exec("CREATE TABLE records(k INTEGER NOT NULL)");
         db->Exec("BEGIN");
         SqliteStatement insert(db->get(), "INSERT INTO records(k) VALUES (?)");

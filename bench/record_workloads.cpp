@@ -109,7 +109,7 @@ struct EngineTable {
 };
 
 struct SqliteTable {
-    SqliteTable(const std::string& file, Indexes indexes) : db(ScratchFolder::PathOf(file), kCacheBytes) {
+    SqliteTable(const std::string& file, Indexes indexes) : db(ScratchFolder::PathOf(file), kMainCacheBytes) {
         db.Exec(
             "CREATE TABLE items(number INTEGER, quantity INTEGER, price REAL, name TEXT, day INTEGER, flag INTEGER)");
         if (indexes == Indexes::kTwo) {

@@ -84,7 +84,7 @@ struct EngineSearch {
 };
 
 struct SqliteSearch {
-    SqliteSearch() : db(ScratchFolder::PathOf("search.sqlite"), kCacheBytes) {
+    SqliteSearch() : db(ScratchFolder::PathOf("search.sqlite"), kMainCacheBytes) {
         const Columns& columns = TheColumns();
         db.Exec("CREATE TABLE records(a INTEGER NOT NULL, b INTEGER NOT NULL)");
         db.Exec("CREATE INDEX records_a ON records(a)");

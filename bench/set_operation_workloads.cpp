@@ -79,7 +79,7 @@ struct EngineOperands {
 };
 
 struct SqliteOperands {
-    SqliteOperands() : db(ScratchFolder::PathOf("set_ops.sqlite"), kCacheBytes) {
+    SqliteOperands() : db(ScratchFolder::PathOf("set_ops.sqlite"), kMainCacheBytes) {
         for (const char* name : {"l", "r"}) {
             db.Exec(std::string("CREATE TABLE ") + name + "(v INTEGER NOT NULL, s TEXT NOT NULL)");
             db.Exec("BEGIN");

@@ -39,6 +39,11 @@ SqliteStatement& SqliteStatement::BindText(int index, const std::string& text) {
     return *this;
 }
 
+SqliteStatement& SqliteStatement::BindText(int index, const char* text) {
+    if (sqlite3_bind_text(mStatement, index, text, -1, SQLITE_STATIC) != SQLITE_OK) Fail(mDb, "bind");
+    return *this;
+}
+
 bool SqliteStatement::Step() {
     const int rc = sqlite3_step(mStatement);
     if (rc == SQLITE_ROW) return true;

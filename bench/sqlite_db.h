@@ -19,6 +19,7 @@ public:
     SqliteStatement& BindDouble(int index, double value);
     // A UTF-8 text that stays alive until the statement has run.
     SqliteStatement& BindText(int index, const std::string& text);
+    SqliteStatement& BindText(int index, const char* text);
     // Steps once: true while a row is there, false when done; throws on an error.
     bool Step();
     // Steps to the end, then resets the statement and clears its bindings for the next use.

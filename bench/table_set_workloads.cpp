@@ -68,7 +68,7 @@ struct EngineTable {
 };
 
 struct SqliteTable {
-    SqliteTable(const std::string& file, bool indexed) : db(ScratchFolder::PathOf(file), kCacheBytes) {
+    SqliteTable(const std::string& file, bool indexed) : db(ScratchFolder::PathOf(file), kMainCacheBytes) {
         const std::vector<i32> values = ColumnValues();
         first = FirstInOrder(values);
         db.Exec("CREATE TABLE records(v INTEGER NOT NULL)");

@@ -6,13 +6,22 @@
 
 namespace kor::bench {
 
-// Every workload is registered twice, as "<workload>/engine" and "<workload>/sqlite"; a workload
-// that is measured at several sizes is named "<workload>:<keys>".
+// Every workload is registered once for each side, as "<workload>/engine", "<workload>/sqlite"
+// and, for SQL workloads when DuckDB is there, "<workload>/duckdb"; a workload that is measured
+// at several sizes is named "<workload>:<keys>".
 inline constexpr const char* kEngine = "engine";
 inline constexpr const char* kSqlite = "sqlite";
+inline constexpr const char* kDuck = "duckdb";
 
-// The page cache of both sides, in bytes, in every workload.
+// The page cache of both sides, in bytes, in the workloads on a page cache of their own.
 inline constexpr std::uint32_t kCacheBytes = 16u << 20;
+// The engine's main page cache, which serves every database, and SQLite's page cache in the
+// workloads on databases: large enough for the data of either side at 10,000,000 records.
+inline constexpr std::uint32_t kMainCacheBytes = 1u << 30;
+
+// A counter that marks one operation as covering the whole table, so that its growth at ten
+// times the records is the ratio of the times of one operation.
+inline constexpr const char* kWholeTable = "whole";
 inline constexpr std::uint32_t kPageBytes = 4096;
 
 // One iteration of the benchmark does `count` operations; the report divides by it.

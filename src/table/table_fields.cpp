@@ -139,6 +139,22 @@ smart_ptr<PropertyContainer> KeyProperties(EConstraintKind kind, const smart_ptr
     return properties;
 }
 
+// A CHECK constraint that reads the field would go with the old field, and the new values could
+// break it: the change is refused while one does, with the way that works.
+void RefuseChecksOfField(I_Constrainable& constraints, const I_FieldEx& field, const String& table) {
+    const smart_ptr<I_Field> face(const_cast<I_FieldEx*>(&field));
+    for (u16 i = 1, n = constraints.get_ConstraintCount(); i <= n; ++i) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(i);
+        if (constraint->get_Kind() != kConstraintCheck || constraint->get_FieldCount() == 0 ||
+            !constraint->RefersToField(face))
+            continue;
+        throw xFeatureError(err::kFeatureNotSupported,
+                            "changing column \"" + field.get_Name() + "\" of table \"" + table +
+                                "\", which the CHECK constraint \"" + constraint->get_Name() +
+                                "\" reads: drop the constraint, change the column, then add the constraint again");
+    }
+}
+
 bool CarriesFormula(const smart_ptr<I_PropertyContainer>& properties) {
     return properties &&
            (properties->get_Property(String("METHOD_TREE")) || properties->get_Property(String("METHOD_TEXT")));
@@ -158,6 +174,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     CheckAttached();
     if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());
     CheckConstraintsOfFieldMayGo(*old);
+    RefuseChecksOfField(*this, *old, mName);
     NotifyConsumers();
 
     // The new values are indexed as the old ones were, and the column's keys and indexes come

@@ -1,8 +1,52 @@
 #pragma once
 
+#include <limits>
 #include <type_traits>
 
+#include "kshared/base/types.h"
+
 namespace kor {
+
+// Refuses an integer result that its width cannot hold: 0x62507 with the operation written out
+// ("9223372036854775807 + 1") and the type it does not fit. `op` is null for a one-argument
+// function named `name`.
+[[noreturn]] void ThrowIntegerOverflow(i64 a, const char* op, i64 b, bool wide, const char* name = nullptr);
+
+// The results of integer arithmetic, refused where they leave the width.
+template <class Int>
+Int CheckedAdd(Int a, Int b) {
+    Int out;
+    if (__builtin_add_overflow(a, b, &out)) ThrowIntegerOverflow(a, "+", b, sizeof(Int) == 8);
+    return out;
+}
+
+template <class Int>
+Int CheckedSubtract(Int a, Int b) {
+    Int out;
+    if (__builtin_sub_overflow(a, b, &out)) ThrowIntegerOverflow(a, "-", b, sizeof(Int) == 8);
+    return out;
+}
+
+template <class Int>
+Int CheckedMultiply(Int a, Int b) {
+    Int out;
+    if (__builtin_mul_overflow(a, b, &out)) ThrowIntegerOverflow(a, "*", b, sizeof(Int) == 8);
+    return out;
+}
+
+// Truncated toward zero; `b` is not 0.
+template <class Int>
+Int CheckedDivide(Int a, Int b) {
+    if (b == -1 && a == std::numeric_limits<Int>::min()) ThrowIntegerOverflow(a, "/", b, sizeof(Int) == 8);
+    return static_cast<Int>(a / b);
+}
+
+// -a, or |a| for `absolute`.
+template <class Int>
+Int CheckedNegate(Int a, const char* name) {
+    if (a == std::numeric_limits<Int>::min()) ThrowIntegerOverflow(a, nullptr, 0, sizeof(Int) == 8, name);
+    return static_cast<Int>(-a);
+}
 
 // Integer results wrap around in two's complement at their width. The arithmetic runs on
 // the unsigned type, where overflow is defined, and converts back.

@@ -243,10 +243,13 @@ const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
     return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
         WalkColumn([&totals](u32 g, auto value) {
             AggregateTotals& total = totals[g];
-            if constexpr (std::is_same_v<decltype(value), double>)
+            using T = decltype(value);
+            if constexpr (std::is_same_v<T, double>)
                 total.real += value;
+            else if constexpr (std::is_signed_v<T>)
+                total.AddSigned(value);
             else
-                total.integer += static_cast<u64>(value);
+                total.AddUnsigned(value);
             ++total.count;
         });
     });

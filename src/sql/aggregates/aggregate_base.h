@@ -99,6 +99,21 @@ struct AggregateTotals {
     u64 integer = 0;
     double real = 0.0;
     u32 count = 0;
+    // How often the integer sum passed the ends of its 64 bits: +1 upward, -1 downward. A sum
+    // with carries is one that SUM cannot give, and AVG adds them back.
+    i32 carries = 0;
+
+    void AddSigned(i64 value) noexcept {
+        i64 sum = static_cast<i64>(integer);
+        if (__builtin_add_overflow(sum, value, &sum)) carries += value > 0 ? 1 : -1;
+        integer = static_cast<u64>(sum);
+    }
+    void AddUnsigned(u64 value) noexcept {
+        if (__builtin_add_overflow(integer, value, &integer)) ++carries;
+    }
+    // The whole integer sum, carries and all, as a double.
+    double SignedTotal() const noexcept { return static_cast<double>(static_cast<i64>(integer)) + carries * 0x1p64; }
+    double UnsignedTotal() const noexcept { return static_cast<double>(integer) + carries * 0x1p64; }
 };
 
 // Reads one aggregate argument row after row into one value, made before the walk:

@@ -1,5 +1,8 @@
 #include <optional>
 
+#include "expressions/functions/integer_wrap.h"
+#include "kshared/values/type_names.h"
+#include "kshared/values/value_errors.h"
 #include "sql/aggregates/aggregate_functions.h"
 #include "sql/core/sql_errors.h"
 
@@ -49,6 +52,13 @@ EAccumulator AvgAccumulator(VALUE_CATEGORY category) noexcept {
 
 using Sums = AggregateTotals;
 
+// A sum that 64 bits cannot hold: 0x62507, naming the sum and the type it does not fit.
+[[noreturn]] void RefuseSum(ENode_Func_Agr& sum, bool isUnsigned) {
+    const smart_ptr<I_Field> field = sum.get_Field();
+    const String text = field ? "SUM(" + field->get_Name() + ")" : String("SUM");
+    throw xValueError(err::kValueError, text, String(TypeCodeName(isUnsigned ? kTypeULLong : kTypeLLong)));
+}
+
 void RefuseDateArguments(ENode_Func& node) {
     for (u32 i = 1; i <= node.get_ArgumentCount(); ++i) {
         const ENodeDataType kind = node.get_Child(i)->get_DataType();
@@ -96,13 +106,13 @@ public:
             case EAccumulator::kSigned:
                 forEachRow([&](std::span<const RecID> row) {
                     const I_Value& value = reader.Read(row);
-                    if (take(value)) sums.integer += static_cast<u64>(value.get_LLong());
+                    if (take(value)) sums.AddSigned(value.get_LLong());
                 });
                 break;
             case EAccumulator::kUnsigned:
                 forEachRow([&](std::span<const RecID> row) {
                     const I_Value& value = reader.Read(row);
-                    if (take(value)) sums.integer += value.get_ULLong();
+                    if (take(value)) sums.AddUnsigned(value.get_ULLong());
                 });
                 break;
             case EAccumulator::kReal:
@@ -159,14 +169,14 @@ void ENode_Func_Sum::ComputeGroup() {
         if (real)
             put_Result(DoubleValue(rows == 0 ? 0.0 : argument.get_Double(0) * static_cast<double>(rows)));
         else if (argument.get_DataType() == kDataInteger)
-            put_Result(SignedValue(
-                static_cast<i64>(rows == 0 ? 0 : static_cast<u64>(argument.get_LLong(0)) * static_cast<u64>(rows))));
+            put_Result(SignedValue(rows == 0 ? 0 : CheckedMultiply(argument.get_LLong(0), i64{rows})));
         else
             put_Result(SignedValue(0));
         return;
     }
     if (const Sums* walked = get_WalkedSums()) {
         const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
+        if (walked->carries != 0) RefuseSum(*this, kind == NumberColumn::EKind::kUnsigned);
         if (kind == NumberColumn::EKind::kReal)
             put_Result(DoubleValue(walked->real));
         else if (kind == NumberColumn::EKind::kUnsigned)
@@ -178,6 +188,7 @@ void ENode_Func_Sum::ComputeGroup() {
     ArgumentReader reader(argument);
     const EAccumulator accumulator = SumAccumulator(reader.get_Holder().get_Type());
     const Sums sums = SumWalker::Run([this](auto&& visit) { ForEachRow(visit); }, reader, accumulator, mDistinct);
+    if (sums.carries != 0) RefuseSum(*this, accumulator == EAccumulator::kUnsigned);
     switch (accumulator) {
         case EAccumulator::kUnsigned:
             put_Result(UnsignedValue(sums.integer));
@@ -230,9 +241,9 @@ void ENode_Func_Avg::ComputeGroup() {
         double total = walked->real;
         const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
         if (kind == NumberColumn::EKind::kSigned)
-            total = static_cast<double>(static_cast<i64>(walked->integer));
+            total = walked->SignedTotal();
         else if (kind == NumberColumn::EKind::kUnsigned)
-            total = static_cast<double>(walked->integer);
+            total = walked->UnsignedTotal();
         put_Result(walked->count == 0 ? NullDouble() : DoubleValue(total / static_cast<double>(walked->count)));
         return;
     }
@@ -245,9 +256,9 @@ void ENode_Func_Avg::ComputeGroup() {
     }
     double total = sums.real;
     if (accumulator == EAccumulator::kSigned)
-        total = static_cast<double>(static_cast<i64>(sums.integer));
+        total = sums.SignedTotal();
     else if (accumulator == EAccumulator::kUnsigned)
-        total = static_cast<double>(sums.integer);
+        total = sums.UnsignedTotal();
     put_Result(DoubleValue(total / static_cast<double>(sums.count)));
 }
 

@@ -50,6 +50,8 @@ public:
         bool first = true;
         ((first ? (first = false, Number(parts)) : (Separator() && Number(parts))), ...);
     }
+    // How many digits part `i` (from 0) was written with; 0 for a part that was not read.
+    u32 Digits(u32 i) const { return i < kParts ? mDigits[i] : 0; }
 
 private:
     // A decimal number after optional blanks and an optional sign, into `part` when it fits.
@@ -62,6 +64,8 @@ private:
         u64 magnitude = 0;
         const auto [next, error] = std::from_chars(mAt, mEnd, magnitude);
         if (error != std::errc() || magnitude > u64{std::numeric_limits<u32>::max()}) return Stop();
+        if (mRead < kParts) mDigits[mRead] = static_cast<u32>(next - mAt);
+        ++mRead;
         mAt = next;
         // An unsigned part takes a negative number modulo its range, as the C scan does.
         const i64 value = negative ? -static_cast<i64>(magnitude) : static_cast<i64>(magnitude);
@@ -82,8 +86,11 @@ private:
         return false;
     }
 
+    static constexpr u32 kParts = 3;
     const char* mAt;
     const char* mEnd;
+    u32 mDigits[kParts] = {};
+    u32 mRead = 0;
     bool mStopped = false;
 };
 
@@ -108,6 +115,7 @@ bool ParseDateString(const UChar* text, i32& year, u16& month, u16& day, const D
     if (negative) ++begin;
 
     PartReader reader(begin, end);
+    u32 yearPart = 2;
     switch (format.mDateFormat) {
         case kMDY:
             reader.Parts(month, day, year);
@@ -117,11 +125,13 @@ bool ParseDateString(const UChar* text, i32& year, u16& month, u16& day, const D
             break;
         case kYMD:
             reader.Parts(year, month, day);
+            yearPart = 0;
             break;
     }
-    // Computed wide: the parts are the caller's, whatever they held.
+    // Computed wide: the parts are the caller's, whatever they held. Only a year written with one
+    // or two digits takes a century by the bound: "0001" is the year 1.
     i64 wide = negative ? -i64{year} : i64{year};
-    if (format.mCenturyBound != 0 && wide >= 0 && wide <= 99)
+    if (format.mCenturyBound != 0 && wide >= 0 && wide <= 99 && reader.Digits(yearPart) <= 2)
         wide += wide <= format.mCenturyBound ? format.mSecondCentury : format.mFirstCentury;
     year = static_cast<i32>(wide);
     return false;

@@ -58,16 +58,11 @@ TEST(ArithmeticOperators, GiveTheirValueAtEveryWidth) {
         {"'9' / 0.5", Make<ENode_Func_Div>(Str("9"), Dbl(0.5)), 18, 18, 18.0, "18"},
         {"'9' / 0.4 / '1'", Make<ENode_Func_Div>(Make<ENode_Func_Div>(Str("9"), Dbl(0.4)), Str("1")), 22, 22, 22.5,
          "22.5"},
-        // Integers wrap at the getter's width; the double getter reads the 64-bit value.
+        // The 32-bit getter narrows the 64-bit result; the double getter reads the 64-bit value.
         {"2147483647 + 1", Make<ENode_Func_Plus>(Int(kMax32), Int(1)), kMin32, 2147483648LL, 2147483648.0,
          "2147483648"},
-        {"max64 + 1", Make<ENode_Func_Plus>(Int(kMax64), Int(1)), 0, kMin64, -9223372036854775808.0,
-         "-9223372036854775808"},
-        {"min64 - 1", Make<ENode_Func_Minus>(Int(kMin64), Int(1)), -1, kMax64, 9223372036854775807.0,
-         "9223372036854775807"},
-        {"max64 * 2", Make<ENode_Func_Mult>(Int(kMax64), Int(2)), -2, -2, -2.0, "-2"},
-        {"min64 / -1", Make<ENode_Func_Div>(Int(kMin64), Int(-1)), 0, kMin64, -9223372036854775808.0,
-         "-9223372036854775808"},
+        {"2147483647 + 1 - 1", Make<ENode_Func_Minus>(Make<ENode_Func_Plus>(Int(kMax32), Int(1)), Int(1)), kMax32,
+         kMax32, 2147483647.0, "2147483647"},
         {"min32 / -1", Make<ENode_Func_Div>(Int(kMin32), Int(-1)), kMin32, 2147483648LL, 2147483648.0, "2147483648"},
         {"min64 % -1", Make<ENode_Func_Mod>(Int(kMin64), Int(-1)), 0, 0, -0.0, "0"},
         {"min32 % -1", Make<ENode_Func_Mod>(Int(kMin32), Int(-1)), 0, 0, -0.0, "0"},
@@ -92,6 +87,31 @@ TEST(ArithmeticOperators, GiveTheirValueAtEveryWidth) {
         EXPECT_DOUBLE_EQ(node.get_Double(0), c.asDouble);
         EXPECT_EQ(node.IsNull(), c.text == nullptr);
         EXPECT_EQ(TextOf(node), c.text != nullptr ? c.text : "<none>");
+    }
+}
+
+// A result that 64 bits cannot hold is refused by every getter, never wrapped around.
+TEST(ArithmeticOperators, RefuseAResultThatLeavesSixtyFourBits) {
+    const std::pair<const char*, smart_ptr<I_ENode>> cases[] = {
+        {"max64 + 1", Make<ENode_Func_Plus>(Int(kMax64), Int(1))},
+        {"min64 - 1", Make<ENode_Func_Minus>(Int(kMin64), Int(1))},
+        {"max64 * 2", Make<ENode_Func_Mult>(Int(kMax64), Int(2))},
+        {"min64 / -1", Make<ENode_Func_Div>(Int(kMin64), Int(-1))},
+        {"1 + max64 + min64", Make<ENode_Func_Plus>(Make<ENode_Func_Plus>(Int(1), Int(kMax64)), Int(kMin64))},
+    };
+    for (const auto& [expression, node] : cases) {
+        SCOPED_TRACE(expression);
+        for (int getter = 0; getter < 4; ++getter) {
+            try {
+                if (getter == 0) node->get_Long(0);
+                if (getter == 1) node->get_LLong(0);
+                if (getter == 2) node->get_Double(0);
+                if (getter == 3) TextOf(*node);
+                ADD_FAILURE() << "getter " << getter << " gave a value";
+            } catch (const xException& failure) {
+                EXPECT_EQ(failure.get_ErrorCode(), 0x62507u);
+            }
+        }
     }
 }
 

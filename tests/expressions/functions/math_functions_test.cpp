@@ -124,8 +124,10 @@ TEST(MathFunctions, ComputeIntegersAtTheirWidthAndCutDoublesOnlyInTheResult) {
     const smart_ptr<ENode_Func> absMin = Math("abs", {Int(kMin32)});
     EXPECT_EQ(absMin->get_Long(0), kMin32);
     EXPECT_EQ(absMin->get_LLong(0), 2147483648LL);
+    // 64 bits cannot hold the absolute value of the smallest 64-bit integer: refused, not wrapped.
     const smart_ptr<ENode_Func> absMin64 = Math("abs", {Int(std::numeric_limits<i64>::min())});
-    EXPECT_EQ(absMin64->get_LLong(0), std::numeric_limits<i64>::min());
+    EXPECT_THROW(absMin64->get_LLong(0), xValueError);
+    EXPECT_THROW(Math("square", {Int(4294967296LL)})->get_LLong(0), xValueError);
 
     const smart_ptr<ENode_Func> square = Math("square", {Int(65536)});
     EXPECT_EQ(square->get_Long(0), 0);
@@ -159,7 +161,6 @@ TEST(MathFunctions, UnaryMinusNegatesAtEachWidth) {
     const NegCase cases[] = {
         {Int(5), -5, -5, -5.0},
         {Int(kMin32), kMin32, 2147483648LL, 2147483648.0},
-        {Int(std::numeric_limits<i64>::min()), 0, std::numeric_limits<i64>::min(), 9223372036854775808.0},
         {Dbl(2.5), -2, -2, -2.5},
         {Dbl(-1e300), kMax32, std::numeric_limits<i64>::max(), 1e300},
     };
@@ -170,6 +171,12 @@ TEST(MathFunctions, UnaryMinusNegatesAtEachWidth) {
         EXPECT_EQ(neg->get_Double(0), c.asDouble);
         EXPECT_FALSE(neg->IsNull());
     }
+    // The negation of the smallest 64-bit integer is refused by the integer getters; the double
+    // getter computes in double.
+    const smart_ptr<I_ENode> negMin(new ENode_Func_Neg(Int(std::numeric_limits<i64>::min())));
+    EXPECT_THROW(negMin->get_LLong(0), xValueError);
+    EXPECT_THROW(negMin->get_Long(0), xValueError);
+    EXPECT_EQ(negMin->get_Double(0), 9223372036854775808.0);
     for (double zero : {0.0, -0.0}) {
         const smart_ptr<I_ENode> neg(new ENode_Func_Neg(Dbl(zero)));
         EXPECT_FALSE(std::signbit(neg->get_Double(0)));

@@ -121,7 +121,7 @@ TEST_F(LinkAggregates, FollowASelfLinkEitherWayByTheDirectionWord) {
     }
 }
 
-TEST_F(LinkAggregates, WrapSumsAtTheGetterWidthAndAverageOnlyValues) {
+TEST_F(LinkAggregates, NarrowSumsToTheGetterWidthAndAverageOnlyValues) {
     // Parent 1's children are 1, 2 and 5; parent 2's child is 3.
     From({{parent, nullptr}});
     const auto sum = Prepared("sum_linked", {Desc("parent"), Desc("bl"), Desc("v")});

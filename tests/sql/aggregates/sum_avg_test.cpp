@@ -76,19 +76,21 @@ TEST_F(SumsAndAverages, WholeTableWalksEveryRecord) {
 }
 
 TEST_F(SumsAndAverages, SixtyFourBitSumsKeepTheirSign) {
-    // Unsigned: 2^63 + 2^62 + 2^62 stays exact and positive as type 11.
+    // Unsigned: 2^63 + 2^62 stays exact and positive as type 11.
     const u64 big = u64{1} << 63;
     Fill<u64>(u, {big, big / 2, big / 2});
-    const smart_ptr<I_Value> sum = Group(Agg(kAggSum, Col(u)), {1, 2, 3});
-    EXPECT_EQ(sum->get_Type(), kTypeULLong);
-    EXPECT_EQ(sum->get_ULLong(), u64{0});  // 2^64 wraps to 0
+    EXPECT_THROW(Group(Agg(kAggSum, Col(u)), {1, 2, 3}), xValueError);  // 2^64 leaves 64 bits
     const smart_ptr<I_Value> two = Group(Agg(kAggSum, Col(u)), {1, 2});
+    EXPECT_EQ(two->get_Type(), kTypeULLong);
     EXPECT_EQ(two->get_ULLong(), big + big / 2);
     EXPECT_DOUBLE_EQ(Group(Agg(kAggAvg, Col(u)), {1, 2})->get_Double(), 6917529027641081856.0);
-    // Signed: past 2^63 - 1 the sum wraps to a negative number.
+    // Signed: past 2^63 - 1 the sum is refused; AVG takes the whole sum, and a sum that passes
+    // the end and comes back is exact.
     const smart_ptr<I_FieldEx> wide = Add(t, "wide", kTypeLLong, kFieldNullable);
-    Fill<i64>(wide, {INT64_MAX, 1});
-    EXPECT_EQ(Group(Agg(kAggSum, Col(wide)), {1, 2})->get_LLong(), INT64_MIN);
+    Fill<i64>(wide, {INT64_MAX, 1, -2});
+    EXPECT_THROW(Group(Agg(kAggSum, Col(wide)), {1, 2}), xValueError);
+    EXPECT_DOUBLE_EQ(Group(Agg(kAggAvg, Col(wide)), {1, 2})->get_Double(), 4611686018427387904.0);
+    EXPECT_EQ(Group(Agg(kAggSum, Col(wide)), {1, 2, 3})->get_LLong(), INT64_MAX - 1);
 }
 
 TEST_F(SumsAndAverages, RefuseDatesAtPreparation) {

@@ -235,7 +235,8 @@ TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
     for (u32 r = 0; r < 5000; ++r) {
         groups.push_back(random() % 31 == 0 ? std::nullopt : std::optional<i64>(random() % 40));
         reals.push_back(random() % 5 == 0 ? std::nullopt : std::optional<double>(double(random()) / 977.0 - 2e6));
-        unsigneds.push_back(random() % 9 == 0 ? std::nullopt : std::optional<u64>(~u64(0) - random() % 1000));
+        // Large, yet no group's sum leaves 64 bits.
+        unsigneds.push_back(random() % 9 == 0 ? std::nullopt : std::optional<u64>((~u64(0) >> 8) - random() % 1000));
     }
     Fill<i64>(i, groups);
     Fill<double>(d, reals);
@@ -282,6 +283,13 @@ TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
     };
     EXPECT_EQ(texts(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), one(), {})),
               texts(Build(Input(plain), one(), {})));
+    // A sum that leaves 64 bits is refused by both roads.
+    for (auto& value : unsigneds)
+        if (value) *value = ~u64(0) - *value % 1000;
+    Fill<u64>(u, unsigneds);
+    const auto sum = [&] { return Columns({Col(i), Agg(kAggSum, Col(u))}); };
+    EXPECT_THROW(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), sum(), {Col(i)}), xValueError);
+    EXPECT_THROW(Build(Input(plain), sum(), {Col(i)}), xValueError);
 }
 
 TEST_F(ManyRows, OverAnOuterJoinMatchAHandComputation) {

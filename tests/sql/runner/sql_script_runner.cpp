@@ -1,7 +1,8 @@
 // Runs one SQL script file of records in the logic-test form against a fresh database:
 //
 //   statement ok             the SQL text below runs without failure
-//   statement error 0A000    it fails with this code (five hexadecimal digits)
+//   statement error 0A000    it fails with this code (five hexadecimal digits), at the latest
+//                            as its rows are read
 //   query [rowsort]          it answers with a cursor whose rows are those after "----":
 //                            values joined by "|", NULL as NULL; rowsort compares them sorted
 //   reopen                   the database is closed and opened again
@@ -145,6 +146,8 @@ private:
         try {
             const kor::smart_ptr<kor::QueryResult> answer = mSql->SqlQuery(kor::String(record.sql.c_str()));
             if (record.kind == Record::Kind::kStatementError) {
+                // A failure may come only as the rows are read, as a user reads them.
+                if (answer && answer->get_Cursor()) CursorRows(*answer->get_Cursor());
                 Fail(record, "expected error " + Hex(record.errorCode) + ", but the statement ran");
                 return;
             }

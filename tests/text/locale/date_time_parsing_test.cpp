@@ -9,7 +9,7 @@ namespace {
 
 constexpr u16 kUntouched = 777;
 
-// Year-month-day with "-", two-digit years up to 30 in the 2000s and above in the 1900s.
+// Year-month-day with "-", years of one or two digits up to 30 in the 2000s and above in the 1900s.
 DTFormat PivotFormat() {
     DTFormat format;
     format.mDateFormat = kYMD;
@@ -30,12 +30,22 @@ TEST(ParseDateString, ReadsThePartsInTheFormatsOrder) {
         u16 month, day;
     };
     const Case cases[] = {
-        {u"05-3-7", kYMD, u'-', false, 2005, 3, 7},       {u"99-1-1", kYMD, u'-', false, 1999, 1, 1},
-        {u"30-1-1", kYMD, u'-', false, 2030, 1, 1},       {u"31-1-1", kYMD, u'-', false, 1931, 1, 1},
-        {u"-500-1-1", kYMD, u'-', false, -500, 1, 1},     {u"2026-12-28 17:45:00", kYMD, u'-', false, 2026, 12, 28},
-        {u"12/28/2026", kMDY, u'/', false, 2026, 12, 28}, {u"28.12.2026", kDMY, u'.', false, 2026, 12, 28},
-        {u"28.12", kDMY, u'.', false, 777, 12, 28},       {u"2026", kYMD, u'-', true, 777, kUntouched, kUntouched},
-        {u"12:30", kYMD, u'-', false, 0, 0, 0},           {u"", kYMD, u'-', true, 777, kUntouched, kUntouched},
+        {u"05-3-7", kYMD, u'-', false, 2005, 3, 7},
+        {u"99-1-1", kYMD, u'-', false, 1999, 1, 1},
+        {u"30-1-1", kYMD, u'-', false, 2030, 1, 1},
+        {u"31-1-1", kYMD, u'-', false, 1931, 1, 1},
+        {u"-500-1-1", kYMD, u'-', false, -500, 1, 1},
+        {u"2026-12-28 17:45:00", kYMD, u'-', false, 2026, 12, 28},
+        {u"12/28/2026", kMDY, u'/', false, 2026, 12, 28},
+        {u"28.12.2026", kDMY, u'.', false, 2026, 12, 28},
+        {u"28.12", kDMY, u'.', false, 777, 12, 28},
+        {u"2026", kYMD, u'-', true, 777, kUntouched, kUntouched},
+        {u"12:30", kYMD, u'-', false, 0, 0, 0},
+        {u"", kYMD, u'-', true, 777, kUntouched, kUntouched},
+        // A year of three or four digits is the year written, below 100 too.
+        {u"0001-01-01", kYMD, u'-', false, 1, 1, 1},
+        {u"099-12-31", kYMD, u'-', false, 99, 12, 31},
+        {u"1.2.0005", kDMY, u'.', false, 5, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

@@ -1,10 +1,14 @@
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 
 #include <cmath>
+#include <string>
 
 #include "expressions/constants.h"
 #include "expressions/functions/integer_wrap.h"
 #include "expressions/result_kinds.h"
+#include "kshared/base/exception.h"
+#include "kshared/values/type_names.h"
+#include "kshared/values/value_errors.h"
 
 namespace kor {
 
@@ -33,7 +37,7 @@ constexpr OperatorTraits Traits(EArithmetic op) noexcept {
 }
 
 template <EArithmetic Op, class T>
-T Combine(T running, T next) noexcept {
+T Combine(T running, T next) {
     if constexpr (std::is_floating_point_v<T>) {
         if constexpr (Op == EArithmetic::kPlus) return running + next;
         if constexpr (Op == EArithmetic::kMinus) return running - next;
@@ -41,10 +45,10 @@ T Combine(T running, T next) noexcept {
         if constexpr (Op == EArithmetic::kDiv) return running / next;
         if constexpr (Op == EArithmetic::kMod) return std::fmod(running, next);
     } else {
-        if constexpr (Op == EArithmetic::kPlus) return WrapAdd(running, next);
-        if constexpr (Op == EArithmetic::kMinus) return WrapSubtract(running, next);
-        if constexpr (Op == EArithmetic::kMult) return WrapMultiply(running, next);
-        if constexpr (Op == EArithmetic::kDiv) return WrapDivide(running, next);
+        if constexpr (Op == EArithmetic::kPlus) return CheckedAdd(running, next);
+        if constexpr (Op == EArithmetic::kMinus) return CheckedSubtract(running, next);
+        if constexpr (Op == EArithmetic::kMult) return CheckedMultiply(running, next);
+        if constexpr (Op == EArithmetic::kDiv) return CheckedDivide(running, next);
         if constexpr (Op == EArithmetic::kMod) return WrapRemainder(running, next);
     }
 }
@@ -52,6 +56,15 @@ T Combine(T running, T next) noexcept {
 constexpr u16 kOperatorMinimum = 2;
 
 }  // namespace
+
+void ThrowIntegerOverflow(i64 a, const char* op, i64 b, bool wide, const char* name) {
+    std::string text;
+    if (op != nullptr)
+        text = std::to_string(a) + " " + op + " " + std::to_string(b);
+    else
+        text = std::string(name) + "(" + std::to_string(a) + ")";
+    throw xValueError(err::kValueError, text.c_str(), TypeCodeName(wide ? kTypeLLong : kTypeLong));
+}
 
 ENode_Func_Oper::ENode_Func_Oper(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2)
     : ENode_Func(std::move(a1), std::move(a2)) {
@@ -116,7 +129,6 @@ template <EArithmetic Op>
 template <class T>
 T ENode_Func_Arithmetic<Op>::Evaluate(RecID recID) {
     const auto read = [this, recID](u32 position) -> T {
-        if constexpr (std::is_same_v<T, i32>) return ArgLong(position, recID);
         if constexpr (std::is_same_v<T, i64>) return ArgLLong(position, recID);
         if constexpr (std::is_same_v<T, double>) return ArgDouble(position, recID);
     };
@@ -136,10 +148,12 @@ T ENode_Func_Arithmetic<Op>::Evaluate(RecID recID) {
     return running;
 }
 
+// The 32-bit getter narrows the 64-bit result, so that only a result that leaves 64 bits is
+// refused.
 template <EArithmetic Op>
 i32 ENode_Func_Arithmetic<Op>::get_Long(RecID recID) {
     if (ComputesInDouble()) return TruncateDouble<i32>(Evaluate<double>(recID));
-    return Evaluate<i32>(recID);
+    return static_cast<i32>(Evaluate<i64>(recID));
 }
 
 template <EArithmetic Op>

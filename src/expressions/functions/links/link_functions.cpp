@@ -5,6 +5,7 @@
 
 #include "expressions/environment/environment.h"
 #include "expressions/fields/field_desc.h"
+#include "expressions/functions/integer_wrap.h"
 #include "expressions/result_kinds.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -47,15 +48,13 @@ T Read(I_ENode& node, RecID recID) {
         return node.get_Double(recID);
 }
 
-// Integer sums wrap at their width; signed overflow must not be left to the compiler.
+// An integer sum that the getter's width cannot hold is refused.
 template <class T>
-T Add(T a, T b) noexcept {
-    if constexpr (std::is_integral_v<T>) {
-        using U = std::make_unsigned_t<T>;
-        return static_cast<T>(static_cast<U>(a) + static_cast<U>(b));
-    } else {
+T Add(T a, T b) {
+    if constexpr (std::is_integral_v<T>)
+        return CheckedAdd(a, b);
+    else
         return a + b;
-    }
 }
 
 }  // namespace

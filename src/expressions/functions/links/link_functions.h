@@ -106,7 +106,13 @@ class ENode_Link_Value final : public ENode_Link {
 public:
     ENode_Link_Value();
 
-    i32 get_Long(RecID recID) override { return Aggregate<i32>(recID); }
+    // A sum or an average is computed in 64 bits and narrowed; an extreme is read at 32.
+    i32 get_Long(RecID recID) override {
+        if constexpr (kAggregate == ELinkAggregate::kSum || kAggregate == ELinkAggregate::kAvg)
+            return static_cast<i32>(Aggregate<i64>(recID));
+        else
+            return Aggregate<i32>(recID);
+    }
     i64 get_LLong(RecID recID) override { return Aggregate<i64>(recID); }
     double get_Double(RecID recID) override { return Aggregate<double>(recID); }
     std::optional<String> get_String(RecID recID, i32 limit) override;

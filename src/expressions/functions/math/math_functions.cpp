@@ -39,15 +39,12 @@ template <ESignedOperation Op>
 template <class Int>
 Int ENode_Func_Signed<Op>::Integer(RecID recID) {
     if (get_DataType() == kDataDouble) return TruncateDouble<Int>(get_Double(recID));
-    Int value;
-    if constexpr (sizeof(Int) == 4) {
-        value = ArgLong(1, recID);
-    } else {
-        value = ArgLLong(1, recID);
-    }
+    // The 32-bit getter narrows the 64-bit result.
+    if constexpr (sizeof(Int) == 4) return static_cast<i32>(Integer<i64>(recID));
+    const Int value = ArgLLong(1, recID);
     if (IsNull()) return 0;
     if (Op == ESignedOperation::kAbs && value >= 0) return value;
-    return WrapNegate(value);
+    return CheckedNegate(value, Op == ESignedOperation::kAbs ? "abs" : "-");
 }
 
 template <ESignedOperation Op>
@@ -102,14 +99,13 @@ ENode_Func_Square::ENode_Func_Square() noexcept {
 
 i32 ENode_Func_Square::get_Long(RecID recID) {
     if (!IsIntegral(Argument(1).get_DataType())) return TruncateDouble<i32>(get_Double(recID));
-    const i32 x = ArgLong(1, recID);
-    return IsNull() ? 0 : WrapMultiply(x, x);
+    return static_cast<i32>(get_LLong(recID));
 }
 
 i64 ENode_Func_Square::get_LLong(RecID recID) {
     if (!IsIntegral(Argument(1).get_DataType())) return TruncateDouble<i64>(get_Double(recID));
     const i64 x = ArgLLong(1, recID);
-    return IsNull() ? 0 : WrapMultiply(x, x);
+    return IsNull() ? 0 : CheckedMultiply(x, x);
 }
 
 double ENode_Func_Square::get_Double(RecID recID) {

@@ -95,17 +95,27 @@ std::optional<std::u16string_view> ENode_Func_String::ArgText(u32 position, RecI
     return text;
 }
 
+namespace {
+
+// A count or position read whole and held at the ends of 32 bits, so that 4294967298 counts as
+// more than any text has, not as 2.
+i32 HeldCount(i64 count) noexcept {
+    return static_cast<i32>(std::clamp<i64>(count, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
+}
+
+}  // namespace
+
 std::optional<i32> ENode_Func_String::ArgCount(u32 position, RecID recID) {
-    const i32 count = ArgLong(position, recID);
+    const i64 count = ArgLLong(position, recID);
     if (IsNull()) return std::nullopt;
-    return count;
+    return HeldCount(count);
 }
 
 std::optional<i32> ENode_Func_String::ConstantCount(u32 position) {
     if (get_ArgumentCount() < position || !Argument(position).IsConstant()) return std::nullopt;
-    const i32 count = Argument(position).get_Long(0);
+    const i64 count = Argument(position).get_LLong(0);
     if (Argument(position).IsNull()) return std::nullopt;
-    return count;
+    return HeldCount(count);
 }
 
 void ENode_Func_String::ReserveResult(std::u16string& result, u64 length) {
