@@ -7,9 +7,12 @@
 // more than the answer would.
 //
 //   sql_cost_check [SECONDS] [FORM...]
+//   sql_cost_check --outcomes FILE
 //
 // SECONDS is the budget of the largest text of a form (0.05 by default, for CI); a form whose
-// largest text takes longer than it stops growing there. Naming forms runs only those.
+// largest text takes longer than it stops growing there. Naming forms runs only those. With
+// --outcomes it checks instead that the forms of nesting answer or are refused around the depth
+// limit as FILE says ("-" prints them), which must hold in every build.
 
 #include <kor/kor.h>
 #include <kor/sql.h>
@@ -21,7 +24,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,7 +93,7 @@ const Form kForms[] = {
      }},
     {"blocks", NoSetup,
      [](int n) {
-         return "CREATE PROCEDURE p () BEGIN " + Repeat("BEGIN ", n) + "SET @x = 1;" + Repeat(" END;", n) + " END";
+         return "CREATE PROCEDURE p () BEGIN " + Repeat("BEGIN ", n) + "SET @x = 1;" + Repeat(" END", n) + " END";
      }},
     {"statements in a block", NoSetup,
      [](int n) { return "CREATE PROCEDURE p () BEGIN " + Numbered("SET @x = ", ";", " ", n) + " END"; }},
@@ -131,6 +136,28 @@ double Run(const std::filesystem::path& folder, const std::string& setup, const 
     return seconds;
 }
 
+// What `text` gives after `setup` on a fresh database: "answers", or the code that refuses it.
+std::string Outcome(const std::filesystem::path& folder, const std::string& setup, const std::string& text) {
+    using namespace kor;
+    const smart_ptr<ksql::I_SqlDatabase> sql = ksql::CreateSqlDatabase(kStorageRAM);
+    const smart_ptr<I_Database> database = query_interface<I_Database>(sql.get());
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "deep").string()).get()));
+    database->Create();
+    if (!setup.empty()) sql->SqlExecute(String(setup.c_str()));
+    std::string outcome = "answers";
+    try {
+        if (const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String(text.c_str())))
+            for (bool more = cursor->First(); more; more = cursor->Next()) {
+            }
+    } catch (const xException& failure) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%05X", failure.get_ErrorCode());
+        outcome = code;
+    }
+    database->Close();
+    return outcome;
+}
+
 // The best of three runs: the machine may be busy with other work.
 double Best(const std::filesystem::path& folder, const Form& form, int n) {
     const std::string setup = form.setup(n);
@@ -164,7 +191,46 @@ bool Check(const std::filesystem::path& folder, const Form& form, double budget)
 
 }  // namespace
 
+// The outcome of each form of nesting at sizes around the depth limit, one line each: the same
+// in every build, since the limit counts nesting, not the stack the build's frames take.
+int CheckOutcomes(const std::filesystem::path& folder, const char* expectedFile) {
+    static const char* const kNesting[] = {"parentheses", "subqueries", "exists",     "nested case",
+                                           "calls",       "sum chain",  "text chain", "and chain",
+                                           "in list",     "unions",     "blocks",     "views over views"};
+    static const int kSizes[] = {10, 200, 5000};
+    std::string outcomes;
+    for (const Form& form : kForms) {
+        if (std::find_if(std::begin(kNesting), std::end(kNesting),
+                         [&](const char* name) { return std::strcmp(name, form.name) == 0; }) == std::end(kNesting))
+            continue;
+        for (const int n : kSizes)
+            outcomes += std::string(form.name) + " " + std::to_string(n) + " " +
+                        Outcome(folder, form.setup(n), form.text(n)) + "\n";
+    }
+    if (std::strcmp(expectedFile, "-") == 0) {
+        std::fputs(outcomes.c_str(), stdout);
+        return 0;
+    }
+    std::ifstream input(expectedFile, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    if (expected == outcomes) return 0;
+    std::fprintf(stderr, "The outcomes differ from %s; they are:\n%s", expectedFile, outcomes.c_str());
+    return 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--outcomes") == 0) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("sql_deep_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        int status;
+        {
+            const Engine engine;
+            status = CheckOutcomes(folder, argv[2]);
+        }
+        std::filesystem::remove_all(folder);
+        return status;
+    }
     double budget = 0.05;
     std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
