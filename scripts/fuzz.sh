@@ -3,10 +3,12 @@
 #
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer flags...]
 #
-# TARGET is sql_run, damaged_file, sql_dump, sql_parser, sql_scanner, xml_dump or text_import. The corpus grows in
-# build/fuzz/corpus/TARGET (seeded from the SQL test scripts on the first run), findings land
-# in build/fuzz/findings/TARGET, and the target runs in build/fuzz/work/TARGET, where the names
-# of files that its inputs make are relative to. Build first: cmake --build --preset fuzz.
+# TARGET is sql_run, damaged_file, sql_dump, sql_parser, sql_scanner, xml_dump or text_import.
+# The corpus grows in build/fuzz/corpus/TARGET, seeded on the first run from the statements of
+# the SQL test scripts, the SQL tour and the examples of the documents; the SQL targets also get
+# a dictionary of the dialect's keywords and functions. Findings land in
+# build/fuzz/findings/TARGET, and the target runs in build/fuzz/work/TARGET, where the names of
+# files that its inputs make are relative to. Build first: cmake --build --preset fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:?target}"
@@ -37,22 +39,50 @@ sql_seeds() {
   done
 }
 
-# The keywords of the scanner, as a dictionary.
+# The statements of the SQL tour (a statement ends at a blank line) and the examples of the
+# documents: each ```sql block of docs/sql.md and the README, and each `expression` of
+# docs/functions.md's tables, selected.
+doc_seeds() {
+  local out="$1"
+  awk -v out="$out/tour" '
+    /^--/ { next }
+    /^[ \t]*$/ { if (body != "") { n++; print body > (out "-" n ".sql"); close(out "-" n ".sql") } body = ""; next }
+    { body = body (body == "" ? "" : "\n") $0 }
+    END { if (body != "") { n++; print body > (out "-" n ".sql") } }' "$root/examples/tour.sql"
+  for doc in "$root"/docs/sql.md "$root"/README.md; do
+    awk -v out="$out/$(basename "$doc" .md)-example" '
+      /^```sql/ { inside = 1; body = ""; next }
+      /^```/ && inside { n++; print body > (out "-" n ".sql"); close(out "-" n ".sql"); inside = 0; next }
+      inside { body = body (body == "" ? "" : "\n") $0 }' "$doc"
+  done
+  grep -o '`[a-z_0-9]*([^`]*)` is [^|]*' "$root/docs/functions.md" | sed 's/^`\(.*\)` is .*/SELECT \1/' |
+    awk -v out="$out/functions" '{ n++; print > (out "-" n ".sql"); close(out "-" n ".sql") }'
+}
+
+# The keywords of the scanner and the names of the built-in functions, as a dictionary.
 dictionary="$build/sql.dict"
-grep -o '^LITERAL_[a-z_0-9]*="[^"]*"' src/sql/parser/SqlTokenTypes.txt | sed 's/^LITERAL_\([a-z_0-9]*\)=/\1=/' >"$dictionary"
+{
+  grep -o '^LITERAL_[a-z_0-9]*="[^"]*"' src/sql/parser/SqlTokenTypes.txt | sed 's/^LITERAL_\([a-z_0-9]*\)=/\1=/'
+  grep -o '^| `[a-z_0-9]*(' docs/functions.md | sed 's/^| `\(.*\)($/fn_\1="\1("/' | sort -u
+  printf 'op_%s="%s"\n' lp '(' rp ')' comma ',' semi ';' eq '=' ne '<>' le '<=' ge '>=' cat '||' quote "'" star '*'
+} >"$dictionary"
 flags=()
 case "$target" in
   sql_run | sql_parser | sql_scanner)
-    [ -n "$(ls -A "$corpus")" ] || sql_seeds "$corpus"
-    flags+=(-dict="$dictionary" -max_len=4096) ;;
+    [ -n "$(ls -A "$corpus")" ] || { sql_seeds "$corpus"; doc_seeds "$corpus"; }
+    flags+=(-dict="$dictionary" -max_len=16384) ;;
   sql_dump)
     if [ -z "$(ls -A "$corpus")" ]; then
       # Whole scripts, each told no encoding (first byte 0), and the dumps the engine writes.
       tmp=$(mktemp -d)
       sql_seeds "$tmp"
+      doc_seeds "$tmp"
       for script in "$root"/tests/sql/scripts/*.test; do
         name=$(basename "$script" .test)
         { printf '\0'; for f in "$tmp/$name"-*.sql; do cat "$f"; printf ';\n'; done; } >"$corpus/$name.sql"
+      done
+      for f in "$tmp"/tour-*.sql "$tmp"/*-example-*.sql "$tmp"/functions-*.sql; do
+        { printf '\0'; cat "$f"; printf ';\n'; } >"$corpus/$(basename "$f")"
       done
       rm -rf "$tmp"
       (cd "$work" && KOR_FUZZ_WRITE_SEEDS="$corpus" "$program")
@@ -66,7 +96,9 @@ case "$target" in
           >"$corpus/change-$offset"
       done
     fi
-    flags+=(-max_len=256) ;;
+    # Damage is a few bytes at fixed places: keep the inputs short, and let them be of any length
+    # from the start (libFuzzer's default grows the length slowly, one byte at a time).
+    flags+=(-max_len=256 -len_control=0) ;;
   xml_dump)
     # The dumps of a small database that the target writes, one of each load.
     [ -n "$(ls -A "$corpus")" ] || (cd "$work" && KOR_FUZZ_SEEDS="$corpus" "$program" -runs=0 "$corpus")
@@ -83,5 +115,5 @@ case "$target" in
 esac
 
 cd "$work"
-"$program" "${flags[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+"$program" "${flags[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=5 \
   -artifact_prefix="$findings/" -print_final_stats=1 "$@" "$corpus"

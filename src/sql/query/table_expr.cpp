@@ -527,7 +527,25 @@ namespace {
 // in an environment of its own: the ORDER BY, LIMIT and view column names of this statement
 // are not its own, while bound values and variables stay visible. `ownTables` gives it an
 // empty FROM list too, for a subquery that was checked with one.
+// Views over views nest their queries at run time however short each text is: the nesting is
+// counted and refused past a depth that every build's stack holds.
+constexpr u32 kDerivedDepthLimit = 250;
+thread_local u32 gDerivedDepth = 0;
+
+class DerivedDepth {
+public:
+    DerivedDepth() {
+        if (gDerivedDepth >= kDerivedDepthLimit)
+            throw xFeatureError(0x0A000, String("views and subqueries of FROM nested more than 250 deep"));
+        ++gDerivedDepth;
+    }
+    ~DerivedDepth() { --gDerivedDepth; }
+    DerivedDepth(const DerivedDepth&) = delete;
+    DerivedDepth& operator=(const DerivedDepth&) = delete;
+};
+
 smart_ptr<I_TableEx> MaterializeDerivedTable(SqlEnvironment& env, Node_Table_NonJoin& item, bool ownTables) {
+    const DerivedDepth depth;
     const smart_ptr<Node_QueryExpr> query = item.get_Query();
     SqlEnvironment inner(env);
     if (ownTables) inner.tables = smart_ptr<ArrayOfSmartPtrs<TableOrAlias>>(new ArrayOfSmartPtrs<TableOrAlias>(1));

@@ -79,9 +79,17 @@ TEST_F(SqlRoad, SyntaxErrorRunsNothingAndEmptyTextAnswersNull) {
 }
 
 TEST_F(SqlRoad, TransactionStatementsRun) {
-    EXPECT_EQ(sql->SqlExecute(String("set transaction isolation level serializable, read only; commit work; rollback")),
-              0u);
+    EXPECT_EQ(sql->SqlExecute(String("set transaction isolation level serializable, read write; commit work")), 0u);
     EXPECT_EQ(GetLocalConnection()->get_CurrentDatabase().get(), sql.get());
+    // Nothing is undone and nothing kept from being written: both are refused.
+    for (const char* text : {"rollback", "set transaction read only"}) {
+        try {
+            sql->SqlExecute(String(text));
+            ADD_FAILURE() << text << " ran";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x0A000u) << text;
+        }
+    }
 }
 
 TEST_F(SqlRoad, PlanPoolServesTheSameTextOnly) {

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(SqlDumpLoader, DecodesByTheMarkFirstAndElseByTheNameGiven) {
-    const std::string script = "-- dump\r\ncommit; rollback;\r\ncommit work; commit";
+    const std::string script = "-- dump\r\ncommit; commit;\r\ncommit work; commit";
     const struct {
         const char* what;
         std::string bytes;

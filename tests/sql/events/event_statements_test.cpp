@@ -64,7 +64,7 @@ protected:
 
 TEST_F(EventStatements, CreateStoresTheActionAsWrittenAndLinksTheDatabase) {
     EXPECT_EQ(Run("CREATE EVENT Door FOR DATABASE Sales ON SCHEDULE EVERY 2 HOUR COMMENT 'nightly' DO  commit work;"
-                  " ROLLBACK"),
+                  " COMMIT"),
               1u);
     ASSERT_TRUE(Find("Door"));
     EXPECT_EQ(Text("action"), "  commit work");

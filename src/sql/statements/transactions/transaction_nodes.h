@@ -5,7 +5,8 @@
 namespace kor::ksql {
 
 // SET TRANSACTION. There are no transactions: every change takes effect at once, so the
-// isolation level and the access mode are kept for the dump and change nothing.
+// isolation level is kept for the dump and changes nothing. READ ONLY is refused when the
+// statement is checked: nothing would keep the writes that follow from going through.
 class Node_Transaction final : public SqlNode {
 public:
     enum IsolationLevel : u32 { kReadUncommitted = 1, kReadCommitted = 2, kRepeatableRead = 3, kSerializable = 4 };
@@ -16,6 +17,7 @@ public:
     u32 get_IsolationLevel() const noexcept { return mIsolationLevel; }
     u8 get_AccessMode() const noexcept { return mAccessMode; }
 
+    void Check(SqlEnvironment* env) override;
     void Dump(I_OStream& stream) override;
 
 private:
@@ -31,9 +33,11 @@ public:
     void Dump(I_OStream& stream) override;
 };
 
-// ROLLBACK: nothing is undone.
+// ROLLBACK: refused when the statement is checked, since nothing can be undone; a success
+// would tell the host that the changes before it were taken back.
 class Node_Rollback final : public SqlNode {
 public:
+    void Check(SqlEnvironment* env) override;
     void Dump(I_OStream& stream) override;
 };
 
