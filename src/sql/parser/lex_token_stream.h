@@ -1,6 +1,7 @@
 #pragma once
 
 #include <antlr/CommonToken.hpp>
+#include <antlr/TokenBuffer.hpp>
 #include <antlr/TokenStream.hpp>
 
 #include <string>
@@ -52,6 +53,21 @@ private:
     SqlScanner mScanner;
     ScannedToken mScratch;
     u32 mCount = 0;
+};
+
+// The parser's look-ahead over a token stream. A look at a token the queue already holds is
+// answered inline: the parser asks the type of the next token or two a few hundred times for a
+// statement of ten tokens, and the library's own answer refills the queue for every question.
+class SqlTokenBuffer final : public antlr::TokenBuffer {
+public:
+    explicit SqlTokenBuffer(antlr::TokenStream& tokens) : TokenBuffer(tokens) {}
+
+    // The type of token `i` ahead, from 1.
+    int LA(unsigned int i) {
+        if (numToConsume == 0 && markerOffset + i <= queue.entries())
+            return queue.elementAt(markerOffset + i - 1)->getType();
+        return TokenBuffer::LA(i);
+    }
 };
 
 }  // namespace kor::ksql
