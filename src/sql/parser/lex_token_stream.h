@@ -56,7 +56,7 @@ private:
 };
 
 // The parser's look-ahead over a token stream. A look at a token the queue already holds is
-// answered inline: the parser asks the type of the next token or two a few hundred times for a
+// answered inline: the parser asks for the next token or two a few hundred times for a
 // statement of ten tokens, and the library's own answer refills the queue for every question.
 class SqlTokenBuffer final : public antlr::TokenBuffer {
 public:
@@ -67,6 +67,11 @@ public:
         if (numToConsume == 0 && markerOffset + i <= queue.entries())
             return queue.elementAt(markerOffset + i - 1)->getType();
         return TokenBuffer::LA(i);
+    }
+    // Token `i` ahead, from 1.
+    antlr::RefToken LT(unsigned int i) {
+        if (numToConsume == 0 && markerOffset + i <= queue.entries()) return queue.elementAt(markerOffset + i - 1);
+        return TokenBuffer::LT(i);
     }
 };
 

@@ -86,7 +86,12 @@ TEST(SqlTokenBuffer, LooksAheadAsTheLibrarysBufferDoes) {
             default:
                 break;
         }
-        for (unsigned int ahead = 1; ahead <= 3; ++ahead) ASSERT_EQ(fast.LA(ahead), plain.LA(ahead)) << step << ahead;
+        for (unsigned int ahead = 1; ahead <= 3; ++ahead) {
+            ASSERT_EQ(fast.LA(ahead), plain.LA(ahead)) << step << ahead;
+            ASSERT_EQ(SqlToken::From(fast.LT(ahead)).get_StartOffset(),
+                      SqlToken::From(plain.LT(ahead)).get_StartOffset())
+                << step << ahead;
+        }
     }
 }
 

@@ -51,6 +51,9 @@ public:
     // The look-ahead of the generated rules, through `lookahead` when one is given.
     void UseLookahead(SqlTokenBuffer* lookahead) { mLookahead = lookahead; }
     int LA(unsigned int i) override { return mLookahead != nullptr ? mLookahead->LA(i) : LLkParser::LA(i); }
+    antlr::RefToken LT(unsigned int i) override {
+        return mLookahead != nullptr ? mLookahead->LT(i) : LLkParser::LT(i);
+    }
     // Registers the node types with `factory` and makes its nodes SqlAST nodes.
     static void InstallNodeFactory(antlr::ASTFactory& factory);
 
