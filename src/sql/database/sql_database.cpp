@@ -180,7 +180,7 @@ template <class Take>
 void SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options,
                                 Take&& take) {
     ForgetStalePlans();
-    SqlPlan* plan = mPlanPool.Find(text, *values);
+    SqlPlan* plan = mPlanPool.Find(text, *values, options);
     // The plan goes on serving once the host let go of the rows it answered last.
     if (plan != nullptr && IsOpenCursor(plan->lastCursor)) {
         const std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
@@ -216,7 +216,7 @@ void SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> value
     });
     ForgetStalePlans();
     if (!storable) return;
-    auto made = std::make_unique<SqlPlan>(std::move(list), text, *values);
+    auto made = std::make_unique<SqlPlan>(std::move(list), text, *values, options);
     made->KeepNoRows();
     mPlanPool.Store(std::move(made));
 }

@@ -59,13 +59,6 @@ public:
 private:
     ~SqlDatabase() override;
 
-    // The cursor options of one call.
-    struct CursorOptions {
-        u32 first = kDefaultFirstCursorOption;
-        u32 lock = kDefaultCursorLockOption;
-        u32 third = kDefaultThirdCursorOption;
-    };
-
     // The statement roads run on an open database only.
     void RequireOpen() const;
     // Parses and walks the whole text, then makes one environment for each statement.

@@ -68,8 +68,9 @@ u32 LengthOf(const smart_ptr<I_Value>& value) {
 
 }  // namespace
 
-SqlPlan::SqlPlan(std::unique_ptr<EnvironmentList> list, const String& planText, const BoundValues& values)
-    : environments(std::move(list)), text(planText), consumer(new PlanConsumer) {
+SqlPlan::SqlPlan(std::unique_ptr<EnvironmentList> list, const String& planText, const BoundValues& values,
+                 const CursorOptions& callOptions)
+    : environments(std::move(list)), text(planText), options(callOptions), consumer(new PlanConsumer) {
     valueKinds.reserve(values.get_Count());
     valueLengths.reserve(values.get_Count());
     for (const smart_ptr<I_Value>& value : values) {
@@ -88,8 +89,8 @@ void SqlPlan::KeepNoRows() noexcept {
     for (SqlEnvironment* env : *environments) env->resultCursor = nullptr;
 }
 
-bool SqlPlan::Takes(const BoundValues& values) const {
-    if (values.get_Count() != valueKinds.size()) return false;
+bool SqlPlan::Takes(const BoundValues& values, const CursorOptions& callOptions) const {
+    if (!(callOptions == options) || values.get_Count() != valueKinds.size()) return false;
     for (u32 i = 0; i < valueKinds.size(); ++i) {
         const smart_ptr<I_Value>& value = values.get_Item(i + 1);
         if (KindOf(value) != valueKinds[i] || LengthOf(value) > valueLengths[i]) return false;
@@ -109,7 +110,7 @@ bool SameText(const String& a, const String& b) {
 
 }  // namespace
 
-SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values) {
+SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values, const CursorOptions& options) {
     for (u32 i = 1; i <= mPlans.get_Count(); ++i) {
         SqlPlan* plan = mPlans.get_Item(i);
         if (!SameText(plan->text, text)) continue;
@@ -117,7 +118,7 @@ SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values) {
             mPlans.RemoveItemByIndex(i--);
             continue;
         }
-        if (plan->Takes(values)) return plan;
+        if (plan->Takes(values, options)) return plan;
     }
     return nullptr;
 }

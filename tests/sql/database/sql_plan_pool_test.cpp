@@ -225,25 +225,32 @@ TEST_F(PlanPool, ACursorKeepsTheRowsOfItsRunWhileTheTextRunsAgain) {
     EXPECT_EQ(Ex().get_PlanReuseCount(), reusedBefore + 1);
 }
 
-// SqlQuery and SqlSelect share SqlExecute's plans: a text parsed by one is served to the others,
-// each with the cursor options and the answer of its own call.
-TEST_F(PlanPool, EveryCallSharesThePlansAndKeepsItsOwnCursorOptions) {
-    const String text("SELECT id FROM t WHERE id > ? ORDER BY id");
-    const smart_ptr<QueryResult> counted =
-        sql->SqlQuery(String("UPDATE t SET g = g WHERE id > ?"), 2, 1, 1, MakeValues({Long(4)}));
+// SqlQuery and SqlSelect share SqlExecute's plans: a text parsed by one is served to the others
+// that call it with the same cursor options, each with the answer of its own call. Other options
+// are another plan, since the subqueries of a plan keep those of the call that checked it.
+TEST_F(PlanPool, EveryCallSharesThePlansOfItsCursorOptions) {
+    const String update("UPDATE t SET g = g WHERE id > ?");
+    const smart_ptr<QueryResult> counted = sql->SqlQuery(update, 2, 1, 1, MakeValues({Long(4)}));
     ASSERT_EQ(counted->get_Kind(), QueryResult::Kind::kULong);
     EXPECT_EQ(counted->get_ULong(), 2u);
-    EXPECT_EQ(sql->SqlExecute(String("UPDATE t SET g = g WHERE id > ?"), MakeValues({Long(1)})), 5u);
+    EXPECT_EQ(sql->SqlExecute(update, MakeValues({Long(1)})), 5u);
     EXPECT_EQ(Ex().get_PlanReuseCount(), 1u);
 
+    const String text("SELECT id FROM t WHERE id > ? ORDER BY id");
     const smart_ptr<I_Cursor> readOnly = sql->SqlSelect(text, 2, 2, 1, MakeValues({Long(4)}));
     EXPECT_TRUE(readOnly->get_IsReadOnly());
     EXPECT_EQ(RowsOf(*readOnly), "5\n6\n");
     readOnly->Close();
-    const smart_ptr<QueryResult> queried = sql->SqlQuery(text, 2, 1, 1, MakeValues({Long(5)}));
-    ASSERT_EQ(queried->get_Kind(), QueryResult::Kind::kCursor);
-    EXPECT_FALSE(queried->get_Cursor()->get_IsReadOnly());
-    EXPECT_EQ(RowsOf(*queried->get_Cursor()), "6\n");
+    const smart_ptr<QueryResult> writable = sql->SqlQuery(text, 2, 1, 1, MakeValues({Long(5)}));
+    ASSERT_EQ(writable->get_Kind(), QueryResult::Kind::kCursor);
+    EXPECT_FALSE(writable->get_Cursor()->get_IsReadOnly());
+    EXPECT_EQ(RowsOf(*writable->get_Cursor()), "6\n");
+    EXPECT_EQ(Ex().get_PlanReuseCount(), 1u);
+    writable->get_Cursor()->Close();
+    const smart_ptr<QueryResult> again = sql->SqlQuery(text, 2, 2, 1, MakeValues({Long(3)}));
+    ASSERT_EQ(again->get_Kind(), QueryResult::Kind::kCursor);
+    EXPECT_TRUE(again->get_Cursor()->get_IsReadOnly());
+    EXPECT_EQ(RowsOf(*again->get_Cursor()), "4\n5\n6\n");
     EXPECT_EQ(Ex().get_PlanReuseCount(), 2u);
 }
 
