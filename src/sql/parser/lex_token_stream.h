@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "sql/parser/recycled_blocks.h"
 #include "sql/parser/sql_scanner.h"
 
 namespace kor::ksql {
 
 // A token of an SQL text as the parser sees it: type, text, line and column, and where its
 // bytes lie in the text, so that a statement or a clause can keep its own source.
-class SqlToken final : public antlr::CommonToken {
+class SqlToken final : public antlr::CommonToken, public RecycledBlocks<SqlToken> {
 public:
     SqlToken(ScannedToken&& scanned, u32 ordinal);
 
