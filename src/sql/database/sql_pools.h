@@ -63,8 +63,9 @@ struct CursorOptions {
 // is an integer for an integer value) and the lengths of texts (a result column is as long as
 // its longest argument), so a plan serves values of those types, and texts no longer than
 // those, only; its subqueries keep the cursor options of the call that checked them, so it
-// serves calls with those options only. The plan listens to every table and view its statements resolved: a change of
-// one (a field dropped or retyped, the object dropped) makes the plan stale.
+// serves calls with those options only. The plan listens to every table and view its
+// statements resolved: a change of one (a field dropped or retyped, the object dropped) makes
+// the plan stale.
 struct SqlPlan {
     SqlPlan(std::unique_ptr<EnvironmentList> environments, const String& text, const BoundValues& values,
             const CursorOptions& options);
@@ -91,9 +92,9 @@ struct SqlPlan {
     const I_Cursor* lastCursor = nullptr;
 };
 
-// The plans of the last ten texts that ran with bound values, oldest first out, for every call
-// that runs a text. Any schema change empties it: a plan keeps the tables, fields, views and
-// links it was checked against.
+// The last ten plans made for texts that ran with bound values, oldest first out, for every
+// call that runs a text; one text may have plans for values of several types. Any schema change empties it: a plan
+// keeps the tables, fields, views and links it was checked against.
 class SqlPlanPool {
 public:
     static constexpr u32 kCapacity = 10;
