@@ -34,7 +34,10 @@ Interface* As(I_Unknown* object) {
 Table::Table(I_DatabaseEx* database) : Table(database, String(), 0) {}
 
 Table::Table(I_DatabaseEx* database, const String& name, i32 id)
-    : Unknown_Over(As<I_SchemaStorable>(database)), mDatabase(database), mName(name), mID(id) {
+    : Unknown_Over(As<I_SchemaStorable>(database), As<I_Localizable>(database) != nullptr),
+      mDatabase(database),
+      mName(name),
+      mID(id) {
     // The table inherits every setting that it does not set itself.
     if (I_Localizable* settings = As<I_Localizable>(database)) put_Parent(settings, true);
     // A temporary table, and every table of a database in memory, keeps no row of its own,

@@ -66,7 +66,10 @@ class TableParts : public I_TableEx,
                    public Encryptable_Imp,
                    public I_SchemaStorable_Impl {
 public:
-    explicit TableParts(I_SchemaStorable* owner) : I_SchemaStorable_Impl(owner, schema_kind::kTable) {}
+    // A table whose settings come from its database makes no locale of its own first.
+    TableParts(I_SchemaStorable* owner, bool inheritsSettings)
+        : Localizable_Imp(inheritsSettings ? DefaultLocale::kNone : DefaultLocale::kOwn),
+          I_SchemaStorable_Impl(owner, schema_kind::kTable) {}
 };
 
 class Table : public Unknown_Over<TableParts, I_Table, I_TableEx, I_Goods, I_Consumer, I_Localizable, I_SchemaStorable,

@@ -1,6 +1,7 @@
 #include "search/plan/leaf_operands.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "expressions/variables/indirect_node.h"
 #include "fields/search_keys.h"
@@ -76,8 +77,9 @@ smart_ptr<I_Value> LeafConstant(const I_FieldEx& field, I_ENode& constant) {
 }
 
 bool ReadsRunValues(I_ENode& node) {
-    // A variable's holder answers for whatever it holds now, its kind included.
-    if (dynamic_cast<ENode_Indirect*>(&node) != nullptr) return true;
+    // A variable's holder answers for whatever it holds now, its kind included. Both classes
+    // are final: their type alone tells them, without a walk over every node's bases.
+    if (typeid(node) == typeid(ENode_Indirect)) return true;
     if (node.get_NodeKind() == kNodeOther && node.get_SpecialTag() != kTagNullLiteral && node.IsConstant()) return true;
     const u32 count = node.get_ChildCount();
     for (u32 i = 1; i <= count; ++i) {
@@ -85,8 +87,8 @@ bool ReadsRunValues(I_ENode& node) {
         if (child && ReadsRunValues(*child)) return true;
     }
     // IN keeps its tested expression apart from its list.
-    if (auto* in = dynamic_cast<ENode_Pred_In*>(&node); in != nullptr && in->get_LeftOperand())
-        return ReadsRunValues(*in->get_LeftOperand());
+    if (typeid(node) == typeid(ENode_Pred_In))
+        if (const auto& tested = static_cast<ENode_Pred_In&>(node).get_LeftOperand()) return ReadsRunValues(*tested);
     return false;
 }
 

@@ -13,6 +13,7 @@ class Node_Explain;
 namespace kor::ksql {
 
 class SqlEnvironment;
+class Subquery;
 
 // A statement or a clause of one, as the tree walker builds it from a statement text. The
 // statement road drives it through two phases on one environment: `Check` resolves names and
@@ -28,6 +29,9 @@ public:
 
     virtual void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) = 0;
     virtual void Check(SqlEnvironment* env) = 0;
+    // The subquery of an expression node that runs one (a scalar subquery, EXISTS, IN and the
+    // comparisons with ANY or ALL), found without a cast by the walks over expression trees.
+    virtual Subquery* get_OwnSubquery() noexcept { return nullptr; }
 };
 
 // The base of every statement node: one count for its `I_Node` and `I_SqlNode` faces, and the

@@ -143,51 +143,25 @@ void SqlDatabase::RequireOpen() const {
     if (!get_IsOpen()) throw xDBError(kor::err::kDatabaseNotOpen, get_Name());
 }
 
-smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
-                                           smart_ptr<BoundValues> values) {
-    RequireOpen();
-    const smart_ptr<I_SqlDatabaseEx> self(this);
-    PointConnectionAt(this);
-    std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
-    smart_ptr<I_Cursor> result;
-    const u32 count = list->get_Count();
-    for (u32 i = 1; i <= count; ++i) {
-        SqlEnvironment& env = *list->get_Item(i);
-        env.firstCursorOption = firstOption;
-        env.cursorLockOption = lockOption;
-        env.thirdCursorOption = thirdOption;
-        CheckStatementNode(env);
-        ExecuteStatementNode(env);
-        FollowUse(env, *list, i);
-        if (i == count) result = env.resultCursor;
-    }
-    return result;
+bool SqlDatabase::IsOpenCursor(const I_Cursor* cursor) const {
+    if (cursor == nullptr) return false;
+    for (u32 i = 1; i <= mCursors.get_Count(); ++i)
+        if (mCursors.get_Item(i) == cursor) return true;
+    return false;
 }
 
-u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundValues> values) {
-    RequireOpen();
-    const smart_ptr<I_SqlDatabaseEx> self(this);
-    PointConnectionAt(this);
-    if (!values) {
-        std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, {});
-        u32 total = 0;
-        for (u32 i = 1; i <= list->get_Count(); ++i) {
-            SqlEnvironment& env = *list->get_Item(i);
-            CheckStatementNode(env);
-            ExecuteStatementNode(env);
-            // Nobody reads a cursor of this call: it goes at once, and with it its hold on
-            // its tables and records, before the next statement runs.
-            env.resultCursor = nullptr;
-            total += env.affectedCount;
-            FollowUse(env, *list, i);
-        }
-        return total;
-    }
-    try {
-        return RunWithValues(text, std::move(values));
-    } catch (...) {
-        mPlanPool.Clear();
-        throw;
+template <class Take>
+void SqlDatabase::RunList(EnvironmentList& list, const CursorOptions& options, bool check, Take&& take) {
+    const u32 count = list.get_Count();
+    for (u32 i = 1; i <= count; ++i) {
+        SqlEnvironment& env = *list.get_Item(i);
+        env.firstCursorOption = options.first;
+        env.cursorLockOption = options.lock;
+        env.thirdCursorOption = options.third;
+        if (check) CheckStatementNode(env);
+        ExecuteStatementNode(env);
+        FollowUse(env, list, i);
+        take(env, i == count);
     }
 }
 
@@ -202,17 +176,18 @@ void SqlDatabase::ForgetStalePlans() {
     mPlanSchemaStamp = stamp;
 }
 
-u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values) {
+template <class Take>
+void SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options,
+                                Take&& take) {
     ForgetStalePlans();
-    u32 total = 0;
-    auto runOne = [&](SqlEnvironment& env, EnvironmentList& list, u32 i, bool check) {
-        if (check) CheckStatementNode(env);
-        ExecuteStatementNode(env);
-        env.resultCursor = nullptr;
-        total += env.affectedCount;
-        FollowUse(env, list, i);
-    };
-    if (SqlPlan* plan = mPlanPool.Find(text)) {
+    SqlPlan* plan = mPlanPool.Find(text, *values, options);
+    // The plan goes on serving once the host let go of the rows it answered last.
+    if (plan != nullptr && IsOpenCursor(plan->lastCursor)) {
+        const std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
+        RunList(*list, options, true, take);
+        return;
+    }
+    if (plan != nullptr) {
         EnvironmentList& list = *plan->environments;
         // The plan's markers read the one array its statements share: it takes this run's
         // values, the objects themselves, so that a host may refill them between runs.
@@ -224,8 +199,9 @@ u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values
                 }
         for (SqlEnvironment* env : list) env->affectedCount = 0;
         ++mPlanReuseCount;
-        for (u32 i = 1; i <= list.get_Count(); ++i) runOne(*list.get_Item(i), list, i, false);
-        return total;
+        RunList(list, options, false, take);
+        plan->KeepNoRows();
+        return;
     }
     // An array of the plan's own, so that a later run can refill it without touching the
     // host's.
@@ -233,14 +209,54 @@ u32 SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> values
     for (const smart_ptr<I_Value>& value : *values) shared->AddItem(value);
     std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, shared);
     bool storable = true;
-    for (u32 i = 1; i <= list->get_Count(); ++i) {
-        SqlEnvironment& env = *list->get_Item(i);
-        runOne(env, *list, i, true);
+    RunList(*list, options, true, [&](SqlEnvironment& env, bool last) {
+        take(env, last);
         // A text that changes the schema or the database would run against what it replaced.
         if (env.changeFlags != 0) storable = false;
-    }
+    });
     ForgetStalePlans();
-    if (storable) mPlanPool.Store(std::make_unique<SqlPlan>(std::move(list), text));
+    if (!storable) return;
+    auto made = std::make_unique<SqlPlan>(std::move(list), text, *values, options);
+    made->KeepNoRows();
+    mPlanPool.Store(std::move(made));
+}
+
+template <class Take>
+void SqlDatabase::RunText(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options,
+                          Take&& take) {
+    RequireOpen();
+    const smart_ptr<I_SqlDatabaseEx> self(this);
+    PointConnectionAt(this);
+    if (!values) {
+        const std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, {});
+        RunList(*list, options, true, take);
+        return;
+    }
+    try {
+        RunWithValues(text, std::move(values), options, take);
+    } catch (...) {
+        mPlanPool.Clear();
+        throw;
+    }
+}
+
+smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
+                                           smart_ptr<BoundValues> values) {
+    smart_ptr<I_Cursor> result;
+    RunText(text, std::move(values), {firstOption, lockOption, thirdOption}, [&](SqlEnvironment& env, bool last) {
+        if (last) result = env.resultCursor;
+    });
+    return result;
+}
+
+u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundValues> values) {
+    u32 total = 0;
+    RunText(text, std::move(values), {}, [&](SqlEnvironment& env, bool) {
+        // Nobody reads a cursor of this call: it goes at once, and with it its hold on its
+        // tables and records, before the next statement runs.
+        env.resultCursor = nullptr;
+        total += env.affectedCount;
+    });
     return total;
 }
 
@@ -261,33 +277,20 @@ u32 SqlDatabase::SqlExecute(const String& text, smart_ptr<BoundColumns> columns)
 smart_ptr<QueryResult> SqlDatabase::SqlQuery(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
                                              smart_ptr<BoundValues> values) {
     if (text.isEmpty()) return {};
-    RequireOpen();
-    const smart_ptr<I_SqlDatabaseEx> self(this);
-    PointConnectionAt(this);
     smart_ptr<QueryResult> result(new QueryResult);
-    std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
     u32 total = 0;
-    for (u32 i = 1; i <= list->get_Count(); ++i) {
-        SqlEnvironment& env = *list->get_Item(i);
-        env.firstCursorOption = firstOption;
-        env.cursorLockOption = lockOption;
-        env.thirdCursorOption = thirdOption;
-        CheckStatementNode(env);
-        ExecuteStatementNode(env);
-        FollowUse(env, *list, i);
+    bool any = false;
+    RunText(text, std::move(values), {firstOption, lockOption, thirdOption}, [&](SqlEnvironment& env, bool last) {
+        any = true;
         total += env.affectedCount;
         result->SetFlags(env.changeFlags);
-    }
-    if (list->get_IsEmpty()) {
-        result->put_AsULong(0);
-        return result;
-    }
-    const SqlEnvironment& last = *list->get_Item(list->get_Count());
-    if (last.intoTargets) return result;
-    if (last.resultCursor)
-        result->put_AsCursor(last.resultCursor);
-    else
-        result->put_AsULong(total);
+        if (!last || env.intoTargets) return;
+        if (env.resultCursor)
+            result->put_AsCursor(env.resultCursor);
+        else
+            result->put_AsULong(total);
+    });
+    if (!any) result->put_AsULong(0);
     return result;
 }
 

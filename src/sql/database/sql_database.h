@@ -12,8 +12,8 @@ namespace kor::ksql {
 // set, so that a syntax error runs nothing; then each statement gets its own environment and is
 // checked and executed in text order, so that it sees what the statements before it did.
 //
-// Texts run with bound values through `SqlExecute` are kept as plans and run again without a
-// parse; the database also lists its open cursors and hands out their ids.
+// Texts run with bound values are kept as plans and run again without a parse, whichever call
+// runs them; the database also lists its open cursors and hands out their ids.
 class SqlDatabase final : public Database_imp, public I_SqlDatabaseEx {
 public:
     explicit SqlDatabase(EStorageType type);
@@ -59,16 +59,27 @@ public:
 private:
     ~SqlDatabase() override;
 
-    // Parses and walks the whole text, then makes one environment for each statement.
     // The statement roads run on an open database only.
     void RequireOpen() const;
+    // Parses and walks the whole text, then makes one environment for each statement.
     std::unique_ptr<EnvironmentList> MakeStatementEnvironments(const String& text, smart_ptr<BoundValues> values);
     // Hands the database a USE made current to the statements after `done`.
     static void FollowUse(const SqlEnvironment& env, EnvironmentList& list, u32 done);
-    u32 RunWithValues(const String& text, smart_ptr<BoundValues> values);
+    // Runs the text's statements in order, each checked right before it runs (a cached plan's
+    // were checked when it was made), and hands each one's environment to `take` once it ran.
+    // With bound values the text goes through the plan pool; a failure there empties the pool.
+    template <class Take>
+    void RunText(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options, Take&& take);
+    template <class Take>
+    void RunList(EnvironmentList& list, const CursorOptions& options, bool check, Take&& take);
+    template <class Take>
+    void RunWithValues(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options, Take&& take);
     // Empties the plan pool when the stored schema changed since it was last looked at: a plan
     // keeps the tables, fields, views and links it was checked against, however they changed.
     void ForgetStalePlans();
+    // Whether the cursor a plan handed out last is still open: its rows may read the plan's
+    // expressions and bound values, which a new run would change under them.
+    bool IsOpenCursor(const I_Cursor* cursor) const;
 
     mutable u32 mRefCount = 0;
     ArrayOfPtrs<I_Cursor> mCursors{Ownership::kBorrows, 20};

@@ -54,13 +54,49 @@ private:
     ~PlanConsumer() override = default;
 };
 
-SqlPlan::SqlPlan(std::unique_ptr<EnvironmentList> list, const String& planText)
-    : environments(std::move(list)), text(planText), consumer(new PlanConsumer) {
+namespace {
+
+// A bound value's type; an empty entry has a kind of its own. Whether the value is NULL is no
+// part of it: a marker stays a value-less node to the check, whatever it holds.
+u32 KindOf(const smart_ptr<I_Value>& value) { return value ? u32(value->get_Type()) : ~0u; }
+
+u32 LengthOf(const smart_ptr<I_Value>& value) {
+    if (!value) return 0;
+    const VALUE_CATEGORY category = value->get_Category();
+    return category == kCategoryString || category == kCategoryBinary ? value->get_Length() : 0;
+}
+
+}  // namespace
+
+SqlPlan::SqlPlan(std::unique_ptr<EnvironmentList> list, const String& planText, const BoundValues& values,
+                 const CursorOptions& callOptions)
+    : environments(std::move(list)), text(planText), options(callOptions), consumer(new PlanConsumer) {
+    valueKinds.reserve(values.get_Count());
+    valueLengths.reserve(values.get_Count());
+    for (const smart_ptr<I_Value>& value : values) {
+        valueKinds.push_back(KindOf(value));
+        valueLengths.push_back(LengthOf(value));
+    }
     for (const SqlEnvironment* env : *environments) ForEachTable(*env, consumer);
     goodsCount = consumer->get_GoodsCount();
 }
 
 SqlPlan::~SqlPlan() { consumer->RemoveAllGoods(); }
+
+void SqlPlan::KeepNoRows() noexcept {
+    lastCursor =
+        environments->get_IsEmpty() ? nullptr : environments->get_Item(environments->get_Count())->resultCursor.get();
+    for (SqlEnvironment* env : *environments) env->resultCursor = nullptr;
+}
+
+bool SqlPlan::Takes(const BoundValues& values, const CursorOptions& callOptions) const {
+    if (!(callOptions == options) || values.get_Count() != valueKinds.size()) return false;
+    for (u32 i = 0; i < valueKinds.size(); ++i) {
+        const smart_ptr<I_Value>& value = values.get_Item(i + 1);
+        if (KindOf(value) != valueKinds[i] || LengthOf(value) > valueLengths[i]) return false;
+    }
+    return true;
+}
 
 bool SqlPlan::get_IsStale() const { return consumer->get_LostGoods() || consumer->get_GoodsCount() != goodsCount; }
 
@@ -74,13 +110,15 @@ bool SameText(const String& a, const String& b) {
 
 }  // namespace
 
-SqlPlan* SqlPlanPool::Find(const String& text) {
+SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values, const CursorOptions& options) {
     for (u32 i = 1; i <= mPlans.get_Count(); ++i) {
         SqlPlan* plan = mPlans.get_Item(i);
         if (!SameText(plan->text, text)) continue;
-        if (!plan->get_IsStale()) return plan;
-        mPlans.RemoveItemByIndex(i);
-        return nullptr;
+        if (plan->get_IsStale()) {
+            mPlans.RemoveItemByIndex(i--);
+            continue;
+        }
+        if (plan->Takes(values, options)) return plan;
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "kshared/base/arrays.h"
 #include "kshared/base/string.h"
@@ -48,32 +49,59 @@ SqlParserPool& get_SqlParserPool();
 
 class PlanConsumer;
 
+// The cursor options of one statement call.
+struct CursorOptions {
+    u32 first = kDefaultFirstCursorOption;
+    u32 lock = kDefaultCursorLockOption;
+    u32 third = kDefaultThirdCursorOption;
+
+    bool operator==(const CursorOptions&) const = default;
+};
+
 // The parsed and checked statements of one text, for running it again with new bound values.
-// The plan listens to every table and view its statements resolved: a change of one (a field
-// dropped or retyped, the object dropped) makes the plan stale.
+// The check read the types of the values it ran with (a sum of a marker and an integer column
+// is an integer for an integer value) and the lengths of texts (a result column is as long as
+// its longest argument), so a plan serves values of those types, and texts no longer than
+// those, only; its subqueries keep the cursor options of the call that checked them, so it
+// serves calls with those options only. The plan listens to every table and view its
+// statements resolved: a change of one (a field dropped or retyped, the object dropped) makes
+// the plan stale.
 struct SqlPlan {
-    SqlPlan(std::unique_ptr<EnvironmentList> environments, const String& text);
+    SqlPlan(std::unique_ptr<EnvironmentList> environments, const String& text, const BoundValues& values,
+            const CursorOptions& options);
     ~SqlPlan();
     SqlPlan(const SqlPlan&) = delete;
     SqlPlan& operator=(const SqlPlan&) = delete;
 
     bool get_IsStale() const;
+    // Whether the values have the types the plan was checked with, and texts and binary values
+    // no longer than its own, and the options are its own.
+    bool Takes(const BoundValues& values, const CursorOptions& options) const;
+    // After a run: the plan lets go of every cursor its statements made and remembers the one
+    // the caller got, the last statement's.
+    void KeepNoRows() noexcept;
 
     std::unique_ptr<EnvironmentList> environments;
     String text;
+    std::vector<u32> valueKinds;
+    std::vector<u32> valueLengths;  // of texts and binary values; 0 for the others
+    CursorOptions options;
     smart_ptr<PlanConsumer> consumer;
     u32 goodsCount = 0;
+    // Borrowed and possibly gone: only compared with the database's open cursors.
+    const I_Cursor* lastCursor = nullptr;
 };
 
-// The plans of the last ten texts that ran with bound values, oldest first out. Any schema
-// change empties it: a plan keeps the tables, fields, views and links it was checked against.
+// The last ten plans made for texts that ran with bound values, oldest first out, for every
+// call that runs a text; one text may have plans for values of several types. Any schema change empties it: a plan
+// keeps the tables, fields, views and links it was checked against.
 class SqlPlanPool {
 public:
     static constexpr u32 kCapacity = 10;
 
-    // The plan of exactly this text (case and blanks count), or null. A stale plan of the text
-    // is dropped and not found.
-    SqlPlan* Find(const String& text);
+    // The plan of exactly this text (case and blanks count) that takes these values and
+    // options, or null. A stale plan of the text is dropped and not found.
+    SqlPlan* Find(const String& text, const BoundValues& values, const CursorOptions& options);
     void Store(std::unique_ptr<SqlPlan> plan);
     void Clear() noexcept { mPlans.MakeEmpty(); }
     u32 get_Count() const noexcept { return mPlans.get_Count(); }

@@ -621,12 +621,8 @@ void SubqueryRun::Add(const smart_ptr<I_ENode>& tree) {
 
 void SubqueryRun::Collect(I_ENode& node, u32 depth) {
     if (depth > 10000) return;
-    Subquery* subquery = nullptr;
-    if (auto* predicate = dynamic_cast<ENode_Pred_Primary_Sql*>(&node))
-        subquery = &predicate->get_Subquery();
-    else if (auto* scalar = dynamic_cast<ENode_QExpr*>(&node))
-        subquery = &scalar->get_Subquery();
-    if (subquery != nullptr) {
+    auto* sqlNode = static_cast<I_SqlNode*>(node.QueryInterface(I_SqlNode::kIID));
+    if (Subquery* subquery = sqlNode != nullptr ? sqlNode->get_OwnSubquery() : nullptr) {
         subquery->BeginRun(mData);
         mSubqueries.push_back(subquery);
     }

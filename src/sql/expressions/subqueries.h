@@ -189,6 +189,7 @@ public:
     bool IsConstant() override { return !mSubquery.get_IsCorrelated() && ENode::IsConstant(); }
     void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override { mSubquery.CollectOuterFields(fields); }
     Subquery& get_Subquery() noexcept { return mSubquery; }
+    Subquery* get_OwnSubquery() noexcept override { return &mSubquery; }
 
 private:
     ~ENode_QExpr() override = default;
@@ -218,6 +219,7 @@ public:
     // The operands' fields and those of the statement around that the subquery reads.
     void CollectFields(smart_ptr<ArrayOfSmartPtrs<I_Field>> fields) override;
     Subquery& get_Subquery() noexcept { return mSubquery; }
+    Subquery* get_OwnSubquery() noexcept override { return &mSubquery; }
 
 protected:
     ENode_Pred_Primary_Sql(const char* name, smart_ptr<Node_QueryExpr> query);

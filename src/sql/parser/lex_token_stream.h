@@ -1,18 +1,20 @@
 #pragma once
 
 #include <antlr/CommonToken.hpp>
+#include <antlr/TokenBuffer.hpp>
 #include <antlr/TokenStream.hpp>
 
 #include <string>
 #include <string_view>
 
+#include "sql/parser/recycled_blocks.h"
 #include "sql/parser/sql_scanner.h"
 
 namespace kor::ksql {
 
 // A token of an SQL text as the parser sees it: type, text, line and column, and where its
 // bytes lie in the text, so that a statement or a clause can keep its own source.
-class SqlToken final : public antlr::CommonToken {
+class SqlToken final : public antlr::CommonToken, public RecycledBlocks<SqlToken> {
 public:
     SqlToken(ScannedToken&& scanned, u32 ordinal);
 
@@ -52,6 +54,26 @@ private:
     SqlScanner mScanner;
     ScannedToken mScratch;
     u32 mCount = 0;
+};
+
+// The parser's look-ahead over a token stream. A look at a token the queue already holds is
+// answered inline: the parser asks for the next token or two a few hundred times for a
+// statement of ten tokens, and the library's own answer refills the queue for every question.
+class SqlTokenBuffer final : public antlr::TokenBuffer {
+public:
+    explicit SqlTokenBuffer(antlr::TokenStream& tokens) : TokenBuffer(tokens) {}
+
+    // The type of token `i` ahead, from 1.
+    int LA(unsigned int i) {
+        if (numToConsume == 0 && markerOffset + i <= queue.entries())
+            return queue.elementAt(markerOffset + i - 1)->getType();
+        return TokenBuffer::LA(i);
+    }
+    // Token `i` ahead, from 1.
+    antlr::RefToken LT(unsigned int i) {
+        if (numToConsume == 0 && markerOffset + i <= queue.entries()) return queue.elementAt(markerOffset + i - 1);
+        return TokenBuffer::LT(i);
+    }
 };
 
 }  // namespace kor::ksql

@@ -3,6 +3,7 @@
 #include <antlr/CommonAST.hpp>
 
 #include "kshared/base/types.h"
+#include "sql/parser/recycled_blocks.h"
 
 namespace kor::ksql {
 
@@ -13,7 +14,7 @@ namespace kor::ksql {
 // Sibling chains run to hundreds of thousands of nodes (a long VALUES list, a long script) and
 // operator chains nest as deep; a node therefore takes its children and siblings apart one at a
 // time when it dies, instead of by recursion.
-class SqlAST final : public antlr::CommonAST {
+class SqlAST final : public antlr::CommonAST, public RecycledBlocks<SqlAST> {
 public:
     SqlAST() = default;
     ~SqlAST() override;

@@ -23,7 +23,8 @@ std::string ToLowerString(const char* text) {
     return lowered;
 }
 
-SqlParser::SqlParser() : mParser(std::make_unique<KSQL_Parser>(mTokens)) {
+SqlParser::SqlParser() : mParser(std::make_unique<KSQL_Parser>(mLookahead)) {
+    mParser->UseLookahead(&mLookahead);
     KSQL_Parser::InstallNodeFactory(mFactory);
     mParser->setASTFactory(&mFactory);
 }

@@ -46,6 +46,7 @@ private:
     antlr::RefAST Run(std::string_view text, Rule rule);
 
     LexTokenStream mTokens;
+    SqlTokenBuffer mLookahead{mTokens};
     antlr::ASTFactory mFactory;
     std::unique_ptr<KSQL_Parser> mParser;
 };

@@ -378,9 +378,8 @@ smart_ptr<Table_Indirect> Node_TableExpr::SelectSingleTable(SqlEnvironment& env,
                                                             const smart_ptr<Node_Explain>& explain) {
     const auto* item = dynamic_cast<const Node_Table_NonJoin*>(mFrom.get_Item(1).get());
     // Found again by name: the table may have been dropped since the check.
-    const String name = StringFromUTF8(item->get_TableName());
     const smart_ptr<I_TableEx> table = env.database->FindTable(item->get_Table()->get_Name());
-    if (!table) throw xTableError(0x70503, name);
+    if (!table) throw xTableError(0x70503, StringFromUTF8(item->get_TableName()));
     return MakeDerivedTable(env, table, mWhere, mGroupBy ? nullptr : mHaving, explain);
 }
 

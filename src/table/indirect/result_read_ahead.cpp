@@ -9,6 +9,8 @@
 namespace kor {
 
 bool ResultReadAhead::Load(I_Record& record, TableStorage_Indirect& rows, u32 position, RecID rec) {
+    // A result of one row, the answer of a look-up, saves nothing by a block.
+    if (rows.get_RecordCount() < 2) return false;
     const bool forward = position == mLast + 1;
     mLast = position;
     if (!forward && !Holds(position, rec)) {

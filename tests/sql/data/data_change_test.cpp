@@ -306,7 +306,8 @@ TEST_F(DataStatements, OneInsertTextRunsFromItsPlanWithEachCallsValues) {
         total += Run(text, values);
     }
     EXPECT_EQ(total, 1000u);
-    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 999u);
+    // A text longer than every one before it is checked again: at 10, 100 and 1000.
+    EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 996u);
     u32 i = 0, nulls = 0;
     for (bool on = table->FirstRecord(); on; on = table->NextRecord()) {
         ++i;

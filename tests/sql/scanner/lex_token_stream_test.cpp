@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "kshared/base/utf8.h"
 #include "sql/parser/sql_token_types.h"
 
@@ -52,6 +55,44 @@ TEST(LexTokenStream, FailsWithTheSyntaxErrorAndRunsTheNextTextFromLineOne) {
     EXPECT_EQ(token->getType(), SqlTokenType::LITERAL_x);
     EXPECT_EQ(token->getLine(), 1);
     EXPECT_EQ(token->getColumn(), 1);
+}
+
+// The inline look of the parser's buffer answers as the library's buffer over the same text,
+// through consumes, marks and rewinds and past the end of the text.
+TEST(SqlTokenBuffer, LooksAheadAsTheLibrarysBufferDoes) {
+    const std::string text = "select a, b from t where (a, b) in ((1, 2)) order by 1";
+    LexTokenStream ours(text), theirs(text);
+    SqlTokenBuffer fast(ours);
+    antlr::TokenBuffer plain(theirs);
+    // c consumes, m marks, r rewinds to the last mark, and every step looks 1 to 3 ahead.
+    const std::string steps = "cc m ccc r c m cccc m cc r ccccc r cccccccccccccccccccc";
+    std::vector<unsigned int> fastMarks, plainMarks;
+    for (const char step : steps) {
+        switch (step) {
+            case 'c':
+                fast.consume();
+                plain.consume();
+                break;
+            case 'm':
+                fastMarks.push_back(fast.mark());
+                plainMarks.push_back(plain.mark());
+                break;
+            case 'r':
+                fast.rewind(fastMarks.back());
+                plain.rewind(plainMarks.back());
+                fastMarks.pop_back();
+                plainMarks.pop_back();
+                break;
+            default:
+                break;
+        }
+        for (unsigned int ahead = 1; ahead <= 3; ++ahead) {
+            ASSERT_EQ(fast.LA(ahead), plain.LA(ahead)) << step << ahead;
+            ASSERT_EQ(SqlToken::From(fast.LT(ahead)).get_StartOffset(),
+                      SqlToken::From(plain.LT(ahead)).get_StartOffset())
+                << step << ahead;
+        }
+    }
 }
 
 }  // namespace

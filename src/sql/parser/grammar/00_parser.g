@@ -16,6 +16,7 @@ header "pre_include_hpp" {
 
 header "post_include_hpp" {
 #include "kshared/io/stream.h"
+#include "sql/parser/lex_token_stream.h"
 #include "sql/parser/sql_parser_state.h"
 }
 
@@ -47,12 +48,19 @@ public:
     void ResetForText() { mState.Reset(); mParameterCount = 0; }
 
     void consume() override;
+    // The look-ahead of the generated rules, through `lookahead` when one is given.
+    void UseLookahead(SqlTokenBuffer* lookahead) { mLookahead = lookahead; }
+    int LA(unsigned int i) override { return mLookahead != nullptr ? mLookahead->LA(i) : LLkParser::LA(i); }
+    antlr::RefToken LT(unsigned int i) override {
+        return mLookahead != nullptr ? mLookahead->LT(i) : LLkParser::LT(i);
+    }
     // Registers the node types with `factory` and makes its nodes SqlAST nodes.
     static void InstallNodeFactory(antlr::ASTFactory& factory);
 
 private:
     friend class NestingGuard;
     ParserState mState;
+    SqlTokenBuffer* mLookahead = nullptr;
 
     // --- Guesses and checks; they run also while guessing. ---
     bool Guess(GuessKind kind, void (KSQL_Parser::*trial)());

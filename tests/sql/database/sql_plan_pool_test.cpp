@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "kshared/values/value_factory.h"
+#include "sql/database/sql_pools.h"
+#include "support/code_of.h"
+#include "support/sql_database_test.h"
+
+namespace kor::ksql {
+namespace {
+
+// A bound value of one kind: a number, a text, or NULL of an integer or a text type.
+struct Bound {
+    enum class Kind { kLong, kDouble, kText, kNullLong, kNullText } kind;
+    double number = 0;
+    const char* text = "";
+};
+
+Bound Long(i64 n) { return {Bound::Kind::kLong, double(n)}; }
+Bound Double(double x) { return {Bound::Kind::kDouble, x}; }
+Bound Text(const char* s) { return {Bound::Kind::kText, 0, s}; }
+Bound NullLong() { return {Bound::Kind::kNullLong}; }
+Bound NullText() { return {Bound::Kind::kNullText}; }
+
+smart_ptr<BoundValues> MakeValues(const std::vector<Bound>& bound) {
+    smart_ptr<BoundValues> values(new BoundValues);
+    for (const Bound& b : bound) {
+        smart_ptr<I_Value> value;
+        switch (b.kind) {
+            case Bound::Kind::kLong:
+                value = internal::CreateValue(kTypeLLong, kValueNullable);
+                value->put_LLong(i64(b.number));
+                break;
+            case Bound::Kind::kDouble:
+                value = internal::CreateValue(kTypeDouble, kValueNullable);
+                value->put_Double(b.number);
+                break;
+            case Bound::Kind::kText:
+                value = internal::CreateValue(kTypeString, kValueNullable, 20);
+                value->put_String(String(b.text));
+                break;
+            case Bound::Kind::kNullLong:
+            case Bound::Kind::kNullText:
+                value = internal::CreateValue(b.kind == Bound::Kind::kNullText ? kTypeString : kTypeLLong,
+                                              kValueNullable, 20);
+                value->put_IsNull(true);
+                break;
+        }
+        values->AddItem(value);
+    }
+    return values;
+}
+
+// The rows of a cursor, "a|b" each, one a line.
+std::string RowsOf(I_Cursor& cursor) {
+    std::string rows;
+    for (bool on = cursor.First(); on; on = cursor.Next()) {
+        for (u16 c = 1; c <= cursor.get_FieldCount(); ++c) {
+            const smart_ptr<I_Value> value = cursor.get_Field(c)->get_Value();
+            if (c > 1) rows += "|";
+            rows += value->get_IsNull() ? std::string("NULL") : value->get_String().toUTF8();
+        }
+        rows += "\n";
+    }
+    return rows;
+}
+
+// Runs query texts with bound values through the plan pool, and again after the pool is
+// emptied, so that every answer of a kept plan can be held against that of a new parse.
+class PlanPool : public test::SqlDatabaseTest {
+protected:
+    PlanPool() {
+        Run("CREATE TABLE t (id LONG, a LONG, s VARCHAR(10), g LONG)");
+        Run("CREATE TABLE u (id LONG, w LONG)");
+        for (int i = 1; i <= 6; ++i)
+            Run("INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i * 10 % 7) + ", 's" +
+                std::to_string(i % 3) + "', " + std::to_string(i % 2) + ")");
+        Run("INSERT INTO u VALUES (2, 20); INSERT INTO u VALUES (4, 40); INSERT INTO u VALUES (6, 60)");
+        Run("CREATE VIEW v AS SELECT id, a FROM t WHERE a > 2");
+    }
+
+    I_SqlDatabaseEx& Ex() const { return *query_interface<I_SqlDatabaseEx>(sql.get()); }
+
+    // The rows the query answers, or its failure code.
+    std::string Answer(const std::string& text, const std::vector<Bound>& bound) {
+        std::string rows;
+        const u32 code = test::CodeOf([&] {
+            const smart_ptr<I_Cursor> cursor =
+                sql->SqlSelect(String(text.c_str()), kDefaultFirstCursorOption, kDefaultCursorLockOption,
+                               kDefaultThirdCursorOption, MakeValues(bound));
+            rows = cursor ? RowsOf(*cursor) : "no cursor";
+        });
+        return code != 0 ? "failure " + std::to_string(code) : rows;
+    }
+
+    // The answer of a new parse: the pool is emptied first. The plan it leaves serves the next
+    // run of the text.
+    std::string FreshAnswer(const std::string& text, const std::vector<Bound>& bound) {
+        Ex().get_SqlPlanPool()->Clear();
+        return Answer(text, bound);
+    }
+};
+
+struct BoundQuery {
+    const char* text;
+    std::vector<Bound> values;
+};
+
+// Queries over one table, a view, a join, a group, subqueries, an order and a limit.
+const BoundQuery kQueries[] = {
+    {"SELECT a, s FROM t WHERE id = ?", {Long(3)}},
+    {"SELECT id, a FROM v WHERE id < ? ORDER BY id", {Long(6)}},
+    {"SELECT t.id, u.w FROM t JOIN u ON t.id = u.id WHERE t.a >= ? ORDER BY 1", {Long(0)}},
+    {"SELECT COUNT(*), SUM(a), MAX(s) FROM t WHERE a >= ?", {Long(2)}},
+    {"SELECT g, COUNT(*), SUM(a) FROM t WHERE id > ? GROUP BY g ORDER BY g", {Long(1)}},
+    {"SELECT id FROM t WHERE a = (SELECT MAX(a) FROM t) AND id > ?", {Long(0)}},
+    {"SELECT id FROM t WHERE id IN (SELECT id FROM u) AND a < ? ORDER BY id", {Long(9)}},
+    {"SELECT DISTINCT s FROM t WHERE id >= ? ORDER BY s LIMIT 2", {Long(2)}},
+    {"SELECT id, a * ? FROM t WHERE s = ? ORDER BY id", {Long(3), Text("s1")}},
+    {"SELECT id FROM t WHERE id < ? UNION SELECT id FROM u ORDER BY 1", {Long(3)}},
+};
+
+class KeptPlan : public PlanPool, public testing::WithParamInterface<BoundQuery> {};
+
+// Each change of what a query's text means, or of the rows it reads, is followed by a run of
+// the query from its kept plan, held against a new parse of it.
+TEST_P(KeptPlan, AnswersAsANewParseAfterEveryChange) {
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"rows added", [&] { Run("INSERT INTO t VALUES (7, 5, 's1', 1); INSERT INTO u VALUES (7, 70)"); }},
+        {"rows changed", [&] { Run("UPDATE t SET a = a + 1 WHERE id > 2; UPDATE u SET w = 0 WHERE id = 4"); }},
+        {"rows removed", [&] { Run("DELETE FROM t WHERE id = 3; DELETE FROM u WHERE id = 2"); }},
+        {"index added", [&] { Run("CREATE INDEX t_id ON t (id); CREATE INDEX t_s ON t (s)"); }},
+        {"index dropped", [&] { Run("DROP INDEX t_id ON t"); }},
+        {"column added", [&] { Run("ALTER TABLE t ADD z LONG"); }},
+        {"column retyped", [&] { Run("ALTER TABLE t MODIFY a DOUBLE"); }},
+        {"view replaced", [&] { Run("DROP VIEW v; CREATE VIEW v AS SELECT id, a + 100 AS a FROM t"); }},
+        {"table replaced",
+         [&] {
+             Run("DROP TABLE u; CREATE TABLE u (id LONG, w LONG)");
+             Run("INSERT INTO u VALUES (1, 11); INSERT INTO u VALUES (5, 55)");
+         }},
+        {"table renamed", [&] { Run("ALTER TABLE u RENAME AS u2; CREATE TABLE u (id LONG, w LONG)"); }},
+        {"database closed and opened",
+         [&] {
+             db->Close();
+             db->Open();
+         }},
+        {"view dropped", [&] { Run("DROP VIEW v"); }},
+        {"column dropped", [&] { Run("ALTER TABLE t DROP s"); }},
+    };
+    const BoundQuery& query = GetParam();
+    FreshAnswer(query.text, query.values);
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        const u32 reusedBefore = Ex().get_PlanReuseCount();
+        const std::string kept = Answer(query.text, query.values);
+        // Rows are no part of a plan: a change of them leaves it serving.
+        if (std::string(name) == "nothing" || std::string(name).starts_with("rows")) {
+            EXPECT_EQ(Ex().get_PlanReuseCount(), reusedBefore + 1);
+        }
+        EXPECT_EQ(kept, FreshAnswer(query.text, query.values));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, KeptPlan, testing::ValuesIn(kQueries));
+
+// A plan made with a value of one kind serves values of other kinds and NULL as a new parse
+// with them would, failures included.
+TEST_F(PlanPool, AKeptPlanTakesValuesOfAnyKindAsANewParseDoes) {
+    const char* texts[] = {
+        "SELECT id FROM t WHERE id = ? ORDER BY id",
+        "SELECT id FROM t WHERE a < ? ORDER BY id",
+        "SELECT id FROM t WHERE s = ? ORDER BY id",
+        "SELECT id FROM t WHERE s LIKE ? ORDER BY id",
+        "SELECT id FROM t WHERE id IN (?, 5) ORDER BY id",
+        "SELECT id FROM t WHERE a BETWEEN ? AND 5 ORDER BY id",
+        "SELECT id FROM t WHERE ? IS NULL ORDER BY id",
+        "SELECT id, a + ? FROM t WHERE id < 4 ORDER BY id",
+        "SELECT id, COALESCE(?, s) FROM t WHERE id < 3 ORDER BY id",
+        "SELECT COUNT(*) FROM t WHERE id <> ?",
+    };
+    const Bound kinds[] = {
+        Long(3),    Double(2.5), Double(3), Text("3"), Text("s2"), Text("s%"), Text("a text of 19 units"),
+        NullLong(), NullText()};
+    for (const char* text : texts) {
+        for (const Bound& first : kinds) {
+            FreshAnswer(text, {first});
+            for (const Bound& next : kinds) {
+                SCOPED_TRACE(std::string(text) + ", value " + std::to_string(&first - kinds) + " then " +
+                             std::to_string(&next - kinds));
+                const std::string kept = Answer(text, {next});
+                EXPECT_EQ(kept, FreshAnswer(text, {next}));
+                // The new parse took the pool's place: the first value's plan comes back.
+                FreshAnswer(text, {first});
+            }
+        }
+    }
+}
+
+// The rows a cursor shows are those of its own run: a later run of the same text with other
+// values neither changes them nor shares them.
+TEST_F(PlanPool, ACursorKeepsTheRowsOfItsRunWhileTheTextRunsAgain) {
+    const String text("SELECT id, a * ? FROM t WHERE id <= ? ORDER BY id");
+    const auto select = [&](std::vector<Bound> bound) {
+        return sql->SqlSelect(text, kDefaultFirstCursorOption, kDefaultCursorLockOption, kDefaultThirdCursorOption,
+                              MakeValues(bound));
+    };
+    const smart_ptr<I_Cursor> first = select({Long(2), Long(2)});
+    const smart_ptr<I_Cursor> second = select({Long(100), Long(3)});
+    // a is i * 10 % 7: 3, 6, 2.
+    EXPECT_EQ(RowsOf(*second), "1|300\n2|600\n3|200\n");
+    EXPECT_EQ(RowsOf(*first), "1|6\n2|12\n");
+    first->Close();
+    const u32 reusedBefore = Ex().get_PlanReuseCount();
+    const smart_ptr<I_Cursor> third = select({Long(1), Long(1)});
+    EXPECT_EQ(RowsOf(*third), "1|3\n");
+    EXPECT_EQ(RowsOf(*second), "1|300\n2|600\n3|200\n");
+    EXPECT_EQ(Ex().get_PlanReuseCount(), reusedBefore + 1);
+}
+
+// SqlQuery and SqlSelect share SqlExecute's plans: a text parsed by one is served to the others
+// that call it with the same cursor options, each with the answer of its own call. Other options
+// are another plan, since the subqueries of a plan keep those of the call that checked it.
+TEST_F(PlanPool, EveryCallSharesThePlansOfItsCursorOptions) {
+    const String update("UPDATE t SET g = g WHERE id > ?");
+    const smart_ptr<QueryResult> counted = sql->SqlQuery(update, 2, 1, 1, MakeValues({Long(4)}));
+    ASSERT_EQ(counted->get_Kind(), QueryResult::Kind::kULong);
+    EXPECT_EQ(counted->get_ULong(), 2u);
+    EXPECT_EQ(sql->SqlExecute(update, MakeValues({Long(1)})), 5u);
+    EXPECT_EQ(Ex().get_PlanReuseCount(), 1u);
+
+    const String text("SELECT id FROM t WHERE id > ? ORDER BY id");
+    const smart_ptr<I_Cursor> readOnly = sql->SqlSelect(text, 2, 2, 1, MakeValues({Long(4)}));
+    EXPECT_TRUE(readOnly->get_IsReadOnly());
+    EXPECT_EQ(RowsOf(*readOnly), "5\n6\n");
+    readOnly->Close();
+    const smart_ptr<QueryResult> writable = sql->SqlQuery(text, 2, 1, 1, MakeValues({Long(5)}));
+    ASSERT_EQ(writable->get_Kind(), QueryResult::Kind::kCursor);
+    EXPECT_FALSE(writable->get_Cursor()->get_IsReadOnly());
+    EXPECT_EQ(RowsOf(*writable->get_Cursor()), "6\n");
+    EXPECT_EQ(Ex().get_PlanReuseCount(), 1u);
+    writable->get_Cursor()->Close();
+    const smart_ptr<QueryResult> again = sql->SqlQuery(text, 2, 2, 1, MakeValues({Long(3)}));
+    ASSERT_EQ(again->get_Kind(), QueryResult::Kind::kCursor);
+    EXPECT_TRUE(again->get_Cursor()->get_IsReadOnly());
+    EXPECT_EQ(RowsOf(*again->get_Cursor()), "4\n5\n6\n");
+    EXPECT_EQ(Ex().get_PlanReuseCount(), 2u);
+}
+
+// A bound INSERT ... SELECT made with an integer keeps the fraction of a later decimal value.
+TEST_F(PlanPool, ABoundInsertTakesAValueOfAnotherKindWhole) {
+    Run("CREATE TABLE r (n DOUBLE)");
+    const String text("INSERT INTO r SELECT a + ? FROM t WHERE id = 1");
+    sql->SqlExecute(text, MakeValues({Long(3)}));
+    sql->SqlExecute(text, MakeValues({Double(0.5)}));
+    sql->SqlExecute(text, MakeValues({Long(1)}));
+    // a is 3 in record 1.
+    EXPECT_EQ(Answer("SELECT n FROM r ORDER BY n", {}), "3.5\n4\n6\n");
+}
+
+// Two databases keep plans apart: the same text answers from each one's own rows.
+TEST_F(PlanPool, EachDatabaseAnswersFromItsOwnRows) {
+    test::StoragePlace otherPlace;
+    const smart_ptr<I_SqlDatabase> other = CreateSqlDatabase(kStorageDisk);
+    const smart_ptr<I_Database> otherDb = query_interface<I_Database>(other.get());
+    otherDb->put_Location(otherPlace.Location("other"));
+    otherDb->Create();
+    other->SqlExecute(String("CREATE TABLE t (id LONG, a LONG); INSERT INTO t VALUES (3, 33)"));
+    const String text("SELECT a FROM t WHERE id = ?");
+    for (int round = 0; round < 2; ++round) {
+        const smart_ptr<I_Cursor> here = sql->SqlSelect(text, 2, 1, 1, MakeValues({Long(3)}));
+        EXPECT_EQ(RowsOf(*here), "2\n");
+        const smart_ptr<I_Cursor> there = other->SqlSelect(text, 2, 1, 1, MakeValues({Long(3)}));
+        EXPECT_EQ(RowsOf(*there), "33\n");
+    }
+    otherDb->Close();
+}
+
+}  // namespace
+}  // namespace kor::ksql
