@@ -172,12 +172,17 @@ bool ENode_TypeField<T>::ReadFromRun(RecID recID, T& number) {
         return false;
     }
     const FldStorage& storage = *run.storage;
-    if (!(run.first != 0 && recID >= run.first && recID - run.first < run.size &&
-          storage.get_ChangeCount() == run.changes && storage.get_DataFileObject() == run.dataFile &&
-          storage.get_NullFileObject() == run.nullFile)) {
+    const bool unchanged = storage.get_ChangeCount() == run.changes && storage.get_DataFileObject() == run.dataFile &&
+                           storage.get_NullFileObject() == run.nullFile;
+    if (!(run.first != 0 && recID >= run.first && recID - run.first < run.size && unchanged)) {
+        // A walk that writes as it goes reads record by record, not a run for every record,
+        // until it starts again from the front.
+        if (run.first != 0 && !unchanged) run.written = true;
+        if (recID <= before) run.written = false;
         // Only a walk forward reads ahead; a jump reads its record alone.
         run.first = 0;
-        if (recID <= before || recID - before > NumberColumn::kNearSlots || !FillRun(recID)) return false;
+        if (run.written || recID <= before || recID - before > NumberColumn::kNearSlots || !FillRun(recID))
+            return false;
     }
     const u32 at = recID - run.first;
     const bool isNull = run.isNull[at] != 0;

@@ -46,7 +46,8 @@ private:
         FileOfBits* nullFile = nullptr;
         RecID first = 0;  // 0 while the run holds nothing
         u32 size = 0;
-        RecID last = 0;  // the record read before
+        RecID last = 0;        // the record read before
+        bool written = false;  // the storage wrote while the run was held
         Wide values[kRunRecords];
         u8 isNull[kRunRecords];
     };

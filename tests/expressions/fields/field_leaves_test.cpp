@@ -87,8 +87,8 @@ TEST(TypedFieldLeaf, ReadsEachStoredTypeAtEveryWidth) {
 }
 
 // A walk forward through the records reads each one's stored value as it is at the read, over
-// writes into records ahead of the walk, NULLs, jumps back and over, and records added past the
-// end of the column, against a vector of the values written.
+// writes between walks and into records ahead of the walk, NULLs, jumps back and over, and
+// records added past the end of the column, against a vector of the values written.
 TEST(TypedFieldLeaf, AWalkReadsEachRecordAsItIsStoredAtTheRead) {
     for (const VALUE_TYPE type : {kTypeLong, kTypeULong, kTypeShort, kTypeLLong, kTypeFloat, kTypeDouble}) {
         SCOPED_TRACE(testing::Message() << "type " << type);
@@ -123,13 +123,16 @@ TEST(TypedFieldLeaf, AWalkReadsEachRecordAsItIsStoredAtTheRead) {
             ASSERT_EQ(leaf->IsNull(), !model[rec - 1]) << "record " << rec;
             ASSERT_EQ(got, model[rec - 1].value_or(0)) << "record " << rec;
         };
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < 4; ++pass) {
+            // Writes between walks, and in the last walk just ahead of it and far ahead of it,
+            // now and then a NULL.
+            for (int i = 0; i < 40; ++i) write(RecID(1 + random() % model.size()), some());
             for (RecID rec = 1; rec <= model.size(); rec += pass == 2 ? 3 : 1) {
                 expect(rec);
-                // Writes just ahead of the walk and far ahead of it, now and then a NULL.
+                if (rec == 400) expect(17);
+                if (pass < 3) continue;
                 if (rec % 97 == 0 && rec + 1 <= model.size()) write(rec + 1, some());
                 if (rec % 151 == 0 && rec + 300 <= model.size()) write(rec + 300, rec % 2 ? std::nullopt : some());
-                if (rec == 400) expect(17);
             }
             grow(300);
         }
