@@ -459,10 +459,10 @@ TEST_F(DataStatements, ABoundInsertStoresEachNumberItWasGivenWhateverItsType) {
     }
 }
 
-// A bound text is stored as the same text written as a literal is, in VarChar, String and Text
-// columns, whichever kind of text value the host binds and however it refills or replaces
-// the values between runs of one plan; one longer than a column's room is refused there too,
-// and its row is not stored.
+// A bound text is stored as the same text, in the same bytes, as a literal is, in VarChar,
+// String and Text columns, whichever kind of text value the host binds and however it refills
+// or replaces the values between runs of one plan; one longer than a column's room is refused
+// there too, and its row is not stored.
 TEST_F(DataStatements, ABoundTextIsStoredAsItsLiteralIs) {
     Run("CREATE TABLE w (k LONG, v VARCHAR(5), f STRING(5), m TEXT); CREATE TABLE l (k LONG, v VARCHAR(5), "
         "f STRING(5), m TEXT)");
@@ -532,6 +532,20 @@ TEST_F(DataStatements, ABoundTextIsStoredAsItsLiteralIs) {
     }
     EXPECT_FALSE(literal->Next());
     EXPECT_EQ(rows, std::size(cases) - refused);
+    // The files hold the same bytes on both roads.
+    const smart_ptr<I_Table> wt = db->get_Table(String("w")), lt = db->get_Table(String("l"));
+    auto bytes = [](const smart_ptr<I_LogicalFile>& file) {
+        std::vector<u8> all(file ? file->get_Length() : 0);
+        if (!all.empty()) file->Read(all.data(), u64(0), u32(all.size()));
+        return all;
+    };
+    for (u16 i = 2; i <= 4; ++i) {
+        const smart_ptr<I_FldStorage> mine = query_interface<I_FieldEx>(wt->get_Field(i))->get_Storage();
+        const smart_ptr<I_FldStorage> theirs = query_interface<I_FieldEx>(lt->get_Field(i))->get_Storage();
+        const std::vector<u8> stored = bytes(mine->get_DataFile());
+        EXPECT_FALSE(stored.empty()) << "column " << i;
+        EXPECT_EQ(stored, bytes(theirs->get_DataFile())) << "column " << i;
+    }
     EXPECT_EQ(db->get_Table(String("w"))->get_RecordCount(), std::size(cases) - refused);
 }
 
