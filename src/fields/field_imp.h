@@ -183,6 +183,8 @@ public:
     // Writes a formula's text into the field's schema row, when the field writes its schema.
     void StoreMethodText(const String& text);
     smart_ptr<I_FldStorage> get_Storage() const override { return mStorage; }
+    // The storage without a counted copy, for checks made at every record.
+    const I_FldStorage* get_StorageObject() const noexcept { return mStorage.get(); }
     smart_ptr<I_FieldEx> get_StorageField() const override;
     void PrepareStorage(bool create) override;
     void ReleaseStorage() override { mStorage = nullptr; }

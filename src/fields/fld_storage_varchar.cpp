@@ -106,7 +106,7 @@ void VarCharStorage::put_RecordCount(u32 slots) {
 
 u32 VarCharStorage::ReadValue(RecID rec, void* buffer, u32 maximum) {
     if (mVarCharFile == nullptr) throw xInternalError(err::kInvalidParameter, "A VarChar field's file is not open");
-    if (rec == 0 || rec > mVarCharFile->get_RecordCount()) return 0;
+    if (!mVarCharFile->Holds(rec)) return 0;
     return mVarCharFile->ReadValue(rec, buffer, maximum);
 }
 

@@ -128,7 +128,7 @@ void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& value
     }
 }
 
-bool NumberColumn::Covers(RecID last) const {
+u64 NumberColumn::get_SlotCount() const {
     u32 size = 0;
     switch (mType) {
         case kTypeByte:
@@ -147,8 +147,26 @@ bool NumberColumn::Covers(RecID last) const {
             size = 4;
             break;
     }
-    return u64(last) * size <= mFile->get_Length();
+    return mFile->get_Length() / size;
 }
+
+template <class T>
+void NumberColumn::ReadRange(RecID first, u32 count, T* values, u8* isNull) const {
+    assert(first != 0 && first - 1 + u64(count) <= get_SlotCount());
+    ReadRun(first - 1, count, values);
+    if (mNullBits == nullptr && !mNulls) {
+        std::memset(isNull, 0, count);
+        return;
+    }
+    for (u32 k = 0; k < count; ++k) {
+        isNull[k] = IsNull(first + k) ? 1 : 0;
+        if (isNull[k] != 0) values[k] = 0;
+    }
+}
+
+template void NumberColumn::ReadRange<i64>(RecID, u32, i64*, u8*) const;
+template void NumberColumn::ReadRange<u64>(RecID, u32, u64*, u8*) const;
+template void NumberColumn::ReadRange<double>(RecID, u32, double*, u8*) const;
 
 template <class T>
 void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const {

@@ -62,9 +62,17 @@ public:
     template <class T>
     void ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const;
 
+    // The values of records `first` to `first + count - 1`, all of them within the slots of the
+    // data file, into `values`, widened as `ReadScattered` widens them; `isNull[i]` is 1 for a
+    // NULL value, whose entry is 0.
+    template <class T>
+    void ReadRange(RecID first, u32 count, T* values, u8* isNull) const;
+
     // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
     // a slot beyond it, where a record's own read fails.
-    bool Covers(RecID last) const;
+    bool Covers(RecID last) const { return last <= get_SlotCount(); }
+    // The number of record slots the data file holds.
+    u64 get_SlotCount() const;
 
     // Records this close share a read of the slots between them.
     static constexpr u32 kNearSlots = 32;
@@ -132,6 +140,9 @@ extern template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 extern template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 extern template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+extern template void NumberColumn::ReadRange<i64>(RecID, u32, i64*, u8*) const;
+extern template void NumberColumn::ReadRange<u64>(RecID, u32, u64*, u8*) const;
+extern template void NumberColumn::ReadRange<double>(RecID, u32, double*, u8*) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;

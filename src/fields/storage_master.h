@@ -12,6 +12,8 @@ namespace kor {
 // storage keeps them while they are open and the master borrows them.
 struct MasterStorage {
     explicit MasterStorage(I_FldStorage* storage);
+    // One of the engine's own, known as such: no cast to find out.
+    explicit MasterStorage(FldStorage* storage) : storage(storage), own(storage) {}
 
     I_LogicalFile* get_DataFile() const {
         return own != nullptr ? own->get_DataFileObject() : storage->get_DataFile().get();

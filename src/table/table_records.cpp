@@ -57,8 +57,15 @@ RecID Table::AddRecordRow() {
 
 RecID Table::AddRecordCore() {
     CheckAttached();
-    const u16 count = get_FieldCount();
-    for (u16 p = 1; p <= count; ++p) RefuseUnstorableValue(*this, *get_FieldEx(p));
+    if (mRecordBuffer != nullptr) {
+        // The buffer's own list, without a counted copy of each field.
+        const Array<smart_ptr<I_FieldEx>>& fields = mRecordBuffer->get_Fields();
+        for (u32 p = u32(mPseudoFieldCount) + 1, count = fields.get_Count(); p <= count; ++p)
+            RefuseUnstorableValue(*this, *fields.get_Item(p));
+    } else {
+        const u16 count = get_FieldCount();
+        for (u16 p = 1; p <= count; ++p) RefuseUnstorableValue(*this, *get_FieldEx(p));
+    }
     CheckConstraintsBeforeAdd();
 
     const RecID rec = mStorage->GetFreeRecID();

@@ -90,6 +90,18 @@ protected:
     // The value holder; only after a read that was not NULL, or with a field.
     I_Value& Value() const noexcept { return *mValue; }
     bool HasValue() const noexcept { return bool(mValue); }
+    // Whether `GoToRecord(recID)` reads the record's stored value: no NEW, OLD or value before
+    // a change stands in for it.
+    bool ReadsStoredValue(RecID recID) const noexcept {
+        return recID != 0 && mTriggerAlias == kAliasNone && !mValuesPresent && mValue && mFieldEx != nullptr;
+    }
+    I_FieldEx& FieldEx() const noexcept { return *mFieldEx; }
+    // The record's stored value was read by other means than `GoToRecord`, which leaves the
+    // value holder as it was.
+    void TookStoredValue(RecID recID, bool isNull) noexcept {
+        mCurrentRecID = recID;
+        mIsNull = isNull;
+    }
 
 private:
     I_Field* mField = nullptr;  // borrowed

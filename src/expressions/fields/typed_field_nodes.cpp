@@ -1,10 +1,13 @@
 #include "expressions/fields/typed_field_nodes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 
+#include "fields/field_imp.h"
+#include "fields/fld_storage.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "kshared/values/value_string.h"
@@ -116,7 +119,81 @@ double ParseDouble(const Unit* p, const Unit* end) noexcept {
 // ---- numbers of a stored C type
 
 template <class T>
+bool ENode_TypeField<T>::MakeRun() {
+    I_FieldEx& field = FieldEx();
+    const auto* imp = dynamic_cast<const Field_Imp*>(&field);
+    if (imp == nullptr || Value().get_StorageSize() != sizeof(T) || field.get_IsMethod()) return false;
+    std::optional<NumberColumn> column = NumberColumn::OfFewRecords(field);
+    if (!column) return false;
+    const NumberColumn::EKind mine = std::is_floating_point_v<T> ? NumberColumn::EKind::kReal
+                                     : std::is_signed_v<T>       ? NumberColumn::EKind::kSigned
+                                                                 : NumberColumn::EKind::kUnsigned;
+    smart_ptr<I_FldStorage> storage = field.get_Storage();
+    auto* own = dynamic_cast<FldStorage*>(storage.get());
+    if (column->get_Kind() != mine || own == nullptr) return false;
+    mRun.column = std::move(column);
+    mRun.field = imp;
+    mRun.storageRef = std::move(storage);
+    mRun.storage = own;
+    return true;
+}
+
+template <class T>
+bool ENode_TypeField<T>::FillRun(RecID first) {
+    Run& run = mRun;
+    run.first = 0;
+    const u64 slots = run.column->get_SlotCount();
+    // A record beyond the data file fails its own read, which a run would not show.
+    if (first > slots) return false;
+    run.size = u32(std::min<u64>(kRunRecords, slots - first + 1));
+    run.column->ReadRange(first, run.size, run.values, run.isNull);
+    run.changes = run.storage->get_ChangeCount();
+    run.dataFile = run.storage->get_DataFileObject();
+    run.nullFile = run.storage->get_NullFileObject();
+    run.first = first;
+    return true;
+}
+
+template <class T>
+bool ENode_TypeField<T>::ReadFromRun(RecID recID, T& number) {
+    // NEW, OLD and the values before a change are no stored values of the record.
+    if (mRunState == ERun::kRefused || !ReadsStoredValue(recID)) return false;
+    if (mRunState == ERun::kUntried) {
+        mRunState = MakeRun() ? ERun::kReady : ERun::kRefused;
+        if (mRunState == ERun::kRefused) return false;
+    }
+    Run& run = mRun;
+    const RecID before = run.last;
+    run.last = recID;
+    // A field that took another storage is read the ordinary way from then on.
+    if (run.field->get_StorageObject() != run.storageRef.get()) {
+        mRunState = ERun::kRefused;
+        run.storageRef = nullptr;
+        return false;
+    }
+    const FldStorage& storage = *run.storage;
+    const bool unchanged = storage.get_ChangeCount() == run.changes && storage.get_DataFileObject() == run.dataFile &&
+                           storage.get_NullFileObject() == run.nullFile;
+    if (!(run.first != 0 && recID >= run.first && recID - run.first < run.size && unchanged)) {
+        // A walk that writes as it goes reads record by record, not a run for every record,
+        // until it starts again from the front.
+        if (run.first != 0 && !unchanged) run.written = true;
+        if (recID <= before) run.written = false;
+        // Only a walk forward reads ahead; a jump reads its record alone.
+        run.first = 0;
+        if (run.written || recID <= before || recID - before > NumberColumn::kNearSlots || !FillRun(recID))
+            return false;
+    }
+    const u32 at = recID - run.first;
+    const bool isNull = run.isNull[at] != 0;
+    TookStoredValue(recID, isNull);
+    number = isNull ? T{} : static_cast<T>(run.values[at]);
+    return true;
+}
+
+template <class T>
 T ENode_TypeField<T>::Read(RecID recID) {
+    if (T number{}; ReadFromRun(recID, number)) return number;
     GoToRecord(recID);
     if (mIsNull) return T{};
     const I_Value& value = Value();

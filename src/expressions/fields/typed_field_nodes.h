@@ -1,9 +1,15 @@
 #pragma once
 
+#include <optional>
+#include <type_traits>
+
 #include "expressions/fields/field_node.h"
+#include "fields/number_column.h"
 
 namespace kor {
 
+class Field_Imp;
+class FldStorage;
 class I_ValueBinary;
 
 // A field leaf that answers numbers from a value stored as C type `T`: the first bytes of the
@@ -22,8 +28,41 @@ public:
     double get_Double(RecID recID) override;
 
 private:
+    // The values of a run of consecutive records of a plain number column, read at once for a
+    // walk that goes forward through the records, as a search over a calculated field does.
+    // The run holds while the field keeps its storage and the storage has written nothing and
+    // kept its files (`FldStorage::get_ChangeCount`). It lives in the leaf, so that reading
+    // allocates nothing.
+    static constexpr u32 kRunRecords = 64;
+    struct Run {
+        using Wide =
+            std::conditional_t<std::is_floating_point_v<T>, double, std::conditional_t<std::is_signed_v<T>, i64, u64>>;
+        std::optional<NumberColumn> column;
+        const Field_Imp* field = nullptr;
+        smart_ptr<I_FldStorage> storageRef;  // held, so that it is never another one at its address
+        FldStorage* storage = nullptr;
+        u64 changes = 0;
+        I_LogicalFile* dataFile = nullptr;
+        FileOfBits* nullFile = nullptr;
+        RecID first = 0;  // 0 while the run holds nothing
+        u32 size = 0;
+        RecID last = 0;        // the record read before
+        bool written = false;  // the storage wrote while the run was held
+        Wide values[kRunRecords];
+        u8 isNull[kRunRecords];
+    };
+    enum class ERun : u8 { kUntried, kReady, kRefused };
+
     ~ENode_TypeField() override = default;
     T Read(RecID recID);
+    // The record's number from a run, read anew when needed; false when the record is to be
+    // read the ordinary way.
+    bool ReadFromRun(RecID recID, T& number);
+    bool MakeRun();
+    bool FillRun(RecID first);
+
+    Run mRun;
+    ERun mRunState = ERun::kUntried;
 };
 
 // A field leaf over the characters of a String, VarChar or binary value (each byte one

@@ -123,7 +123,9 @@ void Method_SQL::CalculateValue(RecID record, const smart_ptr<I_Value>& value) {
         return;
     }
     FlagGuard running(mCalculating);
-    StringToDateTimeValue(value, mTree, record);
+    // The tree is held for the calculation, which may compile the formula anew.
+    const smart_ptr<I_ENode> tree = mTree;
+    StringToDateTimeValue(*value, *tree, record);
 }
 
 bool Method_SQL::get_IsChanged() const { return mTree && mTree->IsModified(); }

@@ -103,8 +103,20 @@ void VarCharFile::LoadPageForRecID(RecID recID) {
 
 RecID VarCharFile::get_RecordCount() {
     EnsureHeader();
-    if (get_DataPageCount() == 0 || !LoadLastPage()) return 0;
+    const u32 n = get_DataPageCount();
+    if (n == 0) return 0;
+    // Appends keep the last page loaded: it is not read again for every record.
+    const VarCharPage& page = *mVarPage;
+    if (!(page.get_IsLocked() && page.get_LogicalIndex() == n) && !LoadPage(n)) return 0;
     return mVarPage->get_LastRecID();
+}
+
+bool VarCharFile::Holds(RecID recID) {
+    if (recID == 0) return false;
+    EnsureHeader();
+    if (get_DataPageCount() == 0) return false;
+    const VarCharPage& page = *mVarPage;
+    return (page.get_IsLocked() && page.Contains(recID)) || recID <= get_RecordCount();
 }
 
 u32 VarCharFile::ReadValue(RecID recID, void* buffer, u32 maximum) {

@@ -44,6 +44,8 @@ public:
     void Compact(u32 n);
     // The last RecID the file holds, 0 when it holds none.
     RecID get_RecordCount();
+    // Whether the file holds a value for the record; the page in hand answers without a read.
+    bool Holds(RecID recID);
 
     bool Diagnose(I_OStream* stream, u32 verbosity, const I_RecordTable* table, u32 maxLength);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,59 @@ TEST(TypedFieldLeaf, ReadsEachStoredTypeAtEveryWidth) {
                                              : leaf->get_Double(2);
             EXPECT_EQ(got, 0.0);
             EXPECT_TRUE(leaf->IsNull());
+        }
+    }
+}
+
+// A walk forward through the records reads each one's stored value as it is at the read, over
+// writes between walks and into records ahead of the walk, NULLs, jumps back and over, and
+// records added past the end of the column, against a vector of the values written.
+TEST(TypedFieldLeaf, AWalkReadsEachRecordAsItIsStoredAtTheRead) {
+    for (const VALUE_TYPE type : {kTypeLong, kTypeULong, kTypeShort, kTypeLLong, kTypeFloat, kTypeDouble}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        const bool real = type == kTypeFloat || type == kTypeDouble;
+        smart_ptr<TestTable> table = TestTable::Make(3);
+        std::vector<std::optional<double>> model;
+        smart_ptr<I_FieldEx> field;
+        std::mt19937 random(type);
+        auto write = [&](RecID rec, std::optional<double> number) {
+            if (!number)
+                WriteNull(*field, rec);
+            else if (real)
+                WriteDouble(*field, rec, *number);
+            else
+                WriteNumber(*field, rec, i64(*number));
+            model[rec - 1] = number;
+        };
+        auto some = [&]() -> std::optional<double> {
+            if (random() % 7 == 0) return std::nullopt;
+            return real ? double(i32(random() % 20001) - 10000) / 4 : double(random() % 30000);
+        };
+        auto grow = [&](u32 count) {
+            table->AddSlots(count);
+            if (!field) field = AddColumn(table, "n", type, kFieldNullable);
+            model.resize(model.size() + count);
+            for (RecID rec = RecID(model.size() - count + 1); rec <= model.size(); ++rec) write(rec, some());
+        };
+        grow(700);
+        const smart_ptr<ENode_Field> leaf = MakeTypedFieldNode(field, kAliasNone);
+        auto expect = [&](RecID rec) {
+            const double got = leaf->get_Double(rec);
+            ASSERT_EQ(leaf->IsNull(), !model[rec - 1]) << "record " << rec;
+            ASSERT_EQ(got, model[rec - 1].value_or(0)) << "record " << rec;
+        };
+        for (int pass = 0; pass < 4; ++pass) {
+            // Writes between walks, and in the last walk just ahead of it and far ahead of it,
+            // now and then a NULL.
+            for (int i = 0; i < 40; ++i) write(RecID(1 + random() % model.size()), some());
+            for (RecID rec = 1; rec <= model.size(); rec += pass == 2 ? 3 : 1) {
+                expect(rec);
+                if (rec == 400) expect(17);
+                if (pass < 3) continue;
+                if (rec % 97 == 0 && rec + 1 <= model.size()) write(rec + 1, some());
+                if (rec % 151 == 0 && rec + 300 <= model.size()) write(rec + 300, rec % 2 ? std::nullopt : some());
+            }
+            grow(300);
         }
     }
 }

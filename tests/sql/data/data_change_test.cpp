@@ -460,6 +460,96 @@ TEST_F(DataStatements, ABoundInsertStoresEachNumberItWasGivenWhateverItsType) {
     }
 }
 
+// A bound text is stored as the same text, in the same bytes, as a literal is, in VarChar,
+// String and Text columns, whichever kind of text value the host binds and however it refills
+// or replaces the values between runs of one plan; one longer than a column's room is refused
+// there too, and its row is not stored.
+TEST_F(DataStatements, ABoundTextIsStoredAsItsLiteralIs) {
+    Run("CREATE TABLE w (k LONG, v VARCHAR(5), f STRING(5), m TEXT); CREATE TABLE l (k LONG, v VARCHAR(5), "
+        "f STRING(5), m TEXT)");
+    struct Case {
+        const char16_t* text;  // null for NULL
+        VALUE_TYPE kind;
+        bool fresh;  // new value objects for this run
+    };
+    const Case cases[] = {
+        {u"abc", kTypeString, true}, {u"", kTypeString, false},        {u"abcde", kTypeText, true},
+        {nullptr, kTypeText, false}, {u"xy\u00e9", kTypeString, true}, {u"abcdef", kTypeString, false},
+        {u"q", kTypeText, false},    {u"abcdefg", kTypeText, true},    {u"ok", kTypeString, true},
+    };
+    smart_ptr<BoundValues> values;
+    i64 k = 0;
+    u32 refused = 0;
+    for (const Case& c : cases) {
+        const std::u16string text = c.text != nullptr ? c.text : u"";
+        if (c.fresh || !values) {
+            values = new BoundValues;
+            values->AddItem(internal::CreateValue(kTypeLLong, kValueNullable));
+            for (int i = 0; i < 3; ++i) values->AddItem(internal::CreateValue(c.kind, kValueNullable, 10));
+        }
+        values->get_Item(1)->put_LLong(++k);
+        for (u32 i = 2; i <= 4; ++i) {
+            const smart_ptr<I_Value>& value = values->get_Item(i);
+            if (c.text == nullptr)
+                value->put_IsNull(true);
+            else
+                value->put_String(text.data(), text.data() + text.size());
+        }
+        const std::u16string literal = c.text == nullptr ? u"NULL" : u"'" + text + u"'";
+        const std::string digits = std::to_string(k);
+        const std::u16string number(digits.begin(), digits.end());
+        const std::u16string insert =
+            u"INSERT INTO l VALUES (" + number + u", " + literal + u", " + literal + u", " + literal + u")";
+        u32 before = 0;
+        try {
+            sql->SqlExecute(String(insert.c_str()));
+        } catch (const xException& failure) {
+            before = failure.get_ErrorCode();
+        }
+        const std::string row = String(insert.c_str()).toUTF8();
+        u32 bound = 0;
+        try {
+            Run("INSERT INTO w VALUES (?, ?, ?, ?)", values);
+        } catch (const xException& failure) {
+            bound = failure.get_ErrorCode();
+        }
+        EXPECT_EQ(bound, before) << row;
+        EXPECT_EQ(bound, text.size() > 5 ? u32(err::kValueError) : 0u) << row;
+        refused += bound != 0;
+    }
+    EXPECT_EQ(refused, 2u);
+    const smart_ptr<I_Cursor> bound = sql->SqlSelect(String("SELECT k, v, f, m FROM w ORDER BY k"));
+    const smart_ptr<I_Cursor> literal = sql->SqlSelect(String("SELECT k, v, f, m FROM l ORDER BY k"));
+    u32 rows = 0;
+    while (bound->Next()) {
+        ASSERT_TRUE(literal->Next());
+        ++rows;
+        for (u16 i = 1; i <= 4; ++i) {
+            const smart_ptr<I_Value> mine = bound->get_Field(i)->get_Value(),
+                                     theirs = literal->get_Field(i)->get_Value();
+            EXPECT_EQ(mine->get_IsNull(), theirs->get_IsNull()) << "row " << rows << " column " << i;
+            EXPECT_EQ(mine->get_String().toUTF8(), theirs->get_String().toUTF8()) << "row " << rows << " column " << i;
+        }
+    }
+    EXPECT_FALSE(literal->Next());
+    EXPECT_EQ(rows, std::size(cases) - refused);
+    // The files hold the same bytes on both roads.
+    const smart_ptr<I_Table> wt = db->get_Table(String("w")), lt = db->get_Table(String("l"));
+    auto bytes = [](const smart_ptr<I_LogicalFile>& file) {
+        std::vector<u8> all(file ? file->get_Length() : 0);
+        if (!all.empty()) file->Read(all.data(), u64(0), u32(all.size()));
+        return all;
+    };
+    for (u16 i = 2; i <= 4; ++i) {
+        const smart_ptr<I_FldStorage> mine = query_interface<I_FieldEx>(wt->get_Field(i))->get_Storage();
+        const smart_ptr<I_FldStorage> theirs = query_interface<I_FieldEx>(lt->get_Field(i))->get_Storage();
+        const std::vector<u8> stored = bytes(mine->get_DataFile());
+        EXPECT_FALSE(stored.empty()) << "column " << i;
+        EXPECT_EQ(stored, bytes(theirs->get_DataFile())) << "column " << i;
+    }
+    EXPECT_EQ(db->get_Table(String("w"))->get_RecordCount(), std::size(cases) - refused);
+}
+
 // A bound text is held to its column as a literal is: one that spells no number of an integer
 // column is refused naming the column's type, not the text's, and nothing is stored.
 TEST_F(DataStatements, ABoundTextThatAColumnCannotHoldIsRefusedNamingTheColumnsType) {

@@ -129,6 +129,10 @@ TEST(VarCharFile, AgreesWithAModelOverRewritesAppendsAndCutsAtTheEnd) {
                 place.file->Compact(n);
                 model.resize(n);
             }
+            // The page in hand answers these, whichever page the step left loaded.
+            const RecID some = RecID(random() % (model.size() + 2));
+            ASSERT_EQ(place.file->Holds(some), some != 0 && some <= model.size()) << "step " << step;
+            ASSERT_EQ(place.file->get_RecordCount(), model.size()) << "step " << step;
             if (step % 1500 == 1499) {
                 ExpectModel(place, model);
                 place.Reopen();

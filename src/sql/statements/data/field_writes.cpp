@@ -12,6 +12,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/values/hex_text.h"
 #include "kshared/values/value.h"
+#include "kshared/values/value_string.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/bound_parameter.h"
 
@@ -132,6 +133,11 @@ ExpressionWriter::ExpressionWriter(smart_ptr<I_Field> target)
     const VALUE_CATEGORY category = mValue->get_Category();
     mTakesBound = category == kCategorySigned || category == kCategoryReal ||
                   (category == kCategoryUnsigned && mValue->get_ByteLength() < 8);
+    // So does a text of UTF-16 units that fits the room of a value of UTF-16 units.
+    if (const auto* text = dynamic_cast<const Value_string*>(mValue.get()); text && !text->get_IsSingleByte()) {
+        mTakesBound = true;
+        mTakesBoundText = true;
+    }
 }
 
 void ExpressionWriter::Take(I_ENode& expression) {
@@ -149,13 +155,22 @@ void ExpressionWriter::Take(I_ENode& expression) {
         }
         if (mBound != nullptr) {
             I_Value& bound = mBound->get_BoundValue();
-            if (bound.get_Type() == mValueType && !bound.get_IsNull()) {
+            if (mTakesBoundText ? TakesText(bound) : bound.get_Type() == mValueType && !bound.get_IsNull()) {
                 mTaken = &bound;
                 return;
             }
         }
     }
     WriteResultInRange(*mValue, expression, 0);
+}
+
+bool ExpressionWriter::TakesText(I_Value& bound) {
+    if (&bound != mSeenText.get()) {
+        mSeenText = smart_ptr<I_Value>(&bound);
+        const auto* text = dynamic_cast<const Value_string*>(&bound);
+        mSeenTextUTF16 = text != nullptr && !text->get_IsSingleByte();
+    }
+    return mSeenTextUTF16 && !bound.get_IsNull() && bound.get_StringLength() <= mValue->get_MaxChars();
 }
 
 void ExpressionWriter::Put(EChangeKind kind) {

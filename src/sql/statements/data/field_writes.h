@@ -53,6 +53,9 @@ public:
 private:
     enum class Kind { kValue, kBlob, kBinary };
 
+    // Whether `bound` is a text that the value takes as it stands.
+    bool TakesText(I_Value& bound);
+
     smart_ptr<I_Field> mTarget;
     Kind mKind;
     bool mDefault = false;
@@ -64,6 +67,11 @@ private:
     // into the value would give the same number. `mTaken` is that value object, from `Take`
     // to `Put`.
     bool mTakesBound = false;  // numbers of the value's type survive the evaluation exactly
+    // A text value of UTF-16 units takes a bound text of UTF-16 units as it stands, when the
+    // text fits its room; `mSeenText` is the bound value object last looked at.
+    bool mTakesBoundText = false;
+    smart_ptr<I_Value> mSeenText;
+    bool mSeenTextUTF16 = false;
     VALUE_TYPE mValueType = kTypeEmpty;
     smart_ptr<I_ENode> mSeen;  // the expression last taken, and whether it is a bound value
     ENode_Const_Bind* mBound = nullptr;
