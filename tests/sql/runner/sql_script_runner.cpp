@@ -1,7 +1,8 @@
 // Runs one SQL script file of records in the logic-test form against a fresh database:
 //
 //   statement ok             the SQL text below runs without failure
-//   statement error 0A000    it fails with this code (five hexadecimal digits)
+//   statement error 0A000    it fails with this code (five hexadecimal digits); the lines
+//                            after "----", when there are some, are its message as it stands
 //   query [rowsort]          it answers with a cursor whose rows are those after "----":
 //                            values joined by "|", NULL as NULL; rowsort compares them sorted
 //   reopen                   the database is closed and opened again
@@ -37,6 +38,7 @@ struct Record {
     bool rowSort = false;
     std::string sql;
     std::vector<std::string> rows;
+    std::string message;
 };
 
 bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
@@ -89,6 +91,10 @@ bool ReadRecords(std::istream& input, std::vector<Record>& records, std::string&
         if (record.kind == Record::Kind::kQuery && i < lines.size() && lines[i] == "----") {
             ++i;
             while (i < lines.size() && !IsBlank(lines[i])) record.rows.push_back(lines[i++]);
+        } else if (record.kind == Record::Kind::kStatementError && i < lines.size() && lines[i] == "----") {
+            ++i;
+            while (i < lines.size() && !IsBlank(lines[i]))
+                record.message += (record.message.empty() ? "" : "\n") + lines[i++];
         }
         records.push_back(std::move(record));
     }
@@ -155,7 +161,12 @@ private:
             }
             CompareRows(record, CursorRows(*answer->get_Cursor()));
         } catch (const kor::xException& failure) {
-            if (record.kind == Record::Kind::kStatementError && failure.get_ErrorCode() == record.errorCode) return;
+            if (record.kind == Record::Kind::kStatementError && failure.get_ErrorCode() == record.errorCode) {
+                if (!record.message.empty() && record.message != failure.what())
+                    Fail(record,
+                         "message differs\nexpected: " + record.message + "\ngot:      " + failure.what() + "\n");
+                return;
+            }
             Fail(record, "failed with " + Hex(failure.get_ErrorCode()) + ": " + failure.what());
         }
     }
