@@ -1,14 +1,14 @@
 // Runs one SQL script file of records in the logic-test form against a fresh database:
 //
 //   statement ok             the SQL text below runs without failure
-//   statement error 0A000    it fails with this code (five hexadecimal digits); the lines
-//                            after "----", when there are some, are its message as it stands
+//   statement error 0A000    it fails with this code (five hexadecimal digits)
 //   query [rowsort]          it answers with a cursor whose rows are those after "----":
 //                            values joined by "|", NULL as NULL; rowsort compares them sorted
 //   reopen                   the database is closed and opened again
 //
 // A record's SQL text runs from the line after its header to a "----" line or a blank line; a
-// query's rows run to a blank line. Lines starting with "#" are comments. Every mismatch is
+// query's rows run to a blank line, and so do the lines after "----" of a statement error, which
+// are its message word for word. Lines starting with "#" are comments. Every mismatch is
 // reported with its line; the exit status is the number of failed records (at most 100).
 
 #include <kor/kor.h>
