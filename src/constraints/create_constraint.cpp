@@ -88,8 +88,14 @@ smart_ptr<I_Constraint> MakeForeignKey(I_Table& table, I_Constrainable& constrai
 
     const smart_ptr<I_Table> keyTable = key->get_Table();
     I_Constraint* keyConstraint = keyTable ? FindKeyConstraint(*keyTable, *key) : nullptr;
-    if (!keyConstraint)
-        throw xConstraintError(err::kPrimaryKeyViolated, keyTable ? keyTable->get_Name() : String(), name);
+    if (!keyConstraint) {
+        const String keyTableName = keyTable ? keyTable->get_Name() : String();
+        throw xConstraintError(err::kPrimaryKeyViolated, keyTableName, name,
+                               String(u"column \"") + pointer->get_Name() + u"\" of table \"" + table.get_Name() +
+                                   u"\" cannot refer to column \"" + key->get_Name() + u"\" of table \"" +
+                                   keyTableName + u"\", which has no primary key or unique column; make \"" +
+                                   key->get_Name() + u"\" its PRIMARY KEY or UNIQUE first");
+    }
     const smart_ptr<I_Database> database = keyTable->get_Database();
     if (!database) throw xMethodError(err::kWrongArgumentKind, "CreateConstraint_ForeignKey", "inProperties");
 

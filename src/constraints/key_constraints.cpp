@@ -23,7 +23,7 @@ KeyConstraint::KeyConstraint(const String& name, EConstraintLevel level, I_Field
 u32 KeyConstraint::ViolationCode() const { return mPrimary ? err::kPrimaryKeyViolated : err::kUniqueViolated; }
 
 void KeyConstraint::ThrowViolation() const {
-    throw xConstraintError(ViolationCode(), keyTable().get_Name(), get_Name());
+    throw xConstraintError(ViolationCode(), keyTable().get_Name(), get_Name(), String(kPrimaryKeyRefusesValue));
 }
 
 void KeyConstraint::CheckInsert() {

@@ -15,6 +15,9 @@ namespace kor {
 // current value itself.
 smart_ptr<I_Value> ValueBeingWritten(I_FieldEx& field);
 
+// What a primary key says of a value it refuses: the third text of 0x23508.
+inline constexpr const char* kPrimaryKeyRefusesValue = "the value is NULL or already used by another record";
+
 // What the stored values of a field hold against a key.
 enum class KeyValues {
     kDistinct,   // no two records hold one value

@@ -182,7 +182,8 @@ template class DateTimeConstant<date_constants::DateTime>;
 
 ENode_TimeInterval::ENode_TimeInterval(i64 count, EnumTimeType unit) : ENode_Const(kNodeOther), mCount(0), mUnit(unit) {
     if (count < 0 || count > kMaxCount)
-        throw ksql::xKSQLException(ksql::err::kScheduleIntervalEmpty, String(ToUCharPtr(count)));
+        throw ksql::xKSQLException(ksql::err::kScheduleIntervalEmpty, String(ToUCharPtr(count)),
+                                   String("out of range: an interval holds 0 to 65535 units"));
     mCount = static_cast<u16>(count);
 }
 

@@ -267,6 +267,16 @@ void FldStorage::FillIndex() {
             }
         }
         mIndex->Flush();
+    } catch (const xException& failure) {
+        ThrowOutIndex();
+        if (failure.get_ErrorCode() != err::kDuplicateKey) throw;
+        // The pages know no field: what the user can look at is the field and its records.
+        const smart_ptr<I_Table> table = mField->get_Table();
+        const String name = table ? table->get_Name() + u"." + mField->get_Name() : mField->get_Name();
+        throw xIndexError(err::kDuplicateKey, String(u" Field \"") + name +
+                                                  u"\" holds one value in several records, so its unique index "
+                                                  u"cannot be built; change or delete all but one of them, or drop "
+                                                  u"its UNIQUE.");
     } catch (...) {
         ThrowOutIndex();
         throw;

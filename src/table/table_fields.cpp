@@ -71,7 +71,9 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
     if (IsFieldUsedByMethod(dropped)) throw xFieldError(err::kFieldUsedByMethod, dropped->get_Name());
     for (const smart_ptr<I_Constraint>& constraint : mConstraints)
         if (constraint && constraint->get_Kind() == kConstraintPrimaryKey && constraint->RefersToField(dropped))
-            throw xConstraintError(err::kPrimaryKeyViolated, dropped->get_Name(), constraint->get_Name());
+            throw xConstraintError(err::kPrimaryKeyViolated, dropped->get_Name(), constraint->get_Name(),
+                                   String(u"field \"") + dropped->get_Name() + u"\" belongs to primary key \"" +
+                                       constraint->get_Name() + u"\" and cannot be dropped; drop the key first");
 
     NotifyConsumers();
     DropConstraintsOfField(*dropped);
@@ -213,7 +215,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
             if (key.kind != kConstraintIndex &&
                 ScanKeyValues(*fresh, key.kind == kConstraintUnique) != KeyValues::kDistinct)
                 throw xConstraintError(key.kind == kConstraintUnique ? err::kUniqueViolated : err::kPrimaryKeyViolated,
-                                       mName, key.name);
+                                       mName, key.name, String(kPrimaryKeyRefusesValue));
         if (fresh->get_Indexed()) fresh->Reindex();
     } catch (...) {
         LeaveEncryptableField(*fresh);

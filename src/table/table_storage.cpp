@@ -83,8 +83,34 @@ void TableStorage_Imp::Create() {
 }
 
 void TableStorage_Imp::Open() {
-    OpenOwnFiles();
-    ForEachFieldStorage([](I_FldStorage& storage) { storage.Open(); });
+    try {
+        OpenOwnFiles();
+    } catch (const xException& failure) {
+        RethrowNamingTheOwner(failure, String());
+    }
+    const u16 count = mTable != nullptr ? mTable->get_FieldCount() : 0;
+    for (u16 position = 1; position <= count; ++position) {
+        const smart_ptr<I_FieldEx> field = mTable->get_FieldEx(position);
+        const smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
+        if (!storage) continue;
+        try {
+            storage->Open();
+        } catch (const xException& failure) {
+            RethrowNamingTheOwner(failure, field->get_Name());
+        }
+    }
+}
+
+void TableStorage_Imp::RethrowNamingTheOwner(const xException& failure, const String& field) const {
+    if (failure.get_ErrorCode() != err::kFileNotFound || mTable == nullptr) throw;
+    const String owner = field.isEmpty()
+                             ? String(u"the records of table \"") + mTable->get_Name() + u"\""
+                             : String(u"the values of field \"") + mTable->get_Name() + u"." + field + u"\"";
+    const UChar* volume = failure.get_Text(1);
+    throw xOSFileError(err::kFileNotFound, volume != nullptr ? String(volume) : String(),
+                       String(u" It lacks ") + owner +
+                           u": the database's files are damaged or do not belong together; restore them from one "
+                           u"backup.");
 }
 
 void TableStorage_Imp::Flush() {

@@ -3,6 +3,7 @@
 #include "kor/encryptor.h"
 #include "kor/storages.h"
 #include "kor/table.h"
+#include "kshared/base/exception.h"
 #include "kshared/base/unknown.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
@@ -59,6 +60,9 @@ protected:
     void ForEachFieldStorage(Step step) const;
     // Grows or cuts every user field's files to `slots` record slots.
     void ResizeFieldStorages(u32 slots) const;
+    // Called in a handler of `failure`: a file that a volume lacks (0x59502) is told as the
+    // records of the table, or the values of `field`, that it held; anything else goes on as it is.
+    [[noreturn]] void RethrowNamingTheOwner(const xException& failure, const String& field) const;
 
     I_TableEx* mTable;  // borrowed: the table owns the storage
     u32 mTableKind;

@@ -129,6 +129,9 @@ TEST(ShellAtATerminal, MarksThePlaceOfASyntaxErrorUnderItsLine) {
     const std::string screen = terminal.Answer("SELECT a\n  FROM t WHERE a = };\n");
     EXPECT_NE(screen.find("error 71000: "), std::string::npos) << screen;
     EXPECT_NE(screen.find("\n    FROM t WHERE a = };\n                     ^\n"), std::string::npos) << screen;
+    // The mark stands under the bad token, not under the sound one before it.
+    const std::string after = terminal.Answer("SELECT 'ab' {;\n");
+    EXPECT_NE(after.find("unexpected token: {\n  SELECT 'ab' {;\n              ^\n"), std::string::npos) << after;
     // The shell goes on, and its status tells of the failure.
     EXPECT_EQ(terminal.Answer("SELECT a FROM t;\n"), "a\n(0 rows)\nkor> ");
     EXPECT_EQ(terminal.EndInput(), 1);

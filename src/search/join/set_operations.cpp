@@ -15,6 +15,7 @@
 #include "kor/blob.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
+#include "kshared/values/type_names.h"
 #include "kshared/values/value_string.h"
 
 namespace kor {
@@ -104,6 +105,13 @@ smart_ptr<PropertyContainer> MakeResultFieldProperties(VALUE_TYPE type, const sm
 }
 
 String ColumnNumber(u32 column) { return String(std::to_string(column).c_str()); }
+
+String Columns(u32 count) { return ColumnNumber(count) + (count == 1 ? u" column" : u" columns"); }
+
+String TypeWord(const I_Field& field) {
+    const char* keyword = GetInternalTypeCodeString(field.get_Type());
+    return String(keyword != nullptr ? keyword : TypeCodeName(field.get_Type()));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Rows held in memory
@@ -281,15 +289,19 @@ struct Prepared {
 Prepared PrepareSetOperation(I_Table& left, I_Table& right, I_TableEx& result, std::vector<Column>* columns) {
     Prepared prepared;
     const u16 n = left.get_FieldCount();
+    if (right.get_FieldCount() < n) ThrowColumnCountsDiffer(n, right.get_FieldCount());
     for (u16 i = 1; i <= n; ++i) {
         const smart_ptr<I_Field> l = left.get_Field(i);
         const smart_ptr<I_Field> r = right.get_Field(i);
         if (!l) throw xInternalError(err::kInvalidParameter, "A set operation", "met an operand without its column");
-        if (!r) throw xFieldError(err::kFieldCategoriesDiffer, ColumnNumber(i));
+        if (!r) ThrowColumnCountsDiffer(n, right.get_FieldCount());
         const smart_ptr<I_Value> lv = l->get_Value();
         const smart_ptr<I_Value> rv = r->get_Value();
         if (!lv || !rv) throw xInternalError(err::kInvalidParameter, "A set operation", "met a column without a value");
-        if (lv->get_Category() != rv->get_Category()) throw xFieldError(err::kFieldCategoriesDiffer, ColumnNumber(i));
+        if (lv->get_Category() != rv->get_Category())
+            throw xFieldError(err::kFieldCategoriesDiffer, ColumnNumber(i),
+                              String(u"its values are of different types, ") + TypeWord(*l) + u" and " + TypeWord(*r) +
+                                  u"; CAST one side to the other's type");
 
         const VALUE_TYPE type =
             ResultType(l->get_Type(), r->get_Type(), std::max(l->get_MaxLength(), r->get_MaxLength()));
@@ -585,6 +597,12 @@ void CopyAllRows(I_Table& operand, I_TableEx& result, const FieldList& from, con
 }
 
 }  // namespace
+
+void ThrowColumnCountsDiffer(u32 left, u32 right) {
+    throw xFieldError(err::kFieldCategoriesDiffer, ColumnNumber(std::min(left, right) + 1),
+                      String(u"the left side gives ") + Columns(left) + u" and the right side " + Columns(right) +
+                          u"; both sides must give as many");
+}
 
 void SetUnion(smart_ptr<I_Table> left, smart_ptr<I_Table> right, smart_ptr<I_TableEx> result) {
     const Operands operands = Check(left, right, result);

@@ -30,6 +30,10 @@ namespace kor {
 // INTERSECT write the right operand's values.
 //
 // An error of the tables passes to the caller; the columns and rows appended before it stay.
+//
+// 0x80508 says how the sides differ in its second text: their numbers of columns, or the types
+// of the column.
+[[noreturn]] void ThrowColumnCountsDiffer(u32 left, u32 right);
 void SetUnion(smart_ptr<I_Table> left, smart_ptr<I_Table> right, smart_ptr<I_TableEx> result);
 void SetUnionAll(smart_ptr<I_Table> left, smart_ptr<I_Table> right, smart_ptr<I_TableEx> result);
 // The left rows that the right operand does not hold.

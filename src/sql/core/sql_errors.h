@@ -22,6 +22,10 @@ using xBackupError = xSqlError<6>;
 using xScheduleError = xSqlError<7>;  // 0x65xxx: event schedules
 using xUserError = xSqlError<8>;      // 0x45xxx: RAISE of a user code
 
+// What 0x90504 says of a statement that gives nothing to run: only the role statements are so.
+inline constexpr const char* kNoStatementToRun =
+    "a statement to run; the engine keeps no roles, so CREATE ROLE and DROP ROLE make none";
+
 // Thrown by LEAVE and ITERATE to reach the labelled statement or loop they name; a statement
 // that is not the target passes them on.
 struct xLeaveIssued {

@@ -295,7 +295,7 @@ smart_ptr<QueryResult> SqlDatabase::SqlQuery(const String& text, u32 firstOption
 }
 
 void CheckStatementNode(SqlEnvironment& env) {
-    if (!env.statement) throw xMethodError(0x90504, "<empty>");
+    if (!env.statement) throw xMethodError(0x90504, kNoStatementToRun);
     env.statement->Check(&env);
 }
 

@@ -146,7 +146,10 @@ i32 IntervalUnitCode(const std::string& word) {
 smart_ptr<I_ENode> MakeTimeInterval(const std::string& amount, i32 unit, const std::string& event) {
     // Read one past the largest count, so that a larger amount is refused and not wrapped.
     const u64 count = ReadClamped(amount, ENode_TimeInterval::kMaxCount + 1);
-    if (count > ENode_TimeInterval::kMaxCount) throw xScheduleError(err::kScheduleIntervalEmpty, StringFromUTF8(event));
+    if (count > ENode_TimeInterval::kMaxCount)
+        throw xScheduleError(err::kScheduleIntervalEmpty, StringFromUTF8(event),
+                             StringFromUTF8("too large: " + amount + " units, where an interval holds at most " +
+                                            std::to_string(ENode_TimeInterval::kMaxCount)));
     return make_counted<ENode_TimeInterval>(static_cast<i64>(count), static_cast<EnumTimeType>(unit));
 }
 

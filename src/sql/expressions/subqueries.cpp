@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,26 @@
 namespace kor::ksql {
 
 namespace {
+
+// What 0x21000 says of the subquery that is no simple SELECT of expressions.
+constexpr const char* kNotSimpleSelect = "must be a simple SELECT of one expression";
+
+const char* KindWord(ENodeDataType kind) noexcept {
+    switch (kind) {
+        case kDataInteger:
+            return "an integer";
+        case kDataDouble:
+            return "a double";
+        case kDataDateTime:
+            return "a date-time";
+        case kDataDate:
+            return "a date";
+        case kDataTime:
+            return "a time";
+        default:
+            return "a text";
+    }
+}
 
 ENodeDataType KindOf(const I_Value& value) noexcept {
     switch (value.get_Category()) {
@@ -527,7 +548,7 @@ void Subquery::CheckCorrelated(SqlEnvironment* env) {
 }
 
 std::vector<Subquery::Row> Subquery::Run(u32 limit) {
-    if (!mEnv) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    if (!mEnv) throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
     mEnv->resultCursor = nullptr;
     mQuery->Execute(mEnv.get(), nullptr);
     const smart_ptr<I_Cursor> cursor = std::move(mEnv->resultCursor);
@@ -747,7 +768,10 @@ ENode_QExpr::ENode_QExpr(smart_ptr<Node_QueryExpr> query) : ENode(kNodeOther), m
 smart_ptr<I_Value> ENode_QExpr::Fetch() {
     const std::vector<Subquery::Row>& rows = mSubquery.Rows(2);
     if (!rows.empty() && rows.front().size() != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
-    if (rows.size() != 1) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    if (rows.size() != 1)
+        throw xCardinalitySQLError(err::kSubqueryNotScalar, rows.empty()
+                                                                ? "gave no row, where its value needs one"
+                                                                : "gave several rows, where its value needs one");
     smart_ptr<I_Value> value = rows.front().front();
     mIsNull = value->get_IsNull();
     mDataType = KindOf(*value);
@@ -1171,16 +1195,21 @@ void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
     ENode_Pred_Row_Subq::Check(env);
     auto* select = dynamic_cast<Node_QuerySelect*>(mSubquery.get_Query().get());
     const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
-    if (!list) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+    if (!list) throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
     const u32 width = get_ArgumentCount();
     if (list->get_Elements().get_Count() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     for (u32 i = 1; i <= width; ++i) {
         const auto* element = dynamic_cast<const SelectList_Elem_Expr*>(list->get_Elements().get_Item(i).get());
-        if (element == nullptr || !element->get_Expression()) throw xCardinalitySQLError(err::kSubqueryNotScalar);
+        if (element == nullptr || !element->get_Expression())
+            throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
         const ENodeDataType column = element->get_Expression()->get_DataType();
         const ENodeDataType tested = Argument(i).get_DataType();
         if (column != kDataUnknown && tested != kDataUnknown && column != tested)
-            throw xCardinalitySQLError(err::kSubqueryNotScalar);
+            throw xCardinalitySQLError(err::kSubqueryNotScalar,
+                                       ("and the value compared with it are of different types: column " +
+                                        std::to_string(i) + " of the subquery is " + KindWord(column) + ", the value " +
+                                        KindWord(tested) + "; CAST one side to the other's type")
+                                           .c_str());
     }
 }
 

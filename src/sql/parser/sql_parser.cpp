@@ -1,6 +1,8 @@
 #include "sql/parser/sql_parser.h"
 
 #include <antlr/ANTLRException.hpp>
+#include <antlr/MismatchedTokenException.hpp>
+#include <antlr/NoViableAltException.hpp>
 
 #include "sql/parser/KSQL_Parser.hpp"
 
@@ -31,17 +33,60 @@ SqlParser::SqlParser() : mParser(std::make_unique<KSQL_Parser>(mLookahead)) {
 
 SqlParser::~SqlParser() = default;
 
+namespace {
+
+// True when the parser failed on the end of the text: what came before it may go on.
+bool FailsAtEnd(const antlr::ANTLRException& failure) {
+    antlr::RefToken token;
+    if (const auto* none = dynamic_cast<const antlr::NoViableAltException*>(&failure))
+        token = none->token;
+    else if (const auto* mismatch = dynamic_cast<const antlr::MismatchedTokenException*>(&failure))
+        token = mismatch->token;
+    return token && token->getType() == antlr::Token::EOF_TYPE;
+}
+
+}  // namespace
+
 template <class Rule>
-antlr::RefAST SqlParser::Run(std::string_view text, Rule rule) {
+antlr::RefAST SqlParser::Parse(std::string_view text, Rule rule) {
     mTokens.Reset(text);
     mParser->getInputState()->reset();
     mParser->ResetForText();
+    ((*mParser).*rule)();
+    return mParser->getAST();
+}
+
+template <class Rule>
+antlr::RefAST SqlParser::Run(std::string_view text, Rule rule) {
     try {
-        ((*mParser).*rule)();
+        return Parse(text, rule);
+    } catch (const antlr::NoViableAltException& failure) {
+        throw xKSQLException(err::kSyntaxError, NameBadToken(text, rule, failure).c_str());
     } catch (const antlr::ANTLRException& failure) {
         throw xKSQLException(err::kSyntaxError, failure.toString().c_str());
     }
-    return mParser->getAST();
+}
+
+// A decision that reads two tokens blames the first of them, though the text may be sound up
+// to and with it, as "SELECT 'ab' {" is up to 'ab'. The text cut behind the first token tells:
+// when it parses, or fails only at its end, the second token is the bad one.
+template <class Rule>
+std::string SqlParser::NameBadToken(std::string_view text, Rule rule, const antlr::NoViableAltException& failure) {
+    const std::string blamed = failure.toString();
+    if (!failure.token || failure.token->getType() == antlr::Token::EOF_TYPE ||
+        mParser->LT(1).get() != failure.token.get())
+        return blamed;
+    const antlr::RefToken next = mParser->LT(2);
+    const u32 end = SqlToken::From(failure.token).get_EndOffset();
+    try {
+        Parse(text.substr(0, end), rule);
+    } catch (const antlr::ANTLRException& prefix) {
+        if (!FailsAtEnd(prefix)) return blamed;
+    } catch (const xException&) {
+        // An action refused the shortened text: which token is wrong stays open.
+        return blamed;
+    }
+    return antlr::NoViableAltException(next, failure.getFilename()).toString();
 }
 
 antlr::RefAST SqlParser::ParseStatements(std::string_view text) { return Run(text, &KSQL_Parser::statement_list); }

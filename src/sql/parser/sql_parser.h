@@ -2,6 +2,7 @@
 
 #include <antlr/AST.hpp>
 #include <antlr/ASTFactory.hpp>
+#include <antlr/NoViableAltException.hpp>
 
 #include <memory>
 #include <string>
@@ -43,7 +44,11 @@ public:
 
 private:
     template <class Rule>
+    antlr::RefAST Parse(std::string_view text, Rule rule);
+    template <class Rule>
     antlr::RefAST Run(std::string_view text, Rule rule);
+    template <class Rule>
+    std::string NameBadToken(std::string_view text, Rule rule, const antlr::NoViableAltException& failure);
 
     LexTokenStream mTokens;
     SqlTokenBuffer mLookahead{mTokens};

@@ -123,7 +123,7 @@ void Node_Block::Check(SqlEnvironment* env) {
     mCompiled.resize(count);
     for (u32 i = 1; i <= count; ++i) {
         I_SqlNode* statement = mStatements->get_Item(i).get();
-        if (statement == nullptr) throw xMethodError(0x90504, "<empty>");
+        if (statement == nullptr) throw xMethodError(0x90504, kNoStatementToRun);
         mProcedural[i - 1] = AsProcedural(statement);
         if (RunsAsChecked(*statement)) mCompiled[i - 1] = std::make_unique<CompiledFields>();
         CheckStatement(*statement, *env, mCompiled[i - 1].get());

@@ -42,7 +42,7 @@ smart_ptr<I_TableEx> CombineQueryResults(I_DatabaseEx& database, ESetOperator op
                                          const smart_ptr<I_Table>& left, const smart_ptr<I_Table>& right) {
     // A column of the right operand without a partner on the left would be dropped unseen.
     if (left && right && right->get_FieldCount() > left->get_FieldCount())
-        throw xFieldError(kor::err::kFieldCategoriesDiffer, String(std::to_string(left->get_FieldCount() + 1).c_str()));
+        ThrowColumnCountsDiffer(left->get_FieldCount(), right->get_FieldCount());
     // The sum of the operands' rows, not the size of the answer, decides where it lives.
     const u64 rows = u64{left ? left->get_RecordCount() : 0} + (right ? right->get_RecordCount() : 0);
     smart_ptr<I_TableEx> result = database.CreateTableEx(

@@ -210,7 +210,10 @@ void File_Embedded_OnFile_Base::DoOpen() {
     }
     if (gReadingShemaNoExceptions) return;
     mRecord = FileRecord();
-    throw xOSFileError(err::kFileNotFound, get_Name());
+    // The key means nothing to a user; the volume's own file is what can be looked at.
+    throw xOSFileError(err::kFileNotFound, mVolume->get_PathText(),
+                       String(" It lacks a file that the database's description names: the database's files are "
+                              "damaged or do not belong together."));
 }
 
 void File_Embedded_OnFile_Base::Close() {

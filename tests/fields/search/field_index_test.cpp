@@ -75,6 +75,22 @@ TEST(FieldIndexControl, RefusesUniquenessOverEqualValuesAndLeavesTheFieldAsItWas
     EXPECT_FALSE(column.Index());
 }
 
+// Values stored twice, as a damaged file may hold them, fail the build of a unique index by the
+// field's name.
+TEST(FieldIndexControl, NamesTheFieldWhoseStoredValuesCannotTakeAUniqueIndex) {
+    Column column({10, 20, 20, 30});
+    try {
+        column.field->get_Storage()->SetUnique();
+        ADD_FAILURE() << "a unique index over equal values";
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), err::kDuplicateKey);
+        EXPECT_STREQ(failure.what(),
+                     "The value is in the unique index already. Field \"T.n\" holds one value in several records, "
+                     "so its unique index cannot be built; change or delete all but one of them, or drop its UNIQUE.");
+    }
+    EXPECT_FALSE(column.Index());
+}
+
 String Stored(FakeSchema& schema, I_FieldEx& field, SchemaKind kind) {
     return schema.get_Property(dynamic_cast<I_SchemaStorable*>(&field), kind, nullptr);
 }

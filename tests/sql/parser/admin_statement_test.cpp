@@ -157,7 +157,7 @@ TEST(EventStatement, RefusesClausesOutOfOrderOrMissing) {
     for (const Case& c : cases) EXPECT_EQ(Parse(std::string(head) + c.text), c.expected) << c.text;
     EXPECT_EQ(Parse("CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO COMPACT"),
               "error: line 1:16: expecting \"for\", found 'ON'");
-    EXPECT_EQ(Parse("ALTER EVENT e ENABLED RENAME TO f"), "error: line 1:15: unexpected token: ENABLED");
+    EXPECT_EQ(Parse("ALTER EVENT e ENABLED RENAME TO f"), "error: line 1:23: unexpected token: RENAME");
     EXPECT_EQ(Parse("SHOW EVENTS"), "error: line 1:12: expecting \"from\", found 'EOF'");
     EXPECT_EQ(Parse("SHOW EVENT FROM d"), "error: line 1:6: expecting \"events\", found 'EVENT'");
     EXPECT_EQ(Parse("CREATE EVENTS e"), "error: line 1:8: expecting \"event\", found 'EVENTS'");

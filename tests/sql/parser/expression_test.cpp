@@ -97,8 +97,7 @@ TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
     const Case cases[] = {
         {"- - 5", "error: line 1:9: unexpected token: -"},
         {"a + null", "error: line 1:11: unexpected token: null"},
-        // A token that begins no value is refused already by the statement dispatch, at PRINT.
-        {"current_date", "error: line 1:1: unexpected token: PRINT"},
+        {"current_date", "error: line 1:7: unexpected token: current_date"},
         {"left", "error: line 1:7: unexpected token: left"},
         {"a.b.c", "error: line 1:10: expecting EOF, found '.'"},
         {"new c", "error: line 1:11: expecting DOT, found 'c'"},
@@ -107,9 +106,9 @@ TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
         {"CASE END", "error: line 1:12: unexpected token: END"},
         {"CASE WHEN a = 1 THEN 2 3 END", "error: line 1:30: unexpected token: 3"},
         {"IF(a > 1, 2)", "error: line 1:18: expecting ',', found ')'"},
-        {"distinct a", "error: line 1:1: unexpected token: PRINT"},
+        {"distinct a", "error: line 1:7: unexpected token: distinct"},
         {"TRIM(BOTH FROM s)", "error: line 1:17: unexpected token: FROM"},
-        {"{", "error: line 1:1: unexpected token: PRINT"},
+        {"{", "error: line 1:7: unexpected token: {"},
     };
     for (const Case& c : cases) EXPECT_EQ(Statement(std::string("PRINT ") + c.text), c.expected) << c.text;
 }

@@ -75,7 +75,7 @@ TEST(QueryExpression, RefusesMisplacedClausesAndLoneTableNames) {
     const Case cases[] = {
         {"t", "error: line 1:2: unexpected end of file"},
         {"TABLE a UNION t", "error: line 1:16: unexpected end of file"},
-        {"SELECT 1 WHERE a", "error: line 1:8: unexpected token: 1"},
+        {"SELECT 1 WHERE a", "error: line 1:10: unexpected token: WHERE"},
         {"SELECT * x", "error: line 1:10: unexpected token: x"},
         {"SELECT (TABLE t ORDER BY a)", "error: line 1:8: unexpected token: ("},
         {"TABLE t LIMIT 1 ORDER BY a", "error: line 1:17: unexpected token: ORDER"},

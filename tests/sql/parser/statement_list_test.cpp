@@ -25,16 +25,17 @@ TEST(StatementList, SeparatesStatementsBySemicolons) {
         {"  /* only */ -- a comment", ""},
         {"COMMIT;;ROLLBACK WORK;", "COMMIT\nROLLBACK"},
         {";", "error: line 1:1: unexpected token: ;"},
-        {"PRINT 1 PRINT 2", "error: line 1:7: unexpected token: 1"},
-        {"COMMIT ROLLBACK", "error: line 1:1: unexpected token: COMMIT"},
+        {"PRINT 1 PRINT 2", "error: line 1:9: unexpected token: PRINT"},
+        {"COMMIT ROLLBACK", "error: line 1:8: unexpected token: ROLLBACK"},
         {"COMMIT TRANSACTION", "error: line 1:8: unexpected token: TRANSACTION"},
-        {"COMMIT t", "error: line 1:1: unexpected token: COMMIT"},
+        {"COMMIT t", "error: line 1:8: unexpected token: t"},
         {"SET", "error: line 1:1: unexpected token: SET"},
         {"SET TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ", "SET(ONLY REPEATABLE)"},
         {"SET a = 1", "COLUMN_REFERENCE(a) EXPR(CONST_UINT:1)"},
-        // An operand is taken only when the token after it can follow one.
-        {"PRINT 1;\nPRINT 2 {", "error: line 2:7: unexpected token: 2"},
-        {"PRINT SELECT 1", "error: line 1:1: unexpected token: PRINT"},
+        // A decision over two tokens names the second when the text is sound up to it.
+        {"PRINT 1;\nPRINT 2 {", "error: line 2:9: unexpected token: {"},
+        {"PRINT SELECT 1", "error: line 1:7: unexpected token: SELECT"},
+        {"SELECT 'ab' {", "error: line 1:13: unexpected token: {"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
 }
@@ -82,11 +83,11 @@ TEST(StatementList, FailsOnBadTextsAndTakesTheNextOneFromLineOne) {
     testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         EXPECT_EQ(failure(c.text), c.expected) << c.text;
-        EXPECT_EQ(failure("PRINT 1 PRINT 2"), "line 1:7: unexpected token: 1") << c.text;
+        EXPECT_EQ(failure("PRINT 1 PRINT 2"), "line 1:9: unexpected token: PRINT") << c.text;
         EXPECT_TRUE(parser.ParseStatements("PRINT 1")) << c.text;
     }
     EXPECT_EQ(failure(zero), "line 2:9: zero byte in a string literal");
-    EXPECT_EQ(failure("PRINT 1 PRINT 2"), "line 1:7: unexpected token: 1");
+    EXPECT_EQ(failure("PRINT 1 PRINT 2"), "line 1:9: unexpected token: PRINT");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -272,7 +273,7 @@ TEST(StatementList, DispatchesEveryKindOfStatementByItsFirstTwoTokens) {
         {"SET TRANSACTION READ WRITE", "SET"},
         {"SET a = 1", "COLUMN_REFERENCE"},
         {"SET", "error: line 1:1: unexpected token: SET"},
-        {"COMMIT t", "error: line 1:1: unexpected token: COMMIT"},
+        {"COMMIT t", "error: line 1:8: unexpected token: t"},
         {"CREATE TABLE t (a INT)", "CREATE"},
         {"CREATE TEMPORARY RAM TABLE t (a INT)", "CREATE"},
         {"CREATE OR REPLACE TRIGGER t BEFORE DELETE ON e FOR EACH ROW BEGIN END", "CREATE_TRIGGER"},

@@ -8,7 +8,8 @@
 //   reopen                   the database is closed and opened again
 //
 // A record's SQL text runs from the line after its header to a "----" line or a blank line; a
-// query's rows run to a blank line. Lines starting with "#" are comments. Every mismatch is
+// query's rows run to a blank line, and so do the lines after "----" of a statement error, which
+// are its message word for word. Lines starting with "#" are comments. Every mismatch is
 // reported with its line; the exit status is the number of failed records (at most 100).
 
 #include <kor/kor.h>
@@ -38,6 +39,7 @@ struct Record {
     bool rowSort = false;
     std::string sql;
     std::vector<std::string> rows;
+    std::string message;
 };
 
 bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
@@ -90,6 +92,10 @@ bool ReadRecords(std::istream& input, std::vector<Record>& records, std::string&
         if (record.kind == Record::Kind::kQuery && i < lines.size() && lines[i] == "----") {
             ++i;
             while (i < lines.size() && !IsBlank(lines[i])) record.rows.push_back(lines[i++]);
+        } else if (record.kind == Record::Kind::kStatementError && i < lines.size() && lines[i] == "----") {
+            ++i;
+            while (i < lines.size() && !IsBlank(lines[i]))
+                record.message += (record.message.empty() ? "" : "\n") + lines[i++];
         }
         records.push_back(std::move(record));
     }
@@ -158,7 +164,12 @@ private:
             }
             CompareRows(record, CursorRows(*answer->get_Cursor()));
         } catch (const kor::xException& failure) {
-            if (record.kind == Record::Kind::kStatementError && failure.get_ErrorCode() == record.errorCode) return;
+            if (record.kind == Record::Kind::kStatementError && failure.get_ErrorCode() == record.errorCode) {
+                if (!record.message.empty() && record.message != failure.what())
+                    Fail(record,
+                         "message differs\nexpected: " + record.message + "\ngot:      " + failure.what() + "\n");
+                return;
+            }
             Fail(record, "failed with " + Hex(failure.get_ErrorCode()) + ": " + failure.what());
         }
     }

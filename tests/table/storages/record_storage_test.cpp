@@ -215,6 +215,30 @@ TEST_F(RecordStorage, CutsTheBitmapAndEveryFieldFileWhenTheLastRecordGoes) {
     }
 }
 
+// A file that the volume lacks is told as what it held, the records of the table or the
+// values of a field, in the volume's file; the key that the volume knows it by stays out.
+TEST_F(RecordStorage, OpeningWhatTheVolumeLacksNamesTheTableOrTheField) {
+    auto openFailure = [&] {
+        try {
+            storage->Open();
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kFileNotFound);
+            return std::string(failure.what());
+        }
+        return std::string("opened");
+    };
+    const std::string never = openFailure();
+    EXPECT_NE(never.find("It lacks the records of table \"t\""), std::string::npos) << never;
+    EXPECT_EQ(never.find("0x"), std::string::npos) << never;
+
+    Fill(1);
+    storage->Close();
+    b->storage().missing = true;
+    EXPECT_EQ(openFailure(),
+              "File \"data.dat\" is not found. It lacks the values of field \"t.b\": the database's files are damaged "
+              "or do not belong together; restore them from one backup.");
+}
+
 TEST_F(RecordStorage, ASlotFileOfOnlyItsHeaderSelectsAnEmptySet) {
     // Made new, emptied by its last record's deletion, or opened so from a file.
     Fill(0);

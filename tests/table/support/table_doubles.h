@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kshared/base/exception.h"
+#include "kshared/io/file_errors.h"
 #include "storage/volume/volume.h"
 #include "support/doubles/interface_stubs.h"
 #include "support/doubles/stub_database_ex.h"
@@ -88,7 +89,10 @@ public:
     LoggingFldStorage(std::string name, Log* log) : mName(std::move(name)), mLog(log) {}
 
     void Create() override { Note("create"); }
-    void Open() override { Note("open"); }
+    void Open() override {
+        if (missing) throw xOSFileError(err::kFileNotFound, String("data.dat"));
+        Note("open");
+    }
     void Close() override { Note("close"); }
     void Flush() override { Note("flush"); }
     void ThrowOut() override { Note("throw out"); }
@@ -98,6 +102,7 @@ public:
     }
 
     u32 slots = 0;
+    bool missing = false;  // Open finds no file, as a volume that lacks it
 
 private:
     void Note(const std::string& step) { mLog->push_back(mName + " " + step); }
@@ -158,6 +163,7 @@ private:
 class FieldsTable final : public Unknown_Over<Stub_TableEx, I_Table, I_TableEx> {
 public:
     i32 get_ID() const override { return id; }
+    const String& get_Name() const override { return name; }
     bool get_IsTemporary() const override { return id < 0; }
     bool get_IsStatic() const override { return isStatic; }
     bool get_Mark() const override { return mark; }
@@ -170,6 +176,7 @@ public:
     u32 get_PhysicalRecordCount() const override { return physicalRecords; }
 
     i32 id = 3;
+    String name = String("t");
     bool isStatic = false;
     bool mark = false;
     u16 pseudoFields = 2;

@@ -46,7 +46,11 @@ void Node_UsersShowDef::Check(SqlEnvironment* env) {
     if (env == nullptr || env->database == nullptr)
         throw xInternalError(kor::err::kNullArgument, "A statement needs its database");
     mTable = env->database->FindTable(String("sysuser"));
-    if (!mTable) throw xTableError(err::kTableNotFound, "sysuser");
+    if (!mTable)
+        throw xTableError(err::kTableNotFound, "sysuser",
+                          " This database has no user table \"sysuser\": the engine never makes it; a host that "
+                          "lists users creates it first, with the fields name and is_admin, as the SQL reference "
+                          "shows.");
     mName = mTable->get_Field(String("name"));
     if (!mName) throw xFieldError(err::kFieldNotFound, "name");
     mIsAdmin = mTable->get_Field(String("is_admin"));

@@ -1,5 +1,8 @@
 #include "sql/statements/events/event_nodes.h"
 
+#include <cstring>
+#include <string>
+
 #include "expressions/constants.h"
 #include "expressions/current_markers.h"
 #include "expressions/node.h"
@@ -27,10 +30,32 @@ constexpr std::array<const char*, Node_Event::kEventFieldCount> kFieldNames = {
 // 9999-12-31 23:59:59.000: where an EVERY schedule without ENDS ends.
 constexpr i64 kEndOfTime = 0x004E1F9FBF7D8000;
 
+// What a host must make before events can be kept: the engine makes none of the three.
+constexpr const char* kEventTablesMadeByHost =
+    "; a host that keeps events creates the tables \"sysevent\" and \"sysdatabase\" and the link "
+    "\"Lnk_sysevent_sysdatabase\" first, as the SQL reference shows.";
+
 smart_ptr<I_Table> FindTableOrThrow(const SqlEnvironment& env, const char* name) {
     smart_ptr<I_Table> table = env.database->FindTable(String(name));
-    if (!table) throw xTableError(0x70503, name);
+    if (!table) {
+        const char* what = std::strcmp(name, kEventTable) == 0 ? " This database has no event table \""
+                                                               : " This database has no table of databases \"";
+        throw xTableError(
+            0x70503, name,
+            (what + std::string(name) + "\": the engine never makes it" + kEventTablesMadeByHost).c_str());
+    }
     return table;
+}
+
+smart_ptr<I_Link> FindDatabaseLinkOrThrow(const SqlEnvironment& env) {
+    smart_ptr<I_Link> link = env.database->get_Link(String(kDatabaseLink));
+    if (!link)
+        throw xLinkError(0x81502, kDatabaseLink,
+                         (std::string(" This database does not tie events to their databases: the engine never "
+                                      "makes the link") +
+                          kEventTablesMadeByHost)
+                             .c_str());
+    return link;
 }
 
 smart_ptr<I_Field> FindFieldOrThrow(const smart_ptr<I_Table>& table, const char* name) {
@@ -101,7 +126,8 @@ Node_Event::Resolved Node_Event::ResolveSchedule(SqlEnvironment&) const {
     if (r.ends == 0) r.ends = kEndOfTime;
     const String name = StringFromUTF8(mName);
     if (r.starts >= r.ends) throw xScheduleError(0x65500, name);
-    if (r.quantity == 0 || r.unit == 0) throw xScheduleError(0x65504, name);
+    if (r.quantity == 0 || r.unit == 0)
+        throw xScheduleError(0x65504, name, String("empty: EVERY takes 1 unit or more"));
     return r;
 }
 
@@ -147,8 +173,7 @@ Node_EventCreateDef::Node_EventCreateDef(std::string name, std::string database,
 void Node_EventCreateDef::Check(SqlEnvironment* env) {
     CheckEvent(*env);
     PrepareWrite(*env);
-    mDatabaseLink = env->database->get_Link(String(kDatabaseLink));
-    if (!mDatabaseLink) throw xLinkError(0x81502, kDatabaseLink);
+    mDatabaseLink = FindDatabaseLinkOrThrow(*env);
     mDatabaseTable = FindTableOrThrow(*env, kDatabaseTable);
     mDatabaseName = FindFieldOrThrow(mDatabaseTable, "name");
     if (mActionText.isEmpty()) throw xScheduleError(0x65503, StringFromUTF8(mName));
@@ -318,11 +343,11 @@ smart_ptr<I_ENode> ShowValue(ShowKind kind, const smart_ptr<I_Value>& value) {
 Node_EventsShowDef::Node_EventsShowDef(std::string database) : mDatabase(std::move(database)) {}
 
 void Node_EventsShowDef::Check(SqlEnvironment* env) {
-    mDatabaseLink = env->database->get_Link(String(kDatabaseLink));
-    if (!mDatabaseLink) throw xLinkError(0x81502, kDatabaseLink);
+    // The event table is looked for first: a database that keeps no events lacks it too.
+    mEventTable = FindTableOrThrow(*env, kEventTable);
+    mDatabaseLink = FindDatabaseLinkOrThrow(*env);
     mDatabaseTable = FindTableOrThrow(*env, kDatabaseTable);
     mDatabaseName = FindFieldOrThrow(mDatabaseTable, "name");
-    mEventTable = FindTableOrThrow(*env, kEventTable);
     for (u32 i = 0; i < kColumnCount; ++i) mFields[i] = FindFieldOrThrow(mEventTable, kShowColumns[i].field);
 }
 
