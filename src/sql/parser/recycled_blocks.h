@@ -57,7 +57,7 @@ private:
         Block* first = nullptr;
         unsigned count = 0;
     };
-    static inline FreeList sFree;
+    static inline thread_local FreeList sFree;
 };
 
 }  // namespace kor::ksql

@@ -1,5 +1,7 @@
 #include "sql/query/query_expr.h"
 
+#include <string>
+
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/name_lists.h"
 #include "expressions/node_explain.h"
@@ -279,9 +281,15 @@ u16 Node_QueryValues::get_ColumnCount() {
 // bound; every row must be as wide as the first.
 void Node_QueryValues::Check(SqlEnvironment* env) {
     const u32 width = get_ColumnCount();
+    u32 number = 0;
     for (const smart_ptr<Row>& row : *mRows) {
-        if (row->get_Count() < width) throw xCardinalitySQLError(0x21501);
-        if (row->get_Count() > width) throw xCardinalitySQLError(0x21502);
+        ++number;
+        if (row->get_Count() != width) {
+            const std::string text = " Row " + std::to_string(number) + " of VALUES has " +
+                                     std::to_string(row->get_Count()) + (row->get_Count() == 1 ? " value" : " values") +
+                                     ", where row 1 has " + std::to_string(width) + ".";
+            throw xCardinalitySQLError(row->get_Count() < width ? 0x21501 : 0x21502, text.c_str());
+        }
         for (u32 i = 1; i <= row->get_Count(); ++i) {
             const smart_ptr<I_ENode>& value = row->get_Item(i);
             if (auto* node = static_cast<I_SqlNode*>(value->QueryInterface(I_SqlNode::kIID))) node->Check(env);

@@ -45,7 +45,8 @@ TEST_F(SqlRoad, CountFailuresSayWhatDoesNotMatch) {
         {"SET PROPERTY LocaleName, StorageEncoding OF TABLE c TO 'de'", 0x21501,
          "The numbers of values and of their targets differ, or no row was found where one is needed."},
         {"INSERT INTO c VALUES (1, 2, 3)", 0x21502,
-         "The numbers of values and of their targets differ, or several rows were found where one is needed."},
+         "The numbers of values and of their targets differ, or several rows were found where one is needed. The "
+         "INSERT gives 3 values for 2 columns."},
         {"SELECT a FROM c WHERE (a, b) = (1)", 0x21503,
          "The subquery or row has another number of columns than its place needs."},
         {"SELECT a FROM c WHERE a = (SELECT a, b FROM c)", 0x21503,

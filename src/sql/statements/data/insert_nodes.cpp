@@ -1,5 +1,7 @@
 #include "sql/statements/data/insert_nodes.h"
 
+#include <string>
+
 #include <vector>
 
 #include "expressions/fields/field_lists.h"
@@ -36,10 +38,12 @@ bool TakesWholeValue(const I_Field& field) {
     return !field.get_IsMethod() && !IsBlobKind(type) && !IsBinaryKind(type) && type != kTypeText;
 }
 
-// More values than target columns is 0x21502, fewer is 0x21501.
+// More values than target columns is 0x21502, fewer is 0x21501; the message gives both numbers.
 void CheckWidth(u32 values, u32 targets) {
-    if (values > targets) throw xCardinalitySQLError(err::kRowCountMismatch);
-    if (values < targets) throw xCardinalitySQLError(err::kNoRowFound);
+    if (values == targets) return;
+    const std::string text = " The INSERT gives " + std::to_string(values) + (values == 1 ? " value" : " values") +
+                             " for " + std::to_string(targets) + (targets == 1 ? " column." : " columns.");
+    throw xCardinalitySQLError(values > targets ? err::kRowCountMismatch : err::kNoRowFound, text.c_str());
 }
 
 bool ListHasBlobColumns(const ColumnList& columns) {
@@ -104,7 +108,10 @@ void Node_Insert_Source::CheckSource(SqlEnvironment* env, u32 width) {
     if (!rows) return;
     // INSERT takes exactly one VALUES row.
     if (rows->get_Count() == 0) throw xCardinalitySQLError(err::kNoRowFound);
-    if (rows->get_Count() > 1) throw xCardinalitySQLError(err::kRowCountMismatch);
+    if (rows->get_Count() > 1)
+        throw xCardinalitySQLError(err::kRowCountMismatch,
+                                   " INSERT takes one VALUES row: write one INSERT for each "
+                                   "row, or INSERT ... SELECT.");
     smart_ptr<ValueRow> row = rows->get_Item(1);
     CheckWidth(row->get_Count(), width);
     for (u32 i = 1; i <= width; ++i) {
