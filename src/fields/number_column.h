@@ -46,7 +46,14 @@ public:
     // included, so that it indexes anything kept for the members in that order. `T` is i64,
     // u64 or double, as `get_Kind` says.
     template <class T, class Visit>
-    void ForEach(const BitSet& records, Visit&& visit) const;
+    void ForEach(const BitSet& records, Visit&& visit) const {
+        Walk<T>(records, [&](u32 position, RecID, T value) { visit(position, value); });
+    }
+    // The same walk, calling `visit(rec, value)` with the RecID of each record that is not NULL.
+    template <class T, class Visit>
+    void ForEachRecord(const BitSet& records, Visit&& visit) const {
+        Walk<T>(records, [&](u32, RecID rec, T value) { visit(rec, value); });
+    }
 
     // The value of each record of `recs`, in their order and repeats included, into `values`;
     // `isNull[i]` is set for a NULL value and for RecID 0, which stands for no record. Each run
@@ -76,6 +83,9 @@ private:
     static std::optional<NumberColumn> Make(I_FieldEx& field, I_LogicalFile* file, EKind kind, ENulls nulls);
     static std::optional<NumberColumn> OfNumbers(I_FieldEx& field, ENulls nulls);
     bool IsNull(RecID rec) const;
+    // The walk of `ForEach`: `visit(position, rec, value)`.
+    template <class T, class Visit>
+    void Walk(const BitSet& records, Visit&& visit) const;
 
     // Slots `first` to `first + count - 1` (from 0) widened into `out`; slots beyond the file read 0.
     template <class T>
@@ -92,7 +102,7 @@ private:
 inline constexpr u32 kNumberRunRecords = 16384;
 
 template <class T, class Visit>
-void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
+void NumberColumn::Walk(const BitSet& records, Visit&& visit) const {
     assert(mNullBits == nullptr);
     constexpr u32 kRunWords = kNumberRunRecords / 64;
     const u32 words = (records.get_MaxValue() + 63) / 64;
@@ -113,14 +123,15 @@ void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
                 loaded = runIndex;
             }
             const T* values = run.data() + size_t(w % kRunWords) * 64;
+            const RecID base = w * 64 + 1;
             if (word == ~u64(0)) {
-                for (u32 i = 0; i < 64; ++i) visit(position + i, values[i]);
+                for (u32 i = 0; i < 64; ++i) visit(position + i, base + i, values[i]);
             } else {
                 for (u64 left = word; left != 0; left &= left - 1) {
                     const int i = std::countr_zero(left);
                     // The members below bit i, NULL ones included, come first.
                     const u32 before = u32(std::popcount(members & ((u64(1) << i) - 1)));
-                    visit(position + before, values[i]);
+                    visit(position + before, base + RecID(i), values[i]);
                 }
             }
         }
