@@ -128,26 +128,33 @@ void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& value
     }
 }
 
-bool NumberColumn::Covers(RecID last) const {
-    u32 size = 0;
+u32 NumberColumn::SlotSize() const noexcept {
     switch (mType) {
         case kTypeByte:
-            size = 1;
-            break;
+            return 1;
         case kTypeShort:
         case kTypeUShort:
-            size = 2;
-            break;
+            return 2;
         case kTypeLLong:
         case kTypeULLong:
         case kTypeDouble:
-            size = 8;
-            break;
+            return 8;
         default:
-            size = 4;
-            break;
+            return 4;
     }
-    return u64(last) * size <= mFile->get_Length();
+}
+
+bool NumberColumn::Covers(RecID last) const { return u64(last) * SlotSize() <= mFile->get_Length(); }
+
+u32 NumberColumn::get_SlotCount() const { return u32(std::min<u64>(mFile->get_Length() / SlotSize(), ~u32(0))); }
+
+template <class T>
+void NumberColumn::ReadAll(std::vector<T>& values, smart_ptr<BitSet>& nulls) const {
+    const u32 slots = get_SlotCount();
+    values.resize(slots);
+    ReadRun(0, slots, values.data());
+    nulls = mNullBits != nullptr ? mNullBits->ToBitSet() : mNulls;
+    if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
 }
 
 template <class T>
@@ -229,5 +236,7 @@ template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
+template void NumberColumn::ReadAll<u64>(std::vector<u64>&, smart_ptr<BitSet>&) const;
+template void NumberColumn::ReadAll<double>(std::vector<double>&, smart_ptr<BitSet>&) const;
 
 }  // namespace kor

@@ -69,9 +69,18 @@ public:
     template <class T>
     void ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const;
 
+    // Every slot the data file holds, slot n - 1 for record n, and the column's NULL records
+    // (null when it has none): for a walk that reads most of the records in any order, which
+    // then costs one read of the file instead of one for each stretch of it that a block of
+    // rows touches.
+    template <class T>
+    void ReadAll(std::vector<T>& values, smart_ptr<BitSet>& nulls) const;
+
     // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
     // a slot beyond it, where a record's own read fails.
     bool Covers(RecID last) const;
+    // The slots the data file holds.
+    u32 get_SlotCount() const;
 
     // Records this close share a read of the slots between them.
     static constexpr u32 kNearSlots = 32;
@@ -83,6 +92,7 @@ private:
     static std::optional<NumberColumn> Make(I_FieldEx& field, I_LogicalFile* file, EKind kind, ENulls nulls);
     static std::optional<NumberColumn> OfNumbers(I_FieldEx& field, ENulls nulls);
     bool IsNull(RecID rec) const;
+    u32 SlotSize() const noexcept;
     // The walk of `ForEach`: `visit(position, rec, value)`.
     template <class T, class Visit>
     void Walk(const BitSet& records, Visit&& visit) const;
@@ -146,5 +156,7 @@ extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
+extern template void NumberColumn::ReadAll<u64>(std::vector<u64>&, smart_ptr<BitSet>&) const;
+extern template void NumberColumn::ReadAll<double>(std::vector<double>&, smart_ptr<BitSet>&) const;
 
 }  // namespace kor

@@ -108,7 +108,17 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
         if (!column.numbers->Covers(last)) return;
     for (Column& column : mColumns) {
         column.isNull.resize(n);
-        if (column.numbers->get_Kind() == NumberColumn::EKind::kReal) {
+        const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
+        if (!column.readAll && u64(position - 1 + n) * kReadAllPart >= column.numbers->get_SlotCount()) {
+            if (real)
+                column.numbers->ReadAll(column.allReals, column.allNulls);
+            else
+                column.numbers->ReadAll(column.allIntegers, column.allNulls);
+            column.readAll = true;
+        }
+        if (column.readAll) {
+            Gather(column);
+        } else if (real) {
             column.reals.resize(n);
             column.numbers->ReadScattered(std::span<const RecID>(mRecs), column.reals.data(), column.isNull.data());
         } else {
@@ -117,6 +127,30 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
         }
     }
     mFirst = position;
+}
+
+void ResultReadAhead::Gather(Column& column) const {
+    const u32 n = static_cast<u32>(mRecs.size());
+    const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
+    if (real)
+        column.reals.resize(n);
+    else
+        column.integers.resize(n);
+    const u32 slots = static_cast<u32>(real ? column.allReals.size() : column.allIntegers.size());
+    const BitSet* nulls = column.allNulls.get();
+    const u64* nullWords = nulls != nullptr ? reinterpret_cast<const u64*>(nulls->get_Bytes()) : nullptr;
+    const u32 nullBits = nulls != nullptr ? nulls->get_MaxValue() : 0;
+    for (u32 i = 0; i < n; ++i) {
+        const RecID rec = mRecs[i];
+        // Slots beyond the file read 0, as in a block read by stretches.
+        const bool null = rec == 0 || (rec <= nullBits && (nullWords[(rec - 1) / 64] >> ((rec - 1) % 64) & 1) != 0);
+        const bool held = !null && rec <= slots;
+        column.isNull[i] = null ? 1 : 0;
+        if (real)
+            column.reals[i] = held ? column.allReals[rec - 1] : 0.0;
+        else
+            column.integers[i] = held ? column.allIntegers[rec - 1] : 0;
+    }
 }
 
 void ResultReadAhead::Apply(u32 row) const {
