@@ -149,15 +149,6 @@ bool NumberColumn::Covers(RecID last) const { return u64(last) * SlotSize() <= m
 u32 NumberColumn::get_SlotCount() const { return u32(std::min<u64>(mFile->get_Length() / SlotSize(), ~u32(0))); }
 
 template <class T>
-void NumberColumn::ReadAll(std::vector<T>& values, smart_ptr<BitSet>& nulls) const {
-    const u32 slots = get_SlotCount();
-    values.resize(slots);
-    ReadRun(0, slots, values.data());
-    nulls = mNullBits != nullptr ? mNullBits->ToBitSet() : mNulls;
-    if (nulls && nulls->get_IsEmpty()) nulls = nullptr;
-}
-
-template <class T>
 void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const {
     const u32 count = static_cast<u32>(recs.size());
     if (count == 0) return;
@@ -187,6 +178,21 @@ void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isN
             values[at] = null ? T(0) : run[rec - first];
             isNull[at] = null ? 1 : 0;
         }
+    }
+}
+
+template <class T>
+void NumberColumn::ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const {
+    values.resize(last);
+    isNull.assign(last, 0);
+    for (u32 first = 0; first < last; first += kNumberRunRecords)
+        ReadRun(first, std::min(kNumberRunRecords, last - first), values.data() + first);
+    if (mNulls) {
+        mNulls->ForEach_1_Bit([&](RecID rec) {
+            if (rec <= last) isNull[rec - 1] = 1;
+        });
+    } else if (mNullBits != nullptr) {
+        for (RecID rec = 1; rec <= last; ++rec) isNull[rec - 1] = mNullBits->TestBit(rec) ? 1 : 0;
     }
 }
 
@@ -236,7 +242,7 @@ template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
-template void NumberColumn::ReadAll<u64>(std::vector<u64>&, smart_ptr<BitSet>&) const;
-template void NumberColumn::ReadAll<double>(std::vector<double>&, smart_ptr<BitSet>&) const;
+template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 
 }  // namespace kor

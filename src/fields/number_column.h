@@ -69,12 +69,11 @@ public:
     template <class T>
     void ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const;
 
-    // Every slot the data file holds, slot n - 1 for record n, and the column's NULL records
-    // (null when it has none): for a walk that reads most of the records in any order, which
-    // then costs one read of the file instead of one for each stretch of it that a block of
-    // rows touches.
+    // The values of records 1 to `last`, record r at `values[r - 1]`, with `isNull[r - 1]` 1 for
+    // a NULL value: the road of many reads over a table no larger than them. `T` as for
+    // `ReadScattered`.
     template <class T>
-    void ReadAll(std::vector<T>& values, smart_ptr<BitSet>& nulls) const;
+    void ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const;
 
     // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
     // a slot beyond it, where a record's own read fails.
@@ -145,7 +144,7 @@ void NumberColumn::Walk(const BitSet& records, Visit&& visit) const {
                 }
             }
         }
-        position += u32(std::popcount(members));
+        position += members == ~u64(0) ? 64 : u32(std::popcount(members));
     }
 }
 
@@ -156,7 +155,7 @@ extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
-extern template void NumberColumn::ReadAll<u64>(std::vector<u64>&, smart_ptr<BitSet>&) const;
-extern template void NumberColumn::ReadAll<double>(std::vector<double>&, smart_ptr<BitSet>&) const;
+extern template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 
 }  // namespace kor

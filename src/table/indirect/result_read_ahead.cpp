@@ -76,7 +76,8 @@ bool ResultReadAhead::Plan(I_Record& record) {
                             std::move(numbers),
                             {},
                             {},
-                            {}});
+                            {},
+                            source});
     }
     if (!mColumns.empty() && others->get_Count() != 0) mOthers = std::move(others);
     return !mColumns.empty();
@@ -109,13 +110,8 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
     for (Column& column : mColumns) {
         column.isNull.resize(n);
         const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
-        if (!column.readAll && u64(position - 1 + n) * kReadAllPart >= column.numbers->get_SlotCount()) {
-            if (real)
-                column.numbers->ReadAll(column.allReals, column.allNulls);
-            else
-                column.numbers->ReadAll(column.allIntegers, column.allNulls);
-            column.readAll = true;
-        }
+        if (!column.readAll && u64(position - 1 + n) * kReadAllPart >= column.numbers->get_SlotCount())
+            ReadWhole(column);
         if (column.readAll) {
             Gather(column);
         } else if (real) {
@@ -129,6 +125,18 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
     mFirst = position;
 }
 
+void ResultReadAhead::ReadWhole(Column& column) {
+    // A column with a copy of its NULL records reads them at once.
+    const std::optional<NumberColumn> whole = NumberColumn::Of(*column.source);
+    if (!whole) return;
+    const u32 slots = whole->get_SlotCount();
+    if (whole->get_Kind() == NumberColumn::EKind::kReal)
+        whole->ReadAll(slots, column.allReals, column.allIsNull);
+    else
+        whole->ReadAll(slots, column.allIntegers, column.allIsNull);
+    column.readAll = true;
+}
+
 void ResultReadAhead::Gather(Column& column) const {
     const u32 n = static_cast<u32>(mRecs.size());
     const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
@@ -136,20 +144,17 @@ void ResultReadAhead::Gather(Column& column) const {
         column.reals.resize(n);
     else
         column.integers.resize(n);
-    const u32 slots = static_cast<u32>(real ? column.allReals.size() : column.allIntegers.size());
-    const BitSet* nulls = column.allNulls.get();
-    const u64* nullWords = nulls != nullptr ? reinterpret_cast<const u64*>(nulls->get_Bytes()) : nullptr;
-    const u32 nullBits = nulls != nullptr ? nulls->get_MaxValue() : 0;
+    const u32 slots = static_cast<u32>(column.allIsNull.size());
     for (u32 i = 0; i < n; ++i) {
-        const RecID rec = mRecs[i];
         // Slots beyond the file read 0, as in a block read by stretches.
-        const bool null = rec == 0 || (rec <= nullBits && (nullWords[(rec - 1) / 64] >> ((rec - 1) % 64) & 1) != 0);
-        const bool held = !null && rec <= slots;
+        const RecID rec = mRecs[i];
+        const bool held = rec != 0 && rec <= slots;
+        const bool null = rec == 0 || (held && column.allIsNull[rec - 1] != 0);
         column.isNull[i] = null ? 1 : 0;
         if (real)
-            column.reals[i] = held ? column.allReals[rec - 1] : 0.0;
+            column.reals[i] = held && !null ? column.allReals[rec - 1] : 0.0;
         else
-            column.integers[i] = held ? column.allIntegers[rec - 1] : 0;
+            column.integers[i] = held && !null ? column.allIntegers[rec - 1] : 0;
     }
 }
 

@@ -55,11 +55,12 @@ private:
                                     // complement for the signed ones
         std::vector<double> reals;  // for kReal
         std::vector<u8> isNull;
-        // Once the walk has gone far: every slot of the column, which the blocks then take
-        // their values from, and its NULL records.
+        // Once the walk has gone far: the values of every record of the column, which the
+        // blocks then take theirs from.
+        smart_ptr<I_FieldEx> source;  // the field whose storage the column reads
         std::vector<u64> allIntegers;
         std::vector<double> allReals;
-        smart_ptr<BitSet> allNulls;
+        std::vector<u8> allIsNull;
         bool readAll = false;
     };
 
@@ -68,6 +69,8 @@ private:
     bool Holds(u32 position, RecID rec) const;
     bool ColumnsUnchanged() const;
     void Fill(TableStorage_Indirect& rows, u32 position);
+    // Reads every record of the column.
+    static void ReadWhole(Column& column);
     // The block's values of a column from its copy.
     void Gather(Column& column) const;
     void Apply(u32 row) const;
