@@ -134,6 +134,7 @@ void ResultReadAhead::ReadWhole(Column& column) {
         whole->ReadAll(slots, column.allReals, column.allIsNull);
     else
         whole->ReadAll(slots, column.allIntegers, column.allIsNull);
+    column.allHaveValues = std::find(column.allIsNull.begin(), column.allIsNull.end(), 1) == column.allIsNull.end();
     column.readAll = true;
 }
 
@@ -145,11 +146,24 @@ void ResultReadAhead::Gather(Column& column) const {
     else
         column.integers.resize(n);
     const u32 slots = static_cast<u32>(column.allIsNull.size());
+    // The rows name records all over the column: the slots a few rows ahead are asked for early,
+    // so that their reads from memory overlap.
+    constexpr u32 kAhead = 16;
+    const auto prefetch = [&](u32 row) {
+        const RecID rec = mRecs[row];
+        if (rec == 0 || rec > slots) return;
+        if (!column.allHaveValues) __builtin_prefetch(&column.allIsNull[rec - 1]);
+        if (real)
+            __builtin_prefetch(&column.allReals[rec - 1]);
+        else
+            __builtin_prefetch(&column.allIntegers[rec - 1]);
+    };
     for (u32 i = 0; i < n; ++i) {
+        if (i + kAhead < n) prefetch(i + kAhead);
         // Slots beyond the file read 0, as in a block read by stretches.
         const RecID rec = mRecs[i];
         const bool held = rec != 0 && rec <= slots;
-        const bool null = rec == 0 || (held && column.allIsNull[rec - 1] != 0);
+        const bool null = rec == 0 || (held && !column.allHaveValues && column.allIsNull[rec - 1] != 0);
         column.isNull[i] = null ? 1 : 0;
         if (real)
             column.reals[i] = held && !null ? column.allReals[rec - 1] : 0.0;

@@ -62,6 +62,7 @@ private:
         std::vector<double> allReals;
         std::vector<u8> allIsNull;
         bool readAll = false;
+        bool allHaveValues = false;  // no record of the copy is NULL
     };
 
     // Finds the columns a block can serve; false when there is none.
