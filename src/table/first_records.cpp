@@ -1,6 +1,8 @@
 #include "table/first_records.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -71,14 +73,40 @@ private:
 };
 
 // Calls `visit(key, rec)` for every record of `records`; `nulls` holds its NULL ones, or is null.
+// The bits of a double as an unsigned number in the order of the values, -0 as 0. False for
+// NaN, which has no place among them.
+bool OrderBitsOf(double value, u64& bits) noexcept {
+    if (std::isnan(value)) return false;
+    bits = std::bit_cast<u64>(value == 0 ? 0.0 : value);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (u64(1) << 63);
+    return true;
+}
+
+// Calls `visit(key, rec)` for every record of `records`; `nulls` holds its NULL ones, or is null.
+// False when a value has no order key.
 template <class Visit>
-void WalkKeys(const NumberColumn& column, const KeyMaker& keys, const BitSet& records, const BitSet* nulls,
+bool WalkKeys(const NumberColumn& column, const KeyMaker& keys, const BitSet& records, const BitSet* nulls,
               Visit&& visit) {
-    if (column.get_Kind() == NumberColumn::EKind::kSigned)
-        column.ForEachRecord<i64>(records, [&](RecID rec, i64 value) { visit(keys.Of(u64(value)), rec); });
-    else
-        column.ForEachRecord<u64>(records, [&](RecID rec, u64 value) { visit(keys.Of(value), rec); });
+    bool ordered = true;
+    switch (column.get_Kind()) {
+        case NumberColumn::EKind::kSigned:
+            column.ForEachRecord<i64>(records, [&](RecID rec, i64 value) { visit(keys.Of(u64(value)), rec); });
+            break;
+        case NumberColumn::EKind::kUnsigned:
+            column.ForEachRecord<u64>(records, [&](RecID rec, u64 value) { visit(keys.Of(value), rec); });
+            break;
+        case NumberColumn::EKind::kReal:
+            column.ForEachRecord<double>(records, [&](RecID rec, double value) {
+                u64 bits = 0;
+                if (OrderBitsOf(value, bits))
+                    visit(keys.Of(bits), rec);
+                else
+                    ordered = false;
+            });
+            break;
+    }
     if (nulls != nullptr) nulls->ForEach_1_Bit([&](RecID rec) { visit(keys.get_Null(), rec); });
+    return ordered;
 }
 
 // Orders each run of records equal in the first key, among the first `count`, by the table's sort
@@ -116,19 +144,19 @@ smart_ptr<ArraySet> SortFirstRecords(I_Table& table, const smart_ptr<BitSet>& re
     if (first.field == nullptr) return nullptr;
     const smart_ptr<I_FieldEx> field = SortFieldOf(first.field);
     const std::optional<NumberColumn> column = NumberColumn::Of(*field);
-    if (!column || column->get_Kind() == NumberColumn::EKind::kReal || !column->Covers(records->get_MaxValue()))
-        return nullptr;
+    if (!column || !column->Covers(records->FindPrev_1_Bit(records->get_MaxValue()))) return nullptr;
     const smart_ptr<BitSet> nulls = field->get_Nullable() ? field->FindNulls(records) : nullptr;
     const KeyMaker keys(first, column->get_Kind());
 
     BestRecords heap(count);
-    WalkKeys(*column, keys, *records, nulls.get(), [&](OrderKey key, RecID rec) { heap.Offer(key, rec); });
+    if (!WalkKeys(*column, keys, *records, nulls.get(), [&](OrderKey key, RecID rec) { heap.Offer(key, rec); }))
+        return nullptr;
     std::vector<Ranked>& best = heap.get_Records();
     if (order.get_Count() > 1) {
         // Every record that ties with the last kept one may come before it by the other keys.
         const OrderKey cut = best.front().key;
         std::erase_if(best, [&](const Ranked& entry) { return entry.key == cut; });
-        WalkKeys(*column, keys, *records, nulls.get(), [&](OrderKey key, RecID rec) {
+        (void)WalkKeys(*column, keys, *records, nulls.get(), [&](OrderKey key, RecID rec) {
             if (key == cut) best.push_back({key, rec});
         });
     }

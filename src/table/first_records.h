@@ -14,9 +14,9 @@ namespace kor {
 // are put in order by the table's own sort of the remaining keys, so that every tie is broken as
 // there, and records equal in every key come in ascending RecID order.
 //
-// The values of plain integers order as their ranks do; for a first key of any other kind, or
-// when `count` is no small part of the records, this answers null and the caller sorts in full.
-// Every item names its field.
+// The values of plain numbers order as their ranks do, a double's -0 as its 0; for a first key of
+// any other kind, over a NaN, or when `count` is no small part of the records, this answers null
+// and the caller sorts in full. Every item names its field.
 smart_ptr<ArraySet> SortFirstRecords(I_Table& table, const smart_ptr<BitSet>& records, const SortOrder& order,
                                      u32 count);
 

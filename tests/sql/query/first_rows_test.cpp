@@ -14,11 +14,11 @@ namespace {
 
 constexpr u32 kRows = 600;
 
-// The columns of a row of `items`; `d` is NOT NULL.
-enum Column { kA, kB, kC, kD, kU, kColumns };
+// The number columns of a row of `items`; `d` is NOT NULL.
+enum Column { kA, kB, kC, kD, kU, kR, kColumns };
 
 struct Row {
-    std::optional<i64> values[kColumns];
+    std::optional<double> values[kColumns];
 };
 
 // One key of the model: a column, its direction and where its NULLs go.
@@ -32,32 +32,38 @@ class FirstRowsTest : public QueryTest {
 protected:
     FirstRowsTest() {
         sql->SqlExecute(
-            String("CREATE TABLE items (id LONG, a LONG, b SHORT, c LLONG, d LONG NOT NULL, u ULONG, s VARCHAR(8))"));
+            String("CREATE TABLE items (id LONG, a LONG, b SHORT, c LLONG, d LONG NOT NULL, u ULONG, r DOUBLE, "
+                   "s VARCHAR(8))"));
         items = db->get_Table(String("items"));
-        const char* names[] = {"a", "b", "c", "d", "u"};
+        const char* names[] = {"a", "b", "c", "d", "u", "r"};
         smart_ptr<I_Field> fields[kColumns];
         for (int c = 0; c < kColumns; ++c) fields[c] = items->get_Field(String(names[c]));
         const smart_ptr<I_Field> id = items->get_Field(String("id")), s = items->get_Field(String("s"));
         // Few values each, so that every key has long runs of ties; texts that differ in case and
         // accents only.
         const char* texts[] = {"pear", "Pear", "péar", "apple", "Apple", "b", "B", "", "zz"};
+        // -0 and 0 are one value.
+        const double reals[] = {-0.0, 0.0, -1.5, 2.25, 1e300, -1e-300, 7.0};
         std::mt19937 random(29);
         const auto chance = [&](u32 percent) { return random() % 100 < percent; };
         for (u32 n = 1; n <= kRows; ++n) {
             Row row;
-            if (!chance(15)) row.values[kA] = i64(random() % 50) - 10;
-            if (!chance(20)) row.values[kB] = i64(random() % 41) - 20;
-            if (!chance(10)) row.values[kC] = (i64(random() % 7) - 3) << 40;
-            row.values[kD] = i64(random() % 11) - 5;
-            if (!chance(10)) row.values[kU] = i64(random() % 5) * 1000000000;
+            if (!chance(15)) row.values[kA] = double(i64(random() % 50) - 10);
+            if (!chance(20)) row.values[kB] = double(i64(random() % 41) - 20);
+            if (!chance(10)) row.values[kC] = double((i64(random() % 7) - 3) << 40);
+            row.values[kD] = double(i64(random() % 11) - 5);
+            if (!chance(10)) row.values[kU] = double(i64(random() % 5) * 1000000000);
+            if (!chance(10)) row.values[kR] = reals[random() % std::size(reals)];
             items->SetBlank(kKeepOldValue);
             id->get_ValueForChange(kKeepOldValue)->put_Long(i32(n));
             for (int c = 0; c < kColumns; ++c) {
                 const smart_ptr<I_Value> value = fields[c]->get_ValueForChange(kKeepOldValue);
-                if (row.values[c])
-                    value->put_LLong(*row.values[c]);
-                else
+                if (!row.values[c])
                     value->put_IsNull(true);
+                else if (c == kR)
+                    value->put_Double(*row.values[c]);
+                else
+                    value->put_LLong(i64(*row.values[c]));
             }
             const smart_ptr<I_Value> text = s->get_ValueForChange(kKeepOldValue);
             if (chance(10))
@@ -72,15 +78,17 @@ protected:
 
     Rows Select(const std::string& text) { return ReadRows(sql->SqlSelect(String(text.c_str()))); }
 
-    // The ids in the order of the keys, equal rows by id, as the rows were added.
-    Rows ModelOrder(const std::vector<ModelKey>& keys, const std::optional<i64>& aAbove = std::nullopt) const {
+    // The ids in the order of the keys, equal rows by id, as the rows were added; of the rows
+    // whose `column` holds a value of at least `least`, when one is given.
+    Rows ModelOrder(const std::vector<ModelKey>& keys, Column column = kA,
+                    std::optional<double> least = std::nullopt) const {
         std::vector<u32> ids;
         for (u32 n = 1; n <= kRows; ++n)
-            if (!aAbove || (rows[n - 1].values[kA] && *rows[n - 1].values[kA] > *aAbove)) ids.push_back(n);
+            if (!least || (rows[n - 1].values[column] && *rows[n - 1].values[column] >= *least)) ids.push_back(n);
         std::stable_sort(ids.begin(), ids.end(), [&](u32 x, u32 y) {
             for (const ModelKey& key : keys) {
-                const std::optional<i64>& p = rows[x - 1].values[key.column];
-                const std::optional<i64>& q = rows[y - 1].values[key.column];
+                const std::optional<double>& p = rows[x - 1].values[key.column];
+                const std::optional<double>& q = rows[y - 1].values[key.column];
                 if (!p && !q) continue;
                 if (!p || !q) {
                     const bool nullsFirst =
@@ -132,6 +140,8 @@ TEST_F(FirstRowsTest, AWindowOfASortHoldsTheRowsOfTheFullSortAndTheModel) {
         {"d DESC, a", {{kD, false}, {kA}}},
         {"a, b DESC NULLS FIRST, c", {{kA}, {kB, false, ENullsPlace::kFirst}, {kC}}},
         {"u, d DESC", {{kU}, {kD, false}}},
+        {"r", {{kR}}},
+        {"r DESC NULLS FIRST, a", {{kR, false, ENullsPlace::kFirst}, {kA}}},
         {"s", {}},
         {"s DESC, a", {}},
         {"a DESC, s", {}},
@@ -155,13 +165,23 @@ TEST_F(FirstRowsTest, AWindowOfASortHoldsTheRowsOfTheFullSortAndTheModel) {
 }
 
 TEST_F(FirstRowsTest, AWindowOfASortedSelectionTakesOnlyTheSelectedRows) {
-    const Rows model = ModelOrder({{kB, false}, {kD}}, 20);
-    ASSERT_GT(model.size(), 100u);
-    for (const Window& window : kWindows) {
-        SCOPED_TRACE(window.offset);
-        EXPECT_EQ(Select("SELECT id FROM items WHERE a > 20 ORDER BY b DESC, d LIMIT " + std::to_string(window.limit) +
-                         " OFFSET " + std::to_string(window.offset)),
-                  Slice(model, window));
+    // The second selection starts with the run of -0 and 0, which are one value.
+    const struct {
+        const char* query;
+        Rows model;
+    } selections[] = {
+        {"SELECT id FROM items WHERE a >= 21 ORDER BY b DESC, d", ModelOrder({{kB, false}, {kD}}, kA, 21)},
+        {"SELECT id FROM items WHERE r >= 0 ORDER BY r", ModelOrder({{kR}}, kR, 0)},
+    };
+    for (const auto& selection : selections) {
+        SCOPED_TRACE(selection.query);
+        ASSERT_GT(selection.model.size(), 100u);
+        for (const Window& window : kWindows) {
+            SCOPED_TRACE(window.offset);
+            EXPECT_EQ(Select(std::string(selection.query) + " LIMIT " + std::to_string(window.limit) + " OFFSET " +
+                             std::to_string(window.offset)),
+                      Slice(selection.model, window));
+        }
     }
 }
 
