@@ -167,7 +167,10 @@ RecID TableStorage_ArraySet::get_RecIDAt(u32 position) const {
     return mBits ? UnlistedAt(position) : mSet->get_Item(position);
 }
 
-smart_ptr<Set> TableStorage_ArraySet::get_Set() const { return List(); }
+smart_ptr<Set> TableStorage_ArraySet::get_Set() const {
+    if (mBits) return mBits;
+    return mSet;
+}
 
 void TableStorage_ArraySet::put_ArraySet(const smart_ptr<ArraySet>& records) {
     mSet = records;

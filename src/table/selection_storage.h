@@ -45,6 +45,8 @@ public:
     virtual RecID get_RecIDAt(u32 position) const = 0;
     // The current position, 0 for none or for a selection without order.
     virtual u32 get_Position() const = 0;
+    // The records as they are kept: a list in the selection's order, or a set of bits in
+    // ascending order.
     virtual smart_ptr<Set> get_Set() const = 0;
     // Null for a selection without order.
     virtual smart_ptr<ArraySet> get_ArraySet() const = 0;

@@ -166,6 +166,7 @@ TEST_F(SelectionStorage, AnswersFromASetOfBitsAsFromItsList) {
          }},
         {"members",
          [&](TableStorage_Indirect& s, std::vector<RecID>&) {
+             EXPECT_EQ(s.get_Set().get(), bits.get());
              EXPECT_TRUE(s.IsRecordExists(10));
              EXPECT_FALSE(s.IsRecordExists(11));
              const smart_ptr<BitSet> all = s.SelectAllRecords();
