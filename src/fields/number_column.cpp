@@ -128,27 +128,25 @@ void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& value
     }
 }
 
-u64 NumberColumn::get_SlotCount() const {
-    u32 size = 0;
+u32 NumberColumn::SlotSize() const noexcept {
     switch (mType) {
         case kTypeByte:
-            size = 1;
-            break;
+            return 1;
         case kTypeShort:
         case kTypeUShort:
-            size = 2;
-            break;
+            return 2;
         case kTypeLLong:
         case kTypeULLong:
         case kTypeDouble:
-            size = 8;
-            break;
+            return 8;
         default:
-            size = 4;
-            break;
+            return 4;
     }
-    return mFile->get_Length() / size;
 }
+
+bool NumberColumn::Covers(RecID last) const { return u64(last) * SlotSize() <= mFile->get_Length(); }
+
+u32 NumberColumn::get_SlotCount() const { return u32(std::min<u64>(mFile->get_Length() / SlotSize(), ~u32(0))); }
 
 template <class T>
 void NumberColumn::ReadRange(RecID first, u32 count, T* values, u8* isNull) const {
@@ -202,6 +200,21 @@ void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isN
 }
 
 template <class T>
+void NumberColumn::ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const {
+    values.resize(last);
+    isNull.assign(last, 0);
+    for (u32 first = 0; first < last; first += kNumberRunRecords)
+        ReadRun(first, std::min(kNumberRunRecords, last - first), values.data() + first);
+    if (mNulls) {
+        mNulls->ForEach_1_Bit([&](RecID rec) {
+            if (rec <= last) isNull[rec - 1] = 1;
+        });
+    } else if (mNullBits != nullptr) {
+        for (RecID rec = 1; rec <= last; ++rec) isNull[rec - 1] = mNullBits->TestBit(rec) ? 1 : 0;
+    }
+}
+
+template <class T>
 void NumberColumn::ReadRun(u32 first, u32 count, T* out) const {
     switch (mType) {
         case kTypeByte:
@@ -247,5 +260,7 @@ template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
+template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 
 }  // namespace kor

@@ -46,7 +46,14 @@ public:
     // included, so that it indexes anything kept for the members in that order. `T` is i64,
     // u64 or double, as `get_Kind` says.
     template <class T, class Visit>
-    void ForEach(const BitSet& records, Visit&& visit) const;
+    void ForEach(const BitSet& records, Visit&& visit) const {
+        Walk<T>(records, [&](u32 position, RecID, T value) { visit(position, value); });
+    }
+    // The same walk, calling `visit(rec, value)` with the RecID of each record that is not NULL.
+    template <class T, class Visit>
+    void ForEachRecord(const BitSet& records, Visit&& visit) const {
+        Walk<T>(records, [&](u32, RecID rec, T value) { visit(rec, value); });
+    }
 
     // The value of each record of `recs`, in their order and repeats included, into `values`;
     // `isNull[i]` is set for a NULL value and for RecID 0, which stands for no record. Each run
@@ -68,11 +75,17 @@ public:
     template <class T>
     void ReadRange(RecID first, u32 count, T* values, u8* isNull) const;
 
+    // The values of records 1 to `last`, record r at `values[r - 1]`, with `isNull[r - 1]` 1 for
+    // a NULL value: the road of many reads over a table no larger than them. `T` as for
+    // `ReadScattered`.
+    template <class T>
+    void ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const;
+
     // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
     // a slot beyond it, where a record's own read fails.
-    bool Covers(RecID last) const { return last <= get_SlotCount(); }
-    // The number of record slots the data file holds.
-    u64 get_SlotCount() const;
+    bool Covers(RecID last) const;
+    // The slots the data file holds.
+    u32 get_SlotCount() const;
 
     // Records this close share a read of the slots between them.
     static constexpr u32 kNearSlots = 32;
@@ -84,6 +97,10 @@ private:
     static std::optional<NumberColumn> Make(I_FieldEx& field, I_LogicalFile* file, EKind kind, ENulls nulls);
     static std::optional<NumberColumn> OfNumbers(I_FieldEx& field, ENulls nulls);
     bool IsNull(RecID rec) const;
+    u32 SlotSize() const noexcept;
+    // The walk of `ForEach`: `visit(position, rec, value)`.
+    template <class T, class Visit>
+    void Walk(const BitSet& records, Visit&& visit) const;
 
     // Slots `first` to `first + count - 1` (from 0) widened into `out`; slots beyond the file read 0.
     template <class T>
@@ -100,7 +117,7 @@ private:
 inline constexpr u32 kNumberRunRecords = 16384;
 
 template <class T, class Visit>
-void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
+void NumberColumn::Walk(const BitSet& records, Visit&& visit) const {
     assert(mNullBits == nullptr);
     constexpr u32 kRunWords = kNumberRunRecords / 64;
     const u32 words = (records.get_MaxValue() + 63) / 64;
@@ -121,18 +138,19 @@ void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
                 loaded = runIndex;
             }
             const T* values = run.data() + size_t(w % kRunWords) * 64;
+            const RecID base = w * 64 + 1;
             if (word == ~u64(0)) {
-                for (u32 i = 0; i < 64; ++i) visit(position + i, values[i]);
+                for (u32 i = 0; i < 64; ++i) visit(position + i, base + i, values[i]);
             } else {
                 for (u64 left = word; left != 0; left &= left - 1) {
                     const int i = std::countr_zero(left);
                     // The members below bit i, NULL ones included, come first.
                     const u32 before = u32(std::popcount(members & ((u64(1) << i) - 1)));
-                    visit(position + before, values[i]);
+                    visit(position + before, base + RecID(i), values[i]);
                 }
             }
         }
-        position += u32(std::popcount(members));
+        position += members == ~u64(0) ? 64 : u32(std::popcount(members));
     }
 }
 
@@ -146,5 +164,7 @@ extern template void NumberColumn::ReadRange<double>(RecID, u32, double*, u8*) c
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
+extern template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 
 }  // namespace kor

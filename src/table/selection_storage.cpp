@@ -43,11 +43,33 @@ smart_ptr<Set> TableStorage_BitSet::get_Set() const { return mSet; }
 
 TableStorage_ArraySet::~TableStorage_ArraySet() = default;
 
-u32 TableStorage_ArraySet::Count() const { return mSet ? mSet->get_Count() : 0; }
+u32 TableStorage_ArraySet::Count() const {
+    if (mBits) return mBitsCount;
+    return mSet ? mSet->get_Count() : 0;
+}
+
+const smart_ptr<ArraySet>& TableStorage_ArraySet::List() const {
+    if (mBits) {
+        mSet = new ArraySet(*mBits);
+        mBits = nullptr;
+        mHead.clear();
+    }
+    return mSet;
+}
+
+RecID TableStorage_ArraySet::UnlistedAt(u32 position) const {
+    if (position > kHeadEntries) return List()->get_Item(position);
+    if (mHead.empty()) {
+        for (RecID rec = mBits->FindNext_1_Bit(1); rec != 0 && mHead.size() < kHeadEntries;
+             rec = mBits->FindNext_1_Bit(rec + 1))
+            mHead.push_back(rec);
+    }
+    return mHead[position - 1];
+}
 
 RecID TableStorage_ArraySet::StandOn(u32 position) {
     mPosition = position;
-    return mSet->get_Item(position);
+    return mBits ? UnlistedAt(position) : mSet->get_Item(position);
 }
 
 u64 TableStorage_ArraySet::get_Size() const { return u64(Count()) * sizeof(RecID); }
@@ -55,17 +77,18 @@ u64 TableStorage_ArraySet::get_Size() const { return u64(Count()) * sizeof(RecID
 u32 TableStorage_ArraySet::get_RecordCount() const { return Count(); }
 
 void TableStorage_ArraySet::Truncate(RecID count) {
+    List();
     if (mSet && count < mSet->get_Count()) mSet->RemoveAt(count + 1, mSet->get_Count() - count);
 }
 
 void TableStorage_ArraySet::AddRecord(RecID rec) {
-    if (!mSet) return;
+    if (!List()) return;
     mSet->Append(rec);
     mPosition = mSet->get_Count();
 }
 
 RecID TableStorage_ArraySet::RemoveRecord(RecID position) {
-    if (!mSet || position == 0 || position > mSet->get_Count()) return mPosition;
+    if (!List() || position == 0 || position > mSet->get_Count()) return mPosition;
     mSet->RemoveAt(position, 1);
     if (mSet->get_Count() < position && mPosition > 0) --mPosition;
     return mPosition;
@@ -89,22 +112,29 @@ RecID TableStorage_ArraySet::LastRecord() {
 
 RecID TableStorage_ArraySet::NextRecord() { return mPosition < Count() ? StandOn(mPosition + 1) : 0; }
 
-RecID TableStorage_ArraySet::PrevRecord() { return mPosition > 1 && mSet ? StandOn(mPosition - 1) : 0; }
+RecID TableStorage_ArraySet::PrevRecord() { return mPosition > 1 && List() ? StandOn(mPosition - 1) : 0; }
 
 RecID TableStorage_ArraySet::GoToRecord(RecID position) {
     return position >= 1 && position <= Count() ? StandOn(position) : 0;
 }
 
-bool TableStorage_ArraySet::IsRecordExists(RecID rec) const { return mSet && mSet->Include(rec); }
+bool TableStorage_ArraySet::IsRecordExists(RecID rec) const {
+    if (mBits) return mBits->Include(rec);
+    return mSet && mSet->Include(rec);
+}
 
 smart_ptr<BitSet> TableStorage_ArraySet::SelectAllRecords() {
-    if (!mSet) return nullptr;
+    if (mBits) {
+        const u32 slots = mTable != nullptr ? mTable->get_PhysicalRecordCount() : mBits->get_MaxValue();
+        if (mBits->get_MaxValue() == slots) return smart_ptr<BitSet>(new BitSet(*mBits));
+    }
+    if (!List()) return nullptr;
     const u32 slots = mTable != nullptr ? mTable->get_PhysicalRecordCount() : mSet->get_MaxValue();
     return smart_ptr<BitSet>(new BitSet(slots, *mSet));
 }
 
 void TableStorage_ArraySet::KeepRange(u32 first, u32 last) {
-    if (!mSet) return;
+    if (!List()) return;
     if (first == 0 || first > last || first > mSet->get_Count()) {
         mSet = new ArraySet();
         return;
@@ -119,9 +149,11 @@ void TableStorage_ArraySet::KeepPositions(const smart_ptr<Set>& positions) {
     const u32 n = positions ? positions->get_Count() : 0;
     if (n == 0) {
         mSet = nullptr;
+        mBits = nullptr;
+        mHead.clear();
         return;
     }
-    if (!mSet || n == mSet->get_Count()) return;
+    if (!List() || n == mSet->get_Count()) return;
     smart_ptr<ArraySet> kept(new ArraySet(n));
     smart_ptr<SetIterator> walk = positions->get_Iterator();
     const u32 count = mSet->get_Count();
@@ -131,18 +163,27 @@ void TableStorage_ArraySet::KeepPositions(const smart_ptr<Set>& positions) {
 }
 
 RecID TableStorage_ArraySet::get_RecIDAt(u32 position) const {
-    return position >= 1 && position <= Count() ? mSet->get_Item(position) : 0;
+    if (position < 1 || position > Count()) return 0;
+    return mBits ? UnlistedAt(position) : mSet->get_Item(position);
 }
 
-smart_ptr<Set> TableStorage_ArraySet::get_Set() const { return mSet; }
+smart_ptr<Set> TableStorage_ArraySet::get_Set() const {
+    if (mBits) return mBits;
+    return mSet;
+}
 
 void TableStorage_ArraySet::put_ArraySet(const smart_ptr<ArraySet>& records) {
     mSet = records;
+    mBits = nullptr;
+    mHead.clear();
     mPosition = Count() > 0 ? 1 : 0;
 }
 
 void TableStorage_ArraySet::put_BitSet(const smart_ptr<BitSet>& records) {
-    mSet = records ? smart_ptr<ArraySet>(new ArraySet(*records)) : smart_ptr<ArraySet>(new ArraySet());
+    mSet = new ArraySet();
+    mBits = records && !records->get_IsEmpty() ? records : nullptr;
+    mHead.clear();
+    mBitsCount = mBits ? mBits->get_Count() : 0;
     mPosition = Count() > 0 ? 1 : 0;
 }
 

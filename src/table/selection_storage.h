@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kor/storages.h"
 #include "kor/table.h"
 #include "kshared/base/unknown.h"
@@ -43,6 +45,8 @@ public:
     virtual RecID get_RecIDAt(u32 position) const = 0;
     // The current position, 0 for none or for a selection without order.
     virtual u32 get_Position() const = 0;
+    // The records as they are kept: a list in the selection's order, or a set of bits in
+    // ascending order.
     virtual smart_ptr<Set> get_Set() const = 0;
     // Null for a selection without order.
     virtual smart_ptr<ArraySet> get_ArraySet() const = 0;
@@ -133,7 +137,7 @@ public:
     RecID get_RecIDAt(u32 position) const override;
     u32 get_Position() const override { return mPosition; }
     smart_ptr<Set> get_Set() const override;
-    smart_ptr<ArraySet> get_ArraySet() const override { return mSet; }
+    smart_ptr<ArraySet> get_ArraySet() const override { return List(); }
     // Both stand on the first entry of a set that has one.
     void put_ArraySet(const smart_ptr<ArraySet>& records) override;
     // The members in ascending order; null gives an empty selection.
@@ -141,13 +145,24 @@ public:
 
 private:
     ~TableStorage_ArraySet() override;
-    bool get_HasSet() const override { return bool(mSet); }
+    bool get_HasSet() const override { return mSet || mBits; }
     u32 Count() const;
     // Stands on `position`, which lies within the selection, and answers its RecID.
     RecID StandOn(u32 position);
+    // The entries, listed from the set of bits that `put_BitSet` left when none are yet.
+    const smart_ptr<ArraySet>& List() const;
+    // The entry at `position`, within the selection, of a set still unlisted; the first ones,
+    // which a new result shows before it is sorted, come without listing the rest.
+    RecID UnlistedAt(u32 position) const;
 
-    smart_ptr<ArraySet> mSet;
-    u32 mPosition = 0;  // 1-based; 0 for none
+    // A set of bits put in is listed only when an entry past the first ones is asked for by its
+    // position, or the entries change: a result that is sorted at once never lists its first set.
+    static constexpr u32 kHeadEntries = 256;
+    mutable smart_ptr<ArraySet> mSet;
+    mutable smart_ptr<BitSet> mBits;   // the members still to list; null once listed
+    mutable std::vector<RecID> mHead;  // the first members of mBits, once asked for
+    u32 mBitsCount = 0;                // of mBits
+    u32 mPosition = 0;                 // 1-based; 0 for none
 };
 
 }  // namespace kor

@@ -36,6 +36,9 @@ protected:
 
     // Checks the RecID and stands the file on its value.
     I_LogicalFile& Seek(RecID rec);
+    // The keys of the pairs from values of `Width` bytes, a stretch of the file at a time.
+    template <u32 Width>
+    void ReadStretches(SortPair* pairs, u32 count);
 
 private:
     smart_ptr<I_LogicalFile> mFile;
@@ -54,6 +57,7 @@ public:
         if constexpr (Width == 2) return file.ReadUShort();
         if constexpr (Width == 4) return file.ReadULong();
     }
+    void ReadKeys(SortPair* pairs, u32 count) override { ReadStretches<Width>(pairs, count); }
     void put_Value(RecID rec, u32 value) override {
         CheckFits(value);
         I_LogicalFile& file = Seek(rec);
@@ -62,6 +66,10 @@ public:
         if constexpr (Width == 4) file.WriteULong(value);
     }
 };
+
+extern template void SM_OnFile::ReadStretches<1>(SortPair*, u32);
+extern template void SM_OnFile::ReadStretches<2>(SortPair*, u32);
+extern template void SM_OnFile::ReadStretches<4>(SortPair*, u32);
 
 using SM_OnFile_1 = SM_OnFile_N<1>;
 using SM_OnFile_2 = SM_OnFile_N<2>;

@@ -74,11 +74,12 @@ void MapSet::FillKeys(I_SM* map, u32 tablePosition) {
 }
 
 void MapSet::FillKeysInRange(u32 first, u32 end, I_SM* map, u32) {
-    for (u32 i = first; i < end; ++i) mPairs[i].key = map->get_Value(mPairs[i].recID);
+    if (first < end) map->ReadKeys(mPairs.get() + first, end - first);
 }
 
 void MapSet::FillRecIDs(const Set& set) {
     if (mCount == 0) return;
+    mTiesInRecIDOrder = true;
     if (set.get_Count() != mCount)
         throw xInternalError(err::kInvalidParameter, "Selection does not match the sort array");
     u32 at = 0;
@@ -168,7 +169,7 @@ void MapSet::Refine(I_SM* map, u32 direction, u32 tablePosition, bool nullsHigh)
 }
 
 void MapSet::SortEqualKeysByRecID() {
-    if (!mHasEqualKeys) return;
+    if (!mHasEqualKeys || mTiesInRecIDOrder) return;
     for (u32 first = 0; first < mCount;) {
         const u32 end = RunEnd(first);
         if (end - first > 1) {
@@ -196,8 +197,9 @@ smart_ptr<BitSet> MapSet::get_GroupStarts() const {
 smart_ptr<ArraySet> MapSet::ToArraySet() {
     SortEqualKeysByRecID();
     smart_ptr<ArraySet> result = new ArraySet(mCount);
-    result->SetItemsCount(mCount);
-    for (u32 i = 0; i < mCount; ++i) result->put_Item(i + 1, mPairs[i].recID);
+    std::vector<RecID> recs(mCount);
+    for (u32 i = 0; i < mCount; ++i) recs[i] = mPairs[i].recID;
+    result->AppendItems(recs.data(), mCount, false);
     return result;
 }
 

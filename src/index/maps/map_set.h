@@ -25,10 +25,7 @@ inline constexpr u32 kSortAscending = 1;
 // ascending RecID order whatever the direction.
 class MapSet : public Unknown_Imp<I_Unknown> {
 public:
-    struct Pair {
-        u32 key;
-        RecID recID;
-    };
+    using Pair = SortPair;
 
     // The pairs are not initialised.
     explicit MapSet(u32 count);
@@ -38,7 +35,11 @@ public:
     // Adjacent pairs may share a key.
     bool get_HasEqualKeys() const noexcept { return mHasEqualKeys; }
     const Pair* get_Pairs() const noexcept { return mPairs.get(); }
-    Pair* get_Pairs() noexcept { return mPairs.get(); }
+    // Pairs written from outside may stand in any order: ties are sorted by RecID again.
+    Pair* get_Pairs() noexcept {
+        mTiesInRecIDOrder = false;
+        return mPairs.get();
+    }
 
     // key = the map's value of each pair's record.
     virtual void FillKeys(I_SM* map, u32 tablePosition);
@@ -82,6 +83,9 @@ private:
     u32 mCount;
     u32 mDirection = kSortAscending;
     bool mHasEqualKeys = true;
+    // The pairs came in RecID order from FillRecIDs, and every sort since kept the order of
+    // equal keys: each run of equal keys is in RecID order already.
+    bool mTiesInRecIDOrder = false;
 };
 
 }  // namespace kor

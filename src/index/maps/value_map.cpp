@@ -45,4 +45,8 @@ void SM_Imp::CheckFits(u32 value) const {
         throw xInternalError(err::kInvalidParameter, "Value too wide for its value map", std::to_string(value).c_str());
 }
 
+void SM_Imp::ReadKeys(SortPair* pairs, u32 count) {
+    for (u32 i = 0; i < count; ++i) pairs[i].key = get_Value(pairs[i].recID);
+}
+
 }  // namespace kor

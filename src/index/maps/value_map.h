@@ -8,6 +8,12 @@ namespace kor {
 
 class I_Field;
 
+// A record and its key: the working pair of the sorts and of the bulk load of indexes.
+struct SortPair {
+    u32 key;
+    RecID recID;
+};
+
 // One small unsigned number for every record of a table, addressed by RecID: the rank of the
 // record's value in a field's order (0 for NULL, then 1, 2, ... densely), or a key read from the
 // field's own stored value. Sorters and the bulk load of indexes read these instead of values.
@@ -24,6 +30,9 @@ public:
     // `rec` counts from 1 and must be within the count.
     virtual u32 get_Value(RecID rec) = 0;
     virtual void put_Value(RecID rec, u32 value) = 0;
+    // key = `get_Value` of each pair's record. Pairs in ascending RecID order are read a stretch
+    // of the map at a time.
+    virtual void ReadKeys(SortPair* pairs, u32 count) = 0;
     // The RecIDs by their values: item v holds the record whose value is v (the last such
     // record when several share it); records of value 0 or above the count are left out.
     virtual smart_ptr<ArraySet> MakeOrder() = 0;
@@ -47,6 +56,8 @@ public:
     bool get_IsWritable() const override { return true; }
     smart_ptr<ArraySet> MakeOrder() override;
     bool CopyValue(RecID newRec, bool keyChanged, RecID oldRec) override;
+    // A record at a time.
+    void ReadKeys(SortPair* pairs, u32 count) override;
 
     // The field whose table the map covers; borrowed, may be null.
     I_Field* get_Field() const noexcept { return mField; }

@@ -1,6 +1,7 @@
 #include "kshared/sets/array_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <unordered_set>
 
@@ -54,11 +55,20 @@ ArraySet::ArraySet(u32 room) { mItems.reserve(room); }
 
 ArraySet::ArraySet(const BitSet& bits, u32 limit) {
     const u32 count = std::min(bits.get_Count(), limit);
-    mItems.resize(count);
-    u32 filled = 0;
-    bits.ForEach_1_Bit([&](RecID r) {
-        if (filled < count) mItems[filled++] = r;
-    });
+    mItems.reserve(count);
+    // A word at a time, a full one without looking at its bits.
+    const u64* words = reinterpret_cast<const u64*>(bits.get_Bytes());
+    const u32 wordCount = (bits.get_MaxValue() + 63) / 64;
+    for (u32 w = 0; w < wordCount && mItems.size() < count; ++w) {
+        const RecID base = w * 64 + 1;
+        u64 word = words[w];
+        if (word == ~u64(0) && count - mItems.size() >= 64) {
+            for (u32 i = 0; i < 64; ++i) mItems.push_back(base + i);
+            continue;
+        }
+        for (; word != 0 && mItems.size() < count; word &= word - 1)
+            mItems.push_back(base + static_cast<RecID>(std::countr_zero(word)));
+    }
 }
 
 ArraySet::ArraySet(const ArraySet& other) : Set(other), mItems(other.mItems), mOrder(other.mOrder) {

@@ -17,7 +17,8 @@ constexpr u64 kAllOnes = ~u64{0};
 BitSet::BitSet(u32 maxValue) : mMaxValue(maxValue), mWords(WordsFor(maxValue), 0) {}
 
 BitSet::BitSet(u32 maxValue, const ArraySet& items) : BitSet(maxValue) {
-    for (const RecID item : items.items()) Append(item);
+    for (const RecID item : items.items())
+        if (item != 0 && item <= mMaxValue) mWords[(item - 1) / kWordBits] |= u64{1} << ((item - 1) % kWordBits);
 }
 
 BitSet::BitSet(const BitSet& other) : Set(other), mMaxValue(other.mMaxValue), mWords(other.mWords) {}

@@ -239,7 +239,12 @@ void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, co
         if (order) table.put_SortOrder(order);
         table.put_Distinct(true);
     }
-    if (order && !(distinct && byColumns && table.get_IsSortedByDistinct())) table.Sort(nullptr, *order);
+    // Under a LIMIT without DISTINCT only the rows up to the window's end need an order.
+    const bool limited = !env.setOperationOperand && env.rowLimit > 0 && !distinct;
+    if (order && limited)
+        table.SortFirst(*order, static_cast<u32>(std::min<u64>(u64(env.rowOffset) + u64(env.rowLimit), ~u32(0))));
+    else if (order && !(distinct && byColumns && table.get_IsSortedByDistinct()))
+        table.Sort(nullptr, *order);
     if (distinct && !byColumns) KeepFirstOfEqualRows(table, visible);
     if (hidden != 0) table.RemoveLastColumns(hidden);
     if (!env.setOperationOperand && env.rowLimit >= 0) table.ApplyLimit(static_cast<u32>(env.rowLimit), env.rowOffset);

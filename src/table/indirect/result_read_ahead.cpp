@@ -78,7 +78,8 @@ bool ResultReadAhead::Plan(I_Record& record) {
                             std::move(numbers),
                             {},
                             {},
-                            {}});
+                            {},
+                            source});
     }
     if (!mColumns.empty() && others->get_Count() != 0) mOthers = std::move(others);
     return !mColumns.empty();
@@ -110,7 +111,12 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
         if (!column.numbers->Covers(last)) return;
     for (Column& column : mColumns) {
         column.isNull.resize(n);
-        if (column.numbers->get_Kind() == NumberColumn::EKind::kReal) {
+        const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
+        if (!column.readAll && u64(position - 1 + n) * kReadAllPart >= column.numbers->get_SlotCount())
+            ReadWhole(column);
+        if (column.readAll) {
+            Gather(column);
+        } else if (real) {
             column.reals.resize(n);
             column.numbers->ReadScattered(std::span<const RecID>(mRecs), column.reals.data(), column.isNull.data());
         } else {
@@ -119,6 +125,53 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
         }
     }
     mFirst = position;
+}
+
+void ResultReadAhead::ReadWhole(Column& column) {
+    // A column with a copy of its NULL records reads them at once.
+    const std::optional<NumberColumn> whole = NumberColumn::Of(*column.source);
+    if (!whole) return;
+    const u32 slots = whole->get_SlotCount();
+    if (whole->get_Kind() == NumberColumn::EKind::kReal)
+        whole->ReadAll(slots, column.allReals, column.allIsNull);
+    else
+        whole->ReadAll(slots, column.allIntegers, column.allIsNull);
+    column.allHaveValues = std::find(column.allIsNull.begin(), column.allIsNull.end(), 1) == column.allIsNull.end();
+    column.readAll = true;
+}
+
+void ResultReadAhead::Gather(Column& column) const {
+    const u32 n = static_cast<u32>(mRecs.size());
+    const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
+    if (real)
+        column.reals.resize(n);
+    else
+        column.integers.resize(n);
+    const u32 slots = static_cast<u32>(column.allIsNull.size());
+    // The rows name records all over the column: the slots a few rows ahead are asked for early,
+    // so that their reads from memory overlap.
+    constexpr u32 kAhead = 16;
+    const auto prefetch = [&](u32 row) {
+        const RecID rec = mRecs[row];
+        if (rec == 0 || rec > slots) return;
+        if (!column.allHaveValues) __builtin_prefetch(&column.allIsNull[rec - 1]);
+        if (real)
+            __builtin_prefetch(&column.allReals[rec - 1]);
+        else
+            __builtin_prefetch(&column.allIntegers[rec - 1]);
+    };
+    for (u32 i = 0; i < n; ++i) {
+        if (i + kAhead < n) prefetch(i + kAhead);
+        // Slots beyond the file read 0, as in a block read by stretches.
+        const RecID rec = mRecs[i];
+        const bool held = rec != 0 && rec <= slots;
+        const bool null = rec == 0 || (held && !column.allHaveValues && column.allIsNull[rec - 1] != 0);
+        column.isNull[i] = null ? 1 : 0;
+        if (real)
+            column.reals[i] = held && !null ? column.allReals[rec - 1] : 0.0;
+        else
+            column.integers[i] = held && !null ? column.allIntegers[rec - 1] : 0;
+    }
 }
 
 void ResultReadAhead::Apply(u32 row) const {

@@ -37,6 +37,10 @@ public:
     // up to kMostRows, so that a walk that stops early reads little ahead.
     static constexpr u32 kFirstRows = 64;
     static constexpr u32 kMostRows = 65536;
+    // A walk that has read this part of the slots of a column reads the rest of its values from
+    // a copy of the whole column: the blocks of a larger table's walk would read each stretch of
+    // its file again and again.
+    static constexpr u32 kReadAllPart = 64;
 
 private:
     struct Column {
@@ -51,6 +55,14 @@ private:
                                     // complement for the signed ones
         std::vector<double> reals;  // for kReal
         std::vector<u8> isNull;
+        // Once the walk has gone far: the values of every record of the column, which the
+        // blocks then take theirs from.
+        smart_ptr<I_FieldEx> source;  // the field whose storage the column reads
+        std::vector<u64> allIntegers;
+        std::vector<double> allReals;
+        std::vector<u8> allIsNull;
+        bool readAll = false;
+        bool allHaveValues = false;  // no record of the copy is NULL
     };
 
     // Finds the columns a block can serve; false when there is none.
@@ -58,6 +70,10 @@ private:
     bool Holds(u32 position, RecID rec) const;
     bool ColumnsUnchanged() const;
     void Fill(TableStorage_Indirect& rows, u32 position);
+    // Reads every record of the column.
+    static void ReadWhole(Column& column);
+    // The block's values of a column from its copy.
+    void Gather(Column& column) const;
     void Apply(u32 row) const;
 
     bool mPlanned = false;

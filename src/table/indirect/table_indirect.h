@@ -63,6 +63,10 @@ public:
     // the result. An order without items sorts by every column, ascending.
     smart_ptr<ArraySet> Sort(const smart_ptr<Set>& selection, const SortOrder& order) override;
     using Table::Sort;
+    // Makes the result its first `count` rows in the order that sorting it all by `order` gives,
+    // the same rows in the same order, ties included; cheaper than the full sort when `count`
+    // is a small part of the result. An order without items sorts by every column, ascending.
+    void SortFirst(const SortOrder& order, u32 count);
 
     LockResult LockRecord(RecID rec, LockMode mode, u16 owner) override;
     bool UnlockRecord(RecID rec, u16 owner) override;
@@ -141,6 +145,8 @@ private:
 
     // Throws when the original table is gone.
     I_TableEx& Original() const;
+    // `order` with each item naming the column it sorts by, for the original to sort with.
+    smart_ptr<SortOrder> OriginalSortOrder(const SortOrder& order);
     void CheckWritable() const;
     [[noreturn]] void ThrowNoRecordAt(RecID position) const;
     // The original's RecID that a write of `position` (0: the current record) goes to.

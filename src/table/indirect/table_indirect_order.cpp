@@ -2,6 +2,7 @@
 #include "index/maps/map_set.h"
 #include "kor/link.h"
 #include "kshared/base/exception.h"
+#include "table/first_records.h"
 #include "table/indirect/table_indirect.h"
 
 namespace kor {
@@ -12,10 +13,7 @@ u32 DirectionOf(const SortItem& item) { return item.direction != 0 ? kSortAscend
 
 }  // namespace
 
-smart_ptr<ArraySet> Table_Indirect::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
-    smart_ptr<Set> records = selection;
-    if (!records || records->get_IsEmpty()) records = SelectAllRecords();
-
+smart_ptr<SortOrder> Table_Indirect::OriginalSortOrder(const SortOrder& order) {
     // The original knows nothing of the result's column numbers: each item names its column.
     // Counted, so that the original may hold it while it sorts.
     const smart_ptr<SortOrder> effective(new SortOrder);
@@ -34,10 +32,31 @@ smart_ptr<ArraySet> Table_Indirect::Sort(const smart_ptr<Set>& selection, const 
     }
     if (effective->get_Count() == 0)
         for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) effective->AddItem(get_FieldEx(p).get(), 0, kSortAscending);
+    return effective;
+}
 
+smart_ptr<ArraySet> Table_Indirect::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
+    smart_ptr<Set> records = selection;
+    if (!records || records->get_IsEmpty()) records = SelectAllRecords();
+    const smart_ptr<SortOrder> effective = OriginalSortOrder(order);
     smart_ptr<ArraySet> result = Original().Sort(records, *effective);
     if (result && mSelection) mSelection->put_ArraySet(result);
     return result;
+}
+
+void Table_Indirect::SortFirst(const SortOrder& order, u32 count) {
+    const smart_ptr<SortOrder> effective = OriginalSortOrder(order);
+    // The records the full sort would order: the live ones of the result.
+    smart_ptr<BitSet> records = mSelection ? Original().SelectAllRecords() : nullptr;
+    const smart_ptr<BitSet> chosen = records ? SelectAllRecords() : nullptr;
+    if (chosen) {
+        records->Intersection(*chosen);
+        if (smart_ptr<ArraySet> first = SortFirstRecords(Original(), records, *effective, count)) {
+            mSelection->put_ArraySet(first);
+            return;
+        }
+    }
+    Sort(nullptr, order);
 }
 
 void Table_Indirect::put_Distinct(bool distinct) {

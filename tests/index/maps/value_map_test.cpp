@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "index/maps/array_value_map.h"
 #include "index/maps/file_value_map.h"
@@ -64,9 +66,20 @@ TEST(ValueMap, KeepsEveryValueOfItsWidthLikeAModel) {
             map->put_Value(rec, value);
             model[rec] = value;
         }
-        for (RecID rec = 1; rec <= kCount; ++rec) {
+        const auto want = [&](RecID rec) {
             auto it = model.find(rec);
-            ASSERT_EQ(map->get_Value(rec), it == model.end() ? 0u : it->second) << rec;
+            return it == model.end() ? 0u : it->second;
+        };
+        for (RecID rec = 1; rec <= kCount; ++rec) ASSERT_EQ(map->get_Value(rec), want(rec)) << rec;
+        // Keys read together: every record, records far apart and near, and records in no order.
+        std::vector<SortPair> every, spread, scrambled;
+        for (RecID rec = 1; rec <= kCount; ++rec) every.push_back({0, rec});
+        for (RecID rec = 1; rec <= kCount; rec += 1 + random() % 200) spread.push_back({0, rec});
+        scrambled = every;
+        std::shuffle(scrambled.begin(), scrambled.end(), random);
+        for (std::vector<SortPair>* pairs : {&every, &spread, &scrambled}) {
+            map->ReadKeys(pairs->data(), static_cast<u32>(pairs->size()));
+            for (const SortPair& pair : *pairs) ASSERT_EQ(pair.key, want(pair.recID)) << pair.recID;
         }
     }
 }
@@ -78,6 +91,8 @@ TEST(ValueMap, RefusesRecordsOutsideItsCountAndValuesWiderThanItself) {
         EXPECT_THROW(map->get_Value(0), xException);
         EXPECT_THROW(map->get_Value(11), xException);
         EXPECT_THROW(map->put_Value(11, 1), xException);
+        SortPair pairs[] = {{0, 9}, {0, 10}, {0, 11}};
+        EXPECT_THROW(map->ReadKeys(pairs, 3), xException);
         if (kind.width < 4) {
             EXPECT_THROW(map->put_Value(1, 1u << (8 * kind.width)), xException);
             EXPECT_EQ(map->get_Value(1), 0u);  // nothing was cut and stored

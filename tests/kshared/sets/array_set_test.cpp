@@ -89,6 +89,15 @@ TEST(ArraySet, IsMadeFromABitSetInAscendingOrderUpToALimit) {
     EXPECT_EQ(ArraySet(bits).items(), (Items{3, 64, 65, 129, 400}));
     EXPECT_EQ(ArraySet(bits, 2).items(), (Items{3, 64}));
     EXPECT_TRUE(ArraySet(bits, 0).get_IsEmpty());
+    // Whole words of members, and a limit that ends inside one.
+    BitSet dense(300);
+    Items all;
+    for (u32 n = 60; n <= 200; ++n) {
+        dense.Append(n);
+        all.push_back(n);
+    }
+    EXPECT_EQ(ArraySet(dense).items(), all);
+    EXPECT_EQ(ArraySet(dense, 70).items(), Items(all.begin(), all.begin() + 70));
 
     auto back = MakeArray({9, 0, 600, 9, 2});
     BitSet fromArray(100, *back);

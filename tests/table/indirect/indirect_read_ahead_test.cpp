@@ -8,16 +8,20 @@
 namespace kor::test {
 namespace {
 
-// A result of kRows records in a scrambled order, over the columns a and b of the original. The
-// model is what the records were given: record r holds a = 7 r, and b = r - 1000 except in every
-// fifth record, where b is NULL. The walks cover several blocks of the read-ahead.
-class IndirectReadAhead : public IndirectTest {
-protected:
+// A result of kRows records in a scrambled order, over the columns a and b of an original of
+// `GetParam()` records. The model is what the records were given: record r holds a = 7 r, and
+// b = r - 1000 except in every fifth record, where b is NULL. The walks cover several blocks of
+// the read-ahead. Over a small original the blocks come from a copy of the whole columns; over a
+// large one each block reads the stretches of the files it touches.
+class IndirectReadAhead : public IndirectTest, public testing::WithParamInterface<u32> {
+public:
     static constexpr u32 kRows = 3 * ResultReadAhead::kFirstRows + 50;
 
+protected:
     void SetUp() override {
         IndirectTest::SetUp();
-        for (RecID r = 1; r <= kRows; ++r) {
+        const u32 records = GetParam();
+        for (RecID r = 1; r <= records; ++r) {
             a->get_ValueForChange(kKeepOldValue)->put_Long(i32(7 * r));
             if (r % 5 == 0)
                 b->get_ValueForChange(kKeepOldValue)->put_IsNull(true);
@@ -25,13 +29,15 @@ protected:
                 b->get_ValueForChange(kKeepOldValue)->put_Long(i32(r) - 1000);
             original->AddRecord();
         }
-        for (RecID r = 1; r <= kRows; ++r) order.push_back(r);
-        std::shuffle(order.begin(), order.end(), std::mt19937(11));
+        std::vector<RecID> all(records);
+        for (RecID r = 1; r <= records; ++r) all[r - 1] = r;
+        std::shuffle(all.begin(), all.end(), std::mt19937(11));
+        order.assign(all.begin(), all.begin() + kRows);
         Order(order);
         columnA = Column(a);
         columnB = Column(b);
-        model.resize(kRows + 1);
-        for (RecID r = 1; r <= kRows; ++r)
+        model.resize(records + 1);
+        for (RecID r = 1; r <= records; ++r)
             model[r] = {i32(7 * r), r % 5 == 0 ? std::nullopt : std::optional<i32>(i32(r) - 1000)};
     }
 
@@ -39,7 +45,7 @@ protected:
     std::string Mismatch() const {
         const RecID rec = indirect->get_RecID();
         const smart_ptr<I_Value> x = columnA->get_Value(), y = columnB->get_Value();
-        if (rec == 0 || rec > kRows) return "no record";
+        if (rec == 0 || rec >= model.size()) return "no record";
         if (rec != order[indirect->get_Position() - 1]) return "another record";
         const auto& [wantA, wantB] = model[rec];
         const bool rightB = y->get_IsNull() ? !wantB.has_value() : wantB.has_value() && y->get_Long() == *wantB;
@@ -53,7 +59,7 @@ protected:
     smart_ptr<TestColumn> columnA, columnB;
 };
 
-TEST_F(IndirectReadAhead, WalksTheResultForwardWithEveryRecordsStoredValues) {
+TEST_P(IndirectReadAhead, WalksTheResultForwardWithEveryRecordsStoredValues) {
     ASSERT_TRUE(indirect->FirstRecord());
     u32 rows = 1;
     EXPECT_EQ(Mismatch(), "");
@@ -66,7 +72,7 @@ TEST_F(IndirectReadAhead, WalksTheResultForwardWithEveryRecordsStoredValues) {
     EXPECT_EQ(columnA->reads + columnB->reads, 0);
 }
 
-TEST_F(IndirectReadAhead, ShowsValuesWrittenWhileTheWalkGoesOn) {
+TEST_P(IndirectReadAhead, ShowsValuesWrittenWhileTheWalkGoesOn) {
     ASSERT_TRUE(indirect->FirstRecord());
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(indirect->NextRecord());
     // Rows 12 and 200 change after their blocks may have been read.
@@ -88,7 +94,7 @@ TEST_F(IndirectReadAhead, ShowsValuesWrittenWhileTheWalkGoesOn) {
 }
 
 // Moves back, jumps and a new order among forward steps: each row still shows its record.
-TEST_F(IndirectReadAhead, ShowsEachRowsRecordAfterAnyMove) {
+TEST_P(IndirectReadAhead, ShowsEachRowsRecordAfterAnyMove) {
     const auto forward = [&](int steps) {
         for (int i = 0; i < steps; ++i) {
             ASSERT_TRUE(indirect->NextRecord());
@@ -115,6 +121,11 @@ TEST_F(IndirectReadAhead, ShowsEachRowsRecordAfterAnyMove) {
     EXPECT_EQ(Mismatch(), "");
     forward(100);
 }
+
+// A result of every record reads whole columns; a result of few of many records reads stretches.
+INSTANTIATE_TEST_SUITE_P(OriginalSizes, IndirectReadAhead,
+                         testing::Values(IndirectReadAhead::kRows,
+                                         2 * IndirectReadAhead::kRows * ResultReadAhead::kReadAllPart));
 
 }  // namespace
 }  // namespace kor::test

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "table/selection_storage.h"
 #include "table/support/table_doubles.h"
 #include "table/table_storage.h"
@@ -129,6 +132,83 @@ TEST_F(SelectionStorage, TakesABitSetInAscendingOrder) {
     EXPECT_EQ(all->get_MaxValue(), 40u);
     EXPECT_EQ(all->get_Count(), 2u);
     EXPECT_TRUE(all->Include(30));
+}
+
+// A set of bits is taken as it stands and listed only when needed: whatever comes first after
+// it, every answer is the model's, the members in ascending order.
+TEST_F(SelectionStorage, AnswersFromASetOfBitsAsFromItsList) {
+    table->physicalRecords = 3000;
+    smart_ptr<BitSet> bits(new BitSet(3000));
+    std::vector<RecID> model;
+    for (RecID r = 7; r <= 3000; r += 3) {
+        bits->Append(r);
+        model.push_back(r);
+    }
+    const u32 n = static_cast<u32>(model.size());
+    struct Case {
+        const char* what;
+        std::function<void(TableStorage_Indirect&, std::vector<RecID>&)> step;
+    };
+    const Case cases[] = {
+        {"walk",
+         [&](TableStorage_Indirect& s, std::vector<RecID>&) {
+             std::vector<RecID> walked;
+             for (RecID r = s.FirstRecord(); r != 0; r = s.NextRecord()) walked.push_back(r);
+             EXPECT_EQ(walked, model);
+         }},
+        {"positions",
+         [&](TableStorage_Indirect& s, std::vector<RecID>&) {
+             for (u32 p : {1u, 2u, 256u, 257u, n}) EXPECT_EQ(s.get_RecIDAt(p), model[p - 1]) << p;
+             EXPECT_EQ(s.get_RecIDAt(n + 1), 0u);
+             EXPECT_EQ(s.GoToRecord(300), model[299]);
+             EXPECT_EQ(s.PrevRecord(), model[298]);
+             EXPECT_EQ(s.LastRecord(), model.back());
+         }},
+        {"members",
+         [&](TableStorage_Indirect& s, std::vector<RecID>&) {
+             EXPECT_EQ(s.get_Set().get(), bits.get());
+             EXPECT_TRUE(s.IsRecordExists(10));
+             EXPECT_FALSE(s.IsRecordExists(11));
+             const smart_ptr<BitSet> all = s.SelectAllRecords();
+             EXPECT_EQ(all->get_MaxValue(), 3000u);
+             const ArraySet listed(*all);
+             EXPECT_EQ(std::vector<RecID>(listed.begin(), listed.end()), model);
+             table->physicalRecords = 4000;
+             EXPECT_EQ(s.SelectAllRecords()->get_MaxValue(), 4000u);
+             table->physicalRecords = 3000;
+         }},
+        {"range",
+         [&](TableStorage_Indirect& s, std::vector<RecID>& want) {
+             s.KeepRange(300, 310);
+             want.assign(model.begin() + 299, model.begin() + 310);
+         }},
+        {"add",
+         [&](TableStorage_Indirect& s, std::vector<RecID>& want) {
+             s.AddRecord(2);
+             want.push_back(2);
+             EXPECT_EQ(s.get_Position(), n + 1);
+         }},
+        {"remove",
+         [&](TableStorage_Indirect& s, std::vector<RecID>& want) {
+             s.RemoveRecord(2);
+             want.erase(want.begin() + 1);
+         }},
+        {"truncate",
+         [&](TableStorage_Indirect& s, std::vector<RecID>& want) {
+             s.Truncate(5);
+             want.resize(5);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableStorage_Indirect& s = Make(kTableStorageArraySet);
+        s.put_BitSet(bits);
+        EXPECT_EQ(s.get_RecordCount(), n);
+        EXPECT_EQ(s.get_Position(), 1u);
+        std::vector<RecID> want = model;
+        c.step(s, want);
+        EXPECT_EQ(Items(s.get_ArraySet()), want);
+    }
 }
 
 TEST_F(SelectionStorage, KeepsAnUnorderedSelectionWithoutPositions) {
