@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "fields/fld_storage.h"
 #include "fields/integer_scan.h"
@@ -27,9 +28,30 @@ void ReadAs(I_LogicalFile& file, u32 first, u32 count, T* out) {
     const u32 have = at >= length ? 0 : u32(std::min<u64>(wanted, length - at));
     const u32 got = have != 0 ? file.Read(bytes, at, have) : 0;
     if (got < wanted) std::memset(bytes + got, 0, wanted - got);
-    const bool swap = file.get_IsSwapped();
-    for (u32 i = count; i-- > 0;)
-        out[i] = static_cast<T>(values::LoadImage<Raw>(bytes + size_t(i) * sizeof(Raw), swap));
+    if (file.get_IsSwapped()) {
+        for (u32 i = count; i-- > 0;)
+            out[i] = static_cast<T>(values::LoadImage<Raw>(bytes + size_t(i) * sizeof(Raw), true));
+        return;
+    }
+    if constexpr (sizeof(Raw) == sizeof(T) && std::is_same_v<Raw, T>) {
+        return;
+    } else {
+        // Widened from the back, a block at a time through a copy, so that the loop over a block
+        // reads and writes apart and runs on whole registers.
+        constexpr u32 kBlock = 256;
+        Raw block[kBlock];
+        for (u32 end = count; end > 0;) {
+            const u32 begin = end > kBlock ? end - kBlock : 0;
+            const u32 n = end - begin;
+            std::memcpy(block, bytes + size_t(begin) * sizeof(Raw), size_t(n) * sizeof(Raw));
+            T* to = out + begin;
+            if (n == kBlock)
+                for (u32 i = 0; i < kBlock; ++i) to[i] = static_cast<T>(block[i]);
+            else
+                for (u32 i = 0; i < n; ++i) to[i] = static_cast<T>(block[i]);
+            end = begin;
+        }
+    }
 }
 
 // The data file of a field kept in the engine's own storage; none for a calculated field.

@@ -124,7 +124,7 @@ void NumberColumn::ForEach(const BitSet& records, Visit&& visit) const {
                 }
             }
         }
-        position += u32(std::popcount(members));
+        position += members == ~u64(0) ? 64 : u32(std::popcount(members));
     }
 }
 

@@ -15,6 +15,19 @@ namespace kor::ksql {
 
 AggregateRows::AggregateRows(const ArraySet& records) : mWidth(1), mRecIDs(records.begin(), records.end()) {}
 
+AggregateRows::AggregateRows(smart_ptr<BitSet> records) : mWidth(1) {
+    if (!records) return;
+    mPendingCount = records->get_Count();
+    if (mPendingCount != 0) mPending = std::move(records);
+}
+
+void AggregateRows::ListRows() const {
+    mRecIDs.clear();
+    mRecIDs.reserve(mPendingCount);
+    mPending->ForEach_1_Bit([this](RecID rec) { mRecIDs.push_back(rec); });
+    mPending = nullptr;
+}
+
 void AggregateRows::AppendRow(std::span<const RecID> row) {
     const size_t at = mRecIDs.size();
     mRecIDs.resize(at + mWidth, 0);
@@ -241,6 +254,21 @@ const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
     // The values of each group are added in record order, which is the order of its rows, so
     // that doubles sum to the same bits as row after row.
     return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
+        if (totals.size() == 1) {
+            // One group: the totals stay in registers through the walk.
+            u64 integer = 0;
+            double real = 0.0;
+            u32 count = 0;
+            WalkColumn([&](u32, auto value) {
+                if constexpr (std::is_same_v<decltype(value), double>)
+                    real += value;
+                else
+                    integer += static_cast<u64>(value);
+                ++count;
+            });
+            totals[0] = {integer, real, count};
+            return;
+        }
         WalkColumn([&totals](u32 g, auto value) {
             AggregateTotals& total = totals[g];
             if constexpr (std::is_same_v<decltype(value), double>)

@@ -67,19 +67,30 @@ public:
     explicit AggregateRows(u32 width) : mWidth(width == 0 ? 1 : width) {}
     // The rows of one table: one for each record of `records`, in its order.
     explicit AggregateRows(const ArraySet& records);
+    // The rows of one table: its records in `records`, in ascending order. The list of rows is
+    // made only when a row is asked for, so that the aggregates that walk a column in record
+    // order never pay for it.
+    explicit AggregateRows(smart_ptr<BitSet> records);
 
     u32 get_Width() const noexcept { return mWidth; }
-    u32 get_RowCount() const noexcept { return static_cast<u32>(mRecIDs.size() / mWidth); }
+    u32 get_RowCount() const noexcept { return mPending ? mPendingCount : static_cast<u32>(mRecIDs.size() / mWidth); }
     // Row `position`, counted from 1.
-    std::span<const RecID> Row(u32 position) const noexcept {
+    std::span<const RecID> Row(u32 position) const {
+        if (mPending) ListRows();
         return {mRecIDs.data() + static_cast<size_t>(position - 1) * mWidth, mWidth};
     }
     // Appends a row of `get_Width` RecIDs.
     void AppendRow(std::span<const RecID> row);
     void Reserve(u32 rows) { mRecIDs.reserve(static_cast<size_t>(rows) * mWidth); }
     // The RecIDs of all rows, row after row.
-    const std::vector<RecID>& get_RecIDs() const noexcept { return mRecIDs; }
-    std::vector<RecID>& RecIDsForChange() noexcept { return mRecIDs; }
+    const std::vector<RecID>& get_RecIDs() const {
+        if (mPending) ListRows();
+        return mRecIDs;
+    }
+    std::vector<RecID>& RecIDsForChange() {
+        if (mPending) ListRows();
+        return mRecIDs;
+    }
 
     // The records behind the rows and their groups, when the rows are records of one table;
     // null otherwise.
@@ -87,8 +98,13 @@ public:
     void put_RecordGroups(std::shared_ptr<const RecordGroups> groups) { mGroups = std::move(groups); }
 
 private:
+    void ListRows() const;
+
     u32 mWidth;
-    std::vector<RecID> mRecIDs;
+    // Until the rows are first asked for, the records they stand for, and their count.
+    mutable smart_ptr<BitSet> mPending;
+    u32 mPendingCount = 0;
+    mutable std::vector<RecID> mRecIDs;
     std::shared_ptr<const RecordGroups> mGroups;
 };
 
@@ -285,18 +301,23 @@ template <class Visit>
 void ENode_Func_Agr::WalkColumn(Visit&& visit) const {
     const RecordGroups& groups = get_WalkGroups();
     const std::vector<u32>& groupOf = groups.groupOf;
-    const auto step = [&](u32 position, auto value) { visit(groupOf.empty() ? 0u : groupOf[position], value); };
-    switch (mWalkColumn->get_Kind()) {
-        case NumberColumn::EKind::kSigned:
-            mWalkColumn->ForEach<i64>(*groups.records, step);
-            return;
-        case NumberColumn::EKind::kUnsigned:
-            mWalkColumn->ForEach<u64>(*groups.records, step);
-            return;
-        case NumberColumn::EKind::kReal:
-            mWalkColumn->ForEach<double>(*groups.records, step);
-            return;
-    }
+    const auto walk = [&](auto&& step) {
+        switch (mWalkColumn->get_Kind()) {
+            case NumberColumn::EKind::kSigned:
+                mWalkColumn->ForEach<i64>(*groups.records, step);
+                return;
+            case NumberColumn::EKind::kUnsigned:
+                mWalkColumn->ForEach<u64>(*groups.records, step);
+                return;
+            case NumberColumn::EKind::kReal:
+                mWalkColumn->ForEach<double>(*groups.records, step);
+                return;
+        }
+    };
+    if (groupOf.empty())
+        walk([&](u32, auto value) { visit(0u, value); });
+    else
+        walk([&](u32 position, auto value) { visit(groupOf[position], value); });
 }
 
 template <class Visit>

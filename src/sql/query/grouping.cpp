@@ -157,6 +157,17 @@ smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const
     return rows;
 }
 
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records) {
+    smart_ptr<AggregateRows> rows(new AggregateRows(records));
+    if (table && records) {
+        auto groups = std::make_shared<RecordGroups>();
+        groups->table = table;
+        groups->records = records;
+        rows->put_RecordGroups(std::move(groups));
+    }
+    return rows;
+}
+
 void CheckGroupingItem(const smart_ptr<I_ENode>& item) {
     if (dynamic_cast<ENode_Link*>(item.get()) != nullptr)
         throw xFeatureError(0x0A000, String("GROUP BY a link"), String());
@@ -288,7 +299,9 @@ void GroupResult_Builder::BindAggregates() {
 void GroupResult_Builder::FillRow(u32 first, u32 last) {
     mResult->SetBlank(kKeepOldValue);
     const std::vector<RecID> none(mSortedRows->get_Width(), 0);
-    const std::span<const RecID> row = last == 0 ? std::span<const RecID>(none) : mSortedRows->Row(first);
+    // Only an expression of a column reads a row: a select list of aggregates lists no rows.
+    std::span<const RecID> row;
+    bool haveRow = false;
     for (size_t c = 0; c < mColumns.size(); ++c) {
         I_ENode& expression = *mColumns[c].expression;
         const smart_ptr<I_Field> field = mResult->get_Field(static_cast<u16>(c + 1));
@@ -297,6 +310,10 @@ void GroupResult_Builder::FillRow(u32 first, u32 last) {
         smart_ptr<I_Value> result;
         const I_Value* value = nullptr;
         if (mReaders[c]) {
+            if (!haveRow) {
+                row = last == 0 ? std::span<const RecID>(none) : mSortedRows->Row(first);
+                haveRow = true;
+            }
             value = &mReaders[c]->Read(row);
         } else {
             result = dynamic_cast<ENode_Func_Agr&>(expression).get_Result();

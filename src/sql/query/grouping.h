@@ -20,6 +20,8 @@ struct GroupedColumn {
 // in ascending order, each once, are also kept as a set beside the rows, for the aggregates and
 // the grouping that walk a column in record order.
 smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const ArraySet& records);
+// The same for records in ascending order, kept as they are: the set is shared, not copied.
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records);
 
 // Refuses a grouping item that cannot bound a group: a link (0x0A000). Called by the check of
 // a grouped query, before anything runs.

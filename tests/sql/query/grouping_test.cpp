@@ -272,16 +272,22 @@ TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
         return rows;
     };
     Recs plain(selection.begin(), selection.end());
-    const auto walked = texts(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), columns(), {Col(i)}));
+    const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(t);
+    // The selection as a list of records, and as a set of bits that lists its rows only when
+    // a row is read.
+    const auto asBits = [&] { return MakeRecordRows(table, smart_ptr<BitSet>(new BitSet(5000, selection))); };
     const auto byRows = texts(Build(Input(plain), columns(), {Col(i)}));
-    EXPECT_EQ(walked.size(), 41u);
-    EXPECT_EQ(walked, byRows);
+    EXPECT_EQ(byRows.size(), 41u);
+    EXPECT_EQ(texts(Build(MakeRecordRows(table, selection), columns(), {Col(i)})), byRows);
+    EXPECT_EQ(texts(Build(asBits(), columns(), {Col(i)})), byRows);
     // The same without GROUP BY: one group of all rows.
     const auto one = [&] {
-        return Columns({Agg(kAggSum, Col(d)), Agg(kAggMin, Col(u)), Agg(kAggMax, Col(d)), Agg(kAggCount, Col(u))});
+        return Columns({Agg(kAggSum, Col(d)), Agg(kAggMin, Col(u)), Agg(kAggMax, Col(d)), Agg(kAggCount, Col(u)),
+                        Agg(kAggCountStar, nullptr), Agg(kAggSum, Col(u)), Agg(kAggAvg, Col(d))});
     };
-    EXPECT_EQ(texts(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), one(), {})),
-              texts(Build(Input(plain), one(), {})));
+    const auto oneByRows = texts(Build(Input(plain), one(), {}));
+    EXPECT_EQ(texts(Build(MakeRecordRows(table, selection), one(), {})), oneByRows);
+    EXPECT_EQ(texts(Build(asBits(), one(), {})), oneByRows);
 }
 
 TEST_F(ManyRows, OverAnOuterJoinMatchAHandComputation) {
