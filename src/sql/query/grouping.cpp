@@ -61,6 +61,62 @@ struct ByCompare {
     bool operator()(const I_Value* a, const smart_ptr<I_Value>& b) const { return a->Compare(*b) < 0; }
 };
 
+// The column of numbers that `item` reads, when it is a plain column of the table whose records
+// `rows` are, in ascending order: then it can be walked in record order.
+std::optional<NumberColumn> ColumnOfRecords(I_ENode& item, const AggregateRows& rows) {
+    const RecordGroups* records = rows.get_RecordGroups();
+    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(smart_ptr<I_ENode>(&item));
+    const smart_ptr<I_FieldEx> field = leaf ? query_interface<I_FieldEx>(leaf->get_Field()) : nullptr;
+    if (records == nullptr || !records->records || !field || leaf->get_SpecialTag() == kTagPointedField ||
+        leaf->get_TriggerAlias() != kAliasNone || field->get_TableEx().get() != records->table.get())
+        return std::nullopt;
+    return NumberColumn::Of(*field);
+}
+
+// Integer keys that span fewer values than this are grouped through a table of counts.
+constexpr u64 kDirectSpan = u64(1) << 16;
+
+// The group of each row by an integer column of few distinct values, in the order the ranks
+// give: NULL first, then the values ascending. The column is walked twice, for its least and
+// greatest value and then for each row's slot, whose counts give the groups at once. Answers
+// false, having changed nothing, when the values span `kDirectSpan` or more.
+template <class T>
+bool GroupDirectly(const NumberColumn& column, const BitSet& records, u32 rows, std::vector<u32>& groupOf,
+                   std::vector<u32>& sizes) {
+    T least = 0, greatest = 0;
+    bool any = false;
+    column.ForEach<T>(records, [&](u32, T value) {
+        if (!any) {
+            least = greatest = value;
+            any = true;
+        }
+        least = std::min(least, value);
+        greatest = std::max(greatest, value);
+    });
+    const u64 span = any ? static_cast<u64>(greatest) - static_cast<u64>(least) : 0;
+    if (span >= kDirectSpan) return false;
+    // Slot 0 holds the NULLs, slot 1 + (v - least) the value v.
+    std::vector<u32> count(static_cast<size_t>(span) + 2, 0);
+    groupOf.assign(rows, 0);
+    column.ForEach<T>(records, [&](u32 position, T value) {
+        const u32 slot = static_cast<u32>(static_cast<u64>(value) - static_cast<u64>(least)) + 1;
+        groupOf[position] = slot;
+        ++count[slot];
+    });
+    u32 taken = 0;
+    for (u32 c = 1; c < count.size(); ++c) taken += count[c];
+    count[0] = rows - taken;
+    // Each slot's group among the slots that hold rows.
+    sizes.clear();
+    for (u32& c : count) {
+        const u32 size = c;
+        c = static_cast<u32>(sizes.size());
+        if (size != 0) sizes.push_back(size);
+    }
+    for (u32& g : groupOf) g = count[g];
+    return true;
+}
+
 // The rank of every row's value of one grouping item, in the order of the rows: 0 for NULL, then
 // 1, 2, ... for the distinct values in ascending order, so that equal values share a rank.
 // Returns the number of ranks given out, NULL's included.
@@ -69,12 +125,7 @@ u64 RankItem(I_ENode& item, const AggregateRows& rows, std::vector<u64>& ranks) 
     ranks.assign(count, 0);
     std::vector<bool> isNull(count, true);
     const RecordGroups* records = rows.get_RecordGroups();
-    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(smart_ptr<I_ENode>(&item));
-    const smart_ptr<I_FieldEx> field = leaf ? query_interface<I_FieldEx>(leaf->get_Field()) : nullptr;
-    std::optional<NumberColumn> column;
-    if (records != nullptr && records->records && field && leaf->get_SpecialTag() != kTagPointedField &&
-        leaf->get_TriggerAlias() == kAliasNone && field->get_TableEx().get() == records->table.get())
-        column = NumberColumn::Of(*field);
+    const std::optional<NumberColumn> column = ColumnOfRecords(item, rows);
     if (column) {
         // The rows are the records in ascending order: one walk over the column.
         const auto take = [&](u32 position, auto number) {
@@ -201,7 +252,23 @@ smart_ptr<I_TableEx> GroupResult_Builder::Build() {
     return mResult;
 }
 
+bool GroupResult_Builder::GroupBySmallDomain() {
+    if (mGroupBy.size() != 1) return false;
+    const RecordGroups* records = mSource->get_RecordGroups();
+    const std::optional<NumberColumn> column = ColumnOfRecords(*mGroupBy[0], *mSource);
+    if (!column || column->get_Kind() == NumberColumn::EKind::kReal) return false;
+    const u32 rows = mSource->get_RowCount();
+    std::vector<u32> group, sizes;
+    const bool direct = column->get_Kind() == NumberColumn::EKind::kSigned
+                            ? GroupDirectly<i64>(*column, *records->records, rows, group, sizes)
+                            : GroupDirectly<u64>(*column, *records->records, rows, group, sizes);
+    if (!direct) return false;
+    PlaceRows(group, sizes);
+    return true;
+}
+
 void GroupResult_Builder::SortForGrouping() {
+    if (GroupBySmallDomain()) return;
     const u32 rows = mSource->get_RowCount();
     // The group of each row: the ranks of its items, combined item after item and made dense
     // again whenever the product of the rank counts would leave 32 bits, so that the combined
@@ -227,26 +294,40 @@ void GroupResult_Builder::SortForGrouping() {
     std::vector<u32> group(key.begin(), key.end());
     key = std::vector<u64>();
 
+    std::vector<u32> sizes(groupCount, 0);
+    for (const u32 g : group) ++sizes[g];
+    PlaceRows(group, sizes);
+}
+
+void GroupResult_Builder::PlaceRows(std::vector<u32>& group, const std::vector<u32>& sizes) {
+    const u32 rows = mSource->get_RowCount();
+    const u32 groupCount = static_cast<u32>(sizes.size());
     // A counting sort by group keeps the rows of a group in their order.
     std::vector<u32> starts(groupCount + 1, 0);
-    for (const u32 g : group) ++starts[g + 1];
-    for (u32 g = 0; g < groupCount; ++g) starts[g + 1] += starts[g];
+    for (u32 g = 0; g < groupCount; ++g) starts[g + 1] = starts[g] + sizes[g];
     const u32 width = mSource->get_Width();
     mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(width));
     std::vector<RecID>& sorted = mSortedRows->RecIDsForChange();
     sorted.resize(static_cast<size_t>(rows) * width);
-    const std::vector<RecID>& source = mSource->get_RecIDs();
     std::vector<u32> next(starts.begin(), starts.end() - 1);
-    for (u32 r = 0; r < rows; ++r) {
-        const u32 to = next[group[r]]++;
-        std::copy_n(source.begin() + static_cast<size_t>(r) * width, width,
-                    sorted.begin() + static_cast<size_t>(to) * width);
+    const RecordGroups* records = mSource->get_RecordGroups();
+    if (records != nullptr && records->records) {
+        // The rows are the set's records in ascending order, each once: read from the set.
+        u32 r = 0;
+        records->records->ForEach_1_Bit([&](RecID rec) { sorted[next[group[r++]]++] = rec; });
+    } else {
+        const std::vector<RecID>& source = mSource->get_RecIDs();
+        for (u32 r = 0; r < rows; ++r) {
+            const u32 to = next[group[r]]++;
+            std::copy_n(source.begin() + static_cast<size_t>(r) * width, width,
+                        sorted.begin() + static_cast<size_t>(to) * width);
+        }
     }
     mGroupStarts.assign(starts.begin(), starts.end() - 1);
     for (u32& start : mGroupStarts) ++start;
 
     // Rows of one table's records in ascending order keep their groups for the aggregates' walks.
-    if (const RecordGroups* records = mSource->get_RecordGroups()) {
+    if (records != nullptr) {
         auto grouped = std::make_shared<RecordGroups>();
         grouped->table = records->table;
         grouped->records = records->records;

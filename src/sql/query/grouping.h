@@ -60,6 +60,11 @@ public:
 
 private:
     void SortForGrouping();
+    // Groups by one integer column of few distinct values without ranking its values; false
+    // when that road does not serve.
+    bool GroupBySmallDomain();
+    // Puts the source rows in group order, given each row's group and each group's size.
+    void PlaceRows(std::vector<u32>& group, const std::vector<u32>& sizes);
     void CreateResultTable(u32 estimate);
     void BindAggregates();
     void FillRow(u32 first, u32 last);

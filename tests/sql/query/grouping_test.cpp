@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -288,6 +289,65 @@ TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
     const auto oneByRows = texts(Build(Input(plain), one(), {}));
     EXPECT_EQ(texts(Build(MakeRecordRows(table, selection), one(), {})), oneByRows);
     EXPECT_EQ(texts(Build(asBits(), one(), {})), oneByRows);
+}
+
+TEST_F(Grouping, KeysOfAFewValuesGroupAsTheRankedRoadGroupsThem) {
+    // Rows of the table's records group by a counting table when the keys span few values; rows
+    // without their records beside them take the road that ranks the keys. Both give the same
+    // groups in the same order (NULL first), whatever the key's sign or span.
+    struct Case {
+        const char* name;
+        std::function<std::optional<i64>(std::mt19937&)> signedKey;  // key of i, or none: of u
+        std::function<std::optional<u64>(std::mt19937&)> unsignedKey;
+        u32 rows;
+    };
+    const auto maybeNull = [](std::mt19937& random, auto value) {
+        return random() % 11 == 0 ? std::nullopt : std::optional(value);
+    };
+    const std::vector<Case> cases = {
+        {"negative and positive", [&](std::mt19937& r) { return maybeNull(r, i64(r() % 9) - 4); }, nullptr, 3000},
+        {"far from zero", [&](std::mt19937& r) { return maybeNull(r, i64(r() % 300) - 2000000000); }, nullptr, 3000},
+        {"a span too wide for a table", [&](std::mt19937& r) { return maybeNull(r, i64(r() % 3) * 40000); }, nullptr,
+         3000},
+        {"only NULL", [](std::mt19937&) { return std::optional<i64>(); }, nullptr, 50},
+        {"no rows", [](std::mt19937&) { return std::optional<i64>(1); }, nullptr, 0},
+        {"unsigned near the top", nullptr, [&](std::mt19937& r) { return maybeNull(r, ~u64(0) - r() % 7); }, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.rows);
+        std::vector<std::optional<i64>> keys, values;
+        std::vector<std::optional<u64>> unsignedKeys;
+        for (u32 r = 0; r < c.rows; ++r) {
+            if (c.signedKey)
+                keys.push_back(c.signedKey(random));
+            else
+                unsignedKeys.push_back(c.unsignedKey(random));
+            values.push_back(maybeNull(random, i64(random() % 1000) - 500));
+        }
+        const smart_ptr<I_FieldEx> key = c.signedKey ? i : u;
+        AddRecords(t, c.rows - std::min<u32>(c.rows, t->get_RecordCount()));
+        if (c.signedKey)
+            Fill<i64>(i, keys);
+        else
+            Fill<u64>(u, unsignedKeys);
+        const smart_ptr<I_FieldEx> v =
+            Add(t, (std::string("v") + std::to_string(&c - cases.data())).c_str(), kTypeLong, kFieldNullable);
+        Fill<i64>(v, values);
+        const auto columns = [&] {
+            return Columns({Col(key), Agg(kAggCountStar, nullptr), Agg(kAggSum, Col(v)), Agg(kAggMin, Col(v)),
+                            Agg(kAggCount, Col(v)), Agg(kAggMax, Col(key))});
+        };
+        Recs plain;
+        for (RecID rec = 1; rec <= c.rows; ++rec)
+            if (rec % 4 != 0) plain.push_back(rec);
+        ArraySet selection;
+        for (const RecID rec : plain) selection.Append(rec);
+        const Table ranked = Read(Build(Input(plain), columns(), {Col(key)}));
+        const smart_ptr<BitSet> bits(new BitSet(c.rows, selection));
+        EXPECT_EQ(Read(Build(MakeRecordRows(query_interface<I_TableEx>(t), bits), columns(), {Col(key)})), ranked);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(ManyRows, OverAnOuterJoinMatchAHandComputation) {
