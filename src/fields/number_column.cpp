@@ -124,10 +124,11 @@ bool NumberColumn::IsNull(RecID rec) const {
     return mNulls && mNulls->Include(rec);
 }
 
-void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const {
+template <class T, class Flags>
+void NumberColumn::Read(std::span<const RecID> recs, std::vector<T>& values, Flags& isNull) const {
     values.assign(recs.size(), 0);
     isNull.assign(recs.size(), false);
-    std::vector<WideInt> run(std::min<size_t>(recs.size(), kNumberRunRecords));
+    std::vector<T> run(std::min<size_t>(recs.size(), kNumberRunRecords));
     size_t i = 0;
     while (i < recs.size()) {
         if (recs[i] == 0) {
@@ -206,6 +207,21 @@ void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isN
 }
 
 template <class T>
+void NumberColumn::ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const {
+    values.resize(last);
+    isNull.assign(last, 0);
+    for (u32 first = 0; first < last; first += kNumberRunRecords)
+        ReadRun(first, std::min(kNumberRunRecords, last - first), values.data() + first);
+    if (mNulls) {
+        mNulls->ForEach_1_Bit([&](RecID rec) {
+            if (rec <= last) isNull[rec - 1] = 1;
+        });
+    } else if (mNullBits != nullptr) {
+        for (RecID rec = 1; rec <= last; ++rec) isNull[rec - 1] = mNullBits->TestBit(rec) ? 1 : 0;
+    }
+}
+
+template <class T>
 void NumberColumn::ReadRun(u32 first, u32 count, T* out) const {
     switch (mType) {
         case kTypeByte:
@@ -248,6 +264,12 @@ template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+template void NumberColumn::Read<WideInt, std::vector<bool>>(std::span<const RecID>, std::vector<WideInt>&,
+                                                             std::vector<bool>&) const;
+template void NumberColumn::Read<u64, std::vector<u8>>(std::span<const RecID>, std::vector<u64>&,
+                                                       std::vector<u8>&) const;
+template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;

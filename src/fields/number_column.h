@@ -52,7 +52,10 @@ public:
     // `isNull[i]` is set for a NULL value and for RecID 0, which stands for no record. Each run
     // of consecutive records is one read of their slots: the road of a join step, which reads
     // the key or pointer of every row of one side.
-    void Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const;
+    // `T` is WideInt with `Flags` a std::vector<bool>, or u64 (a signed value in two's
+    // complement) with a std::vector<u8>.
+    template <class T, class Flags>
+    void Read(std::span<const RecID> recs, std::vector<T>& values, Flags& isNull) const;
     // The same for records in any order, such as a block of rows of a sorted result: they are
     // visited in ascending order of RecID, and records at most `kNearSlots` apart share one read
     // of the slots between them, so that the block costs a read for each stretch of the file it
@@ -61,6 +64,12 @@ public:
     // NULL value and for RecID 0, else 0.
     template <class T>
     void ReadScattered(std::span<const RecID> recs, T* values, u8* isNull) const;
+
+    // The values of records 1 to `last`, record r at `values[r - 1]`, with `isNull[r - 1]` 1 for
+    // a NULL value: the road of many reads over a table no larger than them. `T` as for
+    // `ReadScattered`.
+    template <class T>
+    void ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const;
 
     // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
     // a slot beyond it, where a record's own read fails.
@@ -132,6 +141,12 @@ extern template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 extern template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 extern template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+extern template void NumberColumn::Read<WideInt, std::vector<bool>>(std::span<const RecID>, std::vector<WideInt>&,
+                                                                    std::vector<bool>&) const;
+extern template void NumberColumn::Read<u64, std::vector<u8>>(std::span<const RecID>, std::vector<u64>&,
+                                                              std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;

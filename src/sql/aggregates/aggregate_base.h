@@ -273,8 +273,11 @@ protected:
         return mWalkTotals[group];
     }
     // The sum and count of the current group's values from a walk that adds up every group at
-    // once; null when no walk serves the group.
+    // once, or from the group's rows read in runs of the argument's column; null when neither
+    // serves the group.
     const AggregateTotals* get_WalkedSums();
+    // After `get_WalkedSums` answered: the kind of the column it read.
+    NumberColumn::EKind get_WalkedKind() const noexcept { return mWalkedKind; }
 
     // Replaces the result and sets the NULL flag from it.
     void put_Result(smart_ptr<I_Value> value);
@@ -292,9 +295,30 @@ protected:
 
 private:
     enum class EWalk : u8 { kUndecided, kNone, kReady };
+    // The sums of the rows of the current group, read through the argument's column: the
+    // column of any table of the rows, a NULL where a row holds no record of that table.
+    const AggregateTotals* get_RowSums();
+    template <class T>
+    void AddRows(AggregateTotals& totals);
+    // Gives `add` the values of `count` rows from `row` on, a block of rows at a time.
+    template <class T, class Add>
+    void AddScattered(const RecID* row, size_t count, Add& add) const;
+
     EWalk mWalk = EWalk::kUndecided;
     std::optional<NumberColumn> mWalkColumn;
     std::vector<AggregateTotals> mWalkTotals;
+    NumberColumn::EKind mWalkedKind = NumberColumn::EKind::kSigned;
+
+    // The road of `get_RowSums`, decided once per input.
+    EWalk mRowRoad = EWalk::kUndecided;
+    std::optional<NumberColumn> mRowColumn;
+    u32 mRowTable = 0;  // the place of the column's RecID in a row, from 1; 0 for none
+    // The whole column, read once for inputs of at least as many rows as its table has records.
+    bool mDense = false;
+    std::vector<u64> mDenseIntegers;
+    std::vector<double> mDenseReals;
+    std::vector<u8> mDenseNulls;
+    AggregateTotals mRowTotals;
 };
 
 template <class Visit>

@@ -166,7 +166,7 @@ void ENode_Func_Sum::ComputeGroup() {
         return;
     }
     if (const Sums* walked = get_WalkedSums()) {
-        const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
+        const NumberColumn::EKind kind = get_WalkedKind();
         if (kind == NumberColumn::EKind::kReal)
             put_Result(DoubleValue(walked->real));
         else if (kind == NumberColumn::EKind::kUnsigned)
@@ -228,7 +228,7 @@ void ENode_Func_Avg::ComputeGroup() {
     }
     if (const Sums* walked = get_WalkedSums()) {
         double total = walked->real;
-        const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
+        const NumberColumn::EKind kind = get_WalkedKind();
         if (kind == NumberColumn::EKind::kSigned)
             total = static_cast<double>(static_cast<i64>(walked->integer));
         else if (kind == NumberColumn::EKind::kUnsigned)

@@ -763,10 +763,8 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
     smart_ptr<Table_Indirect> result;
     if (groupBy || mSelectList->get_HasAggregate()) {
         smart_ptr<AggregateRows> grouped(new AggregateRows(plan.width));
-        grouped->Reserve(static_cast<u32>(rows.size() / std::max<u32>(plan.width, 1)));
-        for (size_t at = 0; at + plan.width <= rows.size(); at += plan.width)
-            grouped->AppendRow({rows.data() + at, plan.width});
-        std::vector<RecID>().swap(rows);
+        rows.resize(rows.size() - rows.size() % grouped->get_Width());
+        grouped->RecIDsForChange() = std::move(rows);
         result = GroupRows(env, grouped, groupBy, work, explain);
         OrderResult(env, *result, sortOrder);
     } else {

@@ -350,6 +350,55 @@ TEST_F(Grouping, KeysOfAFewValuesGroupAsTheRankedRoadGroupsThem) {
     }
 }
 
+TEST_F(Grouping, AggregatesOverJoinedRowsAddEachSidesValuesInRowOrder) {
+    // The rows name records of t (d, a double) and of w (k), 0 where an outer join found none.
+    // Many rows read each column whole, a few rows only their records; either way the values
+    // are added in the order of the rows, to the same bits as row after row.
+    std::mt19937 random(17);
+    std::vector<std::optional<double>> reals;
+    std::vector<std::optional<i64>> keys;
+    for (u32 r = 0; r < 1000; ++r) {
+        reals.push_back(random() % 9 == 0 ? std::nullopt : std::optional<double>(double(random()) / 3.7 - 5e8));
+        keys.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 2000) - 1000));
+    }
+    Fill<double>(d, reals);
+    Fill<i64>(k, keys);
+    const auto bits = [](double number) {
+        u64 image;
+        std::memcpy(&image, &number, sizeof image);
+        return image;
+    };
+    for (const u32 count : {3000u, 40u}) {
+        SCOPED_TRACE(count);
+        smart_ptr<AggregateRows> rows(new AggregateRows(2));
+        double sum = 0.0;
+        i64 keySum = 0, realCount = 0, keyCount = 0;
+        for (u32 r = 0; r < count; ++r) {
+            const RecID left = random() % 10 == 0 ? 0 : RecID(1 + random() % 1000);
+            const RecID right = random() % 10 == 0 ? 0 : RecID(1 + random() % 1000);
+            rows->AppendRow(Recs{left, right});
+            if (left != 0 && reals[left - 1]) {
+                sum += *reals[left - 1];
+                ++realCount;
+            }
+            if (right != 0 && keys[right - 1]) {
+                keySum += *keys[right - 1];
+                ++keyCount;
+            }
+        }
+        const auto columns = Columns({Agg(kAggSum, Col(d, 1)), Agg(kAggAvg, Col(d, 1)), Agg(kAggCount, Col(d, 1)),
+                                      Agg(kAggSum, Col(k, 2)), Agg(kAggCount, Col(k, 2))});
+        const smart_ptr<I_TableEx> result = Build(rows, columns, {});
+        result->put_RecID(1);
+        const auto value = [&](u16 c) { return result->get_Field(c)->get_Value(); };
+        EXPECT_EQ(bits(value(1)->get_Double()), bits(sum));
+        EXPECT_EQ(bits(value(2)->get_Double()), bits(sum / double(realCount)));
+        EXPECT_EQ(value(3)->get_LLong(), realCount);
+        EXPECT_EQ(value(4)->get_LLong(), keySum);
+        EXPECT_EQ(value(5)->get_LLong(), keyCount);
+    }
+}
+
 TEST_F(ManyRows, OverAnOuterJoinMatchAHandComputation) {
     // t LEFT JOIN w: each t record meets one w record, or none (a row with 0 for w). The
     // groups are w.k's values, the NULL group holding the rows without a partner.
