@@ -18,14 +18,22 @@ AggregateRows::AggregateRows(const ArraySet& records) : mWidth(1), mRecIDs(recor
 AggregateRows::AggregateRows(smart_ptr<BitSet> records) : mWidth(1) {
     if (!records) return;
     mPendingCount = records->get_Count();
-    if (mPendingCount != 0) mPending = std::move(records);
+    if (mPendingCount == 0) return;
+    mPending = [records](std::vector<RecID>& rows) {
+        records->ForEach_1_Bit([&rows](RecID rec) { rows.push_back(rec); });
+    };
+}
+
+AggregateRows::AggregateRows(u32 count, Lister list) : mWidth(1), mPendingCount(count) {
+    if (count != 0) mPending = std::move(list);
 }
 
 void AggregateRows::ListRows() const {
     mRecIDs.clear();
     mRecIDs.reserve(mPendingCount);
-    mPending->ForEach_1_Bit([this](RecID rec) { mRecIDs.push_back(rec); });
+    const Lister list = std::move(mPending);
     mPending = nullptr;
+    list(mRecIDs);
 }
 
 void AggregateRows::AppendRow(std::span<const RecID> row) {

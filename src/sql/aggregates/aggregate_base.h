@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -71,9 +72,14 @@ public:
     // made only when a row is asked for, so that the aggregates that walk a column in record
     // order never pay for it.
     explicit AggregateRows(smart_ptr<BitSet> records);
+    // `count` rows of one table, listed by `list` when a row is first asked for.
+    using Lister = std::function<void(std::vector<RecID>&)>;
+    AggregateRows(u32 count, Lister list);
 
     u32 get_Width() const noexcept { return mWidth; }
     u32 get_RowCount() const noexcept { return mPending ? mPendingCount : static_cast<u32>(mRecIDs.size() / mWidth); }
+    // Whether the list of rows is made.
+    bool get_IsListed() const noexcept { return !mPending; }
     // Row `position`, counted from 1.
     std::span<const RecID> Row(u32 position) const {
         if (mPending) ListRows();
@@ -102,7 +108,7 @@ private:
 
     u32 mWidth;
     // Until the rows are first asked for, the records they stand for, and their count.
-    mutable smart_ptr<BitSet> mPending;
+    mutable Lister mPending;
     u32 mPendingCount = 0;
     mutable std::vector<RecID> mRecIDs;
     std::shared_ptr<const RecordGroups> mGroups;

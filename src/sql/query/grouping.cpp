@@ -73,44 +73,53 @@ std::optional<NumberColumn> ColumnOfRecords(I_ENode& item, const AggregateRows& 
     return NumberColumn::Of(*field);
 }
 
-// Integer keys that span fewer values than this are grouped through a table of counts.
+// Integer keys are grouped through a table of counts over a window of at most twice this many
+// values around the first key.
 constexpr u64 kDirectSpan = u64(1) << 16;
 
 // The group of each row by an integer column of few distinct values, in the order the ranks
-// give: NULL first, then the values ascending. The column is walked twice, for its least and
-// greatest value and then for each row's slot, whose counts give the groups at once. Answers
-// false, having changed nothing, when the values span `kDirectSpan` or more.
+// give: NULL first, then the values ascending. One walk over the column counts each value in
+// a window of keys (ordered as unsigned numbers) around the first one; the counts give the
+// groups at once. Answers false when a value falls outside the window, which holds any set of
+// values that span less than `kDirectSpan` or than the number of rows.
 template <class T>
 bool GroupDirectly(const NumberColumn& column, const BitSet& records, u32 rows, std::vector<u32>& groupOf,
                    std::vector<u32>& sizes) {
-    T least = 0, greatest = 0;
-    bool any = false;
-    column.ForEach<T>(records, [&](u32, T value) {
-        if (!any) {
-            least = greatest = value;
-            any = true;
-        }
-        least = std::min(least, value);
-        greatest = std::max(greatest, value);
-    });
-    const u64 span = any ? static_cast<u64>(greatest) - static_cast<u64>(least) : 0;
-    if (span >= kDirectSpan) return false;
-    // Slot 0 holds the NULLs, slot 1 + (v - least) the value v.
-    std::vector<u32> count(static_cast<size_t>(span) + 2, 0);
+    const u64 half = std::min<u64>(kDirectSpan, std::max<u64>(2 * u64(rows), 256));
+    // Slot 0 holds the NULLs, slot 1 + (key - base) the key.
+    std::vector<u32> count(static_cast<size_t>(2 * half) + 1, 0);
     groupOf.assign(rows, 0);
+    u64 base = 0, lowest = ~u64(0), highest = 0;
+    bool started = false, outside = false;
     column.ForEach<T>(records, [&](u32 position, T value) {
-        const u32 slot = static_cast<u32>(static_cast<u64>(value) - static_cast<u64>(least)) + 1;
-        groupOf[position] = slot;
-        ++count[slot];
+        const u64 key = KeyOf(value);
+        if (!started) {
+            base = key < half ? 0 : std::min(key - half, ~u64(0) - 2 * half + 1);
+            started = true;
+        }
+        const u64 slot = key - base;
+        if (key < base || slot >= 2 * half) {
+            outside = true;
+            return;
+        }
+        lowest = std::min(lowest, slot);
+        highest = std::max(highest, slot);
+        groupOf[position] = static_cast<u32>(slot) + 1;
+        ++count[static_cast<size_t>(slot) + 1];
     });
+    if (outside) return false;
+    // Each slot's group among the slots that hold rows; only the slots between the least and the
+    // greatest key can.
+    const size_t from = started ? static_cast<size_t>(lowest) + 1 : 1;
+    const size_t to = started ? static_cast<size_t>(highest) + 1 : 0;
     u32 taken = 0;
-    for (u32 c = 1; c < count.size(); ++c) taken += count[c];
-    count[0] = rows - taken;
-    // Each slot's group among the slots that hold rows.
+    for (size_t c = from; c <= to; ++c) taken += count[c];
     sizes.clear();
-    for (u32& c : count) {
-        const u32 size = c;
-        c = static_cast<u32>(sizes.size());
+    if (rows != taken) sizes.push_back(rows - taken);
+    count[0] = 0;
+    for (size_t c = from; c <= to; ++c) {
+        const u32 size = count[c];
+        count[c] = static_cast<u32>(sizes.size());
         if (size != 0) sizes.push_back(size);
     }
     for (u32& g : groupOf) g = count[g];
@@ -247,7 +256,7 @@ smart_ptr<I_TableEx> GroupResult_Builder::Build() {
     const u32 rows = mSortedRows->get_RowCount();
     for (size_t g = 0; g < mGroupStarts.size(); ++g) {
         const u32 last = g + 1 < mGroupStarts.size() ? mGroupStarts[g + 1] - 1 : rows;
-        FillRow(mGroupStarts[g], last);
+        FillRow(mGroupStarts[g], last, g < mFirstRecords.size() ? &mFirstRecords[g] : nullptr);
     }
     return mResult;
 }
@@ -302,38 +311,47 @@ void GroupResult_Builder::SortForGrouping() {
 void GroupResult_Builder::PlaceRows(std::vector<u32>& group, const std::vector<u32>& sizes) {
     const u32 rows = mSource->get_RowCount();
     const u32 groupCount = static_cast<u32>(sizes.size());
-    // A counting sort by group keeps the rows of a group in their order.
-    std::vector<u32> starts(groupCount + 1, 0);
-    for (u32 g = 0; g < groupCount; ++g) starts[g + 1] = starts[g] + sizes[g];
-    const u32 width = mSource->get_Width();
-    mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(width));
-    std::vector<RecID>& sorted = mSortedRows->RecIDsForChange();
-    sorted.resize(static_cast<size_t>(rows) * width);
-    std::vector<u32> next(starts.begin(), starts.end() - 1);
+    mGroupStarts.assign(groupCount, 1);
+    for (u32 g = 1; g < groupCount; ++g) mGroupStarts[g] = mGroupStarts[g - 1] + sizes[g - 1];
     const RecordGroups* records = mSource->get_RecordGroups();
     if (records != nullptr && records->records) {
-        // The rows are the set's records in ascending order, each once: read from the set.
-        u32 r = 0;
-        records->records->ForEach_1_Bit([&](RecID rec) { sorted[next[group[r++]]++] = rec; });
-    } else {
-        const std::vector<RecID>& source = mSource->get_RecIDs();
-        for (u32 r = 0; r < rows; ++r) {
-            const u32 to = next[group[r]]++;
-            std::copy_n(source.begin() + static_cast<size_t>(r) * width, width,
-                        sorted.begin() + static_cast<size_t>(to) * width);
-        }
-    }
-    mGroupStarts.assign(starts.begin(), starts.end() - 1);
-    for (u32& start : mGroupStarts) ++start;
-
-    // Rows of one table's records in ascending order keep their groups for the aggregates' walks.
-    if (records != nullptr) {
+        // Rows of one table's records in ascending order keep their groups for the aggregates'
+        // walks, and the first record of each group for the columns read at a group's first row.
+        // The rows in group order are listed only for an aggregate that reads them one by one.
         auto grouped = std::make_shared<RecordGroups>();
         grouped->table = records->table;
         grouped->records = records->records;
         grouped->groupOf = std::move(group);
         grouped->starts = mGroupStarts;
-        mSortedRows->put_RecordGroups(std::move(grouped));
+        mFirstRecords.assign(groupCount, 0);
+        u32 r = 0;
+        grouped->records->ForEach_1_Bit([&](RecID rec) {
+            RecID& first = mFirstRecords[grouped->groupOf[r++]];
+            if (first == 0) first = rec;
+        });
+        const std::shared_ptr<const RecordGroups> shared = std::move(grouped);
+        mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(rows, [shared](std::vector<RecID>& sorted) {
+            // A counting sort by group keeps the rows of a group in their order.
+            sorted.resize(shared->groupOf.size());
+            std::vector<u32> next(shared->starts);
+            for (u32& at : next) --at;
+            u32 row = 0;
+            shared->records->ForEach_1_Bit([&](RecID rec) { sorted[next[shared->groupOf[row++]]++] = rec; });
+        }));
+        mSortedRows->put_RecordGroups(shared);
+        return;
+    }
+    const u32 width = mSource->get_Width();
+    mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(width));
+    std::vector<RecID>& sorted = mSortedRows->RecIDsForChange();
+    sorted.resize(static_cast<size_t>(rows) * width);
+    const std::vector<RecID>& source = mSource->get_RecIDs();
+    std::vector<u32> next(mGroupStarts);
+    for (u32& at : next) --at;
+    for (u32 r = 0; r < rows; ++r) {
+        const u32 to = next[group[r]]++;
+        std::copy_n(source.begin() + static_cast<size_t>(r) * width, width,
+                    sorted.begin() + static_cast<size_t>(to) * width);
     }
 }
 
@@ -377,7 +395,7 @@ void GroupResult_Builder::BindAggregates() {
     }
 }
 
-void GroupResult_Builder::FillRow(u32 first, u32 last) {
+void GroupResult_Builder::FillRow(u32 first, u32 last, const RecID* firstRecord) {
     mResult->SetBlank(kKeepOldValue);
     const std::vector<RecID> none(mSortedRows->get_Width(), 0);
     // Only an expression of a column reads a row: a select list of aggregates lists no rows.
@@ -392,7 +410,9 @@ void GroupResult_Builder::FillRow(u32 first, u32 last) {
         const I_Value* value = nullptr;
         if (mReaders[c]) {
             if (!haveRow) {
-                row = last == 0 ? std::span<const RecID>(none) : mSortedRows->Row(first);
+                row = last == 0                ? std::span<const RecID>(none)
+                      : firstRecord != nullptr ? std::span<const RecID>(firstRecord, 1)
+                                               : mSortedRows->Row(first);
                 haveRow = true;
             }
             value = &mReaders[c]->Read(row);

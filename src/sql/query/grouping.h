@@ -67,7 +67,9 @@ private:
     void PlaceRows(std::vector<u32>& group, const std::vector<u32>& sizes);
     void CreateResultTable(u32 estimate);
     void BindAggregates();
-    void FillRow(u32 first, u32 last);
+    // Writes the row of the group of rows `first` to `last`; `firstRecord`, when given, is the
+    // record of its first row.
+    void FillRow(u32 first, u32 last, const RecID* firstRecord = nullptr);
 
     // One reader for each column that is not a bare aggregate, made once for all groups.
     std::vector<std::unique_ptr<ArgumentReader>> mReaders;
@@ -79,6 +81,7 @@ private:
     smart_ptr<I_TableEx> mResult;
     smart_ptr<AggregateRows> mSortedRows;
     std::vector<u32> mGroupStarts;
+    std::vector<RecID> mFirstRecords;  // of each group, for rows of one table's records
 };
 
 }  // namespace kor::ksql
