@@ -53,6 +53,16 @@ smart_ptr<I_Value> MakeResultValue(VALUE_TYPE type, bool isNull) {
 
 namespace {
 
+// Adds one value of a column to the totals of its group: i64, u64 or double by the column's kind.
+template <class T>
+void AddToTotals(AggregateTotals& total, T value) noexcept {
+    if constexpr (std::is_same_v<T, double>)
+        total.real += value;
+    else
+        total.integer += static_cast<u64>(value);
+    ++total.count;
+}
+
 // The plain column an argument stands for: a leaf over its own table's field, read as stored.
 // A field reached through a link, or an OLD or NEW value of a trigger, is an expression.
 ENode_Field* PlainColumn(const smart_ptr<I_ENode>& argument) {
@@ -271,17 +281,9 @@ const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
     return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
         if (totals.size() == 1) {
             // One group: the totals stay in registers through the walk.
-            u64 integer = 0;
-            double real = 0.0;
-            u32 count = 0;
-            WalkColumn([&](u32, auto value) {
-                if constexpr (std::is_same_v<decltype(value), double>)
-                    real += value;
-                else
-                    integer += static_cast<u64>(value);
-                ++count;
-            });
-            totals[0] = {integer, real, count};
+            AggregateTotals total;
+            WalkColumn([&total](u32, auto value) { AddToTotals(total, value); });
+            totals[0] = total;
             return;
         }
         WalkColumn([&totals](u32 g, auto value) {
@@ -326,51 +328,52 @@ const AggregateTotals* ENode_Func_Agr::get_RowSums() {
     mRowTotals = AggregateTotals();
     mWalkedKind = mRowColumn->get_Kind();
     if (mRowTable == 0) return &mRowTotals;  // no row holds a record of the column's table
-    if (mWalkedKind == NumberColumn::EKind::kReal)
-        AddRows<double>(mRowTotals);
-    else
-        AddRows<u64>(mRowTotals);
+    switch (mWalkedKind) {
+        case NumberColumn::EKind::kSigned:
+            AddRows<i64>(mRowTotals);
+            break;
+        case NumberColumn::EKind::kUnsigned:
+            AddRows<u64>(mRowTotals);
+            break;
+        case NumberColumn::EKind::kReal:
+            AddRows<double>(mRowTotals);
+            break;
+    }
     return &mRowTotals;
 }
 
 template <class T>
 void ENode_Func_Agr::AddRows(AggregateTotals& totals) {
+    // Integers are read as their 64 bits, signed ones in two's complement.
+    using Read = std::conditional_t<std::is_same_v<T, double>, double, u64>;
     // The values are added in the order of the rows, as row after row would add them; the
     // totals stay in registers meanwhile.
-    T sum = 0;
-    u32 taken = 0;
-    const auto add = [&](T value) {
-        sum += value;
-        ++taken;
-    };
-
+    AggregateTotals sums;
+    const auto add = [&sums](Read value) { AddToTotals(sums, static_cast<T>(value)); };
     const u32 width = mGroupRows->get_Width();
     const u32 first = std::max<u32>(mFirstRow, 1);
     const u32 last = std::min(mLastRow, mGroupRows->get_RowCount());
-    if (first > last) return;
-    const RecID* row = mGroupRows->Row(first).data() + (mRowTable - 1);
-    const size_t count = size_t(last - first) + 1;
-    if (mDense) {
-        const T* values = nullptr;
-        if constexpr (std::is_same_v<T, double>)
-            values = mDenseReals.data();
-        else
-            values = mDenseIntegers.data();
-        const u8* nulls = mDenseNulls.data();
-        const size_t records = mDenseNulls.size();
-        for (size_t r = 0; r < count; ++r, row += width) {
-            const RecID rec = *row;
-            if (rec == 0 || rec > records || nulls[rec - 1] != 0) continue;
-            add(values[rec - 1]);
+    if (first <= last) {
+        const RecID* row = mGroupRows->Row(first).data() + (mRowTable - 1);
+        const size_t count = size_t(last - first) + 1;
+        if (mDense) {
+            const Read* values = nullptr;
+            if constexpr (std::is_same_v<T, double>)
+                values = mDenseReals.data();
+            else
+                values = mDenseIntegers.data();
+            const u8* nulls = mDenseNulls.data();
+            const size_t records = mDenseNulls.size();
+            for (size_t r = 0; r < count; ++r, row += width) {
+                const RecID rec = *row;
+                if (rec == 0 || rec > records || nulls[rec - 1] != 0) continue;
+                add(values[rec - 1]);
+            }
+        } else {
+            AddScattered<Read>(row, count, add);
         }
-    } else {
-        AddScattered<T>(row, count, add);
     }
-    if constexpr (std::is_same_v<T, double>)
-        totals.real = sum;
-    else
-        totals.integer = sum;
-    totals.count = taken;
+    totals = sums;
 }
 
 template <class T, class Add>
