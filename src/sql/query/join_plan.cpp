@@ -700,10 +700,27 @@ RowBlock JoinRows(const JoinPlan& plan, const JoinNode& node, const RowBlock& le
             rightKeys->Read(ColumnOf(right, width, node.rightKeys.front().table), keys, isNull);
             if (isSigned) OrderAsUnsigned(keys);
             const RowsByKey byKey(keys, isNull);
-            leftKeys->Read(ColumnOf(left, width, node.leftKeys.front().table), keys, isNull);
-            if (isSigned) OrderAsUnsigned(keys);
-            joinLeftRows([&](size_t l) { return isNull[l] != 0 ? kNoRow : byKey.First(keys[l]); },
-                         [&](size_t, u32 r) { return byKey.Next(r); });
+            // The left rows' keys are read a block at a time, as the rows come to them.
+            constexpr size_t kKeyBlock = 4096;
+            const size_t place = node.leftKeys.front().table - 1;
+            std::vector<RecID> recs;
+            size_t blockStart = 0;
+            const auto keyOf = [&](size_t l) {
+                if (l == 0 || l - blockStart >= recs.size()) {
+                    blockStart = l;
+                    recs.resize(std::min(kKeyBlock, leftRows - l));
+                    for (size_t i = 0; i < recs.size(); ++i) recs[i] = left[(l + i) * width + place];
+                    leftKeys->Read(std::span<const RecID>(recs), keys, isNull);
+                    if (isSigned) OrderAsUnsigned(keys);
+                }
+                return l - blockStart;
+            };
+            joinLeftRows(
+                [&](size_t l) {
+                    const size_t i = keyOf(l);
+                    return isNull[i] != 0 ? kNoRow : byKey.First(keys[i]);
+                },
+                [&](size_t, u32 r) { return byKey.Next(r); });
         } else {
             // A signed key beside an unsigned one: both widened, so that -1 meets no large number.
             std::vector<WideInt> keys;
