@@ -126,27 +126,26 @@ bool NumberColumn::IsNull(RecID rec) const {
 
 template <class T, class Flags>
 void NumberColumn::Read(std::span<const RecID> recs, std::vector<T>& values, Flags& isNull) const {
-    values.assign(recs.size(), 0);
+    values.resize(recs.size());
     isNull.assign(recs.size(), false);
-    std::vector<T> run(std::min<size_t>(recs.size(), kNumberRunRecords));
+    const bool mayBeNull = mNulls || mNullBits != nullptr;
     size_t i = 0;
     while (i < recs.size()) {
         if (recs[i] == 0) {
+            values[i] = 0;
             isNull[i++] = true;
             continue;
         }
-        // The longest run of consecutive records from here that one read holds.
+        // The longest run of consecutive records from here, read straight into place.
         size_t end = i + 1;
-        while (end < recs.size() && end - i < run.size() && recs[end] == recs[end - 1] + 1) ++end;
-        const u32 count = static_cast<u32>(end - i);
-        ReadRun(recs[i] - 1, count, run.data());
-        for (u32 k = 0; k < count; ++k) {
-            const size_t at = i + k;
-            if (IsNull(recs[at]))
-                isNull[at] = true;
-            else
-                values[at] = run[k];
-        }
+        while (end < recs.size() && end - i < kNumberRunRecords && recs[end] == recs[end - 1] + 1) ++end;
+        ReadRun(recs[i] - 1, static_cast<u32>(end - i), values.data() + i);
+        if (mayBeNull)
+            for (size_t at = i; at < end; ++at)
+                if (IsNull(recs[at])) {
+                    values[at] = 0;
+                    isNull[at] = true;
+                }
         i = end;
     }
 }

@@ -611,20 +611,30 @@ std::optional<NumberColumn> PointerColumn(const JoinNode& node, const JoinPlan& 
 // Builds the rows of one join node, every row in one pass into one array.
 class RowWriter {
 public:
-    RowWriter(size_t width, size_t expected) : mWidth(width) { mRows.resize(std::max<size_t>(expected, 1) * width); }
+    RowWriter(size_t width, size_t expected) : mWidth(width) {
+        mRows.resize(std::max<size_t>(expected, 1) * width);
+        mRoom = mRows.size();
+    }
 
     // A row taking each RecID from the side that has it: the sides read disjoint tables.
     void Append(const RecID* a, const RecID* b) {
         const size_t at = mUsed;
         // The array grows by doubling, and is cut to the rows written when it is taken.
-        if (at + mWidth > mRows.size()) mRows.resize(std::max(mRows.size() * 2, at + mWidth));
+        if (at + mWidth > mRoom) {
+            mRows.resize(std::max(mRoom * 2, at + mWidth));
+            mRoom = mRows.size();
+        }
         mUsed += mWidth;
         RecID* row = mRows.data() + at;
         if (b == nullptr) {
             std::copy_n(a, mWidth, row);
-            return;
+        } else if (mWidth == 2) {
+            // Two tables, the join's most common row, without a loop.
+            row[0] = a[0] != 0 ? a[0] : b[0];
+            row[1] = a[1] != 0 ? a[1] : b[1];
+        } else {
+            for (size_t i = 0; i < mWidth; ++i) row[i] = a[i] != 0 ? a[i] : b[i];
         }
-        for (size_t i = 0; i < mWidth; ++i) row[i] = a[i] != 0 ? a[i] : b[i];
     }
     RowBlock Take() {
         mRows.resize(mUsed);
@@ -634,6 +644,7 @@ public:
 private:
     size_t mWidth;
     size_t mUsed = 0;
+    size_t mRoom = 0;  // the size of mRows, kept beside it for the check of every row
     RowBlock mRows;
 };
 
