@@ -107,7 +107,7 @@ private:
     void ListRows() const;
 
     u32 mWidth;
-    // Until the rows are first asked for, the records they stand for, and their count.
+    // Until the rows are first asked for, what lists them, and their count.
     mutable Lister mPending;
     u32 mPendingCount = 0;
     mutable std::vector<RecID> mRecIDs;
@@ -319,7 +319,8 @@ private:
     EWalk mRowRoad = EWalk::kUndecided;
     std::optional<NumberColumn> mRowColumn;
     u32 mRowTable = 0;  // the place of the column's RecID in a row, from 1; 0 for none
-    // The whole column, read once for inputs of at least as many rows as its table has records.
+    // The whole column, read once for an input of at least half as many rows as its table has
+    // records.
     bool mDense = false;
     std::vector<u64> mDenseIntegers;
     std::vector<double> mDenseReals;

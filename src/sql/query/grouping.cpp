@@ -81,7 +81,8 @@ constexpr u64 kDirectSpan = u64(1) << 16;
 // give: NULL first, then the values ascending. One walk over the column counts each value in
 // a window of keys (ordered as unsigned numbers) around the first one; the counts give the
 // groups at once. Answers false when a value falls outside the window, which holds any set of
-// values that span less than `kDirectSpan` or than the number of rows.
+// values that spans less than `kDirectSpan`, or than twice the number of rows (at least 256)
+// when that is less.
 template <class T>
 bool GroupDirectly(const NumberColumn& column, const BitSet& records, u32 rows, std::vector<u32>& groupOf,
                    std::vector<u32>& sizes) {
