@@ -284,7 +284,7 @@ TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
     // The same without GROUP BY: one group of all rows.
     const auto one = [&] {
         return Columns({Agg(kAggSum, Col(d)), Agg(kAggMin, Col(u)), Agg(kAggMax, Col(d)), Agg(kAggCount, Col(u)),
-                        Agg(kAggCountStar, nullptr), Agg(kAggSum, Col(u)), Agg(kAggAvg, Col(d))});
+                        Agg(kAggCountStar, nullptr), Agg(kAggSum, Col(i)), Agg(kAggAvg, Col(d))});
     };
     const auto oneByRows = texts(Build(Input(plain), one(), {}));
     EXPECT_EQ(texts(Build(MakeRecordRows(table, selection), one(), {})), oneByRows);
