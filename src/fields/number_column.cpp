@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "fields/fld_storage.h"
 #include "fields/integer_scan.h"
@@ -27,9 +28,30 @@ void ReadAs(I_LogicalFile& file, u32 first, u32 count, T* out) {
     const u32 have = at >= length ? 0 : u32(std::min<u64>(wanted, length - at));
     const u32 got = have != 0 ? file.Read(bytes, at, have) : 0;
     if (got < wanted) std::memset(bytes + got, 0, wanted - got);
-    const bool swap = file.get_IsSwapped();
-    for (u32 i = count; i-- > 0;)
-        out[i] = static_cast<T>(values::LoadImage<Raw>(bytes + size_t(i) * sizeof(Raw), swap));
+    if (file.get_IsSwapped()) {
+        for (u32 i = count; i-- > 0;)
+            out[i] = static_cast<T>(values::LoadImage<Raw>(bytes + size_t(i) * sizeof(Raw), true));
+        return;
+    }
+    if constexpr (sizeof(Raw) == sizeof(T) && std::is_same_v<Raw, T>) {
+        return;
+    } else {
+        // Widened from the back, a block at a time through a copy, so that the loop over a block
+        // reads and writes apart and runs on whole registers.
+        constexpr u32 kBlock = 256;
+        Raw block[kBlock];
+        for (u32 end = count; end > 0;) {
+            const u32 begin = end > kBlock ? end - kBlock : 0;
+            const u32 n = end - begin;
+            std::memcpy(block, bytes + size_t(begin) * sizeof(Raw), size_t(n) * sizeof(Raw));
+            T* to = out + begin;
+            if (n == kBlock)
+                for (u32 i = 0; i < kBlock; ++i) to[i] = static_cast<T>(block[i]);
+            else
+                for (u32 i = 0; i < n; ++i) to[i] = static_cast<T>(block[i]);
+            end = begin;
+        }
+    }
 }
 
 // The data file of a field kept in the engine's own storage; none for a calculated field.
@@ -102,28 +124,28 @@ bool NumberColumn::IsNull(RecID rec) const {
     return mNulls && mNulls->Include(rec);
 }
 
-void NumberColumn::Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const {
-    values.assign(recs.size(), 0);
+template <class T, class Flags>
+void NumberColumn::Read(std::span<const RecID> recs, std::vector<T>& values, Flags& isNull) const {
+    values.resize(recs.size());
     isNull.assign(recs.size(), false);
-    std::vector<WideInt> run(std::min<size_t>(recs.size(), kNumberRunRecords));
+    const bool mayBeNull = mNulls || mNullBits != nullptr;
     size_t i = 0;
     while (i < recs.size()) {
         if (recs[i] == 0) {
+            values[i] = 0;
             isNull[i++] = true;
             continue;
         }
-        // The longest run of consecutive records from here that one read holds.
+        // The longest run of consecutive records from here, read straight into place.
         size_t end = i + 1;
-        while (end < recs.size() && end - i < run.size() && recs[end] == recs[end - 1] + 1) ++end;
-        const u32 count = static_cast<u32>(end - i);
-        ReadRun(recs[i] - 1, count, run.data());
-        for (u32 k = 0; k < count; ++k) {
-            const size_t at = i + k;
-            if (IsNull(recs[at]))
-                isNull[at] = true;
-            else
-                values[at] = run[k];
-        }
+        while (end < recs.size() && end - i < kNumberRunRecords && recs[end] == recs[end - 1] + 1) ++end;
+        ReadRun(recs[i] - 1, static_cast<u32>(end - i), values.data() + i);
+        if (mayBeNull)
+            for (size_t at = i; at < end; ++at)
+                if (IsNull(recs[at])) {
+                    values[at] = 0;
+                    isNull[at] = true;
+                }
         i = end;
     }
 }
@@ -257,10 +279,14 @@ template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
 template void NumberColumn::ReadRun<u64>(u32, u32, u64*) const;
 template void NumberColumn::ReadRun<double>(u32, u32, double*) const;
 template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
+template void NumberColumn::Read<WideInt, std::vector<bool>>(std::span<const RecID>, std::vector<WideInt>&,
+                                                             std::vector<bool>&) const;
+template void NumberColumn::Read<u64, std::vector<u8>>(std::span<const RecID>, std::vector<u64>&,
+                                                       std::vector<u8>&) const;
+template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
-template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
-template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 
 }  // namespace kor

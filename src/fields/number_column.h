@@ -59,7 +59,10 @@ public:
     // `isNull[i]` is set for a NULL value and for RecID 0, which stands for no record. Each run
     // of consecutive records is one read of their slots: the road of a join step, which reads
     // the key or pointer of every row of one side.
-    void Read(std::span<const RecID> recs, std::vector<WideInt>& values, std::vector<bool>& isNull) const;
+    // `T` is WideInt with `Flags` a std::vector<bool>, or u64 (a signed value in two's
+    // complement) with a std::vector<u8>.
+    template <class T, class Flags>
+    void Read(std::span<const RecID> recs, std::vector<T>& values, Flags& isNull) const;
     // The same for records in any order, such as a block of rows of a sorted result: they are
     // visited in ascending order of RecID, and records at most `kNearSlots` apart share one read
     // of the slots between them, so that the block costs a read for each stretch of the file it
@@ -161,10 +164,14 @@ extern template void NumberColumn::ReadRun<WideInt>(u32, u32, WideInt*) const;
 extern template void NumberColumn::ReadRange<i64>(RecID, u32, i64*, u8*) const;
 extern template void NumberColumn::ReadRange<u64>(RecID, u32, u64*, u8*) const;
 extern template void NumberColumn::ReadRange<double>(RecID, u32, double*, u8*) const;
+extern template void NumberColumn::Read<WideInt, std::vector<bool>>(std::span<const RecID>, std::vector<WideInt>&,
+                                                                    std::vector<bool>&) const;
+extern template void NumberColumn::Read<u64, std::vector<u8>>(std::span<const RecID>, std::vector<u64>&,
+                                                              std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
 extern template void NumberColumn::ReadScattered<double>(std::span<const RecID>, double*, u8*) const;
-extern template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
-extern template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 
 }  // namespace kor

@@ -15,6 +15,27 @@ namespace kor::ksql {
 
 AggregateRows::AggregateRows(const ArraySet& records) : mWidth(1), mRecIDs(records.begin(), records.end()) {}
 
+AggregateRows::AggregateRows(smart_ptr<BitSet> records) : mWidth(1) {
+    if (!records) return;
+    mPendingCount = records->get_Count();
+    if (mPendingCount == 0) return;
+    mPending = [records](std::vector<RecID>& rows) {
+        records->ForEach_1_Bit([&rows](RecID rec) { rows.push_back(rec); });
+    };
+}
+
+AggregateRows::AggregateRows(u32 count, Lister list) : mWidth(1), mPendingCount(count) {
+    if (count != 0) mPending = std::move(list);
+}
+
+void AggregateRows::ListRows() const {
+    mRecIDs.clear();
+    mRecIDs.reserve(mPendingCount);
+    const Lister list = std::move(mPending);
+    mPending = nullptr;
+    list(mRecIDs);
+}
+
 void AggregateRows::AppendRow(std::span<const RecID> row) {
     const size_t at = mRecIDs.size();
     mRecIDs.resize(at + mWidth, 0);
@@ -31,6 +52,18 @@ smart_ptr<I_Value> MakeResultValue(VALUE_TYPE type, bool isNull) {
 }
 
 namespace {
+
+// Adds one value of a column to the totals of its group: i64, u64 or double by the column's kind.
+template <class T>
+void AddToTotals(AggregateTotals& total, T value) noexcept {
+    if constexpr (std::is_same_v<T, double>)
+        total.real += value;
+    else if constexpr (std::is_signed_v<T>)
+        total.AddSigned(value);
+    else
+        total.AddUnsigned(value);
+    ++total.count;
+}
 
 // The plain column an argument stands for: a leaf over its own table's field, read as stored.
 // A field reached through a link, or an OLD or NEW value of a trigger, is an expression.
@@ -218,6 +251,12 @@ void ENode_Func_Agr::put_AggregateInput(smart_ptr<I_Unknown> input) {
     mWalk = EWalk::kUndecided;
     mWalkColumn.reset();
     mWalkTotals.clear();
+    mRowRoad = EWalk::kUndecided;
+    mRowColumn.reset();
+    mDense = false;
+    std::vector<u64>().swap(mDenseIntegers);
+    std::vector<double>().swap(mDenseReals);
+    std::vector<u8>().swap(mDenseNulls);
 }
 
 const NumberColumn* ENode_Func_Agr::get_WalkColumn() {
@@ -235,24 +274,119 @@ const NumberColumn* ENode_Func_Agr::get_WalkColumn() {
 }
 
 const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
-    if (get_WalkColumn() == nullptr) return nullptr;
+    if (get_WalkColumn() == nullptr) return get_RowSums();
     const u32 group = get_WalkGroupIndex();
-    if (group == kNoGroup) return nullptr;
+    if (group == kNoGroup) return get_RowSums();
+    mWalkedKind = mWalkColumn->get_Kind();
     // The values of each group are added in record order, which is the order of its rows, so
     // that doubles sum to the same bits as row after row.
     return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
-        WalkColumn([&totals](u32 g, auto value) {
-            AggregateTotals& total = totals[g];
-            using T = decltype(value);
-            if constexpr (std::is_same_v<T, double>)
-                total.real += value;
-            else if constexpr (std::is_signed_v<T>)
-                total.AddSigned(value);
-            else
-                total.AddUnsigned(value);
-            ++total.count;
-        });
+        if (totals.size() == 1) {
+            // One group: the totals stay in registers through the walk.
+            AggregateTotals total;
+            WalkColumn([&total](u32, auto value) { AddToTotals(total, value); });
+            totals[0] = total;
+            return;
+        }
+        WalkColumn([&totals](u32 g, auto value) { AddToTotals(totals[g], value); });
     });
+}
+
+const AggregateTotals* ENode_Func_Agr::get_RowSums() {
+    if (!mGroupRows || mDistinct || !HasRows()) return nullptr;
+    if (mRowRoad == EWalk::kUndecided) {
+        mRowRoad = EWalk::kNone;
+        ENode_Field* leaf = PlainColumn(get_Child(1));
+        const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(mArgField);
+        if (leaf == nullptr || !field) return nullptr;
+        // The record a row gives the argument, as `ArgumentReader` takes it.
+        const u32 width = mGroupRows->get_Width();
+        const u32 join = leaf->get_JoinIndex();
+        mRowTable = width == 1 ? 1 : join >= 1 && join <= width ? join : 0;
+        mRowColumn = NumberColumn::OfFewRecords(*field);
+        if (!mRowColumn) mRowColumn = NumberColumn::Of(*field);
+        if (!mRowColumn) return nullptr;
+        const u32 records = field->get_TableEx()->get_PhysicalRecordCount();
+        if (mRowTable != 0 && u64(records) <= 2 * u64(mGroupRows->get_RowCount())) {
+            // The column whole, for every group of the input.
+            if (std::optional<NumberColumn> whole = NumberColumn::Of(*field)) {
+                mDense = true;
+                if (whole->get_Kind() == NumberColumn::EKind::kReal)
+                    whole->ReadAll(records, mDenseReals, mDenseNulls);
+                else
+                    whole->ReadAll(records, mDenseIntegers, mDenseNulls);
+            }
+        }
+        mRowRoad = EWalk::kReady;
+    }
+    if (mRowRoad != EWalk::kReady) return nullptr;
+    mRowTotals = AggregateTotals();
+    mWalkedKind = mRowColumn->get_Kind();
+    if (mRowTable == 0) return &mRowTotals;  // no row holds a record of the column's table
+    switch (mWalkedKind) {
+        case NumberColumn::EKind::kSigned:
+            AddRows<i64>(mRowTotals);
+            break;
+        case NumberColumn::EKind::kUnsigned:
+            AddRows<u64>(mRowTotals);
+            break;
+        case NumberColumn::EKind::kReal:
+            AddRows<double>(mRowTotals);
+            break;
+    }
+    return &mRowTotals;
+}
+
+template <class T>
+void ENode_Func_Agr::AddRows(AggregateTotals& totals) {
+    // Integers are read as their 64 bits, signed ones in two's complement.
+    using Read = std::conditional_t<std::is_same_v<T, double>, double, u64>;
+    // The values are added in the order of the rows, as row after row would add them; the
+    // totals stay in registers meanwhile.
+    AggregateTotals sums;
+    const auto add = [&sums](Read value) { AddToTotals(sums, static_cast<T>(value)); };
+    const u32 width = mGroupRows->get_Width();
+    const u32 first = std::max<u32>(mFirstRow, 1);
+    const u32 last = std::min(mLastRow, mGroupRows->get_RowCount());
+    if (first <= last) {
+        const RecID* row = mGroupRows->Row(first).data() + (mRowTable - 1);
+        const size_t count = size_t(last - first) + 1;
+        if (mDense) {
+            const Read* values = nullptr;
+            if constexpr (std::is_same_v<T, double>)
+                values = mDenseReals.data();
+            else
+                values = mDenseIntegers.data();
+            const u8* nulls = mDenseNulls.data();
+            const size_t records = mDenseNulls.size();
+            for (size_t r = 0; r < count; ++r, row += width) {
+                const RecID rec = *row;
+                if (rec == 0 || rec > records || nulls[rec - 1] != 0) continue;
+                add(values[rec - 1]);
+            }
+        } else {
+            AddScattered<Read>(row, count, add);
+        }
+    }
+    totals = sums;
+}
+
+template <class T, class Add>
+void ENode_Func_Agr::AddScattered(const RecID* row, size_t count, Add& add) const {
+    const u32 width = mGroupRows->get_Width();
+    // A block of rows at a time, each block's records read in one pass over their stretches.
+    constexpr size_t kBlock = 4096;
+    std::vector<RecID> recs(std::min(count, kBlock));
+    std::vector<T> values(recs.size());
+    std::vector<u8> nulls(recs.size());
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(kBlock, count - done);
+        for (size_t r = 0; r < n; ++r, row += width) recs[r] = *row;
+        mRowColumn->ReadScattered<T>(std::span<const RecID>(recs.data(), n), values.data(), nulls.data());
+        for (size_t r = 0; r < n; ++r)
+            if (nulls[r] == 0) add(values[r]);
+        done += n;
+    }
 }
 
 u32 ENode_Func_Agr::get_WalkGroupCount() const noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,19 +68,35 @@ public:
     explicit AggregateRows(u32 width) : mWidth(width == 0 ? 1 : width) {}
     // The rows of one table: one for each record of `records`, in its order.
     explicit AggregateRows(const ArraySet& records);
+    // The rows of one table: its records in `records`, in ascending order. The list of rows is
+    // made only when a row is asked for, so that the aggregates that walk a column in record
+    // order never pay for it.
+    explicit AggregateRows(smart_ptr<BitSet> records);
+    // `count` rows of one table, listed by `list` when a row is first asked for.
+    using Lister = std::function<void(std::vector<RecID>&)>;
+    AggregateRows(u32 count, Lister list);
 
     u32 get_Width() const noexcept { return mWidth; }
-    u32 get_RowCount() const noexcept { return static_cast<u32>(mRecIDs.size() / mWidth); }
+    u32 get_RowCount() const noexcept { return mPending ? mPendingCount : static_cast<u32>(mRecIDs.size() / mWidth); }
+    // Whether the list of rows is made.
+    bool get_IsListed() const noexcept { return !mPending; }
     // Row `position`, counted from 1.
-    std::span<const RecID> Row(u32 position) const noexcept {
+    std::span<const RecID> Row(u32 position) const {
+        if (mPending) ListRows();
         return {mRecIDs.data() + static_cast<size_t>(position - 1) * mWidth, mWidth};
     }
     // Appends a row of `get_Width` RecIDs.
     void AppendRow(std::span<const RecID> row);
     void Reserve(u32 rows) { mRecIDs.reserve(static_cast<size_t>(rows) * mWidth); }
     // The RecIDs of all rows, row after row.
-    const std::vector<RecID>& get_RecIDs() const noexcept { return mRecIDs; }
-    std::vector<RecID>& RecIDsForChange() noexcept { return mRecIDs; }
+    const std::vector<RecID>& get_RecIDs() const {
+        if (mPending) ListRows();
+        return mRecIDs;
+    }
+    std::vector<RecID>& RecIDsForChange() {
+        if (mPending) ListRows();
+        return mRecIDs;
+    }
 
     // The records behind the rows and their groups, when the rows are records of one table;
     // null otherwise.
@@ -87,8 +104,13 @@ public:
     void put_RecordGroups(std::shared_ptr<const RecordGroups> groups) { mGroups = std::move(groups); }
 
 private:
+    void ListRows() const;
+
     u32 mWidth;
-    std::vector<RecID> mRecIDs;
+    // Until the rows are first asked for, what lists them, and their count.
+    mutable Lister mPending;
+    u32 mPendingCount = 0;
+    mutable std::vector<RecID> mRecIDs;
     std::shared_ptr<const RecordGroups> mGroups;
 };
 
@@ -272,8 +294,11 @@ protected:
         return mWalkTotals[group];
     }
     // The sum and count of the current group's values from a walk that adds up every group at
-    // once; null when no walk serves the group.
+    // once, or from the group's rows read in runs of the argument's column; null when neither
+    // serves the group.
     const AggregateTotals* get_WalkedSums();
+    // After `get_WalkedSums` answered: the kind of the column it read.
+    NumberColumn::EKind get_WalkedKind() const noexcept { return mWalkedKind; }
 
     // Replaces the result and sets the NULL flag from it.
     void put_Result(smart_ptr<I_Value> value);
@@ -291,27 +316,54 @@ protected:
 
 private:
     enum class EWalk : u8 { kUndecided, kNone, kReady };
+    // The sums of the rows of the current group, read through the argument's column: the
+    // column of any table of the rows, a NULL where a row holds no record of that table.
+    const AggregateTotals* get_RowSums();
+    template <class T>
+    void AddRows(AggregateTotals& totals);
+    // Gives `add` the values of `count` rows from `row` on, a block of rows at a time.
+    template <class T, class Add>
+    void AddScattered(const RecID* row, size_t count, Add& add) const;
+
     EWalk mWalk = EWalk::kUndecided;
     std::optional<NumberColumn> mWalkColumn;
     std::vector<AggregateTotals> mWalkTotals;
+    NumberColumn::EKind mWalkedKind = NumberColumn::EKind::kSigned;
+
+    // The road of `get_RowSums`, decided once per input.
+    EWalk mRowRoad = EWalk::kUndecided;
+    std::optional<NumberColumn> mRowColumn;
+    u32 mRowTable = 0;  // the place of the column's RecID in a row, from 1; 0 for none
+    // The whole column, read once for an input of at least half as many rows as its table has
+    // records.
+    bool mDense = false;
+    std::vector<u64> mDenseIntegers;
+    std::vector<double> mDenseReals;
+    std::vector<u8> mDenseNulls;
+    AggregateTotals mRowTotals;
 };
 
 template <class Visit>
 void ENode_Func_Agr::WalkColumn(Visit&& visit) const {
     const RecordGroups& groups = get_WalkGroups();
     const std::vector<u32>& groupOf = groups.groupOf;
-    const auto step = [&](u32 position, auto value) { visit(groupOf.empty() ? 0u : groupOf[position], value); };
-    switch (mWalkColumn->get_Kind()) {
-        case NumberColumn::EKind::kSigned:
-            mWalkColumn->ForEach<i64>(*groups.records, step);
-            return;
-        case NumberColumn::EKind::kUnsigned:
-            mWalkColumn->ForEach<u64>(*groups.records, step);
-            return;
-        case NumberColumn::EKind::kReal:
-            mWalkColumn->ForEach<double>(*groups.records, step);
-            return;
-    }
+    const auto walk = [&](auto&& step) {
+        switch (mWalkColumn->get_Kind()) {
+            case NumberColumn::EKind::kSigned:
+                mWalkColumn->ForEach<i64>(*groups.records, step);
+                return;
+            case NumberColumn::EKind::kUnsigned:
+                mWalkColumn->ForEach<u64>(*groups.records, step);
+                return;
+            case NumberColumn::EKind::kReal:
+                mWalkColumn->ForEach<double>(*groups.records, step);
+                return;
+        }
+    };
+    if (groupOf.empty())
+        walk([&](u32, auto value) { visit(0u, value); });
+    else
+        walk([&](u32 position, auto value) { visit(groupOf[position], value); });
 }
 
 template <class Visit>

@@ -175,7 +175,7 @@ void ENode_Func_Sum::ComputeGroup() {
         return;
     }
     if (const Sums* walked = get_WalkedSums()) {
-        const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
+        const NumberColumn::EKind kind = get_WalkedKind();
         if (walked->carries != 0) RefuseSum(*this, kind == NumberColumn::EKind::kUnsigned);
         if (kind == NumberColumn::EKind::kReal)
             put_Result(DoubleValue(walked->real));
@@ -239,7 +239,7 @@ void ENode_Func_Avg::ComputeGroup() {
     }
     if (const Sums* walked = get_WalkedSums()) {
         double total = walked->real;
-        const NumberColumn::EKind kind = get_WalkColumn()->get_Kind();
+        const NumberColumn::EKind kind = get_WalkedKind();
         if (kind == NumberColumn::EKind::kSigned)
             total = walked->SignedTotal();
         else if (kind == NumberColumn::EKind::kUnsigned)

@@ -61,6 +61,72 @@ struct ByCompare {
     bool operator()(const I_Value* a, const smart_ptr<I_Value>& b) const { return a->Compare(*b) < 0; }
 };
 
+// The column of numbers that `item` reads, when it is a plain column of the table whose records
+// `rows` are, in ascending order: then it can be walked in record order.
+std::optional<NumberColumn> ColumnOfRecords(I_ENode& item, const AggregateRows& rows) {
+    const RecordGroups* records = rows.get_RecordGroups();
+    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(smart_ptr<I_ENode>(&item));
+    const smart_ptr<I_FieldEx> field = leaf ? query_interface<I_FieldEx>(leaf->get_Field()) : nullptr;
+    if (records == nullptr || !records->records || !field || leaf->get_SpecialTag() == kTagPointedField ||
+        leaf->get_TriggerAlias() != kAliasNone || field->get_TableEx().get() != records->table.get())
+        return std::nullopt;
+    return NumberColumn::Of(*field);
+}
+
+// Integer keys are grouped through a table of counts over a window of at most twice this many
+// values around the first key.
+constexpr u64 kDirectSpan = u64(1) << 16;
+
+// The group of each row by an integer column of few distinct values, in the order the ranks
+// give: NULL first, then the values ascending. One walk over the column counts each value in
+// a window of keys (ordered as unsigned numbers) around the first one; the counts give the
+// groups at once. Answers false when a value falls outside the window, which holds any set of
+// values that spans less than `kDirectSpan`, or than twice the number of rows (at least 256)
+// when that is less.
+template <class T>
+bool GroupDirectly(const NumberColumn& column, const BitSet& records, u32 rows, std::vector<u32>& groupOf,
+                   std::vector<u32>& sizes) {
+    const u64 half = std::min<u64>(kDirectSpan, std::max<u64>(2 * u64(rows), 256));
+    // Slot 0 holds the NULLs, slot 1 + (key - base) the key.
+    std::vector<u32> count(static_cast<size_t>(2 * half) + 1, 0);
+    groupOf.assign(rows, 0);
+    u64 base = 0, lowest = ~u64(0), highest = 0;
+    bool started = false, outside = false;
+    column.ForEach<T>(records, [&](u32 position, T value) {
+        const u64 key = KeyOf(value);
+        if (!started) {
+            base = key < half ? 0 : std::min(key - half, ~u64(0) - 2 * half + 1);
+            started = true;
+        }
+        const u64 slot = key - base;
+        if (key < base || slot >= 2 * half) {
+            outside = true;
+            return;
+        }
+        lowest = std::min(lowest, slot);
+        highest = std::max(highest, slot);
+        groupOf[position] = static_cast<u32>(slot) + 1;
+        ++count[static_cast<size_t>(slot) + 1];
+    });
+    if (outside) return false;
+    // Each slot's group among the slots that hold rows; only the slots between the least and the
+    // greatest key can.
+    const size_t from = started ? static_cast<size_t>(lowest) + 1 : 1;
+    const size_t to = started ? static_cast<size_t>(highest) + 1 : 0;
+    u32 taken = 0;
+    for (size_t c = from; c <= to; ++c) taken += count[c];
+    sizes.clear();
+    if (rows != taken) sizes.push_back(rows - taken);
+    count[0] = 0;
+    for (size_t c = from; c <= to; ++c) {
+        const u32 size = count[c];
+        count[c] = static_cast<u32>(sizes.size());
+        if (size != 0) sizes.push_back(size);
+    }
+    for (u32& g : groupOf) g = count[g];
+    return true;
+}
+
 // The rank of every row's value of one grouping item, in the order of the rows: 0 for NULL, then
 // 1, 2, ... for the distinct values in ascending order, so that equal values share a rank.
 // Returns the number of ranks given out, NULL's included.
@@ -69,12 +135,7 @@ u64 RankItem(I_ENode& item, const AggregateRows& rows, std::vector<u64>& ranks) 
     ranks.assign(count, 0);
     std::vector<bool> isNull(count, true);
     const RecordGroups* records = rows.get_RecordGroups();
-    const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(smart_ptr<I_ENode>(&item));
-    const smart_ptr<I_FieldEx> field = leaf ? query_interface<I_FieldEx>(leaf->get_Field()) : nullptr;
-    std::optional<NumberColumn> column;
-    if (records != nullptr && records->records && field && leaf->get_SpecialTag() != kTagPointedField &&
-        leaf->get_TriggerAlias() == kAliasNone && field->get_TableEx().get() == records->table.get())
-        column = NumberColumn::Of(*field);
+    const std::optional<NumberColumn> column = ColumnOfRecords(item, rows);
     if (column) {
         // The rows are the records in ascending order: one walk over the column.
         const auto take = [&](u32 position, auto number) {
@@ -157,6 +218,17 @@ smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const
     return rows;
 }
 
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records) {
+    smart_ptr<AggregateRows> rows(new AggregateRows(records));
+    if (table && records) {
+        auto groups = std::make_shared<RecordGroups>();
+        groups->table = table;
+        groups->records = records;
+        rows->put_RecordGroups(std::move(groups));
+    }
+    return rows;
+}
+
 void CheckGroupingItem(const smart_ptr<I_ENode>& item) {
     if (dynamic_cast<ENode_Link*>(item.get()) != nullptr)
         throw xFeatureError(0x0A000, String("GROUP BY a link"), String());
@@ -185,12 +257,28 @@ smart_ptr<I_TableEx> GroupResult_Builder::Build() {
     const u32 rows = mSortedRows->get_RowCount();
     for (size_t g = 0; g < mGroupStarts.size(); ++g) {
         const u32 last = g + 1 < mGroupStarts.size() ? mGroupStarts[g + 1] - 1 : rows;
-        FillRow(mGroupStarts[g], last);
+        FillRow(mGroupStarts[g], last, g < mFirstRecords.size() ? &mFirstRecords[g] : nullptr);
     }
     return mResult;
 }
 
+bool GroupResult_Builder::GroupBySmallDomain() {
+    if (mGroupBy.size() != 1) return false;
+    const RecordGroups* records = mSource->get_RecordGroups();
+    const std::optional<NumberColumn> column = ColumnOfRecords(*mGroupBy[0], *mSource);
+    if (!column || column->get_Kind() == NumberColumn::EKind::kReal) return false;
+    const u32 rows = mSource->get_RowCount();
+    std::vector<u32> group, sizes;
+    const bool direct = column->get_Kind() == NumberColumn::EKind::kSigned
+                            ? GroupDirectly<i64>(*column, *records->records, rows, group, sizes)
+                            : GroupDirectly<u64>(*column, *records->records, rows, group, sizes);
+    if (!direct) return false;
+    PlaceRows(group, sizes);
+    return true;
+}
+
 void GroupResult_Builder::SortForGrouping() {
+    if (GroupBySmallDomain()) return;
     const u32 rows = mSource->get_RowCount();
     // The group of each row: the ranks of its items, combined item after item and made dense
     // again whenever the product of the rank counts would leave 32 bits, so that the combined
@@ -216,32 +304,55 @@ void GroupResult_Builder::SortForGrouping() {
     std::vector<u32> group(key.begin(), key.end());
     key = std::vector<u64>();
 
-    // A counting sort by group keeps the rows of a group in their order.
-    std::vector<u32> starts(groupCount + 1, 0);
-    for (const u32 g : group) ++starts[g + 1];
-    for (u32 g = 0; g < groupCount; ++g) starts[g + 1] += starts[g];
-    const u32 width = mSource->get_Width();
-    mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(width));
-    std::vector<RecID>& sorted = mSortedRows->RecIDsForChange();
-    sorted.resize(static_cast<size_t>(rows) * width);
-    const std::vector<RecID>& source = mSource->get_RecIDs();
-    std::vector<u32> next(starts.begin(), starts.end() - 1);
-    for (u32 r = 0; r < rows; ++r) {
-        const u32 to = next[group[r]]++;
-        std::copy_n(source.begin() + static_cast<size_t>(r) * width, width,
-                    sorted.begin() + static_cast<size_t>(to) * width);
-    }
-    mGroupStarts.assign(starts.begin(), starts.end() - 1);
-    for (u32& start : mGroupStarts) ++start;
+    std::vector<u32> sizes(groupCount, 0);
+    for (const u32 g : group) ++sizes[g];
+    PlaceRows(group, sizes);
+}
 
-    // Rows of one table's records in ascending order keep their groups for the aggregates' walks.
-    if (const RecordGroups* records = mSource->get_RecordGroups()) {
+void GroupResult_Builder::PlaceRows(std::vector<u32>& group, const std::vector<u32>& sizes) {
+    const u32 rows = mSource->get_RowCount();
+    const u32 groupCount = static_cast<u32>(sizes.size());
+    mGroupStarts.assign(groupCount, 1);
+    for (u32 g = 1; g < groupCount; ++g) mGroupStarts[g] = mGroupStarts[g - 1] + sizes[g - 1];
+    const RecordGroups* records = mSource->get_RecordGroups();
+    if (records != nullptr && records->records) {
+        // Rows of one table's records in ascending order keep their groups for the aggregates'
+        // walks, and the first record of each group for the columns read at a group's first row.
+        // The rows in group order are listed only for an aggregate that reads them one by one.
         auto grouped = std::make_shared<RecordGroups>();
         grouped->table = records->table;
         grouped->records = records->records;
         grouped->groupOf = std::move(group);
         grouped->starts = mGroupStarts;
-        mSortedRows->put_RecordGroups(std::move(grouped));
+        mFirstRecords.assign(groupCount, 0);
+        u32 r = 0;
+        grouped->records->ForEach_1_Bit([&](RecID rec) {
+            RecID& first = mFirstRecords[grouped->groupOf[r++]];
+            if (first == 0) first = rec;
+        });
+        const std::shared_ptr<const RecordGroups> shared = std::move(grouped);
+        mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(rows, [shared](std::vector<RecID>& sorted) {
+            // A counting sort by group keeps the rows of a group in their order.
+            sorted.resize(shared->groupOf.size());
+            std::vector<u32> next(shared->starts);
+            for (u32& at : next) --at;
+            u32 row = 0;
+            shared->records->ForEach_1_Bit([&](RecID rec) { sorted[next[shared->groupOf[row++]]++] = rec; });
+        }));
+        mSortedRows->put_RecordGroups(shared);
+        return;
+    }
+    const u32 width = mSource->get_Width();
+    mSortedRows = smart_ptr<AggregateRows>(new AggregateRows(width));
+    std::vector<RecID>& sorted = mSortedRows->RecIDsForChange();
+    sorted.resize(static_cast<size_t>(rows) * width);
+    const std::vector<RecID>& source = mSource->get_RecIDs();
+    std::vector<u32> next(mGroupStarts);
+    for (u32& at : next) --at;
+    for (u32 r = 0; r < rows; ++r) {
+        const u32 to = next[group[r]]++;
+        std::copy_n(source.begin() + static_cast<size_t>(r) * width, width,
+                    sorted.begin() + static_cast<size_t>(to) * width);
     }
 }
 
@@ -285,10 +396,12 @@ void GroupResult_Builder::BindAggregates() {
     }
 }
 
-void GroupResult_Builder::FillRow(u32 first, u32 last) {
+void GroupResult_Builder::FillRow(u32 first, u32 last, const RecID* firstRecord) {
     mResult->SetBlank(kKeepOldValue);
     const std::vector<RecID> none(mSortedRows->get_Width(), 0);
-    const std::span<const RecID> row = last == 0 ? std::span<const RecID>(none) : mSortedRows->Row(first);
+    // Only an expression of a column reads a row: a select list of aggregates lists no rows.
+    std::span<const RecID> row;
+    bool haveRow = false;
     for (size_t c = 0; c < mColumns.size(); ++c) {
         I_ENode& expression = *mColumns[c].expression;
         const smart_ptr<I_Field> field = mResult->get_Field(static_cast<u16>(c + 1));
@@ -297,6 +410,12 @@ void GroupResult_Builder::FillRow(u32 first, u32 last) {
         smart_ptr<I_Value> result;
         const I_Value* value = nullptr;
         if (mReaders[c]) {
+            if (!haveRow) {
+                row = last == 0                ? std::span<const RecID>(none)
+                      : firstRecord != nullptr ? std::span<const RecID>(firstRecord, 1)
+                                               : mSortedRows->Row(first);
+                haveRow = true;
+            }
             value = &mReaders[c]->Read(row);
         } else {
             result = dynamic_cast<ENode_Func_Agr&>(expression).get_Result();

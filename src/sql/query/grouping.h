@@ -20,6 +20,8 @@ struct GroupedColumn {
 // in ascending order, each once, are also kept as a set beside the rows, for the aggregates and
 // the grouping that walk a column in record order.
 smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const ArraySet& records);
+// The same for records in ascending order, kept as they are: the set is shared, not copied.
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records);
 
 // Refuses a grouping item that cannot bound a group: a link (0x0A000). Called by the check of
 // a grouped query, before anything runs.
@@ -58,9 +60,16 @@ public:
 
 private:
     void SortForGrouping();
+    // Groups by one integer column of few distinct values without ranking its values; false
+    // when that road does not serve.
+    bool GroupBySmallDomain();
+    // Puts the source rows in group order, given each row's group and each group's size.
+    void PlaceRows(std::vector<u32>& group, const std::vector<u32>& sizes);
     void CreateResultTable(u32 estimate);
     void BindAggregates();
-    void FillRow(u32 first, u32 last);
+    // Writes the row of the group of rows `first` to `last`; `firstRecord`, when given, is the
+    // record of its first row.
+    void FillRow(u32 first, u32 last, const RecID* firstRecord = nullptr);
 
     // One reader for each column that is not a bare aggregate, made once for all groups.
     std::vector<std::unique_ptr<ArgumentReader>> mReaders;
@@ -72,6 +81,7 @@ private:
     smart_ptr<I_TableEx> mResult;
     smart_ptr<AggregateRows> mSortedRows;
     std::vector<u32> mGroupStarts;
+    std::vector<RecID> mFirstRecords;  // of each group, for rows of one table's records
 };
 
 }  // namespace kor::ksql

@@ -1,6 +1,7 @@
 #include "sql/query/join_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -518,6 +519,70 @@ private:
     std::vector<u32> mNext;
 };
 
+// The rows of a block by a whole-number key of one kind on both sides, as 64 bits that order as
+// the numbers do: a chain for each value, in row order. Keys that span few values index a table
+// of chains directly; others find theirs in an open-addressed table of the distinct keys.
+class RowsByKey {
+public:
+    RowsByKey(const std::vector<u64>& keys, const std::vector<u8>& isNull) : mNext(keys.size(), kNoRow) {
+        u64 low = ~u64(0), high = 0;
+        for (size_t r = 0; r < keys.size(); ++r)
+            if (isNull[r] == 0) {
+                low = std::min(low, keys[r]);
+                high = std::max(high, keys[r]);
+            }
+        if (low > high) return;
+        mDirect = high - low < std::max<u64>(2 * u64(keys.size()), 1024);
+        if (mDirect) {
+            mLow = low;
+            mHeads.assign(static_cast<size_t>(high - low) + 1, kNoRow);
+        } else {
+            const size_t room = std::bit_ceil(std::max<size_t>(2 * keys.size(), 16));
+            mShift = 64 - std::countr_zero(room);
+            mKeys.resize(room);
+            mHeads.assign(room, kNoRow);
+        }
+        // Linked from the last row back, so that each chain runs in row order.
+        for (size_t r = keys.size(); r-- > 0;) {
+            if (isNull[r] != 0) continue;
+            u32& head = mHeads[mDirect ? static_cast<size_t>(keys[r] - mLow) : SlotOf(keys[r])];
+            mNext[r] = head;
+            head = static_cast<u32>(r);
+        }
+    }
+    u32 First(u64 key) const noexcept {
+        if (mDirect) return key - mLow < mHeads.size() ? mHeads[static_cast<size_t>(key - mLow)] : kNoRow;
+        if (mHeads.empty()) return kNoRow;
+        for (size_t slot = Hash(key);; slot = (slot + 1) & (mHeads.size() - 1)) {
+            if (mHeads[slot] == kNoRow) return kNoRow;
+            if (mKeys[slot] == key) return mHeads[slot];
+        }
+    }
+    u32 Next(u32 row) const noexcept { return mNext[row]; }
+
+private:
+    size_t Hash(u64 key) const noexcept { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> mShift); }
+    // The slot of `key`: its own, or the first free one on its probe.
+    size_t SlotOf(u64 key) noexcept {
+        size_t slot = Hash(key);
+        while (mHeads[slot] != kNoRow && mKeys[slot] != key) slot = (slot + 1) & (mHeads.size() - 1);
+        mKeys[slot] = key;
+        return slot;
+    }
+
+    bool mDirect = true;
+    u64 mLow = 0;
+    int mShift = 0;
+    std::vector<u64> mKeys;
+    std::vector<u32> mHeads;
+    std::vector<u32> mNext;
+};
+
+// A signed key's bits with the sign flipped, so that keys order as unsigned numbers.
+void OrderAsUnsigned(std::vector<u64>& keys) {
+    for (u64& key : keys) key ^= u64(1) << 63;
+}
+
 // The stored whole-number column of a single join key, or none: a key of texts, reals or
 // several columns is compared through its values.
 std::optional<NumberColumn> WholeKeyColumn(const std::vector<JoinKey>& keys) {
@@ -546,23 +611,40 @@ std::optional<NumberColumn> PointerColumn(const JoinNode& node, const JoinPlan& 
 // Builds the rows of one join node, every row in one pass into one array.
 class RowWriter {
 public:
-    RowWriter(size_t width, size_t expected) : mWidth(width) { mRows.reserve(expected * width); }
+    RowWriter(size_t width, size_t expected) : mWidth(width) {
+        mRows.resize(std::max<size_t>(expected, 1) * width);
+        mRoom = mRows.size();
+    }
 
     // A row taking each RecID from the side that has it: the sides read disjoint tables.
     void Append(const RecID* a, const RecID* b) {
-        const size_t at = mRows.size();
-        mRows.resize(at + mWidth);
+        const size_t at = mUsed;
+        // The array grows by doubling, and is cut to the rows written when it is taken.
+        if (at + mWidth > mRoom) {
+            mRows.resize(std::max(mRoom * 2, at + mWidth));
+            mRoom = mRows.size();
+        }
+        mUsed += mWidth;
         RecID* row = mRows.data() + at;
         if (b == nullptr) {
             std::copy_n(a, mWidth, row);
-            return;
+        } else if (mWidth == 2) {
+            // Two tables, the join's most common row, without a loop.
+            row[0] = a[0] != 0 ? a[0] : b[0];
+            row[1] = a[1] != 0 ? a[1] : b[1];
+        } else {
+            for (size_t i = 0; i < mWidth; ++i) row[i] = a[i] != 0 ? a[i] : b[i];
         }
-        for (size_t i = 0; i < mWidth; ++i) row[i] = a[i] != 0 ? a[i] : b[i];
     }
-    RowBlock Take() { return std::move(mRows); }
+    RowBlock Take() {
+        mRows.resize(mUsed);
+        return std::move(mRows);
+    }
 
 private:
     size_t mWidth;
+    size_t mUsed = 0;
+    size_t mRoom = 0;  // the size of mRows, kept beside it for the check of every row
     RowBlock mRows;
 };
 
@@ -621,13 +703,45 @@ RowBlock JoinRows(const JoinPlan& plan, const JoinNode& node, const RowBlock& le
     } else if (const std::optional<NumberColumn> rightKeys = WholeKeyColumn(node.rightKeys),
                leftKeys = WholeKeyColumn(node.leftKeys);
                rightKeys && leftKeys) {
-        std::vector<WideInt> keys;
-        std::vector<bool> isNull;
-        rightKeys->Read(ColumnOf(right, width, node.rightKeys.front().table), keys, isNull);
-        const RowsByNumber byKey(keys, isNull);
-        leftKeys->Read(ColumnOf(left, width, node.leftKeys.front().table), keys, isNull);
-        joinLeftRows([&](size_t l) { return isNull[l] ? kNoRow : byKey.First(keys[l]); },
-                     [&](size_t, u32 r) { return byKey.Next(r); });
+        if (rightKeys->get_Kind() == leftKeys->get_Kind()) {
+            // Keys of one kind compare as their 64 bits.
+            const bool isSigned = rightKeys->get_Kind() == NumberColumn::EKind::kSigned;
+            std::vector<u64> keys;
+            std::vector<u8> isNull;
+            rightKeys->Read(ColumnOf(right, width, node.rightKeys.front().table), keys, isNull);
+            if (isSigned) OrderAsUnsigned(keys);
+            const RowsByKey byKey(keys, isNull);
+            // The left rows' keys are read a block at a time, as the rows come to them.
+            constexpr size_t kKeyBlock = 4096;
+            const size_t place = node.leftKeys.front().table - 1;
+            std::vector<RecID> recs;
+            size_t blockStart = 0;
+            const auto keyOf = [&](size_t l) {
+                if (l == 0 || l - blockStart >= recs.size()) {
+                    blockStart = l;
+                    recs.resize(std::min(kKeyBlock, leftRows - l));
+                    for (size_t i = 0; i < recs.size(); ++i) recs[i] = left[(l + i) * width + place];
+                    leftKeys->Read(std::span<const RecID>(recs), keys, isNull);
+                    if (isSigned) OrderAsUnsigned(keys);
+                }
+                return l - blockStart;
+            };
+            joinLeftRows(
+                [&](size_t l) {
+                    const size_t i = keyOf(l);
+                    return isNull[i] != 0 ? kNoRow : byKey.First(keys[i]);
+                },
+                [&](size_t, u32 r) { return byKey.Next(r); });
+        } else {
+            // A signed key beside an unsigned one: both widened, so that -1 meets no large number.
+            std::vector<WideInt> keys;
+            std::vector<bool> isNull;
+            rightKeys->Read(ColumnOf(right, width, node.rightKeys.front().table), keys, isNull);
+            const RowsByNumber byKey(keys, isNull);
+            leftKeys->Read(ColumnOf(left, width, node.leftKeys.front().table), keys, isNull);
+            joinLeftRows([&](size_t l) { return isNull[l] ? kNoRow : byKey.First(keys[l]); },
+                         [&](size_t, u32 r) { return byKey.Next(r); });
+        }
     } else {
         std::unordered_map<std::string, u32> byKey;
         std::vector<u32> chain(rightRows, kNoRow);
@@ -1036,9 +1150,11 @@ std::vector<RecID> RunJoin(const JoinPlan& written, const smart_ptr<Node_Explain
         RowBlock& rows = blocks[n];
         if (!records) continue;
         rows.assign(static_cast<size_t>(records->get_Count()) * width, 0);
-        const smart_ptr<SetIterator> it = records->get_Iterator();
         size_t at = node.table - 1;
-        for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem(), at += width) rows[at] = rec;
+        records->ForEach_1_Bit([&](RecID rec) {
+            rows[at] = rec;
+            at += width;
+        });
     }
     RowBlock rows = std::move(blocks.back());
     if (line) {

@@ -112,13 +112,15 @@ smart_ptr<Set> SelectWhereHaving(const smart_ptr<I_TableEx>& table, const smart_
     return records;
 }
 
-// The grouped table of one run: the selection's records in groups of equal GROUP BY values,
-// or all of them as one group, with the select list's columns.
-// The rows of a selection of one table, as the grouping reads them.
+// The rows of a selection of one table, as the grouping reads them: its set as it stands, a
+// set of bits without a list of RecIDs made of it.
 smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
-    const smart_ptr<ArraySet> records = selection.get_Selection();
-    if (!records) return smart_ptr<AggregateRows>(new AggregateRows(1));
-    return MakeRecordRows(smart_ptr<I_TableEx>(selection.get_Original()), *records);
+    auto* storage = dynamic_cast<TableStorage_Indirect*>(selection.get_Storage().get());
+    const smart_ptr<Set> records = storage != nullptr ? storage->get_Set() : nullptr;
+    const smart_ptr<I_TableEx> table(selection.get_Original());
+    if (auto* bits = dynamic_cast<BitSet*>(records.get())) return MakeRecordRows(table, smart_ptr<BitSet>(bits));
+    if (auto* list = dynamic_cast<ArraySet*>(records.get())) return MakeRecordRows(table, *list);
+    return smart_ptr<AggregateRows>(new AggregateRows(1));
 }
 
 smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> source, Node_SelectList& selectList,
@@ -189,8 +191,11 @@ smart_ptr<Table_Indirect> ShowAll(const smart_ptr<I_TableEx>& table) {
 void PutSelection(Table_Indirect& table, const smart_ptr<Set>& records) {
     auto* storage = dynamic_cast<TableStorage_Indirect*>(table.get_Storage().get());
     if (storage == nullptr) throw xInternalError(0x99513, "A result table without a selection storage");
-    // An ArraySet from a search ascends already; a BitSet is walked into one.
-    if (auto* found = dynamic_cast<ArraySet*>(records.get()))
+    // An ArraySet from a search ascends already; a BitSet is walked into one. A selection
+    // without order takes the members of either.
+    if (auto* found = dynamic_cast<ArraySet*>(records.get()); found && dynamic_cast<TableStorage_BitSet*>(storage))
+        storage->put_BitSet(smart_ptr<BitSet>(new BitSet(found->get_MaxValue(), *found)));
+    else if (found)
         storage->put_ArraySet(smart_ptr<ArraySet>(found));
     else if (auto* bits = dynamic_cast<BitSet*>(records.get()))
         storage->put_BitSet(smart_ptr<BitSet>(bits));
@@ -387,7 +392,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, 
                                                            const smart_ptr<I_ENode>& where,
                                                            const smart_ptr<I_ENode>& having,
                                                            const smart_ptr<Node_Explain>& explain) {
-    smart_ptr<Table_Indirect> derived = Table_Indirect::Make(table, String(), 0, kTableStorageArraySet, nullptr);
+    // The rows of groups and aggregates are read in record order: their selection stays a set of
+    // bits, as most searches answer it.
+    const bool grouped = mGroupBy || mSelectList->get_HasAggregate();
+    smart_ptr<Table_Indirect> derived =
+        Table_Indirect::Make(table, String(), 0, grouped ? kTableStorageBitSet : kTableStorageArraySet, nullptr);
     mSelectList->AddColumnsTo(*derived, env);
     if (env.viewColumnNames && env.viewColumnNames->HasColumnNames()) env.viewColumnNames->CheckAllColumnNamesUsed();
     PutSelection(*derived, SelectWhereHaving(table, where, having, explain));
@@ -771,10 +780,8 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
     smart_ptr<Table_Indirect> result;
     if (groupBy || mSelectList->get_HasAggregate()) {
         smart_ptr<AggregateRows> grouped(new AggregateRows(plan.width));
-        grouped->Reserve(static_cast<u32>(rows.size() / std::max<u32>(plan.width, 1)));
-        for (size_t at = 0; at + plan.width <= rows.size(); at += plan.width)
-            grouped->AppendRow({rows.data() + at, plan.width});
-        std::vector<RecID>().swap(rows);
+        rows.resize(rows.size() - rows.size() % grouped->get_Width());
+        grouped->RecIDsForChange() = std::move(rows);
         result = GroupRows(env, grouped, groupBy, work, explain);
         OrderResult(env, *result, sortOrder);
     } else {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -273,23 +274,138 @@ TEST_F(Grouping, AWalkOverAColumnGivesTheResultsOfTheRowByRowRoad) {
         return rows;
     };
     Recs plain(selection.begin(), selection.end());
-    const auto walked = texts(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), columns(), {Col(i)}));
+    const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(t);
+    // The selection as a list of records, and as a set of bits that lists its rows only when
+    // a row is read.
+    const auto asBits = [&] { return MakeRecordRows(table, smart_ptr<BitSet>(new BitSet(5000, selection))); };
     const auto byRows = texts(Build(Input(plain), columns(), {Col(i)}));
-    EXPECT_EQ(walked.size(), 41u);
-    EXPECT_EQ(walked, byRows);
+    EXPECT_EQ(byRows.size(), 41u);
+    EXPECT_EQ(texts(Build(MakeRecordRows(table, selection), columns(), {Col(i)})), byRows);
+    EXPECT_EQ(texts(Build(asBits(), columns(), {Col(i)})), byRows);
     // The same without GROUP BY: one group of all rows.
     const auto one = [&] {
-        return Columns({Agg(kAggSum, Col(d)), Agg(kAggMin, Col(u)), Agg(kAggMax, Col(d)), Agg(kAggCount, Col(u))});
+        return Columns({Agg(kAggSum, Col(d)), Agg(kAggMin, Col(u)), Agg(kAggMax, Col(d)), Agg(kAggCount, Col(u)),
+                        Agg(kAggCountStar, nullptr), Agg(kAggSum, Col(i)), Agg(kAggAvg, Col(d))});
     };
-    EXPECT_EQ(texts(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), one(), {})),
-              texts(Build(Input(plain), one(), {})));
-    // A sum that leaves 64 bits is refused by both roads.
+    const auto oneByRows = texts(Build(Input(plain), one(), {}));
+    EXPECT_EQ(texts(Build(MakeRecordRows(table, selection), one(), {})), oneByRows);
+    EXPECT_EQ(texts(Build(asBits(), one(), {})), oneByRows);
+    // A sum that leaves 64 bits is refused by every road.
     for (auto& value : unsigneds)
         if (value) *value = ~u64(0) - *value % 1000;
     Fill<u64>(u, unsigneds);
     const auto sum = [&] { return Columns({Col(i), Agg(kAggSum, Col(u))}); };
-    EXPECT_THROW(Build(MakeRecordRows(query_interface<I_TableEx>(t), selection), sum(), {Col(i)}), xValueError);
+    EXPECT_THROW(Build(MakeRecordRows(table, selection), sum(), {Col(i)}), xValueError);
+    EXPECT_THROW(Build(asBits(), sum(), {Col(i)}), xValueError);
     EXPECT_THROW(Build(Input(plain), sum(), {Col(i)}), xValueError);
+}
+
+TEST_F(Grouping, KeysOfAFewValuesGroupAsTheRankedRoadGroupsThem) {
+    // Rows of the table's records group by a counting table when the keys span few values; rows
+    // without their records beside them take the road that ranks the keys. Both give the same
+    // groups in the same order (NULL first), whatever the key's sign or span.
+    struct Case {
+        const char* name;
+        std::function<std::optional<i64>(std::mt19937&)> signedKey;  // key of i, or none: of u
+        std::function<std::optional<u64>(std::mt19937&)> unsignedKey;
+        u32 rows;
+    };
+    const auto maybeNull = [](std::mt19937& random, auto value) {
+        return random() % 11 == 0 ? std::nullopt : std::optional(value);
+    };
+    const std::vector<Case> cases = {
+        {"negative and positive", [&](std::mt19937& r) { return maybeNull(r, i64(r() % 9) - 4); }, nullptr, 3000},
+        {"far from zero", [&](std::mt19937& r) { return maybeNull(r, i64(r() % 300) - 2000000000); }, nullptr, 3000},
+        {"a span too wide for a table", [&](std::mt19937& r) { return maybeNull(r, i64(r() % 3) * 40000); }, nullptr,
+         3000},
+        {"only NULL", [](std::mt19937&) { return std::optional<i64>(); }, nullptr, 50},
+        {"no rows", [](std::mt19937&) { return std::optional<i64>(1); }, nullptr, 0},
+        {"unsigned near the top", nullptr, [&](std::mt19937& r) { return maybeNull(r, ~u64(0) - r() % 7); }, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.rows);
+        std::vector<std::optional<i64>> keys, values;
+        std::vector<std::optional<u64>> unsignedKeys;
+        for (u32 r = 0; r < c.rows; ++r) {
+            if (c.signedKey)
+                keys.push_back(c.signedKey(random));
+            else
+                unsignedKeys.push_back(c.unsignedKey(random));
+            values.push_back(maybeNull(random, i64(random() % 1000) - 500));
+        }
+        const smart_ptr<I_FieldEx> key = c.signedKey ? i : u;
+        AddRecords(t, c.rows - std::min<u32>(c.rows, t->get_RecordCount()));
+        if (c.signedKey)
+            Fill<i64>(i, keys);
+        else
+            Fill<u64>(u, unsignedKeys);
+        const smart_ptr<I_FieldEx> v =
+            Add(t, (std::string("v") + std::to_string(&c - cases.data())).c_str(), kTypeLong, kFieldNullable);
+        Fill<i64>(v, values);
+        const auto columns = [&] {
+            return Columns({Col(key), Agg(kAggCountStar, nullptr), Agg(kAggSum, Col(v)), Agg(kAggMin, Col(v)),
+                            Agg(kAggCount, Col(v)), Agg(kAggMax, Col(key))});
+        };
+        Recs plain;
+        for (RecID rec = 1; rec <= c.rows; ++rec)
+            if (rec % 4 != 0) plain.push_back(rec);
+        ArraySet selection;
+        for (const RecID rec : plain) selection.Append(rec);
+        const Table ranked = Read(Build(Input(plain), columns(), {Col(key)}));
+        const smart_ptr<BitSet> bits(new BitSet(c.rows, selection));
+        EXPECT_EQ(Read(Build(MakeRecordRows(query_interface<I_TableEx>(t), bits), columns(), {Col(key)})), ranked);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(Grouping, AggregatesOverJoinedRowsAddEachSidesValuesInRowOrder) {
+    // The rows name records of t (d, a double) and of w (k), 0 where an outer join found none.
+    // Many rows read each column whole, a few rows only their records; either way the values
+    // are added in the order of the rows, to the same bits as row after row.
+    std::mt19937 random(17);
+    std::vector<std::optional<double>> reals;
+    std::vector<std::optional<i64>> keys;
+    for (u32 r = 0; r < 1000; ++r) {
+        reals.push_back(random() % 9 == 0 ? std::nullopt : std::optional<double>(double(random()) / 3.7 - 5e8));
+        keys.push_back(random() % 7 == 0 ? std::nullopt : std::optional<i64>(i64(random() % 2000) - 1000));
+    }
+    Fill<double>(d, reals);
+    Fill<i64>(k, keys);
+    const auto bits = [](double number) {
+        u64 image;
+        std::memcpy(&image, &number, sizeof image);
+        return image;
+    };
+    for (const u32 count : {3000u, 40u}) {
+        SCOPED_TRACE(count);
+        smart_ptr<AggregateRows> rows(new AggregateRows(2));
+        double sum = 0.0;
+        i64 keySum = 0, realCount = 0, keyCount = 0;
+        for (u32 r = 0; r < count; ++r) {
+            const RecID left = random() % 10 == 0 ? 0 : RecID(1 + random() % 1000);
+            const RecID right = random() % 10 == 0 ? 0 : RecID(1 + random() % 1000);
+            rows->AppendRow(Recs{left, right});
+            if (left != 0 && reals[left - 1]) {
+                sum += *reals[left - 1];
+                ++realCount;
+            }
+            if (right != 0 && keys[right - 1]) {
+                keySum += *keys[right - 1];
+                ++keyCount;
+            }
+        }
+        const auto columns = Columns({Agg(kAggSum, Col(d, 1)), Agg(kAggAvg, Col(d, 1)), Agg(kAggCount, Col(d, 1)),
+                                      Agg(kAggSum, Col(k, 2)), Agg(kAggCount, Col(k, 2))});
+        const smart_ptr<I_TableEx> result = Build(rows, columns, {});
+        result->put_RecID(1);
+        const auto value = [&](u16 c) { return result->get_Field(c)->get_Value(); };
+        EXPECT_EQ(bits(value(1)->get_Double()), bits(sum));
+        EXPECT_EQ(bits(value(2)->get_Double()), bits(sum / double(realCount)));
+        EXPECT_EQ(value(3)->get_LLong(), realCount);
+        EXPECT_EQ(value(4)->get_LLong(), keySum);
+        EXPECT_EQ(value(5)->get_LLong(), keyCount);
+    }
 }
 
 TEST_F(ManyRows, OverAnOuterJoinMatchAHandComputation) {
