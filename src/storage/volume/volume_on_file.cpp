@@ -653,8 +653,9 @@ void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) {
         return;
     }
     if (file->get_LengthPending()) {
-        file->put_LengthPending(false);
+        // Lowered once written: a record that fails to go out is written by the next flush.
         mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
+        file->put_LengthPending(false);
     }
     file->WriteCachedPages();
 }
