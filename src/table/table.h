@@ -370,6 +370,8 @@ private:
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
     void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
+    void UndoStoredValues(RecID rec, const BitSet& changed);
+    void WriteSetValues(const BitSet& changed, const BitSet& records);
     // Clears the change marks of every field.
     void DropChangesOfDeletedRow();
 

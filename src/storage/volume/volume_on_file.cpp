@@ -350,7 +350,7 @@ void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
     CutWhenStored();
 }
 
-void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
+void VolumeOnFile::CopySegment(u32 from, u32 to) {
     const u32 segmentSize = mHeader->get_SegmentSize();
     const u64 source = SegmentOffset(from);
     const u64 target = SegmentOffset(to);
@@ -362,6 +362,16 @@ void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
         mFile->Write(buffer.data(), target + done, n);
         done += n;
     }
+}
+
+void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
+    CopySegment(from, to);
+    TakeOverSegment(from, to, zeroMode);
+}
+
+void VolumeOnFile::TakeOverSegment(u32 from, u32 to, ZeroMode zeroMode) {
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    const u64 source = SegmentOffset(from);
     if (zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroFreed))
         WriteZeros(source, segmentSize);
     mMap->MoveNode(from, to);
@@ -397,8 +407,10 @@ void VolumeOnFile::IncreaseMapSize() {
     mFile->EnsureLength(SegmentOffset(target) + mHeader->get_SegmentSize());
     // The node of the moved segment lies in the segment that becomes map space, so the map
     // takes it in before the node is written.
+    // A copy that fails leaves the segment where it was, with its data, and the map as it was.
+    CopySegment(mapSize + 1, target);
     mHeader->put_MapSize(mapSize + 1);
-    MoveSegment(mapSize + 1, target, ZeroMode::kZero);
+    TakeOverSegment(mapSize + 1, target, ZeroMode::kZero);
     mHeader->put_FilesTableSegment(mMap->GetPhysicalSegment(mFilesTable.get(), 1));
     mHeader->Save();
     if (gWarningsMode != EWarningMode::kWarningsOff) {
