@@ -219,7 +219,7 @@ Fared TryCopy(const test::StoragePlace& place, const std::vector<Search>& search
 // Seeds to try; more by hand with KOR_DAMAGE_SEEDS.
 u32 SeedCount() {
     const char* given = std::getenv("KOR_DAMAGE_SEEDS");
-    return given != nullptr ? u32(std::strtoul(given, nullptr, 10)) : 60;
+    return given != nullptr ? u32(std::strtoul(given, nullptr, 10)) : 120;
 }
 
 // Whatever a damaged file holds, opening the database and reading it never crashes and never
