@@ -408,9 +408,17 @@ void VolumeOnFile::IncreaseMapSize() {
     // The node of the moved segment lies in the segment that becomes map space, so the map
     // takes it in before the node is written.
     // A copy that fails leaves the segment where it was, with its data, and the map as it was.
+    // Once copied, the segment becomes map space, cleared in the map's cache first: a disk that
+    // refuses the zeros gets them from the map's flush, which reports its failure.
     CopySegment(mapSize + 1, target);
     mHeader->put_MapSize(mapSize + 1);
-    TakeOverSegment(mapSize + 1, target, ZeroMode::kZero);
+    mMap->ClearSpace(SegmentOffset(mapSize + 1) - kHeaderAreaSize, mHeader->get_SegmentSize());
+    try {
+        WriteZeros(SegmentOffset(mapSize + 1), mHeader->get_SegmentSize());
+    } catch (const xException&) {
+        // Not rethrown: the zeros wait in the map's cache, and the move must be completed.
+    }
+    TakeOverSegment(mapSize + 1, target, ZeroMode::kNoZero);
     mHeader->put_FilesTableSegment(mMap->GetPhysicalSegment(mFilesTable.get(), 1));
     mHeader->Save();
     if (gWarningsMode != EWarningMode::kWarningsOff) {

@@ -374,7 +374,7 @@ TEST(FullDisk, AFailedUpdateOrDeleteLeavesItsRecordsAsTheyWere) {
     }
     Rows expected;
     for (const auto& [rec, row] : model) expected.push_back(std::to_string(rec) + "|" + row);
-    RunOnAFillingDisk(setUp, statements, 1024, [&](const Opened& again) {
+    RunOnAFillingDisk(setUp, statements, 256, [&](const Opened& again) {
         EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, k, v FROM t"))), expected);
         for (const auto& [rec, row] : model) {
             const std::string k = row.substr(0, row.find('|'));
