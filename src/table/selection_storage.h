@@ -21,7 +21,8 @@ public:
     // I_Storage: a selection exists and is open while it has a set.
     bool get_Exists() const override { return get_HasSet(); }
     bool get_IsOpen() const override { return get_HasSet(); }
-    // A selection shown by a read-only cursor refuses the writes that would reach the original.
+    // A selection shown by a read-only cursor refuses the writes that would reach the table
+    // underneath.
     bool get_IsReadOnly() const override { return mReadOnly; }
     void put_IsReadOnly(bool readOnly) noexcept { mReadOnly = readOnly; }
     void Create() override {}
