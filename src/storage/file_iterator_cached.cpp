@@ -37,17 +37,12 @@ template <class R, class W, class L>
 FileIterator_Cached<R, W, L>::FileIterator_Cached(I_File* file, File_Aspect_Cached* aspect, u32 pageLimit)
     : FileIterator_imp(file), mAspect(aspect), mCache(aspect->get_Cache()), mPageLimit(pageLimit) {}
 
+// Letting go writes nothing: the pages it changed stay in the cache, dirty, for the flush or
+// close of their file, which can report a failure to write them.
 template <class R, class W, class L>
 FileIterator_Cached<R, W, L>::~FileIterator_Cached() {
     UnlockPage();
     DropPage();
-    if (mFile->get_IsOpen()) {
-        try {
-            mFile->Flush();
-        } catch (...) {
-            // A destructor cannot report; the owner flushes before letting the iterator go.
-        }
-    }
 }
 
 template <class R, class W, class L>

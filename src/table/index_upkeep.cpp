@@ -21,16 +21,6 @@ smart_ptr<I_Index> IndexOf(I_FieldEx& field, bool& built) {
     return index;
 }
 
-// Part of eating an index failure, so it throws nothing itself: the field has let go of its
-// index before anything can fail, and a later use builds it again.
-void ThrowOutIndex(I_FieldEx& field) {
-    try {
-        if (smart_ptr<I_FldStorage> storage = field.get_Storage()) storage->ThrowOutIndex();
-    } catch (const xException& e) {
-        if (gWarningsMode == kWarningsOn) LogIndexError("Eat throw from ThrowOutIndex()", field, 0, &e);
-    }
-}
-
 template <class Step>
 void ForEachPosition(I_TableEx& table, const BitSet* fields, Step step) {
     if (!fields) {
@@ -45,6 +35,16 @@ void ForEachPosition(I_TableEx& table, const BitSet* fields, Step step) {
 }
 
 }  // namespace
+
+// Part of eating an index failure, so it throws nothing itself: the field has let go of its
+// index before anything can fail, and a later use builds it again.
+void ThrowOutIndex(I_FieldEx& field) {
+    try {
+        if (smart_ptr<I_FldStorage> storage = field.get_Storage()) storage->ThrowOutIndex();
+    } catch (const xException& e) {
+        if (gWarningsMode == kWarningsOn) LogIndexError("Eat throw from ThrowOutIndex()", field, 0, &e);
+    }
+}
 
 bool TakesPartInIndex(const I_Field& field, bool maintenance) {
     return maintenance ? field.get_Indexed() : field.get_Unique();
@@ -111,6 +111,13 @@ void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields) {
 void AddRecordToIndexes(const Array<smart_ptr<I_FieldEx>>& fields, u32 first, RecID rec, bool maintenance) {
     for (u32 p = first, count = fields.get_Count(); p <= count; ++p)
         if (I_FieldEx* field = fields.get_Item(p).get()) AddRecordToIndex(*field, rec, maintenance);
+}
+
+void ThrowOutIndexes(I_TableEx& table, const BitSet& fields) {
+    const bool maintenance = table.get_IndexMaintenance();
+    ForEachPosition(table, &fields, [&](I_FieldEx& field) {
+        if (TakesPartInIndex(field, maintenance)) ThrowOutIndex(field);
+    });
 }
 
 void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating) {

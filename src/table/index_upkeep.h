@@ -27,6 +27,11 @@ void AddRecordToIndexes(const Array<smart_ptr<I_FieldEx>>& fields, u32 first, Re
 // they remember; otherwise by their current values.
 void DeleteRecordFromIndexes(I_TableEx& table, RecID rec, const BitSet* fields, bool updating);
 
+// A record's write failed after it left the indexes of `fields`: those indexes go, to be built
+// again from the values stored. Throws nothing.
+void ThrowOutIndexes(I_TableEx& table, const BitSet& fields);
+void ThrowOutIndex(I_FieldEx& field);
+
 // The field's index follows its record writes: with `maintenance` when it is indexed, and
 // without only when it is unique.
 bool TakesPartInIndex(const I_Field& field, bool maintenance);

@@ -23,7 +23,10 @@ public:
     // I_Storage: a selection exists and is open while it has a set.
     bool get_Exists() const override { return get_HasSet(); }
     bool get_IsOpen() const override { return get_HasSet(); }
-    bool get_IsReadOnly() const override { return false; }
+    // A selection shown by a read-only cursor refuses the writes that would reach the table
+    // underneath.
+    bool get_IsReadOnly() const override { return mReadOnly; }
+    void put_IsReadOnly(bool readOnly) noexcept { mReadOnly = readOnly; }
     void Create() override {}
     void Open() override {}
     void Close() override {}
@@ -60,6 +63,7 @@ protected:
     virtual bool get_HasSet() const = 0;
 
     I_TableEx* mTable;  // borrowed: the derived table owns the storage
+    bool mReadOnly = false;
 };
 
 // A selection without order: one bit for each RecID of the original table. It has no current

@@ -378,6 +378,8 @@ private:
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
     void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
+    void UndoStoredValues(RecID rec, const BitSet& changed);
+    void WriteSetValues(const BitSet& changed, const BitSet& records);
     // Clears the change marks of every field.
     void DropChangesOfDeletedRow();
 
@@ -431,7 +433,8 @@ private:
     void EnsureLockFile();
     smart_ptr<Set> SelectionOrAll(const Set* selection);
 
-    // The two table-level stages of `Diagnose` (table_diagnose.cpp).
+    // The table-level stages of `Diagnose` (table_diagnose.cpp).
+    bool CheckFieldFiles(I_OStream* stream, const DiagnoseReporter& section);
     bool CheckIndexes(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section);
     bool CheckLinks(I_OStream* stream, u32 verbosity, const DiagnoseReporter& section) const;
 
@@ -458,6 +461,8 @@ private:
     u16 mNextFieldID = 1;
     // IDs of fields whose rows failed to load: their files stay, so no new field takes them.
     std::vector<u16> mKeptFieldIDs;
+    // A line for the diagnosis of each field or constraint that the last load left out.
+    std::vector<String> mUnloadedChildren;
     bool mMark = false;
     bool mIndexMaintenance = true;
     // Insert, update, delete × before, after × row, statement; borrowed.

@@ -140,6 +140,32 @@ void Table::UpdateRecordRow(RecID rec) {
     Fire(kTriggerOnUpdate, kTriggerAfter, true);
 }
 
+// A write of the record's changed values failed part way, on a full disk say: the values written
+// and the one half written go back to the old ones, every field stays changed for another try,
+// and the indexes that the record left go, to be built again from the values stored. The
+// failure that is reported is the write's.
+void Table::UndoStoredValues(RecID rec, const BitSet& changed) {
+    bool failedSeen = false;
+    changed.ForEach_1_Bit([&](RecID p) {
+        const smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
+        if (!field) return;
+        // Fields are written in position order: the first still changed is the one that
+        // failed, and those behind it were not reached.
+        if (field->get_IsChanged()) {
+            if (failedSeen) return;
+            failedSeen = true;
+        }
+        try {
+            field->RestoreOldValue(rec);
+        } catch (...) {
+            // What cannot be written back stays as the failed write left it; the indexes are
+            // built from it again all the same.
+        }
+        field->put_IsChanged(true);
+    });
+    ThrowOutIndexes(*this, changed);
+}
+
 // A BEFORE row trigger deleted the record it fired for: nothing is written into its freed slot
 // or entered into an index for it, and the values meant for it are no change of any other.
 void Table::DropChangesOfDeletedRow() {
@@ -148,7 +174,12 @@ void Table::DropChangesOfDeletedRow() {
 
 void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {
     DeleteRecordFromIndexes(*this, rec, changed.get(), true);
-    StoreRecordFields(rec, *this, *changed);
+    try {
+        StoreRecordFields(rec, *this, *changed);
+    } catch (...) {
+        UndoStoredValues(rec, *changed);
+        throw;
+    }
     RefreshCalculatedFieldsAfterUpdate(rec, *changed);
     AddRecordToIndexes(*this, rec, changed.get());
 }

@@ -107,6 +107,7 @@ void Table::LoadChildren() {
     // Every loaded field brings its stored ID; one that fails to load still holds its own.
     mNextFieldID = 1;
     mKeptFieldIDs.clear();
+    mUnloadedChildren.clear();
     const u32 stored = LoadStoredChildren(schema_kind::kField);
 
     u16 highest = u16(mNextFieldID - 1);
@@ -167,6 +168,15 @@ u32 Table::LoadStoredChildren(SchemaKind kind) {
         } catch (const xException& e) {
             if (definedInCode) throw;
             LogWarning(kLoadFailurePlace, e.get_ErrorString().c_str(), true);
+            String line(kind == schema_kind::kField ? "Field " : "Constraint ");
+            if (const auto* field = child ? As<I_Field>(child.get()) : nullptr; field && field->get_Name().length()) {
+                line += String("\"");
+                line += field->get_Name();
+                line += String("\" ");
+            }
+            line += String("did not load and is left out: ");
+            line += e.get_ErrorString();
+            mUnloadedChildren.push_back(std::move(line));
             DropUnloadedChild(kind, rec, child);
         }
     });

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "frame/error_codes.h"
+#include "index/index.h"
 #include "index/sort/sort_order.h"
 #include "kor/link.h"
 #include "kor/storages.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
-#include "search/formula_tasks.h"
 #include "storage/pages/lock_file.h"
 #include "table/index_upkeep.h"
 #include "table/record_fields.h"
@@ -220,16 +220,7 @@ void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
         ForEachItem(*records, [&](RecID rec) { DeleteRecordFromIndex(*field, rec, false, maintenance); });
 
     try {
-        changed->ForEach_1_Bit([&](u32 p) {
-            smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
-            if (field->get_IsMethod()) return;
-            smart_ptr<ApplyFormula> task(
-                new ApplyFormula(field, smart_ptr<ModifyFormula>(new ReplaceFormula(field->get_Value()->Clone(true))),
-                                 records, String()));
-            // The run takes the task off the task list however it ends; an error passes on and
-            // the later fields are not written.
-            task->Run();
-        });
+        WriteSetValues(*changed, *records);
     } catch (...) {
         // The records are out of the calculated indexes, and some have new inputs: the indexes
         // go, to be built again from the stored values.
@@ -245,6 +236,53 @@ void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
 
     for (const smart_ptr<I_FieldEx>& field : calculated)
         ForEachItem(*records, [&](RecID rec) { AddRecordToIndex(*field, rec, maintenance); });
+}
+
+// Writes the new value of each changed stored field into every record, a record at a time: a
+// write that fails, on a full disk say, leaves the records before it written whole and that
+// record as it was, its old values written back and the indexes it left thrown out, to be
+// built again from the values stored.
+void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
+    struct Column {
+        smart_ptr<I_FieldEx> field;
+        smart_ptr<I_Index> index;
+        smart_ptr<I_Value> value;  // the new value, the same for every record
+        smart_ptr<I_Value> old;    // the record's stored value, read before it is replaced
+    };
+    std::vector<Column> columns;
+    changed.ForEach_1_Bit([&](u32 p) {
+        smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
+        if (field->get_IsMethod()) return;
+        const smart_ptr<I_FldStorage> storage = field->get_Storage();
+        smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
+        smart_ptr<I_Value> value = field->get_Value()->Clone(true);
+        smart_ptr<I_Value> old = field->get_Value()->Clone(false);
+        columns.push_back({std::move(field), std::move(index), std::move(value), std::move(old)});
+    });
+    records.ForEach_1_Bit([&](RecID rec) {
+        size_t reached = 0;
+        try {
+            for (; reached < columns.size(); ++reached) {
+                Column& column = columns[reached];
+                column.field->ReadRecValue(rec, column.old);
+                if (column.index) column.index->Remove(column.old.get(), rec);
+                column.field->WriteRecValue(rec, column.value);
+                if (column.index) column.index->Insert(column.value.get(), rec);
+            }
+        } catch (...) {
+            for (size_t i = 0; i <= reached && i < columns.size(); ++i) {
+                try {
+                    columns[i].field->WriteRecValue(rec, columns[i].old);
+                } catch (...) {
+                    // What cannot be written back stays as the failed write left it; the index
+                    // is built from it again all the same.
+                }
+                if (columns[i].index) ThrowOutIndex(*columns[i].field);
+            }
+            throw;
+        }
+    });
+    for (const Column& column : columns) column.field->put_IsChanged(false);
 }
 
 // Only the constraints that hold a changed field are asked.

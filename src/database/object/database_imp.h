@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "database/schema/schema_storable.h"
 #include "database/storage/db_storage.h"
@@ -13,6 +14,7 @@
 #include "kor/stored_procedure.h"
 #include "kor/view.h"
 #include "kshared/base/arrays.h"
+#include "kshared/base/exception.h"
 #include "kshared/base/foreign_plugin.h"
 #include "kshared/props/property_container.h"
 #include "kshared/values/dtformat.h"
@@ -327,6 +329,8 @@ private:
     // loaded or not.
     u32 LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highest);
     void ForgetChildrenSince(const ChildCounts& before);
+    // Keeps a line for the diagnosis of a child that failed to load.
+    void NoteUnloaded(SchemaKind kind, const smart_ptr<I_SchemaStorable>& child, RecID rec, const xException& e);
     void EnterLoadedTable();
     void CheckStaticTablesLoaded(u32 stored);
     void CheckLoadedLinks(u32 stored);
@@ -367,6 +371,10 @@ private:
     // Triggers answer their name by value, so the map points at these copies, one for each
     // listed trigger.
     std::map<const I_Trigger*, String> mTriggerNameCopies;
+    // What the last open could not read of the schema, each a line of the diagnosis: a table,
+    // link, view, procedure or trigger that fails to load is left out of the session, never
+    // taken out of the schema or of its files.
+    std::vector<String> mUnloaded;
     HashMap mTriggerNames;
     ArrayOfSmartPtrs<I_StoredProcedure> mProcedures{8};
     HashMap mProcedureNames;

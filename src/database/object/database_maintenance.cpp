@@ -37,6 +37,13 @@ bool Database_imp::Diagnose(I_OStream* stream, u32 verbosity) {
     }
     DiagnoseReporter section(stream, verbosity, 1, String("Database:"));
     bool allRight = mStorage->Diagnose(stream, verbosity);
+    // Whatever the last open left out is a problem until the schema reads whole again.
+    for (const String& line : mUnloaded) {
+        allRight = false;
+        if (stream == nullptr || !section.get_IsWriting()) break;
+        stream->WriteText(line.c_str(), line.length());
+        stream->WriteChar('\n');
+    }
     // Without a stream the first fault is the whole answer.
     auto goOn = [&] { return allRight || stream != nullptr; };
     for (u32 i = 1; i <= mTables.get_Count() && goOn(); ++i) {

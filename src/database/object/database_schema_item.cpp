@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 
 #include "constraints/foreign_key.h"
 #include "database/object/database_imp.h"
@@ -95,6 +96,7 @@ void Database_imp::SaveLink(const smart_ptr<I_Link>& link) {
 }
 
 void Database_imp::LoadChildren() {
+    mUnloaded.clear();
     i64 highest = 0;
     mIndexStyles.MakeEmpty();
     LoadChildrenOf(schema_kind::kIndexStyle, schema_kind::kIndexStyleID, highest);
@@ -144,8 +146,9 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
         // A child that the code defined and the schema contradicts, or a key that does not
         // fit, fails the open; any other child that fails is skipped.
         bool definedInCode = false;
+        smart_ptr<I_SchemaStorable> child;
         try {
-            if (smart_ptr<I_SchemaStorable> child = CreateChild(kind, rec)) {
+            if ((child = CreateChild(kind, rec))) {
                 definedInCode = CountChildren() == before;
                 child->put_Owner(this);
                 child->put_ItemRecID(rec);
@@ -155,10 +158,40 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
         } catch (const xException& e) {
             if (definedInCode || IsKeyFailure(e)) throw;
             LogWarning(kReadSchemaPlace, e.get_ErrorString().c_str(), true);
+            NoteUnloaded(kind, child, rec, e);
             ForgetChildrenSince(before);
         }
     });
     return rows->get_Count();
+}
+
+void Database_imp::NoteUnloaded(SchemaKind kind, const smart_ptr<I_SchemaStorable>& child, RecID rec,
+                                const xException& e) {
+    String line;
+    String name;
+    if (const auto table = query_interface<I_Table>(child.get())) name = table->get_Name();
+    if (const auto link = query_interface<I_Link>(child.get())) name = link->get_Name();
+    switch (kind) {
+        case schema_kind::kTable:
+            line = String("Table ");
+            break;
+        case schema_kind::kLink:
+            line = String("Link ");
+            break;
+        default:
+            line = String("Schema item ");
+    }
+    if (name.length() != 0) {
+        line += String("\"");
+        line += name;
+        line += String("\"");
+    } else {
+        line += String("of schema row ");
+        line += String(std::to_string(rec).c_str());
+    }
+    line += String(" did not load and is left out: ");
+    line += e.get_ErrorString();
+    mUnloaded.push_back(std::move(line));
 }
 
 // A table read from the schema got its name only while it loaded.

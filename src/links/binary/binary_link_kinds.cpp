@@ -1,5 +1,8 @@
 #include "links/binary/binary_link_kinds.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "index/iterators/index_iterator.h"
@@ -242,6 +245,20 @@ bool BinaryLinkKind<L, R>::Diagnose(I_OStream* stream, u32 verbosity) {
     if constexpr (!LeftSide::kSinglePartner) allRight = mLeftSide.get_Index()->Diagnose(stream, verbosity);
     if constexpr (!RightSide::kSinglePartner)
         allRight = allRight && mRightSide.get_Index()->Diagnose(stream, verbosity);
+    // Each side keeps every pair: the two must hold the same ones.
+    if (allRight) {
+        std::vector<LinkPair> left;
+        std::vector<LinkPair> right;
+        mLeftSide.CollectPairs(left, false);
+        mRightSide.CollectPairs(right, true);
+        std::sort(left.begin(), left.end());
+        std::sort(right.begin(), right.end());
+        if (left != right) {
+            allRight = false;
+            if (stream != nullptr && section.get_IsWriting())
+                stream->WriteText("The two sides of the link do not hold the same pairs.\n");
+        }
+    }
     section.put_Result(allRight);
     return allRight;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "index/iterators/index_iterator.h"
+
 namespace kor {
 
 namespace {
@@ -70,6 +72,13 @@ smart_ptr<BitSet> BinaryLinkFileSide::FindAll(I_Table& other) {
     return found;
 }
 
+void BinaryLinkFileSide::CollectPairs(std::vector<LinkPair>& pairs, bool flipped) {
+    ForEachEntry([&](RecID rec, RecID partner) {
+        pairs.push_back(flipped ? LinkPair(partner, rec) : LinkPair(rec, partner));
+        return true;
+    });
+}
+
 bool BinaryLinkFileSide::get_IsEmpty() {
     bool empty = true;
     ForEachEntry([&](RecID, RecID) { return empty = false; });
@@ -98,6 +107,24 @@ smart_ptr<BitSet> BinaryLinkIndexSide::FindAll(I_Table& other) {
     const smart_ptr<Range> whole = make_counted<Range>(false, nullptr, nullptr, false);
     smart_ptr<BitSet> found = mIndex->FindRange(*whole, other.get_PhysicalRecordCount());
     return found ? found : other.MakeEmptySelection();
+}
+
+void BinaryLinkIndexSide::CollectPairs(std::vector<LinkPair>& pairs, bool flipped) {
+    const smart_ptr<I_IndexIterator> it = mIndex->CreateIterator();
+    if (!it) return;
+    const smart_ptr<I_Value> key = it->CreateValue();
+    // A walk longer than the index counts can only be a damaged chain of pages.
+    const u64 most = u64(mIndex->get_RecordCount()) + 1;
+    bool newKey = true;
+    RecID rec = 0;
+    for (RecID partner = it->First(); partner != 0 && pairs.size() < most; partner = it->NextRecID(&newKey)) {
+        if (newKey || rec == 0) {
+            it->GetValue(*key);
+            rec = RecID(key->get_ULong());
+        }
+        pairs.push_back(flipped ? LinkPair(partner, rec) : LinkPair(rec, partner));
+        newKey = false;
+    }
 }
 
 }  // namespace kor

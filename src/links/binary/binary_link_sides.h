@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "index/index.h"
 #include "kor/table.h"
 #include "kshared/sets/array_set.h"
@@ -8,6 +11,9 @@
 #include "storage/logical_file.h"
 
 namespace kor {
+
+// A pair of a link, the RecID of its left table's record first.
+using LinkPair = std::pair<RecID, RecID>;
 
 // The two ways a binary link keeps one of its sides: for each record of that side, its
 // partners in the other table. Both offer the same operations, so that a link kind is one
@@ -41,6 +47,8 @@ public:
     void Remove(RecID rec, RecID) { FileWritePartner(0, rec); }
 
     I_LogicalFile* get_File() const { return mFile.get(); }
+    // Appends (record, partner) for every entry, or (partner, record) when `flipped`.
+    void CollectPairs(std::vector<LinkPair>& pairs, bool flipped);
     // Writes `partner` (0 for none) as the entry of `rec`, growing the file with empty entries
     // first.
     void FileWritePartner(RecID partner, RecID rec);
@@ -74,6 +82,8 @@ public:
     void Remove(RecID rec, RecID partner) { mIndex->Remove(&Key(rec), partner); }
 
     I_Index* get_Index() const { return mIndex.get(); }
+    // Appends (record, partner) for every entry, or (partner, record) when `flipped`.
+    void CollectPairs(std::vector<LinkPair>& pairs, bool flipped);
 
 private:
     const I_Value& Key(RecID rec) {

@@ -64,6 +64,8 @@ Cursor::Cursor(I_SqlDatabaseEx* database, smart_ptr<I_TableEx> result, u32 first
     : mDatabase(database), mFirstOption(firstOption), mLockOption(lockOption), mThirdOption(thirdOption) {
     put_Result(std::move(result));
     Register();
+    // The rows a read-only cursor shows stay unwritable through `get_Table` too.
+    if (get_IsReadOnly() && mIndirect != nullptr) mIndirect->MakeReadOnly();
     try {
         if (mLockMode != LockMode::kFree) LockResultRecords();
     } catch (...) {

@@ -166,7 +166,6 @@ void VarCharFile::MakeRoom(RecID recID, u32 length) {
         // A value that fits an empty page fits a page of its own.
         if (page.get_Count() < 2) ThrowNoPage();
         SplitPage(recID, length);
-        InsertRef(page.get_LogicalIndex(), page.get_FirstRecID());
         if (!page.Contains(recID) && !LoadPage(page.get_LogicalIndex() - 1)) ThrowNoPage();
     }
 }
@@ -174,13 +173,23 @@ void VarCharFile::MakeRoom(RecID recID, u32 length) {
 void VarCharFile::SplitPage(RecID recID, u32 length) {
     VarCharPage& page = *mVarPage;
     const RecID split = page.ChooseSplit(recID, length);
+    const u32 logical = page.get_LogicalIndex();
+    // The new page and its reference come first: files that cannot grow leave every record
+    // where it was.
+    page.Unload();
+    AddLogicalPage(logical + 1);
+    try {
+        InsertRef(logical + 1, split);
+    } catch (...) {
+        FreePage(logical + 1);
+        throw;
+    }
+    if (!page.LoadByLogicalIndex(logical)) ThrowNoPage();
     if (!mSplitImage) mSplitImage = std::make_unique<u8[]>(kVarCharPageSize);
     std::memset(mSplitImage.get(), 0, kVarCharPageSize);
     page.MarkDirty();
     page.MoveTail(split, mSplitImage.get());
-    const u32 logical = page.get_LogicalIndex();
     page.Unload();
-    AddLogicalPage(logical + 1);
     if (!page.LoadByLogicalIndex(logical + 1)) ThrowNoPage();
     page.MarkDirty();
     std::memcpy(page.get_Data(), mSplitImage.get(), kVarCharPageSize);

@@ -1,6 +1,7 @@
 #include "storage/volume/segment_map.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
@@ -70,6 +71,16 @@ void SegmentMap_RBTree::WriteMap(const void* buffer, u64 position, u32 count) {
         mIterator->Write(buffer, count);
     } else {
         mFile->Write(buffer, position, count);
+    }
+}
+
+void SegmentMap_RBTree::ClearSpace(u64 position, u32 count) {
+    constexpr u32 kBlock = 4096;
+    const std::vector<u8> zeros(std::min(count, kBlock), 0);
+    for (u32 done = 0; done < count;) {
+        const u32 n = std::min<u32>(count - done, u32(zeros.size()));
+        WriteMap(zeros.data(), position + done, n);
+        done += n;
     }
 }
 

@@ -74,6 +74,9 @@ public:
 
     SegmentMapFile* get_File() const { return mFile.get(); }
 
+    // Zeros `count` bytes of the map from `position`, space it has just taken in: through the
+    // cache when there is one, so that nothing reaches the disk before the map's flush.
+    void ClearSpace(u64 position, u32 count);
     // The stored 64-bit value of node `segment`; zero where the map does not reach.
     u64 ReadNode(u32 segment);
     void WriteNode(u32 segment, u64 value);

@@ -348,7 +348,7 @@ void VolumeOnFile::FreeSegments(I_File_Embedded* file, u32 count) {
     CutWhenStored();
 }
 
-void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
+void VolumeOnFile::CopySegment(u32 from, u32 to) {
     const u32 segmentSize = mHeader->get_SegmentSize();
     const u64 source = SegmentOffset(from);
     const u64 target = SegmentOffset(to);
@@ -360,6 +360,16 @@ void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
         mFile->Write(buffer.data(), target + done, n);
         done += n;
     }
+}
+
+void VolumeOnFile::MoveSegment(u32 from, u32 to, ZeroMode zeroMode) {
+    CopySegment(from, to);
+    TakeOverSegment(from, to, zeroMode);
+}
+
+void VolumeOnFile::TakeOverSegment(u32 from, u32 to, ZeroMode zeroMode) {
+    const u32 segmentSize = mHeader->get_SegmentSize();
+    const u64 source = SegmentOffset(from);
     if (zeroMode == ZeroMode::kZero || (zeroMode == ZeroMode::kFollowVolume && mZeroFreed))
         WriteZeros(source, segmentSize);
     mMap->MoveNode(from, to);
@@ -398,8 +408,18 @@ void VolumeOnFile::IncreaseMapSize() {
     mFile->EnsureLength(SegmentOffset(target) + mHeader->get_SegmentSize());
     // The node of the moved segment lies in the segment that becomes map space, so the map
     // takes it in before the node is written.
+    // A copy that fails leaves the segment where it was, with its data, and the map as it was.
+    // Once copied, the segment becomes map space, cleared in the map's cache first: a disk that
+    // refuses the zeros gets them from the map's flush, which reports its failure.
+    CopySegment(mapSize + 1, target);
     mHeader->put_MapSize(mapSize + 1);
-    MoveSegment(mapSize + 1, target, ZeroMode::kZero);
+    mMap->ClearSpace(SegmentOffset(mapSize + 1) - kHeaderAreaSize, mHeader->get_SegmentSize());
+    try {
+        WriteZeros(SegmentOffset(mapSize + 1), mHeader->get_SegmentSize());
+    } catch (const xException&) {
+        // Not rethrown: the zeros wait in the map's cache, and the move must be completed.
+    }
+    TakeOverSegment(mapSize + 1, target, ZeroMode::kNoZero);
     mHeader->put_FilesTableSegment(mMap->GetPhysicalSegment(mFilesTable.get(), 1));
     mHeader->Save();
     if (gWarningsMode != EWarningMode::kWarningsOff) {
@@ -661,8 +681,9 @@ void VolumeOnFile::FlushEmbeddedFile(I_File_Embedded* file) {
         return;
     }
     if (file->get_LengthPending()) {
-        file->put_LengthPending(false);
+        // Lowered once written: a record that fails to go out is written by the next flush.
         mFilesTable->WriteRecord(*file->get_Record(), file->get_RecordIndex(), false);
+        file->put_LengthPending(false);
     }
     file->WriteCachedPages();
 }

@@ -105,7 +105,11 @@ public:
     // they reach the file later through its page cache. The files table grows this way before
     // it writes a record past its end, so that its iterator never has to make room itself.
     void ExtendEmbeddedFile(I_File_Embedded* file, u64 end);
+    // Writes the bytes of segment `from` over those of `to`, and changes nothing else.
+    void CopySegment(u32 from, u32 to);
+    // The copy, then `TakeOverSegment`: `to` holds the data and takes the node of `from`.
     void MoveSegment(u32 from, u32 to, ZeroMode zeroMode);
+    void TakeOverSegment(u32 from, u32 to, ZeroMode zeroMode);
     void IncreaseMapSize();
 
     // Throws 0x59509 when an embedded file's record claims more segments than the volume has,

@@ -116,6 +116,10 @@ public:
     void EvaluateCondition();
     // A copy of the result; null for a selection without order.
     smart_ptr<ArraySet> get_Selection() const;
+    // From then on every write refuses with 0x51503, as a read-only table's does.
+    void MakeReadOnly() noexcept {
+        if (mSelection) mSelection->put_IsReadOnly(true);
+    }
     bool GoToPosition(u32 position);
     u32 get_Position() const;
     // The current row has left the original table: it leaves the result too, and the table

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,17 @@ Opened OpenAt(const test::StoragePlace& place, bool create) {
         opened.db->Create();
     else
         opened.db->Open();
+    return opened;
+}
+
+// A database made at the place with small segments, so that its files grow every few rows.
+Opened CreateWithSegments(const test::StoragePlace& place, u32 segmentSize) {
+    Opened opened;
+    opened.sql = ksql::CreateSqlDatabase(kStorageDisk);
+    opened.db = query_interface<I_DatabaseEx>(opened.sql.get());
+    opened.db->put_Location(place.Location("w"));
+    opened.db->put_SegmentSize(segmentSize);
+    opened.db->Create();
     return opened;
 }
 
@@ -254,60 +267,125 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
     }
 }
 
-// Rows go into an indexed table on a disk that fills at some transfer; the host frees space
-// and adds the row that failed once more. Small segments make the files grow every few rows.
-// After a sound reopen each row is stored once, with its own values, and each index finds it.
-TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
-    constexpr int kRows = 24;
-    auto insert = [](const Opened& opened, int i) {
-        const std::string text =
-            "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row number " + std::to_string(i) + "')";
-        kor::Run(opened, text.c_str());
-    };
+// The statements run one after another on a database made with small segments: once on a
+// sound disk, to count the transfers they make, then once for each of those with the disk full
+// from that transfer on, where a statement that fails runs once more after the host has freed
+// space. Each run leaves no file in the temporary folder, and `check` reads what it stored
+// after a sound reopen, which a diagnosis finds whole.
+template <class Check>
+void RunOnAFillingDisk(const std::string& setUp, const std::vector<std::string>& statements, u32 segmentSize,
+                       Check check) {
     const TemporaryFolder temporary;
     u64 transfers = 0;
     for (u64 n = 0; n == 0 || n <= transfers; ++n) {
-        SCOPED_TRACE("transfer " + std::to_string(n) + " of the inserts fails");
+        SCOPED_TRACE("transfer " + std::to_string(n) + " of the statements fails");
         const test::StoragePlace place;
-        FaultPlan plan;
-        const FaultyDisk disk(&plan);
-        Opened opened;
-        opened.sql = ksql::CreateSqlDatabase(kStorageDisk);
-        opened.db = query_interface<I_DatabaseEx>(opened.sql.get());
-        opened.db->put_Location(place.Location("w"));
-        opened.db->put_SegmentSize(256);
-        opened.db->Create();
-        kor::Run(opened, "CREATE TABLE t (k LONG, v VARCHAR(20), INDEX (k), INDEX (v))");
-        opened.db->Flush();
-        const u64 start = plan.made;
-        if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
-        for (int i = 1; i <= kRows; ++i) {
-            try {
-                insert(opened, i);
-            } catch (const xException&) {
-                plan.failAt = 0;
-                insert(opened, i);
+        {
+            FaultPlan plan;
+            const FaultyDisk disk(&plan);
+            const Opened opened = CreateWithSegments(place, segmentSize);
+            kor::Run(opened, setUp.c_str());
+            opened.db->Flush();
+            const u64 start = plan.made;
+            if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
+            for (const std::string& statement : statements) {
+                try {
+                    kor::Run(opened, statement.c_str());
+                } catch (const xException&) {
+                    plan.failAt = 0;
+                    kor::Run(opened, statement.c_str());
+                }
             }
+            if (n == 0) transfers = plan.made - start;
+            plan.failAt = 0;
+            opened.db->Close();
         }
-        if (n == 0) transfers = plan.made - start;
-        plan.failAt = 0;
-        opened.db->Close();
+        EXPECT_EQ(temporary.Files(), std::set<std::string>{});
         const Opened again = OpenAt(place, false);
-        Rows expected;
-        for (int i = 1; i <= kRows; ++i)
-            expected.push_back(std::to_string(i) + "|" + std::to_string(i) + "|row number " + std::to_string(i));
-        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, k, v FROM t"))), expected);
-        for (int i = 1; i <= kRows; ++i) {
-            const std::string k = std::to_string(i);
-            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String(("SELECT RecID FROM t WHERE k = " + k).c_str()))), Rows{k});
-            EXPECT_EQ(ReadRows(again.sql->SqlSelect(
-                          String(("SELECT RecID FROM t WHERE v = 'row number " + k + "'").c_str()))),
-                      Rows{k});
-        }
+        check(again);
         EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
         again.db->Close();
     }
     EXPECT_GT(transfers, 0u);
+}
+
+// Rows go into an indexed table on a disk that fills at some transfer. After a sound reopen
+// each row is stored once, with its own values, and each index finds it.
+TEST(FullDisk, AFailedInsertLeavesNothingOfItsRow) {
+    constexpr int kRows = 24;
+    std::vector<std::string> inserts;
+    Rows expected;
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string n = std::to_string(i);
+        inserts.push_back("INSERT INTO t VALUES (" + n + ", 'row number " + n + "')");
+        expected.push_back(n + "|" + n + "|row number " + n);
+    }
+    RunOnAFillingDisk(
+        "CREATE TABLE t (k LONG, v VARCHAR(20), INDEX (k), INDEX (v))", inserts, 256, [&](const Opened& again) {
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, k, v FROM t"))), expected);
+            for (int i = 1; i <= kRows; ++i) {
+                const std::string k = std::to_string(i);
+                EXPECT_EQ(ReadRows(again.sql->SqlSelect(String(("SELECT RecID FROM t WHERE k = " + k).c_str()))),
+                          Rows{k});
+                EXPECT_EQ(ReadRows(again.sql->SqlSelect(
+                              String(("SELECT RecID FROM t WHERE v = 'row number " + k + "'").c_str()))),
+                          Rows{k});
+            }
+        });
+}
+
+// The rows of an indexed table are changed and deleted, one by one and by sets, on a disk that
+// fills at some transfer. After a sound reopen each row holds what the statements left, and
+// each index finds it.
+TEST(FullDisk, AFailedUpdateOrDeleteLeavesItsRecordsAsTheyWere) {
+    constexpr int kRows = 18;
+    std::string setUp = "CREATE TABLE t (k LONG, v VARCHAR(800), INDEX (k), INDEX (v))";
+    std::vector<std::string> statements;
+    std::map<int, std::string> model;  // RecID -> "k|v"
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string n = std::to_string(i);
+        setUp += "; INSERT INTO t VALUES (" + n + ", 'row " + n + "')";
+        model[i] = n + "|row " + n;
+    }
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string k = std::to_string(i);
+        if (i % 3 == 0) {
+            statements.push_back("DELETE FROM t WHERE k = " + k);
+            model.erase(i);
+        } else {
+            const std::string v = "a longer text for row " + k + std::string(size_t(200 + 20 * i), '.');
+            // A new value made of the stored one changes the records one by one; constants
+            // change them as a set.
+            const std::string newKey = i % 3 == 1 ? std::to_string(i + 100) : "k + 100";
+            statements.push_back("UPDATE t SET k = " + newKey + ", v = '" + v + "' WHERE k = " + k);
+            model[i] = std::to_string(i + 100) + "|" + v;
+        }
+    }
+    statements.push_back("UPDATE t SET v = 'many' WHERE k > 110");
+    statements.push_back("DELETE FROM t WHERE k < 105");
+    for (auto it = model.begin(); it != model.end();) {
+        const int k = std::stoi(it->second);
+        if (k < 105) {
+            it = model.erase(it);
+            continue;
+        }
+        if (k > 110) it->second = std::to_string(k) + "|many";
+        ++it;
+    }
+    Rows expected;
+    for (const auto& [rec, row] : model) expected.push_back(std::to_string(rec) + "|" + row);
+    RunOnAFillingDisk(setUp, statements, 256, [&](const Opened& again) {
+        EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, k, v FROM t"))), expected);
+        for (const auto& [rec, row] : model) {
+            const std::string k = row.substr(0, row.find('|'));
+            const std::string v = row.substr(row.find('|') + 1);
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String(("SELECT RecID FROM t WHERE k = " + k).c_str()))),
+                      Rows{std::to_string(rec)});
+            EXPECT_EQ(
+                ReadRows(again.sql->SqlSelect(String(("SELECT k FROM t WHERE v = '" + v + "' AND k = " + k).c_str()))),
+                Rows{k});
+        }
+    });
 }
 
 // A session that made a table and filled it without a flush closes on a disk that fills at

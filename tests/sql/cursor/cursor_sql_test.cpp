@@ -77,6 +77,31 @@ TEST_F(CursorThroughSql, ReadOnlyCursorRefusesWrites) {
     EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30}));
 }
 
+// The rows' table that a read-only cursor hands out reads them, and refuses every write as a
+// read-only table does, whatever query made them.
+TEST_F(CursorThroughSql, ReadOnlyCursorsTableRefusesWrites) {
+    for (const char* query : {"SELECT n FROM t", "SELECT * FROM t WHERE n > 15 ORDER BY n DESC", "TABLE t"}) {
+        SCOPED_TRACE(query);
+        const smart_ptr<I_Cursor> cursor = Select(query, 2, 2);
+        const smart_ptr<I_TableEx> table = cursor->get_Table();
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(table->FirstRecord());
+        EXPECT_GE(table->get_Field(String("n"))->get_Value()->get_Long(), 10);
+        table->get_Field(String("n"))->get_ValueForChange(kKeepOldValue)->put_Long(99);
+        EXPECT_EQ(CodeOf([&] { table->AddRecord(); }), kor::err::kStorageIsReadOnly);
+        EXPECT_EQ(CodeOf([&] { table->UpdateRecord(1); }), kor::err::kStorageIsReadOnly);
+        EXPECT_EQ(CodeOf([&] { table->UpdateRecords(nullptr); }), kor::err::kStorageIsReadOnly);
+        EXPECT_EQ(CodeOf([&] { table->DeleteRecord(1); }), kor::err::kStorageIsReadOnly);
+        EXPECT_EQ(CodeOf([&] { table->DeleteRecords(nullptr); }), kor::err::kStorageIsReadOnly);
+        EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30}));
+    }
+    // A cursor that may write hands out a table that writes.
+    const smart_ptr<I_TableEx> writable = Select("SELECT n FROM t")->get_Table();
+    writable->get_Field(String("n"))->get_ValueForChange(kKeepOldValue)->put_Long(40);
+    writable->AddRecord();
+    EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30, 40}));
+}
+
 TEST_F(CursorThroughSql, LockingCursorsMeetOnCommonRowsOnly) {
     smart_ptr<I_Cursor> holder = Select("SELECT n FROM t WHERE n < 25", 2, 3);
     EXPECT_EQ(CodeOf([&] { Select("SELECT n FROM t WHERE n > 15", 2, 3); }), kor::err::kRecordLocked);

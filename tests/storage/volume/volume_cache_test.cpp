@@ -7,6 +7,7 @@
 
 #include "kor/encryptor.h"
 #include "kshared/crypto/encryption_key.h"
+#include "kshared/io/file_errors.h"
 #include "kshared/io/file_ram.h"
 #include "storage/cache.h"
 #include "storage/file_aspect_cached.h"
@@ -66,6 +67,52 @@ TEST(VolumeFile, FlushAndCloseWriteTheCachedPagesOfOpenFilesExceptInTheExtraVolu
         files.iterators.clear();
         for (auto& file : files.files) file->Close();
     }
+}
+
+// A file in memory that refuses every write and change of length while it is full, and counts
+// the writes tried.
+class FillingFile_Base : public File_RAM_Base {
+public:
+    bool full = false;
+    u32 tried = 0;
+
+protected:
+    void DoPutLength(u64 length) override {
+        Try();
+        File_RAM_Base::DoPutLength(length);
+    }
+    u32 DoWrite(const void* buffer, u64 position, u32 count) override {
+        Try();
+        return File_RAM_Base::DoWrite(buffer, position, count);
+    }
+
+private:
+    void Try() {
+        ++tried;
+        if (full) throw xOSFileError(err::kFileIoFailed, String("volume"), String("No space left on device"));
+    }
+};
+using FillingFile = Unknown_Over<FillingFile_Base, I_File, I_Storage, I_AspectHost>;
+
+// An iterator that goes writes nothing, even over pages it changed: they wait in the cache for
+// the volume's flush, which tells the caller of a full disk and, once there is room, stores them.
+TEST(VolumeFile, AnIteratorThatGoesLeavesItsPagesToAFlushThatCanFail) {
+    Cache cache(64 * 1024, kPageSize, 1);
+    auto* disk = new FillingFile();
+    smart_ptr<I_Volume> volume(new VolumeOnFile(0, disk, &cache));
+    volume->put_SegmentSize(256);
+    volume->Create();
+    Held files;
+    const std::vector<u8> data = WriteThroughCache(volume, files);
+    disk->full = true;
+    const u32 tried = disk->tried;
+    files.iterators.clear();
+    EXPECT_EQ(disk->tried, tried);
+    EXPECT_THROW(volume->Flush(), xException);
+    disk->full = false;
+    volume->Flush();
+    EXPECT_EQ(StoredBytes(volume), data);
+    for (auto& file : files.files) file->Close();
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "frame/report/memory_stream.h"
 #include "table/table/set_table_fixture.h"
 
@@ -61,6 +63,44 @@ TEST_F(TableDiagnose, WritesIndexProblemsByVerbosity) {
     const std::string text = Report(4, allRight);
     EXPECT_FALSE(allRight);
     EXPECT_TRUE(Has(text, "Field: tag. Index have 1 phantom records.\n"));
+}
+
+// Damage that keeps every count right: an index entry moved to another key or record, and a
+// field file cut short. Each is found at every verbosity and named once the report is written.
+TEST_F(TableDiagnose, FindsIndexEntriesAndFilesThatDisagreeWithTheStoredValues) {
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* line;
+    } cases[] = {
+        {"an entry under another key",
+         [this] {
+             TagIndex()->Remove(Long(1).get(), 3);
+             TagIndex()->Insert(Long(5).get(), 3);
+         },
+         "Field: tag. Index lists a record under a key that is not its value.\n"},
+        {"an entry of another record",
+         [this] {
+             TagIndex()->Remove(Long(1).get(), 3);
+             TagIndex()->Insert(Long(1).get(), 2);
+         },
+         "Field: tag. Index lists a record twice.\n"},
+        {"a field file cut short", [this] { note->get_Storage()->get_DataFile()->put_Length(4, true); },
+         "Field: note. Its file holds 1 values for 3 record slots.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        AddRows(3);
+        ASSERT_TRUE(table->Diagnose(nullptr, 0));
+        c.damage();
+        EXPECT_FALSE(table->Diagnose(nullptr, 0));
+        bool allRight = true;
+        const std::string text = Report(2, allRight);
+        EXPECT_FALSE(allRight);
+        EXPECT_TRUE(Has(text, c.line)) << text;
+    }
 }
 
 TEST_F(TableDiagnose, FindsALinkBetweenOtherTablesAndNamesItFromVerbosityThree) {
