@@ -350,19 +350,23 @@ std::optional<ECmpForm> ChooseComparisonForm(I_ENode& left, I_ENode& right) {
 
 namespace {
 
-// A text written in the statement and compared with a number column must spell a number:
-// 'abc' is no 0.
+// A text written in the statement and compared with a number column, or with a number computed
+// from the rows, must spell a number: 'abc' is no 0.
 void CheckNumberText(I_ENode& number, I_ENode& text) {
-    if (number.get_NodeKind() != kNodeField || text.get_NodeKind() != kNodeStringConst) return;
+    if (text.get_NodeKind() != kNodeStringConst) return;
     const ENodeDataType kind = number.get_DataType();
     if (kind != kDataInteger && kind != kDataDouble) return;
-    const smart_ptr<I_Field> field = number.get_Field();
-    if (!field) return;
-    const VALUE_TYPE type = field->get_Type();
-    const VALUE_CATEGORY category = field->get_Value()->get_Category();
-    // Dates and times read their texts as they are written.
-    if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) return;
-    if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal) return;
+    if (number.get_NodeKind() != kNodeField) {
+        if (number.IsConstant()) return;
+    } else {
+        const smart_ptr<I_Field> field = number.get_Field();
+        if (!field) return;
+        const VALUE_TYPE type = field->get_Type();
+        const VALUE_CATEGORY category = field->get_Value()->get_Category();
+        // Dates and times read their texts as they are written.
+        if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) return;
+        if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal) return;
+    }
     const std::optional<String> written = text.get_String(0, kNoLengthLimit);
     if (!written || text.IsNull()) return;
     if (!SpellsNumber(written->begin(), written->end()))
