@@ -286,7 +286,7 @@ private:
     mutable u32 mRefCount = 0;
     String mName;
     smart_ptr<I_Value> mKey;
-    I_Converter* mConverter;
+    [[maybe_unused]] I_Converter* mConverter;
     smart_ptr<I_Unknown> mValueMap;
     IndexFileHeader mHeader;
     bool mHeaderLoaded = false;

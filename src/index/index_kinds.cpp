@@ -100,7 +100,9 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
 
 bool Index_NotUnique::get_PagesSortByFirstKeys() const {
     // Not the kinds built on these pages, whose keys may be cut or compared by a collator.
-    return mWorkPage && typeid(*mWorkPage) == typeid(Index_NotUnique_Page);
+    if (!mWorkPage) return false;
+    const Index_Page_imp& page = *mWorkPage;
+    return typeid(page) == typeid(Index_NotUnique_Page);
 }
 
 void Index_NotUnique::NarrowSearch(IndexSearchState& state) {
@@ -132,7 +134,9 @@ smart_ptr<I_IndexIterator> Index_Unique::CreateIterator() { return new Index_Uni
 std::unique_ptr<Index_Page_imp> Index_Unique::CreatePageObject() { return std::make_unique<Index_Unique_Page>(*this); }
 
 bool Index_Unique::get_PagesSortByFirstKeys() const {
-    return mWorkPage && typeid(*mWorkPage) == typeid(Index_Unique_Page);
+    if (!mWorkPage) return false;
+    const Index_Page_imp& page = *mWorkPage;
+    return typeid(page) == typeid(Index_Unique_Page);
 }
 
 // Byte.
