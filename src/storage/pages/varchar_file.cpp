@@ -107,7 +107,7 @@ RecID VarCharFile::get_RecordCount() {
     if (n == 0) return 0;
     // Appends keep the last page loaded: it is not read again for every record.
     const VarCharPage& page = *mVarPage;
-    if (!(page.get_IsLocked() && page.get_LogicalIndex() == n) && !LoadPage(n)) return 0;
+    if (!(page.get_IsLocked() && page.get_IsLoaded() && page.get_LogicalIndex() == n) && !LoadPage(n)) return 0;
     return mVarPage->get_LastRecID();
 }
 
@@ -116,7 +116,7 @@ bool VarCharFile::Holds(RecID recID) {
     EnsureHeader();
     if (get_DataPageCount() == 0) return false;
     const VarCharPage& page = *mVarPage;
-    return (page.get_IsLocked() && page.Contains(recID)) || recID <= get_RecordCount();
+    return (page.get_IsLocked() && page.get_IsLoaded() && page.Contains(recID)) || recID <= get_RecordCount();
 }
 
 u32 VarCharFile::ReadValue(RecID recID, void* buffer, u32 maximum) {

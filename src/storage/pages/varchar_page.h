@@ -23,6 +23,8 @@ class VarCharPage final : public Page {
 public:
     explicit VarCharPage(PageFile* file);
 
+    // Whether the page's image is in place: a page object can stay locked after its load failed.
+    bool get_IsLoaded() const noexcept { return mCount != nullptr; }
     u16 get_Count() const { return Load16(mCount); }
     void put_Count(u16 count) { Store16(mCount, count); }
     u16 get_MaxCount() const { return u16((get_PageSize() - 4) / 2); }
