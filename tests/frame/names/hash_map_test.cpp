@@ -55,6 +55,32 @@ TEST_F(NameMap, FindsAnObjectByItsNameInAnyCase) {
     EXPECT_EQ(mMap.Find(String(u"persons")), nullptr);
 }
 
+TEST_F(NameMap, FindsNamesBeyondAsciiByTheirCaseToo) {
+    struct Case {
+        const char16_t* kept;
+        const char16_t* asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {u"Items", u"iTEMS", true},
+        {u"Items", u"Item", false},
+        {u"Items", u"Items_", false},
+        // The Kelvin sign lowers and folds to k: either spelling finds the other.
+        {u"kelvin", u"\u212Aelvin", true},
+        {u"\u212Aelvin", u"KELVIN", true},
+        {u"\u00C9mile", u"\u00E9MILE", true},
+        {u"\u00C9mile", u"EMILE", false},
+        {u"\u0394\u03AD\u03BB\u03C4\u03B1", u"\u03B4\u03AD\u03BB\u03C4\u03B1", true},
+    };
+    for (const Case& c : cases) {
+        HashMap map;
+        const String& kept = Keep(c.kept);
+        map.Add(kept, &mTable);
+        EXPECT_EQ(map.Find(String(c.asked)) == &mTable, c.found) << kept.toUTF8();
+        EXPECT_EQ(HashName(c.kept, -1) == HashName(c.asked, -1), c.found) << kept.toUTF8();
+    }
+}
+
 TEST_F(NameMap, KeepsNamesOfOneHashApart) {
     const auto [first, second] = CollidingNames();
     mMap.Add(Keep(first.c_str()), &mTable);
