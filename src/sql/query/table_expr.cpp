@@ -115,8 +115,7 @@ smart_ptr<Set> SelectWhereHaving(const smart_ptr<I_TableEx>& table, const smart_
 // The rows of a selection of one table, as the grouping reads them: its set as it stands, a
 // set of bits without a list of RecIDs made of it.
 smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
-    auto* storage = dynamic_cast<TableStorage_Indirect*>(selection.get_Storage().get());
-    const smart_ptr<Set> records = storage != nullptr ? storage->get_Set() : nullptr;
+    const smart_ptr<Set> records = selection.get_SelectionStorage().get_Set();
     const smart_ptr<I_TableEx> table(selection.get_Original());
     if (auto* bits = dynamic_cast<BitSet*>(records.get())) return MakeRecordRows(table, smart_ptr<BitSet>(bits));
     if (auto* list = dynamic_cast<ArraySet*>(records.get())) return MakeRecordRows(table, *list);
