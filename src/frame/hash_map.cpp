@@ -8,6 +8,9 @@ namespace kor {
 
 namespace {
 
+// Names up to this many units are hashed on the stack when they are ASCII.
+constexpr i32 kShortName = 64;
+
 u32 Get16(const u8* p) noexcept { return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8; }
 
 // Where names are lower-cased before they are hashed; kept, so that hashing does not allocate.
@@ -58,6 +61,20 @@ u32 SuperFastHash(const void* data, i32 length) noexcept {
 }
 
 u32 HashName(const UChar* name, i32 length) {
+    // A short name of ASCII letters lowers as it is copied, the same units that the full
+    // mapping below gives for it, without a trip through the string's case mapping.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (name != nullptr && length >= 0 && length <= kShortName) {
+            UChar lowered[kShortName];
+            bool ascii = true;
+            for (i32 i = 0; i < length && ascii; ++i) {
+                const UChar unit = name[i];
+                ascii = unit < 0x80;
+                lowered[i] = unit >= u'A' && unit <= u'Z' ? UChar(unit + (u'a' - u'A')) : unit;
+            }
+            if (ascii) return SuperFastHash(lowered, 2 * length);
+        }
+    }
     String& lower = Scratch();
     lower.assign(name, length);
     lower.toLower();

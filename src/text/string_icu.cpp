@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "frame/error_codes.h"
@@ -74,6 +75,25 @@ bool DefaultLocaleIsTurkic() noexcept {
         return std::strncmp(id, language, 2) == 0 && (id[2] == 0 || id[2] == '_' || id[2] == '-' || id[2] == '@');
     };
     return is("tr") || is("az");
+}
+
+// The order of two texts without regard to case when both are ASCII, where folding changes
+// A to Z alone; nothing when either holds another unit, whose folding may differ (the Kelvin
+// sign folds to k, and sharp s to ss).
+std::optional<int> AsciiCaseOrder(const UChar* a, i32 aLength, const UChar* b, i32 bLength) noexcept {
+    const auto fold = [](UChar unit) { return unit >= u'A' && unit <= u'Z' ? i32(unit) + (u'a' - u'A') : i32(unit); };
+    int order = 0;
+    const i32 common = std::min(aLength, bLength);
+    for (i32 i = 0; i < common; ++i) {
+        if ((a[i] | b[i]) >= 0x80) return std::nullopt;
+        if (order == 0) order = fold(a[i]) - fold(b[i]);
+    }
+    for (i32 i = common; i < aLength; ++i)
+        if (a[i] >= 0x80) return std::nullopt;
+    for (i32 i = common; i < bLength; ++i)
+        if (b[i] >= 0x80) return std::nullopt;
+    if (order != 0) return order;
+    return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
 }
 
 UChar* HexText(u64 value, UChar* out) noexcept {
@@ -231,6 +251,8 @@ int String_ICU::caseCompare(const UChar* text, i32 length, u32 options) const {
     const i32 otherLength = Measure(text, length);
     if (mLength == 0) return otherLength == 0 ? 0 : -1;
     if (otherLength == 0) return 1;
+    if ((options & U_FOLD_CASE_EXCLUDE_SPECIAL_I) == 0)
+        if (const std::optional<int> order = AsciiCaseOrder(mBuffer.get(), mLength, text, otherLength)) return *order;
     UErrorCode status = U_ZERO_ERROR;
     return u_strCaseCompare(mBuffer.get(), mLength, text, otherLength, options, &status);
 }

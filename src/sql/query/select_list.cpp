@@ -102,7 +102,11 @@ void SelectList_Elem_Expr::AddColumnsTo(Table_Indirect& table, SqlEnvironment& e
     if (HasViewNames(env))
         if (const String* name = env.viewColumnNames->NextColumnName()) mAlias = name->toUTF8();
     if (mAlias.empty()) mAlias = "No_name" + std::to_string(table.get_FieldCount() + 1);
-    const String alias = StringFromUTF8(mAlias);
+    if (mColumnName.isEmpty() || mNamedAlias != mAlias) {
+        mColumnName = StringFromUTF8(mAlias);
+        mNamedAlias = mAlias;
+    }
+    const String& alias = mColumnName;
     // A pointed field names the target's field, but its values belong to the source's records.
     if (mExpression->get_NodeKind() == kNodeField && mExpression->get_SpecialTag() != kTagPointedField)
         if (const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(mExpression->get_Field())) {

@@ -77,6 +77,9 @@ private:
     // column by the written name.
     smart_ptr<I_ENode> mWritten;
     std::string mAlias;
+    // The alias as the column's name, made again only when the alias changed since.
+    std::string mNamedAlias;
+    String mColumnName;
 };
 
 // * and **: the fields of every FROM table, in FROM order.

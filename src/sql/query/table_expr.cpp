@@ -115,8 +115,7 @@ smart_ptr<Set> SelectWhereHaving(const smart_ptr<I_TableEx>& table, const smart_
 // The rows of a selection of one table, as the grouping reads them: its set as it stands, a
 // set of bits without a list of RecIDs made of it.
 smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
-    auto* storage = dynamic_cast<TableStorage_Indirect*>(selection.get_Storage().get());
-    const smart_ptr<Set> records = storage != nullptr ? storage->get_Set() : nullptr;
+    const smart_ptr<Set> records = selection.get_SelectionStorage().get_Set();
     const smart_ptr<I_TableEx> table(selection.get_Original());
     if (auto* bits = dynamic_cast<BitSet*>(records.get())) return MakeRecordRows(table, smart_ptr<BitSet>(bits));
     if (auto* list = dynamic_cast<ArraySet*>(records.get())) return MakeRecordRows(table, *list);
@@ -189,18 +188,17 @@ smart_ptr<Table_Indirect> ShowAll(const smart_ptr<I_TableEx>& table) {
 }  // namespace
 
 void PutSelection(Table_Indirect& table, const smart_ptr<Set>& records) {
-    auto* storage = dynamic_cast<TableStorage_Indirect*>(table.get_Storage().get());
-    if (storage == nullptr) throw xInternalError(0x99513, "A result table without a selection storage");
+    TableStorage_Indirect& storage = table.get_SelectionStorage();
     // An ArraySet from a search ascends already; a BitSet is walked into one. A selection
     // without order takes the members of either.
-    if (auto* found = dynamic_cast<ArraySet*>(records.get()); found && dynamic_cast<TableStorage_BitSet*>(storage))
-        storage->put_BitSet(smart_ptr<BitSet>(new BitSet(found->get_MaxValue(), *found)));
+    if (auto* found = dynamic_cast<ArraySet*>(records.get()); found && table.get_SelectsByBits())
+        storage.put_BitSet(smart_ptr<BitSet>(new BitSet(found->get_MaxValue(), *found)));
     else if (found)
-        storage->put_ArraySet(smart_ptr<ArraySet>(found));
+        storage.put_ArraySet(smart_ptr<ArraySet>(found));
     else if (auto* bits = dynamic_cast<BitSet*>(records.get()))
-        storage->put_BitSet(smart_ptr<BitSet>(bits));
+        storage.put_BitSet(smart_ptr<BitSet>(bits));
     else
-        storage->put_BitSet(smart_ptr<BitSet>(new BitSet(0)));
+        storage.put_BitSet(smart_ptr<BitSet>(new BitSet(0)));
     table.FirstRecord();
 }
 

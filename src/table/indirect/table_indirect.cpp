@@ -47,8 +47,10 @@ smart_ptr<Table_Indirect> Table_Indirect::Make(smart_ptr<I_TableEx> original, co
     // Raised first: a set-up that fails lowers it again as the table goes.
     original->put_IsBusy(true);
     table->Init(kTableDerived, kStorageRAM, storageKind);
+    // Either kind of storage is a selection storage.
     table->mSelection =
-        smart_ptr<TableStorage_Indirect>(dynamic_cast<TableStorage_Indirect*>(table->get_Storage().get()));
+        smart_ptr<TableStorage_Indirect>(static_cast<TableStorage_Indirect*>(table->get_Storage().get()));
+    table->mSelectsByBits = storageKind == kTableStorageBitSet;
     return table;
 }
 

@@ -116,6 +116,9 @@ public:
     void EvaluateCondition();
     // A copy of the result; null for a selection without order.
     smart_ptr<ArraySet> get_Selection() const;
+    // The storage that holds the selection, of the kind the table was made with.
+    TableStorage_Indirect& get_SelectionStorage() const noexcept { return *mSelection; }
+    bool get_SelectsByBits() const noexcept { return mSelectsByBits; }
     // From then on every write refuses with 0x51503, as a read-only table's does.
     void MakeReadOnly() noexcept {
         if (mSelection) mSelection->put_IsReadOnly(true);
@@ -181,6 +184,7 @@ private:
     smart_ptr<SortOrder> mSortOrder;
     bool mDistinct = false;
     bool mSortedByDistinct = false;
+    bool mSelectsByBits = false;
     ResultReadAhead mReadAhead;
 };
 

@@ -55,6 +55,37 @@ TEST_F(NameMap, FindsAnObjectByItsNameInAnyCase) {
     EXPECT_EQ(mMap.Find(String(u"persons")), nullptr);
 }
 
+TEST_F(NameMap, FindsNamesBeyondAsciiByTheirCaseToo) {
+    struct Case {
+        std::u16string kept;
+        std::u16string asked;
+        bool found;
+    };
+    const std::u16string longName(70, u'q');
+    const std::u16string longUpper(70, u'Q');
+    const Case cases[] = {
+        {u"Items", u"iTEMS", true},
+        {u"Items", u"Item", false},
+        {u"Items", u"Items_", false},
+        {longName, longUpper, true},
+        {longName, longUpper + u"Q", false},
+        // The Kelvin sign lowers and folds to k: either spelling finds the other.
+        {u"kelvin", u"\u212Aelvin", true},
+        {u"\u212Aelvin", u"KELVIN", true},
+        {u"\u00C9mile", u"\u00E9MILE", true},
+        {u"\u00C9mile", u"EMILE", false},
+        {u"\u0394\u03AD\u03BB\u03C4\u03B1", u"\u03B4\u03AD\u03BB\u03C4\u03B1", true},
+    };
+    const auto hash = [](const std::u16string& name) { return HashName(name.c_str(), i32(name.size())); };
+    for (const Case& c : cases) {
+        HashMap map;
+        const String& kept = Keep(c.kept.c_str());
+        map.Add(kept, &mTable);
+        EXPECT_EQ(map.Find(String(c.asked.c_str())) == &mTable, c.found) << kept.toUTF8();
+        EXPECT_EQ(hash(c.kept) == hash(c.asked), c.found) << kept.toUTF8();
+    }
+}
+
 TEST_F(NameMap, KeepsNamesOfOneHashApart) {
     const auto [first, second] = CollidingNames();
     mMap.Add(Keep(first.c_str()), &mTable);

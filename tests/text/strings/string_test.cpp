@@ -194,6 +194,37 @@ TEST(String, OrdersByCodePointWhileTheRoutinesCompareCodeUnits) {
     EXPECT_EQ(String(u"a").caseCompare(String(u"A")), 0);
 }
 
+TEST(String, ComparesWithoutCaseByFoldingEveryUnit) {
+    struct Case {
+        std::u16string a, b;
+        int sign;
+    };
+    const Case cases[] = {
+        {u"Items", u"ITEMS", 0},
+        {u"abc", u"ABD", -1},
+        {u"ABD", u"abc", 1},
+        {u"ab", u"ABC", -1},
+        {u"ABC", u"ab", 1},
+        // Folded, A stands after [ and _, as a does.
+        {u"[", u"A", -1},
+        {u"_x", u"Ax", -1},
+        {u"A", u"_", 1},
+        // Units beyond ASCII fold as well: the Kelvin sign to k, sharp s to ss.
+        {u"\u212Aelvin", u"KELVIN", 0},
+        {u"kelvin", u"\u212Aelvin", 0},
+        {u"\u00C9mile", u"\u00E9MILE", 0},
+        {u"EMILE", u"\u00E9mile", -1},
+        {u"stra\u00DFe", u"STRASSE", 0},
+        {u"stra\u00DFe", u"STRASSX", -1},
+    };
+    const auto sign = [](int order) { return (order > 0) - (order < 0); };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sign(String(c.a).caseCompare(String(c.b))), c.sign)
+            << String(c.a).toUTF8() << " vs " << String(c.b).toUTF8();
+        EXPECT_EQ(sign(String(c.a).caseCompare(c.b.c_str(), i32(c.b.size()))), c.sign);
+    }
+}
+
 TEST(String, StartsAndEndsOnlyWithShorterStrings) {
     const String abc(u"abc");
     EXPECT_TRUE(abc.startsWith(String(u"ab")));
