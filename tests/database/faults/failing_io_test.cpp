@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -307,6 +309,50 @@ void RunOnAFillingDisk(const std::string& setUp, const std::vector<std::string>&
         again.db->Close();
     }
     EXPECT_GT(transfers, 0u);
+}
+
+// A sort by a column without an index reads the column's pages itself. A read that fails on
+// the way reaches the host, or the rows come back whole and in order.
+TEST(FailingRead, OfASortReachesTheHostOrLeavesTheRowsWhole) {
+    constexpr int kRows = 1500;
+    Rows sorted;
+    std::string inserts;
+    for (int i = kRows; i >= 1; --i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "name %05d", i * 7919 % 100000);
+        inserts += std::string(inserts.empty() ? "" : "; ") + "INSERT INTO t VALUES ('" + name + "')";
+        sorted.push_back(name);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const test::StoragePlace place;
+    {
+        const Opened opened = OpenAt(place, true);
+        kor::Run(opened, "CREATE TABLE t (name VARCHAR(20))");
+        kor::Run(opened, inserts.c_str());
+        opened.db->Close();
+    }
+    const auto sortedRows = [&](FaultPlan* plan) {
+        const u64 failAt = plan->failAt;
+        plan->failAt = 0;
+        const FaultyDisk disk(plan);
+        const Opened opened = OpenAt(place, false);
+        const u64 start = plan->made;
+        if (failAt != 0) plan->failAt = start + failAt;
+        Rows rows = ReadRows(opened.sql->SqlSelect(String("SELECT name FROM t ORDER BY name")));
+        plan->failAt = 0;
+        return std::pair(rows, plan->made - start);
+    };
+    FaultPlan sound;
+    const auto [rows, transfers] = sortedRows(&sound);
+    ASSERT_EQ(rows, sorted);
+    for (u64 n = 1; n <= transfers; ++n) {
+        SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(transfers) + " fails");
+        FaultPlan plan{FaultPlan::Kind::kOnce, n};
+        try {
+            EXPECT_EQ(sortedRows(&plan).first, sorted);
+        } catch (const xException&) {
+        }
+    }
 }
 
 // Rows go into an indexed table on a disk that fills at some transfer. After a sound reopen
