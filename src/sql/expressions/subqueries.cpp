@@ -466,6 +466,7 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
     const auto* around = dynamic_cast<const SubqueryEnvironment*>(env);
     mEnclosing = around != nullptr ? around->subquery : nullptr;
     mKept.clear();
+    mKeySetOfRows = &mKeySet;
     mKeptValues = 0;
     mFirstColumn = nullptr;
     mFirstColumnKnown = false;
@@ -589,8 +590,11 @@ constexpr size_t kKeptValueLimit = size_t{1} << 20;
 
 }  // namespace
 
+// The enclosing subquery's rows of one run stay what they were until its next run: its result
+// may be read, and its values computed, after the run has ended, as an uncorrelated subquery's
+// rows are.
 bool Subquery::KeepsRowsOfOuterRows() const noexcept {
-    return mEnclosing != nullptr && !mReadsFurther && mOuterRowsStored && mEnclosing->mRuns > 0 &&
+    return mEnclosing != nullptr && !mReadsFurther && mOuterRowsStored && mEnclosing->mRunEpoch != 0 &&
            mEnclosing->mRunData == RunData::kFixed;
 }
 
@@ -600,6 +604,7 @@ void Subquery::MakeOuterRowKey() {
 }
 
 const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
+    mKeySetOfRows = &mKeySet;
     if (mHaveRows && !get_IsCorrelated()) return mRows;
     const bool keep = get_IsCorrelated() && KeepsRowsOfOuterRows();
     if (keep) {
@@ -611,6 +616,7 @@ const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
         MakeOuterRowKey();
         if (const auto kept = mKept.find(mKey); kept != mKept.end()) {
             mRowsSerial = kept->second.serial;
+            mKeySetOfRows = &kept->second.keySet;
             return kept->second.rows;
         }
     }
@@ -622,11 +628,18 @@ const std::vector<Subquery::Row>& Subquery::Rows(u32 limit) {
     if (keep) {
         const size_t values = mRows.size() * (mRows.empty() ? 0 : mRows.front().size()) + 1;
         if (mKeptValues + values <= kKeptValueLimit) {
-            mKept.emplace(mKey, KeptRows{mRows, mRowsSerial});
+            const auto kept = mKept.emplace(mKey, KeptRows{mRows, mRowsSerial, nullptr}).first;
+            mKeySetOfRows = &kept->second.keySet;
             mKeptValues += values;
         }
     }
     return mRows;
+}
+
+SubqueryKeySet& Subquery::get_KeySet() {
+    std::unique_ptr<SubqueryKeySet>& set = *mKeySetOfRows;
+    if (!set) set = std::make_unique<SubqueryKeySet>();
+    return *set;
 }
 
 SubqueryRun::~SubqueryRun() {
@@ -1162,10 +1175,11 @@ i32 ENode_Pred_In_Subq::get_Long(RecID recID) {
     if (read == nullptr) return 0;
     const std::vector<Subquery::Row>& rows = *read;
     const u32 width = get_ArgumentCount();
-    mSet.Build(rows, mSubquery.get_RowsSerial(), *this);
+    SubqueryKeySet& set = mSubquery.get_KeySet();
+    set.Build(rows, mSubquery.get_RowsSerial(), *this);
     bool found = false;
-    if (mSet.get_Usable()) {
-        found = mSet.Contains(*this, recID);
+    if (set.get_Usable()) {
+        found = set.Contains(*this, recID);
     } else {
         mTests.Build(rows, mSubquery.get_RowsSerial(), *this, kPredEqual);
         for (size_t r = 0; r < rows.size() && !found; ++r) {
@@ -1276,11 +1290,12 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
     // several values that holds a NULL may still differ from the tested one in another pair:
     // such rows are compared pair by pair.
     if ((mOpCode == kPredEqual && !mAll) || (mOpCode == kPredNotEqual && mAll)) {
-        mSet.Build(rows, mSubquery.get_RowsSerial(), *this);
-        if (mSet.get_Usable() && (width == 1 || !mSet.get_HasNullRow())) {
-            const bool found = mSet.Contains(*this, recID);
+        SubqueryKeySet& set = mSubquery.get_KeySet();
+        set.Build(rows, mSubquery.get_RowsSerial(), *this);
+        if (set.get_Usable() && (width == 1 || !set.get_HasNullRow())) {
+            const bool found = set.Contains(*this, recID);
             mIsNull = false;
-            if (mAll) return !mSet.get_HasNullRow() && !found ? 1 : 0;
+            if (mAll) return !set.get_HasNullRow() && !found ? 1 : 0;
             return found ? 1 : 0;
         }
     }

@@ -14,6 +14,7 @@
 namespace kor::ksql {
 
 class Node_QueryExpr;
+class SubqueryKeySet;
 
 // Whether the data may change while a statement runs: an UPDATE or a DELETE writes between
 // the evaluations of its subqueries, a query does not.
@@ -68,9 +69,9 @@ public:
     // the outermost begins afresh.
     //
     // A correlated subquery that reads only the row of the subquery right around it, over a
-    // stored table, keeps the rows it read for each of those rows while the enclosing one is
-    // in a run over fixed data: it runs once for each of its outer rows, not again for each
-    // row further out.
+    // stored table, keeps the rows it read for each of those rows from a run of the enclosing
+    // one over fixed data until that one's next run, so also while the run's result is read:
+    // it runs once for each of its outer rows, not again for each row further out.
     void BeginRun(RunData data) noexcept;
     void EndRun() noexcept;
     // The rows of this evaluation, at most `limit` of them, good until the next call. A
@@ -79,6 +80,10 @@ public:
     // Changes whenever `Rows` read a fresh result, so that what was built from the rows
     // knows when to build again.
     u64 get_RowsSerial() const noexcept { return mRowsSerial; }
+    // The key set for the rows `Rows` gave last. Rows kept for an outer row keep their set
+    // beside them, so that a set is built once for each read of the rows however often its
+    // outer row comes back.
+    SubqueryKeySet& get_KeySet();
     // How often the query has run.
     u64 get_RunCount() const noexcept { return mRunCount; }
     // The column count the query declares, 0 while it is not known.
@@ -128,12 +133,16 @@ private:
     struct KeptRows {
         std::vector<Row> rows;
         u64 serial = 0;
+        std::unique_ptr<SubqueryKeySet> keySet;
     };
     std::map<std::vector<RecID>, KeptRows> mKept;
     std::vector<RecID> mKey;  // the outer row's key, reused
     u64 mKeptEpoch = 0;
     size_t mKeptValues = 0;
     u64 mSerials = 0;
+    // The key set of rows read afresh, and where the set of the rows given last lives.
+    std::unique_ptr<SubqueryKeySet> mKeySet;
+    std::unique_ptr<SubqueryKeySet>* mKeySetOfRows = &mKeySet;
 };
 
 // The subqueries of the expression trees one run of a statement evaluates: each uncorrelated
@@ -341,7 +350,6 @@ protected:
 
 private:
     const bool mIsNot;
-    SubqueryKeySet mSet;
     SubqueryRowTests mTests;
 };
 
@@ -384,7 +392,6 @@ private:
     const i32 mOpCode;
     const i32 mQuantifier;
     const bool mAll;
-    SubqueryKeySet mSet;
     SubqueryRowTests mTests;
     u64 mBoundSerial = ~u64{0};
     bool mBoundUsable = false;

@@ -21,6 +21,7 @@
 #include "kshared/sets/array_set.h"
 #include "search/join/join_table.h"
 #include "search/plan/query.h"
+#include "search/predicates/enode_pred.h"
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
@@ -271,6 +272,9 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
         if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510);
         if (!mResolveLate) PrepareClause(mWhere, *env);
     }
+    mSplitWhere = mResolveLate || mSingleJoin ? OuterConditions{{}, mWhere} : SplitOuterConditions(mWhere);
+    if (!mSplitWhere.outer.empty() && !mNoRecord)
+        mNoRecord = make_counted<ENode_Truth_Value>(ENode_Truth_Value::kFalse);
     if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
         if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510);
@@ -383,7 +387,16 @@ smart_ptr<Table_Indirect> Node_TableExpr::SelectSingleTable(SqlEnvironment& env,
     // Found again by name: the table may have been dropped since the check.
     const smart_ptr<I_TableEx> table = env.database->FindTable(item->get_Table()->get_Name());
     if (!table) throw xTableError(0x70503, StringFromUTF8(item->get_TableName()));
-    return MakeDerivedTable(env, table, mWhere, mGroupBy ? nullptr : mHaving, explain);
+    const smart_ptr<I_ENode> having = mGroupBy ? nullptr : mHaving;
+    if (mSplitWhere.outer.empty()) return MakeDerivedTable(env, table, mWhere, having, explain);
+    bool hold = false;
+    try {
+        hold = AllOuterConditionsHold(mSplitWhere.outer);
+    } catch (const xException&) {
+        // Whether a row meets the error depends on the other conjuncts: the search reads them all.
+        return MakeDerivedTable(env, table, mWhere, having, explain);
+    }
+    return MakeDerivedTable(env, table, hold ? mSplitWhere.rows : mNoRecord, having, explain);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, const smart_ptr<I_TableEx>& table,

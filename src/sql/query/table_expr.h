@@ -7,6 +7,7 @@
 #include "kshared/base/smart_ptr.h"
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_node.h"
+#include "sql/query/outer_conditions.h"
 
 namespace kor {
 class ENode_Field_Desc;
@@ -133,6 +134,11 @@ private:
     bool mResolveLate = false;
     bool mSingleJoin = false;
     bool mDistinct = false;
+    // WHERE over one table, split by `Check` into the conjuncts that read only the rows of the
+    // statements around and the rest; and the condition that selects no record, searched with
+    // when an outer conjunct fails.
+    OuterConditions mSplitWhere;
+    smart_ptr<I_ENode> mNoRecord;
     // How the FROM tables are joined, fixed by `Check`.
     std::shared_ptr<const JoinPlan> mJoinPlan;
     std::vector<smart_ptr<I_ENode>> mLateSortKeys;

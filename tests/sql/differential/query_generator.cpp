@@ -490,6 +490,35 @@ Dual QueryGenerator::ScalarSubquery() {
     return text + ")";
 }
 
+// A scalar subquery of an aggregate tied to the outer row, whose WHERE may hold an EXISTS tied
+// to the subquery's own row: that one reads the rows of the one around it only, the values of
+// the select list are computed as the result is read.
+Dual QueryGenerator::CorrelatedScalarSubquery(const Scope& scope) {
+    const std::string table = SubqueryTable();
+    const Source inner{NewAlias("u"), kColumns};
+    const std::string column = ColumnOf(inner, Kind::kInt);
+    const Dual value = Chance(50) ? Dual("COUNT(*)") : Dual(std::string(Chance(50) ? "MAX(" : "MIN(") + column + ")");
+    std::vector<Dual> terms;
+    if (Has(scope, Kind::kInt))
+        terms.push_back(ColumnOf(inner, Kind::kInt) + ComparisonOperator() + ColumnOf(scope, Kind::kInt));
+    std::vector<Marker>* const markers = std::exchange(mMarkers, nullptr);
+    ++mSubqueries;
+    if (!mLarge && Chance(60)) {
+        const Source nested{NewAlias("w"), kColumns};
+        Dual exists = std::string(Chance(30) ? "NOT EXISTS" : "EXISTS") + " (SELECT * FROM " + OneOf(kTables) + " " +
+                      nested.alias + " WHERE " + ColumnOf(nested, Kind::kInt) + ComparisonOperator() +
+                      ColumnOf(inner, Kind::kInt);
+        if (Chance(50)) exists += " AND " + Condition({nested}, 0);
+        terms.push_back(exists + ")");
+    }
+    if (Chance(40)) terms.push_back(Condition({inner}, 1));
+    --mSubqueries;
+    mMarkers = markers;
+    Dual text = "(SELECT " + value + " FROM " + table + " " + inner.alias;
+    if (!terms.empty()) text += " WHERE " + Join(terms, " AND ");
+    return text + ")";
+}
+
 // A subquery of a change reads another table than the one changed: the engines need not agree
 // on which of the changed rows a subquery over that table sees.
 std::string QueryGenerator::SubqueryTable() {
@@ -611,7 +640,7 @@ GeneratedQuery QueryGenerator::SimpleSelect() {
         if (sorted)
             items.push_back(ColumnOf(scope, AnyKind(scope)));
         else if (mSubqueries < mSubqueryLimit && Chance(6))
-            items.push_back(ScalarSubquery());
+            items.push_back(Chance(50) ? CorrelatedScalarSubquery(scope) : ScalarSubquery());
         else
             items.push_back(Expression(scope, AnyKind(scope)));
     }

@@ -112,6 +112,7 @@ private:
     Dual RowComparison(const Scope& scope);
     Dual Conditional(const Scope& scope, Kind kind);
     Dual ScalarSubquery();
+    Dual CorrelatedScalarSubquery(const Scope& scope);
     std::string SubqueryTable();
     Dual Assigned(const Scope& scope, Kind kind);
     Dual SubqueryCondition(const Scope& scope);

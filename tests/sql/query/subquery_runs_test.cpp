@@ -116,6 +116,26 @@ TEST_F(SubqueryRuns, AnUncorrelatedSubqueryRunsOnceAndACorrelatedOneForEachRow) 
     }
 }
 
+// A value of the select list is computed as the result is read, after the run: the innermost
+// subquery still reads its rows once for each row of the middle one, not again for each row
+// of the result.
+TEST_F(SubqueryRuns, ASelectListValueRunsTheInnermostOnceForEachRowOfTheMiddleOne) {
+    const char* const texts[] = {
+        "SELECT name, (SELECT COUNT(*) FROM people s WHERE s.id <> people.id AND EXISTS (SELECT * FROM people r "
+        "WHERE r.score = s.score + 10)) FROM people",
+        "SELECT name, (SELECT COUNT(*) FROM people s WHERE s.id <> people.id AND s.score IN (SELECT r.score - 10 "
+        "FROM people r WHERE r.id > s.id)) FROM people",
+    };
+    for (const char* text : texts) {
+        Check(ParseFirstStatement(String(text)));
+        std::vector<std::string> rows;
+        const std::vector<u64> reads = ReadsOfOneRun(&rows);
+        ASSERT_EQ(reads.size(), 2u) << text;
+        EXPECT_EQ(reads[1], 3u) << text;
+        EXPECT_EQ(rows, (std::vector<std::string>{"ada|1", "bob|1", "cy|2"})) << text;
+    }
+}
+
 // What a subquery kept for the rows of the one around it goes with the statement's run: the
 // next run reads the data as it is then.
 TEST_F(SubqueryRuns, TheNextRunReadsAfresh) {
