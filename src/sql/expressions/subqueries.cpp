@@ -1310,9 +1310,16 @@ i32 ENode_Pred_Row_QuantCmp::get_Long(RecID recID) {
         }
     }
     // A row that decides ends the walk; without one, a row that was UNKNOWN makes the answer so.
+    // A single value is never UNKNOWN: a NULL among the subquery's values matches nothing under
+    // ANY and fails ALL.
     mTests.Build(rows, mSubquery.get_RowsSerial(), *this, mOpCode);
     bool unknown = false;
     for (size_t r = 0; r < rows.size(); ++r) {
+        if (width == 1 && rows[r].front()->get_IsNull()) {
+            if (!mAll) continue;
+            mIsNull = false;
+            return 0;
+        }
         const i32 holds = CompareWith(rows[r], r, recID);
         if (holds < 0) {
             unknown = true;
