@@ -5,6 +5,28 @@
 
 namespace kor {
 
+IntegerBounds::IntegerBounds(const I_Value* lowerBound, const I_Value* upperBound) {
+    if (lowerBound == nullptr && upperBound == nullptr) return;
+    const I_Value& any = lowerBound != nullptr ? *lowerBound : *upperBound;
+    const VALUE_TYPE kind = any.get_Type();
+    const u32 size = kind == kTypeLong ? sizeof(i32) : kind == kTypeLLong ? sizeof(i64) : 0;
+    if (size == 0) return;
+    i64 numbers[2] = {0, 0};
+    const I_Value* bounds[2] = {lowerBound, upperBound};
+    for (int i = 0; i < 2; ++i) {
+        const I_Value* bound = bounds[i];
+        if (bound == nullptr) continue;
+        if (bound->get_IsNull() || bound->get_Type() != kind || bound->get_ByteLength() != size) return;
+        numbers[i] = bound->get_LLong();
+    }
+    type = kind;
+    bytes = size;
+    hasLower = lowerBound != nullptr;
+    hasUpper = upperBound != nullptr;
+    lower = numbers[0];
+    upper = numbers[1];
+}
+
 Predicate_Field* MakeRangePredicate(const smart_ptr<Range>& range) {
     if (!range) throw xInternalError(err::kInvalidParameter, "The range test", "needs a range");
     const smart_ptr<I_Value>& lower = range->get_LeftValue();

@@ -11,21 +11,50 @@ struct PolicyLeftInclude {
     static bool Accepts(const I_Value* bound, const I_Value& value) {
         return bound == nullptr || bound->Compare(value, kCompareCollated) <= 0;
     }
+    static bool AcceptsNumber(bool bounded, i64 bound, i64 value) { return !bounded || bound <= value; }
 };
 struct PolicyLeftExclude {
     static bool Accepts(const I_Value* bound, const I_Value& value) {
         return bound == nullptr || bound->Compare(value, kCompareCollated) < 0;
     }
+    static bool AcceptsNumber(bool bounded, i64 bound, i64 value) { return !bounded || bound < value; }
 };
 struct PolicyRightInclude {
     static bool Accepts(const I_Value* bound, const I_Value& value) {
         return bound == nullptr || bound->Compare(value, kCompareCollated) >= 0;
     }
+    static bool AcceptsNumber(bool bounded, i64 bound, i64 value) { return !bounded || bound >= value; }
 };
 struct PolicyRightExclude {
     static bool Accepts(const I_Value* bound, const I_Value& value) {
         return bound == nullptr || bound->Compare(value, kCompareCollated) > 0;
     }
+    static bool AcceptsNumber(bool bounded, i64 bound, i64 value) { return !bounded || bound > value; }
+};
+
+// The bounds of a range as numbers, when every bound given is a Long or every one a LLong: a
+// value of that same type is then compared as a number, as the bounds' own comparison compares
+// two numbers of one type, without asking the bounds.
+struct IntegerBounds {
+    IntegerBounds(const I_Value* lower, const I_Value* upper);
+
+    // The value's number, when it is of the bounds' type.
+    bool Read(const I_Value& value, i64& number) const {
+        if (type == kTypeEmpty || value.get_Type() != type || value.get_ByteLength() != bytes) return false;
+        if (bytes == sizeof(i32)) {
+            i32 narrow;
+            __builtin_memcpy(&narrow, value.begin(), sizeof narrow);
+            number = narrow;
+        } else {
+            __builtin_memcpy(&number, value.begin(), sizeof number);
+        }
+        return true;
+    }
+
+    VALUE_TYPE type = kTypeEmpty;  // none: the bounds are compared as values
+    u32 bytes = 0;
+    bool hasLower = false, hasUpper = false;
+    i64 lower = 0, upper = 0;
 };
 
 // The values between two bounds. A null bound is absent. A bound that holds NULL (an unset
@@ -39,10 +68,14 @@ public:
     Predicate_Field_Range(const smart_ptr<I_Value>& lower, const smart_ptr<I_Value>& upper)
         : mLower(lower ? lower->Clone(true) : nullptr),
           mUpper(upper ? upper->Clone(true) : nullptr),
-          mHoldsNothing((lower && lower->get_IsNull()) || (upper && upper->get_IsNull())) {}
+          mHoldsNothing((lower && lower->get_IsNull()) || (upper && upper->get_IsNull())),
+          mNumbers(mLower.get(), mUpper.get()) {}
 
     bool Test(const I_Value& value) override {
         if (mHoldsNothing || value.get_IsNull()) return false;
+        if (i64 number; mNumbers.Read(value, number))
+            return Left::AcceptsNumber(mNumbers.hasLower, mNumbers.lower, number) &&
+                   Right::AcceptsNumber(mNumbers.hasUpper, mNumbers.upper, number);
         return Left::Accepts(mLower.get(), value) && Right::Accepts(mUpper.get(), value);
     }
 
@@ -50,6 +83,7 @@ private:
     smart_ptr<I_Value> mLower;
     smart_ptr<I_Value> mUpper;
     bool mHoldsNothing;
+    IntegerBounds mNumbers;
 };
 
 // The test of one range, by its two inclusive flags. Answers an object not yet referenced:

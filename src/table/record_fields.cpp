@@ -44,15 +44,18 @@ void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields) {
 }
 
 void RefuseUnstorableValue(const I_Table& table, I_FieldEx& field) {
-    if (field.get_IsMethod()) return;
+    // Most values are numbers that are not NULL, which no field refuses: only of the others is
+    // it asked whether the field is calculated, which stores nothing and refuses nothing.
     // A NOT NULL field keeps the NULL flag only of a NULL that was written into it: a read and
     // a blanked record clear it.
     if (field.get_IsNull()) {
-        if (!field.get_Nullable()) throw xConstraintError(err::kNotNullViolated, field.get_Name(), table.get_Name());
+        if (!field.get_IsMethod() && !field.get_Nullable())
+            throw xConstraintError(err::kNotNullViolated, field.get_Name(), table.get_Name());
         return;
     }
     const VALUE_TYPE type = field.get_Type();
     if (type != kTypeString && type != kTypeVarChar && type != kTypeText) return;
+    if (field.get_IsMethod()) return;
     if (auto* text = static_cast<I_FldString*>(field.QueryInterface(I_FldString::kIID))) text->CheckValueStorable();
 }
 

@@ -23,7 +23,16 @@ String I_Value::get_String(i32 maxChars) const {
 }
 
 void I_Value::put_String(const char* begin, const char* end) {
-    const std::u16string text = Utf8ToUtf16(std::string_view(begin, static_cast<size_t>(end - begin)));
+    // A short text, as most values are, is converted on the stack: no allocation per value.
+    constexpr size_t kShortText = 128;
+    const size_t length = static_cast<size_t>(end - begin);
+    if (length <= kShortText) {
+        UChar units[kShortText];
+        const i32 count = Utf8ToUtf16(begin, static_cast<i32>(length), units);
+        put_String(units, units + count);
+        return;
+    }
+    const std::u16string text = Utf8ToUtf16(std::string_view(begin, length));
     put_String(text.data(), text.data() + text.size());
 }
 

@@ -60,10 +60,14 @@ namespace {
 // part of it: a marker stays a value-less node to the check, whatever it holds.
 u32 KindOf(const smart_ptr<I_Value>& value) { return value ? u32(value->get_Type()) : ~0u; }
 
+// The length of a text or binary value; a value of another category has none, and a value of
+// the same type as one without a length has none either.
+constexpr u32 kNoLength = ~0u;
+
 u32 LengthOf(const smart_ptr<I_Value>& value) {
-    if (!value) return 0;
+    if (!value) return kNoLength;
     const VALUE_CATEGORY category = value->get_Category();
-    return category == kCategoryString || category == kCategoryBinary ? value->get_Length() : 0;
+    return category == kCategoryString || category == kCategoryBinary ? value->get_Length() : kNoLength;
 }
 
 }  // namespace
@@ -93,7 +97,8 @@ bool SqlPlan::Takes(const BoundValues& values, const CursorOptions& callOptions)
     if (!(callOptions == options) || values.get_Count() != valueKinds.size()) return false;
     for (u32 i = 0; i < valueKinds.size(); ++i) {
         const smart_ptr<I_Value>& value = values.get_Item(i + 1);
-        if (KindOf(value) != valueKinds[i] || LengthOf(value) > valueLengths[i]) return false;
+        if (KindOf(value) != valueKinds[i]) return false;
+        if (valueLengths[i] != kNoLength && value->get_Length() > valueLengths[i]) return false;
     }
     return true;
 }
@@ -111,14 +116,20 @@ bool SameText(const String& a, const String& b) {
 }  // namespace
 
 SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values, const CursorOptions& options) {
-    for (u32 i = 1; i <= mPlans.get_Count(); ++i) {
+    for (u32 i = mPlans.get_Count(); i >= 1; --i) {
         SqlPlan* plan = mPlans.get_Item(i);
         if (!SameText(plan->text, text)) continue;
         if (plan->get_IsStale()) {
-            mPlans.RemoveItemByIndex(i--);
+            mPlans.RemoveItemByIndex(i);
             continue;
         }
-        if (plan->Takes(values, options)) return plan;
+        if (!plan->Takes(values, options)) continue;
+        if (i != mPlans.get_Count()) {
+            mPlans.put_Item(i, nullptr);
+            mPlans.RemoveItemByIndex(i);
+            mPlans.AddItem(plan);
+        }
+        return plan;
     }
     return nullptr;
 }

@@ -84,7 +84,7 @@ struct SqlPlan {
     std::unique_ptr<EnvironmentList> environments;
     String text;
     std::vector<u32> valueKinds;
-    std::vector<u32> valueLengths;  // of texts and binary values; 0 for the others
+    std::vector<u32> valueLengths;  // of texts and binary values; ~0 for the others
     CursorOptions options;
     smart_ptr<PlanConsumer> consumer;
     u32 goodsCount = 0;
@@ -92,15 +92,18 @@ struct SqlPlan {
     const I_Cursor* lastCursor = nullptr;
 };
 
-// The last ten plans made for texts that ran with bound values, oldest first out, for every
-// call that runs a text; one text may have plans for values of several types. Any schema change empties it: a plan
-// keeps the tables, fields, views and links it was checked against.
+// The ten plans used last for texts that ran with bound values, for every call that runs a
+// text; the plan used longest ago goes first when a new one comes. One text may have plans for
+// values of several types, and for texts of several lengths: the plan found last is asked
+// first, so that a text run over and over is found at the first look. Any schema change
+// empties the pool: a plan keeps the tables, fields, views and links it was checked against.
 class SqlPlanPool {
 public:
     static constexpr u32 kCapacity = 10;
 
     // The plan of exactly this text (case and blanks count) that takes these values and
-    // options, or null. A stale plan of the text is dropped and not found.
+    // options, or null; the plan found becomes the one used last. A stale plan of the text is
+    // dropped and not found.
     SqlPlan* Find(const String& text, const BoundValues& values, const CursorOptions& options);
     void Store(std::unique_ptr<SqlPlan> plan);
     void Clear() noexcept { mPlans.MakeEmpty(); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "kshared/base/utf8.h"
 #include "kshared/values/value_factory.h"
 #include "kshared/values/value_numeric.h"
 #include "kshared/values/value_string.h"
@@ -116,6 +117,23 @@ TEST(ValueString, TextsOfAnyLengthAndAlphabetReadBack) {
     EXPECT_EQ(Text(*ConvertValue(Value_double(0.1), kTypeVarChar)), "0.1");
     // A converted search text is never cut.
     EXPECT_EQ(Text(*ConvertValue(*text, kTypeString)), long_);
+}
+
+// Texts short and long, cut inside a sequence or ill-formed, arrive as the UTF-16 units that
+// the conversion of the whole text gives.
+TEST(ValueString, TakesUtf8TextsOfEveryLengthAsTheirUtf16Units) {
+    std::string pattern;
+    while (pattern.size() < 400) pattern += "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\xFFz";
+    for (const size_t length : {0, 1, 2, 127, 128, 129, 130, 131, 400}) {
+        SCOPED_TRACE(length);
+        const std::string_view text(pattern.data(), length);
+        smart_ptr<Value_text_null> value = CreateValue_Text(kValueNullable);
+        PutText(*value, text);
+        const std::u16string expected = Utf8ToUtf16(text);
+        std::u16string stored(value->get_StringLength() + 1, u'\0');
+        const UChar* end = value->get_String(stored.data(), static_cast<i32>(stored.size()));
+        EXPECT_EQ(std::u16string_view(stored.data(), size_t(end - stored.data())), expected);
+    }
 }
 
 TEST(ValueString, ComparesCollatedByItsSettingsAndExactlyByUnits) {

@@ -131,6 +131,57 @@ TEST(RangePredicate, FollowsItsBoundsAndFlags) {
     }
 }
 
+smart_ptr<I_Value> LLong(i64 n) {
+    smart_ptr<I_Value> v = internal::CreateValue(kTypeLLong, kValueNullable);
+    v->put_LLong(n);
+    return v;
+}
+
+// Bounds of one integer type compare values of that type as numbers, and values of other types
+// by their true value as before; each answer is the arithmetic one.
+TEST(RangePredicate, AnswersByTheNumbersForEveryMixOfIntegerAndOtherTypes) {
+    using Make = smart_ptr<I_Value> (*)(i64);
+    const Make long_ = [](i64 n) { return Long(n); };
+    const Make llong = [](i64 n) { return LLong(n); };
+    const Make real = [](i64 n) { return Double(double(n)); };
+    const struct {
+        Make lowerKind, upperKind;  // null: no bound
+        i64 lower, upper;
+    } bounds[] = {
+        {long_, long_, -3, 4},  {llong, llong, -(i64(1) << 40), i64(1) << 40},
+        {llong, nullptr, 7, 0}, {nullptr, long_, 0, -7},
+        {long_, llong, -3, 4},  {real, llong, -3, 4},
+        {llong, llong, 5, 5},
+    };
+    const i64 numbers[] = {
+        INT64_MIN, -(i64(1) << 40) - 1, -(i64(1) << 40), INT32_MIN,          -8,       -7, -4, -3, -2, 0, 3, 4, 5, 6, 7,
+        8,         INT32_MAX,           i64(1) << 40,    (i64(1) << 40) + 1, INT64_MAX};
+    for (const auto& b : bounds) {
+        for (const bool leftIn : {false, true}) {
+            for (const bool rightIn : {false, true}) {
+                const smart_ptr<I_Value> lower = b.lowerKind ? b.lowerKind(b.lower) : nullptr;
+                const smart_ptr<I_Value> upper = b.upperKind ? b.upperKind(b.upper) : nullptr;
+                smart_ptr<Predicate_Field> test =
+                    MakeRangePredicate(make_counted<Range>(leftIn, lower, upper, rightIn));
+                for (const i64 n : numbers) {
+                    const bool above = !lower || (leftIn ? b.lower <= n : b.lower < n);
+                    const bool below = !upper || (rightIn ? n <= b.upper : n < b.upper);
+                    const bool fitsLong = n >= INT32_MIN && n <= INT32_MAX;
+                    const bool exactReal = n > -(i64(1) << 53) && n < (i64(1) << 53);
+                    for (const Make kind : {long_, llong, real}) {
+                        if ((kind == long_ && !fitsLong) || (kind == real && !exactReal)) continue;
+                        EXPECT_EQ(test->Test(kind(n)), above && below)
+                            << (lower ? lower->get_String().toUTF8() : "open") << (leftIn ? " <= " : " < ")
+                            << kind(n)->get_String().toUTF8() << (rightIn ? " <= " : " < ")
+                            << (upper ? upper->get_String().toUTF8() : "open");
+                    }
+                }
+                EXPECT_FALSE(test->Test(Null()));
+            }
+        }
+    }
+}
+
 TEST(RangePredicate, KeepsItsOwnCopyOfTheBounds) {
     smart_ptr<I_Value> lower = Long(10);
     smart_ptr<Predicate_Field> test = MakeRangePredicate(make_counted<Range>(true, lower, nullptr, false));

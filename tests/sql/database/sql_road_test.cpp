@@ -105,6 +105,28 @@ TEST_F(SqlRoad, PlanPoolServesTheSameTextOnly) {
     EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), SqlPlanPool::kCapacity);
 }
 
+// A full pool lets go of the plan used longest ago: a text that keeps running keeps its plan
+// while other texts come and go.
+TEST_F(SqlRoad, PlanPoolKeepsThePlansUsedLast) {
+    const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
+    smart_ptr<BoundValues> values(new BoundValues);
+    const auto other = [](int i) { return String("commit") + String(std::string(i + 1, ' ').c_str()); };
+    sql->SqlExecute(String("commit"), values);
+    for (int i = 0; i < 2 * int(SqlPlanPool::kCapacity); ++i) {
+        sql->SqlExecute(other(i), values);
+        sql->SqlExecute(String("commit"), values);
+    }
+    EXPECT_EQ(ex->get_PlanReuseCount(), 2 * SqlPlanPool::kCapacity);
+    EXPECT_EQ(ex->get_SqlPlanPool()->get_Count(), SqlPlanPool::kCapacity);
+    // The last nine others are still there, the one before them is gone.
+    const u32 reused = ex->get_PlanReuseCount();
+    for (int i = 2 * int(SqlPlanPool::kCapacity) - 1; i >= int(SqlPlanPool::kCapacity) + 1; --i)
+        sql->SqlExecute(other(i), values);
+    EXPECT_EQ(ex->get_PlanReuseCount(), reused + SqlPlanPool::kCapacity - 1);
+    sql->SqlExecute(other(int(SqlPlanPool::kCapacity)), values);
+    EXPECT_EQ(ex->get_PlanReuseCount(), reused + SqlPlanPool::kCapacity - 1);
+}
+
 TEST_F(SqlRoad, ASchemaChangeThroughTheInterfacesEmptiesThePlanPool) {
     const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
     smart_ptr<BoundValues> values(new BoundValues);
