@@ -348,6 +348,54 @@ TEST(SchemaOnSysTables, RemovingAnItemRemovesEveryRowBelowIt) {
     EXPECT_FALSE(s.schema->FindItems(first->get_ItemRecID(), kFieldKind));
 }
 
+// What the schema finds under each row: the rows of each kind and the names.
+std::vector<std::string> Findings(Stored& s, u32 lastRow) {
+    std::vector<std::string> found;
+    for (u32 parent = 0; parent <= lastRow; ++parent) {
+        std::string line = std::to_string(parent) + ":";
+        for (const SchemaKind kind : {kTableKind, kFieldKind}) {
+            if (const smart_ptr<BitSet> rows = s.schema->FindItems(parent, kind))
+                rows->ForEach_1_Bit([&](RecID rec) { line += " " + std::to_string(rec); });
+            line += " |";
+        }
+        for (const SchemaKind kind : {kTableName, kFieldName}) {
+            bool present = false;
+            const String name = s.schema->get_PropertyOfItem(parent, kind, &present);
+            line += present ? " " + Utf8(name) : " -";
+        }
+        found.push_back(line);
+    }
+    return found;
+}
+
+TEST(SchemaOnSysTables, OpeningFindsTheRowsThatTheSchemaFoundBeforeItClosed) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    std::vector<smart_ptr<StoredObject>> tables;
+    for (int t = 0; t < 3; ++t) {
+        tables.push_back(s.Child(s.root.get(), kTableKind));
+        s.schema->put_Property(tables.back().get(), kTableName, String("t") + String().setInt(t));
+        for (int f = 0; f < 3; ++f) {
+            smart_ptr<StoredObject> field = s.Child(tables.back().get(), kFieldKind);
+            s.schema->put_Property(field.get(), kFieldName, String("f") + String().setInt(t * 10 + f));
+        }
+    }
+    // Freed slots taken again put rows of one parent out of the order of their numbers.
+    s.schema->RemoveItem(tables[0].get());
+    smart_ptr<StoredObject> field = s.Child(tables[2].get(), kFieldKind);
+    s.schema->put_Property(field.get(), kFieldName, String("late"));
+    smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+    s.schema->put_Property(table.get(), kTableName, String("last"));
+    const u32 lastRow = s.Items().get_PhysicalRecordCount();
+    const std::vector<std::string> before = Findings(s, lastRow);
+    ASSERT_NE(std::find(before.begin(), before.end(), std::to_string(field->get_ItemRecID()) + ": | | - late"),
+              before.end());
+
+    s.Reopen();
+    EXPECT_EQ(Findings(s, lastRow), before);
+}
+
 bool FileHolds(const std::string& path, const std::vector<u8>& bytes) {
     const std::vector<u8> all = FileBytes(path, 0, size_t(1) << 30);
     return std::search(all.begin(), all.end(), bytes.begin(), bytes.end()) != all.end();
