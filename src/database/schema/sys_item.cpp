@@ -9,6 +9,7 @@
 #include "fields/number_column.h"
 #include "kor/storages.h"
 #include "kshared/sets/bit_set.h"
+#include "kshared/text/number_text.h"
 #include "kshared/values/value.h"
 
 namespace kor {
@@ -201,6 +202,18 @@ String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     if (value->get_IsNull()) return String();
     if (held != nullptr) *held = true;
     return WholeText(*value);
+}
+
+bool SysItem::ReadNumber(RecID row, i32& number) {
+    if (row == 0 || !mTable.IsRecordExists(row)) return false;
+    mValue.ReadRecValue(row, mReadValue);
+    if (mReadValue->get_IsNull()) return false;
+    const i32 units = i32(mReadValue->get_StringLength());
+    if (units == 0 || units > kNumberRoom) return false;
+    UChar text[kNumberRoom + 1];
+    mReadValue->get_String(text, units + 1);
+    number = u_utol(text, units);
+    return true;
 }
 
 void SysItem::PutText(RecID parent, SchemaKind kind, EColumn column, const UChar* text, i32 length, bool clearOther) {

@@ -64,6 +64,11 @@ public:
     // The text of one column of a live row; empty for NULL. `held` (when given) tells whether
     // the column holds a text, so that an empty text and no text stay apart.
     String ReadText(RecID row, EColumn column, bool* held = nullptr);
+    // The number that "Value" of a live row spells, read as a text's `parseInt` reads it,
+    // without making the text. False, with `number` untouched, when the column is NULL, empty
+    // or longer than `kNumberRoom` units: such a row is read by `ReadText`.
+    bool ReadNumber(RecID row, i32& number);
+    static constexpr i32 kNumberRoom = 32;
     // Writes `text` (null: NULL) into `column` of the property row of `kind` under `parent`,
     // making the row when there is none. `clearOther` also sets the other text column to
     // NULL. Nothing is written when the description has no row for the property.

@@ -396,6 +396,52 @@ TEST(SchemaOnSysTables, OpeningFindsTheRowsThatTheSchemaFoundBeforeItClosed) {
     EXPECT_EQ(Findings(s, lastRow), before);
 }
 
+TEST(SchemaOnSysTables, ANumberPropertyReadsAsItsTextParsed) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    const std::u16string longNumber = u"17" + Repeated(u' ', 600);
+    struct Case {
+        std::u16string text;
+        bool isLong;
+    };
+    const std::vector<Case> cases = {
+        {u"42", false},
+        {u"-7", false},
+        {u" 12", false},
+        {u"12abc", false},
+        {u"", false},
+        {u"x", false},
+        {u"4294967295", false},
+        {u"99999999999999999999", false},
+        {Repeated(u'1', 40), false},
+        {longNumber, true},
+        {longNumber, false},
+    };
+    for (const Case& c : cases) {
+        if (c.isLong)
+            s.schema->put_TextProperty(s.root.get(), kDateBound, String(c.text));
+        else
+            s.schema->put_Property(s.root.get(), kDateBound, String(c.text));
+        for (int pass = 0; pass < 2; ++pass) {
+            bool asText = false;
+            bool asNumber = false;
+            const i32 expected = s.schema->get_Property(s.root.get(), kDateBound, &asText).parseInt();
+            EXPECT_EQ(s.schema->get_LongProperty(s.root.get(), kDateBound, &asNumber), expected)
+                << Utf8(String(c.text));
+            EXPECT_EQ(s.schema->get_LongPropertyOfItem(1, kDateBound, nullptr), expected);
+            EXPECT_EQ(asNumber, asText);
+            s.Reopen();
+        }
+    }
+    const UChar* none = nullptr;
+    s.schema->put_Property(s.root.get(), kDateBound, none);
+    s.schema->put_TextProperty(s.root.get(), kDateBound, none);
+    bool found = true;
+    EXPECT_EQ(s.schema->get_LongProperty(s.root.get(), kDateBound, &found), 0);
+    EXPECT_FALSE(found);
+}
+
 bool FileHolds(const std::string& path, const std::vector<u8>& bytes) {
     const std::vector<u8> all = FileBytes(path, 0, size_t(1) << 30);
     return std::search(all.begin(), all.end(), bytes.begin(), bytes.end()) != all.end();
