@@ -122,8 +122,9 @@ void Field_Imp::CreateStorageMaster() {
 u16 Field_Imp::MakeFlags(u16 requested, const smart_ptr<I_PropertyContainer>& properties) const {
     u16 flags = get_FixedOnFlags() | requested;
     if (flags & kFieldUnique) flags |= kFieldIndexed;
-    if (properties && (properties->get_Property(String(Prop_MethodSql::kPropertyName)) ||
-                       properties->get_Property(String(kMethodTreeProperty))))
+    if (properties && !properties->get_IsEmpty() &&
+        (properties->get_Property(String(Prop_MethodSql::kPropertyName)) ||
+         properties->get_Property(String(kMethodTreeProperty))))
         flags |= kFieldMethod;
     flags &= u16(~get_FixedOffFlags());
     if (!(flags & kFieldIndexed)) flags &= u16(~kFieldUnique);

@@ -100,7 +100,8 @@ String Field_Imp::ReadSchemaText(I_Schema& schema, SchemaKind kind, bool* found)
     bool inShort = false;
     String text = schema.get_Property(this, kind, &inShort);
     bool inLong = false;
-    if (text.isEmpty()) {
+    // A property found nowhere was looked for in both columns already.
+    if (text.isEmpty() && inShort) {
         String longText = schema.get_TextProperty(this, kind, &inLong);
         if (inLong) text = longText;
     }

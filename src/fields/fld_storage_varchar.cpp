@@ -24,7 +24,7 @@ void CloseAndThrowOut(const smart_ptr<I_LogicalFile>& file) {
 }  // namespace
 
 void AttachVarCharByteSwapper(I_File* file, VarCharFile* varChar) {
-    const auto* volumeFile = dynamic_cast<const I_VolumeFile*>(file);
+    const I_VolumeFile* volumeFile = VolumeFileOf(file);
     if (volumeFile == nullptr || !volumeFile->get_IsByteSwapped()) return;
     auto* host = static_cast<I_AspectHost*>(file->QueryInterface(I_AspectHost::kIID));
     if (host == nullptr) return;

@@ -12,7 +12,7 @@ File_Aspect_Cached::File_Aspect_Cached(I_File* file, Cache* cache)
     : mFile(file),
       mHost(static_cast<I_AspectHost*>(file->QueryInterface(I_AspectHost::kIID))),
       mCache(cache),
-      mVolumeFile(dynamic_cast<const I_VolumeFile*>(file)) {
+      mVolumeFile(VolumeFileOf(file)) {
     assert(mHost != nullptr);
     if (mHost != nullptr) mHost->AddAspect(this);
 }

@@ -33,7 +33,7 @@ void* LogicalFile_Imp::QueryInterface(InterfaceID iid) noexcept {
 }
 
 void LogicalFile_Imp::TakeByteOrder() {
-    if (auto* volumeFile = dynamic_cast<const I_VolumeFile*>(mFile.get())) mSwapped = volumeFile->get_IsByteSwapped();
+    if (const I_VolumeFile* volumeFile = VolumeFileOf(mFile.get())) mSwapped = volumeFile->get_IsByteSwapped();
 }
 
 void LogicalFile_Imp::Create() {

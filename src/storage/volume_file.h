@@ -2,6 +2,8 @@
 
 #include "kor/encryptor.h"
 #include "kshared/base/types.h"
+#include "kshared/base/unknown.h"
+#include "kshared/io/file.h"
 
 namespace kor {
 
@@ -10,6 +12,9 @@ namespace kor {
 // files of a volume implement it; any other file is taken to be plain and in native order.
 class I_VolumeFile {
 public:
+    // A file that implements the interface answers it through `QueryInterface`.
+    static constexpr InterfaceID kIID = 656;
+
     virtual bool get_IsByteSwapped() const = 0;
     // The cipher of the file's pages for a direction (kEncrypt or kDecrypt), or null when the
     // file is not encrypted.
@@ -18,5 +23,10 @@ public:
 protected:
     ~I_VolumeFile() = default;
 };
+
+// The volume face of `file`, or null for a file outside a volume.
+inline const I_VolumeFile* VolumeFileOf(I_File* file) noexcept {
+    return file == nullptr ? nullptr : static_cast<const I_VolumeFile*>(file->QueryInterface(I_VolumeFile::kIID));
+}
 
 }  // namespace kor

@@ -66,12 +66,22 @@ String Schema_OnSysTables::ReadProperty(u32 item, SchemaKind kind, bool* found, 
     return text;
 }
 
+i32 Schema_OnSysTables::ReadLongProperty(u32 item, SchemaKind kind, bool* found) {
+    i32 number = 0;
+    if (mItems->ReadNumber(mItems->FindRow(item, kind), number)) {
+        if (found != nullptr) *found = true;
+        return number;
+    }
+    return ReadProperty(item, kind, found, false).parseInt();
+}
+
 i32 Schema_OnSysTables::get_LongPropertyOfItem(u32 item, SchemaKind kind, bool* found) {
-    return get_PropertyOfItem(item, kind, found).parseInt();
+    return ReadLongProperty(item, kind, found);
 }
 
 i32 Schema_OnSysTables::get_LongProperty(I_SchemaStorable* object, SchemaKind kind, bool* found) {
-    return get_Property(object, kind, found).parseInt();
+    if (object == nullptr || object->get_ItemRecID() == 0) return 0;
+    return ReadLongProperty(object->get_ItemRecID(), kind, found);
 }
 
 String Schema_OnSysTables::get_PropertyOfItem(u32 item, SchemaKind kind, bool* found) {

@@ -72,6 +72,8 @@ private:
     bool get_CanWrite(const I_SchemaStorable* object) const;
     // The text of the property row, from "Value", or from "TextValue" when "Value" is empty.
     String ReadProperty(u32 item, SchemaKind kind, bool* found, bool longTextOnly);
+    // `ReadProperty(...).parseInt()`, without the text where "Value" holds the number.
+    i32 ReadLongProperty(u32 item, SchemaKind kind, bool* found);
     void WriteProperty(I_SchemaStorable* object, SchemaKind kind, const UChar* text, i32 length);
 
     I_DatabaseEx& mDatabase;

@@ -1,11 +1,15 @@
 #include "database/schema/sys_item.h"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "database/schema/system_table.h"
+#include "fields/number_column.h"
 #include "kor/storages.h"
 #include "kshared/sets/bit_set.h"
+#include "kshared/text/number_text.h"
 #include "kshared/values/value.h"
 
 namespace kor {
@@ -43,6 +47,7 @@ SysItem::SysItem(I_DatabaseEx& database)
                                        .target = &mTable,
                                        .onDeletion = kOnDeletionCascade})),
       mReadPointer(mParent.get_Value()->Clone(false)),
+      mReadDescription(mDescriptionPtr.get_Value()->Clone(false)),
       mReadValue(mValue.get_Value()->Clone(false)),
       mReadTextValue(mTextValue.get_Value()->Clone(false)),
       mTextColumns(new BitSet(kTextValue)) {
@@ -82,12 +87,47 @@ void SysItem::FillRowMap() {
     mRows.clear();
     const smart_ptr<BitSet> rows = mTable.SelectAllRecords();
     if (!rows) return;
-    const smart_ptr<I_Value> description = mDescriptionPtr.get_Value()->Clone(false);
+    const u32 last = mTable.get_PhysicalRecordCount();
+    const std::optional<NumberColumn> parents = NumberColumn::OfPointers(mParent);
+    const std::optional<NumberColumn> descriptions = NumberColumn::OfPointers(mDescriptionPtr);
+    if (!parents || !descriptions || !parents->Covers(last) || !descriptions->Covers(last)) {
+        rows->ForEach_1_Bit([&](RecID rec) { EnterByRecord(rec); });
+        return;
+    }
+    std::vector<u64> parent, description;
+    std::vector<u8> parentNull, descriptionNull;
+    parents->ReadAll(last, parent, parentNull);
+    descriptions->ReadAll(last, description, descriptionNull);
+    // The rows of one parent mostly follow each other.
+    Children* current = nullptr;
+    RecID currentParent = 0;
     rows->ForEach_1_Bit([&](RecID rec) {
-        mParent.ReadRecValue(rec, mReadPointer);
-        mDescriptionPtr.ReadRecValue(rec, description);
-        mRows.emplace(Key(mReadPointer->get_ULong(), description->get_ULong()), rec);
+        if (rec > last) {
+            EnterByRecord(rec);
+            return;
+        }
+        const RecID owner = parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]);
+        if (current == nullptr || owner != currentParent) {
+            current = &mRows[owner];
+            currentParent = owner;
+        }
+        current->push_back({descriptionNull[rec - 1] != 0 ? 0 : RecID(description[rec - 1]), rec});
     });
+}
+
+void SysItem::EnterByRecord(RecID rec) {
+    mParent.ReadRecValue(rec, mReadPointer);
+    mDescriptionPtr.ReadRecValue(rec, mReadDescription);
+    Enter(RecID(mReadPointer->get_ULong()), RecID(mReadDescription->get_ULong()), rec);
+}
+
+void SysItem::Forget(RecID parent, RecID row) {
+    const auto found = mRows.find(parent);
+    if (found == mRows.end()) return;
+    Children& children = found->second;
+    const auto child = std::find_if(children.begin(), children.end(), [row](const Child& c) { return c.row == row; });
+    if (child != children.end()) children.erase(child);
+    if (children.empty()) mRows.erase(found);
 }
 
 RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
@@ -97,7 +137,7 @@ RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
     mDescriptionPtr.get_ValueForChange(kKeepOldValue)->put_ULong(description);
     if (parent != 0) mParent.get_ValueForChange(kKeepOldValue)->put_ULong(parent);
     const RecID rec = mTable.AddRecord();
-    mRows.emplace(Key(parent, description), rec);
+    Enter(parent, description, rec);
     return rec;
 }
 
@@ -105,25 +145,25 @@ void SysItem::DeleteItemRow(RecID row) {
     if (row == 0) return;
     mTable.put_RecID(row);
     if (mTable.get_RecID() != row) return;
-    // The rows that the cascade takes with it: `row` and, level by level, those under it.
-    std::vector<std::multimap<u64, RecID>::iterator> going;
-    const auto own = mRows.equal_range(Key(mParent.get_Value()->get_ULong(), mDescriptionPtr.get_Value()->get_ULong()));
-    for (auto it = own.first; it != own.second; ++it)
-        if (it->second == row) going.push_back(it);
+    // The rows that the cascade takes with it, each with its parent: `row` and, level by level,
+    // those under it.
+    std::vector<std::pair<RecID, RecID>> going{{RecID(mParent.get_Value()->get_ULong()), row}};
     // A damaged file may hold a ring of parents: each row is taken once.
     std::unordered_set<RecID> seen{row};
     for (size_t next = 0; next < going.size(); ++next) {
-        const RecID parent = going[next]->second;
-        for (auto it = mRows.lower_bound(Key(parent, 0)); it != mRows.end() && (it->first >> 32) == parent; ++it)
-            if (seen.insert(it->second).second) going.push_back(it);
+        const RecID parent = going[next].second;
+        const auto below = mRows.find(parent);
+        if (below == mRows.end()) continue;
+        for (const Child& child : below->second)
+            if (seen.insert(child.row).second) going.emplace_back(parent, child.row);
     }
     // A deletion that fails halfway leaves the rows it did not reach in the map.
-    struct Forget {
+    struct Forgetting {
         SysItem& items;
-        std::vector<std::multimap<u64, RecID>::iterator>& going;
-        ~Forget() {
-            for (auto it : going)
-                if (!items.mTable.IsRecordExists(it->second)) items.mRows.erase(it);
+        const std::vector<std::pair<RecID, RecID>>& going;
+        ~Forgetting() {
+            for (const auto& [parent, rec] : going)
+                if (!items.mTable.IsRecordExists(rec)) items.Forget(parent, rec);
         }
     } forget{*this, going};
     mTable.DeleteRecord(0);
@@ -132,20 +172,25 @@ void SysItem::DeleteItemRow(RecID row) {
 RecID SysItem::FindRow(RecID parent, SchemaKind kind) const {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return 0;
-    const auto found = mRows.equal_range(Key(parent, description));
+    const auto found = mRows.find(parent);
+    if (found == mRows.end()) return 0;
     RecID lowest = 0;
-    for (auto it = found.first; it != found.second; ++it)
-        if (lowest == 0 || it->second < lowest) lowest = it->second;
+    for (const Child& child : found->second)
+        if (child.description == description && (lowest == 0 || child.row < lowest)) lowest = child.row;
     return lowest;
 }
 
 smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return nullptr;
-    const auto found = mRows.equal_range(Key(parent, description));
-    if (found.first == found.second) return nullptr;
-    smart_ptr<BitSet> rows = new BitSet(mTable.get_PhysicalRecordCount());
-    for (auto it = found.first; it != found.second; ++it) rows->Append(it->second);
+    const auto found = mRows.find(parent);
+    if (found == mRows.end()) return nullptr;
+    smart_ptr<BitSet> rows;
+    for (const Child& child : found->second) {
+        if (child.description != description) continue;
+        if (!rows) rows = new BitSet(mTable.get_PhysicalRecordCount());
+        rows->Append(child.row);
+    }
     return rows;
 }
 
@@ -159,6 +204,18 @@ String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     return WholeText(*value);
 }
 
+bool SysItem::ReadNumber(RecID row, i32& number) {
+    if (row == 0 || !mTable.IsRecordExists(row)) return false;
+    mValue.ReadRecValue(row, mReadValue);
+    if (mReadValue->get_IsNull()) return false;
+    const i32 units = i32(mReadValue->get_StringLength());
+    if (units == 0 || units > kNumberRoom) return false;
+    UChar text[kNumberRoom + 1];
+    mReadValue->get_String(text, units + 1);
+    number = u_utol(text, units);
+    return true;
+}
+
 void SysItem::PutText(RecID parent, SchemaKind kind, EColumn column, const UChar* text, i32 length, bool clearOther) {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return;
@@ -169,8 +226,7 @@ void SysItem::PutText(RecID parent, SchemaKind kind, EColumn column, const UChar
         mDescriptionPtr.get_ValueForChange(kKeepOldValue)->put_ULong(description);
         if (text != nullptr) target.get_ValueForChange(kKeepOldValue)->put_String(text, text + length);
         mParent.get_ValueForChange(kKeepOldValue)->put_ULong(parent);
-        const RecID rec = mTable.AddRecord();
-        mRows.emplace(Key(parent, description), rec);
+        Enter(parent, description, mTable.AddRecord());
         return;
     }
     mTable.put_RecID(row, mTextColumns);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "database/schema/sys_item_description.h"
 #include "kor/database.h"
@@ -26,10 +27,10 @@ class BitSet;
 //
 // Deleting a row deletes, through the cascade of "ParentPtr", every row below it.
 //
-// The companion finds a row by its parent and its description row in a map that it fills
-// with one pass over the table at open and keeps in step with each row it adds and deletes,
-// so that no property access searches the table. It borrows the table, which the database
-// owns, and its columns, and owns the description's companion.
+// The companion finds a row by its parent and its description row in a map of each parent's
+// rows, which it fills at open from one read of the two pointer columns and keeps in step
+// with each row it adds and deletes, so that no property access searches the table. It borrows the table, which the
+// database owns, and its columns, and owns the description's companion.
 class SysItem final : public Unknown_Imp<I_Unknown> {
 public:
     enum EColumn : u16 {
@@ -63,6 +64,11 @@ public:
     // The text of one column of a live row; empty for NULL. `held` (when given) tells whether
     // the column holds a text, so that an empty text and no text stay apart.
     String ReadText(RecID row, EColumn column, bool* held = nullptr);
+    // The number that "Value" of a live row spells, read as a text's `parseInt` reads it,
+    // without making the text. False, with `number` untouched, when the column is NULL, empty
+    // or longer than `kNumberRoom` units: such a row is read by `ReadText`.
+    bool ReadNumber(RecID row, i32& number);
+    static constexpr i32 kNumberRoom = 32;
     // Writes `text` (null: NULL) into `column` of the property row of `kind` under `parent`,
     // making the row when there is none. `clearOther` also sets the other text column to
     // NULL. Nothing is written when the description has no row for the property.
@@ -74,9 +80,20 @@ public:
 private:
     ~SysItem() override = default;
 
-    static u64 Key(RecID parent, RecID description) { return (u64(parent) << 32) | description; }
+    // A row under its parent.
+    struct Child {
+        RecID description;
+        RecID row;
+    };
+    using Children = std::vector<Child>;
+
     I_FieldEx& Column(EColumn column) const { return column == kValue ? mValue : mTextValue; }
     void FillRowMap();
+    // Reads the parent and description of a live row through the fields: the road for columns
+    // whose data files do not hold every record.
+    void EnterByRecord(RecID rec);
+    void Enter(RecID parent, RecID description, RecID row) { mRows[parent].push_back({description, row}); }
+    void Forget(RecID parent, RecID row);
 
     I_DatabaseEx& mDatabase;
     smart_ptr<SysItemDescription> mDescription;
@@ -85,10 +102,12 @@ private:
     I_FieldEx& mValue;
     I_FieldEx& mTextValue;
     I_FieldEx& mParent;
-    // (parent row, description row) -> row. Every live row stands in it exactly once.
-    std::multimap<u64, RecID> mRows;
+    // Parent row (0: none) -> its rows, in the order they were entered. Every live row stands
+    // in it exactly once.
+    std::unordered_map<RecID, Children> mRows;
     // Reused for reading single values without touching the current record.
     smart_ptr<I_Value> mReadPointer;
+    smart_ptr<I_Value> mReadDescription;
     smart_ptr<I_Value> mReadValue;
     smart_ptr<I_Value> mReadTextValue;
     smart_ptr<BitSet> mTextColumns;  // the user positions of "Value" and "TextValue"

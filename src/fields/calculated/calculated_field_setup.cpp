@@ -20,7 +20,7 @@ using Prop_JoinColumnIndex = NamedLong<"JOIN_COLUMN_INDEX", u32>;
 }  // namespace
 
 void Field_Imp::ApplyProperties(const smart_ptr<I_PropertyContainer>& properties) {
-    if (!properties) return;
+    if (!properties || properties->get_IsEmpty()) return;
     if (smart_ptr<I_Property> column = properties->get_Property(String(Prop_JoinColumnIndex::kPropertyName)))
         mJoinColumnIndex = u32(column->get_Long());
 

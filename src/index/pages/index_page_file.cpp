@@ -324,7 +324,7 @@ I_File* ThroughCache(I_File* file) {
 
 PageFileIndexStore::PageFileIndexStore(I_File* file, u32 reservedPages)
     : mRawFile(file), mFile(new IndexPageFile(ThroughCache(file), reservedPages)) {
-    const auto* volumeFile = dynamic_cast<const I_VolumeFile*>(file);
+    const I_VolumeFile* volumeFile = VolumeFileOf(file);
     mSwapped = volumeFile != nullptr && volumeFile->get_IsByteSwapped();
 }
 

@@ -167,7 +167,7 @@ protected:
 };
 
 class KOR_API File_Embedded_OnFile final
-    : public Unknown_Over<File_Embedded_OnFile_Base, I_File_Embedded, I_File, I_Storage, I_AspectHost> {
+    : public Unknown_Over<File_Embedded_OnFile_Base, I_File_Embedded, I_File, I_Storage, I_AspectHost, I_VolumeFile> {
 public:
     File_Embedded_OnFile(VolumeOnFile* volume, u64 key, u32 recordIndex = kNoRecord);
 

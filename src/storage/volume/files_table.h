@@ -81,7 +81,8 @@ private:
     std::set<u32> mFree;  // indexes from 1 on whose key is 0
 };
 
-class FilesTableEmb final : public Unknown_Over<FilesTableEmb_Base, I_File_Embedded, I_File, I_Storage, I_AspectHost> {
+class FilesTableEmb final
+    : public Unknown_Over<FilesTableEmb_Base, I_File_Embedded, I_File, I_Storage, I_AspectHost, I_VolumeFile> {
 public:
     explicit FilesTableEmb(VolumeOnFile* volume) : Unknown_Over(volume) {}
 

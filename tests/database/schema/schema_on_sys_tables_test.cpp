@@ -348,6 +348,100 @@ TEST(SchemaOnSysTables, RemovingAnItemRemovesEveryRowBelowIt) {
     EXPECT_FALSE(s.schema->FindItems(first->get_ItemRecID(), kFieldKind));
 }
 
+// What the schema finds under each row: the rows of each kind and the names.
+std::vector<std::string> Findings(Stored& s, u32 lastRow) {
+    std::vector<std::string> found;
+    for (u32 parent = 0; parent <= lastRow; ++parent) {
+        std::string line = std::to_string(parent) + ":";
+        for (const SchemaKind kind : {kTableKind, kFieldKind}) {
+            if (const smart_ptr<BitSet> rows = s.schema->FindItems(parent, kind))
+                rows->ForEach_1_Bit([&](RecID rec) { line += " " + std::to_string(rec); });
+            line += " |";
+        }
+        for (const SchemaKind kind : {kTableName, kFieldName}) {
+            bool present = false;
+            const String name = s.schema->get_PropertyOfItem(parent, kind, &present);
+            line += present ? " " + Utf8(name) : " -";
+        }
+        found.push_back(line);
+    }
+    return found;
+}
+
+TEST(SchemaOnSysTables, OpeningFindsTheRowsThatTheSchemaFoundBeforeItClosed) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    std::vector<smart_ptr<StoredObject>> tables;
+    for (int t = 0; t < 3; ++t) {
+        tables.push_back(s.Child(s.root.get(), kTableKind));
+        s.schema->put_Property(tables.back().get(), kTableName, String("t") + String().setInt(t));
+        for (int f = 0; f < 3; ++f) {
+            smart_ptr<StoredObject> field = s.Child(tables.back().get(), kFieldKind);
+            s.schema->put_Property(field.get(), kFieldName, String("f") + String().setInt(t * 10 + f));
+        }
+    }
+    // Freed slots taken again put rows of one parent out of the order of their numbers.
+    s.schema->RemoveItem(tables[0].get());
+    smart_ptr<StoredObject> field = s.Child(tables[2].get(), kFieldKind);
+    s.schema->put_Property(field.get(), kFieldName, String("late"));
+    smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+    s.schema->put_Property(table.get(), kTableName, String("last"));
+    const u32 lastRow = s.Items().get_PhysicalRecordCount();
+    const std::vector<std::string> before = Findings(s, lastRow);
+    ASSERT_NE(std::find(before.begin(), before.end(), std::to_string(field->get_ItemRecID()) + ": | | - late"),
+              before.end());
+
+    s.Reopen();
+    EXPECT_EQ(Findings(s, lastRow), before);
+}
+
+TEST(SchemaOnSysTables, ANumberPropertyReadsAsItsTextParsed) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    const std::u16string longNumber = u"17" + Repeated(u' ', 600);
+    struct Case {
+        std::u16string text;
+        bool isLong;
+    };
+    const std::vector<Case> cases = {
+        {u"42", false},
+        {u"-7", false},
+        {u" 12", false},
+        {u"12abc", false},
+        {u"", false},
+        {u"x", false},
+        {u"4294967295", false},
+        {u"99999999999999999999", false},
+        {Repeated(u'1', 40), false},
+        {longNumber, true},
+        {longNumber, false},
+    };
+    for (const Case& c : cases) {
+        if (c.isLong)
+            s.schema->put_TextProperty(s.root.get(), kDateBound, String(c.text));
+        else
+            s.schema->put_Property(s.root.get(), kDateBound, String(c.text));
+        for (int pass = 0; pass < 2; ++pass) {
+            bool asText = false;
+            bool asNumber = false;
+            const i32 expected = s.schema->get_Property(s.root.get(), kDateBound, &asText).parseInt();
+            EXPECT_EQ(s.schema->get_LongProperty(s.root.get(), kDateBound, &asNumber), expected)
+                << Utf8(String(c.text));
+            EXPECT_EQ(s.schema->get_LongPropertyOfItem(1, kDateBound, nullptr), expected);
+            EXPECT_EQ(asNumber, asText);
+            s.Reopen();
+        }
+    }
+    const UChar* none = nullptr;
+    s.schema->put_Property(s.root.get(), kDateBound, none);
+    s.schema->put_TextProperty(s.root.get(), kDateBound, none);
+    bool found = true;
+    EXPECT_EQ(s.schema->get_LongProperty(s.root.get(), kDateBound, &found), 0);
+    EXPECT_FALSE(found);
+}
+
 bool FileHolds(const std::string& path, const std::vector<u8>& bytes) {
     const std::vector<u8> all = FileBytes(path, 0, size_t(1) << 30);
     return std::search(all.begin(), all.end(), bytes.begin(), bytes.end()) != all.end();

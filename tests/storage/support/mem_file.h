@@ -36,6 +36,11 @@ public:
     smart_ptr<I_Encryptor> encryptor;
     smart_ptr<I_Encryptor> decryptor;
 
+    void* QueryInterface(InterfaceID iid) noexcept override {
+        if (iid == I_VolumeFile::kIID) return static_cast<I_VolumeFile*>(this);
+        return Unknown_Imp::QueryInterface(iid);
+    }
+
     // I_VolumeFile
     bool get_IsByteSwapped() const override { return mSwapped; }
     I_Encryptor* get_Encryptor(u32 direction) const override {
