@@ -344,6 +344,8 @@ protected:
     void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
     // The calculated fields that a written record recomputes, in the order they were added.
     ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
+    // The record buffer, borrowed, for the steps of a walk that run for every row.
+    I_Record& RecordBuffer() const noexcept { return *mRecord; }
 
     // The records that the calculated fields read in other tables, locked and unlocked with a
     // selection of this table. A conflict answers at once; the sources this call locked before

@@ -9,6 +9,13 @@
 namespace kor {
 
 bool ResultReadAhead::Load(I_Record& record, TableStorage_Indirect& rows, u32 position, RecID rec) {
+    // Most rows of a walk lie in the block read last: they take the fewest steps.
+    if (Holds(position, rec) && !mHalted && mPlanned && record.get_FieldCount() == mFieldCount && ColumnsUnchanged()) {
+        mLast = position;
+        Apply(position - mFirst);
+        if (mOthers) record.ReadRecord(mOthers);
+        return true;
+    }
     // A result of one row, the answer of a look-up, saves nothing by a block.
     if (rows.get_RecordCount() < 2) return false;
     const bool forward = position == mLast + 1;
@@ -75,6 +82,7 @@ bool ResultReadAhead::Plan(I_Record& record) {
                             own->get_ChangeCount(),
                             own->get_DataFileObject(),
                             own->get_NullFileObject(),
+                            numbers->get_Kind(),
                             std::move(numbers),
                             {},
                             {},
@@ -104,17 +112,25 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
     const u32 n = std::min(mNextRows, count - position + 1);
     mNextRows = std::min(mNextRows * 2, kMostRows);
     mRecs.resize(n);
-    for (u32 i = 0; i < n; ++i) mRecs[i] = rows.get_RecIDAt(position + i);
+    // A listed selection hands its RecIDs over as they lie; a set not yet listed names them one
+    // by one.
+    const smart_ptr<Set> set = rows.get_Set();
+    if (const auto* list = dynamic_cast<const ArraySet*>(set.get()); list && position - 1 + n <= list->get_Count())
+        std::copy_n(list->begin() + (position - 1), n, mRecs.begin());
+    else
+        for (u32 i = 0; i < n; ++i) mRecs[i] = rows.get_RecIDAt(position + i);
     // A record beyond a data file fails its own read, which a block would not show.
     const RecID last = *std::max_element(mRecs.begin(), mRecs.end());
     for (const Column& column : mColumns)
         if (!column.numbers->Covers(last)) return;
+    mGrouped = false;
     for (Column& column : mColumns) {
         column.isNull.resize(n);
         const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
         if (!column.readAll && u64(position - 1 + n) * kReadAllPart >= column.numbers->get_SlotCount())
             ReadWhole(column);
         if (column.readAll) {
+            if (!mGrouped) GroupByStretch(last);
             Gather(column);
         } else if (real) {
             column.reals.resize(n);
@@ -136,52 +152,89 @@ void ResultReadAhead::ReadWhole(Column& column) {
         whole->ReadAll(slots, column.allReals, column.allIsNull);
     else
         whole->ReadAll(slots, column.allIntegers, column.allIsNull);
+    Narrow(column);
     column.allHaveValues = std::find(column.allIsNull.begin(), column.allIsNull.end(), 1) == column.allIsNull.end();
     column.readAll = true;
 }
 
+void ResultReadAhead::Narrow(Column& column) {
+    if (column.kind == NumberColumn::EKind::kReal) return;
+    const bool isSigned = column.kind == NumberColumn::EKind::kSigned;
+    const auto fits = [isSigned](u64 x) { return isSigned ? i64(x) == i64(i32(x)) : x <= 0xFFFFFFFFu; };
+    if (!std::all_of(column.allIntegers.begin(), column.allIntegers.end(), fits)) return;
+    column.allNarrow.resize(column.allIntegers.size());
+    std::transform(column.allIntegers.begin(), column.allIntegers.end(), column.allNarrow.begin(),
+                   [](u64 x) { return u32(x); });
+    std::vector<u64>().swap(column.allIntegers);
+}
+
+void ResultReadAhead::GroupByStretch(RecID last) {
+    mGrouped = true;
+    const u32 n = static_cast<u32>(mRecs.size());
+    const u32 stretches = (last >> kStretchShift) + 1;
+    mByStretch.resize(n);
+    // A block of few rows over many records would count more stretches than it has rows.
+    if (n <= kFirstRows || stretches > n) {
+        for (u32 i = 0; i < n; ++i) mByStretch[i] = {i, mRecs[i]};
+        return;
+    }
+    mStretchStarts.assign(stretches + 1, 0);
+    for (const RecID rec : mRecs) ++mStretchStarts[(rec >> kStretchShift) + 1];
+    for (u32 k = 1; k <= stretches; ++k) mStretchStarts[k] += mStretchStarts[k - 1];
+    for (u32 i = 0; i < n; ++i) mByStretch[mStretchStarts[mRecs[i] >> kStretchShift]++] = {i, mRecs[i]};
+}
+
 void ResultReadAhead::Gather(Column& column) const {
     const u32 n = static_cast<u32>(mRecs.size());
-    const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
-    if (real)
+    const std::vector<BlockRow>& rows = mByStretch;
+    if (column.kind == NumberColumn::EKind::kReal) {
         column.reals.resize(n);
-    else
+        GatherFrom(rows, column, column.allReals, column.reals, [](double x) { return x; });
+    } else if (column.allNarrow.empty()) {
         column.integers.resize(n);
+        GatherFrom(rows, column, column.allIntegers, column.integers, [](u64 x) { return x; });
+    } else {
+        column.integers.resize(n);
+        if (column.kind == NumberColumn::EKind::kSigned)
+            GatherFrom(rows, column, column.allNarrow, column.integers, [](u32 x) { return u64(i64(i32(x))); });
+        else
+            GatherFrom(rows, column, column.allNarrow, column.integers, [](u32 x) { return u64(x); });
+    }
+}
+
+template <class Stored, class Out, class Widen>
+void ResultReadAhead::GatherFrom(const std::vector<BlockRow>& rows, Column& column, const std::vector<Stored>& all,
+                                 std::vector<Out>& out, Widen widen) {
+    const u32 n = static_cast<u32>(rows.size());
     const u32 slots = static_cast<u32>(column.allIsNull.size());
     // The rows name records all over the column: the slots a few rows ahead are asked for early,
     // so that their reads from memory overlap.
     constexpr u32 kAhead = 16;
-    const auto prefetch = [&](u32 row) {
-        const RecID rec = mRecs[row];
+    const auto prefetch = [&](u32 at) {
+        const RecID rec = rows[at].rec;
         if (rec == 0 || rec > slots) return;
         if (!column.allHaveValues) __builtin_prefetch(&column.allIsNull[rec - 1]);
-        if (real)
-            __builtin_prefetch(&column.allReals[rec - 1]);
-        else
-            __builtin_prefetch(&column.allIntegers[rec - 1]);
+        __builtin_prefetch(&all[rec - 1]);
     };
-    for (u32 i = 0; i < n; ++i) {
-        if (i + kAhead < n) prefetch(i + kAhead);
+    for (u32 at = 0; at < n; ++at) {
+        if (at + kAhead < n) prefetch(at + kAhead);
+        const auto [i, rec] = rows[at];
         // Slots beyond the file read 0, as in a block read by stretches.
-        const RecID rec = mRecs[i];
         const bool held = rec != 0 && rec <= slots;
         const bool null = rec == 0 || (held && !column.allHaveValues && column.allIsNull[rec - 1] != 0);
         column.isNull[i] = null ? 1 : 0;
-        if (real)
-            column.reals[i] = held && !null ? column.allReals[rec - 1] : 0.0;
-        else
-            column.integers[i] = held && !null ? column.allIntegers[rec - 1] : 0;
+        out[i] = held && !null ? widen(all[rec - 1]) : Out{};
     }
 }
 
 void ResultReadAhead::Apply(u32 row) const {
     for (const Column& column : mColumns) {
         const smart_ptr<I_Value> value = column.field->get_Value();
+        // Each number's value clears its NULL as it takes a number.
         if (column.isNull[row] != 0) {
             value->put_IsNull(true);
         } else {
-            value->put_IsNull(false);
-            switch (column.numbers->get_Kind()) {
+            switch (column.kind) {
                 case NumberColumn::EKind::kSigned:
                     value->put_LLong(static_cast<i64>(column.integers[row]));
                     break;

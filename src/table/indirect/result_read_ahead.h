@@ -34,13 +34,18 @@ public:
     void Reset() noexcept;
 
     // The first block after a jump is this many rows; each following one twice the one before,
-    // up to kMostRows, so that a walk that stops early reads little ahead.
+    // up to kMostRows, so that a walk that stops early reads little ahead. A long walk reads
+    // large blocks: each block of a walk over a copy of a whole column meets most of the copy's
+    // memory, however few rows it has.
     static constexpr u32 kFirstRows = 64;
-    static constexpr u32 kMostRows = 65536;
+    static constexpr u32 kMostRows = 1u << 20;
     // A walk that has read this part of the slots of a column reads the rest of its values from
     // a copy of the whole column: the blocks of a larger table's walk would read each stretch of
     // its file again and again.
     static constexpr u32 kReadAllPart = 64;
+    // A block takes its values from a copy a stretch of 2^kStretchShift records at a time, so
+    // that the reads of one stretch meet the same few pages of memory.
+    static constexpr u32 kStretchShift = 11;
 
 private:
     struct Column {
@@ -50,6 +55,7 @@ private:
         u64 changes;  // the storage's change count when the column was read
         I_LogicalFile* dataFile;
         FileOfBits* nullFile;
+        NumberColumn::EKind kind;
         std::optional<NumberColumn> numbers;
         std::vector<u64> integers;  // one per row of the block, for the integer kinds; two's
                                     // complement for the signed ones
@@ -59,6 +65,7 @@ private:
         // blocks then take theirs from.
         smart_ptr<I_FieldEx> source;  // the field whose storage the column reads
         std::vector<u64> allIntegers;
+        std::vector<u32> allNarrow;  // in place of allIntegers when every value fits in 32 bits
         std::vector<double> allReals;
         std::vector<u8> allIsNull;
         bool readAll = false;
@@ -72,18 +79,35 @@ private:
     void Fill(TableStorage_Indirect& rows, u32 position);
     // Reads every record of the column.
     static void ReadWhole(Column& column);
-    // The block's values of a column from its copy.
+    // A copy of a column whose integers all fit in 32 bits keeps them in 32 bits: a block's reads
+    // meet half as much memory.
+    static void Narrow(Column& column);
+    // Orders the block's rows by the stretch of records they name, in their order within a
+    // stretch; `last` is the largest RecID of the block.
+    void GroupByStretch(RecID last);
+    // The block's values of a column from its copy, in the order of `mByStretch`.
     void Gather(Column& column) const;
+    // A row of the block, 0-based, and its RecID.
+    struct BlockRow {
+        u32 row;
+        RecID rec;
+    };
+    template <class Stored, class Out, class Widen>
+    static void GatherFrom(const std::vector<BlockRow>& rows, Column& column, const std::vector<Stored>& all,
+                           std::vector<Out>& out, Widen widen);
     void Apply(u32 row) const;
 
     bool mPlanned = false;
     bool mHalted = false;  // a write during the walk: rows are read one by one until it jumps
     u16 mFieldCount = 0;   // of the record the plan was made for
     std::vector<Column> mColumns;
-    smart_ptr<FieldExList> mOthers;  // the fields read the ordinary way; null when none
-    std::vector<RecID> mRecs;        // the RecIDs of the block's rows
-    u32 mFirst = 0;                  // the position of the block's first row; 0 for no block
-    u32 mLast = 0;                   // the position of the row loaded last, by whichever way
+    smart_ptr<FieldExList> mOthers;    // the fields read the ordinary way; null when none
+    std::vector<RecID> mRecs;          // the RecIDs of the block's rows
+    std::vector<BlockRow> mByStretch;  // the block's rows grouped by stretch
+    std::vector<u32> mStretchStarts;
+    bool mGrouped = false;  // mByStretch is that of the block
+    u32 mFirst = 0;         // the position of the block's first row; 0 for no block
+    u32 mLast = 0;          // the position of the row loaded last, by whichever way
     u32 mNextRows = kFirstRows;
 };
 

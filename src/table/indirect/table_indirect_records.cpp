@@ -80,11 +80,11 @@ bool Table_Indirect::IsLastRecord() const {
 
 bool Table_Indirect::StandOn(RecID rec) {
     if (rec == 0) return false;
-    const smart_ptr<I_Record> record = get_Record();
-    record->put_RecID(rec);
+    I_Record& record = RecordBuffer();
+    record.put_RecID(rec);
     // While the table is marked a value that cannot be read blanks its field, which only the
     // ordinary read does.
-    if (get_Mark() || !mSelection || !mReadAhead.Load(*record, *mSelection, mSelection->get_Position(), rec))
+    if (get_Mark() || !mSelection || !mReadAhead.Load(record, *mSelection, mSelection->get_Position(), rec))
         ReadRecord(nullptr);
     return true;
 }
@@ -122,7 +122,7 @@ bool Table_Indirect::LastRecord() {
 }
 
 bool Table_Indirect::NextRecord() {
-    const RecID current = get_Record()->get_RecID();
+    const RecID current = RecordBuffer().get_RecID();
     if (current == 0 || current > get_PhysicalRecordCount() || !mSelection) return false;
     return StandOn(mSelection->NextRecord());
 }

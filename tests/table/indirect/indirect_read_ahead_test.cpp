@@ -8,55 +8,93 @@
 namespace kor::test {
 namespace {
 
-// A result of kRows records in a scrambled order, over the columns a and b of an original of
-// `GetParam()` records. The model is what the records were given: record r holds a = 7 r, and
-// b = r - 1000 except in every fifth record, where b is NULL. The walks cover several blocks of
-// the read-ahead. Over a small original the blocks come from a copy of the whole columns; over a
-// large one each block reads the stretches of the files it touches.
-class IndirectReadAhead : public IndirectTest, public testing::WithParamInterface<u32> {
-public:
-    static constexpr u32 kRows = 3 * ResultReadAhead::kFirstRows + 50;
+// The size of the original and how many of its records the result shows.
+struct Shape {
+    u32 records;
+    u32 rows;
+};
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.rows << " of " << shape.records << " records"; }
 
+// A result of `rows` records in a scrambled order, over five columns of an original of
+// `records` records. The model is what the records were given: record r holds a = 7 r,
+// b = r - 1000 except in every fifth record, where b is NULL, w a random 64-bit number or, one
+// time in three, NULL, s = r - 3000, a 64-bit number that fits in 32 bits, except in every
+// seventh record, where it is NULL, and u = 0xF0000000 + r, above the signed 32-bit numbers. The walks cover
+// several blocks of the read-ahead. Over a small original the blocks come from a copy of the
+// whole columns; over a large one each block reads the stretches of the files it touches.
+class IndirectReadAhead : public IndirectTest, public testing::WithParamInterface<Shape> {
 protected:
     void SetUp() override {
         IndirectTest::SetUp();
-        const u32 records = GetParam();
+        w = original->AddFieldEx(String("w"), kTypeLLong, kFieldNullable, nullptr);
+        s = original->AddFieldEx(String("s"), kTypeLLong, kFieldNullable, nullptr);
+        u = original->AddFieldEx(String("u"), kTypeULong, kFieldNullable, nullptr);
+        const u32 records = GetParam().records;
+        std::mt19937_64 random(5);
+        model.resize(records + 1);
         for (RecID r = 1; r <= records; ++r) {
-            a->get_ValueForChange(kKeepOldValue)->put_Long(i32(7 * r));
-            if (r % 5 == 0)
-                b->get_ValueForChange(kKeepOldValue)->put_IsNull(true);
-            else
-                b->get_ValueForChange(kKeepOldValue)->put_Long(i32(r) - 1000);
+            const u64 drawn = random();
+            Row& row = model[r];
+            row.a = i32(7 * r);
+            if (r % 5 != 0) row.b = i32(r) - 1000;
+            if (drawn % 3 != 0) row.w = i64(drawn);
+            if (r % 7 != 0) row.s = i64(r) - 3000;
+            row.u = 0xF0000000u + r;
+            a->get_ValueForChange(kKeepOldValue)->put_Long(row.a);
+            PutOrNull(b, row.b);
+            PutOrNull(w, row.w);
+            PutOrNull(s, row.s);
+            u->get_ValueForChange(kKeepOldValue)->put_ULLong(row.u);
             original->AddRecord();
         }
         std::vector<RecID> all(records);
         for (RecID r = 1; r <= records; ++r) all[r - 1] = r;
         std::shuffle(all.begin(), all.end(), std::mt19937(11));
-        order.assign(all.begin(), all.begin() + kRows);
+        order.assign(all.begin(), all.begin() + GetParam().rows);
         Order(order);
-        columnA = Column(a);
-        columnB = Column(b);
-        model.resize(records + 1);
-        for (RecID r = 1; r <= records; ++r)
-            model[r] = {i32(7 * r), r % 5 == 0 ? std::nullopt : std::optional<i32>(i32(r) - 1000)};
+        columns = {Column(a), Column(b), Column(w), Column(s), Column(u)};
+    }
+
+    template <class T>
+    static void PutOrNull(const smart_ptr<I_FieldEx>& field, const std::optional<T>& value) {
+        if (value)
+            field->get_ValueForChange(kKeepOldValue)->put_LLong(*value);
+        else
+            field->get_ValueForChange(kKeepOldValue)->put_IsNull(true);
     }
 
     // Whether the current row shows the model's values of its record; a message when not.
     std::string Mismatch() const {
         const RecID rec = indirect->get_RecID();
-        const smart_ptr<I_Value> x = columnA->get_Value(), y = columnB->get_Value();
         if (rec == 0 || rec >= model.size()) return "no record";
         if (rec != order[indirect->get_Position() - 1]) return "another record";
-        const auto& [wantA, wantB] = model[rec];
-        const bool rightB = y->get_IsNull() ? !wantB.has_value() : wantB.has_value() && y->get_Long() == *wantB;
-        if (x->get_IsNull() || x->get_Long() != wantA || !rightB)
+        const Row& want = model[rec];
+        const auto same = [](const smart_ptr<TestColumn>& column, std::optional<i64> value) {
+            const smart_ptr<I_Value> shown = column->get_Value();
+            return shown->get_IsNull() ? !value : value && shown->get_LLong() == *value;
+        };
+        if (!same(columns[0], want.a) || !same(columns[1], want.b) || !same(columns[2], want.w) ||
+            !same(columns[3], want.s) || columns[4]->get_Value()->get_IsNull() ||
+            columns[4]->get_Value()->get_ULLong() != want.u)
             return "record " + std::to_string(rec) + " shows other values";
         return "";
     }
+    int Reads() const {
+        int reads = 0;
+        for (const smart_ptr<TestColumn>& column : columns) reads += column->reads;
+        return reads;
+    }
 
+    struct Row {
+        i32 a = 0;
+        std::optional<i32> b;
+        std::optional<i64> w, s;
+        u32 u = 0;
+    };
+    smart_ptr<I_FieldEx> w, s, u;
     std::vector<RecID> order;
-    std::vector<std::pair<i32, std::optional<i32>>> model;  // by RecID
-    smart_ptr<TestColumn> columnA, columnB;
+    std::vector<Row> model;  // by RecID
+    std::vector<smart_ptr<TestColumn>> columns;
 };
 
 TEST_P(IndirectReadAhead, WalksTheResultForwardWithEveryRecordsStoredValues) {
@@ -67,9 +105,9 @@ TEST_P(IndirectReadAhead, WalksTheResultForwardWithEveryRecordsStoredValues) {
         ++rows;
         ASSERT_EQ(Mismatch(), "") << "at row " << rows;
     }
-    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(rows, GetParam().rows);
     // The rows came from blocks, not from the columns' own reads.
-    EXPECT_EQ(columnA->reads + columnB->reads, 0);
+    EXPECT_EQ(Reads(), 0);
 }
 
 TEST_P(IndirectReadAhead, ShowsValuesWrittenWhileTheWalkGoesOn) {
@@ -83,14 +121,15 @@ TEST_P(IndirectReadAhead, ShowsValuesWrittenWhileTheWalkGoesOn) {
         a->get_ValueForChange(kKeepOldValue)->put_Long(-1);
         b->get_ValueForChange(kKeepOldValue)->put_IsNull(true);
         original->UpdateRecord(rec);
-        model[rec] = {-1, std::nullopt};
+        model[rec].a = -1;
+        model[rec].b = std::nullopt;
     }
     u32 position = 11;
     while (indirect->NextRecord()) {
         ++position;
         ASSERT_EQ(Mismatch(), "") << "at row " << position;
     }
-    EXPECT_EQ(position, kRows);
+    EXPECT_EQ(position, GetParam().rows);
 }
 
 // Moves back, jumps and a new order among forward steps: each row still shows its record.
@@ -122,10 +161,14 @@ TEST_P(IndirectReadAhead, ShowsEachRowsRecordAfterAnyMove) {
     forward(100);
 }
 
-// A result of every record reads whole columns; a result of few of many records reads stretches.
-INSTANTIATE_TEST_SUITE_P(OriginalSizes, IndirectReadAhead,
-                         testing::Values(IndirectReadAhead::kRows,
-                                         2 * IndirectReadAhead::kRows * ResultReadAhead::kReadAllPart));
+// A result of every record of a small original reads whole columns; a result of few of many
+// records reads stretches; a long walk over a larger original reads large blocks from whole
+// columns, a stretch of records at a time.
+constexpr u32 kFewRows = 3 * ResultReadAhead::kFirstRows + 50;
+INSTANTIATE_TEST_SUITE_P(
+    OriginalSizes, IndirectReadAhead,
+    testing::Values(Shape{kFewRows, kFewRows}, Shape{2 * kFewRows * ResultReadAhead::kReadAllPart, kFewRows},
+                    Shape{3 << ResultReadAhead::kStretchShift, 3 << ResultReadAhead::kStretchShift}));
 
 }  // namespace
 }  // namespace kor::test
