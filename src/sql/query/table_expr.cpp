@@ -520,8 +520,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::ApplyHaving(SqlEnvironment& env, const
                                                       const smart_ptr<Node_Explain>& explain) {
     if (!mHaving) return ShowAll(grouped);
     // HAVING reads the result columns of the groups, in an environment of its own.
+    // Over one FROM table, the name of that table qualifies the result columns too: t.g, also
+    // in a subquery of HAVING, is the group's g.
     SqlEnvironment own(env.get_SqlDatabase(), env.get_SharedSqlText(), nullptr);
-    own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
+    const String name = env.tables && env.tables->get_Count() == 1 ? env.tables->get_Item(1)->get_Name() : String();
+    own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), name)));
     const RunBinding having(mHaving, own);
     smart_ptr<Table_Indirect> result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
     result->BuildColumns();
