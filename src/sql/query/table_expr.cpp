@@ -45,6 +45,13 @@ namespace {
 constexpr u32 kRamCopyRows = 1000;
 
 // Whether the tree reads an aggregate anywhere.
+constexpr const char* kAggregateInWhere =
+    "WHERE tests each row before grouping; test an aggregate in HAVING, by the name the select list "
+    "gives it (SELECT COUNT(*) AS n ... HAVING n > 2).";
+constexpr const char* kAggregateInHaving =
+    "HAVING names the columns of the result: give the aggregate a name in the select list and test "
+    "the name (SELECT g, COUNT(*) AS n ... GROUP BY g HAVING n > 2).";
+
 bool ContainsAggregate(const smart_ptr<I_ENode>& node, u32 depth = 0) {
     if (!node) return false;
     if (node->IsAggregate()) return true;
@@ -270,12 +277,12 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     mSortedGroupingItems.clear();
     ResolveFromItems(*env);
     if (mWhere) {
-        if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510);
+        if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510, kAggregateInWhere);
         if (!mResolveLate) PrepareClause(mWhere, *env);
     }
     if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
-        if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510);
+        if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510, kAggregateInHaving);
         // Without grouping, HAVING filters the rows WHERE left, by the select list's aliases
         // and the columns of the FROM tables; over groups it reads the grouped table, which
         // each run makes anew.
