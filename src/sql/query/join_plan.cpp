@@ -225,9 +225,9 @@ bool Contains(const std::vector<u32>& positions, u32 p) {
 }
 
 constexpr const char* kJoinConditionForm =
-    "A join condition compares a column of one side with a column of the other (ON a.x = b.y, "
-    "more of them joined by AND); write any other condition, such as ALL, ANY or IN with a "
-    "subquery, in WHERE.";
+    "A join condition is one comparison of a column of one side with a column of the other "
+    "(ON a.x = b.y); write any other condition, such as a second comparison or ALL, ANY or IN "
+    "with a subquery, in WHERE.";
 
 // Ties the two sides of `node` by the equality `condition`, which must compare a field of one
 // side with a field of the other (0x55000).
@@ -978,7 +978,11 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
     std::vector<smart_ptr<I_ENode>> others;
     SplitJoinConditions(where, specs, others);
     // n tables need n - 1 join steps: one more specification would join a pair twice.
-    if (specs.size() >= positions.size()) throw xKSQL_Semantic(0x55000);
+    if (specs.size() >= positions.size())
+        throw xKSQL_Semantic(0x55000,
+                             "A list of n tables takes n - 1 comparisons of columns of two tables in WHERE, one for "
+                             "each table it joins; join with JOIN ... ON a.x = b.y and write the other comparisons "
+                             "in WHERE.");
     const bool linksNeeded = specs.size() + 1 < positions.size();
     // A chain to the left: each step joins one more table to the rows so far.
     u32 current = AddLeaf(plan, positions.front());
