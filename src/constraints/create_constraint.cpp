@@ -93,7 +93,7 @@ smart_ptr<I_Constraint> MakeForeignKey(I_Table& table, I_Constrainable& constrai
         throw xConstraintError(err::kPrimaryKeyViolated, keyTableName, name,
                                String(u"column \"") + pointer->get_Name() + u"\" of table \"" + table.get_Name() +
                                    u"\" cannot refer to column \"" + key->get_Name() + u"\" of table \"" +
-                                   keyTableName + u"\", which has no primary key or unique column; make \"" +
+                                   keyTableName + u"\", which is neither its primary key nor a unique column; make \"" +
                                    key->get_Name() + u"\" its PRIMARY KEY or UNIQUE first");
     }
     const smart_ptr<I_Database> database = keyTable->get_Database();
@@ -128,15 +128,13 @@ smart_ptr<I_Constraint> MakeForeignKey(I_Table& table, I_Constrainable& constrai
 I_Constraint* FindKeyConstraint(I_Table& keyTable, const I_Field& keyField) {
     const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(&keyTable);
     if (!constraints) return nullptr;
-    I_Constraint* first = nullptr;
     for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
         const smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
         if (!c || c->get_FieldCount() != 1) continue;
         if (c->get_Kind() != kConstraintPrimaryKey && c->get_Kind() != kConstraintUnique) continue;
         if (c->get_Field(1).get() == &keyField) return c.get();
-        if (!first) first = c.get();
     }
-    return first;
+    return nullptr;
 }
 
 smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const String& name, EConstraintKind kind,

@@ -52,8 +52,9 @@ private:
 };
 
 // The key constraint that a foreign key on `keyField` refers to: the primary key or a unique
-// constraint of its table over that one field, else the first one-field primary key or unique
-// constraint of the table; null when the table has none.
+// constraint of its table over that one field; null when there is none. A key of the table over
+// another field is none: the referenced values must be unique themselves, or deleting one parent
+// record would be judged by the records of another with the same value.
 I_Constraint* FindKeyConstraint(I_Table& keyTable, const I_Field& keyField);
 
 }  // namespace kor

@@ -1,9 +1,11 @@
 #include "expressions/function_node.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "expressions/constants.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/field.h"
 #include "kor/table.h"
@@ -105,6 +107,12 @@ void ENode_Func::put_Arguments(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) {
     if (arguments)
         for (const smart_ptr<I_ENode>& argument : *arguments) fresh.push_back(OrPlaceholder(argument));
     mArguments.swap(fresh);
+}
+
+ENode_Func::TextNumber ENode_Func::NumberOfText(I_ENode& argument, RecID recID) {
+    const std::optional<SpelledNumber> number = ReadNumberOfText(argument, recID);
+    mIsNull = !number;
+    return number ? TextNumber{number->integer, number->real} : TextNumber{};
 }
 
 ENodeDataType ENode_Func::get_DataType() {

@@ -113,14 +113,33 @@ protected:
 
     // The argument at `position` (from 1), borrowed.
     I_ENode& Argument(u32 position) const noexcept { return *mArguments[position - 1]; }
-    // An argument read at a getter's width; its NULL flag becomes this node's.
-    i32 ArgLong(u32 position, RecID recID) { return Take(Argument(position), Argument(position).get_Long(recID)); }
-    i64 ArgLLong(u32 position, RecID recID) { return Take(Argument(position), Argument(position).get_LLong(recID)); }
+    // An argument read at a getter's width; its NULL flag becomes this node's. A text argument
+    // gives the number it spells, and one that spells none is refused with 0x62507.
+    i32 ArgLong(u32 position, RecID recID) {
+        I_ENode& argument = Argument(position);
+        if (argument.get_DataType() == kDataString)
+            return static_cast<i32>(static_cast<u32>(static_cast<u64>(NumberOfText(argument, recID).integer)));
+        return Take(argument, argument.get_Long(recID));
+    }
+    i64 ArgLLong(u32 position, RecID recID) {
+        I_ENode& argument = Argument(position);
+        if (argument.get_DataType() == kDataString) return NumberOfText(argument, recID).integer;
+        return Take(argument, argument.get_LLong(recID));
+    }
     double ArgDouble(u32 position, RecID recID) {
-        return Take(Argument(position), Argument(position).get_Double(recID));
+        I_ENode& argument = Argument(position);
+        if (argument.get_DataType() == kDataString) return NumberOfText(argument, recID).real;
+        return Take(argument, argument.get_Double(recID));
     }
 
 private:
+    struct TextNumber {
+        i64 integer = 0;
+        double real = 0;
+    };
+    // The number a text argument spells on `recID`, 0 for NULL; its NULL flag becomes this node's.
+    TextNumber NumberOfText(I_ENode& argument, RecID recID);
+
     template <class T>
     T Take(I_ENode& argument, T value) noexcept {
         mIsNull = argument.IsNull();

@@ -38,9 +38,7 @@ UChar* ENode_Func_Num::CopyString(RecID recID, UChar* buffer, u32 capacity) {
             if (IsNull()) break;
             return CopyIntegerText(value, buffer, capacity);
         }
-        case kDataDouble:
-        case kDataString: {
-            // A text argument is read as the number it spells, which need not be whole.
+        case kDataDouble: {
             const double value = get_Double(recID);
             if (IsNull()) break;
             return CopyDoubleText(value, buffer, capacity);
@@ -59,7 +57,6 @@ u32 ENode_Func_Num::ComputeMaxLength(RecID) {
         case kDataInteger:
             return ENode_Func_Int::kTextRoom;
         case kDataDouble:
-        case kDataString:
             return ENode_Func_Double::kTextRoom;
         default:
             return 0;

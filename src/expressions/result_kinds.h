@@ -61,11 +61,17 @@ private:
 };
 
 // Functions whose result has the kind of their arguments (integer unless one is a double,
-// text, date or time): a function computes every getter; the text follows from the kind.
+// date or time; a text gives the number it spells, which need not be whole, so it counts as a
+// double): a function computes every getter; the text follows from the kind.
 class ENode_Func_Num : public ENode_Func {
 public:
     ENode_Func_Num() noexcept { mLengthState = kLengthFixed; }
     explicit ENode_Func_Num(smart_ptr<I_ENode> a1) : ENode_Func(std::move(a1)) { mLengthState = kLengthFixed; }
+
+    void InferDataType() override {
+        ENode_Func::InferDataType();
+        if (mDataType == kDataString) mDataType = kDataDouble;
+    }
 
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     // The widest text of the result's kind: a sign makes -5 longer than 5, so the

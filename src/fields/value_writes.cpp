@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -176,6 +177,65 @@ bool SpellsNumber(const UChar* begin, const UChar* end) {
     WideInt whole = 0;
     double real = 0;
     return ReadNumberText(begin, end, whole, real) != ENumberText::kNone;
+}
+
+std::optional<SpelledNumber> ReadSpelledNumber(const UChar* begin, const UChar* end) {
+    WideInt whole = 0;
+    double real = 0;
+    switch (ReadNumberText(begin, end, whole, real)) {
+        case ENumberText::kWhole:
+            return SpelledNumber{true, static_cast<i64>(static_cast<u64>(whole)), static_cast<double>(whole)};
+        case ENumberText::kReal: {
+            constexpr double kBeyond = 9223372036854775808.0;  // 2^63
+            const double cut = std::trunc(real);
+            const i64 integer = !(cut == cut)    ? 0
+                                : cut >= kBeyond ? std::numeric_limits<i64>::max()
+                                : cut < -kBeyond ? std::numeric_limits<i64>::min()
+                                                 : static_cast<i64>(cut);
+            return SpelledNumber{false, integer, real};
+        }
+        case ENumberText::kNone:
+            break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+[[noreturn]] void RefuseAsNumber(const UChar* begin, const UChar* end) {
+    throw xValueError(err::kValueError, std::u16string(begin, end).c_str(), u"a number");
+}
+
+std::optional<SpelledNumber> NumberOrRefuse(const UChar* begin, const UChar* end) {
+    std::optional<SpelledNumber> number = ReadSpelledNumber(begin, end);
+    if (!number) RefuseAsNumber(begin, end);
+    return number;
+}
+
+}  // namespace
+
+SpelledNumber ReadNumberOfText(const UChar* begin, const UChar* end) { return *NumberOrRefuse(begin, end); }
+
+std::optional<SpelledNumber> ReadNumberOfText(I_ENode& node, RecID recID) {
+    UChar units[kNumberTextRoom + 1];
+    const UChar* end = node.CopyString(recID, units, kNumberTextRoom + 1);
+    if (node.IsNull()) return std::nullopt;
+    if (end - units < static_cast<std::ptrdiff_t>(kNumberTextRoom)) return NumberOrRefuse(units, end);
+    // A longer text spells a number only between blanks: it is read whole.
+    const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+    if (!text) return std::nullopt;
+    return NumberOrRefuse(text->begin(), text->end());
+}
+
+std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value) {
+    if (value.get_IsNull()) return std::nullopt;
+    if (value.get_StringLength() < kNumberTextRoom) {
+        UChar units[kNumberTextRoom + 1];
+        const UChar* end = value.get_String(units, static_cast<i32>(kNumberTextRoom + 1));
+        return NumberOrRefuse(units, end);
+    }
+    const String text = value.get_String();
+    return NumberOrRefuse(text.begin(), text.end());
 }
 
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {

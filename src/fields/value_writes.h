@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "kshared/base/types.h"
 
 namespace kor {
@@ -21,6 +23,25 @@ class I_Value;
 // Whether the text spells a number: a whole number of 64 bits, signed or unsigned, or a real,
 // blanks around it allowed.
 bool SpellsNumber(const UChar* begin, const UChar* end);
+
+// The number a text spells, as `SpellsNumber` reads it, at both widths: a whole number keeps
+// its 64 bits in `integer` (an unsigned one above the signed range wraps, as unsigned numbers
+// read at 64 bits do); a real gives its whole part there, cut toward zero and held within the
+// range.
+struct SpelledNumber {
+    bool isWhole = false;
+    i64 integer = 0;
+    double real = 0;
+};
+std::optional<SpelledNumber> ReadSpelledNumber(const UChar* begin, const UChar* end);
+
+// The number that the text of `node` spells on `recID`, for a text read where a number is
+// wanted (arithmetic, a function of numbers, SUM, AVG); nothing when the text is NULL. A text
+// that spells none is refused with 0x62507, naming it, rather than read as 0.
+std::optional<SpelledNumber> ReadNumberOfText(I_ENode& node, RecID recID);
+// The same for a text value, and for a text in hand.
+std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value);
+SpelledNumber ReadNumberOfText(const UChar* begin, const UChar* end);
 
 // Stores the result of `node`, evaluated on `recID`, in `value`.
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID);

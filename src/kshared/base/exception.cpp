@@ -56,12 +56,17 @@ std::u16string xException::Message() const {
         std::snprintf(code, sizeof code, "Error 0x%05X", static_cast<unsigned>(mCode));
         message = Utf8ToUtf16(code);
         const char16_t* separator = u": ";
+        bool told = false;
         for (const auto& text : mTexts) {
-            if (!text) continue;
+            if (!text || text->empty()) continue;
             message += separator;
             message += *text;
             separator = u", ";
+            told = true;
         }
+        // RAISE of a user code without a message still tells what happened.
+        if (!told && mCode >= gUserErrorRangeStart && mCode <= gUserErrorRangeEnd)
+            message += u": A user error was raised, with no message of its own.";
     }
     return message;
 }

@@ -40,7 +40,8 @@ const char* ColAttribValue2String(i32 value) noexcept {
 i32 String2ColAttribValue(std::u16string_view text) {
     for (const ValueName& entry : kValueNames)
         if (SameIgnoringCase(text, entry.name)) return entry.value;
-    throw ksql::xKSQLException(err::kInvalidParameterValue, String(text));
+    throw ksql::xKSQLException(err::kInvalidParameterValue,
+                               String(u"\"") + String(text) + String(u"\" is no value of a collation setting."));
 }
 
 }  // namespace kor

@@ -324,7 +324,8 @@ EDateFormat String2DateFormat(std::u16string_view text) {
         }
         if (same) return static_cast<EDateFormat>(i);
     }
-    throw ksql::xKSQLException(err::kInvalidParameterValue, String(text));
+    throw ksql::xKSQLException(err::kInvalidParameterValue,
+                               String(u"\"") + String(text) + String(u"\" is no date format."));
 }
 
 const char* DateFormat2String(EDateFormat format) noexcept {

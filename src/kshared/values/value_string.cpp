@@ -189,8 +189,9 @@ double Value_string::get_Double() const {
     const std::u16string text = Decoded();
     double value = 0;
     bool blank = std::all_of(text.begin(), text.end(), [](UChar c) { return c == u' ' || c == u'\t'; });
+    // Read where a number is wanted, a text that spells none is refused as a number.
     if (!blank && !values::ParseDouble(text.data(), text.data() + text.size(), value))
-        values::ThrowBadText(*this, text.data(), text.data() + text.size());
+        throw xValueError(err::kValueError, text.c_str(), u"a number");
     return value;
 }
 

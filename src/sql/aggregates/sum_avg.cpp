@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "expressions/functions/integer_wrap.h"
+#include "fields/value_writes.h"
 #include "kshared/values/type_names.h"
 #include "kshared/values/value_errors.h"
 #include "sql/aggregates/aggregate_functions.h"
@@ -10,12 +11,17 @@ namespace kor::ksql {
 
 namespace {
 
-enum class EAccumulator : u8 { kNone, kSigned, kUnsigned, kReal };
+// A text adds the number it spells, as a real; one that spells none is refused.
+enum class EAccumulator : u8 { kNone, kSigned, kUnsigned, kReal, kText };
 
 // The accumulator SUM takes for a value class: the integer types by their sign, the reals as
-// doubles; texts, binaries, dates and the record types have none.
+// doubles, texts by the numbers they spell; binaries, dates and the record types have none.
 EAccumulator SumAccumulator(VALUE_TYPE type) noexcept {
     switch (type) {
+        case kTypeString:
+        case kTypeVarChar:
+        case kTypeText:
+            return EAccumulator::kText;
         case kTypeBoolean:
         case kTypeByte:
         case kTypeShort:
@@ -45,6 +51,8 @@ EAccumulator AvgAccumulator(VALUE_CATEGORY category) noexcept {
             return EAccumulator::kUnsigned;
         case kCategoryReal:
             return EAccumulator::kReal;
+        case kCategoryString:
+            return EAccumulator::kText;
         default:
             return EAccumulator::kNone;
     }
@@ -86,6 +94,12 @@ smart_ptr<I_Value> DoubleValue(double number) {
 
 smart_ptr<I_Value> NullDouble() { return MakeResultValue(kTypeDouble, true); }
 
+// The number a text constant spells; 0 for NULL, which no row takes.
+double NumberOfTextConstant(I_ENode& argument) {
+    const std::optional<SpelledNumber> number = ReadNumberOfText(argument, 0);
+    return number ? number->real : 0.0;
+}
+
 }  // namespace
 
 // Adds the group's values of the argument; the accumulator is chosen once, not per row.
@@ -121,6 +135,12 @@ public:
                     if (take(value)) sums.real += value.get_Double();
                 });
                 break;
+            case EAccumulator::kText:
+                forEachRow([&](std::span<const RecID> row) {
+                    const I_Value& value = reader.Read(row);
+                    if (take(value)) sums.real += ReadNumberOfText(value).value_or(SpelledNumber{}).real;
+                });
+                break;
             case EAccumulator::kNone:
                 break;
         }
@@ -148,7 +168,8 @@ smart_ptr<I_ENode> ENode_Func_Sum::Prepare(Environment* environment) {
 }
 
 void ENode_Func_Sum::InferDataType() {
-    mDataType = get_ArgumentCount() > 0 && Argument(1).get_DataType() == kDataDouble ? kDataDouble : kDataInteger;
+    const ENodeDataType kind = get_ArgumentCount() > 0 ? Argument(1).get_DataType() : kDataInteger;
+    mDataType = kind == kDataDouble || kind == kDataString ? kDataDouble : kDataInteger;
 }
 
 VALUE_TYPE ENode_Func_Sum::get_FieldType(u16& flag, u32& length) {
@@ -168,6 +189,8 @@ void ENode_Func_Sum::ComputeGroup() {
         const u32 rows = HasRows() && !(constant && constant->get_IsNull()) ? (mDistinct ? 1 : get_GroupSize()) : 0;
         if (real)
             put_Result(DoubleValue(rows == 0 ? 0.0 : argument.get_Double(0) * static_cast<double>(rows)));
+        else if (argument.get_DataType() == kDataString)
+            put_Result(DoubleValue(rows == 0 ? 0.0 : NumberOfTextConstant(argument) * static_cast<double>(rows)));
         else if (argument.get_DataType() == kDataInteger)
             put_Result(SignedValue(rows == 0 ? 0 : CheckedMultiply(argument.get_LLong(0), i64{rows})));
         else
@@ -194,6 +217,7 @@ void ENode_Func_Sum::ComputeGroup() {
             put_Result(UnsignedValue(sums.integer));
             break;
         case EAccumulator::kReal:
+        case EAccumulator::kText:
             put_Result(DoubleValue(sums.real));
             break;
         case EAccumulator::kSigned:
@@ -228,8 +252,9 @@ void ENode_Func_Avg::ComputeGroup() {
     I_ENode& argument = Argument(1);
     if (!mArgField && argument.IsConstant()) {
         // The average of one value, however often it is taken; of no row, none.
-        const double number = argument.get_Double(0);
-        const bool isNull = !HasRows() || argument.IsNull() || argument.get_DataType() == kDataString;
+        const bool text = argument.get_DataType() == kDataString;
+        const double number = text ? NumberOfTextConstant(argument) : argument.get_Double(0);
+        const bool isNull = !HasRows() || argument.IsNull();
         put_Result(isNull ? NullDouble() : DoubleValue(number));
         return;
     }

@@ -27,7 +27,17 @@ bool EqualsAsciiNoCase(const std::string& text, const char* lowerWord) noexcept 
     return true;
 }
 
-[[noreturn]] void ThrowTooWide(const char* text) { throw xDataSQLError(err::kInvalidParameterValue, String(text)); }
+// A whole number beyond 64 bits can still be written as a DOUBLE; a real beyond a DOUBLE cannot.
+[[noreturn]] void ThrowTooWide(const char* text) {
+    const std::string written(text);
+    const bool whole = written.find_first_of(".eE") == std::string::npos;
+    const std::string message = whole ? "The number " + written +
+                                            " does not fit in 64 bits (whole numbers run from -9223372036854775808 to "
+                                            "18446744073709551615); write it with a decimal point, as " +
+                                            written + ".0, to take it as a DOUBLE."
+                                      : "The number " + written + " lies beyond the largest DOUBLE, about 1.8e308.";
+    throw xDataSQLError(err::kInvalidParameterValue, String(message.c_str()));
+}
 
 // Reads the decimal digits at `text` into a count that stops at `limit`; no digits read 0.
 u64 ReadClamped(const std::string& text, u64 limit) noexcept {

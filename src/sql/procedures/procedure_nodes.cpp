@@ -109,17 +109,31 @@ RunSignal ProcedureBody::Call(const ArrayOfSmartPtrs<I_ENode>& arguments, SqlEnv
         bindings.push_back(
             {parameter, byReference ? CallFrame::CurrentCell(argument) : EvaluateToConstant(*argument), byReference});
     }
-    CallDepthGuard depth;
-    CallFrame frame(mLayout);
-    for (const Binding& binding : bindings) {
-        const smart_ptr<I_ENode> holder = binding.parameter->get_Value();
-        ENode_Indirect* cell = frame.CellOf(holder.get());
-        if (binding.byReference && cell != nullptr)
-            cell->BindCallerVariable(binding.value);
-        else
-            holder->AssignValue(binding.value);
+    // A call that fails leaves the caller's variables as they were: what the body wrote into
+    // them through an OUT or INOUT parameter is taken back.
+    struct Before {
+        smart_ptr<I_ENode> variable;
+        smart_ptr<I_ENode> value;
+    };
+    std::vector<Before> before;
+    for (const Binding& binding : bindings)
+        if (binding.byReference) before.push_back({binding.value, EvaluateToConstant(*binding.value)});
+    try {
+        CallDepthGuard depth;
+        CallFrame frame(mLayout);
+        for (const Binding& binding : bindings) {
+            const smart_ptr<I_ENode> holder = binding.parameter->get_Value();
+            ENode_Indirect* cell = frame.CellOf(holder.get());
+            if (binding.byReference && cell != nullptr)
+                cell->BindCallerVariable(binding.value);
+            else
+                holder->AssignValue(binding.value);
+        }
+        return mBlock->Run(env, explain);
+    } catch (...) {
+        for (const Before& saved : before) saved.variable->AssignValue(saved.value);
+        throw;
     }
-    return mBlock->Run(env, explain);
 }
 
 void ProcedureBody::Dump(I_OStream& stream) { mBlock->Dump(stream); }

@@ -224,17 +224,22 @@ bool Contains(const std::vector<u32>& positions, u32 p) {
     return std::find(positions.begin(), positions.end(), p) != positions.end();
 }
 
+constexpr const char* kJoinConditionForm =
+    "A join condition is one comparison of a column of one side with a column of the other "
+    "(ON a.x = b.y); write any other condition, such as a second comparison or ALL, ANY or IN "
+    "with a subquery, in WHERE.";
+
 // Ties the two sides of `node` by the equality `condition`, which must compare a field of one
 // side with a field of the other (0x55000).
 void ApplyCondition(JoinNode& node, const smart_ptr<I_ENode>& condition, const JoinPlan& plan) {
     const std::vector<u32>& left = plan.nodes[node.left].tables;
     const std::vector<u32>& right = plan.nodes[node.right].tables;
     std::optional<FieldComparison> c = MakeJoinSpec(condition);
-    if (!c) throw xKSQL_Semantic(0x55000);
+    if (!c) throw xKSQL_Semantic(0x55000, kJoinConditionForm);
     // Written with the right side first: the written kind still names the written sides.
     NormalizeSides(
         *c, [&](u32 p) { return Contains(left, p); }, false);
-    if (!Contains(left, c->left) || !Contains(right, c->right)) throw xKSQL_Semantic(0x55000);
+    if (!Contains(left, c->left) || !Contains(right, c->right)) throw xKSQL_Semantic(0x55000, kJoinConditionForm);
     node.leftKeys.push_back({c->left, c->leftField});
     node.rightKeys.push_back({c->right, c->rightField});
     node.collators.push_back(c->collator);
@@ -973,7 +978,11 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
     std::vector<smart_ptr<I_ENode>> others;
     SplitJoinConditions(where, specs, others);
     // n tables need n - 1 join steps: one more specification would join a pair twice.
-    if (specs.size() >= positions.size()) throw xKSQL_Semantic(0x55000);
+    if (specs.size() >= positions.size())
+        throw xKSQL_Semantic(0x55000,
+                             "A list of n tables takes n - 1 comparisons of columns of two tables in WHERE, one for "
+                             "each table it joins; join with JOIN ... ON a.x = b.y and write the other comparisons "
+                             "in WHERE.");
     const bool linksNeeded = specs.size() + 1 < positions.size();
     // A chain to the left: each step joins one more table to the rows so far.
     u32 current = AddLeaf(plan, positions.front());

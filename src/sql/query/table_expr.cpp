@@ -46,6 +46,13 @@ namespace {
 constexpr u32 kRamCopyRows = 1000;
 
 // Whether the tree reads an aggregate anywhere.
+constexpr const char* kAggregateInWhere =
+    "WHERE tests each row before grouping; test an aggregate in HAVING, by the name the select list "
+    "gives it (SELECT COUNT(*) AS n ... HAVING n > 2).";
+constexpr const char* kAggregateInHaving =
+    "HAVING names the columns of the result: give the aggregate a name in the select list and test "
+    "the name (SELECT g, COUNT(*) AS n ... GROUP BY g HAVING n > 2).";
+
 bool ContainsAggregate(const smart_ptr<I_ENode>& node, u32 depth = 0) {
     if (!node) return false;
     if (node->IsAggregate()) return true;
@@ -269,7 +276,7 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     mSortedGroupingItems.clear();
     ResolveFromItems(*env);
     if (mWhere) {
-        if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510);
+        if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510, kAggregateInWhere);
         if (!mResolveLate) PrepareClause(mWhere, *env);
     }
     mSplitWhere = mResolveLate || mSingleJoin ? OuterConditions{{}, mWhere} : SplitOuterConditions(mWhere);
@@ -277,7 +284,7 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
         mNoRecord = make_counted<ENode_Truth_Value>(ENode_Truth_Value::kFalse);
     if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
-        if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510);
+        if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510, kAggregateInHaving);
         // Without grouping, HAVING filters the rows WHERE left, by the select list's aliases
         // and the columns of the FROM tables; over groups it reads the grouped table, which
         // each run makes anew.
@@ -531,8 +538,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::ApplyHaving(SqlEnvironment& env, const
                                                       const smart_ptr<Node_Explain>& explain) {
     if (!mHaving) return ShowAll(grouped);
     // HAVING reads the result columns of the groups, in an environment of its own.
+    // Over one FROM table, the name of that table qualifies the result columns too: t.g, also
+    // in a subquery of HAVING, is the group's g.
     SqlEnvironment own(env.get_SqlDatabase(), env.get_SharedSqlText(), nullptr);
-    own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), String())));
+    const String name = env.tables && env.tables->get_Count() == 1 ? env.tables->get_Item(1)->get_Name() : String();
+    own.tables->AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(grouped.get()), name)));
     const RunBinding having(mHaving, own);
     smart_ptr<Table_Indirect> result = Table_Indirect::Make(grouped, String(), 0, kTableStorageArraySet, nullptr);
     result->BuildColumns();

@@ -46,19 +46,26 @@ smart_ptr<ENode_Func> Coalesce(std::initializer_list<smart_ptr<I_ENode>> argumen
     return smart_ptr<ENode_Func>(new ENode_Func_Coalesce(Args(arguments)));
 }
 
-// A value as every getter reads it: none for NULL, else its 64-bit integer and its text.
+// A value as every getter reads it: none for NULL, else its 64-bit integer (none for a text that
+// spells no number, which the number getters refuse) and its text.
 struct Reading {
     std::optional<i64> number;
     std::string text;
 };
 
 void ExpectReading(I_ENode& node, const std::optional<Reading>& expected) {
-    EXPECT_EQ(node.get_LLong(0), expected ? *expected->number : 0);
-    EXPECT_EQ(node.IsNull(), !expected);
-    node.get_Long(0);
-    EXPECT_EQ(node.IsNull(), !expected);
-    node.get_Double(0);
-    EXPECT_EQ(node.IsNull(), !expected);
+    if (expected && !expected->number) {
+        EXPECT_THROW(node.get_LLong(0), xException);
+        EXPECT_THROW(node.get_Long(0), xException);
+        EXPECT_THROW(node.get_Double(0), xException);
+    } else {
+        EXPECT_EQ(node.get_LLong(0), expected ? *expected->number : 0);
+        EXPECT_EQ(node.IsNull(), !expected);
+        node.get_Long(0);
+        EXPECT_EQ(node.IsNull(), !expected);
+        node.get_Double(0);
+        EXPECT_EQ(node.IsNull(), !expected);
+    }
     EXPECT_EQ(TextOf(node), expected ? expected->text : "<none>");
     UChar buffer[32] = {u'#'};
     const UChar* end = node.CopyString(0, buffer, 32);
@@ -95,17 +102,17 @@ TEST(ConditionalFunctions, ChooseTheirStatedValues) {
         {"ifnull(NULL, NULL)", IfNull(Null(), Null()), kNull},
         {"ifnull(5, 6)", IfNull(Int(5), Int(6)), Reading{5, "5"}},
         {"ifnull(NULL, 6)", IfNull(Null(), Int(6)), Reading{6, "6"}},
-        {"ifnull('', 'x')", IfNull(Str(""), Str("x")), Reading{0, ""}},
-        {"ifnull(a + 1, 'none') for a NULL a", IfNull(aPlusOne(), Str("none")), Reading{0, "none"}},
+        {"ifnull('', 'x')", IfNull(Str(""), Str("x")), Reading{std::nullopt, ""}},
+        {"ifnull(a + 1, 'none') for a NULL a", IfNull(aPlusOne(), Str("none")), Reading{std::nullopt, "none"}},
         {"nullif(5, 5)", NullIf(Int(5), Int(5)), kNull},
         {"nullif(5, 6)", NullIf(Int(5), Int(6)), Reading{5, "5"}},
         {"nullif(5, x) for a NULL x", NullIf(Int(5), Number(0, true)), Reading{5, "5"}},
         {"nullif(x, 5) for a NULL x", NullIf(Number(0, true), Int(5)), kNull},
         {"nullif('a', 'a')", NullIf(Str("a"), Str("a")), kNull},
-        {"nullif('a', 'A')", NullIf(Str("a"), Str("A")), Reading{0, "a"}},
-        {"nullif('', x) for a NULL x", NullIf(Str(""), Null()), Reading{0, ""}},
+        {"nullif('a', 'A')", NullIf(Str("a"), Str("A")), Reading{std::nullopt, "a"}},
+        {"nullif('', x) for a NULL x", NullIf(Str(""), Null()), Reading{std::nullopt, ""}},
         {"coalesce(x, y, 3)", Prepared(Coalesce({Number(0, true), Number(0, true), Int(3)})), Reading{3, "3"}},
-        {"coalesce(NULL, 'b', 'c')", Prepared(Coalesce({Null(), Str("b"), Str("c")})), Reading{0, "b"}},
+        {"coalesce(NULL, 'b', 'c')", Prepared(Coalesce({Null(), Str("b"), Str("c")})), Reading{std::nullopt, "b"}},
         {"coalesce(x, y)", Prepared(Coalesce({Number(0, true), Number(0, true)})), kNull},
     };
     ExpectCases(cases);
@@ -220,7 +227,7 @@ smart_ptr<ENode_Func_SearchedCase> Searched(
 TEST(CaseExpressions, ChooseTheFirstMatchingClause) {
     const Case cases[] = {
         {"CASE 1 WHEN 1 THEN 'a' WHEN 1 THEN 'b' END",
-         Prepared(Simple(Int(1), {{Int(1), Str("a")}, {Int(1), Str("b")}})), Reading{0, "a"}},
+         Prepared(Simple(Int(1), {{Int(1), Str("a")}, {Int(1), Str("b")}})), Reading{std::nullopt, "a"}},
         {"CASE 2 WHEN 1 THEN 'a' WHEN 1 THEN 'b' END",
          Prepared(Simple(Int(2), {{Int(1), Str("a")}, {Int(1), Str("b")}})), kNull},
         {"CASE NULL WHEN 0 THEN 1 ELSE 2 END", Prepared(Simple(Number(0, true), {{Int(0), Int(1)}}, Int(2))),

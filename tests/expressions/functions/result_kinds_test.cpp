@@ -112,8 +112,8 @@ TEST(NumericFunctions, FollowTheKindOfTheirArgument) {
     EXPECT_EQ(real->get_DataType(), kDataDouble);
     EXPECT_EQ(TextOf(*real), "-0.5");
     smart_ptr<I_ENode> text(new Negated(Str("12")));
-    EXPECT_EQ(text->get_DataType(), kDataString);
     // A text is read as the number it spells, fractions included.
+    EXPECT_EQ(text->get_DataType(), kDataDouble);
     EXPECT_EQ(TextOf(*text), "-12");
     EXPECT_FALSE(text->IsNull());
     EXPECT_EQ(TextOf(*smart_ptr<I_ENode>(new Negated(Str("2.5")))), "-2.5");

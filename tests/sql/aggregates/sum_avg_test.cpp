@@ -53,8 +53,8 @@ TEST_F(SumsAndAverages, AddTheNonNullValuesOfAGroup) {
         {"SUM(5) of no rows", Agg(kAggSum, Int(5)), {}, 0, kTypeLLong},
         {"AVG(5)", Agg(kAggAvg, Int(5)), {1, 2, 3}, 5, kTypeDouble},
         {"AVG(5) of no rows is NULL", Agg(kAggAvg, Int(5)), {}, std::nullopt, kTypeDouble},
-        {"SUM(s) of texts", Agg(kAggSum, Col(s)), {1, 2}, 0, kTypeLLong},
-        {"AVG(s) of texts", Agg(kAggAvg, Col(s)), {1, 2}, std::nullopt, kTypeDouble},
+        {"SUM(s) of texts adds the numbers they spell", Agg(kAggSum, Col(s)), {1, 2}, 15, kTypeDouble},
+        {"AVG(s) of texts", Agg(kAggAvg, Col(s)), {1, 2}, 7.5, kTypeDouble},
     };
     Fill<const char*>(s, {"7", "8"});
     for (const Case& c : cases) {

@@ -85,6 +85,8 @@ UChar* ENode_Func_Oper::CopyString(RecID recID, UChar* buffer, u32 capacity) {
 
 void ENode_Func_Oper::InferDataType() {
     ENode_Func::InferDataType();
+    // A text argument gives the number it spells, which need not be whole.
+    if (mDataType == kDataString) mDataType = kDataDouble;
     mComputesInDouble = mDataType == kDataDouble;
     for (u32 i = 1; i <= get_ArgumentCount() && !mComputesInDouble; ++i)
         mComputesInDouble = Argument(i).get_DataType() == kDataDouble;

@@ -14,7 +14,8 @@ namespace kor {
 // (its double getter reads them at 64 bits), and wraps around in two's complement: 7 / 2 is 3
 // whoever reads it. A node whose data kind is double, or that has a double argument, computes
 // in double at every width, and its integer getters cut only the result: d * '2' and '2' * d
-// give the same number. A zero divisor makes the result NULL.
+// give the same number. A text argument counts as a double: it gives the number it spells, and
+// one that spells none is refused. A zero divisor makes the result NULL.
 class ENode_Func_Oper : public ENode_Func {
 public:
     static constexpr u32 kTextRoom = 30;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/text/number_text.h"
@@ -187,11 +188,11 @@ template <class T>
 T ENode_Func_NullIf::TextNumber(RecID recID) {
     const std::optional<std::u16string_view> text = TextResult(recID);
     if (!text) return T{};
-    const i32 length = static_cast<i32>(std::min<size_t>(text->size(), 0x7FFFFFFF));
+    const SpelledNumber number = ReadNumberOfText(text->data(), text->data() + text->size());
     if constexpr (std::is_same_v<T, double>)
-        return u_utof(text->data(), length);
+        return number.real;
     else
-        return u_utoll(text->data(), length);
+        return number.integer;
 }
 
 std::optional<String> ENode_Func_NullIf::get_String(RecID recID, i32 limit) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
@@ -118,9 +119,14 @@ std::optional<i32> ENode_Func_String::ConstantCount(u32 position) {
     return HeldCount(count);
 }
 
-void ENode_Func_String::ReserveResult(std::u16string& result, u64 length) {
-    if (length > kLongestResult)
-        throw xInsufficientError(err::kOutOfResources, String("text result"), String(ToUCharPtr(length)));
+void ENode_Func_String::ReserveResult(std::u16string& result, u64 length) const {
+    if (length > kLongestResult) {
+        const std::string text = std::string("The result of ") +
+                                 (get_Name() != nullptr ? get_Name() : "a text function") + " would be " +
+                                 std::to_string(length) + " characters long; a text result holds at most " +
+                                 std::to_string(kLongestResult) + " characters.";
+        throw xInsufficientError(err::kOutOfResources, text.c_str());
+    }
     result.reserve(static_cast<size_t>(length));
 }
 

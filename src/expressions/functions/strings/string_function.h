@@ -56,8 +56,8 @@ protected:
     // A count of an argument that is constant, read once without a record; none otherwise.
     std::optional<i32> ConstantCount(u32 position);
     // Makes room for a result of `length` units; a text beyond what one value may hold is
-    // refused with 0x53502 rather than attempted.
-    static void ReserveResult(std::u16string& result, u64 length);
+    // refused with 0x53502, naming the function and both lengths, rather than attempted.
+    void ReserveResult(std::u16string& result, u64 length) const;
     static constexpr u64 kLongestResult = u64{1} << 28;
 
     // Fixed while the first argument's length is, else unbounded.

@@ -35,6 +35,20 @@ smart_ptr<I_Table> FindReferencedTable(SqlEnvironment& env, const String& name, 
     throw xTableError(kor::err::kTableNotFound, name);
 }
 
+// The column that REFERENCES without a column list refers to: the primary key of the table.
+smart_ptr<I_Field> PrimaryKeyOf(I_Table& target) {
+    if (const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(&target))
+        for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
+            const smart_ptr<I_Constraint> c = constraints->get_Constraint(i);
+            if (c && c->get_Kind() == kConstraintPrimaryKey && c->get_FieldCount() == 1) return c->get_Field(1);
+        }
+    throw xKSQL_Semantic(err::kStatementNotValid,
+                         String(u"REFERENCES \"") + target.get_Name() +
+                             u"\" names no column, and the table has no primary key of one column; give it one, "
+                             u"or name a unique column of it: REFERENCES " +
+                             target.get_Name() + u" (column).");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Tbl_Constraint
@@ -234,14 +248,14 @@ void Tbl_References_Specification::CheckOn(SqlEnvironment& env, const I_TableEx*
         const String& column = get_Column();
         const smart_ptr<I_Field> field = table->get_Field(column);
         if (!field) throw xFieldError(kor::err::kFieldNotFound, column);
-        if (field->get_Type() == kTypeObjectPtr) {
-            if (referenced != 0) throw xKSQL_Semantic(err::kReferencesOnObjectPtr, column);
-            referenced = 1;
-        }
-    } else if (referenced == 0) {
-        referenced = 1;
+        if (field->get_Type() == kTypeObjectPtr && referenced != 0)
+            throw xKSQL_Semantic(err::kReferencesOnObjectPtr, column);
     }
-    if (referenced != 1) throw xKSQL_Semantic(err::kStatementNotValid);
+    // Without a column list the key refers to the other table's primary key.
+    if (referenced == 0) referenced = 1;
+    if (referenced != 1)
+        throw xKSQL_Semantic(err::kStatementNotValid,
+                             "A foreign key refers to one column of the other table: REFERENCES t (column).");
     if (!mReferences) throw xKSQL_Semantic(err::kStatementNotValid);
     const String& ownName = table != nullptr ? table->get_Name() : newTableName;
     FindReferencedTable(env, mReferences->get_TableName(), ownName);
@@ -265,10 +279,14 @@ void Tbl_References_Specification::ExecuteOn(SqlEnvironment& env, I_TableEx& tab
         env.changeFlags |= 1;
         return;
     }
-    if (mReferences->get_ColumnCount() == 0) throw xKSQL_Semantic(err::kStatementNotValid);
-    const String& keyName = mReferences->get_Columns()->get_Names().get_Item(1);
-    const smart_ptr<I_Field> key = target->get_Field(keyName);
-    if (!key) throw xFieldError(kor::err::kFieldNotFound, keyName);
+    smart_ptr<I_Field> key;
+    if (mReferences->get_ColumnCount() == 0) {
+        key = PrimaryKeyOf(*target);
+    } else {
+        const String& keyName = mReferences->get_Columns()->get_Names().get_Item(1);
+        key = target->get_Field(keyName);
+        if (!key) throw xFieldError(kor::err::kFieldNotFound, keyName);
+    }
     // The link reads the pointer column through its index; the constraint factory's own index
     // of the column would stay out of the table's list and so never come into force.
     if (!field->get_Indexed()) field->put_Indexed(true);
