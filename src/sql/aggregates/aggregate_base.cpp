@@ -28,9 +28,14 @@ AggregateRows::AggregateRows(u32 count, Lister list) : mWidth(1), mPendingCount(
     if (count != 0) mPending = std::move(list);
 }
 
+AggregateRows::AggregateRows(u32 width, u32 count, Lister list, std::shared_ptr<const RecordCounts> counts)
+    : mWidth(width == 0 ? 1 : width), mPendingCount(count), mCounts(std::move(counts)) {
+    if (count != 0) mPending = std::move(list);
+}
+
 void AggregateRows::ListRows() const {
     mRecIDs.clear();
-    mRecIDs.reserve(mPendingCount);
+    if (mWidth == 1) mRecIDs.reserve(mPendingCount);
     const Lister list = std::move(mPending);
     mPending = nullptr;
     list(mRecIDs);
@@ -254,6 +259,7 @@ void ENode_Func_Agr::put_AggregateInput(smart_ptr<I_Unknown> input) {
     mRowRoad = EWalk::kUndecided;
     mRowColumn.reset();
     mDense = false;
+    mCounted = false;
     std::vector<u64>().swap(mDenseIntegers);
     std::vector<double>().swap(mDenseReals);
     std::vector<u8>().swap(mDenseNulls);
@@ -307,7 +313,9 @@ const AggregateTotals* ENode_Func_Agr::get_RowSums() {
         if (!mRowColumn) mRowColumn = NumberColumn::Of(*field);
         if (!mRowColumn) return nullptr;
         const u32 records = field->get_TableEx()->get_PhysicalRecordCount();
-        if (mRowTable != 0 && u64(records) <= 2 * u64(mGroupRows->get_RowCount())) {
+        mCounted = mRowColumn->get_Kind() != NumberColumn::EKind::kReal && mRowTable != 0 &&
+                   mGroupRows->get_RecordCounts(mRowTable) != nullptr;
+        if (mRowTable != 0 && (mCounted || u64(records) <= 2 * u64(mGroupRows->get_RowCount()))) {
             // The column whole, for every group of the input.
             if (std::optional<NumberColumn> whole = NumberColumn::Of(*field)) {
                 mDense = true;
@@ -323,6 +331,14 @@ const AggregateTotals* ENode_Func_Agr::get_RowSums() {
     mRowTotals = AggregateTotals();
     mWalkedKind = mRowColumn->get_Kind();
     if (mRowTable == 0) return &mRowTotals;  // no row holds a record of the column's table
+    if (mCounted && mDense && std::max<u32>(mFirstRow, 1) == 1 && mLastRow >= mGroupRows->get_RowCount()) {
+        const std::vector<u32>& counts = *mGroupRows->get_RecordCounts(mRowTable);
+        if (mWalkedKind == NumberColumn::EKind::kSigned)
+            AddCounted<i64>(counts, mRowTotals);
+        else
+            AddCounted<u64>(counts, mRowTotals);
+        return &mRowTotals;
+    }
     switch (mWalkedKind) {
         case NumberColumn::EKind::kSigned:
             AddRows<i64>(mRowTotals);
@@ -371,6 +387,29 @@ void ENode_Func_Agr::AddRows(AggregateTotals& totals) {
     totals = sums;
 }
 
+template <class T>
+void ENode_Func_Agr::AddCounted(const std::vector<u32>& counts, AggregateTotals& totals) const {
+    // Each value times the rows that hold its record: exact in 128 bits, where adding row after
+    // row wraps at 64 bits and counts the carries, so both give the same sum and carries.
+    __extension__ typedef unsigned __int128 WideUnsigned;
+    using Wide = std::conditional_t<std::is_signed_v<T>, WideInt, WideUnsigned>;
+    Wide sum = 0;
+    u64 taken = 0;
+    const size_t last = std::min(counts.size() - 1, mDenseNulls.size());
+    const u32* count = counts.data();
+    const u8* nulls = mDenseNulls.data();
+    const u64* values = mDenseIntegers.data();
+    for (size_t rec = 1; rec <= last; ++rec) {
+        if (count[rec] == 0 || nulls[rec - 1] != 0) continue;
+        sum += static_cast<Wide>(static_cast<T>(values[rec - 1])) * count[rec];
+        taken += count[rec];
+    }
+    totals = AggregateTotals();
+    totals.integer = static_cast<u64>(sum);
+    totals.carries = static_cast<i32>((sum - static_cast<Wide>(static_cast<T>(totals.integer))) >> 64);
+    totals.count = static_cast<u32>(taken);
+}
+
 template <class T, class Add>
 void ENode_Func_Agr::AddScattered(const RecID* row, size_t count, Add& add) const {
     const u32 width = mGroupRows->get_Width();
@@ -387,6 +426,24 @@ void ENode_Func_Agr::AddScattered(const RecID* row, size_t count, Add& add) cons
             if (nulls[r] == 0) add(values[r]);
         done += n;
     }
+}
+
+bool ENode_Func_Agr::TakesRecordCounts(u32& place) {
+    if (mDistinct) return false;
+    if (mKind == kAggCountStar) {
+        place = 0;
+        return true;
+    }
+    if (mKind != kAggSum && mKind != kAggAvg && mKind != kAggCount) return false;
+    if (get_ArgumentCount() != 1) return false;
+    ENode_Field* leaf = PlainColumn(get_Child(1));
+    if (leaf == nullptr) return false;
+    const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(leaf->get_Field());
+    if (!field) return false;
+    const std::optional<NumberColumn> column = NumberColumn::Of(*field);
+    if (!column || column->get_Kind() == NumberColumn::EKind::kReal) return false;
+    place = leaf->get_JoinIndex();
+    return place != 0;
 }
 
 u32 ENode_Func_Agr::get_WalkGroupCount() const noexcept {

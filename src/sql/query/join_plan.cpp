@@ -1122,7 +1122,77 @@ std::vector<smart_ptr<BitSet>> PushDownConditions(const JoinPlan& plan, const sm
     return selections;
 }
 
+// `counts` zeroed for every RecID that `records` can hold.
+std::vector<u32>& CountsFor(std::vector<u32>& counts, const BitSet& records) {
+    counts.assign(size_t{records.get_MaxValue()} + 1, 0);
+    return counts;
+}
+
 }  // namespace
+
+std::optional<JoinCounts> CountJoin(const JoinPlan& written, const std::vector<bool>& wanted) {
+    const std::optional<JoinPlan> simplified = SimplifyOuterJoins(written);
+    const JoinPlan& plan = simplified ? *simplified : written;
+    if (plan.nodes.size() != 3 || !plan.after.empty()) return std::nullopt;
+    const JoinNode& node = plan.nodes.back();
+    if (node.table != 0 || node.link || node.keepLeft || node.keepRight) return std::nullopt;
+    const u32 leftTable = plan.nodes[node.left].table, rightTable = plan.nodes[node.right].table;
+    if (leftTable == 0 || rightTable == 0 || node.leftKeys.size() != 1 || node.rightKeys.size() != 1 ||
+        node.leftKeys.front().table != leftTable || node.rightKeys.front().table != rightTable)
+        return std::nullopt;
+    const std::optional<NumberColumn> rightKeys = WholeKeyColumn(node.rightKeys);
+    const std::optional<NumberColumn> leftKeys = WholeKeyColumn(node.leftKeys);
+    if (!rightKeys || !leftKeys || rightKeys->get_Kind() != leftKeys->get_Kind()) return std::nullopt;
+    const bool isSigned = rightKeys->get_Kind() == NumberColumn::EKind::kSigned;
+
+    const std::vector<smart_ptr<BitSet>> selections = PushDownConditions(plan, nullptr);
+    JoinCounts counts;
+    counts.perRecord.resize(plan.width + 1);
+    const smart_ptr<BitSet>& leftRecords = selections[leftTable];
+    const smart_ptr<BitSet>& rightRecords = selections[rightTable];
+    if (!leftRecords || !rightRecords) return counts;
+    const auto wants = [&](u32 table) { return table < wanted.size() && wanted[table]; };
+    u32* leftCounts = wants(leftTable) ? CountsFor(counts.perRecord[leftTable], *leftRecords).data() : nullptr;
+    u32* rightCounts = wants(rightTable) ? CountsFor(counts.perRecord[rightTable], *rightRecords).data() : nullptr;
+
+    // The right records by key, as a join step finds them.
+    std::vector<RecID> right;
+    right.reserve(rightRecords->get_Count());
+    rightRecords->ForEach_1_Bit([&right](RecID rec) { right.push_back(rec); });
+    std::vector<u64> keys;
+    std::vector<u8> isNull;
+    rightKeys->Read(std::span<const RecID>(right), keys, isNull);
+    if (isSigned) OrderAsUnsigned(keys);
+    const RowsByKey byKey(keys, isNull);
+
+    // The left records' keys a block at a time, in record order.
+    constexpr size_t kKeyBlock = 4096;
+    std::vector<RecID> block;
+    block.reserve(kKeyBlock);
+    u64 rows = 0;
+    const auto countBlock = [&] {
+        leftKeys->Read(std::span<const RecID>(block), keys, isNull);
+        if (isSigned) OrderAsUnsigned(keys);
+        for (size_t i = 0; i < block.size(); ++i) {
+            if (isNull[i] != 0) continue;
+            u32 partners = 0;
+            for (u32 r = byKey.First(keys[i]); r != kNoRow; r = byKey.Next(r)) {
+                ++partners;
+                if (rightCounts != nullptr) ++rightCounts[right[r]];
+            }
+            if (leftCounts != nullptr) leftCounts[block[i]] = partners;
+            rows += partners;
+        }
+        block.clear();
+    };
+    leftRecords->ForEach_1_Bit([&](RecID rec) {
+        block.push_back(rec);
+        if (block.size() == kKeyBlock) countBlock();
+    });
+    if (!block.empty()) countBlock();
+    counts.rows = rows;
+    return counts;
+}
 
 std::vector<RecID> RunJoin(const JoinPlan& written, const smart_ptr<Node_Explain>& explain) {
     const std::optional<JoinPlan> simplified = SimplifyOuterJoins(written);
