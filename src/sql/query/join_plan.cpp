@@ -551,14 +551,23 @@ public:
         }
     }
     u32 First(u64 key) const noexcept {
-        if (mDirect) return key - mLow < mHeads.size() ? mHeads[static_cast<size_t>(key - mLow)] : kNoRow;
-        if (mHeads.empty()) return kNoRow;
-        for (size_t slot = Hash(key);; slot = (slot + 1) & (mHeads.size() - 1)) {
-            if (mHeads[slot] == kNoRow) return kNoRow;
-            if (mKeys[slot] == key) return mHeads[slot];
-        }
+        const size_t place = PlaceOf(key);
+        return place == kNoPlace ? kNoRow : mHeads[place];
     }
     u32 Next(u32 row) const noexcept { return mNext[row]; }
+
+    // The chain of `key` among `get_PlaceCount` places, or kNoPlace when no row holds it; a
+    // direct table may also answer the place of a key that no row holds, whose chain is empty.
+    static constexpr size_t kNoPlace = ~size_t(0);
+    size_t PlaceOf(u64 key) const noexcept {
+        if (mDirect) return key - mLow < mHeads.size() ? static_cast<size_t>(key - mLow) : kNoPlace;
+        if (mHeads.empty()) return kNoPlace;
+        for (size_t slot = Hash(key);; slot = (slot + 1) & (mHeads.size() - 1)) {
+            if (mHeads[slot] == kNoRow) return kNoPlace;
+            if (mKeys[slot] == key) return slot;
+        }
+    }
+    size_t get_PlaceCount() const noexcept { return mHeads.size(); }
 
 private:
     size_t Hash(u64 key) const noexcept { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> mShift); }
@@ -1155,7 +1164,8 @@ std::optional<JoinCounts> CountJoin(const JoinPlan& written, const std::vector<b
     u32* leftCounts = wants(leftTable) ? CountsFor(counts.perRecord[leftTable], *leftRecords).data() : nullptr;
     u32* rightCounts = wants(rightTable) ? CountsFor(counts.perRecord[rightTable], *rightRecords).data() : nullptr;
 
-    // The right records by key, as a join step finds them.
+    // The right records by key, as a join step finds them; the left records then only count
+    // the rows of each key's chain, a column of keys read in runs.
     std::vector<RecID> right;
     right.reserve(rightRecords->get_Count());
     rightRecords->ForEach_1_Bit([&right](RecID rec) { right.push_back(rec); });
@@ -1164,32 +1174,27 @@ std::optional<JoinCounts> CountJoin(const JoinPlan& written, const std::vector<b
     rightKeys->Read(std::span<const RecID>(right), keys, isNull);
     if (isSigned) OrderAsUnsigned(keys);
     const RowsByKey byKey(keys, isNull);
-
-    // The left records' keys a block at a time, in record order.
-    constexpr size_t kKeyBlock = 4096;
-    std::vector<RecID> block;
-    block.reserve(kKeyBlock);
+    std::vector<u32> chainRows(byKey.get_PlaceCount(), 0);
+    for (size_t r = 0; r < right.size(); ++r)
+        if (isNull[r] == 0) ++chainRows[byKey.PlaceOf(keys[r])];
+    std::vector<u32> leftRows(rightCounts != nullptr ? chainRows.size() : 0, 0);
     u64 rows = 0;
-    const auto countBlock = [&] {
-        leftKeys->Read(std::span<const RecID>(block), keys, isNull);
-        if (isSigned) OrderAsUnsigned(keys);
-        for (size_t i = 0; i < block.size(); ++i) {
-            if (isNull[i] != 0) continue;
-            u32 partners = 0;
-            for (u32 r = byKey.First(keys[i]); r != kNoRow; r = byKey.Next(r)) {
-                ++partners;
-                if (rightCounts != nullptr) ++rightCounts[right[r]];
-            }
-            if (leftCounts != nullptr) leftCounts[block[i]] = partners;
-            rows += partners;
-        }
-        block.clear();
+    const auto countLeft = [&](RecID rec, u64 key) {
+        const size_t place = byKey.PlaceOf(key);
+        if (place == RowsByKey::kNoPlace) return;
+        const u32 partners = chainRows[place];
+        rows += partners;
+        if (leftCounts != nullptr) leftCounts[rec] = partners;
+        if (rightCounts != nullptr) ++leftRows[place];
     };
-    leftRecords->ForEach_1_Bit([&](RecID rec) {
-        block.push_back(rec);
-        if (block.size() == kKeyBlock) countBlock();
-    });
-    if (!block.empty()) countBlock();
+    if (isSigned)
+        leftKeys->ForEachRecord<i64>(*leftRecords,
+                                     [&](RecID rec, i64 key) { countLeft(rec, u64(key) ^ (u64(1) << 63)); });
+    else
+        leftKeys->ForEachRecord<u64>(*leftRecords, countLeft);
+    if (rightCounts != nullptr)
+        for (size_t r = 0; r < right.size(); ++r)
+            if (isNull[r] == 0) rightCounts[right[r]] = leftRows[byKey.PlaceOf(keys[r])];
     counts.rows = rows;
     return counts;
 }
