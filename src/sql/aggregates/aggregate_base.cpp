@@ -70,6 +70,17 @@ void AddToTotals(AggregateTotals& total, T value) noexcept {
     ++total.count;
 }
 
+// Totals of integers added whole in 128 bits: their 64 bits read as `T` (i64 or u64) wrap as
+// adding one value at a time wraps them, and the carries are those that adding counts.
+template <class T>
+AggregateTotals WholeSumTotals(WideInt sum, u64 count) noexcept {
+    AggregateTotals totals;
+    totals.integer = static_cast<u64>(sum);
+    totals.carries = static_cast<i32>((sum - static_cast<WideInt>(static_cast<T>(totals.integer))) >> 64);
+    totals.count = static_cast<u32>(count);
+    return totals;
+}
+
 // The plain column an argument stands for: a leaf over its own table's field, read as stored.
 // A field reached through a link, or an OLD or NEW value of a trigger, is an expression.
 ENode_Field* PlainColumn(const smart_ptr<I_ENode>& argument) {
@@ -288,10 +299,30 @@ const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
     // that doubles sum to the same bits as row after row.
     return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
         if (totals.size() == 1) {
-            // One group: the totals stay in registers through the walk.
-            AggregateTotals total;
-            WalkColumn([&total](u32, auto value) { AddToTotals(total, value); });
-            totals[0] = total;
+            // One group: the totals stay in registers through the walk, integers in 128 bits
+            // without a test per value.
+            WideInt whole = 0;
+            double real = 0.0;
+            u64 count = 0;
+            WalkColumn([&](u32, auto value) {
+                if constexpr (std::is_same_v<decltype(value), double>)
+                    real += value;
+                else
+                    whole += static_cast<WideInt>(value);
+                ++count;
+            });
+            switch (mWalkedKind) {
+                case NumberColumn::EKind::kSigned:
+                    totals[0] = WholeSumTotals<i64>(whole, count);
+                    return;
+                case NumberColumn::EKind::kUnsigned:
+                    totals[0] = WholeSumTotals<u64>(whole, count);
+                    return;
+                case NumberColumn::EKind::kReal:
+                    totals[0].real = real;
+                    totals[0].count = static_cast<u32>(count);
+                    return;
+            }
             return;
         }
         WalkColumn([&totals](u32 g, auto value) { AddToTotals(totals[g], value); });
@@ -391,9 +422,7 @@ template <class T>
 void ENode_Func_Agr::AddCounted(const std::vector<u32>& counts, AggregateTotals& totals) const {
     // Each value times the rows that hold its record: exact in 128 bits, where adding row after
     // row wraps at 64 bits and counts the carries, so both give the same sum and carries.
-    __extension__ typedef unsigned __int128 WideUnsigned;
-    using Wide = std::conditional_t<std::is_signed_v<T>, WideInt, WideUnsigned>;
-    Wide sum = 0;
+    WideInt sum = 0;
     u64 taken = 0;
     const size_t last = std::min(counts.size() - 1, mDenseNulls.size());
     const u32* count = counts.data();
@@ -401,13 +430,10 @@ void ENode_Func_Agr::AddCounted(const std::vector<u32>& counts, AggregateTotals&
     const u64* values = mDenseIntegers.data();
     for (size_t rec = 1; rec <= last; ++rec) {
         if (count[rec] == 0 || nulls[rec - 1] != 0) continue;
-        sum += static_cast<Wide>(static_cast<T>(values[rec - 1])) * count[rec];
+        sum += static_cast<WideInt>(static_cast<T>(values[rec - 1])) * count[rec];
         taken += count[rec];
     }
-    totals = AggregateTotals();
-    totals.integer = static_cast<u64>(sum);
-    totals.carries = static_cast<i32>((sum - static_cast<Wide>(static_cast<T>(totals.integer))) >> 64);
-    totals.count = static_cast<u32>(taken);
+    totals = WholeSumTotals<T>(sum, taken);
 }
 
 template <class T, class Add>
