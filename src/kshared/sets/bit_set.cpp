@@ -51,10 +51,13 @@ void BitSet::put_MaxValue(u32 maxValue) {
 
 u32 BitSet::get_Bits_1_Count() const {
     // Without a popcount instruction in the build every count is a call, so the empty words
-    // of a sparse set are passed over first.
+    // of a sparse set and the full ones of a dense set are counted without it.
     u32 count = 0;
     for (const u64 w : mWords)
-        if (w != 0) count += static_cast<u32>(std::popcount(w));
+        if (w == kAllOnes)
+            count += kWordBits;
+        else if (w != 0)
+            count += static_cast<u32>(std::popcount(w));
     return count;
 }
 

@@ -28,9 +28,14 @@ AggregateRows::AggregateRows(u32 count, Lister list) : mWidth(1), mPendingCount(
     if (count != 0) mPending = std::move(list);
 }
 
+AggregateRows::AggregateRows(u32 width, u32 count, Lister list, std::shared_ptr<const RecordCounts> counts)
+    : mWidth(width == 0 ? 1 : width), mPendingCount(count), mCounts(std::move(counts)) {
+    if (count != 0) mPending = std::move(list);
+}
+
 void AggregateRows::ListRows() const {
     mRecIDs.clear();
-    mRecIDs.reserve(mPendingCount);
+    if (mWidth == 1) mRecIDs.reserve(mPendingCount);
     const Lister list = std::move(mPending);
     mPending = nullptr;
     list(mRecIDs);
@@ -63,6 +68,17 @@ void AddToTotals(AggregateTotals& total, T value) noexcept {
     else
         total.AddUnsigned(value);
     ++total.count;
+}
+
+// Totals of integers added whole in 128 bits: their 64 bits read as `T` (i64 or u64) wrap as
+// adding one value at a time wraps them, and the carries are those that adding counts.
+template <class T>
+AggregateTotals WholeSumTotals(WideInt sum, u64 count) noexcept {
+    AggregateTotals totals;
+    totals.integer = static_cast<u64>(sum);
+    totals.carries = static_cast<i32>((sum - static_cast<WideInt>(static_cast<T>(totals.integer))) >> 64);
+    totals.count = static_cast<u32>(count);
+    return totals;
 }
 
 // The plain column an argument stands for: a leaf over its own table's field, read as stored.
@@ -254,6 +270,7 @@ void ENode_Func_Agr::put_AggregateInput(smart_ptr<I_Unknown> input) {
     mRowRoad = EWalk::kUndecided;
     mRowColumn.reset();
     mDense = false;
+    mCounted = false;
     std::vector<u64>().swap(mDenseIntegers);
     std::vector<double>().swap(mDenseReals);
     std::vector<u8>().swap(mDenseNulls);
@@ -282,10 +299,30 @@ const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
     // that doubles sum to the same bits as row after row.
     return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
         if (totals.size() == 1) {
-            // One group: the totals stay in registers through the walk.
-            AggregateTotals total;
-            WalkColumn([&total](u32, auto value) { AddToTotals(total, value); });
-            totals[0] = total;
+            // One group: the totals stay in registers through the walk, integers in 128 bits
+            // without a test per value.
+            WideInt whole = 0;
+            double real = 0.0;
+            u64 count = 0;
+            WalkColumn([&](u32, auto value) {
+                if constexpr (std::is_same_v<decltype(value), double>)
+                    real += value;
+                else
+                    whole += static_cast<WideInt>(value);
+                ++count;
+            });
+            switch (mWalkedKind) {
+                case NumberColumn::EKind::kSigned:
+                    totals[0] = WholeSumTotals<i64>(whole, count);
+                    return;
+                case NumberColumn::EKind::kUnsigned:
+                    totals[0] = WholeSumTotals<u64>(whole, count);
+                    return;
+                case NumberColumn::EKind::kReal:
+                    totals[0].real = real;
+                    totals[0].count = static_cast<u32>(count);
+                    return;
+            }
             return;
         }
         WalkColumn([&totals](u32 g, auto value) { AddToTotals(totals[g], value); });
@@ -307,7 +344,9 @@ const AggregateTotals* ENode_Func_Agr::get_RowSums() {
         if (!mRowColumn) mRowColumn = NumberColumn::Of(*field);
         if (!mRowColumn) return nullptr;
         const u32 records = field->get_TableEx()->get_PhysicalRecordCount();
-        if (mRowTable != 0 && u64(records) <= 2 * u64(mGroupRows->get_RowCount())) {
+        mCounted = mRowColumn->get_Kind() != NumberColumn::EKind::kReal && mRowTable != 0 &&
+                   mGroupRows->get_RecordCounts(mRowTable) != nullptr;
+        if (mRowTable != 0 && (mCounted || u64(records) <= 2 * u64(mGroupRows->get_RowCount()))) {
             // The column whole, for every group of the input.
             if (std::optional<NumberColumn> whole = NumberColumn::Of(*field)) {
                 mDense = true;
@@ -323,6 +362,14 @@ const AggregateTotals* ENode_Func_Agr::get_RowSums() {
     mRowTotals = AggregateTotals();
     mWalkedKind = mRowColumn->get_Kind();
     if (mRowTable == 0) return &mRowTotals;  // no row holds a record of the column's table
+    if (mCounted && mDense && std::max<u32>(mFirstRow, 1) == 1 && mLastRow >= mGroupRows->get_RowCount()) {
+        const std::vector<u32>& counts = *mGroupRows->get_RecordCounts(mRowTable);
+        if (mWalkedKind == NumberColumn::EKind::kSigned)
+            AddCounted<i64>(counts, mRowTotals);
+        else
+            AddCounted<u64>(counts, mRowTotals);
+        return &mRowTotals;
+    }
     switch (mWalkedKind) {
         case NumberColumn::EKind::kSigned:
             AddRows<i64>(mRowTotals);
@@ -371,6 +418,24 @@ void ENode_Func_Agr::AddRows(AggregateTotals& totals) {
     totals = sums;
 }
 
+template <class T>
+void ENode_Func_Agr::AddCounted(const std::vector<u32>& counts, AggregateTotals& totals) const {
+    // Each value times the rows that hold its record: exact in 128 bits, where adding row after
+    // row wraps at 64 bits and counts the carries, so both give the same sum and carries.
+    WideInt sum = 0;
+    u64 taken = 0;
+    const size_t last = std::min(counts.size() - 1, mDenseNulls.size());
+    const u32* count = counts.data();
+    const u8* nulls = mDenseNulls.data();
+    const u64* values = mDenseIntegers.data();
+    for (size_t rec = 1; rec <= last; ++rec) {
+        if (count[rec] == 0 || nulls[rec - 1] != 0) continue;
+        sum += static_cast<WideInt>(static_cast<T>(values[rec - 1])) * count[rec];
+        taken += count[rec];
+    }
+    totals = WholeSumTotals<T>(sum, taken);
+}
+
 template <class T, class Add>
 void ENode_Func_Agr::AddScattered(const RecID* row, size_t count, Add& add) const {
     const u32 width = mGroupRows->get_Width();
@@ -387,6 +452,24 @@ void ENode_Func_Agr::AddScattered(const RecID* row, size_t count, Add& add) cons
             if (nulls[r] == 0) add(values[r]);
         done += n;
     }
+}
+
+bool ENode_Func_Agr::TakesRecordCounts(u32& place) {
+    if (mDistinct) return false;
+    if (mKind == kAggCountStar) {
+        place = 0;
+        return true;
+    }
+    if (mKind != kAggSum && mKind != kAggAvg && mKind != kAggCount) return false;
+    if (get_ArgumentCount() != 1) return false;
+    ENode_Field* leaf = PlainColumn(get_Child(1));
+    if (leaf == nullptr) return false;
+    const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(leaf->get_Field());
+    if (!field) return false;
+    const std::optional<NumberColumn> column = NumberColumn::Of(*field);
+    if (!column || column->get_Kind() == NumberColumn::EKind::kReal) return false;
+    place = leaf->get_JoinIndex();
+    return place != 0;
 }
 
 u32 ENode_Func_Agr::get_WalkGroupCount() const noexcept {

@@ -75,6 +75,14 @@ public:
     // `count` rows of one table, listed by `list` when a row is first asked for.
     using Lister = std::function<void(std::vector<RecID>&)>;
     AggregateRows(u32 count, Lister list);
+    // How often each record of some tables of the rows stands in them: per place in a row
+    // (from 1, index 0 unused), the rows that hold each RecID, indexed by it; empty for a place
+    // not counted.
+    using RecordCounts = std::vector<std::vector<u32>>;
+    // `count` joined rows of `width` RecIDs, listed by `list` when a row is first asked for, with
+    // the counts of their records, which serve the aggregates that add up every row without
+    // reading the rows.
+    AggregateRows(u32 width, u32 count, Lister list, std::shared_ptr<const RecordCounts> counts);
 
     u32 get_Width() const noexcept { return mWidth; }
     u32 get_RowCount() const noexcept { return mPending ? mPendingCount : static_cast<u32>(mRecIDs.size() / mWidth); }
@@ -102,6 +110,11 @@ public:
     // null otherwise.
     const RecordGroups* get_RecordGroups() const noexcept { return mGroups.get(); }
     void put_RecordGroups(std::shared_ptr<const RecordGroups> groups) { mGroups = std::move(groups); }
+    // The rows that hold each RecID at `place` of a row (from 1), or null when not counted.
+    const std::vector<u32>* get_RecordCounts(u32 place) const noexcept {
+        if (!mCounts || place >= mCounts->size() || (*mCounts)[place].empty()) return nullptr;
+        return &(*mCounts)[place];
+    }
 
 private:
     void ListRows() const;
@@ -112,6 +125,7 @@ private:
     u32 mPendingCount = 0;
     mutable std::vector<RecID> mRecIDs;
     std::shared_ptr<const RecordGroups> mGroups;
+    std::shared_ptr<const RecordCounts> mCounts;
 };
 
 // What an aggregate keeps for one group: a sum of integers (signed ones added as unsigned, so
@@ -243,6 +257,11 @@ public:
     smart_ptr<I_ENode> get_Argument(u16 index) { return get_Child(static_cast<u32>(index) + 1); }
     i32 get_Kind() const noexcept { return mKind; }
     bool get_Distinct() const noexcept { return mDistinct; }
+    // Whether a group of every row of the input is computed from the counts of its records
+    // (`AggregateRows::get_RecordCounts`) without the rows: COUNT(*), and SUM, AVG and COUNT
+    // without DISTINCT of a plain whole-number column; `place` is then the place in a row of
+    // that column's table, 0 for COUNT(*).
+    bool TakesRecordCounts(u32& place);
 
 protected:
     explicit ENode_Func_Agr(bool distinct) : mDistinct(distinct) {}
@@ -324,6 +343,9 @@ private:
     // Gives `add` the values of `count` rows from `row` on, a block of rows at a time.
     template <class T, class Add>
     void AddScattered(const RecID* row, size_t count, Add& add) const;
+    // The totals of every row from the counts of the column's records, the whole column read.
+    template <class T>
+    void AddCounted(const std::vector<u32>& counts, AggregateTotals& totals) const;
 
     EWalk mWalk = EWalk::kUndecided;
     std::optional<NumberColumn> mWalkColumn;
@@ -337,6 +359,8 @@ private:
     // The whole column, read once for an input of at least half as many rows as its table has
     // records.
     bool mDense = false;
+    // Whether the rows come with the counts of the column's records, for a group of every row.
+    bool mCounted = false;
     std::vector<u64> mDenseIntegers;
     std::vector<double> mDenseReals;
     std::vector<u8> mDenseNulls;

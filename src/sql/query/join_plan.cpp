@@ -556,14 +556,23 @@ public:
         }
     }
     u32 First(u64 key) const noexcept {
-        if (mDirect) return key - mLow < mHeads.size() ? mHeads[static_cast<size_t>(key - mLow)] : kNoRow;
-        if (mHeads.empty()) return kNoRow;
-        for (size_t slot = Hash(key);; slot = (slot + 1) & (mHeads.size() - 1)) {
-            if (mHeads[slot] == kNoRow) return kNoRow;
-            if (mKeys[slot] == key) return mHeads[slot];
-        }
+        const size_t place = PlaceOf(key);
+        return place == kNoPlace ? kNoRow : mHeads[place];
     }
     u32 Next(u32 row) const noexcept { return mNext[row]; }
+
+    // The chain of `key` among `get_PlaceCount` places, or kNoPlace when no row holds it; a
+    // direct table may also answer the place of a key that no row holds, whose chain is empty.
+    static constexpr size_t kNoPlace = ~size_t(0);
+    size_t PlaceOf(u64 key) const noexcept {
+        if (mDirect) return key - mLow < mHeads.size() ? static_cast<size_t>(key - mLow) : kNoPlace;
+        if (mHeads.empty()) return kNoPlace;
+        for (size_t slot = Hash(key);; slot = (slot + 1) & (mHeads.size() - 1)) {
+            if (mHeads[slot] == kNoRow) return kNoPlace;
+            if (mKeys[slot] == key) return slot;
+        }
+    }
+    size_t get_PlaceCount() const noexcept { return mHeads.size(); }
 
 private:
     size_t Hash(u64 key) const noexcept { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> mShift); }
@@ -1131,7 +1140,73 @@ std::vector<smart_ptr<BitSet>> PushDownConditions(const JoinPlan& plan, const sm
     return selections;
 }
 
+// `counts` zeroed for every RecID that `records` can hold.
+std::vector<u32>& CountsFor(std::vector<u32>& counts, const BitSet& records) {
+    counts.assign(size_t{records.get_MaxValue()} + 1, 0);
+    return counts;
+}
+
 }  // namespace
+
+std::optional<JoinCounts> CountJoin(const JoinPlan& written, const std::vector<bool>& wanted) {
+    const std::optional<JoinPlan> simplified = SimplifyOuterJoins(written);
+    const JoinPlan& plan = simplified ? *simplified : written;
+    if (plan.nodes.size() != 3 || !plan.after.empty()) return std::nullopt;
+    const JoinNode& node = plan.nodes.back();
+    if (node.table != 0 || node.link || node.keepLeft || node.keepRight) return std::nullopt;
+    const u32 leftTable = plan.nodes[node.left].table, rightTable = plan.nodes[node.right].table;
+    if (leftTable == 0 || rightTable == 0 || node.leftKeys.size() != 1 || node.rightKeys.size() != 1 ||
+        node.leftKeys.front().table != leftTable || node.rightKeys.front().table != rightTable)
+        return std::nullopt;
+    const std::optional<NumberColumn> rightKeys = WholeKeyColumn(node.rightKeys);
+    const std::optional<NumberColumn> leftKeys = WholeKeyColumn(node.leftKeys);
+    if (!rightKeys || !leftKeys || rightKeys->get_Kind() != leftKeys->get_Kind()) return std::nullopt;
+    const bool isSigned = rightKeys->get_Kind() == NumberColumn::EKind::kSigned;
+
+    const std::vector<smart_ptr<BitSet>> selections = PushDownConditions(plan, nullptr);
+    JoinCounts counts;
+    counts.perRecord.resize(plan.width + 1);
+    const smart_ptr<BitSet>& leftRecords = selections[leftTable];
+    const smart_ptr<BitSet>& rightRecords = selections[rightTable];
+    if (!leftRecords || !rightRecords) return counts;
+    const auto wants = [&](u32 table) { return table < wanted.size() && wanted[table]; };
+    u32* leftCounts = wants(leftTable) ? CountsFor(counts.perRecord[leftTable], *leftRecords).data() : nullptr;
+    u32* rightCounts = wants(rightTable) ? CountsFor(counts.perRecord[rightTable], *rightRecords).data() : nullptr;
+
+    // The right records by key, as a join step finds them; the left records then only count
+    // the rows of each key's chain, a column of keys read in runs.
+    std::vector<RecID> right;
+    right.reserve(rightRecords->get_Count());
+    rightRecords->ForEach_1_Bit([&right](RecID rec) { right.push_back(rec); });
+    std::vector<u64> keys;
+    std::vector<u8> isNull;
+    rightKeys->Read(std::span<const RecID>(right), keys, isNull);
+    if (isSigned) OrderAsUnsigned(keys);
+    const RowsByKey byKey(keys, isNull);
+    std::vector<u32> chainRows(byKey.get_PlaceCount(), 0);
+    for (size_t r = 0; r < right.size(); ++r)
+        if (isNull[r] == 0) ++chainRows[byKey.PlaceOf(keys[r])];
+    std::vector<u32> leftRows(rightCounts != nullptr ? chainRows.size() : 0, 0);
+    u64 rows = 0;
+    const auto countLeft = [&](RecID rec, u64 key) {
+        const size_t place = byKey.PlaceOf(key);
+        if (place == RowsByKey::kNoPlace) return;
+        const u32 partners = chainRows[place];
+        rows += partners;
+        if (leftCounts != nullptr) leftCounts[rec] = partners;
+        if (rightCounts != nullptr) ++leftRows[place];
+    };
+    if (isSigned)
+        leftKeys->ForEachRecord<i64>(*leftRecords,
+                                     [&](RecID rec, i64 key) { countLeft(rec, u64(key) ^ (u64(1) << 63)); });
+    else
+        leftKeys->ForEachRecord<u64>(*leftRecords, countLeft);
+    if (rightCounts != nullptr)
+        for (size_t r = 0; r < right.size(); ++r)
+            if (isNull[r] == 0) rightCounts[right[r]] = leftRows[byKey.PlaceOf(keys[r])];
+    counts.rows = rows;
+    return counts;
+}
 
 std::vector<RecID> RunJoin(const JoinPlan& written, const smart_ptr<Node_Explain>& explain) {
     const std::optional<JoinPlan> simplified = SimplifyOuterJoins(written);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "expressions/environment/table_or_alias.h"
@@ -176,5 +177,20 @@ JoinPlan PlanListJoin(const std::vector<u32>& positions, const smart_ptr<I_ENode
 // gives, and under it a line for each step with its rows, record the work; the conditions
 // applied to one table before the join add their own lines.
 std::vector<RecID> RunJoin(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain);
+
+// How often each record of the joined tables stands in the rows of one run of a join, counted
+// without making the rows: what SUM, AVG and COUNT over every row need of them.
+struct JoinCounts {
+    u64 rows = 0;
+    // Per FROM-list position (index 0 unused): the rows that hold each RecID, indexed by it, for
+    // the positions asked for; empty for the others.
+    std::vector<std::vector<u32>> perRecord;
+};
+
+// The counts of one run of `plan` for the FROM-list positions flagged in `wanted` (index 0
+// unused), when the plan joins two tables by an inner join on one whole-number key of one kind
+// on both sides, with no condition left for the joined rows; none for any other plan, which
+// `RunJoin` then runs. The counts are those of the rows that `RunJoin` gives.
+std::optional<JoinCounts> CountJoin(const JoinPlan& plan, const std::vector<bool>& wanted);
 
 }  // namespace kor::ksql

@@ -1,6 +1,8 @@
 #include "sql/query/table_expr.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +130,28 @@ smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
     if (auto* bits = dynamic_cast<BitSet*>(records.get())) return MakeRecordRows(table, smart_ptr<BitSet>(bits));
     if (auto* list = dynamic_cast<ArraySet*>(records.get())) return MakeRecordRows(table, *list);
     return smart_ptr<AggregateRows>(new AggregateRows(1));
+}
+
+// The rows of a join for a select list of aggregates that all add up every row from the counts
+// of the joined tables' records, counted without making the rows; null when an item needs the
+// rows or the plan cannot be counted. The rows are still made if asked for.
+smart_ptr<AggregateRows> CountedJoinRows(const JoinPlan& plan, Node_SelectList& selectList) {
+    std::vector<bool> wanted(plan.width + 1, false);
+    for (const smart_ptr<SelectList_Elem>& element : selectList.get_Elements()) {
+        auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
+        auto* aggregate = item != nullptr ? dynamic_cast<ENode_Func_Agr*>(item->get_Expression().get()) : nullptr;
+        u32 place = 0;
+        if (aggregate == nullptr || !aggregate->TakesRecordCounts(place) || place > plan.width) return nullptr;
+        wanted[place] = true;
+    }
+    wanted[0] = false;
+    std::optional<JoinCounts> counts = CountJoin(plan, wanted);
+    if (!counts || counts->rows > 0xFFFFFFFFu) return nullptr;
+    auto joined = std::make_shared<const JoinPlan>(plan);
+    auto recordCounts = std::make_shared<const AggregateRows::RecordCounts>(std::move(counts->perRecord));
+    return smart_ptr<AggregateRows>(new AggregateRows(
+        plan.width, static_cast<u32>(counts->rows),
+        [joined](std::vector<RecID>& rows) { rows = RunJoin(*joined, nullptr); }, std::move(recordCounts)));
 }
 
 smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> source, Node_SelectList& selectList,
@@ -797,6 +821,15 @@ void Node_TableExpr::ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Nod
 void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, const JoinPlan& plan,
                                 const ExpressionList* groupBy, const SortOrder* sortOrder, WorkTables& work,
                                 const smart_ptr<Node_Explain>& explain) {
+    if (!groupBy && !explain && mSelectList->get_HasAggregate()) {
+        if (smart_ptr<AggregateRows> counted = CountedJoinRows(plan, *mSelectList)) {
+            const smart_ptr<Table_Indirect> result = GroupRows(env, std::move(counted), nullptr, work, explain);
+            OrderResult(env, *result, sortOrder);
+            const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, result);
+            work.HandTo(*cursor);
+            return;
+        }
+    }
     std::vector<RecID> rows = BuildJoinTable(plan, explain);
     smart_ptr<Table_Indirect> result;
     if (groupBy || mSelectList->get_HasAggregate()) {

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "kor/engine.h"
@@ -442,6 +443,53 @@ TEST_F(JoinTest, WithWarningsOnAJoinLogsItsSteps) {
                              " DO For each Table from 2 resolve its WHERE conditions that we can do before Joins : ",
                              "FOR Table [pets]  DO SelectAllRecords : ", "DO Joins : "})
         EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+using JoinAggregates = QueryTest;
+
+TEST_F(JoinAggregates, EveryRowOfAJoinAddsUpAsTheRowsListedOneByOneDo) {
+    // l and r on random keys with repeats on both sides, keys and values NULL now and then. SUM,
+    // AVG and COUNT over every row take each record as often as it is joined; with MIN beside
+    // them the rows are listed and read one by one. Both must give the sums of a nested loop.
+    sql->SqlExecute(String("CREATE TABLE l (k INT, v LLONG)"));
+    sql->SqlExecute(String("CREATE TABLE r (k INT, w LLONG)"));
+    std::mt19937 random(29);
+    const auto maybe = [&](i64 value) { return random() % 10 == 0 ? std::optional<i64>() : std::optional(value); };
+    const auto text = [](std::optional<i64> value) { return value ? std::to_string(*value) : std::string("NULL"); };
+    struct Row {
+        std::optional<i64> key, value;
+    };
+    std::vector<Row> left, right;
+    for (int n = 0; n < 2000; ++n) left.push_back({maybe(random() % 200), maybe(i64(random() % 2000001) - 1000000)});
+    for (int n = 0; n < 300; ++n) right.push_back({maybe(random() % 250), maybe(i64(random() % 2001) - 1000)});
+    for (const auto& [table, rows] : {std::pair{"l", &left}, std::pair{"r", &right}})
+        for (const Row& row : *rows)
+            sql->SqlExecute(String(
+                ("INSERT INTO " + std::string(table) + " VALUES (" + text(row.key) + ", " + text(row.value) + ")")
+                    .c_str()));
+
+    for (const bool positiveW : {false, true}) {
+        i64 sumW = 0, rows = 0, countW = 0, sumV = 0, countV = 0;
+        for (const Row& a : left)
+            for (const Row& b : right) {
+                if (!a.key || a.key != b.key || (positiveW && !(b.value && *b.value > 0))) continue;
+                ++rows;
+                if (b.value) sumW += *b.value, ++countW;
+                if (a.value) sumV += *a.value, ++countV;
+            }
+        const std::string from =
+            positiveW ? " FROM r JOIN l ON r.k = l.k WHERE r.w > 0" : " FROM l JOIN r ON l.k = r.k";
+        const std::string items = "SELECT SUM(r.w), COUNT(*), COUNT(r.w), SUM(l.v), COUNT(l.v), AVG(r.w), AVG(l.v)";
+        const Rows counted = ReadRows(sql->SqlSelect(String((items + from).c_str())));
+        Rows listed = ReadRows(sql->SqlSelect(String((items + ", MIN(r.k)" + from).c_str())));
+        ASSERT_EQ(counted.size(), 1u);
+        ASSERT_EQ(listed.size(), 1u);
+        listed[0].erase(listed[0].rfind('|'));
+        EXPECT_EQ(counted, listed) << from;
+        const std::string sums = std::to_string(sumW) + "|" + std::to_string(rows) + "|" + std::to_string(countW) +
+                                 "|" + std::to_string(sumV) + "|" + std::to_string(countV) + "|";
+        EXPECT_EQ(counted[0].substr(0, sums.size()), sums) << from;
+    }
 }
 
 }  // namespace
