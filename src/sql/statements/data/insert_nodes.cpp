@@ -12,7 +12,9 @@
 #include "kor/view.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/expressions/subqueries.h"
 #include "sql/query/query_expr.h"
+#include "sql/query/select_list.h"
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
 #include "table/record_buffer.h"
@@ -228,6 +230,32 @@ u32 ValuesRowInsert::Run(I_Table& table, const ColumnList* columns, ValueRow& ro
     return 1;
 }
 
+namespace {
+
+// Whether a value of the source's rows runs a subquery as the row is read. The rows of a set
+// operation or a derived table are worked out whole before they are read; the select list of a
+// plain SELECT is worked out row by row.
+bool ReadsSubqueriesRowByRow(I_SqlNode& source) {
+    auto* select = dynamic_cast<Node_QuerySelect*>(&source);
+    const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
+    if (!list) return false;
+    std::vector<smart_ptr<I_ENode>> pending;
+    for (const smart_ptr<SelectList_Elem>& element : list->get_Elements())
+        if (const auto* expression = dynamic_cast<const SelectList_Elem_Expr*>(element.get()))
+            if (expression->get_Expression()) pending.push_back(expression->get_Expression());
+    while (!pending.empty()) {
+        const smart_ptr<I_ENode> node = std::move(pending.back());
+        pending.pop_back();
+        auto* sqlNode = static_cast<I_SqlNode*>(node->QueryInterface(I_SqlNode::kIID));
+        if (sqlNode != nullptr && sqlNode->get_OwnSubquery() != nullptr) return true;
+        for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i)
+            if (smart_ptr<I_ENode> child = node->get_Child(i)) pending.push_back(std::move(child));
+    }
+    return false;
+}
+
+}  // namespace
+
 u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* columns, I_SqlNode& source,
                         bool keepPrevious) {
     const smart_ptr<I_Cursor> cursor = RunSourceQuery(env, source);
@@ -250,13 +278,35 @@ u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* c
     }
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
     u32 added = 0;
-    for (u32 row = 1; row <= rows; ++row) {
-        if (!cursor->put_Position(row)) break;
-        for (ColumnCopier& copier : copiers) copier.Take();
-        table.SetBlank(kind);
-        for (ColumnCopier& copier : copiers) copier.Put(kind);
-        target.AddRecordRow();
-        ++added;
+    if (ReadsSubqueriesRowByRow(source)) {
+        // A subquery of the select list would see the rows added so far: every value is read
+        // before the first row goes in.
+        std::vector<std::vector<ColumnCopier>> taken;
+        taken.reserve(rows);
+        for (u32 row = 1; row <= rows; ++row) {
+            if (!cursor->put_Position(row)) break;
+            std::vector<ColumnCopier>& values = taken.emplace_back();
+            values.reserve(count);
+            for (u32 i = 1; i <= count; ++i) {
+                TargetField(table, columns, i, holder);
+                values.emplace_back(cursor->get_Field(u16(i)), holder).Take();
+            }
+        }
+        for (std::vector<ColumnCopier>& values : taken) {
+            table.SetBlank(kind);
+            for (ColumnCopier& value : values) value.Put(kind);
+            target.AddRecordRow();
+            ++added;
+        }
+    } else {
+        for (u32 row = 1; row <= rows; ++row) {
+            if (!cursor->put_Position(row)) break;
+            for (ColumnCopier& copier : copiers) copier.Take();
+            table.SetBlank(kind);
+            for (ColumnCopier& copier : copiers) copier.Put(kind);
+            target.AddRecordRow();
+            ++added;
+        }
     }
     if (const smart_ptr<I_Trigger> after = target.get_Trigger(kTriggerOnInsert, kTriggerAfter, false)) after->Fire();
     return added;
