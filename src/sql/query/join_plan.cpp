@@ -119,7 +119,10 @@ void RefuseJoinConditionsIn(const smart_ptr<I_ENode>& node, u32 depth) {
     for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i) {
         const smart_ptr<I_ENode> child = node->get_Child(i);
         if (!child) continue;
-        if (MakeJoinSpec(child)) throw xFeatureError(0x0A000, String("Not AND-type join"));
+        if (MakeJoinSpec(child))
+            throw xFeatureError(0x0A000, String("Not AND-type join (in a list of tables, a = comparison of two tables' "
+                                                "columns joins them, and stands only under AND; join with "
+                                                "JOIN ... ON a.x = b.y and write the OR or NOT in WHERE)"));
         RefuseJoinConditionsIn(child, depth + 1);
     }
 }
