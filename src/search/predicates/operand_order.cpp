@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "expressions/date_format.h"
+#include "fields/value_writes.h"
 #include "kor/field.h"
 #include "kshared/text/text_services.h"
 #include "kshared/text/unicode_routines.h"
@@ -120,7 +121,8 @@ OperandOrder::OperandOrder(I_ENode& left, I_ENode& right, ECompareType type, Env
             break;
         }
         case kCompareAsDouble:
-            mLeftRead = mRightRead = ESideRead::kDouble;
+            mLeftRead = leftKind == kDataString ? ESideRead::kTextAsDouble : ESideRead::kDouble;
+            mRightRead = rightKind == kDataString ? ESideRead::kTextAsDouble : ESideRead::kDouble;
             break;
         case kCompareAsString:
             mLeftRead = mRightRead = ESideRead::kText;
@@ -172,6 +174,12 @@ bool OperandOrder::ReadNumber(I_ENode& node, ESideRead how, RecID recID, const D
         case ESideRead::kDouble:
             real = node.get_Double(recID);
             break;
+        case ESideRead::kTextAsDouble: {
+            const std::optional<SpelledNumber> number = ReadNumberOfText(node, recID);
+            if (!number) return false;
+            real = number->real;
+            break;
+        }
         case ESideRead::kText:
             return false;
     }
@@ -221,11 +229,18 @@ std::optional<std::partial_ordering> OperandOrder::Compare(I_ENode& left, I_ENod
     switch (mType) {
         case kCompareAsInteger:
         case kCompareAsDouble: {
-            // Numbers are compared without a text holder on the way.
+            // Numbers are compared without a text holder on the way. A text read as a number is
+            // read after the number it meets, so that a NULL number makes the comparison
+            // UNKNOWN whichever side it stands on.
             IntegerKey a, b;
             double x = 0.0, y = 0.0;
-            if (!ReadNumber(left, mLeftRead, recID, mFormat, a, x)) return std::nullopt;
-            if (!ReadNumber(right, mRightRead, recID, mFormat, b, y)) return std::nullopt;
+            if (mLeftRead == ESideRead::kTextAsDouble) {
+                if (!ReadNumber(right, mRightRead, recID, mFormat, b, y)) return std::nullopt;
+                if (!ReadNumber(left, mLeftRead, recID, mFormat, a, x)) return std::nullopt;
+            } else {
+                if (!ReadNumber(left, mLeftRead, recID, mFormat, a, x)) return std::nullopt;
+                if (!ReadNumber(right, mRightRead, recID, mFormat, b, y)) return std::nullopt;
+            }
             if (mType == kCompareAsInteger) return a <=> b;
             return x <=> y;
         }

@@ -20,6 +20,8 @@ class Environment;
 //   kTextAsTime       and date-time); a text that holds none reads as NULL
 //   kTextAsDateTime
 //   kDouble           get_Double
+//   kTextAsDouble     the number the text spells; a text that spells none is refused with
+//                     0x62507, never read as 0
 //   kText             get_String, whole
 enum class ESideRead : u8 {
     kSigned,
@@ -29,9 +31,10 @@ enum class ESideRead : u8 {
     kTextAsTime,
     kTextAsDateTime,
     kDouble,
+    kTextAsDouble,
     kText,
 };
-inline constexpr u32 kSideReadCount = 8;
+inline constexpr u32 kSideReadCount = 9;
 
 // An integer as comparisons order it: unsigned values of 2^63 and above come after every
 // signed value, and among themselves by their 64 bits.
@@ -70,7 +73,8 @@ public:
     bool IsSameAs(const OperandOrder& other) const noexcept;
 
     // How `left` stands against `right` on `recID`; none when either is NULL. The right side
-    // is not read when the left is NULL. Unordered doubles (NaN) give `unordered`.
+    // is not read when the left is NULL, nor a text read as a number when the number it meets
+    // is NULL. Unordered doubles (NaN) give `unordered`.
     std::optional<std::partial_ordering> Compare(I_ENode& left, I_ENode& right, RecID recID) const;
 
     // The pieces of `Compare`, for callers that read one side once and compare it many times.
@@ -84,7 +88,8 @@ public:
 
     static SideValue ReadSide(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format);
     // A side read as a number (every way but kText) into `integer` or `real`; false when it
-    // is NULL or its text holds no value of the kind.
+    // is NULL or its text holds no date or time of the kind. A text read as a number that
+    // spells none throws 0x62507.
     static bool ReadNumber(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format, IntegerKey& integer,
                            double& real);
 

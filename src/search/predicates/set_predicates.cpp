@@ -238,6 +238,14 @@ std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
         if (type == kCompareNone) continue;
         const ESideRead way = order.get_LeftRead();
         const u32 slot = static_cast<u32>(way);
+        I_ENode& value = Argument(i);
+        IntegerKey integer;
+        double real = 0.0;
+        // A text x read as a number is read only against a value that is not NULL.
+        const bool valueFirst = way == ESideRead::kTextAsDouble;
+        if (valueFirst &&
+            !OperandOrder::ReadNumber(value, order.get_RightRead(), recID, order.get_DTFormat(), integer, real))
+            continue;
         if (!xRead[slot]) {
             if (way == ESideRead::kText) {
                 xText = order.ReadLeft(*mLeft, recID);
@@ -255,15 +263,13 @@ std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
             continue;
         }
         first = false;
-        I_ENode& value = Argument(i);
         if (type == kCompareAsString) {
             const SideValue v = order.ReadRight(value, recID);
             if (!v.isNull && order.CompareValues(xText, v, *mLeft, value) == 0) return true;
             continue;
         }
-        IntegerKey integer;
-        double real = 0.0;
-        if (!OperandOrder::ReadNumber(value, order.get_RightRead(), recID, order.get_DTFormat(), integer, real))
+        if (!valueFirst &&
+            !OperandOrder::ReadNumber(value, order.get_RightRead(), recID, order.get_DTFormat(), integer, real))
             continue;
         if (type == kCompareAsInteger ? integer == xInteger[slot] : real == xReal[slot]) return true;
     }
@@ -492,20 +498,38 @@ i32 ENode_Pred_Between::get_Long(RecID recID) {
     I_ENode& x = Argument(1);
     I_ENode& low = Argument(2);
     I_ENode& high = Argument(3);
+    // A text x read as a number is read after the bound it meets, so that a NULL bound makes
+    // the predicate FALSE as it makes the comparison UNKNOWN.
+    const bool lowFirst = mLowOrder.get_LeftRead() == ESideRead::kTextAsDouble;
+    SideValue lowValue;
+    if (lowFirst) {
+        lowValue = mLowOrder.ReadRight(low, recID);
+        if (lowValue.isNull) return 0;
+    }
     const SideValue xAgainstLow = mLowOrder.ReadLeft(x, recID);
     if (xAgainstLow.isNull) return 0;
-    const SideValue lowValue = mLowOrder.ReadRight(low, recID);
-    if (lowValue.isNull) return 0;
+    if (!lowFirst) {
+        lowValue = mLowOrder.ReadRight(low, recID);
+        if (lowValue.isNull) return 0;
+    }
     // x is read again only when the high bound takes it another way.
     SideValue xAgainstHighRead;
     const bool sameRead = mHighOrder.get_LeftRead() == mLowOrder.get_LeftRead();
+    const bool highFirst = !sameRead && mHighOrder.get_LeftRead() == ESideRead::kTextAsDouble;
+    SideValue highValue;
+    if (highFirst) {
+        highValue = mHighOrder.ReadRight(high, recID);
+        if (highValue.isNull) return 0;
+    }
     if (!sameRead) {
         xAgainstHighRead = mHighOrder.ReadLeft(x, recID);
         if (xAgainstHighRead.isNull) return 0;
     }
     const SideValue& xAgainstHigh = sameRead ? xAgainstLow : xAgainstHighRead;
-    const SideValue highValue = mHighOrder.ReadRight(high, recID);
-    if (highValue.isNull) return 0;
+    if (!highFirst) {
+        highValue = mHighOrder.ReadRight(high, recID);
+        if (highValue.isNull) return 0;
+    }
     const bool within = mLowOrder.CompareValues(xAgainstLow, lowValue, x, low) >= 0 &&
                         mHighOrder.CompareValues(xAgainstHigh, highValue, x, high) <= 0;
     return within != mIsNot ? 1 : 0;

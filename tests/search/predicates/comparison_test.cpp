@@ -343,11 +343,12 @@ TEST(Comparisons, AgreeWithTheirMirrorsAndWithTheirPreparedForms) {
                         << TextOf(*x) << " " << code << " " << TextOf(*y);
                     continue;
                 }
-                const Truth truth = TruthOf(*node, 1);
-                EXPECT_EQ(TruthOf(*MakeComparison(y, x, mirror[code]), 1), truth)
+                // So are two constants of which one is such a text, as the rows are read.
+                const std::optional<Truth> truth = OutcomeOf(*node, 1);
+                EXPECT_EQ(OutcomeOf(*MakeComparison(y, x, mirror[code]), 1), truth)
                     << TextOf(*x) << " " << code << " " << TextOf(*y);
                 const smart_ptr<I_ENode> prepared = node->Prepare(nullptr);
-                EXPECT_EQ(TruthOf(prepared ? *prepared : *node, 1), truth)
+                EXPECT_EQ(OutcomeOf(prepared ? *prepared : *node, 1), truth)
                     << TextOf(*x) << " " << code << " " << TextOf(*y);
             }
         }

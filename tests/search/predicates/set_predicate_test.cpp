@@ -23,6 +23,8 @@ namespace kor::test {
 namespace {
 
 constexpr Truth kT = Truth::kTrue;
+// A predicate that refuses the values it reads.
+constexpr std::optional<Truth> kRefused;
 constexpr Truth kF = Truth::kFalse;
 
 smart_ptr<TestLeaf> NullOf(ENodeDataType kind) {
@@ -45,11 +47,11 @@ smart_ptr<ENode_Pred_In> In(smart_ptr<I_ENode> x, std::vector<smart_ptr<I_ENode>
 
 // Both forms of a predicate that carries its NOT, neither ever UNKNOWN.
 template <class Make>
-void ExpectForms(Make make, Truth plain, Truth negated, const std::string& what) {
+void ExpectForms(Make make, std::optional<Truth> plain, std::optional<Truth> negated, const std::string& what) {
     const smart_ptr<ENode_Pred> yes = make(false);
     const smart_ptr<ENode_Pred> no = make(true);
-    EXPECT_EQ(TruthOf(*yes), plain) << what;
-    EXPECT_EQ(TruthOf(*no), negated) << "NOT " << what;
+    EXPECT_EQ(OutcomeOf(*yes), plain) << what;
+    EXPECT_EQ(OutcomeOf(*no), negated) << "NOT " << what;
 }
 
 TEST(IsNullPredicate, HoldsExactlyForNullValuesOfEveryType) {
@@ -125,7 +127,7 @@ TEST(InPredicate, ComparesEachValueAsAnEqualityWould) {
         const char* what;
         smart_ptr<I_ENode> x;
         std::vector<smart_ptr<I_ENode>> values;
-        Truth in, notIn;
+        std::optional<Truth> in, notIn;
     } cases[] = {
         {"3 IN (1, NULL, 3)", Int(3), {Int(1), NullOf(kDataInteger), Int(3)}, kT, kF},
         {"3 IN (1, NULL)", Int(3), {Int(1), NullOf(kDataInteger)}, kF, kT},
@@ -134,7 +136,10 @@ TEST(InPredicate, ComparesEachValueAsAnEqualityWould) {
         {"NULL IN (NULL)", NullOf(kDataInteger), {NullOf(kDataInteger)}, kF, kF},
         {"1.5 IN (1)", Dbl(1.5), {Int(1)}, kF, kT},
         {"1 IN (1.5, 1.0)", Int(1), {Dbl(1.5), Dbl(1.0)}, kT, kF},
-        {"1 IN ('x', '1')", Int(1), {Str("x"), Str("1")}, kT, kF},
+        {"1 IN ('2', ' 1 ')", Int(1), {Str("2"), Str(" 1 ")}, kT, kF},
+        {"1 IN ('x', '1')", Int(1), {Str("x"), Str("1")}, kRefused, kRefused},
+        {"'x' IN (1)", Str("x"), {Int(1)}, kRefused, kRefused},
+        {"NULL IN ('x')", NullOf(kDataInteger), {Str("x")}, kF, kF},
         {"NaN IN (NaN)", Dbl(nan), {Dbl(nan)}, kF, kT},
         {"'a' IN ('A', 'b')", Str("a"), {Str("A"), Str("b")}, kF, kT},
         {"date IN (date)", DateLiteral("2020-01-02"), {DateLiteral("2020-01-01"), DateLiteral("2020-01-02")}, kT, kF},
@@ -175,15 +180,23 @@ TEST(InPredicate, HoldsExactlyWhenOneOfTheEqualitiesHolds) {
         const smart_ptr<I_ENode> x = pool[random() % pool.size()];
         std::vector<smart_ptr<I_ENode>> values;
         const size_t count = 1 + random() % (round % 2 ? 4 : 24);
-        bool expected = false;
+        // The pairs are compared in turn until one holds; one that refuses its values (a text
+        // that spells no number against a number) refuses the predicate.
+        bool expected = false, refused = false;
         for (size_t i = 0; i < count; ++i) {
             smart_ptr<I_ENode> value =
                 random() % 8 == 0 ? smart_ptr<I_ENode>(NullOf(kDataInteger)) : pool[random() % pool.size()];
-            expected = expected || TruthOf(*MakeComparison(x, value, kPredEqual)) == kT;
+            if (!expected && !refused) {
+                const std::optional<Truth> equal = OutcomeOf(*MakeComparison(x, value, kPredEqual));
+                refused = !equal;
+                expected = equal == kT;
+            }
             values.push_back(std::move(value));
         }
         const bool xIsNull = x == pool.back();
-        ExpectForms([&](bool isNot) { return In(x, values, isNot); }, expected ? kT : kF, expected || xIsNull ? kF : kT,
+        const std::optional<Truth> in = refused ? kRefused : expected ? kT : kF;
+        const std::optional<Truth> notIn = refused ? kRefused : expected || xIsNull ? kF : kT;
+        ExpectForms([&](bool isNot) { return In(x, values, isNot); }, in, notIn,
                     TextOf(*x) + " IN " + std::to_string(count) + " values, round " + std::to_string(round));
     }
 }
@@ -362,10 +375,14 @@ TEST(BetweenPredicate, HoldsExactlyWhenBothBoundComparisonsHold) {
         const smart_ptr<I_ENode> x = pool[random() % pool.size()];
         const smart_ptr<I_ENode> low = pool[random() % pool.size()];
         const smart_ptr<I_ENode> high = pool[random() % pool.size()];
-        const Truth atLeast = TruthOf(*MakeComparison(x, low, kPredGreaterEqual));
-        const Truth atMost = TruthOf(*MakeComparison(x, high, kPredLessEqual));
-        Truth between = kF, notBetween = kF;
-        if (atLeast != Truth::kUnknown && atMost != Truth::kUnknown) {
+        const std::optional<Truth> atLeast = OutcomeOf(*MakeComparison(x, low, kPredGreaterEqual));
+        const std::optional<Truth> atMost = OutcomeOf(*MakeComparison(x, high, kPredLessEqual));
+        // A refusal of x against low refuses the predicate, and one of x against high as well
+        // unless x or low was already UNKNOWN.
+        std::optional<Truth> between = kF, notBetween = kF;
+        if (!atLeast || (atLeast != Truth::kUnknown && !atMost)) {
+            between = notBetween = kRefused;
+        } else if (atLeast != Truth::kUnknown && atMost != Truth::kUnknown) {
             const bool within = atLeast == kT && atMost == kT;
             between = within ? kT : kF;
             notBetween = within ? kF : kT;

@@ -2,11 +2,13 @@
 
 // Truth values and operands for tests of predicates.
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "expressions/date_constants.h"
 #include "kor/enode.h"
+#include "kshared/base/exception.h"
 #include "support/doubles/stub_database_ex.h"
 
 namespace kor::test {
@@ -23,6 +25,16 @@ inline Truth TruthOf(I_ENode& predicate, RecID recID = 0) {
     const i32 answer = predicate.get_Long(recID);
     if (answer != 0) return Truth::kTrue;
     return predicate.IsNull() ? Truth::kUnknown : Truth::kFalse;
+}
+
+// The truth of `predicate`, or none when it refuses a value it reads (a text that spells no
+// number, compared with a number).
+inline std::optional<Truth> OutcomeOf(I_ENode& predicate, RecID recID = 0) {
+    try {
+        return TruthOf(predicate, recID);
+    } catch (const xValueError&) {
+        return std::nullopt;
+    }
 }
 
 // A date, time or date-time literal read in the default format.

@@ -41,7 +41,7 @@ TEST_F(SqlTextTest, NumbersInTextsReadAndWriteAPointWhateverTheLocale) {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     // scripts/deps.sh makes this locale, whose decimal point is a comma.
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is missing";
-    const Rows read = Select("SELECT name * 2, CAST(name AS DOUBLE), 0.25 + 1 FROM people WHERE name > 2.2");
+    const Rows read = Select("SELECT name * 2, CAST(name AS DOUBLE), 0.25 + 1 FROM people WHERE id > 5 AND name > 2.2");
     std::setlocale(LC_NUMERIC, before.c_str());
     EXPECT_EQ(read, (Rows{"5|2.5|1.25"}));
 }
