@@ -88,6 +88,13 @@ std::optional<FieldComparison> MakeJoinSpec(const smart_ptr<I_ENode>& node) {
     c.leftField = a->get_Field();
     c.rightField = b->get_Field();
     if (c.left == 0 || c.right == 0 || c.left == c.right || !c.leftField || !c.rightField) return std::nullopt;
+    // Join keys meet by their stored kind: a text key would never meet a number key.
+    const auto isNumber = [](ENodeDataType type) { return type == kDataInteger || type == kDataDouble; };
+    if ((a->get_DataType() == kDataString && isNumber(b->get_DataType())) ||
+        (b->get_DataType() == kDataString && isNumber(a->get_DataType())))
+        throw xFeatureError(0x0A000, String("Join of a text column with a number column (join on columns of one "
+                                            "kind: a comparison of the two, or of CAST(text AS DOUBLE) with the "
+                                            "number, can stand in WHERE beside such a join)"));
     if (a->get_DataType() == kDataString)
         c.collator = a->get_Collator();
     else if (b->get_DataType() == kDataString)
