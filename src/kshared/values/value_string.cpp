@@ -65,20 +65,44 @@ Value_string::Value_string(VALUE_TYPE type, u32 maxChars, I_Localizable* localiz
       mNullable(nullable),
       mSingleByte(singleByte),
       mMaxChars(maxChars),
-      mUnits(maxChars + 1, u'\0'),
+      mUnits(size_t{maxChars} + 1),
       mLocalizable(localizable) {}
+
+Value_string::Value_string(const Value_string& other)
+    : Unknown_Imp<I_Value>(),
+      mType(other.mType),
+      mNullable(other.mNullable),
+      mIsNull(other.mIsNull),
+      mSingleByte(other.mSingleByte),
+      mMaxChars(other.mMaxChars),
+      mLength(other.mLength),
+      mUnits(other.mUnits.size()),
+      mDirty(other.mDirty),
+      mLocalizable(other.mLocalizable) {
+    std::copy_n(other.mUnits.data(), mDirty, mUnits.data());
+}
+
+void Value_string::ZeroFrom(size_t from) noexcept {
+    if (from < mDirty) std::fill(mUnits.data() + from, mUnits.data() + mDirty, u'\0');
+    mDirty = std::min(mDirty, from);
+}
 
 void Value_string::put_IsSingleByte(bool singleByte) {
     mSingleByte = singleByte;
-    std::fill(mUnits.begin(), mUnits.end(), u'\0');
+    ZeroFrom(0);
     mLength = 0;
 }
 
 void Value_string::SetRoom(u32 maxChars) {
     mMaxChars = maxChars;
-    mUnits.resize(maxChars + 1, u'\0');
+    mDirty = std::min(mDirty, size_t{maxChars} + 1);
+    mUnits.Resize(size_t{maxChars} + 1, mDirty);
     if (mLength > maxChars) mLength = maxChars;
-    std::fill(begin() + get_ByteLength(), reinterpret_cast<u8*>(mUnits.data() + mUnits.size()), u8{0});
+    // The bytes after the text, up to the end of the unit that holds its last byte, then whole units.
+    const u32 bytes = get_ByteLength();
+    u8* raw = reinterpret_cast<u8*>(mUnits.data());
+    if (bytes % 2 != 0 && size_t{bytes / 2} < mDirty) raw[bytes] = 0;
+    ZeroFrom((size_t{bytes} + 1) / 2);
 }
 
 void Value_string::LocateEnd() noexcept {
@@ -86,7 +110,7 @@ void Value_string::LocateEnd() noexcept {
         const u8* bytes = begin();
         mLength = static_cast<u32>(std::find(bytes, bytes + mMaxChars, u8{0}) - bytes);
     } else {
-        mLength = static_cast<u32>(std::find(mUnits.begin(), mUnits.begin() + mMaxChars, u'\0') - mUnits.begin());
+        mLength = static_cast<u32>(std::find(mUnits.data(), mUnits.data() + mMaxChars, u'\0') - mUnits.data());
     }
     mIsNull = false;
 }
@@ -110,8 +134,11 @@ void Value_string::put_String(const char* begin, const char* end, I_Converter* c
             else
                 n = mMaxChars;
         }
-        std::memcpy(this->begin(), begin, n);
-        std::fill(this->begin() + n, this->begin() + mMaxChars + 1, u8{0});
+        u8* raw = reinterpret_cast<u8*>(mUnits.data());
+        mDirty = std::max(mDirty, (size_t{n} + 1) / 2);
+        std::memcpy(raw, begin, n);
+        if (n % 2 != 0) raw[n] = 0;
+        ZeroFrom((size_t{n} + 1) / 2);
         mLength = n;
         mIsNull = false;
         return;
@@ -141,7 +168,7 @@ smart_ptr<I_Value> Value_string::Clone(bool withData) const {
 void Value_string::put_IsNull(bool isNull) noexcept {
     mIsNull = isNull;
     if (isNull) {
-        std::fill(mUnits.begin(), mUnits.end(), u'\0');
+        ZeroFrom(0);
         mLength = 0;
     }
 }
@@ -235,8 +262,9 @@ void Value_string::put_String(const UChar* begin, const UChar* end) {
         else
             n = mMaxChars;
     }
-    std::copy(begin, begin + n, mUnits.begin());
-    std::fill(mUnits.begin() + n, mUnits.end(), u'\0');
+    mDirty = std::max(mDirty, size_t{n});
+    std::copy(begin, begin + n, mUnits.data());
+    ZeroFrom(n);
     mLength = n;
     mIsNull = false;
 }
@@ -293,8 +321,9 @@ void Value_string::CopyFromIndex(const void* image, bool) {
         else
             chars = mMaxChars;
     }
-    std::fill(mUnits.begin(), mUnits.end(), u'\0');
-    std::memcpy(begin(), in + 1, mSingleByte ? chars : 2 * chars);
+    ZeroFrom(0);
+    std::memcpy(mUnits.data(), in + 1, mSingleByte ? chars : 2 * chars);
+    mDirty = mSingleByte ? (size_t{chars} + 1) / 2 : size_t{chars};
     mLength = chars;
     mIsNull = false;
 }

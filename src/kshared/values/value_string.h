@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "kshared/text/text_services.h"
@@ -21,9 +25,41 @@ namespace kor {
 //   slot        2 × room + 2 bytes (single-byte: room + 1), the text then zeros
 //   index image N, then N bytes of the slot's text: at most 254 bytes of UTF-16 (127 units) or
 //               255 single bytes; no terminator
+// Units the system hands out zeroed: a room is paid for as it is written, not as it is made.
+class ZeroedUnits {
+public:
+    explicit ZeroedUnits(size_t count) : mData(Allocate(count)), mSize(count) {}
+
+    UChar* data() noexcept { return mData.get(); }
+    const UChar* data() const noexcept { return mData.get(); }
+    size_t size() const noexcept { return mSize; }
+    // `count` units, the first `kept` of them as they were and the others zero.
+    void Resize(size_t count, size_t kept) {
+        std::unique_ptr<UChar, Free> resized(Allocate(count));
+        std::copy_n(mData.get(), std::min({kept, count, mSize}), resized.get());
+        mData = std::move(resized);
+        mSize = count;
+    }
+
+private:
+    struct Free {
+        void operator()(UChar* units) const noexcept { std::free(units); }
+    };
+    static UChar* Allocate(size_t count) {
+        void* memory = std::calloc(count == 0 ? 1 : count, sizeof(UChar));
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<UChar*>(memory);
+    }
+
+    std::unique_ptr<UChar, Free> mData;
+    size_t mSize;
+};
+
 class KSHARED_API Value_string : public Unknown_Imp<I_Value> {
 public:
     Value_string(u32 maxChars, I_Localizable* localizable = nullptr, bool nullable = false, bool singleByte = false);
+    Value_string(const Value_string& other);
+    Value_string& operator=(const Value_string&) = delete;
 
     // The UTF-16 text; in single-byte mode the bytes are at `begin`.
     const UChar* get_Text() const noexcept { return mUnits.data(); }
@@ -57,7 +93,11 @@ public:
     u32 get_Length() const noexcept override { return mLength; }
     u32 get_MaxChars() const noexcept override { return mMaxChars; }
 
-    u8* begin() noexcept override { return reinterpret_cast<u8*>(mUnits.data()); }
+    // Whatever is written here may reach the end of the room.
+    u8* begin() noexcept override {
+        mDirty = mUnits.size();
+        return reinterpret_cast<u8*>(mUnits.data());
+    }
     const u8* begin() const noexcept override { return reinterpret_cast<const u8*>(mUnits.data()); }
     const u8* end() const noexcept override { return begin() + get_ByteLength(); }
 
@@ -108,8 +148,13 @@ private:
     bool mSingleByte;
     u32 mMaxChars;
     u32 mLength = 0;
-    // Room + 1 units, zero after the text; single-byte text uses its bytes.
-    std::vector<UChar> mUnits;
+    // Zeroes the units from `from` on that may not be zero, and notes that none after it is.
+    void ZeroFrom(size_t from) noexcept;
+
+    // Room + 1 units, zero after the text; single-byte text uses its bytes. Only the first
+    // `mDirty` units may be other than zero.
+    ZeroedUnits mUnits;
+    size_t mDirty = 0;
     smart_ptr<I_Localizable> mLocalizable;
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <random>
+#include <vector>
 
 #include "kshared/base/utf8.h"
 #include "kshared/values/value_factory.h"
@@ -92,6 +95,104 @@ TEST(ValueString, CutsAtItsMaximumAndZeroesTheRestOfItsSlot) {
     v->LocateEnd();
     EXPECT_EQ(Text(*v), "hi");
     EXPECT_EQ(internal::CreateValue(kTypeVarChar, kValueFlagsNone, 3)->get_Type(), kTypeString);
+}
+
+// The slot of a value, after any mix of writes, holds what a slot zeroed whole at each write
+// would hold: the text, then zeros, whichever road wrote it. A value is paid for as it is
+// written, so this holds the lazy zeroing to the simple rule.
+TEST(ValueString, KeepsItsSlotAsAWholeZeroingWouldLeaveIt) {
+    for (const bool singleByte : {false, true}) {
+        std::mt19937 random(singleByte ? 7 : 5);
+        smart_ptr<Value_string> value = CreateValue_String(kValueNullable, 24, nullptr, singleByte);
+        std::vector<u8> model(value->get_Allocated(), 0);
+        const auto room = [&] { return value->get_Allocated(); };
+        const auto slot = [&] {
+            const Value_string& read = *value;
+            return std::vector<u8>(read.begin(), read.begin() + room());
+        };
+        for (int step = 0; step < 2000; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step) + (singleByte ? ", single-byte" : ""));
+            const u32 max = value->get_MaxChars();
+            switch (random() % 6) {
+                case 0: {  // a text, cut at the room
+                    const u32 n = random() % (max + 8);
+                    std::u16string text(n, u'a');
+                    for (char16_t& unit : text) unit = static_cast<char16_t>(u'a' + random() % 26);
+                    value->put_String(text.data(), text.data() + n);
+                    std::fill(model.begin(), model.end(), u8{0});
+                    const u32 kept = std::min(n, max);
+                    for (u32 i = 0; i < kept; ++i) {
+                        if (singleByte)
+                            model[i] = static_cast<u8>(text[i]);
+                        else
+                            std::memcpy(&model[2 * i], &text[i], 2);
+                    }
+                    break;
+                }
+                case 1: {  // bytes written straight into the slot, as a file read does
+                    const u32 n = random() % (room() - 1);
+                    u8* bytes = value->begin();
+                    for (u32 i = 0; i < n; ++i) bytes[i] = model[i] = static_cast<u8>('a' + random() % 26);
+                    value->LocateEnd();
+                    break;
+                }
+                case 2:
+                    value->put_IsNull(true);
+                    std::fill(model.begin(), model.end(), u8{0});
+                    break;
+                case 3: {  // a copy goes on in its place
+                    smart_ptr<I_Value> copy = value->Clone(true);
+                    value = smart_ptr<Value_string>(static_cast<Value_string*>(copy.get()));
+                    break;
+                }
+                case 4: {  // a larger room keeps the text
+                    const u32 bytes = room() + 2 * (1 + random() % 4);
+                    value->put_Allocated(bytes);
+                    model.resize(room(), 0);
+                    std::fill(model.begin() + value->get_ByteLength(), model.end(), u8{0});
+                    break;
+                }
+                default: {  // the text of an index image
+                    u8 image[256] = {};
+                    const u32 n = std::min<u32>(random() % 40, singleByte ? max : 2 * max) & (singleByte ? ~0u : ~1u);
+                    image[0] = static_cast<u8>(n);
+                    for (u32 i = 1; i <= n; ++i) image[i] = static_cast<u8>('a' + random() % 26);
+                    value->CopyFromIndex(image, false);
+                    std::fill(model.begin(), model.end(), u8{0});
+                    std::memcpy(model.data(), image + 1, n);
+                    break;
+                }
+            }
+            ASSERT_EQ(slot(), model);
+        }
+    }
+}
+
+// The pages of this process in memory.
+long ResidentPages() {
+    long size = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident;
+}
+
+// A value whose room is far larger than its text, as the column of a text function whose result
+// may be long, takes memory for what it holds: making, filling, copying and emptying it touches
+// no page of the rest of its room.
+TEST(ValueString, ARoomIsPaidForAsItIsWritten) {
+    constexpr u32 kRoom = 100'000'000;  // 200 MB of UTF-16
+    const long before = ResidentPages();
+    smart_ptr<Value_string> value = CreateValue_String(kValueNullable, kRoom);
+    PutText(*value, "abc");
+    const smart_ptr<I_Value> copy = value->Clone(true);
+    value->put_IsNull(true);
+    PutText(*value, "de");
+    EXPECT_EQ(Text(*copy), "abc");
+    EXPECT_EQ(Text(*value), "de");
+    const long touched = (ResidentPages() - before) * 4096;
+    EXPECT_LT(touched, 64L << 20) << "bytes made resident";
 }
 
 TEST(ValueString, TextsOfAnyLengthAndAlphabetReadBack) {
