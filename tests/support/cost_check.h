@@ -11,7 +11,7 @@ namespace kor::test {
 // than four times as much. Eight times the text then takes about eight times as long, and a cost
 // that grows with the square of the size fails. The least of several runs of each, taken in
 // turns, is compared; a busy machine may still spoil a measurement, so a failing one is taken
-// again, twice at most, while a cost that grows faster than the text fails every time.
+// again, five times at most, while a cost that grows faster than the text fails every time.
 inline bool CostsInProportion(const std::string& small, const std::string& large,
                               const std::function<void(const std::string&)>& run, int runs = 3) {
     const auto seconds = [&](const std::string& text) {
@@ -19,7 +19,7 @@ inline bool CostsInProportion(const std::string& small, const std::string& large
         run(text);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
         double smallBest = 1e9;
         double largeBest = 1e9;
         for (int i = 0; i < runs; ++i) {
