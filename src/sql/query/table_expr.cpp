@@ -472,7 +472,7 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain);
     EndStep(child, *result);
     OrderResult(*env, *result, env->sortOrder.get());
-    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result);
+    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result, Cursor::EResultStart::kStandsOnFirst);
     work.HandTo(*cursor);
 }
 
