@@ -1,6 +1,7 @@
 #include "sql/query/kept_result.h"
 
 #include "kor/field.h"
+#include "search/plan/query.h"
 #include "table/indirect/table_indirect.h"
 
 namespace kor::ksql {
@@ -48,6 +49,14 @@ void KeptResult::Keep(const smart_ptr<Table_Indirect>& table) {
 void KeptResult::Drop() noexcept {
     mTable = nullptr;
     mHolders.clear();
+}
+
+smart_ptr<Query> KeptResult::QueryFor(const smart_ptr<I_TableEx>& table, const smart_ptr<I_ENode>& condition) {
+    if (!mQuery || mQueryTable != table.get() || mQuery->get_Expression() != condition) {
+        mQuery = new Query(smart_ptr<I_Table>(table.get()), condition, true);
+        mQueryTable = table.get();
+    }
+    return mQuery;
 }
 
 }  // namespace kor::ksql

@@ -5,7 +5,9 @@
 #include "kshared/base/smart_ptr.h"
 
 namespace kor {
+class I_ENode;
 class I_TableEx;
+class Query;
 class Table_Indirect;
 }  // namespace kor
 
@@ -25,8 +27,13 @@ public:
     // Keeps `table`, just made by the run, for the next one.
     void Keep(const smart_ptr<Table_Indirect>& table);
     void Drop() noexcept;
+    // The search of `condition` over `table`: the one of the last run, with its plan, when it
+    // searched the same condition over the same table.
+    smart_ptr<Query> QueryFor(const smart_ptr<I_TableEx>& table, const smart_ptr<I_ENode>& condition);
 
 private:
+    smart_ptr<Query> mQuery;
+    const I_TableEx* mQueryTable = nullptr;
     smart_ptr<Table_Indirect> mTable;
     // For each column, the holders of the column and of its value while only the table holds
     // them.

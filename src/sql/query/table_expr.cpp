@@ -454,8 +454,13 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, 
                                                            const smart_ptr<I_ENode>& having,
                                                            const smart_ptr<Node_Explain>& explain) {
     const bool keeps = KeepsResult(env);
+    // A kept plan's search keeps its plan too.
+    const auto select = [&]() -> smart_ptr<Set> {
+        if (!keeps || having || !where) return SelectWhereHaving(table, where, having, explain);
+        return mKept.QueryFor(table, where)->ExecuteAsSet(explain);
+    };
     if (const smart_ptr<Table_Indirect> kept = keeps ? mKept.Take(*table) : nullptr) {
-        const smart_ptr<Set> records = SelectWhereHaving(table, where, having, explain);
+        const smart_ptr<Set> records = select();
         if (records && !records->get_IsEmpty()) {
             PutSelection(*kept, records);
             return kept;
@@ -467,7 +472,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, 
         return derived;
     }
     const smart_ptr<Table_Indirect> derived = NewDerivedTable(env, table);
-    PutSelection(*derived, SelectWhereHaving(table, where, having, explain));
+    PutSelection(*derived, select());
     if (keeps && ShowsStoredFieldsOnly(*derived)) mKept.Keep(derived);
     return derived;
 }

@@ -307,11 +307,19 @@ TEST_F(PlanPool, ALookUpRunOverAndOverAnswersEachRunAfresh) {
                                kDefaultThirdCursorOption, MakeValues({Long(id)}));
             EXPECT_EQ(shown(*cursor), expected) << id;
         }
+        // NULL is a value of the same kind, which no key equals; the next key is found again.
+        EXPECT_EQ(RowsOf(*sql->SqlSelect(String(text), kDefaultFirstCursorOption, kDefaultCursorLockOption,
+                                         kDefaultThirdCursorOption, MakeValues({NullLong()}))),
+                  "");
+        const std::string three = written(3);
+        EXPECT_EQ(shown(*sql->SqlSelect(String(text), kDefaultFirstCursorOption, kDefaultCursorLockOption,
+                                        kDefaultThirdCursorOption, MakeValues({Long(3)}))),
+                  three);
     };
     runs("first");
     const u32 reusedBefore = Ex().get_PlanReuseCount();
     runs("again");
-    EXPECT_EQ(Ex().get_PlanReuseCount(), reusedBefore + 7);
+    EXPECT_EQ(Ex().get_PlanReuseCount(), reusedBefore + 9);
     Run("UPDATE t SET a = 100, s = 'x' WHERE id = 3");
     runs("row changed");
     Run("DELETE FROM t WHERE id = 4; INSERT INTO t VALUES (9, 90, 's9', 0)");
