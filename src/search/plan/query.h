@@ -37,6 +37,10 @@ private:
     // The plan of this run: the kept one, or a new one when there is none or it took the
     // values of one run.
     Plan& PlanForRun();
+    // Whether the kept plan, a leaf over the field of `field = constant`, took the constant's
+    // value of this run, as planning anew would: the leaf stays when the field takes the value
+    // exactly; otherwise the plan is made anew.
+    bool TakeRunValue();
 
     smart_ptr<I_Table> mTable;
     smart_ptr<I_ENode> mCondition;

@@ -21,6 +21,8 @@ public:
     // Over a field without an index the given records are read one by one.
     smart_ptr<ArraySet> ExecuteOnArraySet(const ArraySet& records, const smart_ptr<Node_Explain>& explain) override;
     const smart_ptr<I_Value>& get_Value() const noexcept { return mValue; }
+    // The value of another run of the same plan, in the field's class.
+    void put_Value(smart_ptr<I_Value> value) noexcept { mValue = std::move(value); }
 
 private:
     ~PNode_Field_ValueOf() override = default;

@@ -1,5 +1,7 @@
 #include "search/predicates/enode_pred.h"
 
+#include <cassert>
+
 namespace kor {
 
 bool ENode_Pred::HasNullLiteral() {
@@ -11,7 +13,12 @@ bool ENode_Pred::HasNullLiteral() {
     return false;
 }
 
-ENode_Pred* AsPredicate(I_ENode* node) noexcept { return dynamic_cast<ENode_Pred*>(node); }
+ENode_Pred* AsPredicate(I_ENode* node) noexcept {
+    auto* predicate = node != nullptr ? static_cast<ENode_Pred*>(node->QueryInterface(ENode_Pred::kIID)) : nullptr;
+    // A predicate class with a `QueryInterface` of its own must answer the predicate's id too.
+    assert(predicate == dynamic_cast<ENode_Pred*>(node));
+    return predicate;
+}
 
 void DumpPredArray(I_OStream& stream, const ArrayOfSmartPtrs<ENode_Pred>& predicates) {
     for (const smart_ptr<ENode_Pred>& predicate : predicates)

@@ -34,6 +34,11 @@ enum EPredKind : i32 {
 // so `IsNull` describes the last one. A class that does not evaluate answers UNKNOWN.
 class ENode_Pred : public ENode_Func_Int {
 public:
+    // Answered by `QueryInterface` with the predicate itself, so that `AsPredicate` finds it
+    // without a cast across the node's bases; a subclass that answers `QueryInterface` itself
+    // answers this id too.
+    static constexpr InterfaceID kIID = 555;
+
     ENode_Pred() noexcept { InitFields(); }
     explicit ENode_Pred(smart_ptr<I_ENode> a1) : ENode_Func_Int(std::move(a1)) { InitFields(); }
     ENode_Pred(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2) : ENode_Func_Int(std::move(a1), std::move(a2)) {
@@ -52,6 +57,10 @@ public:
     void InitFields() noexcept {
         put_Name("PREDICATE");
         put_Limits(0, kAnyCount);
+    }
+
+    void* QueryInterface(InterfaceID iid) noexcept override {
+        return iid == kIID ? this : ENode_Func_Int::QueryInterface(iid);
     }
 
     i32 get_Long(RecID) override { return NullResult<i32>(); }

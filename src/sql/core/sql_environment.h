@@ -133,6 +133,9 @@ public:
     u32 selectListPosition = 0;
     bool setOperationOperand = false;
     bool databaseSwitched = false;
+    // The statement is a kept plan's, run again: a look-up may keep its result table for the
+    // next run. A copy does not take it.
+    bool keepsResult = false;
 
 private:
     I_SqlDatabaseEx* mSqlDatabase;

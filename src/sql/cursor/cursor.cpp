@@ -60,7 +60,8 @@ smart_ptr<Set> RecordsToLock(I_TableEx& result) {
 // ---------------------------------------------------------------------------------------------
 // Life
 
-Cursor::Cursor(I_SqlDatabaseEx* database, smart_ptr<I_TableEx> result, u32 firstOption, u32 lockOption, u32 thirdOption)
+Cursor::Cursor(I_SqlDatabaseEx* database, smart_ptr<I_TableEx> result, u32 firstOption, u32 lockOption, u32 thirdOption,
+               EResultStart start)
     : mDatabase(database), mFirstOption(firstOption), mLockOption(lockOption), mThirdOption(thirdOption) {
     put_Result(std::move(result));
     Register();
@@ -75,7 +76,7 @@ Cursor::Cursor(I_SqlDatabaseEx* database, smart_ptr<I_TableEx> result, u32 first
         mDatabase->FreeCursorId(mCursorId);
         throw;
     }
-    if (mResult) mResult->FirstRecord();
+    if (mResult && start == EResultStart::kMoveToFirst) mResult->FirstRecord();
 }
 
 Cursor::Cursor(I_SqlDatabaseEx* database, u32 firstOption, u32 lockOption, u32 thirdOption)

@@ -34,7 +34,12 @@ namespace kor::ksql {
 // and a result table that is no stored table. A stored table behind `TABLE t` keeps its rows.
 class Cursor : public I_Cursor, public ForeignPlugin_imp {
 public:
-    Cursor(I_SqlDatabaseEx* database, smart_ptr<I_TableEx> result, u32 firstOption, u32 lockOption, u32 thirdOption);
+    // Where the result table stands when the cursor takes it: a query that has just read its
+    // first row spares the cursor a second read of it.
+    enum class EResultStart { kMoveToFirst, kStandsOnFirst };
+
+    Cursor(I_SqlDatabaseEx* database, smart_ptr<I_TableEx> result, u32 firstOption, u32 lockOption, u32 thirdOption,
+           EResultStart start = EResultStart::kMoveToFirst);
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 

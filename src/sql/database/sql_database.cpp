@@ -197,7 +197,10 @@ void SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> value
                     shared->MakeEmpty();
                     for (const smart_ptr<I_Value>& value : *values) shared->AddItem(value);
                 }
-        for (SqlEnvironment* env : list) env->affectedCount = 0;
+        for (SqlEnvironment* env : list) {
+            env->affectedCount = 0;
+            env->keepsResult = true;
+        }
         ++mPlanReuseCount;
         RunList(list, options, false, take);
         plan->KeepNoRows();

@@ -216,6 +216,7 @@ private:
 class ENode_Pred_Primary_Sql : public ENode_Pred_Primary, public I_SqlNode {
 public:
     void* QueryInterface(InterfaceID iid) noexcept override {
+        if (iid == ENode_Pred::kIID) return static_cast<ENode_Pred*>(this);
         return InterfaceTableQueryInterface<ENode_Pred_Primary_Sql, I_ENode, I_Node, I_SqlNode>(this, iid);
     }
 

@@ -48,9 +48,10 @@ void Node_QueryExpr::Check(SqlEnvironment*) {}
 
 void Node_QueryExpr::KeepResultCursor(const SqlEnvironment& env) { mResultCursor = env.resultCursor.get(); }
 
-smart_ptr<I_Cursor> MakeQueryCursor(SqlEnvironment& env, const smart_ptr<I_TableEx>& table) {
-    smart_ptr<I_Cursor> cursor(
-        new Cursor(env.get_SqlDatabase(), table, env.firstCursorOption, env.cursorLockOption, env.thirdCursorOption));
+smart_ptr<I_Cursor> MakeQueryCursor(SqlEnvironment& env, const smart_ptr<I_TableEx>& table,
+                                    Cursor::EResultStart start) {
+    smart_ptr<I_Cursor> cursor(new Cursor(env.get_SqlDatabase(), table, env.firstCursorOption, env.cursorLockOption,
+                                          env.thirdCursorOption, start));
     env.resultCursor = cursor;
     return cursor;
 }

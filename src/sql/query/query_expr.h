@@ -9,6 +9,7 @@
 #include "kshared/base/string.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_node.h"
+#include "sql/cursor/cursor.h"
 #include "sql/query/select_list.h"
 
 namespace kor {
@@ -224,6 +225,7 @@ private:
 
 // The cursor over `table` that a query leaves in the environment, with the environment's
 // cursor options. It replaces the environment's result cursor.
-smart_ptr<I_Cursor> MakeQueryCursor(SqlEnvironment& env, const smart_ptr<I_TableEx>& table);
+smart_ptr<I_Cursor> MakeQueryCursor(SqlEnvironment& env, const smart_ptr<I_TableEx>& table,
+                                    Cursor::EResultStart start = Cursor::EResultStart::kMoveToFirst);
 
 }  // namespace kor::ksql

@@ -247,8 +247,10 @@ void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, co
         table.Sort(nullptr, *order);
     if (distinct && !byColumns) KeepFirstOfEqualRows(table, visible);
     if (hidden != 0) table.RemoveLastColumns(hidden);
-    if (!env.setOperationOperand && env.rowLimit >= 0) table.ApplyLimit(static_cast<u32>(env.rowLimit), env.rowOffset);
-    table.FirstRecord();
+    const bool cut = !env.setOperationOperand && env.rowLimit >= 0;
+    if (cut) table.ApplyLimit(static_cast<u32>(env.rowLimit), env.rowOffset);
+    // Rows left as they came stand where their selection put the table, on the first one.
+    if (order || distinct || cut) table.FirstRecord();
 }
 
 void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows) {

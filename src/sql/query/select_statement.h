@@ -78,7 +78,8 @@ void ApplyOrderAndLimit(SqlEnvironment& env, Table_Indirect& table);
 // order stays.
 void ApplyDistinctOrderAndLimit(SqlEnvironment& env, Table_Indirect& table, bool distinct);
 // The same with a sort order of the run, over a table whose first `visible` columns are the
-// result's: DISTINCT compares those only.
+// result's: DISTINCT compares those only. The table comes standing on its first row, as
+// `PutSelection` leaves it, and stands on its first row after.
 void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, const SortOrder* order, u16 visible);
 
 // The statement's ORDER BY, LIMIT and OFFSET on rows of values, which are sorted by the values

@@ -2,6 +2,7 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/grouping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_result.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kept_result.cpp
   ${CMAKE_CURRENT_LIST_DIR}/outer_conditions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pivot.cpp

@@ -430,10 +430,54 @@ smart_ptr<Table_Indirect> Node_TableExpr::SelectSingleTable(SqlEnvironment& env,
     return MakeDerivedTable(env, table, hold ? mSplitWhere.rows : mNoRecord, having, explain);
 }
 
+bool Node_TableExpr::KeepsResult(const SqlEnvironment& env) const {
+    return env.keepsResult && !mGroupBy && !mSelectList->get_HasAggregate() && !mDistinct &&
+           (!env.sortOrder || env.sortOrder->get_IsEmpty()) && env.rowLimit < 0 && !env.setOperationOperand &&
+           !env.viewColumnNames && !env.intoTargets;
+}
+
+namespace {
+
+// Whether every column shows a stored field of the original, read afresh at each row.
+bool ShowsStoredFieldsOnly(Table_Indirect& table) {
+    for (u16 p = 1, n = table.get_FieldCount(); p <= n; ++p) {
+        const smart_ptr<I_FieldEx> column = table.get_FieldEx(p);
+        if (column->get_IsMethod() || !table.IsOriginalField(column)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, const smart_ptr<I_TableEx>& table,
                                                            const smart_ptr<I_ENode>& where,
                                                            const smart_ptr<I_ENode>& having,
                                                            const smart_ptr<Node_Explain>& explain) {
+    const bool keeps = KeepsResult(env);
+    // A kept plan's search keeps its plan too.
+    const auto select = [&]() -> smart_ptr<Set> {
+        if (!keeps || having || !where) return SelectWhereHaving(table, where, having, explain);
+        return mKept.QueryFor(table, where)->ExecuteAsSet(explain);
+    };
+    if (const smart_ptr<Table_Indirect> kept = keeps ? mKept.Take(*table) : nullptr) {
+        const smart_ptr<Set> records = select();
+        if (records && !records->get_IsEmpty()) {
+            PutSelection(*kept, records);
+            return kept;
+        }
+        // A result without rows is made anew: no column of it shows a value of the last run.
+        mKept.Drop();
+        const smart_ptr<Table_Indirect> derived = NewDerivedTable(env, table);
+        PutSelection(*derived, records);
+        return derived;
+    }
+    const smart_ptr<Table_Indirect> derived = NewDerivedTable(env, table);
+    PutSelection(*derived, select());
+    if (keeps && ShowsStoredFieldsOnly(*derived)) mKept.Keep(derived);
+    return derived;
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::NewDerivedTable(SqlEnvironment& env, const smart_ptr<I_TableEx>& table) {
     // The rows of groups and aggregates are read in record order: their selection stays a set of
     // bits, as most searches answer it.
     const bool grouped = mGroupBy || mSelectList->get_HasAggregate();
@@ -441,7 +485,6 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeDerivedTable(SqlEnvironment& env, 
         Table_Indirect::Make(table, String(), 0, grouped ? kTableStorageBitSet : kTableStorageArraySet, nullptr);
     mSelectList->AddColumnsTo(*derived, env);
     if (env.viewColumnNames && env.viewColumnNames->HasColumnNames()) env.viewColumnNames->CheckAllColumnNamesUsed();
-    PutSelection(*derived, SelectWhereHaving(table, where, having, explain));
     return derived;
 }
 
@@ -472,7 +515,7 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain);
     EndStep(child, *result);
     OrderResult(*env, *result, env->sortOrder.get());
-    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result);
+    const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result, Cursor::EResultStart::kStandsOnFirst);
     work.HandTo(*cursor);
 }
 

@@ -7,6 +7,7 @@
 #include "kshared/base/smart_ptr.h"
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_node.h"
+#include "sql/query/kept_result.h"
 #include "sql/query/outer_conditions.h"
 
 namespace kor {
@@ -84,6 +85,11 @@ private:
     smart_ptr<Table_Indirect> MakeDerivedTable(SqlEnvironment& env, const smart_ptr<I_TableEx>& table,
                                                const smart_ptr<I_ENode>& where, const smart_ptr<I_ENode>& having,
                                                const smart_ptr<Node_Explain>& explain);
+    // A result table of the run over `table` with the select list's columns, still without rows.
+    smart_ptr<Table_Indirect> NewDerivedTable(SqlEnvironment& env, const smart_ptr<I_TableEx>& table);
+    // Whether this run's result table may be kept for the next run: a kept plan's look-up that
+    // shows the rows of one table as they are stored, in the order the search finds them.
+    bool KeepsResult(const SqlEnvironment& env) const;
     // The joined rows of one run of `plan`, under an explain line "Build JoinTable" with their
     // count.
     std::vector<RecID> BuildJoinTable(const JoinPlan& plan, const smart_ptr<Node_Explain>& explain) const;
@@ -145,6 +151,8 @@ private:
     // The grouping items, by their place in GROUP BY from 0, that the grouped result carries
     // as hidden sort columns, in the order of those columns.
     std::vector<u32> mSortedGroupingItems;
+    // The result table of a look-up of a kept plan, for its next run.
+    KeptResult mKept;
 };
 
 // Makes `records` (null for none) the rows of a result table, in RecID order: a BitSet, or an

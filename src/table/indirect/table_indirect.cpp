@@ -39,7 +39,8 @@ Table_Indirect::Table_Indirect(I_TableEx* original, const String& name, i32 id, 
 smart_ptr<Table_Indirect> Table_Indirect::Make(smart_ptr<I_TableEx> original, const String& name, i32 id,
                                                ETableStorageKind storageKind, smart_ptr<SortOrder> sortOrder) {
     if (!original) throw xInternalError(err::kInvalidParameter, "An indirect table without an original table");
-    if (storageKind == kTableStorageJoin || dynamic_cast<I_TableStorage_Join*>(original->get_Storage().get()))
+    const smart_ptr<I_TableStorage> rows = original->get_Storage();
+    if (storageKind == kTableStorageJoin || (rows && rows->QueryInterface(I_TableStorage_Join::kIID) != nullptr))
         throw xFeatureError(err::kFeatureNotSupported, String("Indirect table over a join table"));
     if (storageKind != kTableStorageBitSet && storageKind != kTableStorageArraySet)
         throw xInternalError(err::kInvalidParameter, "An indirect table keeps a selection storage");

@@ -123,6 +123,9 @@ public:
     void MakeReadOnly() noexcept {
         if (mSelection) mSelection->put_IsReadOnly(true);
     }
+    // Before the table shows the rows of another run: it stands on no row, holds nothing read
+    // ahead and no column change.
+    void ForgetRows();
     bool GoToPosition(u32 position);
     u32 get_Position() const;
     // The current row has left the original table: it leaves the result too, and the table

@@ -64,6 +64,12 @@ void Table_Indirect::RemoveFromSelection(const BitSet& records) {
 // ---------------------------------------------------------------------------------------------
 // Position and navigation
 
+void Table_Indirect::ForgetRows() {
+    mReadAhead.Reset();
+    get_Record()->put_RecID(0);
+    ClearColumnChanges();
+}
+
 u32 Table_Indirect::get_Position() const { return mSelection ? mSelection->get_Position() : 0; }
 
 RecID Table_Indirect::get_RecID() const {

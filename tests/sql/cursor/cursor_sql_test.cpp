@@ -4,6 +4,7 @@
 #include "frame/error_codes.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
+#include "kshared/values/value_factory.h"
 #include "support/code_of.h"
 
 namespace kor::ksql {
@@ -149,6 +150,40 @@ TEST_F(CursorThroughSql, ClosingTheDatabaseReleasesOpenCursors) {
     db->Open();
     EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30}));
     EXPECT_NE(Select("SELECT n FROM t", 2, 3), nullptr);  // no lock outlived the close
+}
+
+// Before its first move a cursor stands on the first row of the result, whatever the query did
+// to its rows, and a kept plan's next run shows the row as it is then.
+TEST_F(CursorThroughSql, StandsOnTheFirstRowBeforeItsFirstMove) {
+    const std::pair<const char*, i32> cases[] = {
+        {"SELECT n FROM t", 10},
+        {"SELECT n FROM t WHERE n > 15", 20},
+        {"SELECT n FROM t ORDER BY n DESC", 30},
+        {"SELECT n FROM t ORDER BY n DESC LIMIT 1 OFFSET 1", 20},
+        {"SELECT n FROM t LIMIT 2 OFFSET 2", 30},
+        {"SELECT DISTINCT n FROM t WHERE n < 25 ORDER BY n DESC", 20},
+    };
+    for (const auto& [text, first] : cases) {
+        const smart_ptr<I_Cursor> cursor = Select(text);
+        ASSERT_NE(cursor, nullptr) << text;
+        EXPECT_EQ(N(*cursor), first) << text;
+        ASSERT_TRUE(cursor->Next()) << text;
+        EXPECT_EQ(N(*cursor), first) << text;
+    }
+    Run("CREATE INDEX t_n ON t (n)");
+    const smart_ptr<I_Value> key = internal::CreateValue(kTypeLong);
+    const smart_ptr<BoundValues> values(new BoundValues);
+    values->AddItem(key);
+    const auto lookUp = [&](i32 n) {
+        key->put_Long(n);
+        const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String("SELECT n FROM t WHERE n = ?"), 2, 1, 1, values);
+        return cursor->get_RecordCount() == 0 ? -1 : N(*cursor);
+    };
+    EXPECT_EQ(lookUp(20), 20);
+    EXPECT_EQ(lookUp(30), 30);
+    Run("UPDATE t SET n = 35 WHERE n = 30");
+    EXPECT_EQ(lookUp(30), -1);
+    EXPECT_EQ(lookUp(35), 35);
 }
 
 }  // namespace

@@ -283,5 +283,101 @@ TEST_F(PlanPool, EachDatabaseAnswersFromItsOwnRows) {
     otherDb->Close();
 }
 
+// A look-up run over and over from its plan answers each run as the same text with its value
+// written in, parsed anew, does: after rows change, after schema changes and a reopen, for keys
+// that find no row, and for each of several cursor options.
+TEST_F(PlanPool, ALookUpRunOverAndOverAnswersEachRunAfresh) {
+    const char* const text = "SELECT a, s FROM t WHERE id = ?";
+    // The columns as the cursor shows them before its first move, then its rows.
+    const auto shown = [](I_Cursor& cursor) {
+        std::string columns;
+        for (u16 c = 1; c <= cursor.get_FieldCount(); ++c) {
+            const smart_ptr<I_Value> value = cursor.get_Field(c)->get_Value();
+            columns += (value->get_IsNull() ? std::string("NULL") : value->get_String().toUTF8()) + " ";
+        }
+        return columns + "/ " + RowsOf(cursor);
+    };
+    const auto written = [&](i64 id) { return shown(*Select("SELECT a, s FROM t WHERE id = " + std::to_string(id))); };
+    const auto runs = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const i64 id : {3, 4, 3, 9, 3, 1, 1}) {
+            const std::string expected = written(id);
+            const smart_ptr<I_Cursor> cursor =
+                sql->SqlSelect(String(text), kDefaultFirstCursorOption, kDefaultCursorLockOption,
+                               kDefaultThirdCursorOption, MakeValues({Long(id)}));
+            EXPECT_EQ(shown(*cursor), expected) << id;
+        }
+        // NULL is a value of the same kind, which no key equals; the next key is found again.
+        EXPECT_EQ(RowsOf(*sql->SqlSelect(String(text), kDefaultFirstCursorOption, kDefaultCursorLockOption,
+                                         kDefaultThirdCursorOption, MakeValues({NullLong()}))),
+                  "");
+        const std::string three = written(3);
+        EXPECT_EQ(shown(*sql->SqlSelect(String(text), kDefaultFirstCursorOption, kDefaultCursorLockOption,
+                                        kDefaultThirdCursorOption, MakeValues({Long(3)}))),
+                  three);
+    };
+    runs("first");
+    const u32 reusedBefore = Ex().get_PlanReuseCount();
+    runs("again");
+    EXPECT_EQ(Ex().get_PlanReuseCount(), reusedBefore + 9);
+    Run("UPDATE t SET a = 100, s = 'x' WHERE id = 3");
+    runs("row changed");
+    Run("DELETE FROM t WHERE id = 4; INSERT INTO t VALUES (9, 90, 's9', 0)");
+    runs("rows removed and added");
+    Run("CREATE INDEX t_id ON t (id)");
+    runs("index added");
+    Run("ALTER TABLE t ADD z LONG");
+    runs("column added");
+    db->Close();
+    db->Open();
+    runs("reopened");
+    for (const u32 lock : {1u, 2u, 3u}) {
+        for (const i64 id : {1, 3, 9, 3}) {
+            const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String(text), 2, lock, 1, MakeValues({Long(id)}));
+            EXPECT_EQ(shown(*cursor), written(id)) << lock << " " << id;
+        }
+    }
+}
+
+// What a host keeps of a look-up's cursor (its table, a column, a column's value) shows that
+// run's row after the text ran again; and the table the look-up read may be dropped between
+// runs.
+TEST_F(PlanPool, WhatAHostKeepsOfALookUpStaysAsItsRunLeftIt) {
+    const String text("SELECT a, s FROM t WHERE id = ?");
+    const auto select = [&](i64 id) {
+        return sql->SqlSelect(text, kDefaultFirstCursorOption, kDefaultCursorLockOption, kDefaultThirdCursorOption,
+                              MakeValues({Long(id)}));
+    };
+    // a is id * 10 % 7.
+    for (const i64 id : {1, 2, 3}) select(id);
+    smart_ptr<I_Table> table;
+    smart_ptr<I_Field> column;
+    smart_ptr<I_Value> value;
+    {
+        const smart_ptr<I_Cursor> cursor = select(4);
+        ASSERT_TRUE(cursor->Next());
+        table = cursor->get_Table();
+        column = cursor->get_Field(u16(1));
+        value = cursor->get_Field(u16(2))->get_Value();
+    }
+    const auto heldRows = [&] {
+        return std::to_string(table->get_Field(u16(1))->get_Value()->get_Long()) + " " +
+               std::to_string(column->get_Value()->get_Long()) + " " + value->get_String().toUTF8();
+    };
+    EXPECT_EQ(heldRows(), "5 5 s1");
+    for (const i64 id : {5, 6, 5}) {
+        const smart_ptr<I_Cursor> cursor = select(id);
+        EXPECT_EQ(RowsOf(*cursor), std::to_string(id * 10 % 7) + "|s" + std::to_string(id % 3) + "\n");
+        EXPECT_EQ(heldRows(), "5 5 s1");
+    }
+    table = nullptr;
+    column = nullptr;
+    value = nullptr;
+    for (const i64 id : {6, 1}) select(id);
+    Run("DROP VIEW v");
+    EXPECT_EQ(FailureCode("DROP TABLE t"), 0u);
+    EXPECT_TRUE(Answer("SELECT a, s FROM t WHERE id = ?", {Long(1)}).starts_with("failure "));
+}
+
 }  // namespace
 }  // namespace kor::ksql
