@@ -20,12 +20,12 @@ namespace {
 // Restores the token position and the guessing level however a trial ends.
 class TrialScope {
 public:
-    TrialScope(ParserState& state, antlr::ParserSharedInputState& input, int marker)
-        : mState(state), mInput(input), mMarker(marker), mNextOrdinal(state.mNextOrdinal) {
+    TrialScope(ParserState& state, antlr::ParserSharedInputState& input, antlr::Parser& parser)
+        : mState(state), mInput(input), mParser(parser), mMarker(parser.mark()), mNextOrdinal(state.mNextOrdinal) {
         ++mInput->guessing;
     }
     ~TrialScope() {
-        mInput->getInput().rewind(mMarker);
+        mParser.rewind(mMarker);
         mState.mNextOrdinal = mNextOrdinal;
         --mInput->guessing;
     }
@@ -35,7 +35,8 @@ public:
 private:
     ParserState& mState;
     antlr::ParserSharedInputState& mInput;
-    int mMarker;
+    antlr::Parser& mParser;
+    unsigned mMarker;
     u32 mNextOrdinal;
 };
 
@@ -50,10 +51,10 @@ NestingGuard::NestingGuard(ParserState& state, const antlr::RefToken& next) : mS
     }
 }
 
-RuleMemo::RuleMemo(ParserState& state, antlr::ParserSharedInputState& input, MemoRule rule)
-    : mState(state), mInput(input), mRule(rule), mActive(input->guessing > 0) {
+RuleMemo::RuleMemo(ParserState& state, antlr::ParserSharedInputState& input, antlr::Parser& parser, MemoRule rule)
+    : mState(state), mParser(parser), mRule(rule), mActive(input->guessing > 0) {
     if (!mActive) return;
-    mStart = SqlToken::From(mInput->getInput().LT(1)).get_Ordinal();
+    mStart = SqlToken::From(mParser.LT(1)).get_Ordinal();
     mExceptions = std::uncaught_exceptions();
 }
 
@@ -73,10 +74,9 @@ bool RuleMemo::Replayed() {
     const u32 end = mState.RecallRule(mRule, mStart);
     if (end == ParserState::kRuleUnknown) return false;
     mActive = false;
-    antlr::TokenBuffer& tokens = mInput->getInput();
-    if (end == ParserState::kRuleFailed) throw antlr::NoViableAltException(tokens.LT(1), mInput->filename);
+    if (end == ParserState::kRuleFailed) throw antlr::NoViableAltException(mParser.LT(1), mParser.getFilename());
     // A trial holds a marker, so the tokens up to `end` are still buffered.
-    tokens.rewind(tokens.mark() + (end - mStart));
+    mParser.rewind(mParser.mark() + (end - mStart));
     mState.mNextOrdinal = end;
     return true;
 }
@@ -87,10 +87,14 @@ void KSQL_Parser::InstallNodeFactory(antlr::ASTFactory& factory) {
 }
 
 void KSQL_Parser::consume() {
-    const SqlToken& token = SqlToken::From(LT(1));
+    if (mLookahead == nullptr) {
+        LLkParser::consume();
+        return;
+    }
+    const SqlToken& token = SqlToken::From(mLookahead->LT(1));
     mState.mLastEnd = token.get_EndOffset();
     mState.mNextOrdinal = token.get_Ordinal() + 1;
-    LLkParser::consume();
+    mLookahead->Consume();
 }
 
 bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
@@ -100,7 +104,7 @@ bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
     {
         // Only a failure to recognise the text says the guess does not fit; a failure of the
         // scanner or the nesting limit ends the parse.
-        TrialScope scope(mState, inputState, mark());
+        TrialScope scope(mState, inputState, *this);
         try {
             (this->*trial)();
         } catch (const antlr::RecognitionException&) {

@@ -5,7 +5,7 @@
 value_expression
 {
     NestingGuard nesting(mState, LT(1));
-    RuleMemo memo(mState, inputState, MemoRule::kValueExpression);
+    RuleMemo memo(mState, inputState, *this, MemoRule::kValueExpression);
     if (memo.Replayed()) return;
 }
     : additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*

@@ -9,7 +9,7 @@ ordered_query_expression
 query_expression
 {
     NestingGuard nesting(mState, LT(1));
-    RuleMemo memo(mState, inputState, MemoRule::kQueryExpression);
+    RuleMemo memo(mState, inputState, *this, MemoRule::kQueryExpression);
     if (memo.Replayed()) return;
 }
     : query_term ( ( "union"^ | "except"^ ) ( "all" )? query_term )*
