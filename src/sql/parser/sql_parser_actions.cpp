@@ -115,6 +115,81 @@ bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
     return fits;
 }
 
+u32 KSQL_Parser::LoneOperandLength() {
+    switch (LA(1)) {
+        case UINT:
+        case NUM_FLOAT:
+        case STRING_LITERAL:
+        case QUESTION:
+            return 1;
+        case IDENTIFIER:
+        case DELIMITED:
+            if (LA(2) != DOT) return 1;
+            return LA(3) == IDENTIFIER || LA(3) == DELIMITED ? 3 : 0;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+bool IsComparison(int type) {
+    switch (type) {
+        case SqlTokenType::EQUAL:
+        case SqlTokenType::NOT_EQUAL:
+        case SqlTokenType::BANG_EQUAL:
+        case SqlTokenType::LESS:
+        case SqlTokenType::GREATER:
+        case SqlTokenType::LESS_EQUAL:
+        case SqlTokenType::GREATER_EQUAL:
+        case SqlTokenType::STAR_EQUAL:
+        case SqlTokenType::EQUAL_STAR:
+        case SqlTokenType::STAR_EQUAL_STAR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsPatternMatch(int type) {
+    return type == SqlTokenType::LITERAL_like || type == SqlTokenType::LITERAL_regex ||
+           type == SqlTokenType::LITERAL_regexp;
+}
+
+}  // namespace
+
+// The trial parses a row value and looks for what may follow it in a row predicate. After a lone
+// operand the row value ends at the next token, so that token, and after NOT the one behind it,
+// tell the outcome; a pattern match is a value predicate.
+bool KSQL_Parser::IsRowPredicate() {
+    if (const u32 length = LoneOperandLength(); length > 0) {
+        const int next = LA(length + 1);
+        if (IsComparison(next) || next == LITERAL_is || next == LITERAL_in || next == LITERAL_between ||
+            next == LITERAL_overlaps || next == LITERAL_match)
+            return true;
+        if (IsPatternMatch(next)) return false;
+        if (next == LITERAL_not) {
+            const int after = LA(length + 2);
+            if (after == LITERAL_in || after == LITERAL_between) return true;
+            if (IsPatternMatch(after)) return false;
+        }
+    }
+    return Guess(GuessKind::kRowPredicate, &KSQL_Parser::guess_row_predicate);
+}
+
+// The trial parses a value; a lone operand followed by a pattern match is one.
+bool KSQL_Parser::IsValuePredicate() {
+    if (const u32 length = LoneOperandLength(); length > 0) {
+        const int next = LA(length + 1);
+        if (IsPatternMatch(next) || next == LITERAL_not) return true;
+    }
+    return Guess(GuessKind::kValuePredicate, &KSQL_Parser::value_expression);
+}
+
+// The rule is tried only where a routine's name is followed by a parenthesis, which is all that
+// a call's start needs.
+bool KSQL_Parser::IsRoutineCall() { return LA(2) == LPAREN; }
+
 bool KSQL_Parser::RejectStandalone(bool standalone, bool joined, bool derived) {
     if (standalone && !joined && !derived) throw antlr::NoViableAltException(LT(1), getFilename());
     return true;

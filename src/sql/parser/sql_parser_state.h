@@ -15,7 +15,6 @@ namespace kor::ksql {
 // The guesses of the grammar: places where a trial parse decides between alternatives that
 // begin alike.
 enum class GuessKind : u8 {
-    kRoutine,
     kSubquery,
     kRowPredicate,
     kFalse,
@@ -25,7 +24,6 @@ enum class GuessKind : u8 {
     kParenDefault,
     kRowList,
     kParenValue,
-    kTableStar,
     kLinkName,
     kInsertColumns,
     kQueryAssignment,

@@ -73,6 +73,13 @@ private:
 
     // --- Guesses and checks; they run also while guessing. ---
     bool Guess(GuessKind kind, void (KSQL_Parser::*trial)());
+    // The guesses that the next few tokens settle without a trial where they can.
+    bool IsRowPredicate();
+    bool IsValuePredicate();
+    bool IsRoutineCall();
+    // The number of tokens of a lone operand at the next token (a constant, a marker, or a
+    // column with at most one qualifier), or 0.
+    u32 LoneOperandLength();
     // The words between "create" and the object's keyword: [[GLOBAL|LOCAL] TEMPORARY]
     // [RAM|SYSTEM] before TABLE, [OR REPLACE] before TRIGGER, PROCEDURE and VIEW.
     bool IsCreateTable();

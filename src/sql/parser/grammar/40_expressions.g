@@ -31,12 +31,8 @@ options { generateAmbigWarnings = false; }
     : numeric_value_function
     | string_value_function_call
     | xml_value_function
-    | { Guess(GuessKind::kRoutine, &KSQL_Parser::guess_routine) }? routine_invocation
+    | { IsRoutineCall() }? routine_invocation
     | value_expression_primary
-    ;
-
-guess_routine
-    : ( name | "left" | "right" | "not" | "replace" ) LPAREN
     ;
 
 update_source

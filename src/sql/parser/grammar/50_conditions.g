@@ -36,9 +36,9 @@ predicate
 options { generateAmbigWarnings = false; }
     : "exists"^ subquery
     | "unique"^ subquery
-    | { Guess(GuessKind::kRowPredicate, &KSQL_Parser::guess_row_predicate) }? row_predicate
+    | { IsRowPredicate() }? row_predicate
     | { Guess(GuessKind::kFalse, &KSQL_Parser::guess_false) }? "false"
-    | { Guess(GuessKind::kValuePredicate, &KSQL_Parser::value_expression) }? value_predicate
+    | { IsValuePredicate() }? value_predicate
     | LPAREN! search_condition RPAREN!
     ;
 

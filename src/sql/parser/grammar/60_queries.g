@@ -40,15 +40,10 @@ options { generateAmbigWarnings = false; }
     : ( STAR
       | "null" ( alias )?
       | DOUBLE_STAR
-      | { Guess(GuessKind::kTableStar, &KSQL_Parser::guess_table_star) }?
-        table_name DOT! ( STAR | DOUBLE_STAR )
+      | { LA(3) == STAR || LA(3) == DOUBLE_STAR }? table_name DOT! ( STAR | DOUBLE_STAR )
       | value_expression ( alias )?
       )
       { #select_sublist = Wrap(SELECT_ELEM_LIST, #select_sublist); }
-    ;
-
-guess_table_star
-    : table_name DOT ( STAR | DOUBLE_STAR )
     ;
 
 alias
