@@ -241,7 +241,8 @@ u32 KSQL_Parser::NextStart() { return SqlToken::From(LT(1)).get_StartOffset(); }
 antlr::RefAST KSQL_Parser::Leaf(int type, const std::string& text) { return astFactory->create(type, text); }
 
 antlr::RefAST KSQL_Parser::Wrap(int type, antlr::RefAST tree) {
-    antlr::RefAST root = astFactory->create(type, kSqlTokenNames[type]);
+    antlr::RefAST root = SqlAST::factory();
+    static_cast<SqlAST&>(*root).InitializeNamed(type, kSqlTokenNames[type]);
     if (tree) {
         root->setFirstChild(tree);
         // A wrapper spans what it holds.
