@@ -186,6 +186,39 @@ bool KSQL_Parser::IsValuePredicate() {
     return Guess(GuessKind::kValuePredicate, &KSQL_Parser::value_expression);
 }
 
+bool KSQL_Parser::IsLoneValue() {
+    const int first = LA(1);
+    if (first != IDENTIFIER && first != DELIMITED && first != UINT && first != NUM_FLOAT) return false;
+    const int next = LA(2);
+    if (IsComparison(next)) return true;
+    switch (next) {
+        case antlr::Token::EOF_TYPE:
+        case COMMA:
+        case RPAREN:
+        case SEMI:
+        case LITERAL_from:
+        case LITERAL_where:
+        case LITERAL_group:
+        case LITERAL_having:
+        case LITERAL_order:
+        case LITERAL_limit:
+        case LITERAL_and:
+        case LITERAL_or:
+        case LITERAL_not:
+        case LITERAL_is:
+        case LITERAL_in:
+        case LITERAL_between:
+        case LITERAL_like:
+        case LITERAL_when:
+        case LITERAL_then:
+        case LITERAL_else:
+        case LITERAL_end:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The rule is tried only where a routine's name is followed by a parenthesis, which is all that
 // a call's start needs.
 bool KSQL_Parser::IsRoutineCall() { return LA(2) == LPAREN; }

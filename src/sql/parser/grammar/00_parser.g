@@ -77,6 +77,9 @@ private:
     bool IsRowPredicate();
     bool IsValuePredicate();
     bool IsRoutineCall();
+    // Whether the next token is a name or a number that makes a whole value: the token after it
+    // ends a value wherever one stands.
+    bool IsLoneValue();
     // The number of tokens of a lone operand at the next token (a constant, a marker, or a
     // column with at most one qualifier), or 0.
     u32 LoneOperandLength();

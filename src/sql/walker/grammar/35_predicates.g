@@ -32,7 +32,7 @@ boolean_test returns [smart_ptr<I_ENode> r]
 
 predicate returns [smart_ptr<I_ENode> r]
 {
-    smart_ptr<ENodeRow> left = MakeNodeList(), second = MakeNodeList(), third = MakeNodeList();
+    smart_ptr<ENodeRow> left = MakeNodeList(), second = MakeNodeList(), third;
     smart_ptr<I_ENode> a, b, c;
     smart_ptr<Node_QueryExpr> query;
     bool isNot = false, isUnique = false;
@@ -44,7 +44,7 @@ predicate returns [smart_ptr<I_ENode> r]
         )
       )
     | #("between" row_value_constructor[*left] ( "not" { isNot = true; } )?
-        row_value_constructor[*second] row_value_constructor[*third])
+        row_value_constructor[*second] { third = MakeNodeList(); } row_value_constructor[*third])
       { r = CreateRowBetweenPredicate(left, second, third, isNot); }
     | #("in" row_value_constructor[*left] ( "not" { isNot = true; } )?
         #(IN_PREDICATE
