@@ -38,6 +38,27 @@ smart_ptr<I_ENode> MakeJunction(smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands, b
     return make_counted<ENode_Pred_And>(std::move(operands));
 }
 
+void JunctionOperands::Add(smart_ptr<I_ENode> operand) {
+    if (!mList) {
+        if (!mHasFirst) {
+            mFirst = std::move(operand);
+            mHasFirst = true;
+            return;
+        }
+        mList = MakeNodeList();
+        mList->AddItem(std::move(mFirst));
+    }
+    mList->AddItem(std::move(operand));
+}
+
+smart_ptr<I_ENode> JunctionOperands::Make(bool isOr) {
+    if (!mList) {
+        if (mHasFirst) return std::move(mFirst);
+        mList = MakeNodeList();
+    }
+    return MakeJunction(std::move(mList), isOr);
+}
+
 smart_ptr<I_ENode> MakeNot(smart_ptr<I_ENode> operand) { return make_counted<ENode_Pred_Not>(std::move(operand)); }
 
 smart_ptr<I_ENode> MakeTruthTest(smart_ptr<I_ENode> tested, smart_ptr<I_ENode> truth, bool isNot) {

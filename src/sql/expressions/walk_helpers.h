@@ -18,6 +18,20 @@ smart_ptr<ArrayOfSmartPtrs<I_ENode>> MakeNodeList();
 
 // An OR (`isOr`) or AND of the operands in order; a single operand is answered itself.
 smart_ptr<I_ENode> MakeJunction(smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands, bool isOr);
+
+// The operands of an OR or an AND as they are walked. Most conditions have one term of one
+// factor, so the list is made only when a second operand comes.
+class JunctionOperands {
+public:
+    void Add(smart_ptr<I_ENode> operand);
+    // What MakeJunction makes of the operands added.
+    smart_ptr<I_ENode> Make(bool isOr);
+
+private:
+    smart_ptr<I_ENode> mFirst;
+    bool mHasFirst = false;
+    smart_ptr<ArrayOfSmartPtrs<I_ENode>> mList;
+};
 smart_ptr<I_ENode> MakeNot(smart_ptr<I_ENode> operand);
 // p IS [NOT] v, `truth` a truth value. IS NOT is the negation of the whole test, so it is
 // exactly the opposite of IS, also when p is UNKNOWN.

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/parser/recycled_blocks.h"
 #include "sql/parser/sql_scanner.h"
@@ -56,24 +57,61 @@ private:
     u32 mCount = 0;
 };
 
-// The parser's look-ahead over a token stream. A look at a token the queue already holds is
-// answered inline: the parser asks for the next token or two a few hundred times for a
-// statement of ten tokens, and the library's own answer refills the queue for every question.
+// The parser's look-ahead over a token stream: the tokens read so far and their types, side by
+// side, and the place of the next one. The parser asks for the next token or two a few hundred
+// times for a statement of ten tokens; each question is an index into the types. Marks and
+// rewinds are places in the same arrays; while no mark is held, the tokens behind the place are
+// dropped now and then, so a long script keeps only a window of them.
+//
+// The base class is the library's queue, which the parser's input state needs as its type; it
+// stays empty, and every question comes here.
 class SqlTokenBuffer final : public antlr::TokenBuffer {
 public:
     explicit SqlTokenBuffer(antlr::TokenStream& tokens) : TokenBuffer(tokens) {}
 
+    // Starts over with no tokens, for the next text.
+    void Reset() {
+        mTokens.clear();
+        mTypes.clear();
+        mNext = 0;
+        mMarks = 0;
+    }
+
     // The type of token `i` ahead, from 1.
     int LA(unsigned int i) {
-        if (numToConsume == 0 && markerOffset + i <= queue.entries())
-            return queue.elementAt(markerOffset + i - 1)->getType();
-        return TokenBuffer::LA(i);
+        if (mNext + i > mTypes.size()) Fill(mNext + i);
+        return mTypes[mNext + i - 1];
     }
     // Token `i` ahead, from 1.
-    antlr::RefToken LT(unsigned int i) {
-        if (numToConsume == 0 && markerOffset + i <= queue.entries()) return queue.elementAt(markerOffset + i - 1);
-        return TokenBuffer::LT(i);
+    const antlr::RefToken& LT(unsigned int i) {
+        if (mNext + i > mTypes.size()) Fill(mNext + i);
+        return mTokens[mNext + i - 1];
     }
+    void Consume() {
+        if (++mNext >= kDropAfter && mMarks == 0) Drop();
+    }
+    // A place to come back to with `Rewind`; each mark is given back by one rewind.
+    u32 Mark() {
+        ++mMarks;
+        return mNext;
+    }
+    void Rewind(u32 mark) {
+        mNext = mark;
+        --mMarks;
+    }
+
+private:
+    // Tokens behind the place are dropped once this many have gathered.
+    static constexpr u32 kDropAfter = 1024;
+
+    // Reads tokens until `count` are held.
+    void Fill(size_t count);
+    void Drop();
+
+    std::vector<antlr::RefToken> mTokens;
+    std::vector<int> mTypes;
+    u32 mNext = 0;  // the index of the next token, LA(1)
+    u32 mMarks = 0;
 };
 
 }  // namespace kor::ksql

@@ -24,6 +24,20 @@ public:
     void initialize(antlr::RefAST node) override;
     void initialize(int type, const std::string& text) override { antlr::CommonAST::initialize(type, text); }
 
+    // A node of `type` whose text is `name`, a text that outlives every node, as the names of
+    // the node types do; the wrappers of clauses and lists are such nodes, and their names stay
+    // uncopied until the text is asked for.
+    void InitializeNamed(int type, const char* name) {
+        setType(type);
+        text.clear();
+        mName = name;
+    }
+    std::string getText() const override { return mName != nullptr ? std::string(mName) : text; }
+    void setText(const std::string& newText) override {
+        mName = nullptr;
+        antlr::CommonAST::setText(newText);
+    }
+
     // Byte offset of the first byte of the node's text, and just behind its last byte.
     u32 get_StartOffset() const noexcept { return mStart; }
     u32 get_EndOffset() const noexcept { return mEnd; }
@@ -40,6 +54,7 @@ public:
 private:
     u32 mStart = 0;
     u32 mEnd = 0;
+    const char* mName = nullptr;
 };
 
 }  // namespace kor::ksql

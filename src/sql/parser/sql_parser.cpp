@@ -50,6 +50,7 @@ bool FailsAtEnd(const antlr::ANTLRException& failure) {
 template <class Rule>
 antlr::RefAST SqlParser::Parse(std::string_view text, Rule rule) {
     mTokens.Reset(text);
+    mLookahead.Reset();
     mParser->getInputState()->reset();
     mParser->ResetForText();
     ((*mParser).*rule)();

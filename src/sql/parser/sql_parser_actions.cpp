@@ -20,12 +20,12 @@ namespace {
 // Restores the token position and the guessing level however a trial ends.
 class TrialScope {
 public:
-    TrialScope(ParserState& state, antlr::ParserSharedInputState& input, int marker)
-        : mState(state), mInput(input), mMarker(marker), mNextOrdinal(state.mNextOrdinal) {
+    TrialScope(ParserState& state, antlr::ParserSharedInputState& input, antlr::Parser& parser)
+        : mState(state), mInput(input), mParser(parser), mMarker(parser.mark()), mNextOrdinal(state.mNextOrdinal) {
         ++mInput->guessing;
     }
     ~TrialScope() {
-        mInput->getInput().rewind(mMarker);
+        mParser.rewind(mMarker);
         mState.mNextOrdinal = mNextOrdinal;
         --mInput->guessing;
     }
@@ -35,7 +35,8 @@ public:
 private:
     ParserState& mState;
     antlr::ParserSharedInputState& mInput;
-    int mMarker;
+    antlr::Parser& mParser;
+    unsigned mMarker;
     u32 mNextOrdinal;
 };
 
@@ -50,10 +51,10 @@ NestingGuard::NestingGuard(ParserState& state, const antlr::RefToken& next) : mS
     }
 }
 
-RuleMemo::RuleMemo(ParserState& state, antlr::ParserSharedInputState& input, MemoRule rule)
-    : mState(state), mInput(input), mRule(rule), mActive(input->guessing > 0) {
+RuleMemo::RuleMemo(ParserState& state, antlr::ParserSharedInputState& input, antlr::Parser& parser, MemoRule rule)
+    : mState(state), mParser(parser), mRule(rule), mActive(input->guessing > 0) {
     if (!mActive) return;
-    mStart = SqlToken::From(mInput->getInput().LT(1)).get_Ordinal();
+    mStart = SqlToken::From(mParser.LT(1)).get_Ordinal();
     mExceptions = std::uncaught_exceptions();
 }
 
@@ -73,10 +74,9 @@ bool RuleMemo::Replayed() {
     const u32 end = mState.RecallRule(mRule, mStart);
     if (end == ParserState::kRuleUnknown) return false;
     mActive = false;
-    antlr::TokenBuffer& tokens = mInput->getInput();
-    if (end == ParserState::kRuleFailed) throw antlr::NoViableAltException(tokens.LT(1), mInput->filename);
+    if (end == ParserState::kRuleFailed) throw antlr::NoViableAltException(mParser.LT(1), mParser.getFilename());
     // A trial holds a marker, so the tokens up to `end` are still buffered.
-    tokens.rewind(tokens.mark() + (end - mStart));
+    mParser.rewind(mParser.mark() + (end - mStart));
     mState.mNextOrdinal = end;
     return true;
 }
@@ -87,10 +87,14 @@ void KSQL_Parser::InstallNodeFactory(antlr::ASTFactory& factory) {
 }
 
 void KSQL_Parser::consume() {
-    const SqlToken& token = SqlToken::From(LT(1));
+    if (mLookahead == nullptr) {
+        LLkParser::consume();
+        return;
+    }
+    const SqlToken& token = SqlToken::From(mLookahead->LT(1));
     mState.mLastEnd = token.get_EndOffset();
     mState.mNextOrdinal = token.get_Ordinal() + 1;
-    LLkParser::consume();
+    mLookahead->Consume();
 }
 
 bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
@@ -100,7 +104,7 @@ bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
     {
         // Only a failure to recognise the text says the guess does not fit; a failure of the
         // scanner or the nesting limit ends the parse.
-        TrialScope scope(mState, inputState, mark());
+        TrialScope scope(mState, inputState, *this);
         try {
             (this->*trial)();
         } catch (const antlr::RecognitionException&) {
@@ -110,6 +114,114 @@ bool KSQL_Parser::Guess(GuessKind kind, void (KSQL_Parser::*trial)()) {
     mState.Remember(kind, offset, fits);
     return fits;
 }
+
+u32 KSQL_Parser::LoneOperandLength() {
+    switch (LA(1)) {
+        case UINT:
+        case NUM_FLOAT:
+        case STRING_LITERAL:
+        case QUESTION:
+            return 1;
+        case IDENTIFIER:
+        case DELIMITED:
+            if (LA(2) != DOT) return 1;
+            return LA(3) == IDENTIFIER || LA(3) == DELIMITED ? 3 : 0;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+bool IsComparison(int type) {
+    switch (type) {
+        case SqlTokenType::EQUAL:
+        case SqlTokenType::NOT_EQUAL:
+        case SqlTokenType::BANG_EQUAL:
+        case SqlTokenType::LESS:
+        case SqlTokenType::GREATER:
+        case SqlTokenType::LESS_EQUAL:
+        case SqlTokenType::GREATER_EQUAL:
+        case SqlTokenType::STAR_EQUAL:
+        case SqlTokenType::EQUAL_STAR:
+        case SqlTokenType::STAR_EQUAL_STAR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsPatternMatch(int type) {
+    return type == SqlTokenType::LITERAL_like || type == SqlTokenType::LITERAL_regex ||
+           type == SqlTokenType::LITERAL_regexp;
+}
+
+}  // namespace
+
+// The trial parses a row value and looks for what may follow it in a row predicate. After a lone
+// operand the row value ends at the next token, so that token, and after NOT the one behind it,
+// tell the outcome; a pattern match is a value predicate.
+bool KSQL_Parser::IsRowPredicate() {
+    if (const u32 length = LoneOperandLength(); length > 0) {
+        const int next = LA(length + 1);
+        if (IsComparison(next) || next == LITERAL_is || next == LITERAL_in || next == LITERAL_between ||
+            next == LITERAL_overlaps || next == LITERAL_match)
+            return true;
+        if (IsPatternMatch(next)) return false;
+        if (next == LITERAL_not) {
+            const int after = LA(length + 2);
+            if (after == LITERAL_in || after == LITERAL_between) return true;
+            if (IsPatternMatch(after)) return false;
+        }
+    }
+    return Guess(GuessKind::kRowPredicate, &KSQL_Parser::guess_row_predicate);
+}
+
+// The trial parses a value; a lone operand followed by a pattern match is one.
+bool KSQL_Parser::IsValuePredicate() {
+    if (const u32 length = LoneOperandLength(); length > 0) {
+        const int next = LA(length + 1);
+        if (IsPatternMatch(next) || next == LITERAL_not) return true;
+    }
+    return Guess(GuessKind::kValuePredicate, &KSQL_Parser::value_expression);
+}
+
+bool KSQL_Parser::IsLoneValue() {
+    const int first = LA(1);
+    if (first != IDENTIFIER && first != DELIMITED && first != UINT && first != NUM_FLOAT) return false;
+    const int next = LA(2);
+    if (IsComparison(next)) return true;
+    switch (next) {
+        case antlr::Token::EOF_TYPE:
+        case COMMA:
+        case RPAREN:
+        case SEMI:
+        case LITERAL_from:
+        case LITERAL_where:
+        case LITERAL_group:
+        case LITERAL_having:
+        case LITERAL_order:
+        case LITERAL_limit:
+        case LITERAL_and:
+        case LITERAL_or:
+        case LITERAL_not:
+        case LITERAL_is:
+        case LITERAL_in:
+        case LITERAL_between:
+        case LITERAL_like:
+        case LITERAL_when:
+        case LITERAL_then:
+        case LITERAL_else:
+        case LITERAL_end:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The rule is tried only where a routine's name is followed by a parenthesis, which is all that
+// a call's start needs.
+bool KSQL_Parser::IsRoutineCall() { return LA(2) == LPAREN; }
 
 bool KSQL_Parser::RejectStandalone(bool standalone, bool joined, bool derived) {
     if (standalone && !joined && !derived) throw antlr::NoViableAltException(LT(1), getFilename());
@@ -162,7 +274,8 @@ u32 KSQL_Parser::NextStart() { return SqlToken::From(LT(1)).get_StartOffset(); }
 antlr::RefAST KSQL_Parser::Leaf(int type, const std::string& text) { return astFactory->create(type, text); }
 
 antlr::RefAST KSQL_Parser::Wrap(int type, antlr::RefAST tree) {
-    antlr::RefAST root = astFactory->create(type, kSqlTokenNames[type]);
+    antlr::RefAST root = SqlAST::factory();
+    static_cast<SqlAST&>(*root).InitializeNamed(type, kSqlTokenNames[type]);
     if (tree) {
         root->setFirstChild(tree);
         // A wrapper spans what it holds.

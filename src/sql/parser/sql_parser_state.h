@@ -1,5 +1,6 @@
 #pragma once
 
+#include <antlr/Parser.hpp>
 #include <antlr/ParserSharedInputState.hpp>
 #include <antlr/Token.hpp>
 #include <antlr/TokenRefCount.hpp>
@@ -14,7 +15,6 @@ namespace kor::ksql {
 // The guesses of the grammar: places where a trial parse decides between alternatives that
 // begin alike.
 enum class GuessKind : u8 {
-    kRoutine,
     kSubquery,
     kRowPredicate,
     kFalse,
@@ -24,7 +24,6 @@ enum class GuessKind : u8 {
     kParenDefault,
     kRowList,
     kParenValue,
-    kTableStar,
     kLinkName,
     kInsertColumns,
     kQueryAssignment,
@@ -139,7 +138,7 @@ private:
 // does nothing: there the rule runs to build its tree.
 class RuleMemo {
 public:
-    RuleMemo(ParserState& state, antlr::ParserSharedInputState& input, MemoRule rule);
+    RuleMemo(ParserState& state, antlr::ParserSharedInputState& input, antlr::Parser& parser, MemoRule rule);
     ~RuleMemo();
     RuleMemo(const RuleMemo&) = delete;
     RuleMemo& operator=(const RuleMemo&) = delete;
@@ -150,7 +149,7 @@ public:
 
 private:
     ParserState& mState;
-    antlr::ParserSharedInputState& mInput;
+    antlr::Parser& mParser;
     MemoRule mRule;
     bool mActive;
     u32 mStart = 0;

@@ -195,6 +195,8 @@ TEST_F(ExpressionWalk, SearchConditionsUseThreeValuedLogic) {
     } const cases[] = {
         {"1 = 1 and 2 > 1", 1},
         {"1 = 2 or 2 <> 2 or 3 >= 3", 1},
+        {"1 = 1 or 2 = 3 or 3 = 4", 1},    // only the first operand holds
+        {"1 = 2 and 2 = 2 and 3 = 3", 0},  // only the first operand fails
         {"not 1 = 1", 0},
         {"nullif(1, 1) = 1", -1},
         {"(nullif(1, 1) = 1) is unknown", 1},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "sql/parser/parser_fixture.h"
 
@@ -57,6 +58,26 @@ TEST(SearchCondition, BindsOrLooserThanAndAndNotTighter) {
     EXPECT_EQ(Condition("a BETWEEN 1 AND 1 AND a = 1"),
               "SEARCH_CONDITION(PRED_BOOL_TERM(PRED_BOOL_FACTOR(PRED_BOOL_TEST(BETWEEN(" + a + " " + one + " " + one +
                   "))) PRED_BOOL_FACTOR(" + test + ")))");
+}
+
+// A constant, a marker or a qualified column before the predicate's keyword or operator, also
+// where the token after the operand does not settle the kind of predicate (a link path, strings
+// that join, NOT before a word of neither kind).
+TEST(SearchCondition, ReadsEveryKindOfOperandBeforeEveryKindOfPredicate) {
+    const std::string ta = "ROW_EXPR(EXPR(COLUMN_REFERENCE(t a)))";
+    const std::pair<std::string, std::string> cases[] = {
+        {"t.a >= 2.5", Levels("COMPARE(>= " + ta + " ROW_EXPR(EXPR(CONST_DOUBLE:2.5)))")},
+        {"? <> 'x'", Levels("COMPARE(<> ROW_EXPR(EXPR(BINDING:1)) ROW_EXPR(EXPR(CONST_STR:x)))")},
+        {"'x' 'y' = a", Levels("COMPARE(= ROW_EXPR(EXPR(CONST_STR:xy)) " + a + ")")},
+        {"1 NOT IN (a)", Levels("IN(" + one + " NOT IN_PREDICATE(EXPR(COLUMN_REFERENCE(a))))")},
+        {"t.a IS NULL", Levels("NULL(" + ta + ")")},
+        {"'s' NOT REGEXP a", Levels("REGEX(EXPR(CONST_STR:s) NOT EXPR(COLUMN_REFERENCE(a)))")},
+        {"t.a LIKE ?", Levels("LIKE(EXPR(COLUMN_REFERENCE(t a)) EXPR(BINDING:1))")},
+        {"a -> b = 1", Levels("COMPARE(= ROW_EXPR(EXPR(COLUMN_REFERENCE(a -> b))) " + one + ")")},
+        {"a NOT b", "error: line 1:7: unexpected token: b"},
+        {"t. = 1", "error: line 1:2: unexpected token: ."},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(Condition(text), expected) << text;
 }
 
 TEST(SearchCondition, LeavesWhatFollowsAStandAloneConditionUnread) {

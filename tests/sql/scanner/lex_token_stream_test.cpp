@@ -57,28 +57,32 @@ TEST(LexTokenStream, FailsWithTheSyntaxErrorAndRunsTheNextTextFromLineOne) {
     EXPECT_EQ(token->getColumn(), 1);
 }
 
-// The inline look of the parser's buffer answers as the library's buffer over the same text,
-// through consumes, marks and rewinds and past the end of the text.
+// The parser's buffer answers as the library's buffer over the same text, through consumes,
+// marks and rewinds, past the end of the text, and over a text long enough for the tokens
+// behind the place to be dropped.
 TEST(SqlTokenBuffer, LooksAheadAsTheLibrarysBufferDoes) {
-    const std::string text = "select a, b from t where (a, b) in ((1, 2)) order by 1";
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "select a, b from t where (a, b) in ((1, 2)) order by 1;\n";
     LexTokenStream ours(text), theirs(text);
     SqlTokenBuffer fast(ours);
     antlr::TokenBuffer plain(theirs);
-    // c consumes, m marks, r rewinds to the last mark, and every step looks 1 to 3 ahead.
-    const std::string steps = "cc m ccc r c m cccc m cc r ccccc r cccccccccccccccccccc";
+    // c consumes, m marks, r rewinds to the last mark, and every step looks 1 to 3 ahead; the
+    // first look comes before the first consume, as in the parser.
+    std::string steps;
+    for (int i = 0; i < 200; ++i) steps += " cc m ccc r c m cccc m cc r ccccc r cccccccccccccccccccc";
     std::vector<unsigned int> fastMarks, plainMarks;
     for (const char step : steps) {
         switch (step) {
             case 'c':
-                fast.consume();
+                fast.Consume();
                 plain.consume();
                 break;
             case 'm':
-                fastMarks.push_back(fast.mark());
+                fastMarks.push_back(fast.Mark());
                 plainMarks.push_back(plain.mark());
                 break;
             case 'r':
-                fast.rewind(fastMarks.back());
+                fast.Rewind(fastMarks.back());
                 plain.rewind(plainMarks.back());
                 fastMarks.pop_back();
                 plainMarks.pop_back();

@@ -47,12 +47,21 @@ public:
     // Forgets what the previous text left: remembered guesses, depth and counts.
     void ResetForText() { mState.Reset(); mParameterCount = 0; }
 
-    void consume() override;
-    // The look-ahead of the generated rules, through `lookahead` when one is given.
+    // The look-ahead of the generated rules, through `lookahead` when one is given. They are
+    // final, so that the rules call them directly.
     void UseLookahead(SqlTokenBuffer* lookahead) { mLookahead = lookahead; }
-    int LA(unsigned int i) override { return mLookahead != nullptr ? mLookahead->LA(i) : LLkParser::LA(i); }
-    antlr::RefToken LT(unsigned int i) override {
+    int LA(unsigned int i) final { return mLookahead != nullptr ? mLookahead->LA(i) : LLkParser::LA(i); }
+    antlr::RefToken LT(unsigned int i) final {
         return mLookahead != nullptr ? mLookahead->LT(i) : LLkParser::LT(i);
+    }
+    void consume() final;
+    unsigned int mark() final { return mLookahead != nullptr ? mLookahead->Mark() : LLkParser::mark(); }
+    void rewind(unsigned int place) final {
+        if (mLookahead != nullptr) {
+            mLookahead->Rewind(place);
+        } else {
+            LLkParser::rewind(place);
+        }
     }
     // Registers the node types with `factory` and makes its nodes SqlAST nodes.
     static void InstallNodeFactory(antlr::ASTFactory& factory);
@@ -64,6 +73,16 @@ private:
 
     // --- Guesses and checks; they run also while guessing. ---
     bool Guess(GuessKind kind, void (KSQL_Parser::*trial)());
+    // The guesses that the next few tokens settle without a trial where they can.
+    bool IsRowPredicate();
+    bool IsValuePredicate();
+    bool IsRoutineCall();
+    // Whether the next token is a name or a number that makes a whole value: the token after it
+    // ends a value wherever one stands.
+    bool IsLoneValue();
+    // The number of tokens of a lone operand at the next token (a constant, a marker, or a
+    // column with at most one qualifier), or 0.
+    u32 LoneOperandLength();
     // The words between "create" and the object's keyword: [[GLOBAL|LOCAL] TEMPORARY]
     // [RAM|SYSTEM] before TABLE, [OR REPLACE] before TRIGGER, PROCEDURE and VIEW.
     bool IsCreateTable();

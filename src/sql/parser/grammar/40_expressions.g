@@ -2,13 +2,19 @@
 // Loosest to tightest: shifts, then + - ||, then * / %, then one prefix sign, then primaries.
 // Each operator becomes the root over its two operands; the whole chain sits under EXPR.
 
+// A lone column or number, which the levels below would pass up unchanged, is read at once.
 value_expression
+options { generateAmbigWarnings = false; }
 {
     NestingGuard nesting(mState, LT(1));
-    RuleMemo memo(mState, inputState, MemoRule::kValueExpression);
+    RuleMemo memo(mState, inputState, *this, MemoRule::kValueExpression);
     if (memo.Replayed()) return;
 }
-    : additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*
+    : { IsLoneValue() && LA(1) != UINT && LA(1) != NUM_FLOAT }? column_reference
+      { #value_expression = Wrap(EXPR, #value_expression); }
+    | { IsLoneValue() }? unsigned_numeric_literal
+      { #value_expression = Wrap(EXPR, #value_expression); }
+    | additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*
       { #value_expression = Wrap(EXPR, #value_expression); }
     ;
 
@@ -31,12 +37,8 @@ options { generateAmbigWarnings = false; }
     : numeric_value_function
     | string_value_function_call
     | xml_value_function
-    | { Guess(GuessKind::kRoutine, &KSQL_Parser::guess_routine) }? routine_invocation
+    | { IsRoutineCall() }? routine_invocation
     | value_expression_primary
-    ;
-
-guess_routine
-    : ( name | "left" | "right" | "not" | "replace" ) LPAREN
     ;
 
 update_source

@@ -6,7 +6,7 @@
 search_condition
 {
     NestingGuard nesting(mState, LT(1));
-    RuleMemo memo(mState, inputState, MemoRule::kSearchCondition);
+    RuleMemo memo(mState, inputState, *this, MemoRule::kSearchCondition);
     if (memo.Replayed()) return;
     u32 start = NextStart();
 }
@@ -36,9 +36,9 @@ predicate
 options { generateAmbigWarnings = false; }
     : "exists"^ subquery
     | "unique"^ subquery
-    | { Guess(GuessKind::kRowPredicate, &KSQL_Parser::guess_row_predicate) }? row_predicate
+    | { IsRowPredicate() }? row_predicate
     | { Guess(GuessKind::kFalse, &KSQL_Parser::guess_false) }? "false"
-    | { Guess(GuessKind::kValuePredicate, &KSQL_Parser::value_expression) }? value_predicate
+    | { IsValuePredicate() }? value_predicate
     | LPAREN! search_condition RPAREN!
     ;
 
@@ -136,7 +136,7 @@ row_value_constructor
 options { generateAmbigWarnings = false; }
 {
     NestingGuard nesting(mState, LT(1));
-    RuleMemo memo(mState, inputState, MemoRule::kRowValueConstructor);
+    RuleMemo memo(mState, inputState, *this, MemoRule::kRowValueConstructor);
     if (memo.Replayed()) return;
 }
     : { Guess(GuessKind::kRowList, &KSQL_Parser::guess_row_list) }?

@@ -9,7 +9,7 @@ ordered_query_expression
 query_expression
 {
     NestingGuard nesting(mState, LT(1));
-    RuleMemo memo(mState, inputState, MemoRule::kQueryExpression);
+    RuleMemo memo(mState, inputState, *this, MemoRule::kQueryExpression);
     if (memo.Replayed()) return;
 }
     : query_term ( ( "union"^ | "except"^ ) ( "all" )? query_term )*
@@ -40,15 +40,10 @@ options { generateAmbigWarnings = false; }
     : ( STAR
       | "null" ( alias )?
       | DOUBLE_STAR
-      | { Guess(GuessKind::kTableStar, &KSQL_Parser::guess_table_star) }?
-        table_name DOT! ( STAR | DOUBLE_STAR )
+      | { LA(3) == STAR || LA(3) == DOUBLE_STAR }? table_name DOT! ( STAR | DOUBLE_STAR )
       | value_expression ( alias )?
       )
       { #select_sublist = Wrap(SELECT_ELEM_LIST, #select_sublist); }
-    ;
-
-guess_table_star
-    : table_name DOT ( STAR | DOUBLE_STAR )
     ;
 
 alias

@@ -3,13 +3,13 @@
 // child. Chains are flat: a OR b OR c is one OR of three operands.
 
 search_condition returns [smart_ptr<I_ENode> r]
-{ DepthGuard depth(mDepth); smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands = MakeNodeList(); smart_ptr<I_ENode> t; }
-    : #(SEARCH_CONDITION ( t=boolean_term { operands->AddItem(t); } )* ) { r = MakeJunction(operands, true); }
+{ DepthGuard depth(mDepth); JunctionOperands operands; smart_ptr<I_ENode> t; }
+    : #(SEARCH_CONDITION ( t=boolean_term { operands.Add(t); } )* ) { r = operands.Make(true); }
     ;
 
 boolean_term returns [smart_ptr<I_ENode> r]
-{ smart_ptr<ArrayOfSmartPtrs<I_ENode>> operands = MakeNodeList(); smart_ptr<I_ENode> f; }
-    : #(PRED_BOOL_TERM ( f=boolean_factor { operands->AddItem(f); } )* ) { r = MakeJunction(operands, false); }
+{ JunctionOperands operands; smart_ptr<I_ENode> f; }
+    : #(PRED_BOOL_TERM ( f=boolean_factor { operands.Add(f); } )* ) { r = operands.Make(false); }
     ;
 
 boolean_factor returns [smart_ptr<I_ENode> r]
@@ -32,7 +32,7 @@ boolean_test returns [smart_ptr<I_ENode> r]
 
 predicate returns [smart_ptr<I_ENode> r]
 {
-    smart_ptr<ENodeRow> left = MakeNodeList(), second = MakeNodeList(), third = MakeNodeList();
+    smart_ptr<ENodeRow> left = MakeNodeList(), second = MakeNodeList(), third;
     smart_ptr<I_ENode> a, b, c;
     smart_ptr<Node_QueryExpr> query;
     bool isNot = false, isUnique = false;
@@ -44,7 +44,7 @@ predicate returns [smart_ptr<I_ENode> r]
         )
       )
     | #("between" row_value_constructor[*left] ( "not" { isNot = true; } )?
-        row_value_constructor[*second] row_value_constructor[*third])
+        row_value_constructor[*second] { third = MakeNodeList(); } row_value_constructor[*third])
       { r = CreateRowBetweenPredicate(left, second, third, isNot); }
     | #("in" row_value_constructor[*left] ( "not" { isNot = true; } )?
         #(IN_PREDICATE
