@@ -190,12 +190,14 @@ smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
     if (description == 0) return nullptr;
     const auto found = mRows.find(parent);
     if (found == mRows.end()) return nullptr;
-    smart_ptr<BitSet> rows;
-    for (const Child& child : found->second) {
-        if (child.description != description) continue;
-        if (!rows) rows = new BitSet(mTable.get_PhysicalRecordCount());
-        rows->Append(child.row);
-    }
+    // The set reaches as far as its last row, not the table's: a load asks this of every object.
+    RecID highest = 0;
+    for (const Child& child : found->second)
+        if (child.description == description) highest = std::max(highest, child.row);
+    if (highest == 0) return nullptr;
+    smart_ptr<BitSet> rows = new BitSet(highest);
+    for (const Child& child : found->second)
+        if (child.description == description) rows->Append(child.row);
     return rows;
 }
 
