@@ -287,6 +287,28 @@ u32 KVarChar::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
     return count;
 }
 
+bool KVarChar::ReadUnitsRun(RecID first, RecID last, const UnitsVisitor& visit) {
+    if (get_IsMethod() || mEncoded.get_IsPresent() || first == 0 || first > last) return false;
+    VarCharStorage* storage = &Storage();
+    VarCharFile* file = storage->get_VarCharFile();
+    if (file == nullptr) throw xInternalError(err::kInvalidParameter, "A VarChar field's file is not open");
+    const smart_ptr<BitSet> nulls = get_Nullable() ? policyNullYes::GetNullRecords(MasterStorage(storage)) : nullptr;
+    const u32 room = std::min(mMaxLength, kMaxChars);
+    std::vector<UChar> units(room);
+    RecID next = first;
+    // A record past the last one the file holds reads as an empty text.
+    auto handTo = [&](RecID end) {
+        for (; next < end; ++next) visit(next, units.data(), nulls && nulls->Include(next) ? -1 : 0);
+    };
+    file->ReadRun(first, last, units.data(), 2 * room, [&](RecID rec, u32 bytes) {
+        handTo(rec);
+        next = rec + 1;
+        visit(rec, units.data(), nulls && nulls->Include(rec) ? -1 : i32(std::min(bytes / 2, room)));
+    });
+    handTo(last + 1);
+    return true;
+}
+
 u32 KVarChar::WriteThrough(RecID rec, I_Value& value, EncodedText& encoded) {
     VarCharStorage* storage = &Storage();
     const I_Value* stored = &value;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "fields/field_imp.h"
 #include "fields/fld_storage_varchar.h"
 #include "fields/fld_string.h"
@@ -128,6 +130,13 @@ public:
     void DeleteRecordValue(RecID rec) override;
     void AddRecordSpace(RecID rec) override;
     void CreateStorage(u16 flags) override;
+
+    // The texts of the records from `first` to `last`, in order, a page of the file at a time:
+    // `visit(rec, units, count)` has the text of each, read as `ReadRecValue` reads it, with a
+    // count of -1 for NULL. False, with nothing read, for a column that keeps its texts in
+    // another encoding or computes them: those are read a record at a time.
+    using UnitsVisitor = std::function<void(RecID rec, const UChar* units, i32 count)>;
+    bool ReadUnitsRun(RecID first, RecID last, const UnitsVisitor& visit);
 
     // Moves the values of a paged VarChar file of an older database into a new VarChar file,
     // which replaces the column's files; run once while such a database is upgraded.

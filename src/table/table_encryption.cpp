@@ -75,7 +75,7 @@ void Table::EnterEncryptableField(I_Unknown& field) {
     Encryptable_Imp* part = EncryptablePartOf(field);
     if (part == nullptr) return;
     if (get_HasEncryptors()) part->put_Encryptors(get_Encryptor(), get_Decryptor());
-    Encryptable_Imp::AddChild(part);
+    Encryptable_Imp::EnterChild(part);
 }
 
 void Table::LeaveEncryptableField(I_Unknown& field) {

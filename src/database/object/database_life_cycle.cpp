@@ -1,5 +1,7 @@
 #include "database/object/database_imp.h"
 #include "database/schema/schema_factory.h"
+#include "database/schema/schema_on_sys_tables.h"
+#include "database/schema/sys_item.h"
 #include "database/views/sql_text_object.h"
 #include "frame/error_codes.h"
 #include "frame/version.h"
@@ -98,10 +100,33 @@ void Database_imp::Open() {
     }
 }
 
+namespace {
+
+// The rows of the schema's tables read in runs while the schema loads, and one at a time again
+// once it has loaded, when anyone may write them.
+class SchemaLoading {
+public:
+    explicit SchemaLoading(I_Schema* schema) {
+        if (auto* tables = dynamic_cast<Schema_OnSysTables*>(schema)) mItems = &tables->get_Items();
+        if (mItems != nullptr) mItems->BeginLoad();
+    }
+    ~SchemaLoading() {
+        if (mItems != nullptr) mItems->EndLoad();
+    }
+    SchemaLoading(const SchemaLoading&) = delete;
+    SchemaLoading& operator=(const SchemaLoading&) = delete;
+
+private:
+    SysItem* mItems = nullptr;
+};
+
+}  // namespace
+
 // The version was tested on the way in: a file of the current format or one to upgrade.
 void Database_imp::ReadSchema() {
     const u16 version = mStorage->get_Header().get_FormatVersion();
     if (version == kCurrentFormatVersion) {
+        const SchemaLoading loading(get_Schema().get());
         Load();
     } else {
         UpgradeSchema(version);

@@ -7,6 +7,7 @@
 
 #include "database/schema/system_table.h"
 #include "fields/number_column.h"
+#include "fields/string_fields.h"
 #include "kor/storages.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/number_text.h"
@@ -59,6 +60,7 @@ SysItem::SysItem(I_DatabaseEx& database)
 u64 SysItem::get_Size() const { return mTable.get_Size() + mDescription->get_Size(); }
 
 void SysItem::Create() {
+    EndLoad();
     SetSystemTableEncoding(mTable, mDatabase);
     mDescription->Create();
     mTable.get_Storage()->Create();
@@ -73,6 +75,7 @@ void SysItem::Open() {
 }
 
 void SysItem::Close() {
+    EndLoad();
     mRows.clear();
     mDescription->Close();
     mTable.get_Storage()->Close();
@@ -131,6 +134,7 @@ void SysItem::Forget(RecID parent, RecID row) {
 }
 
 RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
+    EndLoad();
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return 0;
     mTable.SetBlank(kKeepOldValue);
@@ -143,6 +147,7 @@ RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
 
 void SysItem::DeleteItemRow(RecID row) {
     if (row == 0) return;
+    EndLoad();
     mTable.put_RecID(row);
     if (mTable.get_RecID() != row) return;
     // The rows that the cascade takes with it, each with its parent: `row` and, level by level,
@@ -185,17 +190,29 @@ smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
     if (description == 0) return nullptr;
     const auto found = mRows.find(parent);
     if (found == mRows.end()) return nullptr;
-    smart_ptr<BitSet> rows;
-    for (const Child& child : found->second) {
-        if (child.description != description) continue;
-        if (!rows) rows = new BitSet(mTable.get_PhysicalRecordCount());
-        rows->Append(child.row);
-    }
+    // The set reaches as far as its last row, not the table's: a load asks this of every object.
+    RecID highest = 0;
+    for (const Child& child : found->second)
+        if (child.description == description) highest = std::max(highest, child.row);
+    if (highest == 0) return nullptr;
+    smart_ptr<BitSet> rows = new BitSet(highest);
+    for (const Child& child : found->second)
+        if (child.description == description) rows->Append(child.row);
     return rows;
 }
 
 String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     if (held != nullptr) *held = false;
+    if (row < mLoadedState.size() && mLoadedState[row] != Loaded::kUnread) {
+        if (column == kValue) {
+            if (mLoadedState[row] == Loaded::kNull) return String();
+            if (held != nullptr) *held = true;
+            const u32 from = mLoadedStart[row];
+            const i32 units = i32(mLoadedStart[row + 1] - from);
+            return units == 0 ? String() : String(mLoadedUnits.data() + from, units);
+        }
+        if (mLoadedLongNulls->Include(row)) return String();
+    }
     const smart_ptr<I_Value>& value = column == kValue ? mReadValue : mReadTextValue;
     if (row == 0 || !mTable.IsRecordExists(row)) return String();
     Column(column).ReadRecValue(row, value);
@@ -204,7 +221,52 @@ String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     return WholeText(*value);
 }
 
+void SysItem::BeginLoad() {
+    EndLoad();
+    auto* values = dynamic_cast<KVarChar*>(&mValue);
+    const smart_ptr<BitSet> live = mTable.SelectAllRecords();
+    const u32 last = mTable.get_PhysicalRecordCount();
+    if (values == nullptr || !live || last == 0) return;
+    std::vector<Loaded> state(size_t(last) + 1, Loaded::kUnread);
+    std::vector<u32> start(size_t(last) + 2, 0);
+    std::vector<UChar> units;
+    const bool read = values->ReadUnitsRun(1, last, [&](RecID rec, const UChar* text, i32 count) {
+        start[rec] = u32(units.size());
+        if (count < 0) {
+            state[rec] = Loaded::kNull;
+            return;
+        }
+        state[rec] = Loaded::kText;
+        units.insert(units.end(), text, text + count);
+    });
+    if (!read) return;
+    start[size_t(last) + 1] = u32(units.size());
+    // A row that is not live is read as before, which answers that it holds nothing.
+    for (RecID rec = 1; rec <= last; ++rec)
+        if (!live->Include(rec)) state[rec] = Loaded::kUnread;
+    mLoadedLongNulls = mTextValue.FindNulls(nullptr);
+    if (!mLoadedLongNulls) mLoadedLongNulls = new BitSet(last);
+    mLoadedState = std::move(state);
+    mLoadedStart = std::move(start);
+    mLoadedUnits = std::move(units);
+}
+
+void SysItem::EndLoad() {
+    if (mLoadedState.empty()) return;
+    std::vector<Loaded>().swap(mLoadedState);
+    std::vector<u32>().swap(mLoadedStart);
+    std::vector<UChar>().swap(mLoadedUnits);
+    mLoadedLongNulls = nullptr;
+}
+
 bool SysItem::ReadNumber(RecID row, i32& number) {
+    if (row < mLoadedState.size() && mLoadedState[row] != Loaded::kUnread) {
+        if (mLoadedState[row] == Loaded::kNull) return false;
+        const u32 units = mLoadedStart[row + 1] - mLoadedStart[row];
+        if (units == 0 || units > u32(kNumberRoom)) return false;
+        number = u_utol(mLoadedUnits.data() + mLoadedStart[row], i32(units));
+        return true;
+    }
     if (row == 0 || !mTable.IsRecordExists(row)) return false;
     mValue.ReadRecValue(row, mReadValue);
     if (mReadValue->get_IsNull()) return false;
@@ -219,6 +281,7 @@ bool SysItem::ReadNumber(RecID row, i32& number) {
 void SysItem::PutText(RecID parent, SchemaKind kind, EColumn column, const UChar* text, i32 length, bool clearOther) {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return;
+    EndLoad();
     I_FieldEx& target = Column(column);
     const RecID row = FindRow(parent, kind);
     if (row == 0) {

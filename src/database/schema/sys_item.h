@@ -69,6 +69,14 @@ public:
     // or longer than `kNumberRoom` units: such a row is read by `ReadText`.
     bool ReadNumber(RecID row, i32& number);
     static constexpr i32 kNumberRoom = 32;
+
+    // While the schema loads, `ReadNumber` and `ReadText` answer from the texts of "Value" and
+    // the NULLs of "TextValue" of every live row, read in one run at `BeginLoad`: a load reads a
+    // dozen properties of each field. Any write through the companion, `Close` and `EndLoad`
+    // drop them. A load takes them between the two calls only, as the table may be written
+    // through other roads after it.
+    void BeginLoad();
+    void EndLoad();
     // Writes `text` (null: NULL) into `column` of the property row of `kind` under `parent`,
     // making the row when there is none. `clearOther` also sets the other text column to
     // NULL. Nothing is written when the description has no row for the property.
@@ -111,6 +119,13 @@ private:
     smart_ptr<I_Value> mReadValue;
     smart_ptr<I_Value> mReadTextValue;
     smart_ptr<BitSet> mTextColumns;  // the user positions of "Value" and "TextValue"
+    // What `BeginLoad` read. Row r's text of "Value" is units [mLoadedStart[r], mLoadedStart[r + 1])
+    // of mLoadedUnits; mLoadedState tells a row not read, a NULL and a text apart.
+    enum class Loaded : u8 { kUnread, kNull, kText };
+    std::vector<Loaded> mLoadedState;
+    std::vector<u32> mLoadedStart;
+    std::vector<UChar> mLoadedUnits;
+    smart_ptr<BitSet> mLoadedLongNulls;  // the live rows whose "TextValue" is NULL
 };
 
 }  // namespace kor

@@ -25,11 +25,14 @@ smart_ptr<I_Value> MakeNumeric(u32 flags, std::uintptr_t, std::uintptr_t) {
 
 template <class Yes, class No>
 smart_ptr<I_Value> MakeReal(u32 flags, std::uintptr_t p1, std::uintptr_t p2) {
-    smart_ptr<I_Value> value = MakeNumeric<Yes, No>(flags, p1, p2);
-    I_ValueApproximate* approximate = dynamic_cast<I_ValueApproximate*>(value.get());
-    approximate->put_Precision(static_cast<u16>(p1));
-    approximate->put_Scale(static_cast<u16>(p2));
-    return value;
+    auto made = [p1, p2](auto* real) {
+        smart_ptr<I_Value> value(real);
+        real->put_Precision(static_cast<u16>(p1));
+        real->put_Scale(static_cast<u16>(p2));
+        return value;
+    };
+    if (flags & kValueNullable) return made(new Yes());
+    return made(new No());
 }
 
 template <VALUE_TYPE Code>

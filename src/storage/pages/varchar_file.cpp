@@ -1,5 +1,6 @@
 #include "storage/pages/varchar_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/diagnose_reporter.h"
@@ -126,6 +127,20 @@ u32 VarCharFile::ReadValue(RecID recID, void* buffer, u32 maximum) {
     LoadPageForRecID(recID);
     if (!mVarPage->Contains(recID)) ThrowNoPage();
     return mVarPage->ReadRecord(recID, buffer, maximum);
+}
+
+void VarCharFile::ReadRun(RecID first, RecID last, void* buffer, u32 maximum, const RunVisitor& visit) {
+    if (first == 0) first = 1;
+    EnsureHeader();
+    if (get_DataPageCount() == 0) return;
+    last = std::min(last, get_RecordCount());
+    for (RecID recID = first; recID <= last;) {
+        LoadPageForRecID(recID);
+        const VarCharPage& page = *mVarPage;
+        if (!page.Contains(recID)) ThrowNoPage();
+        const RecID end = std::min(last, page.get_LastRecID());
+        for (; recID <= end; ++recID) visit(recID, page.ReadRecord(recID, buffer, maximum));
+    }
 }
 
 u32 VarCharFile::WriteValue(RecID recID, const void* buffer, u32 length) {

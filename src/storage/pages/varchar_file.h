@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "storage/pages/page_file.h"
@@ -36,6 +37,11 @@ public:
 
     // The bytes copied, at most `maximum`; 0 for RecID 0.
     u32 ReadValue(RecID recID, void* buffer, u32 maximum);
+    // The values of the records from `first` to `last` that the file holds, in order, as
+    // `ReadValue` reads them, each page found once: each is copied into `buffer` and handed to
+    // `visit` with its RecID and the bytes copied.
+    using RunVisitor = std::function<void(RecID recID, u32 length)>;
+    void ReadRun(RecID first, RecID last, void* buffer, u32 maximum, const RunVisitor& visit);
     // Replaces the value of an existing record, or appends the value of the record after
     // the last one. Answers the length; 0 for RecID 0.
     u32 WriteValue(RecID recID, const void* buffer, u32 length);

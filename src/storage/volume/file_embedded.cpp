@@ -12,7 +12,7 @@ namespace kor {
 
 File_Embedded_OnFile_Base::File_Embedded_OnFile_Base(VolumeOnFile* volume, u64 key, u32 recordIndex)
     : mVolume(volume), mKey(key), mRecordIndex(recordIndex) {
-    if (mVolume != nullptr) mVolume->AddOpenFile(this);
+    if (mVolume != nullptr) mOpenTicket = mVolume->AddOpenFile(this);
 }
 
 File_Embedded_OnFile_Base::~File_Embedded_OnFile_Base() {
@@ -50,7 +50,7 @@ void File_Embedded_OnFile_Base::FlushIfVolumeOpen() {
 
 void File_Embedded_OnFile_Base::Detach() {
     if (mVolume == nullptr) return;
-    mVolume->RemoveOpenFile(this);
+    mVolume->RemoveOpenFile(this, mOpenTicket);
     mVolume = nullptr;
 }
 

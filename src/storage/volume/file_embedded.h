@@ -155,6 +155,7 @@ protected:
     FileRecord mRecord;
     FileRecord mStoredRecord;
     u32 mRecordIndex;
+    u64 mOpenTicket = 0;  // its place in the volume's list of open files
     u32 mLastLogical = 0;
     u32 mLastSegment = 0;
     u64 mZerosFrom = kZerosUnknown;

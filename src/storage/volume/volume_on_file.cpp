@@ -22,7 +22,6 @@ namespace kor {
 namespace {
 
 constexpr u32 kCopyBlock = 65536;
-constexpr u32 kOpenFilesRoom = 100;
 
 const u8* ZeroBlock() {
     static const std::vector<u8> zeros(kCopyBlock, 0);
@@ -60,7 +59,7 @@ VolumeOnFile::VolumeOnFile(u16 number, I_File* osFile, Cache* cache)
                                 cache != nullptr ? gSegmentMapCache : nullptr}) {}
 
 VolumeOnFile::VolumeOnFile(u16 number, I_File* osFile, const VolumeCaches& caches)
-    : mNumber(number), mFile(osFile), mCache(caches.files), mOpenFiles(Ownership::kBorrows, kOpenFilesRoom) {
+    : mNumber(number), mFile(osFile), mCache(caches.files) {
     mHeader = new VolumeOnFileHeader(mFile.get());
     mFilesTable = new FilesTableEmb(this);
     mMap = new SegmentMap_RBTree(this, caches.segmentMap);
@@ -220,7 +219,7 @@ smart_ptr<I_File_Embedded> VolumeOnFile::get_OpenFile(u32 index) const {
     return smart_ptr<I_File_Embedded>(mOpenFiles.get_Item(index));
 }
 
-void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file) {
+void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file, OpenFileList::Ticket ticket) {
     if (!mPendingLengths.empty()) std::erase(mPendingLengths, file);
     if (mChangedSet.erase(file) != 0) std::erase(mChangedRecords, file);
     if (file->get_LengthPending()) {
@@ -234,7 +233,7 @@ void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file) {
             // As the failed flush before it: the file's owner was to flush while it could.
         }
     }
-    mOpenFiles.RemoveItem(file);
+    mOpenFiles.Remove(ticket);
 }
 
 void VolumeOnFile::StorePendingLengths() {

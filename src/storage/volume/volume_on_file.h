@@ -3,9 +3,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kshared/base/arrays.h"
 #include "kshared/base/unknown.h"
 #include "storage/volume/file_embedded.h"
+#include "storage/volume/open_file_list.h"
 #include "storage/volume/volume.h"
 #include "storage/volume/volume_header.h"
 
@@ -128,8 +128,8 @@ public:
 
     // Embedded file objects enter at construction and leave when they detach; a file that
     // leaves with its length pending has its record written first.
-    void AddOpenFile(I_File_Embedded* file) { mOpenFiles.AddItem(file); }
-    void RemoveOpenFile(I_File_Embedded* file);
+    OpenFileList::Ticket AddOpenFile(I_File_Embedded* file) { return mOpenFiles.Add(file); }
+    void RemoveOpenFile(I_File_Embedded* file, OpenFileList::Ticket ticket);
     // Growth of a file into its own segments, zero from its end on, as every append is: only
     // the length changes, and the record is written before anyone reads or flushes the table.
     // False, with nothing changed, for any other change of length.
@@ -188,7 +188,7 @@ private:
     u16 mNumber;
     smart_ptr<I_File> mFile;
     Cache* mCache;
-    ArrayOfPtrs<I_File_Embedded> mOpenFiles;
+    OpenFileList mOpenFiles;
     std::vector<I_File_Embedded*> mPendingLengths;  // open files whose record waits for their length
     // Every open file whose record differs from its stored one is here; others may be too.
     std::vector<I_File_Embedded*> mChangedRecords;

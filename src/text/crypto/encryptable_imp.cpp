@@ -171,9 +171,10 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
     InstallEncryptors();
 }
 
-u32 Encryptable_Imp::AddChild(I_Encryptable* child) {
-    auto* imp = dynamic_cast<Encryptable_Imp*>(child);
-    if (imp && mChildSet.insert(imp).second) mChildren->AddItem(imp);
+u32 Encryptable_Imp::AddChild(I_Encryptable* child) { return EnterChild(dynamic_cast<Encryptable_Imp*>(child)); }
+
+u32 Encryptable_Imp::EnterChild(Encryptable_Imp* child) {
+    if (child != nullptr && mChildSet.insert(child).second) mChildren->AddItem(child);
     return mChildren->get_Count();
 }
 

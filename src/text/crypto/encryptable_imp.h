@@ -55,6 +55,8 @@ public:
     // I_EncryptableEx
     u32 AddChild(I_Encryptable* child) override;
     u32 RemoveChild(I_Encryptable* child) override;
+    // `AddChild` for a child already known as one of these.
+    u32 EnterChild(Encryptable_Imp* child);
     u8 get_EncryptionState() const override { return mState; }
     smart_ptr<I_Encryptor> get_Encryptor() const override { return mEncryptor; }
     smart_ptr<I_Encryptor> get_Decryptor() const override { return mDecryptor; }

@@ -442,6 +442,81 @@ TEST(SchemaOnSysTables, ANumberPropertyReadsAsItsTextParsed) {
     EXPECT_FALSE(found);
 }
 
+// While the schema loads, properties come from one read of every row; they must be what a read
+// of the row gives, for texts that are numbers, that are not, that are empty, NULL or long,
+// among rows that were deleted, and a property written during the load reads as written.
+TEST(SchemaOnSysTables, APropertyReadsTheSameWhileTheSchemaLoads) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    const std::vector<std::u16string> texts = {u"42",
+                                               u"-7",
+                                               u" 12",
+                                               u"12abc",
+                                               u"",
+                                               u"x",
+                                               u"4294967295",
+                                               u"99999999999999999999",
+                                               Repeated(u'1', 32),
+                                               Repeated(u'1', 33)};
+    std::vector<RecID> items;
+    std::vector<smart_ptr<StoredObject>> gone;
+    for (size_t i = 0; i < texts.size() + 3; ++i) {
+        smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+        if (i < texts.size())
+            s.schema->put_Property(table.get(), kTableName, String(texts[i]));
+        else if (i == texts.size())
+            s.schema->put_Property(table.get(), kTableName, static_cast<const UChar*>(nullptr));
+        else if (i == texts.size() + 1)
+            s.schema->put_TextProperty(table.get(), kTableName, String(u"17" + Repeated(u' ', 600)));
+        items.push_back(table->get_ItemRecID());
+        // A deleted neighbour leaves a hole among the rows.
+        smart_ptr<StoredObject> neighbour = s.Child(s.root.get(), kTableKind);
+        s.schema->put_Property(neighbour.get(), kTableName, String("5"));
+        gone.push_back(neighbour);
+    }
+    for (size_t i = 0; i < gone.size(); i += 2) s.schema->RemoveItem(gone[i].get());
+    s.Reopen();
+    struct Read {
+        std::string text;
+        bool found = false;
+        i32 number = 0;
+        bool numberFound = false;
+    };
+    auto read = [&](RecID item) {
+        Read r;
+        r.text = Utf8(s.schema->get_PropertyOfItem(item, kTableName, &r.found));
+        r.number = s.schema->get_LongPropertyOfItem(item, kTableName, &r.numberFound);
+        return r;
+    };
+    std::vector<Read> expected;
+    for (const RecID item : items) {
+        Read r;
+        const String text = s.schema->get_PropertyOfItem(item, kTableName, &r.found);
+        r.text = Utf8(text);
+        r.number = text.parseInt();
+        r.numberFound = r.found;
+        expected.push_back(r);
+    }
+    SysItem& rows = s.schema->get_Items();
+    rows.BeginLoad();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Read r = read(items[i]);
+        EXPECT_EQ(r.text, expected[i].text) << "item " << i;
+        EXPECT_EQ(r.found, expected[i].found) << "item " << i;
+        EXPECT_EQ(r.number, expected[i].number) << "item " << i;
+        EXPECT_EQ(r.numberFound, expected[i].numberFound) << "item " << i;
+    }
+    smart_ptr<StoredObject> written = new StoredObject(s.root.get(), kTableKind);
+    written->put_ItemRecID(items[0]);
+    written->put_Schema(s.database->get_Schema());
+    s.schema->put_Property(written.get(), kTableName, String("1234"));
+    EXPECT_EQ(read(items[0]).number, 1234);
+    rows.EndLoad();
+    EXPECT_EQ(read(items[0]).number, 1234);
+    EXPECT_EQ(read(items[1]).number, -7);
+}
+
 bool FileHolds(const std::string& path, const std::vector<u8>& bytes) {
     const std::vector<u8> all = FileBytes(path, 0, size_t(1) << 30);
     return std::search(all.begin(), all.end(), bytes.begin(), bytes.end()) != all.end();
