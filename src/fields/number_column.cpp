@@ -9,6 +9,7 @@
 #include "index/maps/map_set.h"
 #include "kshared/values/value_support.h"
 #include "storage/bit_file.h"
+#include "storage/cache.h"
 #include "storage/logical_file.h"
 
 namespace kor {
@@ -117,6 +118,41 @@ std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* 
         }
     }
     return NumberColumn(*file, field.get_Type(), kind, std::move(copy), bits);
+}
+
+NumberColumn::PageReader::PageReader(const NumberColumn& column) : mColumn(column) {
+    static_assert(kPageBytes == kPageSize);
+    // The pages of a file in the other byte order are read through the copy, which turns the
+    // numbers round.
+    if (!column.mFile->get_IsSwapped()) mIterator = column.mFile->get_Iterator();
+}
+
+NumberColumn::PageReader::~PageReader() {
+    if (mLocked) mIterator->UnlockPage();
+}
+
+const u8* NumberColumn::PageReader::Bytes(u32 page) {
+    I_LogicalFile& file = *mColumn.mFile;
+    const u64 at = u64(page) * kPageBytes;
+    const u64 length = file.get_Length();
+    if (mIterator && at + kPageBytes <= length) {
+        mIterator->put_Pos(at);
+        const PageHandle handle = mIterator->LockPage(kPageBytes, true);
+        mLocked = true;
+        if (handle.get_Size() >= kPageBytes) return handle.get_Start();
+        // The iterator lends no pages, or none whole.
+        mIterator->UnlockPage();
+        mLocked = false;
+        mIterator = nullptr;
+    }
+    const u32 have = at >= length ? 0 : u32(std::min<u64>(kPageBytes, length - at));
+    const u32 got = have != 0 ? file.Read(mCopy, at, have) : 0;
+    std::memset(mCopy + got, 0, kPageBytes - got);
+    if (file.get_IsSwapped()) {
+        const u32 size = mColumn.SlotSize();
+        for (u32 slot = 0; slot < kPageBytes; slot += size) values::ReverseBytes(mCopy + slot, size);
+    }
+    return mCopy;
 }
 
 bool NumberColumn::IsNull(RecID rec) const {

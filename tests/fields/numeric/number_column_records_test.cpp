@@ -14,13 +14,14 @@ namespace kor {
 namespace {
 
 // A table of one nullable column per whole-number type, its values read back for lists of
-// records by the column reader and, as the model, record by record through the field.
-class NumberColumnRecordsTest : public testing::Test {
+// records by the column reader and, as the model, record by record through the field; in
+// memory, and on disk behind the page cache, whose pages the walks read in place.
+class NumberColumnRecordsTest : public testing::TestWithParam<EStorageType> {
 protected:
     static constexpr RecID kRecords = 20000;  // past one read's room for every width
 
     void SetUp() override {
-        database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageRAM));
+        database = query_interface<I_DatabaseEx>(CreateDatabase(GetParam()));
         database->put_Location(place.Location("numbers"));
         database->Create();
         table = database->CreateTableEx(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
@@ -78,7 +79,7 @@ protected:
     std::vector<smart_ptr<I_FieldEx>> fields;
 };
 
-TEST_F(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
+TEST_P(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
     std::vector<std::vector<RecID>> lists;
     std::vector<RecID> all;
     for (RecID r = 1; r <= kRecords; ++r) all.push_back(r);
@@ -114,6 +115,39 @@ TEST_F(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
         }
     }
 }
+
+// A walk reads whole pages of the data file where it can, and the last page, which the file
+// fills only in part, through a copy.
+TEST_P(NumberColumnRecordsTest, WalksTheValuesEachRecordReads) {
+    // Every third record up to 7,000, none up to 12,000, then all: sparse words, pages without a
+    // member, and full words up to the end of the file.
+    BitSet members(kRecords);
+    std::vector<RecID> recs;
+    for (RecID r = 1; r <= kRecords; ++r)
+        if ((r <= 7000 && r % 3 == 1) || r > 12000) {
+            members.Append(r);
+            recs.push_back(r);
+        }
+    for (const smart_ptr<I_FieldEx>& field : fields) {
+        const std::optional<NumberColumn> column = NumberColumn::Of(*field);
+        ASSERT_TRUE(column) << field->get_Name().toUTF8();
+        const auto [values, isNull] = OneByOne(*field, recs);
+        std::vector<std::pair<u32, WideInt>> expected;
+        for (size_t i = 0; i < recs.size(); ++i)
+            if (!isNull[i]) expected.emplace_back(u32(i), values[i]);
+        std::vector<std::pair<u32, WideInt>> got;
+        if (column->get_Kind() == NumberColumn::EKind::kSigned)
+            column->ForEach<i64>(members, [&](u32 at, i64 value) { got.emplace_back(at, value); });
+        else
+            column->ForEach<u64>(members, [&](u32 at, u64 value) { got.emplace_back(at, value); });
+        EXPECT_TRUE(got == expected) << field->get_Name().toUTF8();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, NumberColumnRecordsTest, testing::Values(kStorageRAM, kStorageDisk),
+                         [](const testing::TestParamInfo<EStorageType>& info) {
+                             return info.param == kStorageDisk ? "Disk" : "Memory";
+                         });
 
 }  // namespace
 }  // namespace kor
