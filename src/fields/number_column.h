@@ -56,6 +56,10 @@ public:
         Walk<T>(records, [&](u32, RecID rec, T value) { visit(rec, value); });
     }
 
+    // The sum of the values of `records` that are not NULL, exact in 128 bits, and their number,
+    // for the integer kinds: what adding each value that `ForEach` visits gives.
+    void SumIntegers(const BitSet& records, WideInt& sum, u64& count) const;
+
     // The value of each record of `recs`, in their order and repeats included, into `values`;
     // `isNull[i]` is set for a NULL value and for RecID 0, which stands for no record. Each run
     // of consecutive records is one read of their slots: the road of a join step, which reads
@@ -133,9 +137,19 @@ private:
         const u8* Bytes(u32 page);
 
     private:
+        // An iterator over the file and the page it has locked, if any.
+        struct Lender {
+            smart_ptr<I_FileIterator> iterator;
+            u32 page = 0;
+            const u8* bytes = nullptr;  // null while no page is locked
+        };
+        // The page through `lender`, or null where it lends none whole.
+        static const u8* Lend(Lender& lender, u32 page);
+
         const NumberColumn& mColumn;
-        smart_ptr<I_FileIterator> mIterator;  // null where the file lends no pages
-        bool mLocked = false;
+        // The page lent last, and the one after it; the first iterator is null where the file
+        // lends no pages.
+        Lender mLenders[2];
         alignas(8) u8 mCopy[kPageBytes];
     };
 
@@ -220,7 +234,11 @@ void NumberColumn::WalkWords(const BitSet& records, Load&& load, Visit& visit) c
             const Raw* values = chunk + size_t(w % kChunkWords) * 64;
             const RecID base = w * 64 + 1;
             if (word == ~u64(0)) {
-                for (u32 i = 0; i < 64; ++i) visit(position + i, base + i, static_cast<T>(values[i]));
+                // A visitor may take a whole word of values at once.
+                if constexpr (requires { visit.Word(values); })
+                    visit.Word(values);
+                else
+                    for (u32 i = 0; i < 64; ++i) visit(position + i, base + i, static_cast<T>(values[i]));
             } else {
                 for (u64 left = word; left != 0; left &= left - 1) {
                     const int i = std::countr_zero(left);

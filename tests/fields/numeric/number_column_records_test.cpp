@@ -40,7 +40,8 @@ protected:
                 // Every value of the type's range may come, its least and greatest among them.
                 const u64 pick = (u64{random()} << 32) | random();
                 const WideInt n = pick % 5 == 0 ? min : pick % 5 == 1 ? max : min + WideInt(pick) % (max - min + 1);
-                if (random() % 7 == 0)
+                // NULLs in the first half only, so that the second has whole words of values.
+                if (random() % 7 == 0 && r <= kRecords / 2)
                     value->put_IsNull(true);
                 else if (min < 0)
                     value->put_LLong(static_cast<i64>(n));
@@ -141,6 +142,15 @@ TEST_P(NumberColumnRecordsTest, WalksTheValuesEachRecordReads) {
         else
             column->ForEach<u64>(members, [&](u32 at, u64 value) { got.emplace_back(at, value); });
         EXPECT_TRUE(got == expected) << field->get_Name().toUTF8();
+
+        // The sum adds whole words of values at once: the same total as value after value.
+        WideInt modelSum = 0;
+        for (const auto& [at, value] : expected) modelSum += value;
+        WideInt sum = -1;
+        u64 count = 0;
+        column->SumIntegers(members, sum, count);
+        EXPECT_TRUE(sum == modelSum) << field->get_Name().toUTF8();
+        EXPECT_EQ(count, expected.size()) << field->get_Name().toUTF8();
     }
 }
 
