@@ -149,44 +149,31 @@ NumberColumn::PageReader::PageReader(const NumberColumn& column) : mColumn(colum
     static_assert(kPageBytes == kPageSize);
     // The pages of a file in the other byte order are read through the copy, which turns the
     // numbers round.
-    if (!column.mFile->get_IsSwapped()) mLenders[0].iterator = column.mFile->get_Iterator();
+    if (!column.mFile->get_IsSwapped()) mIterator = column.mFile->get_Iterator();
 }
 
 NumberColumn::PageReader::~PageReader() {
-    for (Lender& lender : mLenders)
-        if (lender.bytes != nullptr) lender.iterator->UnlockPage();
-}
-
-const u8* NumberColumn::PageReader::Lend(Lender& lender, u32 page) {
-    if (lender.bytes != nullptr && lender.page == page) return lender.bytes;
-    lender.iterator->put_Pos(u64(page) * kPageBytes);
-    const PageHandle handle = lender.iterator->LockPage(kPageBytes, true);
-    lender.page = page;
-    lender.bytes = handle.get_Start();
-    if (handle.get_Size() >= kPageBytes) return lender.bytes;
-    // The iterator lends no pages, or none whole.
-    lender.iterator->UnlockPage();
-    lender.bytes = nullptr;
-    return nullptr;
+    if (mLocked) mIterator->UnlockPage();
 }
 
 const u8* NumberColumn::PageReader::Bytes(u32 page) {
     I_LogicalFile& file = *mColumn.mFile;
     const u64 at = u64(page) * kPageBytes;
     const u64 length = file.get_Length();
-    if (mLenders[0].iterator && at + kPageBytes <= length) {
-        // The page asked for is the one the second lender fetched the last time.
-        if (mLenders[1].bytes != nullptr && mLenders[1].page == page) std::swap(mLenders[0], mLenders[1]);
-        if (const u8* bytes = Lend(mLenders[0], page)) {
-            // The next page is fetched now and its bytes asked of memory, while this one is read.
-            if (at + 2 * kPageBytes <= length) {
-                if (!mLenders[1].iterator) mLenders[1].iterator = mLenders[0].iterator->Clone();
-                if (const u8* next = Lend(mLenders[1], page + 1))
-                    for (u32 line = 0; line < kPageBytes; line += 64) __builtin_prefetch(next + line);
-            }
-            return bytes;
+    if (mIterator && at + kPageBytes <= length) {
+        // The page lent before is let go first, so that even a cache of one page serves.
+        if (mLocked) {
+            mIterator->UnlockPage();
+            mLocked = false;
         }
-        mLenders[0].iterator = nullptr;
+        mIterator->put_Pos(at);
+        const PageHandle handle = mIterator->LockPage(kPageBytes, true);
+        mLocked = true;
+        if (handle.get_Size() >= kPageBytes) return handle.get_Start();
+        // The iterator lends no pages, or none whole.
+        mIterator->UnlockPage();
+        mLocked = false;
+        mIterator = nullptr;
     }
     const u32 have = at >= length ? 0 : u32(std::min<u64>(kPageBytes, length - at));
     const u32 got = have != 0 ? file.Read(mCopy, at, have) : 0;

@@ -137,19 +137,9 @@ private:
         const u8* Bytes(u32 page);
 
     private:
-        // An iterator over the file and the page it has locked, if any.
-        struct Lender {
-            smart_ptr<I_FileIterator> iterator;
-            u32 page = 0;
-            const u8* bytes = nullptr;  // null while no page is locked
-        };
-        // The page through `lender`, or null where it lends none whole.
-        static const u8* Lend(Lender& lender, u32 page);
-
         const NumberColumn& mColumn;
-        // The page lent last, and the one after it; the first iterator is null where the file
-        // lends no pages.
-        Lender mLenders[2];
+        smart_ptr<I_FileIterator> mIterator;  // null where the file lends no pages
+        bool mLocked = false;
         alignas(8) u8 mCopy[kPageBytes];
     };
 
