@@ -9,6 +9,7 @@
 #include "index/maps/map_set.h"
 #include "kshared/values/value_support.h"
 #include "storage/bit_file.h"
+#include "storage/cache.h"
 #include "storage/logical_file.h"
 
 namespace kor {
@@ -53,6 +54,31 @@ void ReadAs(I_LogicalFile& file, u32 first, u32 count, T* out) {
         }
     }
 }
+
+// The sum and count of the values a walk visits, each widened to `T` as the walk widens it.
+template <class T>
+struct IntegerSum {
+    void operator()(u32, RecID, T value) {
+        sum += static_cast<WideInt>(value);
+        ++count;
+    }
+    // A whole word of values: those of at most 4 bytes add up in 64 bits, where 64 of them
+    // cannot overflow, and the loop runs on whole registers.
+    template <class Raw>
+    void Word(const Raw* values) {
+        if constexpr (std::is_integral_v<Raw> && sizeof(Raw) <= 4 && std::is_signed_v<Raw> == std::is_signed_v<T>) {
+            T part = 0;
+            for (u32 i = 0; i < 64; ++i) part += values[i];
+            sum += static_cast<WideInt>(part);
+            count += 64;
+        } else {
+            for (u32 i = 0; i < 64; ++i) (*this)(0, 0, static_cast<T>(values[i]));
+        }
+    }
+
+    WideInt sum = 0;
+    u64 count = 0;
+};
 
 // The data file of a field kept in the engine's own storage; none for a calculated field.
 I_LogicalFile* OwnDataFile(I_FieldEx& field) {
@@ -117,6 +143,59 @@ std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* 
         }
     }
     return NumberColumn(*file, field.get_Type(), kind, std::move(copy), bits);
+}
+
+NumberColumn::PageReader::PageReader(const NumberColumn& column) : mColumn(column) {
+    static_assert(kPageBytes == kPageSize);
+    // The pages of a file in the other byte order are read through the copy, which turns the
+    // numbers round.
+    if (!column.mFile->get_IsSwapped()) mIterator = column.mFile->get_Iterator();
+}
+
+NumberColumn::PageReader::~PageReader() {
+    if (mLocked) mIterator->UnlockPage();
+}
+
+const u8* NumberColumn::PageReader::Bytes(u32 page) {
+    I_LogicalFile& file = *mColumn.mFile;
+    const u64 at = u64(page) * kPageBytes;
+    const u64 length = file.get_Length();
+    if (mIterator && at + kPageBytes <= length) {
+        // The page lent before is let go first, so that even a cache of one page serves.
+        if (mLocked) {
+            mIterator->UnlockPage();
+            mLocked = false;
+        }
+        mIterator->put_Pos(at);
+        const PageHandle handle = mIterator->LockPage(kPageBytes, true);
+        mLocked = true;
+        if (handle.get_Size() >= kPageBytes) return handle.get_Start();
+        // The iterator lends no pages, or none whole.
+        mIterator->UnlockPage();
+        mLocked = false;
+        mIterator = nullptr;
+    }
+    const u32 have = at >= length ? 0 : u32(std::min<u64>(kPageBytes, length - at));
+    const u32 got = have != 0 ? file.Read(mCopy, at, have) : 0;
+    std::memset(mCopy + got, 0, kPageBytes - got);
+    if (file.get_IsSwapped()) {
+        const u32 size = mColumn.SlotSize();
+        for (u32 slot = 0; slot < kPageBytes; slot += size) values::ReverseBytes(mCopy + slot, size);
+    }
+    return mCopy;
+}
+
+void NumberColumn::SumIntegers(const BitSet& records, WideInt& sum, u64& count) const {
+    assert(mKind != EKind::kReal);
+    const auto add = [&]<class T>(IntegerSum<T> totals) {
+        Walk<T>(records, totals);
+        sum = totals.sum;
+        count = totals.count;
+    };
+    if (mKind == EKind::kSigned)
+        add(IntegerSum<i64>());
+    else
+        add(IntegerSum<u64>());
 }
 
 bool NumberColumn::IsNull(RecID rec) const {

@@ -13,6 +13,7 @@
 namespace kor {
 
 class FileOfBits;
+class I_FileIterator;
 class I_LogicalFile;
 
 // The values of a column of plain fixed-width numbers, read straight from its data file a run of
@@ -54,6 +55,10 @@ public:
     void ForEachRecord(const BitSet& records, Visit&& visit) const {
         Walk<T>(records, [&](u32, RecID rec, T value) { visit(rec, value); });
     }
+
+    // The sum of the values of `records` that are not NULL, exact in 128 bits, and their number,
+    // for the integer kinds: what adding each value that `ForEach` visits gives.
+    void SumIntegers(const BitSet& records, WideInt& sum, u64& count) const;
 
     // The value of each record of `recs`, in their order and repeats included, into `values`;
     // `isNull[i]` is set for a NULL value and for RecID 0, which stands for no record. Each run
@@ -104,6 +109,39 @@ private:
     // The walk of `ForEach`: `visit(position, rec, value)`.
     template <class T, class Visit>
     void Walk(const BitSet& records, Visit&& visit) const;
+    // The walk over slots of 4 or 8 bytes, `Raw` as they are stored, read a page at a time
+    // where the page lies, without copying or widening them first.
+    template <class T, class Raw, class Visit>
+    void WalkPages(const BitSet& records, Visit& visit) const;
+    // The walk over runs of kNumberRunRecords slots widened into a buffer: every other column.
+    template <class T, class Visit>
+    void WalkRuns(const BitSet& records, Visit& visit) const;
+    // The word loop of both walks: `load(chunk)` gives the `Raw` slots of records
+    // chunk * kChunkWords * 64 + 1 on, which stay valid until the next load.
+    template <class T, class Raw, u32 kChunkWords, class Load, class Visit>
+    void WalkWords(const BitSet& records, Load&& load, Visit& visit) const;
+
+    // Lends the pages of the data file one after another, each pinned in the cache until the
+    // next is asked for or the reader goes.
+    class PageReader {
+    public:
+        static constexpr u32 kPageBytes = 4096;
+
+        explicit PageReader(const NumberColumn& column);
+        ~PageReader();
+        PageReader(const PageReader&) = delete;
+        PageReader& operator=(const PageReader&) = delete;
+
+        // The slots of page `page` (from 0) in this machine's byte order: the cached page itself
+        // when it lies whole within the file, else a copy with zeros beyond the file.
+        const u8* Bytes(u32 page);
+
+    private:
+        const NumberColumn& mColumn;
+        smart_ptr<I_FileIterator> mIterator;  // null where the file lends no pages
+        bool mLocked = false;
+        alignas(8) u8 mCopy[kPageBytes];
+    };
 
     // Slots `first` to `first + count - 1` (from 0) widened into `out`; slots beyond the file read 0.
     template <class T>
@@ -122,12 +160,55 @@ inline constexpr u32 kNumberRunRecords = 16384;
 template <class T, class Visit>
 void NumberColumn::Walk(const BitSet& records, Visit&& visit) const {
     assert(mNullBits == nullptr);
-    constexpr u32 kRunWords = kNumberRunRecords / 64;
+    switch (mType) {
+        case kTypeMedium:
+        case kTypeLong:
+            return WalkPages<T, i32>(records, visit);
+        case kTypeUMedium:
+        case kTypeULong:
+        case kTypeObjectPtr:
+            return WalkPages<T, u32>(records, visit);
+        case kTypeFloat:
+            return WalkPages<T, float>(records, visit);
+        case kTypeLLong:
+            return WalkPages<T, i64>(records, visit);
+        case kTypeULLong:
+            return WalkPages<T, u64>(records, visit);
+        case kTypeDouble:
+            return WalkPages<T, double>(records, visit);
+        default:
+            return WalkRuns<T>(records, visit);
+    }
+}
+
+template <class T, class Raw, class Visit>
+void NumberColumn::WalkPages(const BitSet& records, Visit& visit) const {
+    static_assert(PageReader::kPageBytes % (64 * sizeof(Raw)) == 0);
+    constexpr u32 kPageWords = PageReader::kPageBytes / sizeof(Raw) / 64;
+    PageReader pages(*this);
+    WalkWords<T, Raw, kPageWords>(
+        records, [&](u32 page) { return reinterpret_cast<const Raw*>(pages.Bytes(page)); }, visit);
+}
+
+template <class T, class Visit>
+void NumberColumn::WalkRuns(const BitSet& records, Visit& visit) const {
+    std::vector<T> run(kNumberRunRecords);
+    WalkWords<T, T, kNumberRunRecords / 64>(
+        records,
+        [&](u32 chunk) {
+            ReadRun(chunk * kNumberRunRecords, kNumberRunRecords, run.data());
+            return static_cast<const T*>(run.data());
+        },
+        visit);
+}
+
+template <class T, class Raw, u32 kChunkWords, class Load, class Visit>
+void NumberColumn::WalkWords(const BitSet& records, Load&& load, Visit& visit) const {
     const u32 words = (records.get_MaxValue() + 63) / 64;
     const u64* in = reinterpret_cast<const u64*>(records.get_Bytes());
     const u64* nulls = mNulls ? reinterpret_cast<const u64*>(mNulls->get_Bytes()) : nullptr;
     const u32 nullWords = mNulls ? (mNulls->get_MaxValue() + 63) / 64 : 0;
-    std::vector<T> run(kNumberRunRecords);
+    const Raw* chunk = nullptr;
     u32 loaded = ~u32(0);
     u32 position = 0;
     for (u32 w = 0; w < words; ++w) {
@@ -135,21 +216,25 @@ void NumberColumn::Walk(const BitSet& records, Visit&& visit) const {
         if (members == 0) continue;
         const u64 word = w < nullWords ? members & ~nulls[w] : members;
         if (word != 0) {
-            const u32 runIndex = w / kRunWords;
-            if (runIndex != loaded) {
-                ReadRun(runIndex * kNumberRunRecords, kNumberRunRecords, run.data());
-                loaded = runIndex;
+            const u32 chunkIndex = w / kChunkWords;
+            if (chunkIndex != loaded) {
+                chunk = load(chunkIndex);
+                loaded = chunkIndex;
             }
-            const T* values = run.data() + size_t(w % kRunWords) * 64;
+            const Raw* values = chunk + size_t(w % kChunkWords) * 64;
             const RecID base = w * 64 + 1;
             if (word == ~u64(0)) {
-                for (u32 i = 0; i < 64; ++i) visit(position + i, base + i, values[i]);
+                // A visitor may take a whole word of values at once.
+                if constexpr (requires { visit.Word(values); })
+                    visit.Word(values);
+                else
+                    for (u32 i = 0; i < 64; ++i) visit(position + i, base + i, static_cast<T>(values[i]));
             } else {
                 for (u64 left = word; left != 0; left &= left - 1) {
                     const int i = std::countr_zero(left);
                     // The members below bit i, NULL ones included, come first.
                     const u32 before = u32(std::popcount(members & ((u64(1) << i) - 1)));
-                    visit(position + before, base + RecID(i), values[i]);
+                    visit(position + before, base + RecID(i), static_cast<T>(values[i]));
                 }
             }
         }

@@ -28,19 +28,49 @@ struct Ranked {
 // The first records are looked for while they are at most this part of all.
 constexpr u64 kLargestPart = 8;
 
+class KeyMaker {
+public:
+    KeyMaker(const SortItem& item, NumberColumn::EKind kind) noexcept
+        : mBias(kind == NumberColumn::EKind::kSigned ? u64(1) << 63 : 0),
+          mFlip(item.direction == kSortAscending ? 0 : ~u64(0)),
+          mNull((item.get_NullsHigh() ? OrderKey(2) << 64 : OrderKey(0)) ^ Wide(mFlip)),
+          mValueHigh(1 ^ mFlip) {}
+
+    OrderKey get_Null() const noexcept { return mNull; }
+
+    // The keys of values share their high half: the low half alone orders them.
+    u64 LowOf(u64 value) const noexcept { return value ^ mBias ^ mFlip; }
+    OrderKey FromLow(u64 low) const noexcept { return (OrderKey(mValueHigh) << 64) | low; }
+    bool IsValue(OrderKey key) const noexcept { return u64(key >> 64) == mValueHigh; }
+
+private:
+    static OrderKey Wide(u64 flip) noexcept { return flip != 0 ? ~OrderKey(0) : OrderKey(0); }
+
+    u64 mBias;
+    u64 mFlip;
+    OrderKey mNull;
+    u64 mValueHigh;
+};
+
 // The best `count` records offered, in a heap whose top is the last of them.
 class BestRecords {
 public:
-    explicit BestRecords(u32 count) : mCount(count) { mHeap.reserve(count); }
+    BestRecords(u32 count, const KeyMaker& keys) : mCount(count), mKeys(keys) { mHeap.reserve(count); }
 
     // Most records come after the last kept one: one comparison turns them away.
     void Offer(OrderKey key, RecID rec) {
         if (mHeap.size() == mCount && key > mHeap.front().key) return;
         Take({key, rec});
     }
+    // The same for a value, by the low half of its key, before its key is made.
+    void OfferValue(u64 low, RecID rec) {
+        if (low <= mLowBar) TakeValue(low, rec);
+    }
     std::vector<Ranked>& get_Records() noexcept { return mHeap; }
 
 private:
+    // Out of the walk's loop, which then keeps the bar in a register.
+    [[gnu::noinline]] void TakeValue(u64 low, RecID rec) { Offer(mKeys.FromLow(low), rec); }
     void Take(const Ranked& entry) {
         if (mHeap.size() < mCount) {
             mHeap.push_back(entry);
@@ -50,29 +80,16 @@ private:
             mHeap.back() = entry;
             std::push_heap(mHeap.begin(), mHeap.end());
         }
+        // No value above the last kept one can come in; while it is no value, any may try.
+        if (mHeap.size() == mCount && mKeys.IsValue(mHeap.front().key)) mLowBar = u64(mHeap.front().key);
     }
 
     u32 mCount;
+    const KeyMaker& mKeys;
     std::vector<Ranked> mHeap;
+    u64 mLowBar = ~u64(0);
 };
 
-class KeyMaker {
-public:
-    KeyMaker(const SortItem& item, NumberColumn::EKind kind) noexcept
-        : mBias(kind == NumberColumn::EKind::kSigned ? u64(1) << 63 : 0),
-          mFlip(item.direction == kSortAscending ? OrderKey(0) : ~OrderKey(0)),
-          mNull((item.get_NullsHigh() ? OrderKey(2) << 64 : OrderKey(0)) ^ mFlip) {}
-
-    OrderKey Of(u64 value) const noexcept { return ((OrderKey(1) << 64) | (value ^ mBias)) ^ mFlip; }
-    OrderKey get_Null() const noexcept { return mNull; }
-
-private:
-    u64 mBias;
-    OrderKey mFlip;
-    OrderKey mNull;
-};
-
-// Calls `visit(key, rec)` for every record of `records`; `nulls` holds its NULL ones, or is null.
 // The bits of a double as an unsigned number in the order of the values, -0 as 0. False for
 // NaN, which has no place among them.
 bool OrderBitsOf(double value, u64& bits) noexcept {
@@ -82,30 +99,34 @@ bool OrderBitsOf(double value, u64& bits) noexcept {
     return true;
 }
 
-// Calls `visit(key, rec)` for every record of `records`; `nulls` holds its NULL ones, or is null.
-// False when a value has no order key.
-template <class Visit>
-bool WalkKeys(const NumberColumn& column, const KeyMaker& keys, const BitSet& records, const BitSet* nulls,
-              Visit&& visit) {
+// Calls `value(low, rec)` with the low half of the key of every record of `records` that has a
+// value, and `null(rec)` for each of its NULL ones, which `nulls` holds (or is null). False when
+// a value has no order key.
+template <class Value, class Null>
+bool WalkKeys(const NumberColumn& column, const KeyMaker& keys, const BitSet& records, const BitSet* nulls, Value value,
+              Null&& null) {
     bool ordered = true;
+    // The visitors hold copies, which the loop keeps in registers.
+    const u64 mask = keys.LowOf(0);
     switch (column.get_Kind()) {
         case NumberColumn::EKind::kSigned:
-            column.ForEachRecord<i64>(records, [&](RecID rec, i64 value) { visit(keys.Of(u64(value)), rec); });
+            column.ForEachRecord<i64>(records,
+                                      [value, mask](RecID rec, i64 number) { value(u64(number) ^ mask, rec); });
             break;
         case NumberColumn::EKind::kUnsigned:
-            column.ForEachRecord<u64>(records, [&](RecID rec, u64 value) { visit(keys.Of(value), rec); });
+            column.ForEachRecord<u64>(records, [value, mask](RecID rec, u64 number) { value(number ^ mask, rec); });
             break;
         case NumberColumn::EKind::kReal:
-            column.ForEachRecord<double>(records, [&](RecID rec, double value) {
+            column.ForEachRecord<double>(records, [value, mask, &ordered](RecID rec, double number) {
                 u64 bits = 0;
-                if (OrderBitsOf(value, bits))
-                    visit(keys.Of(bits), rec);
+                if (OrderBitsOf(number, bits))
+                    value(bits ^ mask, rec);
                 else
                     ordered = false;
             });
             break;
     }
-    if (nulls != nullptr) nulls->ForEach_1_Bit([&](RecID rec) { visit(keys.get_Null(), rec); });
+    if (nulls != nullptr) nulls->ForEach_1_Bit(null);
     return ordered;
 }
 
@@ -148,17 +169,22 @@ smart_ptr<ArraySet> SortFirstRecords(I_Table& table, const smart_ptr<BitSet>& re
     const smart_ptr<BitSet> nulls = field->get_Nullable() ? field->FindNulls(records) : nullptr;
     const KeyMaker keys(first, column->get_Kind());
 
-    BestRecords heap(count);
-    if (!WalkKeys(*column, keys, *records, nulls.get(), [&](OrderKey key, RecID rec) { heap.Offer(key, rec); }))
+    BestRecords heap(count, keys);
+    if (!WalkKeys(
+            *column, keys, *records, nulls.get(), [best = &heap](u64 low, RecID rec) { best->OfferValue(low, rec); },
+            [&](RecID rec) { heap.Offer(keys.get_Null(), rec); }))
         return nullptr;
     std::vector<Ranked>& best = heap.get_Records();
     if (order.get_Count() > 1) {
         // Every record that ties with the last kept one may come before it by the other keys.
         const OrderKey cut = best.front().key;
         std::erase_if(best, [&](const Ranked& entry) { return entry.key == cut; });
-        (void)WalkKeys(*column, keys, *records, nulls.get(), [&](OrderKey key, RecID rec) {
+        const auto tie = [&](OrderKey key, RecID rec) {
             if (key == cut) best.push_back({key, rec});
-        });
+        };
+        (void)WalkKeys(
+            *column, keys, *records, nulls.get(), [&](u64 low, RecID rec) { tie(keys.FromLow(low), rec); },
+            [&](RecID rec) { tie(keys.get_Null(), rec); });
     }
     std::sort(best.begin(), best.end());
     if (order.get_Count() > 1 && !OrderTiesByOtherKeys(table, order, best, count)) return nullptr;

@@ -299,18 +299,18 @@ const AggregateTotals* ENode_Func_Agr::get_WalkedSums() {
     // that doubles sum to the same bits as row after row.
     return &TotalsOf(group, [this](std::vector<AggregateTotals>& totals) {
         if (totals.size() == 1) {
-            // One group: the totals stay in registers through the walk, integers in 128 bits
-            // without a test per value.
+            // One group: the totals stay in registers through the walk; integers are exact in
+            // 128 bits, added a word of values at a time, without a test per value.
             WideInt whole = 0;
             double real = 0.0;
             u64 count = 0;
-            WalkColumn([&](u32, auto value) {
-                if constexpr (std::is_same_v<decltype(value), double>)
+            if (mWalkedKind != NumberColumn::EKind::kReal)
+                mWalkColumn->SumIntegers(*get_WalkGroups().records, whole, count);
+            else
+                WalkColumn([&](u32, double value) {
                     real += value;
-                else
-                    whole += static_cast<WideInt>(value);
-                ++count;
-            });
+                    ++count;
+                });
             switch (mWalkedKind) {
                 case NumberColumn::EKind::kSigned:
                     totals[0] = WholeSumTotals<i64>(whole, count);

@@ -14,13 +14,14 @@ namespace kor {
 namespace {
 
 // A table of one nullable column per whole-number type, its values read back for lists of
-// records by the column reader and, as the model, record by record through the field.
-class NumberColumnRecordsTest : public testing::Test {
+// records by the column reader and, as the model, record by record through the field; in
+// memory, and on disk behind the page cache, whose pages the walks read in place.
+class NumberColumnRecordsTest : public testing::TestWithParam<EStorageType> {
 protected:
     static constexpr RecID kRecords = 20000;  // past one read's room for every width
 
     void SetUp() override {
-        database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageRAM));
+        database = query_interface<I_DatabaseEx>(CreateDatabase(GetParam()));
         database->put_Location(place.Location("numbers"));
         database->Create();
         table = database->CreateTableEx(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
@@ -39,7 +40,8 @@ protected:
                 // Every value of the type's range may come, its least and greatest among them.
                 const u64 pick = (u64{random()} << 32) | random();
                 const WideInt n = pick % 5 == 0 ? min : pick % 5 == 1 ? max : min + WideInt(pick) % (max - min + 1);
-                if (random() % 7 == 0)
+                // NULLs in the first half only, so that the second has whole words of values.
+                if (random() % 7 == 0 && r <= kRecords / 2)
                     value->put_IsNull(true);
                 else if (min < 0)
                     value->put_LLong(static_cast<i64>(n));
@@ -78,7 +80,7 @@ protected:
     std::vector<smart_ptr<I_FieldEx>> fields;
 };
 
-TEST_F(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
+TEST_P(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
     std::vector<std::vector<RecID>> lists;
     std::vector<RecID> all;
     for (RecID r = 1; r <= kRecords; ++r) all.push_back(r);
@@ -114,6 +116,48 @@ TEST_F(NumberColumnRecordsTest, ReadsWhatEachRecordReadsInAnyOrderOfRecords) {
         }
     }
 }
+
+// A walk reads whole pages of the data file where it can, and the last page, which the file
+// fills only in part, through a copy.
+TEST_P(NumberColumnRecordsTest, WalksTheValuesEachRecordReads) {
+    // Every third record up to 7,000, none up to 12,000, then all: sparse words, pages without a
+    // member, and full words up to the end of the file.
+    BitSet members(kRecords);
+    std::vector<RecID> recs;
+    for (RecID r = 1; r <= kRecords; ++r)
+        if ((r <= 7000 && r % 3 == 1) || r > 12000) {
+            members.Append(r);
+            recs.push_back(r);
+        }
+    for (const smart_ptr<I_FieldEx>& field : fields) {
+        const std::optional<NumberColumn> column = NumberColumn::Of(*field);
+        ASSERT_TRUE(column) << field->get_Name().toUTF8();
+        const auto [values, isNull] = OneByOne(*field, recs);
+        std::vector<std::pair<u32, WideInt>> expected;
+        for (size_t i = 0; i < recs.size(); ++i)
+            if (!isNull[i]) expected.emplace_back(u32(i), values[i]);
+        std::vector<std::pair<u32, WideInt>> got;
+        if (column->get_Kind() == NumberColumn::EKind::kSigned)
+            column->ForEach<i64>(members, [&](u32 at, i64 value) { got.emplace_back(at, value); });
+        else
+            column->ForEach<u64>(members, [&](u32 at, u64 value) { got.emplace_back(at, value); });
+        EXPECT_TRUE(got == expected) << field->get_Name().toUTF8();
+
+        // The sum adds whole words of values at once: the same total as value after value.
+        WideInt modelSum = 0;
+        for (const auto& [at, value] : expected) modelSum += value;
+        WideInt sum = -1;
+        u64 count = 0;
+        column->SumIntegers(members, sum, count);
+        EXPECT_TRUE(sum == modelSum) << field->get_Name().toUTF8();
+        EXPECT_EQ(count, expected.size()) << field->get_Name().toUTF8();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, NumberColumnRecordsTest, testing::Values(kStorageRAM, kStorageDisk),
+                         [](const testing::TestParamInfo<EStorageType>& info) {
+                             return info.param == kStorageDisk ? "Disk" : "Memory";
+                         });
 
 }  // namespace
 }  // namespace kor
