@@ -3,7 +3,10 @@
 // `UpdateRecords` of every other record and its `Sort` of all records by the column; on SQLite
 // it is an INTEGER column of a table in a file, updated by one UPDATE over the even rowids and
 // sorted by a SELECT with ORDER BY that is stepped to its end. Both sides hold the same values;
-// the update runs once with an index on the column on both sides and once without.
+// the update runs once with an index on the column on both sides and once without. Every timed
+// update starts from the records' first values, written back untimed: an update that found the
+// even records holding one value already would move a single run of equal keys in the index,
+// other work than the first update's, and the times of the runs would depend on their order.
 
 #include <memory>
 #include <random>
@@ -44,7 +47,7 @@ RecID FirstInOrder(const std::vector<i32>& values) {
 
 struct EngineTable {
     EngineTable(const std::string& name, bool indexed) : database(CreateDatabase(kStorageRAM)) {
-        const std::vector<i32> values = ColumnValues();
+        values = ColumnValues();
         first = FirstInOrder(values);
         // A RAM database writes no file; the location only names it.
         database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(ScratchFolder::PathOf(name)).get()));
@@ -60,16 +63,29 @@ struct EngineTable {
     }
     ~EngineTable() { database->Close(); }
 
+    // The even records take their first values again.
+    void Restore() {
+        if (!changed) return;
+        changed = false;
+        for (RecID rec = 2; rec <= kRecords; rec += 2) {
+            table->put_RecID(rec);
+            field->get_ValueForChange(kKeepOldValue)->put_Long(values[rec - 1]);
+            table->UpdateRecord(rec);
+        }
+    }
+
     smart_ptr<I_Database> database;
     smart_ptr<I_Table> table;
     smart_ptr<I_Field> field;
     smart_ptr<BitSet> even;
+    std::vector<i32> values;
+    bool changed = false;  // whether an update changed the even records since they were made
     RecID first = 0;
 };
 
 struct SqliteTable {
     SqliteTable(const std::string& file, bool indexed) : db(ScratchFolder::PathOf(file), kMainCacheBytes) {
-        const std::vector<i32> values = ColumnValues();
+        values = ColumnValues();
         first = FirstInOrder(values);
         db.Exec("CREATE TABLE records(v INTEGER NOT NULL)");
         db.Exec("BEGIN");
@@ -79,7 +95,20 @@ struct SqliteTable {
         if (indexed) db.Exec("CREATE INDEX records_v ON records(v)");
     }
 
+    void Restore() {
+        if (!changed) return;
+        changed = false;
+        db.Exec("BEGIN");
+        {
+            SqliteStatement update(db.get(), "UPDATE records SET v = ? WHERE rowid = ?");
+            for (RecID rec = 2; rec <= kRecords; rec += 2) update.Bind(1, values[rec - 1]).Bind(2, rec).Run();
+        }
+        db.Exec("COMMIT");
+    }
+
     SqliteDb db;
+    std::vector<i32> values;
+    bool changed = false;  // whether an update changed the even records since they were made
     RecID first = 0;
 };
 
@@ -103,8 +132,12 @@ void EngineUpdateHalf(benchmark::State& state) {
     EngineTable& data = Engine<Indexed>();
     i32 value = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        data.Restore();
+        state.ResumeTiming();
         data.field->get_ValueForChange(kKeepOldValue)->put_Long(++value);
         data.table->UpdateRecords(data.even);
+        data.changed = true;
     }
     data.table->put_RecID(kRecords);
     if (data.field->get_Value()->get_Long() != value) state.SkipWithError("the engine stored another value");
@@ -116,7 +149,13 @@ void SqliteUpdateHalf(benchmark::State& state) {
     SqliteTable& data = Sqlite<Indexed>();
     SqliteStatement update(data.db.get(), "UPDATE records SET v = ? WHERE (rowid & 1) = 0");
     long long value = 0;
-    for (auto _ : state) update.Bind(1, ++value).Run();
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.Restore();
+        state.ResumeTiming();
+        update.Bind(1, ++value).Run();
+        data.changed = true;
+    }
     if (data.db.QueryInt("SELECT v FROM records WHERE rowid = " + std::to_string(kRecords)) != value)
         state.SkipWithError("SQLite stored another value");
     SetOperationsPerIteration(state, 1);

@@ -211,10 +211,16 @@ bool Index_Imp::RemoveFromPages(const I_Value* value, RecID recID) {
 
 // The leaf-page search.
 
+bool Index_Imp::IsWorkPageOn(u32 logical) const {
+    // A view may still hold a page under a number the page has lost.
+    return mWorkPage && mWorkPage->get_IsBound() && mWorkPage->get_LogicalIndex() == logical &&
+           mStore->get_PhysicalIndex(logical) == mWorkPage->get_PhysicalIndex();
+}
+
 void Index_Imp::LocatePage(IndexSearchState& state) {
-    if (PrepareSearch(state))
-        mWorkPage->LoadByLogicalIndex(state.lowPage);
-    else
+    if (PrepareSearch(state)) {
+        if (!IsWorkPageOn(state.lowPage)) mWorkPage->LoadByLogicalIndex(state.lowPage);
+    } else
         SearchPages(state);
     // Page numbers of a damaged file can lead the search off the file.
     if (!mWorkPage->get_IsBound()) throw xIndexError(err::kIndexCorrupted, mName);

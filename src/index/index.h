@@ -195,6 +195,9 @@ public:
     virtual void NarrowSearch(IndexSearchState& state);
     // Adds the first leaf page of an empty index.
     void StartFirstLeafPage(IndexSearchState& state, u32 page);
+    // Whether the work page holds logical page `logical` as it stands now, so that it may be
+    // read without loading it again.
+    bool IsWorkPageOn(u32 logical) const;
 
     // The range search: bookmarks and page span of a range.
     void ResolveRange(const Range& range, BookMarkRange& walk);

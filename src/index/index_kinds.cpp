@@ -88,7 +88,11 @@ void Index_NotUnique::SearchPages(IndexSearchState& state) {
     }
     auto& leaf = static_cast<Index_NotUnique_Page&>(page);
     if (state.insert) leaf.AdjustInsertTarget(state);
-    if (ranked && GuessEntry(state, key, *fences, state.lowPage)) {
+    const bool guessed = ranked && GuessEntry(state, key, *fences, state.lowPage);
+    // Keys that come in order end where the last one went: the page bound already, still under
+    // its number, is read where it lies.
+    if (IsWorkPageOn(state.lowPage)) return;
+    if (guessed) {
         // The lines are asked for at the frame the page was last seen in while the cache looks
         // the page up, and again where it finds it.
         if (const u8* frame = fences->get_Frame(state.lowPage)) leaf.AskForGuessedLines(frame, state.guessEntry);

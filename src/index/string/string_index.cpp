@@ -740,10 +740,15 @@ const Index_String::PageShape* Index_String::FindPageShape(u32 physical, u64 sta
     return shape.stamp == stamp ? &shape : nullptr;
 }
 
-void Index_String::RememberPageShape(u32 physical, const PageShape& shape) {
-    if (shape.stamp == 0 || physical == 0) return;
+void Index_String::RememberPageShape(u32 physical, u64 stamp, const std::vector<u32>& offsets, u32 end) {
+    if (stamp == 0 || physical == 0) return;
     if (mPageShapes.size() < physical) mPageShapes.resize(std::max<size_t>(physical, size_t{get_DataPageCount()} * 2));
-    mPageShapes[physical - 1] = shape;
+    PageShape& shape = mPageShapes[physical - 1];
+    shape.stamp = stamp;
+    shape.lastOffset = offsets.empty() ? 0 : offsets.back();
+    shape.end = end;
+    // Every offset lies within the page.
+    shape.offsets.assign(offsets.begin(), offsets.end());
 }
 
 }  // namespace kor

@@ -76,14 +76,18 @@ public:
     // found them at a change stamp of the page store. A page binds from it without walking its
     // entries again while the stamp is the same, so that a search that passes a page on its way
     // reads only the page's first and last keys.
+    // The offsets of all its entries are kept with it, so that a search within the page finds
+    // its entries without walking them.
     struct PageShape {
         u64 stamp = 0;
         u32 lastOffset = 0;
         u32 end = 0;
+        std::vector<u16> offsets;
     };
     // The shape of physical page `physical` at `stamp`; null when none is known.
     const PageShape* FindPageShape(u32 physical, u64 stamp) const;
-    void RememberPageShape(u32 physical, const PageShape& shape);
+    // `offsets` holds where each entry starts, `end` where the entries end.
+    void RememberPageShape(u32 physical, u64 stamp, const std::vector<u32>& offsets, u32 end);
 
     // The key of the page search that follows, as the pages hold it: its fence search may use
     // it once. `key` is the value the search state points to.

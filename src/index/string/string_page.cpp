@@ -54,6 +54,7 @@ u32 Index_String_Page::BindEntries() {
     if (const Index_String::PageShape* shape = mStringIndex.FindPageShape(physical, stamp)) {
         mOffsets.clear();
         mWalked = false;
+        mShapeBound = true;
         mLastOffset = shape->lastOffset;
         mEnd = shape->end;
         // A search over the entries walks them next, one length byte after the other: their
@@ -63,6 +64,7 @@ u32 Index_String_Page::BindEntries() {
         return get_ValuesCount();
     }
     mWalked = true;
+    mShapeBound = false;
     if (!WalkEntries(mData, get_ValuesCount(), get_RecIDsCount(), &mOffsets)) {
         // A page whose entries run out of it is not bound, so that nothing reads it later.
         mOffsets.clear();
@@ -71,13 +73,21 @@ u32 Index_String_Page::BindEntries() {
         throw xIndexError(err::kIndexCorrupted, mIndex.get_Name());
     }
     mEnd = mOffsets.empty() ? 0 : mOffsets.back() + get_EntrySize(mData + kHeaderSize + mOffsets.back());
-    if (stamp != 0) mStringIndex.RememberPageShape(physical, {stamp, mOffsets.empty() ? 0 : mOffsets.back(), mEnd});
+    if (stamp != 0) mStringIndex.RememberPageShape(physical, stamp, mOffsets, mEnd);
     return static_cast<u32>(mOffsets.size());
 }
 
 void Index_String_Page::WalkBoundEntries() const {
-    WalkEntries(mData, get_ValuesCount(), get_RecIDsCount(), &mOffsets);
     mWalked = true;
+    // A page bound from its shape, unchanged since, takes the offsets the shape kept.
+    const u32 physical = get_PhysicalIndex();
+    const Index_String::PageShape* shape =
+        mShapeBound ? mStringIndex.FindPageShape(physical, mIndex.get_Store().get_PageStamp(physical)) : nullptr;
+    if (shape != nullptr && shape->offsets.size() == get_ValuesCount()) {
+        mOffsets.assign(shape->offsets.begin(), shape->offsets.end());
+        return;
+    }
+    WalkEntries(mData, get_ValuesCount(), get_RecIDsCount(), &mOffsets);
 }
 
 u32 Index_String_Page::get_EntryOffset(u32 i) const {
@@ -101,7 +111,7 @@ void Index_String_Page::RememberShape() const {
     if (!mOffsets.empty() && mOffsets.back() + get_EntrySize(mData + kHeaderSize + mOffsets.back()) != mEnd) return;
     const u32 physical = get_PhysicalIndex();
     const u64 stamp = mIndex.get_Store().get_PageStamp(physical);
-    mStringIndex.RememberPageShape(physical, {stamp, mOffsets.empty() ? 0 : mOffsets.back(), mEnd});
+    mStringIndex.RememberPageShape(physical, stamp, mOffsets, mEnd);
 }
 
 void Index_String_Page::OnEntryOpened(u32 i, u32 size) {

@@ -84,6 +84,7 @@ private:
     Index_String& mStringIndex;
     mutable std::vector<u32> mOffsets;
     mutable bool mWalked = true;  // whether mOffsets holds every entry of the bound page
+    bool mShapeBound = false;     // whether the page was bound from its shape
     u32 mLastOffset = 0;          // of a page bound from its shape
     u32 mEnd = 0;                 // where the entries end
     std::unique_ptr<StringKeyMaker> mKeys;

@@ -38,6 +38,14 @@ std::vector<RecID> ModelRange(const Model& model, const i64* low, bool lowIn, co
     return out;
 }
 
+void EraseFromModel(Model& model, i64 k, RecID r) {
+    for (auto m = model.lower_bound(k); m != model.end() && m->first == k; ++m)
+        if (m->second == r) {
+            model.erase(m);
+            return;
+        }
+}
+
 std::vector<RecID> Sorted(std::vector<RecID> v) {
     std::sort(v.begin(), v.end());
     return v;
@@ -123,11 +131,7 @@ TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
             std::advance(victim, static_cast<long>(rng() % valueOf.size()));
             const auto [r, k] = *victim;
             ix.index->Remove(&ix.Value(k), r);
-            for (auto m = model.lower_bound(k); m != model.end() && m->first == k; ++m)
-                if (m->second == r) {
-                    model.erase(m);
-                    break;
-                }
+            EraseFromModel(model, k, r);
             if (c.kind == EIndexKind::kUnique) uniqueKeys.erase(k);
             if (--countOf[k] == 0) countOf.erase(k);
             valueOf.erase(victim);
@@ -142,6 +146,41 @@ TEST_P(IndexModel, AgreesWithAModelThroughRandomInsertsAndRemoves) {
         if (op % 4000 == 3999) {
             Check(ix, model, rng);
             if (HasFatalFailure()) return;
+        }
+    }
+    Check(ix, model, rng);
+    if (HasFatalFailure()) return;
+    ix.Reopen();
+    Check(ix, model, rng);
+}
+
+// Keys that come in order mostly go to the page the key before went to, which is read again
+// where it lies; the removes between them change the pages, split and renumber them.
+TEST_P(IndexModel, AgreesWithAModelWhenKeysComeInOrder) {
+    const ModelCase& c = GetParam();
+    IndexPlace ix(c.kind, c.type, c.swapped, c.place);
+    std::mt19937 rng(99);
+    const i64 span = c.highKey - c.lowKey + 1;
+    Model model;
+    std::map<RecID, i64> valueOf;
+    RecID next = 0;
+    for (u32 op = 0; op < c.operations; ++op) {
+        if (valueOf.empty() || rng() % 100 < 80) {
+            // Unique keys climb the range once; the others climb it again and again.
+            if (next == kMaxRecID || (c.kind == EIndexKind::kUnique && i64(next) == span)) break;
+            const RecID r = ++next;
+            const i64 k = c.lowKey + i64(r - 1) % span;
+            ix.index->Insert(&ix.Value(k), r);
+            model.emplace(k, r);
+            valueOf[r] = k;
+        } else {
+            // Mostly the record added last, else any.
+            auto victim = std::prev(valueOf.end());
+            if (rng() % 2 == 0) victim = std::next(valueOf.begin(), static_cast<long>(rng() % valueOf.size()));
+            const auto [r, k] = *victim;
+            ix.index->Remove(&ix.Value(k), r);
+            EraseFromModel(model, k, r);
+            valueOf.erase(victim);
         }
     }
     Check(ix, model, rng);

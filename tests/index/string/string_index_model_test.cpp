@@ -161,6 +161,39 @@ TEST_P(StringIndexModel, AgreesWithACollatedModelThroughRandomInsertsAndRemoves)
     EXPECT_TRUE(ix.index->Diagnose(nullptr, 0));
 }
 
+// Texts that come in collated order mostly go to the page the text before went to, whose
+// entries are then known without walking them again; removes between them change the page.
+TEST_P(StringIndexModel, AgreesWithACollatedModelWhenTextsComeInOrder) {
+    const ModelCase& c = GetParam();
+    StringIndexPlace ix(c.locale, c.swapped);
+    collator = ix.settings->get_Collator();
+    pool.clear();
+    for (u32 i = 0; i < 400; ++i) {
+        const std::string text = "item " + std::to_string(10000 + i * 7) + (i % 3 == 0 ? " ärlig" : "");
+        pool.emplace_back(text.begin(), text.end());
+    }
+    std::mt19937 rng(5);
+    std::map<RecID, std::u16string> model;
+    RecID next = 0;
+    for (u32 op = 0; op < 4000 && next < kMaxRecID; ++op) {
+        if (model.empty() || rng() % 100 < 80) {
+            const RecID r = ++next;
+            const std::u16string& text = pool[(r - 1) % pool.size()];
+            ix.Insert(text, r);
+            model[r] = text;
+        } else {
+            auto victim = std::prev(model.end());
+            if (rng() % 2 == 0) victim = std::next(model.begin(), static_cast<long>(rng() % model.size()));
+            ix.Remove(victim->first);
+            model.erase(victim);
+        }
+    }
+    Check(ix, model, rng);
+    if (HasFatalFailure()) return;
+    ix.Reopen();
+    Check(ix, model, rng);
+}
+
 INSTANTIATE_TEST_SUITE_P(LocalesAndByteOrders, StringIndexModel,
                          ::testing::Values(ModelCase{"en_US", false}, ModelCase{"sv", false}, ModelCase{"en_US", true},
                                            ModelCase{"sv", true}),
