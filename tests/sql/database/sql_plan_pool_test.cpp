@@ -379,5 +379,42 @@ TEST_F(PlanPool, WhatAHostKeepsOfALookUpStaysAsItsRunLeftIt) {
     EXPECT_TRUE(Answer("SELECT a, s FROM t WHERE id = ?", {Long(1)}).starts_with("failure "));
 }
 
+// A host drops or changes a table that a kept plan has read, through the database's own calls
+// rather than SQL.
+TEST_F(PlanPool, AHostDropsATableThatAKeptPlanRead) {
+    for (const i64 id : {2, 3}) EXPECT_EQ(Answer("SELECT a, s FROM t WHERE id = ?", {Long(id)}).empty(), false);
+    EXPECT_EQ(Answer("SELECT w FROM u WHERE id = ?", {Long(4)}), "40\n");
+    Run("DROP VIEW v");
+    EXPECT_EQ(test::CodeOf([&] { db->DropTable(db->get_Table(String("t"))); }), 0u);
+    EXPECT_EQ(test::CodeOf([&] { db->DropTable(db->get_Table(String("u"))); }), 0u);
+    EXPECT_TRUE(Answer("SELECT a, s FROM t WHERE id = ?", {Long(1)}).starts_with("failure "));
+    // A table of the same name made again answers from its own rows.
+    Run("CREATE TABLE u (w LONG, id LONG)");
+    Run("INSERT INTO u VALUES (7, 4)");
+    EXPECT_EQ(Answer("SELECT w FROM u WHERE id = ?", {Long(4)}), "7\n");
+    const smart_ptr<I_Table> u = db->get_Table(String("u"));
+    u->DropField(u->get_Field(String("w")));
+    EXPECT_TRUE(Answer("SELECT w FROM u WHERE id = ?", {Long(4)}).starts_with("failure "));
+}
+
+// Rows a host writes through the table's own calls show in the next run of a kept look-up.
+TEST_F(PlanPool, AKeptLookUpSeesTheRowsAHostWrites) {
+    const std::string text = "SELECT a, s FROM t WHERE id = ?";
+    EXPECT_EQ(Answer(text, {Long(9)}), "");
+    const smart_ptr<I_Table> t = db->get_Table(String("t"));
+    t->get_Field(String("id"))->get_ValueForChange(kChangeWithoutOldValue)->put_Long(9);
+    t->get_Field(String("a"))->get_ValueForChange(kChangeWithoutOldValue)->put_Long(90);
+    t->get_Field(String("s"))->get_ValueForChange(kChangeWithoutOldValue)->put_String(String("h"));
+    t->AddRecord();
+    EXPECT_EQ(Answer(text, {Long(9)}), "90|h\n");
+    t->put_RecID(2);
+    t->get_Field(String("id"))->get_ValueForChange(kKeepOldValue)->put_Long(9);
+    t->UpdateRecord(2);
+    EXPECT_EQ(Answer(text, {Long(9)}), "6|s2\n90|h\n");
+    EXPECT_EQ(Answer(text, {Long(2)}), "");
+    t->DeleteRecord(2);
+    EXPECT_EQ(Answer(text, {Long(9)}), "90|h\n");
+}
+
 }  // namespace
 }  // namespace kor::ksql
