@@ -101,6 +101,18 @@ void SysItem::FillRowMap() {
     std::vector<u8> parentNull, descriptionNull;
     parents->ReadAll(last, parent, parentNull);
     descriptions->ReadAll(last, description, descriptionNull);
+    const auto ownerOf = [&](RecID rec) { return parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]); };
+    // Each parent's list is made once at its full size: a schema has thousands of parents.
+    std::vector<u32> below(size_t(last) + 1, 0);
+    u32 owners = 0;
+    rows->ForEach_1_Bit([&](RecID rec) {
+        if (rec > last) return;
+        const RecID owner = ownerOf(rec);
+        if (owner <= last && below[owner]++ == 0) ++owners;
+    });
+    mRows.reserve(owners);
+    for (RecID owner = 0; owner <= last; ++owner)
+        if (below[owner] != 0) mRows[owner].reserve(below[owner]);
     // The rows of one parent mostly follow each other.
     Children* current = nullptr;
     RecID currentParent = 0;
@@ -109,7 +121,7 @@ void SysItem::FillRowMap() {
             EnterByRecord(rec);
             return;
         }
-        const RecID owner = parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]);
+        const RecID owner = ownerOf(rec);
         if (current == nullptr || owner != currentParent) {
             current = &mRows[owner];
             currentParent = owner;
