@@ -189,6 +189,14 @@ void SysItem::DeleteItemRow(RecID row) {
 RecID SysItem::FindRow(RecID parent, SchemaKind kind) const {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return 0;
+    if (!mLoadedRows.empty()) {
+        const u64 key = RowKey(parent, description);
+        for (size_t slot = SlotOf(key);; slot = (slot + 1) & (mLoadedRows.size() - 1)) {
+            const LoadedRow& entry = mLoadedRows[slot];
+            if (entry.row == 0) return 0;
+            if (entry.key == key) return entry.row;
+        }
+    }
     const auto found = mRows.find(parent);
     if (found == mRows.end()) return 0;
     RecID lowest = 0;
@@ -233,8 +241,28 @@ String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     return WholeText(*value);
 }
 
+void SysItem::MakeLoadedRows() {
+    size_t count = 0;
+    for (const auto& entry : mRows) count += entry.second.size();
+    u32 bits = 4;
+    while ((size_t(1) << bits) < 2 * count) ++bits;
+    std::vector<LoadedRow> slots(size_t(1) << bits, LoadedRow{0, 0});
+    mLoadedShift = 64 - bits;
+    const size_t mask = slots.size() - 1;
+    for (const auto& [parent, children] : mRows)
+        for (const Child& child : children) {
+            const u64 key = RowKey(parent, child.description);
+            size_t slot = SlotOf(key);
+            while (slots[slot].row != 0 && slots[slot].key != key) slot = (slot + 1) & mask;
+            LoadedRow& entry = slots[slot];
+            if (entry.row == 0 || child.row < entry.row) entry = {key, child.row};
+        }
+    mLoadedRows = std::move(slots);
+}
+
 void SysItem::BeginLoad() {
     EndLoad();
+    MakeLoadedRows();
     auto* values = dynamic_cast<KVarChar*>(&mValue);
     const smart_ptr<BitSet> live = mTable.SelectAllRecords();
     const u32 last = mTable.get_PhysicalRecordCount();
@@ -264,6 +292,7 @@ void SysItem::BeginLoad() {
 }
 
 void SysItem::EndLoad() {
+    if (!mLoadedRows.empty()) std::vector<LoadedRow>().swap(mLoadedRows);
     if (mLoadedState.empty()) return;
     std::vector<Loaded>().swap(mLoadedState);
     std::vector<u32>().swap(mLoadedStart);
