@@ -11,7 +11,7 @@ namespace kor {
 namespace {
 
 u16 SettingOf(const smart_ptr<I_PropertyContainer>& properties, const char* name, u16 byDefault) {
-    if (!properties) return byDefault;
+    if (!properties || properties->get_IsEmpty()) return byDefault;
     smart_ptr<I_Property> property = properties->get_Property(String(name));
     return property ? u16(property->get_Long()) : byDefault;
 }
@@ -23,7 +23,7 @@ void FldApproximate_Imp::CreateValue(VALUE_TYPE, u16 flags, const smart_ptr<I_Pr
     const u16 scale = SettingOf(properties, Prop_Scale::kPropertyName, get_DefaultScale());
     smart_ptr<I_Value> value = internal::CreateValue(
         get_ClassType(), (flags & kFieldNullable) ? kValueNullable : kValueFlagsNone, precision, scale);
-    auto* approximate = dynamic_cast<I_ValueApproximate*>(value.get());
+    auto* approximate = static_cast<I_ValueApproximate*>(value->QueryInterface(I_ValueApproximate::kIID));
     if (approximate == nullptr)
         throw xInternalError(err::kInvalidParameter, "A real value without precision in FldApproximate_Imp", mName);
     mValue = value;

@@ -20,9 +20,19 @@ struct OnesPage {
 };
 const OnesPage kOnes;
 
+// Every file has an iterator of these modes; a cached one has none of any other.
+bool IsKnownMode(u32 mode) { return mode >= kIterReadWrite && mode <= kIterWriteOnlyOnePage; }
+
 }  // namespace
 
-LogicalFile_Imp::LogicalFile_Imp(I_File* file, u32 mode) : mFile(file), mIterator(CreateFileIterator(file, mode)) {
+LogicalFile_Imp::LogicalFile_Imp(I_File* file, u32 mode) : mFile(file), mMode(mode) {
+    if (file != nullptr && !IsKnownMode(mode)) mIterator = CreateFileIterator(file, mode);
+    if (file == nullptr || (!IsKnownMode(mode) && !mIterator))
+        throw xInternalError(err::kInvalidParameter, "A logical file needs a file and a known iterator mode");
+}
+
+void LogicalFile_Imp::MakeIterator() const {
+    mIterator = CreateFileIterator(mFile.get(), mMode);
     if (!mIterator)
         throw xInternalError(err::kInvalidParameter, "A logical file needs a file and a known iterator mode");
 }
@@ -47,25 +57,27 @@ void LogicalFile_Imp::Open() {
 }
 
 void LogicalFile_Imp::Close() {
-    mIterator->Flush();
-    mIterator->DropPage();
+    I_FileIterator& iterator = Iterator();
+    iterator.Flush();
+    iterator.DropPage();
     mFile->Close();
 }
 
 void LogicalFile_Imp::put_Length(u64 length, bool cut) {
     // A shorter length without `cut` changes nothing, so the cached pages must stay too.
     if (length < mFile->get_Length() && !cut) return;
-    mIterator->Truncate(length);
+    Iterator().Truncate(length);
     mFile->put_Length(length, cut);
 }
 
 u32 LogicalFile_Imp::Read(void* buffer, u64 position, u32 count) {
-    mIterator->put_Pos(position);
-    return mIterator->Read(buffer, count);
+    I_FileIterator& iterator = Iterator();
+    iterator.put_Pos(position);
+    return iterator.Read(buffer, count);
 }
 
 u32 LogicalFile_Imp::Write(const void* buffer, u64 position, u32 count) {
-    return mIterator->WriteAt(position, buffer, count);
+    return Iterator().WriteAt(position, buffer, count);
 }
 
 void LogicalFile_Imp::Fill(u64 position, u32 count, bool ones) {

@@ -69,8 +69,9 @@ T ReversedBytes(T value) {
 
 class LogicalFile_Imp : public Unknown_Imp<I_LogicalFile> {
 public:
-    // Makes the iterator of `mode` for the file, and throws when there is none for that mode;
-    // the byte order is native until the file is created or opened.
+    // Throws when the file has no iterator of `mode`; the byte order is native until the file
+    // is created or opened. The iterator itself is made when it is first needed: a database
+    // opens every field's files, and most are not read while it is open.
     LogicalFile_Imp(I_File* file, u32 mode = kIterReadWrite);
 
     void* QueryInterface(InterfaceID iid) noexcept override;
@@ -85,25 +86,25 @@ public:
     void Open() override;
     // Writes what the iterator holds, lets go of its page and closes the file.
     void Close() override;
-    void Flush() override { mIterator->Flush(); }
+    void Flush() override { Iterator().Flush(); }
     void ThrowOut() override { mFile->ThrowOut(); }
 
     // I_LogicalFile
     u64 get_Length() const override { return mFile->get_Length(); }
     // The iterator lets go of what lies beyond a shorter length before the file is cut.
     void put_Length(u64 length, bool cut = true) override;
-    u64 get_Pos() const override { return mIterator->get_Pos(); }
-    void put_Pos(u64 position) override { mIterator->put_Pos(position); }
-    bool get_EOF() const override { return mIterator->get_EOF(); }
+    u64 get_Pos() const override { return Iterator().get_Pos(); }
+    void put_Pos(u64 position) override { Iterator().put_Pos(position); }
+    bool get_EOF() const override { return Iterator().get_EOF(); }
     bool get_IsEmpty() const override { return mFile->get_IsEmpty(); }
     smart_ptr<I_File> get_File() const override { return mFile; }
-    smart_ptr<I_FileIterator> get_Iterator() const override { return mIterator; }
+    smart_ptr<I_FileIterator> get_Iterator() const override { return smart_ptr<I_FileIterator>(&Iterator()); }
     bool get_IsSwapped() const override { return mSwapped; }
 
     u32 Read(void* buffer, u64 position, u32 count) override;
-    u32 Read(void* buffer, u32 count) override { return mIterator->Read(buffer, count); }
+    u32 Read(void* buffer, u32 count) override { return Iterator().Read(buffer, count); }
     u32 Write(const void* buffer, u64 position, u32 count) override;
-    u32 Write(const void* buffer, u32 count) override { return mIterator->Write(buffer, count); }
+    u32 Write(const void* buffer, u32 count) override { return Iterator().Write(buffer, count); }
     void Fill(u64 position, u32 count, bool ones) override;
 
     i8 ReadChar() override { return ReadNumber<i8>(); }
@@ -136,6 +137,11 @@ protected:
 
 private:
     void TakeByteOrder();
+    I_FileIterator& Iterator() const {
+        if (!mIterator) MakeIterator();
+        return *mIterator;
+    }
+    void MakeIterator() const;
 
     template <class T>
     T ReadNumber();
@@ -143,21 +149,22 @@ private:
     void WriteNumber(T value);
 
     smart_ptr<I_File> mFile;
-    smart_ptr<I_FileIterator> mIterator;
+    u32 mMode;
+    mutable smart_ptr<I_FileIterator> mIterator;  // null until first needed
     bool mSwapped = false;
 };
 
 template <class T>
 T LogicalFile_Imp::ReadNumber() {
     T value{};
-    mIterator->Read(&value, sizeof(T));
+    Iterator().Read(&value, sizeof(T));
     return mSwapped ? ReversedBytes(value) : value;
 }
 
 template <class T>
 void LogicalFile_Imp::WriteNumber(T value) {
     if (mSwapped) value = ReversedBytes(value);
-    mIterator->Write(&value, sizeof(T));
+    Iterator().Write(&value, sizeof(T));
 }
 
 // A logical file over `file`, or null without one.

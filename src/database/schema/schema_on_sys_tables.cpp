@@ -68,9 +68,14 @@ String Schema_OnSysTables::ReadProperty(u32 item, SchemaKind kind, bool* found, 
 
 i32 Schema_OnSysTables::ReadLongProperty(u32 item, SchemaKind kind, bool* found) {
     i32 number = 0;
-    if (mItems->ReadNumber(mItems->FindRow(item, kind), number)) {
+    const RecID row = mItems->FindRow(item, kind);
+    if (mItems->ReadNumber(row, number)) {
         if (found != nullptr) *found = true;
         return number;
+    }
+    if (row == 0) {
+        if (found != nullptr) *found = false;
+        return 0;
     }
     return ReadProperty(item, kind, found, false).parseInt();
 }

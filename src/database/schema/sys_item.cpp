@@ -101,6 +101,18 @@ void SysItem::FillRowMap() {
     std::vector<u8> parentNull, descriptionNull;
     parents->ReadAll(last, parent, parentNull);
     descriptions->ReadAll(last, description, descriptionNull);
+    const auto ownerOf = [&](RecID rec) { return parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]); };
+    // Each parent's list is made once at its full size: a schema has thousands of parents.
+    std::vector<u32> below(size_t(last) + 1, 0);
+    u32 owners = 0;
+    rows->ForEach_1_Bit([&](RecID rec) {
+        if (rec > last) return;
+        const RecID owner = ownerOf(rec);
+        if (owner <= last && below[owner]++ == 0) ++owners;
+    });
+    mRows.reserve(owners);
+    for (RecID owner = 0; owner <= last; ++owner)
+        if (below[owner] != 0) mRows[owner].reserve(below[owner]);
     // The rows of one parent mostly follow each other.
     Children* current = nullptr;
     RecID currentParent = 0;
@@ -109,7 +121,7 @@ void SysItem::FillRowMap() {
             EnterByRecord(rec);
             return;
         }
-        const RecID owner = parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]);
+        const RecID owner = ownerOf(rec);
         if (current == nullptr || owner != currentParent) {
             current = &mRows[owner];
             currentParent = owner;
@@ -177,6 +189,14 @@ void SysItem::DeleteItemRow(RecID row) {
 RecID SysItem::FindRow(RecID parent, SchemaKind kind) const {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return 0;
+    if (!mLoadedRows.empty()) {
+        const u64 key = RowKey(parent, description);
+        for (size_t slot = SlotOf(key);; slot = (slot + 1) & (mLoadedRows.size() - 1)) {
+            const LoadedRow& entry = mLoadedRows[slot];
+            if (entry.row == 0) return 0;
+            if (entry.key == key) return entry.row;
+        }
+    }
     const auto found = mRows.find(parent);
     if (found == mRows.end()) return 0;
     RecID lowest = 0;
@@ -221,8 +241,28 @@ String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     return WholeText(*value);
 }
 
+void SysItem::MakeLoadedRows() {
+    size_t count = 0;
+    for (const auto& entry : mRows) count += entry.second.size();
+    u32 bits = 4;
+    while ((size_t(1) << bits) < 2 * count) ++bits;
+    std::vector<LoadedRow> slots(size_t(1) << bits, LoadedRow{0, 0});
+    mLoadedShift = 64 - bits;
+    const size_t mask = slots.size() - 1;
+    for (const auto& [parent, children] : mRows)
+        for (const Child& child : children) {
+            const u64 key = RowKey(parent, child.description);
+            size_t slot = SlotOf(key);
+            while (slots[slot].row != 0 && slots[slot].key != key) slot = (slot + 1) & mask;
+            LoadedRow& entry = slots[slot];
+            if (entry.row == 0 || child.row < entry.row) entry = {key, child.row};
+        }
+    mLoadedRows = std::move(slots);
+}
+
 void SysItem::BeginLoad() {
     EndLoad();
+    MakeLoadedRows();
     auto* values = dynamic_cast<KVarChar*>(&mValue);
     const smart_ptr<BitSet> live = mTable.SelectAllRecords();
     const u32 last = mTable.get_PhysicalRecordCount();
@@ -252,6 +292,7 @@ void SysItem::BeginLoad() {
 }
 
 void SysItem::EndLoad() {
+    if (!mLoadedRows.empty()) std::vector<LoadedRow>().swap(mLoadedRows);
     if (mLoadedState.empty()) return;
     std::vector<Loaded>().swap(mLoadedState);
     std::vector<u32>().swap(mLoadedStart);

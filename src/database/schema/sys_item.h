@@ -71,9 +71,10 @@ public:
     static constexpr i32 kNumberRoom = 32;
 
     // While the schema loads, `ReadNumber` and `ReadText` answer from the texts of "Value" and
-    // the NULLs of "TextValue" of every live row, read in one run at `BeginLoad`: a load reads a
-    // dozen properties of each field. Any write through the companion, `Close` and `EndLoad`
-    // drop them. A load takes them between the two calls only, as the table may be written
+    // the NULLs of "TextValue" of every live row, read in one run at `BeginLoad`, and `FindRow`
+    // from a table of the lowest row of each parent and kind, made there: a load reads a dozen
+    // properties of each field. Any write through the companion, `Close` and `EndLoad` drop
+    // them. A load takes them between the two calls only, as the table may be written
     // through other roads after it.
     void BeginLoad();
     void EndLoad();
@@ -126,6 +127,17 @@ private:
     std::vector<u32> mLoadedStart;
     std::vector<UChar> mLoadedUnits;
     smart_ptr<BitSet> mLoadedLongNulls;  // the live rows whose "TextValue" is NULL
+    // What `BeginLoad` made of the row map: open addressing over a power of two of slots, at
+    // most half of them taken, keyed by parent and description; a row of 0 is a free slot.
+    struct LoadedRow {
+        u64 key;
+        RecID row;
+    };
+    static u64 RowKey(RecID parent, RecID description) { return (u64(parent) << 32) | description; }
+    size_t SlotOf(u64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> mLoadedShift); }
+    void MakeLoadedRows();
+    std::vector<LoadedRow> mLoadedRows;
+    u32 mLoadedShift = 0;
 };
 
 }  // namespace kor

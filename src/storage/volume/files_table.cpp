@@ -113,6 +113,7 @@ void FilesTableEmb_Base::LoadMirror() {
     }
     mKeys = std::move(keys);
     mRoots = std::move(roots);
+    mIndexOfKey.reserve(n);
     for (u32 i = 0; i < n; ++i) {
         if (mKeys[i] != 0) {
             mIndexOfKey.emplace(mKeys[i], i);  // keeps the first of equal keys

@@ -517,6 +517,31 @@ TEST(SchemaOnSysTables, APropertyReadsTheSameWhileTheSchemaLoads) {
     EXPECT_EQ(read(items[1]).number, -7);
 }
 
+// A damaged file may hold two rows of one property under one object: the lowest is the one
+// read, while the schema loads as after it, and with the lower one gone, the other.
+TEST(SchemaOnSysTables, TheLowestOfTwoRowsOfAPropertyIsReadWhileTheSchemaLoads) {
+    Stored s;
+    s.database->Create();
+    s.root->Save(false);
+    smart_ptr<StoredObject> table = s.Child(s.root.get(), kTableKind);
+    SysItem& rows = s.schema->get_Items();
+    const RecID item = table->get_ItemRecID();
+    const RecID lower = rows.AddItemRow(item, kTableName);
+    const RecID higher = rows.AddItemRow(item, kTableName);
+    ASSERT_LT(lower, higher);
+    auto expect = [&](RecID expected) {
+        rows.BeginLoad();
+        EXPECT_EQ(rows.FindRow(item, kTableName), expected);
+        EXPECT_EQ(rows.FindRow(item, kTableKind), 0u);
+        EXPECT_EQ(rows.FindRow(item + 1000, kTableName), 0u);
+        rows.EndLoad();
+        EXPECT_EQ(rows.FindRow(item, kTableName), expected);
+    };
+    expect(lower);
+    rows.DeleteItemRow(lower);
+    expect(higher);
+}
+
 bool FileHolds(const std::string& path, const std::vector<u8>& bytes) {
     const std::vector<u8> all = FileBytes(path, 0, size_t(1) << 30);
     return std::search(all.begin(), all.end(), bytes.begin(), bytes.end()) != all.end();

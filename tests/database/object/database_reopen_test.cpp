@@ -1,0 +1,212 @@
+// A database of many tables of every kind of field, closed and opened again: each table comes
+// back with the fields, settings and rows it was made with, and opening writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/storage/storage_place.h"
+#include "kor/fld_approximate.h"
+#include "kor/kor.h"
+#include "kor/sql.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
+
+namespace kor {
+namespace {
+
+using test::StoragePlace;
+
+struct Column {
+    const char* name;
+    VALUE_TYPE type;
+    u16 flags;
+    const char* value;     // written to the table's one row; null leaves it NULL
+    const char* fallback;  // the default; null for none
+    u32 maxLength = 0;     // texts of a fixed room
+    u16 precision = 0;     // reals: 0 keeps the field's own
+    u16 scale = 0;
+};
+
+const std::vector<Column>& Columns() {
+    static const std::vector<Column> columns = {
+        {"flag", kTypeBoolean, kFieldNullable, "1", nullptr},
+        {"tiny", kTypeByte, kFieldIndexed, "200", "3"},
+        {"small", kTypeShort, kFieldNullable, "-300", nullptr},
+        {"usmall", kTypeUShort, 0, "60000", nullptr},
+        {"medium", kTypeMedium, kFieldNullable, "-70000", nullptr},
+        {"umedium", kTypeUMedium, 0, "70000", nullptr},
+        {"whole", kTypeLong, kFieldNullable | kFieldUnique, "-123456", "7"},
+        {"uwhole", kTypeULong, 0, "4000000000", nullptr},
+        {"big", kTypeLLong, 0, "-9000000000", nullptr},
+        {"ubig", kTypeULLong, kFieldNullable, "18000000000000000000", nullptr},
+        {"ratio", kTypeFloat, kFieldNullable, "1.5", nullptr, 0, 6, 2},
+        {"amount", kTypeDouble, 0, "2.25", "0.5", 0, 12, 4},
+        {"plain", kTypeDouble, kFieldNullable, nullptr, nullptr},
+        {"day", kTypeDate, kFieldNullable, "2024-02-29", nullptr},
+        {"moment", kTypeTime, 0, "13:45:10", nullptr},
+        {"stamp", kTypeDateTime, kFieldNullable, "2023-12-31 23:59:58", nullptr},
+        {"code", kTypeString, kFieldIndexed, "ab", "zz", 12},
+        {"label", kTypeVarChar, kFieldNullable, "label", nullptr, 40},
+        {"note", kTypeText, kFieldNullable, "a longer note", ""},
+        {"bytes", kTypeVarBinary, kFieldNullable, nullptr, nullptr, 16},
+        {"blob", kTypeBLOB, kFieldNullable, nullptr, nullptr},
+    };
+    return columns;
+}
+
+// Each index keeps pages of the cache, which the tests keep small.
+constexpr u32 kTables = 30;
+// The columns that the query of each table reads, which every table has.
+constexpr size_t kQueriedNumber = 1;
+constexpr size_t kQueriedText = 16;
+
+// What a field shows of itself, as one line.
+std::string Describe(I_Field& field) {
+    std::string line = field.get_Name().toUTF8();
+    line += " type " + std::to_string(field.get_Type()) + " id " + std::to_string(field.get_ID());
+    line += field.get_Nullable() ? " nullable" : "";
+    line += field.get_Indexed() ? " indexed" : "";
+    line += field.get_Unique() ? " unique" : "";
+    line += " length " + std::to_string(field.get_MaxLength());
+    if (const smart_ptr<I_FldApproximate> real = query_interface<I_FldApproximate>(&field))
+        line += " precision " + std::to_string(real->get_Precision()) + " scale " + std::to_string(real->get_Scale());
+    const smart_ptr<I_Value> fallback = field.get_DefaultValue();
+    line += fallback && !fallback->get_IsNull() ? " default '" + fallback->get_String().toUTF8() + "'" : " no default";
+    return line;
+}
+
+// Every table, field by field, and the values of each table's rows.
+std::map<std::string, std::vector<std::string>> Snapshot(I_Database& database) {
+    std::map<std::string, std::vector<std::string>> all;
+    for (u32 t = 1; t <= database.get_TableCount(); ++t) {
+        const smart_ptr<I_Table> table = database.get_TableAt(t);
+        std::vector<std::string>& lines = all[table->get_Name().toUTF8()];
+        lines.push_back("records " + std::to_string(table->get_RecordCount()));
+        for (RecID rec = 1; rec <= table->get_PhysicalRecordCount(); ++rec) {
+            if (!table->IsRecordExists(rec)) continue;
+            table->put_RecID(rec);
+            std::string row;
+            for (u16 f = 1; f <= table->get_FieldCount(); ++f) {
+                const smart_ptr<I_Value> value = table->get_Field(f)->get_Value();
+                row += value->get_IsNull() ? "NULL|" : value->get_String().toUTF8() + "|";
+            }
+            lines.push_back(row);
+        }
+        // After the rows: a text field tells the length of the value it holds.
+        for (u16 f = 1; f <= table->get_FieldCount(); ++f) lines.push_back(Describe(*table->get_Field(f)));
+    }
+    return all;
+}
+
+std::map<std::string, std::string> FileBytes(const StoragePlace& place) {
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : place.Files()) {
+        std::ifstream in(place / name, std::ios::binary);
+        bytes[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return bytes;
+}
+
+TEST(DatabaseReopen, EveryTableComesBackAsItWasMadeAndOpeningWritesNothing) {
+    const StoragePlace place;
+    auto connect = [&] {
+        smart_ptr<ksql::I_SqlDatabase> sql = ksql::CreateSqlDatabase(kStorageDisk);
+        query_interface<I_Database>(sql.get())->put_Location(place.Location("kinds"));
+        return sql;
+    };
+    std::map<std::string, std::vector<std::string>> made;
+    {
+        const smart_ptr<ksql::I_SqlDatabase> sql = connect();
+        I_Database& database = *query_interface<I_Database>(sql.get());
+        database.Create();
+        for (u32 t = 1; t <= kTables; ++t) {
+            String name("t");
+            name.addULLong(t);
+            const smart_ptr<I_Table> table =
+                database.CreateTable(name, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+            // The tables differ in which of the columns they have, so that field ids and
+            // positions differ from table to table.
+            for (size_t c = 0; c < Columns().size(); ++c) {
+                const Column& column = Columns()[c];
+                if (c == t % Columns().size() && c != kQueriedNumber && c != kQueriedText) continue;
+                smart_ptr<I_PropertyContainer> properties;
+                if (column.maxLength != 0) {
+                    properties = new PropertyContainer;
+                    properties->Add(new Prop_MaxLen(column.maxLength));
+                }
+                const smart_ptr<I_Field> field =
+                    table->AddField(String(column.name), column.type, column.flags, properties);
+                if (column.precision != 0) {
+                    const smart_ptr<I_FldApproximate> real = query_interface<I_FldApproximate>(field.get());
+                    ASSERT_TRUE(real) << column.name;
+                    real->put_Precision(column.precision);
+                    real->put_Scale(column.scale);
+                }
+                if (column.fallback != nullptr) {
+                    const smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+                    value->put_String(String(column.fallback));
+                    field->put_DefaultValue(value);
+                }
+            }
+            // Every table but the last has one row, the same apart from the table's number.
+            if (t == kTables) continue;
+            const smart_ptr<I_TableEx> writable = query_interface<I_TableEx>(table.get());
+            writable->SetBlank(kKeepOldValue);
+            for (const Column& column : Columns()) {
+                const smart_ptr<I_FieldEx> field = writable->get_FieldEx(String(column.name));
+                if (!field || column.value == nullptr) continue;
+                std::string text = column.value;
+                if (column.type == kTypeString || column.type == kTypeVarChar) text += std::to_string(t);
+                field->get_ValueForChange(kKeepOldValue)->put_String(String(text.c_str()));
+            }
+            table->AddRecord();
+        }
+        made = Snapshot(database);
+        database.Close();
+    }
+    ASSERT_EQ(made.size(), kTables);
+    // What was made is what the columns say, not merely what the engine shows of it.
+    const std::vector<std::string>& first = made["t1"];
+    const auto amount = std::find_if(first.begin(), first.end(),
+                                     [](const std::string& line) { return line.rfind("amount type 13 ", 0) == 0; });
+    ASSERT_NE(amount, first.end());
+    EXPECT_NE(amount->find(" length 8 precision 12 scale 4 default '0.5'"), std::string::npos) << *amount;
+    EXPECT_NE(std::find(first.begin(), first.end(), "records 1"), first.end());
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const std::string& line) {
+        return line.find("|ab1|label1|a longer note|") != std::string::npos;
+    }));
+
+    const std::map<std::string, std::string> before = FileBytes(place);
+    const smart_ptr<ksql::I_SqlDatabase> sql = connect();
+    I_Database& database = *query_interface<I_Database>(sql.get());
+    database.Open();
+    const auto opened = Snapshot(database);
+    EXPECT_EQ(opened.size(), made.size());
+    for (const auto& [table, lines] : made) {
+        const auto found = opened.find(table);
+        ASSERT_NE(found, opened.end()) << table;
+        EXPECT_EQ(found->second.size(), lines.size()) << table;
+        for (size_t i = 0; i < std::min(lines.size(), found->second.size()); ++i)
+            EXPECT_EQ(found->second[i], lines[i]) << table;
+    }
+    // A query per table reaches its row through SQL as well, by an indexed field and by a text.
+    for (u32 t = 1; t < kTables; ++t) {
+        const std::string table = "t" + std::to_string(t);
+        const smart_ptr<ksql::I_Cursor> byNumber =
+            sql->SqlSelect(String(("SELECT * FROM " + table + " WHERE tiny = 200").c_str()));
+        EXPECT_EQ(byNumber->get_RecordCount(), 1u) << table;
+        const smart_ptr<ksql::I_Cursor> byText =
+            sql->SqlSelect(String(("SELECT * FROM " + table + " WHERE code = 'ab" + std::to_string(t) + "'").c_str()));
+        EXPECT_EQ(byText->get_RecordCount(), 1u) << table;
+    }
+    database.Close();
+    EXPECT_EQ(FileBytes(place), before);
+}
+
+}  // namespace
+}  // namespace kor
