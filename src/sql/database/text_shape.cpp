@@ -105,6 +105,8 @@ bool TextShape::Cut(const UChar* text, u32 length) {
     };
     u32 i = 0;
     while (i < length) {
+        // Only a query has a shape: the rest of another text is not read.
+        if (mTokens.size() == 1 && mTokens.front().type != EToken::kSelect) return false;
         const UChar c = text[i];
         const UChar next = at(i + 1);
         if (c == 0) return false;
@@ -234,20 +236,17 @@ bool TextShape::Cut(const UChar* text, u32 length) {
             i = j;
             continue;
         }
+        static constexpr struct {
+            UChar unit;
+            EToken type;
+        } kMarks[] = {
+            {u'(', EToken::kOpen}, {u')', EToken::kClose}, {u',', EToken::kComma}, {u';', EToken::kSemicolon}};
         u32 width = 1;
         EToken type = EToken::kOther;
-        switch (c) {
-            case '(':
-                type = EToken::kOpen;
-                break;
-            case ')':
-                type = EToken::kClose;
-                break;
-            case ',':
-                type = EToken::kComma;
-                break;
-            case ';':
-                type = EToken::kSemicolon;
+        for (const auto& mark : kMarks)
+            if (c == mark.unit) type = mark.type;
+        switch (type == EToken::kOther ? c : UChar(0)) {
+            case 0:  // one of the marks
                 break;
             case '=':
                 // "=*" marks an outer join.

@@ -47,19 +47,6 @@ public:
                 for (u32 i = 1; i <= node.get_ChildCount(); ++i)
                     if (const smart_ptr<I_ENode> child = node.get_Child(i)) Walk(*child);
                 return;
-            case kPredLess:
-            case kPredLessEqual:
-            case kPredNotEqual:
-            case kPredGreaterEqual:
-            case kPredGreater:
-            case kPredEqual:
-                // A comparison still without a form of its own chooses one at each evaluation.
-                if (node.get_ChildCount() == 2 && !dynamic_cast<ENode_Pred_CmpOp_Desc*>(predicate)) {
-                    const smart_ptr<I_ENode> left = node.get_Child(1);
-                    const smart_ptr<I_ENode> right = node.get_Child(2);
-                    if (left && right && (Compared(*left, *right) || Compared(*right, *left))) return;
-                }
-                break;
             case kPredBetween:
                 if (node.get_ChildCount() == 3) {
                     const smart_ptr<I_ENode> tested = node.get_Child(1);
@@ -82,6 +69,14 @@ public:
                 break;
             default:
                 break;
+        }
+        // The six comparisons; one still without a form of its own chooses one at each
+        // evaluation.
+        if (kind >= kPredLess && kind <= kPredEqual && node.get_ChildCount() == 2 &&
+            !dynamic_cast<ENode_Pred_CmpOp_Desc*>(predicate)) {
+            const smart_ptr<I_ENode> left = node.get_Child(1);
+            const smart_ptr<I_ENode> right = node.get_Child(2);
+            if (left && right && (Compared(*left, *right) || Compared(*right, *left))) return;
         }
         LookForStrays(node);
     }

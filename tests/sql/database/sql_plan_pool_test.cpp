@@ -104,12 +104,54 @@ protected:
         Ex().get_SqlPlanPool()->Clear();
         return Answer(text, bound);
     }
+    SqlPlanPool& Pool() const { return *Ex().get_SqlPlanPool(); }
+
+    // The columns (name, type, length) and rows of the text's answer, or its failure's code
+    // and words.
+    std::string Seen(const std::string& text) {
+        try {
+            const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String(text.c_str()));
+            if (!cursor) return "no cursor";
+            std::string seen;
+            for (u16 c = 1; c <= cursor->get_FieldCount(); ++c) {
+                const smart_ptr<I_Field> field = cursor->get_Field(c);
+                seen += field->get_Name().toUTF8() + " " + std::to_string(field->get_Type()) + " " +
+                        std::to_string(field->get_MaxLength()) + "; ";
+            }
+            return seen + "\n" + RowsOf(*cursor);
+        } catch (const xException& failure) {
+            return "failure " + std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+    }
+
+    std::string SeenOnItsOwnParse(const std::string& text) {
+        Pool().put_TakesShapes(false);
+        const std::string seen = Seen(text);
+        Pool().put_TakesShapes(true);
+        return seen;
+    }
 };
 
 struct BoundQuery {
     const char* text;
     std::vector<Bound> values;
 };
+
+// The query's text with its values written in for its markers.
+std::string WrittenOut(const BoundQuery& query) {
+    std::string text;
+    size_t next = 0;
+    for (const char* c = query.text; *c != 0; ++c) {
+        if (*c != '?') {
+            text += *c;
+            continue;
+        }
+        const Bound& value = query.values[next++];
+        text +=
+            value.kind == Bound::Kind::kText ? "'" + std::string(value.text) + "'" : std::to_string(i64(value.number));
+    }
+    return text;
+}
 
 // Queries over one table, a view, a join, a group, subqueries, an order and a limit.
 const BoundQuery kQueries[] = {
@@ -128,7 +170,8 @@ const BoundQuery kQueries[] = {
 class KeptPlan : public PlanPool, public testing::WithParamInterface<BoundQuery> {};
 
 // Each change of what a query's text means, or of the rows it reads, is followed by a run of
-// the query from its kept plan, held against a new parse of it.
+// the query from its kept plan, held against a new parse of it; and so is the query with its
+// values written in, from the plan of its shape.
 TEST_P(KeptPlan, AnswersAsANewParseAfterEveryChange) {
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"nothing", [] {}},
@@ -156,9 +199,14 @@ TEST_P(KeptPlan, AnswersAsANewParseAfterEveryChange) {
     };
     const BoundQuery& query = GetParam();
     FreshAnswer(query.text, query.values);
+    // The same query with its values written in, whose shape has a plan after two runs.
+    const std::string written = WrittenOut(query);
+    Seen(written);
+    Seen(written);
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         change();
+        EXPECT_EQ(Seen(written), SeenOnItsOwnParse(written));
         const u32 reusedBefore = Ex().get_PlanReuseCount();
         const std::string kept = Answer(query.text, query.values);
         // Rows are no part of a plan: a change of them leaves it serving.
@@ -381,8 +429,7 @@ TEST_F(PlanPool, WhatAHostKeepsOfALookUpStaysAsItsRunLeftIt) {
 
 // ---- texts without bound values that differ in the values they compare only
 
-// Runs texts without bound values: through the plans of their shapes, and each again on its own
-// parse, so that what a user sees of the two can be held against each other.
+// Texts without bound values over a table of numbers, texts, doubles and dates.
 class ShapePlans : public PlanPool {
 protected:
     ShapePlans() {
@@ -391,33 +438,6 @@ protected:
         Run("INSERT INTO k VALUES (3, 30, '7', -0.5, '2021-06-30'); INSERT INTO k VALUES (4, NULL, 'it''s', NULL, "
             "NULL)");
         Run("INSERT INTO k VALUES (2147483648, 40, 'big', 1e10, NULL)");
-    }
-
-    SqlPlanPool& Pool() const { return *Ex().get_SqlPlanPool(); }
-
-    // The columns (name, type, length) and rows of the text's answer, or its failure's code
-    // and words.
-    std::string Seen(const std::string& text) {
-        try {
-            const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String(text.c_str()));
-            if (!cursor) return "no cursor";
-            std::string seen;
-            for (u16 c = 1; c <= cursor->get_FieldCount(); ++c) {
-                const smart_ptr<I_Field> field = cursor->get_Field(c);
-                seen += field->get_Name().toUTF8() + " " + std::to_string(field->get_Type()) + " " +
-                        std::to_string(field->get_MaxLength()) + "; ";
-            }
-            return seen + "\n" + RowsOf(*cursor);
-        } catch (const xException& failure) {
-            return "failure " + std::to_string(failure.get_ErrorCode()) + " " + failure.what();
-        }
-    }
-
-    std::string SeenOnItsOwnParse(const std::string& text) {
-        Pool().put_TakesShapes(false);
-        const std::string seen = Seen(text);
-        Pool().put_TakesShapes(true);
-        return seen;
     }
 
     // Runs the texts in turn through the shapes' plans; each shows what its own parse shows.
@@ -545,6 +565,26 @@ TEST_P(ShapedText, ShowsWhatItsOwnParseShows) {
     EXPECT_EQ(RunAgainstOwnParses(texts.texts), texts.served);
     // The plans made stay for a second round.
     RunAgainstOwnParses(texts.texts);
+}
+
+// A cursor of a shape's plan keeps its rows while texts of the shape run: the next one takes
+// its own parse, and the plan serves again once the cursor is closed.
+TEST_F(ShapePlans, ACursorKeepsTheRowsOfItsRunWhileItsShapeRunsAgain) {
+    const auto select = [&](int id) { return Select("SELECT id, n FROM k WHERE id <= " + std::to_string(id)); };
+    const smart_ptr<I_Cursor> first = select(1);
+    const smart_ptr<I_Cursor> second = select(2);
+    const u32 servedBefore = Pool().get_ShapeReuseCount();
+    const smart_ptr<I_Cursor> third = select(3);
+    EXPECT_EQ(Pool().get_ShapeReuseCount(), servedBefore);
+    EXPECT_EQ(RowsOf(*first), "1|10\n");
+    EXPECT_EQ(RowsOf(*second), "1|10\n2|20\n");
+    EXPECT_EQ(RowsOf(*third), "1|10\n2|20\n3|30\n");
+    second->Close();
+    const smart_ptr<I_Cursor> fourth = select(0);
+    EXPECT_EQ(Pool().get_ShapeReuseCount(), servedBefore + 1);
+    EXPECT_EQ(RowsOf(*fourth), "");
+    EXPECT_EQ(RowsOf(*third), "1|10\n2|20\n3|30\n");
+    EXPECT_EQ(RowsOf(*first), "1|10\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ShapedText, testing::ValuesIn(kShapedTexts),
