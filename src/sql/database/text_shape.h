@@ -45,7 +45,7 @@ public:
     // A hash of the text between the literals and of the literals' kinds (and lengths of texts).
     u64 get_Hash() const noexcept { return mHash; }
     const std::vector<ShapeLiteral>& get_Literals() const noexcept { return mLiterals; }
-    // The literals of `text` in its reading, each compared one a parameter marker.
+    // `text`, read last, with a parameter marker in place of each compared literal.
     String MarkerText(const String& text) const;
     // The values of the compared literals of `text`, in text order, as the literals make them.
     smart_ptr<BoundValues> MakeValues(const String& text) const;
@@ -77,8 +77,8 @@ private:
         u32 literal;  // for a literal, its place in `mLiterals`
     };
 
-    // Cuts the text into tokens and literals; false where the scanner would stop or a marker
-    // stands.
+    // Cuts the text into tokens and literals; false for a text that is no query, where the
+    // scanner would stop, and where a marker stands.
     bool Cut(const UChar* text, u32 length);
     // Marks the literals that stand as compared values; answers how many do.
     u32 MarkCompared();
