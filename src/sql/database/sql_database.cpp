@@ -10,6 +10,7 @@
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_errors.h"
 #include "sql/dump/sql_dump_tasks.h"
+#include "sql/query/compared_markers.h"
 #include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
@@ -225,12 +226,93 @@ void SqlDatabase::RunWithValues(const String& text, smart_ptr<BoundValues> value
 }
 
 template <class Take>
+bool SqlDatabase::RunByShape(const String& text, const CursorOptions& options, Take&& take) {
+    // The warnings log shows the statement's nodes, which are markers in a shape's plan.
+    if (!mPlanPool.get_TakesShapes() || gWarningsMode != kWarningsOff) return false;
+    TextShape& shape = mPlanPool.get_Reading();
+    if (!shape.Read(text)) return false;
+    ForgetStalePlans();
+    SqlPlan* plan = mPlanPool.FindShape(text, shape, options);
+    if (plan == nullptr) {
+        if (mPlanPool.Sight(shape.get_Hash()) != SqlPlanPool::ESighting::kSeen) return false;
+        return MakeShapePlan(text, shape, options, take);
+    }
+    // The rows of the plan's last run may still read its markers' values.
+    if (IsOpenCursor(plan->lastCursor)) return false;
+    EnvironmentList& list = *plan->environments;
+    shape.RefillValues(text, *list.get_Item(1)->boundValues);
+    for (SqlEnvironment* env : list) {
+        env->affectedCount = 0;
+        env->keepsResult = true;
+    }
+    try {
+        RunList(list, options, false, take);
+    } catch (const xException&) {
+        // The text's own parse fails as it fails for this text, with its own words.
+        mPlanPool.Clear();
+        return false;
+    }
+    plan->KeepNoRows();
+    mPlanPool.CountShapeReuse();
+    return true;
+}
+
+template <class Take>
+bool SqlDatabase::MakeShapePlan(const String& text, const TextShape& shape, const CursorOptions& options, Take&& take) {
+    // Kept before anything runs: a statement that runs a text of its own reads into the same
+    // buffers.
+    auto made = std::make_unique<ShapeOfPlan>(ShapeOfPlan{text, shape.get_Literals(), shape.get_Hash()});
+    const String markerText = shape.MarkerText(text);
+    const smart_ptr<BoundValues> values = shape.MakeValues(text);
+    std::unique_ptr<EnvironmentList> list;
+    try {
+        list = MakeStatementEnvironments(markerText, values);
+        if (list->get_Count() != 1) {
+            mPlanPool.Refuse(made->hash);
+            return false;
+        }
+        SqlEnvironment& env = *list->get_Item(1);
+        env.firstCursorOption = options.first;
+        env.cursorLockOption = options.lock;
+        env.thirdCursorOption = options.third;
+        CheckStatementNode(env);
+        if (!MarkersAreComparedValues(*env.statement, values->get_Count())) {
+            mPlanPool.Refuse(made->hash);
+            return false;
+        }
+    } catch (const xException&) {
+        // A marker where the text's literal stands is no value there: the text's own parse
+        // answers, now and for the next texts of the shape.
+        mPlanPool.Refuse(made->hash);
+        return false;
+    }
+    bool storable = true;
+    try {
+        RunList(*list, options, false, [&](SqlEnvironment& env, bool last) {
+            take(env, last);
+            if (env.changeFlags != 0) storable = false;
+        });
+    } catch (const xException&) {
+        // The text's own parse fails as it fails for this text, with its own words.
+        return false;
+    }
+    ForgetStalePlans();
+    if (!storable) return true;
+    auto plan = std::make_unique<SqlPlan>(std::move(list), markerText, *values, options);
+    plan->shape = std::move(made);
+    plan->KeepNoRows();
+    mPlanPool.Store(std::move(plan));
+    return true;
+}
+
+template <class Take>
 void SqlDatabase::RunText(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options,
                           Take&& take) {
     RequireOpen();
     const smart_ptr<I_SqlDatabaseEx> self(this);
     PointConnectionAt(this);
     if (!values) {
+        if (RunByShape(text, options, take)) return;
         const std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, {});
         RunList(*list, options, true, take);
         return;

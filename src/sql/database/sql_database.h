@@ -13,7 +13,8 @@ namespace kor::ksql {
 // checked and executed in text order, so that it sees what the statements before it did.
 //
 // Texts run with bound values are kept as plans and run again without a parse, whichever call
-// runs them; the database also lists its open cursors and hands out their ids.
+// runs them, and so are the shapes of queries that differ in the values they compare only; the
+// database also lists its open cursors and hands out their ids.
 class SqlDatabase final : public Database_imp, public I_SqlDatabaseEx {
 public:
     explicit SqlDatabase(EStorageType type);
@@ -74,6 +75,15 @@ private:
     void RunList(EnvironmentList& list, const CursorOptions& options, bool check, Take&& take);
     template <class Take>
     void RunWithValues(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options, Take&& take);
+    // A text without bound values that is a single SELECT comparing literals with columns is
+    // read as its shape: the plan of that shape runs with the text's literals as the values of
+    // its markers, or the shape earns a plan at its second text. False where the text takes its
+    // own parse instead: it has no shape, the shape is new or refused, the plan's last cursor is
+    // still open, or the run failed, so that the parse tells the failure as it reads.
+    template <class Take>
+    bool RunByShape(const String& text, const CursorOptions& options, Take&& take);
+    template <class Take>
+    bool MakeShapePlan(const String& text, const TextShape& shape, const CursorOptions& options, Take&& take);
     // Empties the plan pool when the stored schema changed since it was last looked at: a plan
     // keeps the tables, fields, views and links it was checked against, however they changed.
     void ForgetStalePlans();

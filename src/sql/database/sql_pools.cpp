@@ -115,15 +115,16 @@ bool SameText(const String& a, const String& b) {
 
 }  // namespace
 
-SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values, const CursorOptions& options) {
+template <class Same, class Takes>
+SqlPlan* SqlPlanPool::FindFirst(Same&& same, Takes&& takes) {
     for (u32 i = mPlans.get_Count(); i >= 1; --i) {
         SqlPlan* plan = mPlans.get_Item(i);
-        if (!SameText(plan->text, text)) continue;
+        if (!same(*plan)) continue;
         if (plan->get_IsStale()) {
             mPlans.RemoveItemByIndex(i);
             continue;
         }
-        if (!plan->Takes(values, options)) continue;
+        if (!takes(*plan)) continue;
         if (i != mPlans.get_Count()) {
             mPlans.put_Item(i, nullptr);
             mPlans.RemoveItemByIndex(i);
@@ -132,6 +133,36 @@ SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values, const 
         return plan;
     }
     return nullptr;
+}
+
+SqlPlan* SqlPlanPool::Find(const String& text, const BoundValues& values, const CursorOptions& options) {
+    return FindFirst([&](const SqlPlan& plan) { return !plan.shape && SameText(plan.text, text); },
+                     [&](const SqlPlan& plan) { return plan.Takes(values, options); });
+}
+
+SqlPlan* SqlPlanPool::FindShape(const String& text, const TextShape& shape, const CursorOptions& options) {
+    return FindFirst([&](const SqlPlan& plan) { return plan.shape && plan.shape->Matches(text, shape); },
+                     [&](const SqlPlan& plan) { return plan.options == options; });
+}
+
+void SqlPlanPool::Clear() noexcept {
+    mPlans.MakeEmpty();
+    mSightingCount = 0;
+    mNextSighting = 0;
+}
+
+SqlPlanPool::ESighting SqlPlanPool::Sight(u64 hash) {
+    for (u32 i = 0; i < mSightingCount; ++i)
+        if (mSightings[i].hash == hash) return mSightings[i].refused ? ESighting::kRefused : ESighting::kSeen;
+    const u32 place = mSightingCount < kSightings ? mSightingCount++ : mNextSighting;
+    mNextSighting = (place + 1) % kSightings;
+    mSightings[place] = {hash, false};
+    return ESighting::kNew;
+}
+
+void SqlPlanPool::Refuse(u64 hash) {
+    for (u32 i = 0; i < mSightingCount; ++i)
+        if (mSightings[i].hash == hash) mSightings[i].refused = true;
 }
 
 void SqlPlanPool::Store(std::unique_ptr<SqlPlan> plan) {

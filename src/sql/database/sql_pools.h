@@ -7,6 +7,7 @@
 #include "kshared/base/arrays.h"
 #include "kshared/base/string.h"
 #include "sql/core/sql_environment.h"
+#include "sql/database/text_shape.h"
 #include "sql/parser/sql_parser.h"
 #include "sql/walker/walker_support.h"
 
@@ -90,27 +91,71 @@ struct SqlPlan {
     u32 goodsCount = 0;
     // Borrowed and possibly gone: only compared with the database's open cursors.
     const I_Cursor* lastCursor = nullptr;
+    // For a plan made from the shape of a text without bound values: that text, whose compared
+    // literals are the plan's markers. Null for the plan of a text run with bound values.
+    std::unique_ptr<ShapeOfPlan> shape;
 };
 
-// The ten plans used last for texts that ran with bound values, for every call that runs a
-// text; the plan used longest ago goes first when a new one comes. One text may have plans for
-// values of several types, and for texts of several lengths: the plan found last is asked
-// first, so that a text run over and over is found at the first look. Any schema change
-// empties the pool: a plan keeps the tables, fields, views and links it was checked against.
+// The ten plans used last, for every call that runs a text: plans of texts that ran with bound
+// values, and plans of the shapes of texts that ran without; the plan used longest ago goes
+// first when a new one comes. One text may have plans for values of several types, and for
+// texts of several lengths: the plan found last is asked first, so that a text run over and
+// over is found at the first look. Any schema change empties the pool: a plan keeps the tables,
+// fields, views and links it was checked against.
+//
+// A shape earns a plan at its second text: the pool remembers the last shapes it saw, and those
+// whose markers turned out not to read as their literals, so that a text run once costs no
+// plan and a refused shape no second try.
 class SqlPlanPool {
 public:
     static constexpr u32 kCapacity = 10;
+    static constexpr u32 kSightings = 16;
+
+    enum class ESighting { kNew, kSeen, kRefused };
 
     // The plan of exactly this text (case and blanks count) that takes these values and
     // options, or null; the plan found becomes the one used last. A stale plan of the text is
     // dropped and not found.
     SqlPlan* Find(const String& text, const BoundValues& values, const CursorOptions& options);
+    // The plan of the shape that `text`, read into `shape`, has, made for these options, or
+    // null; found as `Find` finds.
+    SqlPlan* FindShape(const String& text, const TextShape& shape, const CursorOptions& options);
     void Store(std::unique_ptr<SqlPlan> plan);
-    void Clear() noexcept { mPlans.MakeEmpty(); }
+    void Clear() noexcept;
     u32 get_Count() const noexcept { return mPlans.get_Count(); }
 
+    // What the pool knows of the shape of this hash; a new one is remembered as seen.
+    ESighting Sight(u64 hash);
+    void Refuse(u64 hash);
+    // The reading of the text being run, kept for the buffers.
+    TextShape& get_Reading() noexcept { return mReading; }
+
+    // Whether texts without bound values take the plans of their shapes: on, unless a test
+    // turns it off to hold the two roads against each other.
+    bool get_TakesShapes() const noexcept { return mTakesShapes; }
+    void put_TakesShapes(bool takes) noexcept { mTakesShapes = takes; }
+    // The runs served by the plan of a shape.
+    u32 get_ShapeReuseCount() const noexcept { return mShapeReuseCount; }
+    void CountShapeReuse() noexcept { ++mShapeReuseCount; }
+
 private:
+    // The plan used last that is `same` and `takes` the call, made the one used last; a stale
+    // plan that is `same` goes.
+    template <class Same, class Takes>
+    SqlPlan* FindFirst(Same&& same, Takes&& takes);
+
+    struct Sighting {
+        u64 hash = 0;
+        bool refused = false;
+    };
+
     ArrayOfPtrs<SqlPlan> mPlans{Ownership::kOwns, kCapacity};
+    Sighting mSightings[kSightings];
+    u32 mSightingCount = 0;
+    u32 mNextSighting = 0;  // the place the next new shape takes once all are used
+    TextShape mReading;
+    bool mTakesShapes = true;
+    u32 mShapeReuseCount = 0;
 };
 
 // Empties the plan pool of the environment's database: every schema change calls it.

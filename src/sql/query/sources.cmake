@@ -1,4 +1,5 @@
 target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/compared_markers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grouping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_result.cpp

@@ -104,12 +104,54 @@ protected:
         Ex().get_SqlPlanPool()->Clear();
         return Answer(text, bound);
     }
+    SqlPlanPool& Pool() const { return *Ex().get_SqlPlanPool(); }
+
+    // The columns (name, type, length) and rows of the text's answer, or its failure's code
+    // and words.
+    std::string Seen(const std::string& text) {
+        try {
+            const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String(text.c_str()));
+            if (!cursor) return "no cursor";
+            std::string seen;
+            for (u16 c = 1; c <= cursor->get_FieldCount(); ++c) {
+                const smart_ptr<I_Field> field = cursor->get_Field(c);
+                seen += field->get_Name().toUTF8() + " " + std::to_string(field->get_Type()) + " " +
+                        std::to_string(field->get_MaxLength()) + "; ";
+            }
+            return seen + "\n" + RowsOf(*cursor);
+        } catch (const xException& failure) {
+            return "failure " + std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+    }
+
+    std::string SeenOnItsOwnParse(const std::string& text) {
+        Pool().put_TakesShapes(false);
+        const std::string seen = Seen(text);
+        Pool().put_TakesShapes(true);
+        return seen;
+    }
 };
 
 struct BoundQuery {
     const char* text;
     std::vector<Bound> values;
 };
+
+// The query's text with its values written in for its markers.
+std::string WrittenOut(const BoundQuery& query) {
+    std::string text;
+    size_t next = 0;
+    for (const char* c = query.text; *c != 0; ++c) {
+        if (*c != '?') {
+            text += *c;
+            continue;
+        }
+        const Bound& value = query.values[next++];
+        text +=
+            value.kind == Bound::Kind::kText ? "'" + std::string(value.text) + "'" : std::to_string(i64(value.number));
+    }
+    return text;
+}
 
 // Queries over one table, a view, a join, a group, subqueries, an order and a limit.
 const BoundQuery kQueries[] = {
@@ -128,7 +170,8 @@ const BoundQuery kQueries[] = {
 class KeptPlan : public PlanPool, public testing::WithParamInterface<BoundQuery> {};
 
 // Each change of what a query's text means, or of the rows it reads, is followed by a run of
-// the query from its kept plan, held against a new parse of it.
+// the query from its kept plan, held against a new parse of it; and so is the query with its
+// values written in, from the plan of its shape.
 TEST_P(KeptPlan, AnswersAsANewParseAfterEveryChange) {
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"nothing", [] {}},
@@ -156,9 +199,14 @@ TEST_P(KeptPlan, AnswersAsANewParseAfterEveryChange) {
     };
     const BoundQuery& query = GetParam();
     FreshAnswer(query.text, query.values);
+    // The same query with its values written in, whose shape has a plan after two runs.
+    const std::string written = WrittenOut(query);
+    Seen(written);
+    Seen(written);
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         change();
+        EXPECT_EQ(Seen(written), SeenOnItsOwnParse(written));
         const u32 reusedBefore = Ex().get_PlanReuseCount();
         const std::string kept = Answer(query.text, query.values);
         // Rows are no part of a plan: a change of them leaves it serving.
@@ -415,6 +463,169 @@ TEST_F(PlanPool, AKeptLookUpSeesTheRowsAHostWrites) {
     t->DeleteRecord(2);
     EXPECT_EQ(Answer(text, {Long(9)}), "90|h\n");
 }
+
+// ---- texts without bound values that differ in the values they compare only
+
+// Texts without bound values over a table of numbers, texts, doubles and dates.
+class ShapePlans : public PlanPool {
+protected:
+    ShapePlans() {
+        Run("CREATE TABLE k (id LLONG, n LONG, s VARCHAR(10), r DOUBLE, day DATE)");
+        Run("INSERT INTO k VALUES (1, 10, '12', 1.5, '2020-01-01'); INSERT INTO k VALUES (2, 20, 'ab', 2.5, NULL)");
+        Run("INSERT INTO k VALUES (3, 30, '7', -0.5, '2021-06-30'); INSERT INTO k VALUES (4, NULL, 'it''s', NULL, "
+            "NULL)");
+        Run("INSERT INTO k VALUES (2147483648, 40, 'big', 1e10, NULL)");
+    }
+
+    // Runs the texts in turn through the shapes' plans; each shows what its own parse shows.
+    // Answers how many of them a kept plan served.
+    u32 RunAgainstOwnParses(const std::vector<std::string>& texts) {
+        const u32 before = Pool().get_ShapeReuseCount();
+        for (const std::string& text : texts) EXPECT_EQ(Seen(text), SeenOnItsOwnParse(text)) << text;
+        return Pool().get_ShapeReuseCount() - before;
+    }
+};
+
+struct ShapedTexts {
+    const char* what;
+    std::vector<std::string> texts;
+    u32 served;  // by a kept plan
+};
+
+void PrintTo(const ShapedTexts& texts, std::ostream* out) { *out << texts.what; }
+
+// A shape earns a plan at its second text, which the third and later ones take; texts that
+// differ in a literal that shapes the plan or the result, or in the kind of a compared value,
+// are other shapes and take a plan of their own.
+const ShapedTexts kShapedTexts[] = {
+    {"a key",
+     {"SELECT n, s FROM k WHERE id = 1", "SELECT n, s FROM k WHERE id = 2", "SELECT n, s FROM k WHERE id = 3",
+      "SELECT n, s FROM k WHERE id = 9", "SELECT n, s FROM k WHERE id = 4"},
+     3},
+    {"a literal of the select list",
+     {"SELECT 5, n FROM k WHERE id = 1", "SELECT 6, n FROM k WHERE id = 1", "SELECT 7, n FROM k WHERE id = 2",
+      "SELECT 7, n FROM k WHERE id = 3", "SELECT 77, n FROM k WHERE id = 3", "SELECT 'x', n FROM k WHERE id = 3"},
+     1},
+    {"LIMIT, OFFSET and ORDER BY positions",
+     {"SELECT id, n FROM k WHERE id > 2 ORDER BY 2 DESC LIMIT 3", "SELECT id, n FROM k WHERE id > 1 ORDER BY 1 LIMIT 2",
+      "SELECT id, n FROM k WHERE id > 0 ORDER BY 1 LIMIT 3",
+      "SELECT id, n FROM k WHERE id > 0 ORDER BY 1 LIMIT 3 OFFSET 1",
+      "SELECT id, n FROM k WHERE id > 0 ORDER BY 1 LIMIT 1 OFFSET 2",
+      "SELECT id, n FROM k WHERE id > 1 ORDER BY 1 LIMIT 3"},
+     1},
+    {"CAST targets and lengths, function arguments",
+     {"SELECT CAST(n AS VARCHAR(3)) FROM k WHERE id = 1", "SELECT CAST(n AS VARCHAR(1)) FROM k WHERE id = 2",
+      "SELECT CAST(n AS DOUBLE) FROM k WHERE id = 3", "SELECT SUBSTRING(s, 1, 2) FROM k WHERE id = 4",
+      "SELECT SUBSTRING(s, 2, 1) FROM k WHERE id = 4", "SELECT SUBSTRING(s, 2, 5) FROM k WHERE id = 4"},
+     0},
+    {"literals of expressions and constant conditions",
+     {"SELECT id FROM k WHERE n + 1 = 21", "SELECT id FROM k WHERE n + 1 = 31", "SELECT id FROM k WHERE n = 10 + 10",
+      "SELECT id FROM k WHERE n = 20 + 10", "SELECT id FROM k WHERE 1 = 1 AND id = 2",
+      "SELECT id FROM k WHERE 1 = 2 AND id = 2", "SELECT id FROM k WHERE NULL = 5", "SELECT id FROM k WHERE NULL = 6",
+      "SELECT id FROM k WHERE n = -10", "SELECT id FROM k WHERE n = -20", "SELECT id FROM k WHERE n = -30"},
+     0},
+    {"a compared literal outside WHERE",
+     {"SELECT (n = 10) FROM k WHERE id < 3", "SELECT (n = 20) FROM k WHERE id < 3",
+      "SELECT (n = 30) FROM k WHERE id < 3", "SELECT id FROM k WHERE id IN (SELECT id FROM k WHERE n = 10)",
+      "SELECT id FROM k WHERE id IN (SELECT id FROM k WHERE n = 20)",
+      "SELECT id FROM k WHERE id IN (SELECT id FROM k WHERE n = 30)",
+      "SELECT s, COUNT(*) FROM k GROUP BY s HAVING s = 'ab'", "SELECT s, COUNT(*) FROM k GROUP BY s HAVING s = '12'",
+      "SELECT s, COUNT(*) FROM k GROUP BY s HAVING s = 'xy'"},
+     0},
+    {"integers of 32 and 64 bits",
+     {"SELECT n FROM k WHERE id = 2147483647", "SELECT n FROM k WHERE id = 2147483648",
+      "SELECT n FROM k WHERE id = 2147483646", "SELECT n FROM k WHERE id = 9223372036854775807",
+      "SELECT n FROM k WHERE id = 9223372036854775808", "SELECT n FROM k WHERE id = 18446744073709551615",
+      "SELECT n FROM k WHERE id = 99999999999999999999", "SELECT n FROM k WHERE id = 3",
+      "SELECT n FROM k WHERE id = 2147483649", "SELECT n FROM k WHERE id = 00000000000000000000002"},
+     3},
+    {"numbers of other kinds and texts against a number column",
+     {"SELECT id FROM k WHERE id = 2", "SELECT id FROM k WHERE id = 2.0", "SELECT id FROM k WHERE id = 2.5",
+      "SELECT id FROM k WHERE id = 1e0", "SELECT id FROM k WHERE id = .3e1", "SELECT id FROM k WHERE id = 3.",
+      "SELECT id FROM k WHERE id = 2e", "SELECT id FROM k WHERE id = 1e400", "SELECT id FROM k WHERE id = '2'",
+      "SELECT id FROM k WHERE id = '3'", "SELECT id FROM k WHERE id = 'x'", "SELECT id FROM k WHERE id = 1"},
+     3},
+    {"texts of other lengths and numbers against a text column",
+     {"SELECT id FROM k WHERE s = '12'", "SELECT id FROM k WHERE s = 'ab'", "SELECT id FROM k WHERE s = '7'",
+      "SELECT id FROM k WHERE s = ''", "SELECT id FROM k WHERE s = 'a text longer than the column'",
+      "SELECT id FROM k WHERE s = 'xy'", "SELECT id FROM k WHERE s = 'it''s'", "SELECT id FROM k WHERE s = 'it\\'s'",
+      "SELECT id FROM k WHERE s = 12", "SELECT id FROM k WHERE s = 7", "SELECT id FROM k WHERE s = 8",
+      "SELECT id FROM k WHERE s = 12.0", "SELECT id FROM k WHERE s = 'A'"},
+     1},
+    {"texts against a date column, numbers against a double one",
+     {"SELECT id FROM k WHERE day = '2020-01-01'", "SELECT id FROM k WHERE day = '2021-06-30'",
+      "SELECT id FROM k WHERE day = '2021-13-30'", "SELECT id FROM k WHERE r > 1", "SELECT id FROM k WHERE r > 2",
+      "SELECT id FROM k WHERE r > 1.5", "SELECT id FROM k WHERE r > -1.5", "SELECT id FROM k WHERE r < 2.25",
+      "SELECT id FROM k WHERE r > 3"},
+     1},
+    {"IN lists and BETWEEN",
+     {"SELECT id FROM k WHERE id IN (1, 3) ORDER BY id", "SELECT id FROM k WHERE id IN (2, 4) ORDER BY id",
+      "SELECT id FROM k WHERE id IN (2, 2) ORDER BY id", "SELECT id FROM k WHERE id NOT IN (1, 2) ORDER BY id",
+      "SELECT id FROM k WHERE id NOT IN (3, 3) ORDER BY id", "SELECT id FROM k WHERE id BETWEEN 2 AND 3",
+      "SELECT id FROM k WHERE id BETWEEN 3 AND 3", "SELECT id FROM k WHERE id BETWEEN 3 AND 2",
+      "SELECT id FROM k WHERE id NOT BETWEEN 1 AND 2", "SELECT id FROM k WHERE id NOT BETWEEN 4 AND 1",
+      "SELECT id FROM k WHERE id IN (1, 2, 3)", "SELECT id FROM k WHERE id IN (1, 2, 3.5)",
+      "SELECT id FROM k WHERE id IN (3, 2, 1)", "SELECT id FROM k WHERE id IN (4, 4, 4)"},
+     3},
+    {"comments, quoted names and clauses after the value",
+     {"SELECT n /* id = 5 */ FROM k WHERE id = 2 -- or 3", "SELECT n /* id = 5 */ FROM k WHERE id = 3 -- or 3",
+      "SELECT n /* id = 5 */ FROM k WHERE id = 1 -- or 3", "SELECT \"n\" FROM k WHERE [id] = 1 OR `id` = 2",
+      "SELECT \"n\" FROM k WHERE [id] = 2 OR `id` = 3", "SELECT \"n\" FROM k WHERE [id] = 3 OR `id` = 4",
+      "SELECT n FROM k WHERE (id = 1 OR n >= 30) AND s <> 'x' ORDER BY n DESC",
+      "SELECT n FROM k WHERE (id = 2 OR n >= 40) AND s <> 'y' ORDER BY n DESC",
+      "SELECT n FROM k WHERE (id = 3 OR n >= 10) AND s <> '7' ORDER BY n DESC", "SELECT n FROM k WHERE id=1;",
+      "SELECT n FROM k WHERE id=2;", "SELECT n FROM k WHERE id=3;"},
+     4},
+    {"failures of a run with the new values",
+     {"SELECT CAST(s AS LONG) FROM k WHERE id = 1", "SELECT CAST(s AS LONG) FROM k WHERE id = 3",
+      "SELECT CAST(s AS LONG) FROM k WHERE id = 2", "SELECT CAST(s AS LONG) FROM k WHERE id = 1",
+      "SELECT CAST(s AS LONG) FROM k WHERE id = 3", "SELECT CAST(s AS LONG) FROM k WHERE id = 9"},
+     1},
+    {"joins and views",
+     {"SELECT t.id, u.w FROM t JOIN u ON t.id = u.id WHERE u.w > 20 ORDER BY 1",
+      "SELECT t.id, u.w FROM t JOIN u ON t.id = u.id WHERE u.w > 40 ORDER BY 1",
+      "SELECT t.id, u.w FROM t JOIN u ON t.id = u.id WHERE u.w > 0 ORDER BY 1",
+      "SELECT t.id, u.w FROM t, u WHERE t.id = u.id AND t.a = 6 ORDER BY 1",
+      "SELECT t.id, u.w FROM t, u WHERE t.id = u.id AND t.a = 5 ORDER BY 1",
+      "SELECT t.id, u.w FROM t, u WHERE t.id = u.id AND t.a = 4 ORDER BY 1", "SELECT id, a FROM v WHERE id = 2",
+      "SELECT id, a FROM v WHERE id = 4", "SELECT id, a FROM v WHERE id = 5"},
+     2},
+};
+
+class ShapedText : public ShapePlans, public testing::WithParamInterface<ShapedTexts> {};
+
+TEST_P(ShapedText, ShowsWhatItsOwnParseShows) {
+    const ShapedTexts& texts = GetParam();
+    EXPECT_EQ(RunAgainstOwnParses(texts.texts), texts.served);
+    // An index is a schema change: the shapes start over, and the search takes the index.
+    Run("CREATE INDEX k_id ON k (id); CREATE INDEX k_s ON k (s); CREATE INDEX t_id ON t (id)");
+    EXPECT_EQ(RunAgainstOwnParses(texts.texts), texts.served);
+    // The plans made stay for a second round.
+    RunAgainstOwnParses(texts.texts);
+}
+
+// A cursor of a shape's plan keeps its rows while texts of the shape run: the next one takes
+// its own parse, and the plan serves again once the cursor is closed.
+TEST_F(ShapePlans, ACursorKeepsTheRowsOfItsRunWhileItsShapeRunsAgain) {
+    const auto select = [&](int id) { return Select("SELECT id, n FROM k WHERE id <= " + std::to_string(id)); };
+    const smart_ptr<I_Cursor> first = select(1);
+    const smart_ptr<I_Cursor> second = select(2);
+    const u32 servedBefore = Pool().get_ShapeReuseCount();
+    const smart_ptr<I_Cursor> third = select(3);
+    EXPECT_EQ(Pool().get_ShapeReuseCount(), servedBefore);
+    EXPECT_EQ(RowsOf(*first), "1|10\n");
+    EXPECT_EQ(RowsOf(*second), "1|10\n2|20\n");
+    EXPECT_EQ(RowsOf(*third), "1|10\n2|20\n3|30\n");
+    second->Close();
+    const smart_ptr<I_Cursor> fourth = select(0);
+    EXPECT_EQ(Pool().get_ShapeReuseCount(), servedBefore + 1);
+    EXPECT_EQ(RowsOf(*fourth), "");
+    EXPECT_EQ(RowsOf(*third), "1|10\n2|20\n3|30\n");
+    EXPECT_EQ(RowsOf(*first), "1|10\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ShapedText, testing::ValuesIn(kShapedTexts),
+                         [](const testing::TestParamInfo<ShapedTexts>& info) { return std::to_string(info.index); });
 
 }  // namespace
 }  // namespace kor::ksql

@@ -12,11 +12,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "kor/sql.h"
 #include "kshared/values/value_factory.h"
 #include "query_generator.h"
+#include "sql/database/sql_pools.h"
 
 namespace kor::test::differential {
 namespace {
@@ -384,6 +387,115 @@ TEST_F(DifferentialQueries, AgreeOverLargerTables) {
     Fill(kLargeScale);
     QueryGenerator generator(seed + 1, true);
     RunQueries(generator, kLargeQueries);
+}
+
+// The text with the values of its markers written in.
+std::string WrittenOut(std::string text, const std::vector<Marker>& markers) {
+    // From the last marker down, so that ":1" never cuts into ":12".
+    for (size_t n = markers.size(); n >= 1; --n) {
+        const std::string marker = ":" + std::to_string(n);
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+            const size_t end = at + marker.size();
+            if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+                at = end;
+                continue;
+            }
+            text.replace(at, marker.size(), markers[n - 1].literal);
+            at += markers[n - 1].literal.size();
+        }
+    }
+    return text;
+}
+
+// The text with other values for about half of its literals: mostly of the same kind, and for
+// texts of the same length, so that texts of one shape come often; now and then of another kind,
+// a whole number beyond 32 bits, or a text of another length.
+std::string OtherLiterals(const std::string& text, std::mt19937_64& random) {
+    const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    static const char* const kTexts[][3] = {
+        {"''", "''", "''"}, {"'a'", "'b'", "'c'"}, {"'ab'", "'ba'", "'ca'"}, {"'abc'", "'bab'", "'cab'"}};
+    static const char* const kOthers[] = {"2147483647", "2147483648", "1.5", "'x'", "'abcd'", "0", "-1"};
+    std::string varied;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t end = i;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                ++end;
+            varied += text.substr(i, end - i);
+            i = end;
+            continue;
+        }
+        const bool isText = c == '\'';
+        if (!isText && !std::isdigit(static_cast<unsigned char>(c))) {
+            varied += c;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        if (isText) {
+            while (end < text.size() && text[end] != '\'') ++end;
+            ++end;
+        } else {
+            while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+                ++end;
+        }
+        const std::string literal = text.substr(i, end - i);
+        const int roll = pick(100);
+        if (roll < 40) {
+            varied += literal;
+        } else if (roll < 45) {
+            varied += kOthers[pick(7)];
+        } else if (isText) {
+            const size_t length = std::min<size_t>(literal.size() - 2, 3);
+            varied += kTexts[roll < 85 ? length : size_t(pick(4))][pick(3)];
+        } else if (literal.find('.') != std::string::npos) {
+            varied += std::to_string(pick(8)) + (pick(2) ? ".5" : ".25");
+        } else {
+            varied += std::to_string(pick(8));
+        }
+        i = end;
+    }
+    return varied;
+}
+
+// Generated queries with their markers written out, each run again with other values for its
+// literals: through the plans of the texts' shapes and on each text's own parse. The two answer
+// alike, failures included, with and without indexes.
+TEST_F(DifferentialQueries, ShapesAnswerAsTheirOwnParses) {
+    Fill(1);
+    QueryGenerator generator(seed + 3);
+    std::mt19937_64 random(seed + 4);
+    const int count = static_cast<int>(Setting("KOR_DIFF_QUERIES", kQueries / 2));
+    constexpr int kVariants = 5;
+    u32 served = 0;
+    u32 mismatches = 0;
+    for (EngineSide* side : {&plain, &indexed}) {
+        ksql::SqlPlanPool& pool = *query_interface<ksql::I_SqlDatabaseEx>(side->sql.get())->get_SqlPlanPool();
+        const u32 servedBefore = pool.get_ShapeReuseCount();
+        for (int i = 0; i < count; ++i) {
+            const GeneratedQuery query = generator.Next();
+            const std::string written = WrittenOut(query.text.ours, query.markers);
+            for (int variant = 0; variant <= kVariants; ++variant) {
+                const std::string text = variant == 0 ? written : OtherLiterals(written, random);
+                const Answer shaped = side->Ask(text);
+                pool.put_TakesShapes(false);
+                const Answer own = side->Ask(text);
+                pool.put_TakesShapes(true);
+                if (shaped.failure == own.failure && shaped.rows == own.rows) continue;
+                if (++mismatches > 10) continue;
+                ADD_FAILURE() << "seed " << seed << ", query " << i << ":\n  " << text << "\nits own parse:\n"
+                              << Show(own) << "the plan of its shape:\n"
+                              << Show(shaped);
+            }
+        }
+        served += pool.get_ShapeReuseCount() - servedBefore;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // Most generated texts are of shapes the plans do not take (joins, views, set operations,
+    // subqueries); the kept plans still serve some hundreds of the others.
+    EXPECT_GT(served, u32(count / 10));
 }
 
 }  // namespace
