@@ -216,8 +216,6 @@ smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
 
 // Flags.
 
-u16 Field_Imp::Flags() const { return mStorage ? *mStorage->get_Flags() : 0; }
-
 FldStorage* Field_Imp::get_FldStorage() const { return dynamic_cast<FldStorage*>(mStorage.get()); }
 
 bool Field_Imp::get_IsCalculated() const {

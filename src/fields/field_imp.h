@@ -277,7 +277,8 @@ public:
 protected:
     ~Field_Imp() override;
 
-    u16 Flags() const;
+    // Read for every record written (the index and NULL checks), so kept inline.
+    u16 Flags() const { return mStorage ? *mStorage->get_Flags() : 0; }
     FldStorage* get_FldStorage() const;
     // Whether single-property writes go to the schema: the field has one and its table is not
     // temporary.

@@ -218,7 +218,7 @@ void EncodedText::DecodeInto(I_Value& target) const {
         return;
     }
     const char* begin = reinterpret_cast<const char*>(mValue->begin());
-    if (auto* text = dynamic_cast<Value_string*>(&target); text != nullptr && !text->get_IsSingleByte()) {
+    if (auto* text = AsValueString(target); text != nullptr && !text->get_IsSingleByte()) {
         text->put_String(begin, begin + mValue->get_ByteLength(), mConverter);
         return;
     }

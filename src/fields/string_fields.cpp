@@ -273,7 +273,7 @@ u32 KVarChar::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
         encoded.DecodeInto(target);
         return count;
     }
-    auto* text = dynamic_cast<Value_string*>(&target);
+    auto* text = AsValueString(target);
     if (text != nullptr && !text->get_IsSingleByte()) {
         text->put_IsNull(false);
         const u32 count = storage->ReadValue(rec, text->begin(), 2 * text->get_MaxChars());
@@ -316,7 +316,7 @@ u32 KVarChar::WriteThrough(RecID rec, I_Value& value, EncodedText& encoded) {
     if (encoded.get_IsPresent()) {
         encoded.Encode(value, mName);
         stored = encoded.get_Value();
-    } else if (auto* text = dynamic_cast<Value_string*>(&value); text == nullptr || text->get_IsSingleByte()) {
+    } else if (auto* text = AsValueString(value); text == nullptr || text->get_IsSingleByte()) {
         units = new Value_string(mMaxLength, mLocaleView.get());
         if (value.get_IsNull())
             units->put_IsNull(true);

@@ -18,6 +18,11 @@ namespace {
 // Page ciphers work on blocks of this many bytes.
 constexpr u32 kCipherBlock = 8;
 
+// A touch leaves a page in place that came to the head within this many moves, at most one
+// move for each `kTouchSlackShare` pages of the cache.
+constexpr u32 kMostTouchSlack = 64;
+constexpr u32 kTouchSlackShare = 8;
+
 }  // namespace
 
 Cache* gMainCache = nullptr;
@@ -37,6 +42,7 @@ Cache::Cache(u32 totalSize, u32 pageSize, u32 id)
         mFree[mPageCount - n] = n;
     }
     mFreeCount = mPageCount;
+    mTouchSlack = std::min<u32>(kMostTouchSlack, mPageCount / kTouchSlackShare);
     // At most half full, so that probes stay short.
     const u32 slots = std::bit_ceil(mPageCount * 2);
     mSlotMask = slots - 1;
@@ -111,6 +117,7 @@ void Cache::LruPushHead(PageDescriptor* page) {
     else
         mLruTail = page->number;
     mLruHead = page->number;
+    page->headedAt = ++mHeadMoves;
 }
 
 void Cache::MoveToHead(PageDescriptor* page) {

@@ -54,6 +54,7 @@ struct PageDescriptor {
     // file's pages.
     u32 lruPrev = 0;
     u32 lruNext = 0;
+    u32 headedAt = 0;  // the cache's count of moves to the head when this page last made one
     PageDescriptor* filePrev = nullptr;
     PageDescriptor* fileNext = nullptr;
     PageUser* users = nullptr;
@@ -101,9 +102,12 @@ public:
     void MarkDirty(PageDescriptor* page) {
         if (!page->dirty) SetDirty(page);
     }
-    // Makes the page the most recently used.
+    // Makes the page the most recently used. A page that came to the head within the last
+    // `mTouchSlack` moves stays where it is: it is among the most recent pages anyway, and
+    // files written side by side (a record's columns) would otherwise swap the head on every
+    // value. Eviction order is then that of the exact list but for at most that many moves.
     void TouchPage(PageDescriptor* page) {
-        if (mLruHead != page->number) MoveToHead(page);
+        if (mLruHead != page->number && mHeadMoves - page->headedAt > mTouchSlack) MoveToHead(page);
     }
     void PinPage(PageDescriptor* page) { ++page->pins; }
     void UnpinPage(PageDescriptor* page);
@@ -169,6 +173,8 @@ private:
     u32 mSlotShift;
     u32 mLruHead = 0;  // most recently used
     u32 mLruTail = 0;
+    u32 mHeadMoves = 0;              // pages put at the head so far, wrapping
+    u32 mTouchSlack = 0;             // a small part of the pages, 0 for a small cache: the exact order
     std::unique_ptr<u8[]> mScratch;  // one page, for pages written in another form than cached
 };
 

@@ -109,8 +109,10 @@ void AddRecordToIndexes(I_TableEx& table, RecID rec, const BitSet* fields) {
 }
 
 void AddRecordToIndexes(const Array<smart_ptr<I_FieldEx>>& fields, u32 first, RecID rec, bool maintenance) {
+    // Most fields of a table have no index: they are passed over without the call.
     for (u32 p = first, count = fields.get_Count(); p <= count; ++p)
-        if (I_FieldEx* field = fields.get_Item(p).get()) AddRecordToIndex(*field, rec, maintenance);
+        if (I_FieldEx* field = fields.get_Item(p).get(); field != nullptr && TakesPartInIndex(*field, maintenance))
+            AddRecordToIndex(*field, rec, maintenance);
 }
 
 void ThrowOutIndexes(I_TableEx& table, const BitSet& fields) {

@@ -361,7 +361,10 @@ private:
     void CheckAttached() const;
     // Throws when the storage cannot be written, or when there is none.
     void CheckWritable() const;
-    void Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
+    // Fires the trigger of the slot, when there is one; answers whether there was.
+    bool Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
+    // AddRecordRow on a storage found writable.
+    RecID AddWritableRecordRow();
     // A BEFORE or an AFTER trigger of the event is attached at that granularity.
     bool HasTriggers(ETriggerEvent event, bool forEachRow) const;
     // Makes `rec` current and reads all its values.

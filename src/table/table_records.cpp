@@ -41,14 +41,19 @@ void Table::RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed)
 
 RecID Table::AddRecord() {
     CheckWritable();
-    Fire(kTriggerOnInsert, kTriggerBefore, false);
-    const RecID rec = AddRecordRow();
+    // Only a trigger run in between can change what the check found.
+    if (Fire(kTriggerOnInsert, kTriggerBefore, false)) CheckWritable();
+    const RecID rec = AddWritableRecordRow();
     Fire(kTriggerOnInsert, kTriggerAfter, false);
     return rec;
 }
 
 RecID Table::AddRecordRow() {
     CheckWritable();
+    return AddWritableRecordRow();
+}
+
+RecID Table::AddWritableRecordRow() {
     Fire(kTriggerOnInsert, kTriggerBefore, true);
     const RecID rec = AddRecordCore();
     Fire(kTriggerOnInsert, kTriggerAfter, true);

@@ -49,8 +49,11 @@ bool Table::HasTriggers(ETriggerEvent event, bool forEachRow) const {
            mTriggers[TriggerSlot(event, kTriggerAfter, forEachRow)] != nullptr;
 }
 
-void Table::Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
-    if (I_Trigger* trigger = mTriggers[TriggerSlot(event, time, forEachRow)]) trigger->Fire();
+bool Table::Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
+    I_Trigger* trigger = mTriggers[TriggerSlot(event, time, forEachRow)];
+    if (trigger == nullptr) return false;
+    trigger->Fire();
+    return true;
 }
 
 void Table::CheckTriggerSlot(const smart_ptr<I_Trigger>& trigger) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "kshared/values/type_names.h"
 #include "kshared/values/value_support.h"
@@ -171,6 +172,16 @@ void KOR_NUMERIC::put_String(const UChar* begin, const UChar* end) {
 KOR_NUMERIC_TEMPLATE
 void KOR_NUMERIC::Assign(const I_Value& other) {
     if (&other == this) return;
+    // A value of this very class, as a bound number of its column's type mostly is, gives its
+    // number as it stands, without asking the interface what it is.
+    if (typeid(other) == typeid(*this)) {
+        const auto& same = static_cast<const Value_Numeric&>(other);
+        if (same.mIsNull)
+            put_IsNull(true);
+        else
+            put_Value(same.mValue);
+        return;
+    }
     if (other.get_IsNull()) {
         put_IsNull(true);
         return;

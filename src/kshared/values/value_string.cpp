@@ -177,7 +177,7 @@ void Value_string::Assign(const I_Value& other) {
     if (&other == this) return;
     if (other.get_IsNull()) return put_IsNull(true);
     if (mSingleByte) return DoAssignFromUTF16(other, StorageConverter());
-    const auto* text = dynamic_cast<const Value_string*>(&other);
+    const auto* text = AsValueString(other);
     if (text && !text->mSingleByte) return put_String(text->get_Text(), text->get_Text() + text->get_Length());
     std::u16string units(other.get_StringLength() + 1, u'\0');
     const UChar* end = other.get_String(units.data(), static_cast<i32>(units.size()));
@@ -283,7 +283,7 @@ int Value_string::Collate(const UChar* a, i32 la, const UChar* b, i32 lb, I_Coll
 int Value_string::Compare(const I_Value& other, COMPARE_TYPE mode) const {
     if (mIsNull || other.get_IsNull()) return static_cast<int>(other.get_IsNull()) - static_cast<int>(mIsNull);
     if (other.get_Category() != kCategoryString) return values::CompareMixed(*this, other, mode);
-    const auto* text = dynamic_cast<const Value_string*>(&other);
+    const auto* text = AsValueString(other);
     I_Collator* collator = nullptr;
     if (mode == kCompareCollated) {
         collator = get_Collator();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "kshared/text/text_services.h"
@@ -171,6 +173,17 @@ public:
 private:
     bool Grows() const noexcept override { return true; }
 };
+
+// The value as a text value of the system's own, or null for any other kind. The two classes
+// here are known by their type alone, without the cost of a cast through the interfaces' virtual
+// base; only a value of another class is cast.
+template <class Value>
+auto* AsValueString(Value& value) noexcept {
+    using Text = std::conditional_t<std::is_const_v<Value>, const Value_string, Value_string>;
+    const std::type_info& type = typeid(value);
+    if (type == typeid(Value_string) || type == typeid(Value_text_null)) return static_cast<Text*>(&value);
+    return dynamic_cast<Text*>(&value);
+}
 
 // A String value; `flags` takes `EValueFlags`.
 KSHARED_API smart_ptr<Value_string> CreateValue_String(u32 flags, u32 maxChars, I_Localizable* localizable = nullptr,

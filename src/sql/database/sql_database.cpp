@@ -21,7 +21,9 @@ constexpr u32 kCursorIdCount = 65535;
 
 // The process's local connection, seen from a database that runs a text.
 void PointConnectionAt(I_SqlDatabase* database) {
-    GetLocalConnection()->put_CurrentDatabase(smart_ptr<I_SqlDatabase>(database));
+    // The local connection lives as long as the process: every statement borrows it.
+    static I_SqlConnection* const connection = GetLocalConnection().get();
+    connection->put_CurrentDatabase(smart_ptr<I_SqlDatabase>(database));
 }
 
 // Whether a plan's array already holds the host's value objects, in their order: a host that

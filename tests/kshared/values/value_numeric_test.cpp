@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "kshared/base/exception.h"
 #include "kshared/values/type_names.h"
@@ -245,6 +246,37 @@ TEST(Value, ConvertsBetweenTypesThroughAssign) {
     TypeConverter toULong(kTypeShort, kTypeULong);
     EXPECT_EQ(toULong.Convert(Value_short(-1)).get_ULong(), 0xFFFFFFFFu);
     EXPECT_EQ(toULong.Convert(Value_short(9)).get_ULong(), 9u);
+}
+
+// A number taken from a value of the target's own class, nullable or not, is the number
+// taken from a value of the same type of the other class, NULL included, and it clears the
+// target's NULL or sets it as the source has it.
+TEST(Value, AssignGivesTheSameFromAValueOfItsOwnClassAsFromAnother) {
+    for (VALUE_TYPE type : {kTypeShort, kTypeLong, kTypeULong, kTypeLLong, kTypeDouble, kTypeDate, kTypeDateTime}) {
+        for (const bool sourceNull : {false, true}) {
+            smart_ptr<I_Value> sources[2] = {internal::CreateValue(type, kValueNullable),
+                                             internal::CreateValue(type, kValueFlagsNone)};
+            for (smart_ptr<I_Value>& source : sources) {
+                source->put_LLong(1234);
+                if (sourceNull) source->put_IsNull(true);
+            }
+            for (const u32 flags : {u32(kValueNullable), u32(kValueFlagsNone)}) {
+                smart_ptr<I_Value> taken[2];
+                for (int i = 0; i < 2; ++i) {
+                    taken[i] = internal::CreateValue(type, flags);
+                    taken[i]->put_LLong(77);
+                    taken[i]->Assign(*sources[i]);
+                }
+                const std::string trace =
+                    TypeCodeName(type) + std::string(sourceNull ? " NULL" : "") + " flags " + std::to_string(flags);
+                for (const smart_ptr<I_Value>& value : taken) {
+                    EXPECT_EQ(value->get_IsNull(), sourceNull) << trace;
+                    EXPECT_EQ(value->get_LLong(), sourceNull ? 0 : 1234) << trace;
+                }
+                EXPECT_EQ(std::memcmp(taken[0]->begin(), taken[1]->begin(), taken[0]->get_ByteLength()), 0) << trace;
+            }
+        }
+    }
 }
 
 }  // namespace

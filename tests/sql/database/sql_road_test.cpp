@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "database/storage/storage_place.h"
 #include "kor/kor.h"
@@ -289,6 +291,61 @@ TEST_F(SqlRoad, BoundInsertStoresEachRunsValues) {
                 std::to_string(cursor->get_Field(3)->get_Value()->get_Long()) + " ";
     }
     EXPECT_EQ(rows, "1|15|10 2|NULL|20 3|35|30 4|25|40 5|35|30 ");
+}
+
+// A bound INSERT run once for each record stores the very bytes that an INSERT of literal
+// values, parsed for each record, stores: numbers, texts of every length up to the column's
+// room, NULLs in every column, over enough records to fill several pages of each file.
+TEST_F(SqlRoad, BoundInsertStoresTheBytesOfTheTextInsert) {
+    const char* const create = "CREATE TABLE t (a LONG, b DOUBLE, c VARCHAR(12), d LLONG, e SHORT)";
+    const auto nth = [](u32 i, u32 every) { return i % every == 0; };
+    const auto text = [](u32 i) { return std::string("ab'c de fghi").substr(0, i % 13); };
+    constexpr u32 kRecords = 3000;
+
+    sql->SqlExecute(String(create));
+    const auto cell = [](VALUE_TYPE type, u32 length = 0) {
+        return internal::CreateValue(type, kValueNullable, length);
+    };
+    const smart_ptr<I_Value> a = cell(kTypeLong), b = cell(kTypeDouble), c = cell(kTypeString, 12),
+                             d = cell(kTypeLLong), e = cell(kTypeShort);
+    smart_ptr<BoundValues> values(new BoundValues);
+    for (const smart_ptr<I_Value>& value : {a, b, c, d, e}) values->AddItem(value);
+    const String bound("INSERT INTO t VALUES (?, ?, ?, ?, ?)");
+    for (u32 i = 1; i <= kRecords; ++i) {
+        a->put_Long(i32(i * 7919 % 100003) - 50000);
+        b->put_Double(i * 0.25 - 100);
+        const std::string t = text(i);
+        c->put_String(t.data(), t.data() + t.size());
+        d->put_LLong(i64(i) << 33);
+        e->put_Long(i32(i % 30000));
+        for (const auto& [value, every] : {std::pair{a, 11u}, {b, 13u}, {c, 17u}, {d, 19u}, {e, 23u}})
+            if (nth(i, every)) value->put_IsNull(true);
+        sql->SqlExecute(bound, values);
+    }
+
+    const smart_ptr<I_SqlDatabase> other = CreateSqlDatabase(kStorageDisk);
+    const smart_ptr<I_Database> otherDb = query_interface<I_Database>(other.get());
+    otherDb->put_Location(place.Location("literal"));
+    otherDb->Create();
+    other->SqlExecute(String(create));
+    for (u32 i = 1; i <= kRecords; ++i) {
+        std::string t = text(i);
+        for (size_t q = t.find('\''); q != std::string::npos; q = t.find('\'', q + 2)) t.insert(q, "'");
+        const std::string row[] = {
+            nth(i, 11) ? "NULL" : std::to_string(i32(i * 7919 % 100003) - 50000),
+            nth(i, 13) ? "NULL" : std::to_string(i * 0.25 - 100), nth(i, 17) ? "NULL" : "'" + t + "'",
+            nth(i, 19) ? "NULL" : std::to_string(i64(i) << 33), nth(i, 23) ? "NULL" : std::to_string(i % 30000)};
+        other->SqlExecute(String(
+            ("INSERT INTO t VALUES (" + row[0] + ", " + row[1] + ", " + row[2] + ", " + row[3] + ", " + row[4] + ")")
+                .c_str()));
+    }
+    db->Flush();
+    otherDb->Flush();
+    for (const std::string extension : {".dat", ".blb", ".ind"})
+        EXPECT_EQ(test::FileBytes(place / ("road" + extension), 0, ~size_t(0)),
+                  test::FileBytes(place / ("literal" + extension), 0, ~size_t(0)))
+            << extension;
+    otherDb->Close();
 }
 
 }  // namespace

@@ -98,84 +98,89 @@ std::vector<u8> Contents(I_File& file) {
     return bytes;
 }
 
-// Random reads, writes, cuts and regrowths of three files through a cache of seven pages,
-// against a vector for each file, for files in memory and on disk and for encrypted files.
-// An encrypted file is padded to whole 8-byte blocks when its last page is written.
+// Random reads, writes, cuts and regrowths of three files through a cache of seven pages, in
+// which every touch moves a page to the head, and of 81 pages, in which a page that came there
+// lately stays in place, against a vector for each file, for files in memory and on disk and
+// for encrypted files. An encrypted file is padded to whole 8-byte blocks when its last page
+// is written.
 TEST(Cache, AgreesWithAModelWhenSeveralFilesShareASmallCache) {
-    for (FileKind kind : {FileKind::kDouble, FileKind::kRam, FileKind::kDisk, FileKind::kEncrypted}) {
-        SCOPED_TRACE(int(kind));
-        const bool encrypted = kind == FileKind::kEncrypted;
-        Cache cache(6 * kPageSize, kPageSize, 1);
-        std::vector<smart_ptr<I_File>> files;
-        std::vector<smart_ptr<I_LogicalFile>> logicals;
-        for (int i = 0; i < 3; ++i) {
-            files.push_back(NewFile(kind, i));
-            new File_Aspect_Cached(files.back().get(), &cache);
-            logicals.push_back(CreateLogicalFile(files.back().get()));
-        }
-        std::vector<std::vector<u8>> models(3);
-        std::mt19937 random(17);
-        auto below = [&](u32 n) { return u32(random() % n); };
-        std::vector<u8> buffer;
-        for (int step = 0; step < 6000; ++step) {
-            const u32 f = below(3);
-            I_LogicalFile& logical = *logicals[f];
-            std::vector<u8>& model = models[f];
-            const u32 op = below(100);
-            if (op < 45) {
-                const u64 position = below(60000);
-                const u32 count = 1 + below(op < 20 ? 16 : 9000);
-                buffer.resize(count);
-                for (u8& b : buffer) b = u8(random());
-                logical.Write(buffer.data(), position, count);
-                if (model.size() < position + count) model.resize(position + count, 0);
-                std::copy(buffer.begin(), buffer.end(), model.begin() + position);
-            } else if (op < 90) {
-                const u64 position = below(64000);
-                const u32 count = 1 + below(op < 60 ? 16 : 9000);
-                buffer.assign(count, 0xEE);
-                ASSERT_EQ(logical.Read(buffer.data(), position, count), count);
-                for (u32 i = 0; i < count; ++i) {
-                    const u8 expected = position + i < model.size() ? model[position + i] : 0;
-                    ASSERT_EQ(buffer[i], expected) << "step " << step << " file " << f << " at " << position + i;
+    for (const u32 pages : {6u, 80u})
+        for (FileKind kind : {FileKind::kDouble, FileKind::kRam, FileKind::kDisk, FileKind::kEncrypted}) {
+            SCOPED_TRACE(std::to_string(pages) + " pages, kind " + std::to_string(int(kind)));
+            const bool encrypted = kind == FileKind::kEncrypted;
+            // Each file spans about as many pages as the cache holds in all.
+            const u32 span = pages * 10000;
+            Cache cache(pages * kPageSize, kPageSize, 1);
+            std::vector<smart_ptr<I_File>> files;
+            std::vector<smart_ptr<I_LogicalFile>> logicals;
+            for (int i = 0; i < 3; ++i) {
+                files.push_back(NewFile(kind, i));
+                new File_Aspect_Cached(files.back().get(), &cache);
+                logicals.push_back(CreateLogicalFile(files.back().get()));
+            }
+            std::vector<std::vector<u8>> models(3);
+            std::mt19937 random(17);
+            auto below = [&](u32 n) { return u32(random() % n); };
+            std::vector<u8> buffer;
+            for (int step = 0; step < 6000; ++step) {
+                const u32 f = below(3);
+                I_LogicalFile& logical = *logicals[f];
+                std::vector<u8>& model = models[f];
+                const u32 op = below(100);
+                if (op < 45) {
+                    const u64 position = below(span);
+                    const u32 count = 1 + below(op < 20 ? 16 : 9000);
+                    buffer.resize(count);
+                    for (u8& b : buffer) b = u8(random());
+                    logical.Write(buffer.data(), position, count);
+                    if (model.size() < position + count) model.resize(position + count, 0);
+                    std::copy(buffer.begin(), buffer.end(), model.begin() + position);
+                } else if (op < 90) {
+                    const u64 position = below(span + 4000);
+                    const u32 count = 1 + below(op < 60 ? 16 : 9000);
+                    buffer.assign(count, 0xEE);
+                    ASSERT_EQ(logical.Read(buffer.data(), position, count), count);
+                    for (u32 i = 0; i < count; ++i) {
+                        const u8 expected = position + i < model.size() ? model[position + i] : 0;
+                        ASSERT_EQ(buffer[i], expected) << "step " << step << " file " << f << " at " << position + i;
+                    }
+                } else if (op < 96) {
+                    const u64 length = below(span + 4000);
+                    logical.put_Length(length, true);
+                    model.resize(length, 0);
+                } else {
+                    logical.Flush();
+                    if (!encrypted) {
+                        ASSERT_EQ(Contents(*files[f]), model) << "step " << step;
+                    }
                 }
-            } else if (op < 96) {
-                const u64 length = below(64000);
-                logical.put_Length(length, true);
-                model.resize(length, 0);
-            } else {
-                logical.Flush();
-                if (!encrypted) {
-                    ASSERT_EQ(Contents(*files[f]), model) << "step " << step;
+                if (encrypted) {
+                    ASSERT_GE(logical.get_Length(), model.size());
+                    ASSERT_LE(logical.get_Length(), (model.size() + 7) / 8 * 8);
+                } else {
+                    ASSERT_EQ(logical.get_Length(), model.size());
                 }
             }
-            if (encrypted) {
-                ASSERT_GE(logical.get_Length(), model.size());
-                ASSERT_LE(logical.get_Length(), (model.size() + 7) / 8 * 8);
-            } else {
-                ASSERT_EQ(logical.get_Length(), model.size());
+            for (u32 f = 0; f < 3; ++f) {
+                query_interface<I_AspectHost>(files[f])->SendMessageToAll(kMessageReleasePages, nullptr);
+                EXPECT_EQ(GetCachedAspect(files[f].get())->get_PageCount(), 0u);
+                logicals[f]->Close();
+                files[f]->Open();
+                std::vector<u8> back(files[f]->get_Length());
+                logicals[f]->Read(back.data(), 0, u32(back.size()));
+                std::vector<u8> expected = models[f];
+                expected.resize(back.size(), 0);
+                EXPECT_EQ(back, expected);
+                if (encrypted) {
+                    EXPECT_NE(Contents(*files[f]), expected);
+                } else {
+                    EXPECT_EQ(Contents(*files[f]), models[f]);
+                }
+                query_interface<I_AspectHost>(files[f])->SendMessageToAll(kMessageReleasePages, nullptr);
+                files[f]->ThrowOut();
             }
+            EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
         }
-        for (u32 f = 0; f < 3; ++f) {
-            query_interface<I_AspectHost>(files[f])->SendMessageToAll(kMessageReleasePages, nullptr);
-            EXPECT_EQ(GetCachedAspect(files[f].get())->get_PageCount(), 0u);
-            logicals[f]->Close();
-            files[f]->Open();
-            std::vector<u8> back(files[f]->get_Length());
-            logicals[f]->Read(back.data(), 0, u32(back.size()));
-            std::vector<u8> expected = models[f];
-            expected.resize(back.size(), 0);
-            EXPECT_EQ(back, expected);
-            if (encrypted) {
-                EXPECT_NE(Contents(*files[f]), expected);
-            } else {
-                EXPECT_EQ(Contents(*files[f]), models[f]);
-            }
-            query_interface<I_AspectHost>(files[f])->SendMessageToAll(kMessageReleasePages, nullptr);
-            files[f]->ThrowOut();
-        }
-        EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
-    }
 }
 
 TEST(Cache, WritesEachDirtyPageBackOnceOnEvictionOrFlush) {
@@ -253,6 +258,24 @@ TEST(Cache, CutDropsThePagesBeyondAndShowsZerosWhenTheFileGrowsAgain) {
         for (u64 i = 0; i < back.size(); ++i) ASSERT_EQ(back[i], i < c.cut ? 0xCD : 0) << c.cut << " at " << i;
         cached.logical->Flush();
         EXPECT_EQ(cached.file->bytes, back) << c.cut;
+    }
+}
+
+// Pages read again stay while those left alone since the cache filled make room, although a
+// page that came to the head lately is left in place when it is touched again.
+TEST(Cache, EvictsThePagesLeftAloneLongestAndKeepsThoseInUse) {
+    Cache cache(79 * kPageSize, kPageSize, 1);  // 80 pages
+    CachedFile cached(cache);
+    cached.file->bytes = Pattern(100 * kPageSize, 5);
+    u8 byte;
+    for (u64 p = 0; p < 80; ++p) cached.logical->Read(&byte, p * kPageSize, 1);
+    EXPECT_EQ(cache.get_FreePageCount(), 0u);
+    for (int round = 0; round < 3; ++round)
+        for (const u64 p : {0, 1, 40}) cached.logical->Read(&byte, p * kPageSize + round, 1);
+    for (u64 p = 80; p < 100; ++p) cached.logical->Read(&byte, p * kPageSize, 1);
+    for (u64 p = 0; p < 100; ++p) {
+        const bool kept = p == 0 || p == 1 || p == 40 || p >= 22;
+        EXPECT_EQ(cache.FindPage(cached.aspect(), p * kPageSize) != nullptr, kept) << "page " << p;
     }
 }
 

@@ -167,7 +167,7 @@ void ExpressionWriter::Take(I_ENode& expression) {
 bool ExpressionWriter::TakesText(I_Value& bound) {
     if (&bound != mSeenText.get()) {
         mSeenText = smart_ptr<I_Value>(&bound);
-        const auto* text = dynamic_cast<const Value_string*>(&bound);
+        const auto* text = AsValueString(bound);
         mSeenTextUTF16 = text != nullptr && !text->get_IsSingleByte();
     }
     return mSeenTextUTF16 && !bound.get_IsNull() && bound.get_StringLength() <= mValue->get_MaxChars();
