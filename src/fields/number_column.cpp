@@ -185,6 +185,10 @@ const u8* NumberColumn::PageReader::Bytes(u32 page) {
     return mCopy;
 }
 
+const u8* NumberColumn::PageReader::Ahead(u32 page) const {
+    return mIterator ? mIterator->get_AheadBytes(u64(page) * kPageBytes) : nullptr;
+}
+
 void NumberColumn::SumIntegers(const BitSet& records, WideInt& sum, u64& count) const {
     assert(mKind != EKind::kReal);
     const auto add = [&]<class T>(IntegerSum<T> totals) {
