@@ -85,9 +85,13 @@ public:
 
     // The values of records 1 to `last`, record r at `values[r - 1]`, with `isNull[r - 1]` 1 for
     // a NULL value: the road of many reads over a table no larger than them. `T` as for
-    // `ReadScattered`.
+    // `ReadScattered`, or u32 for an integer column of slots of at most 4 bytes, a signed value
+    // in two's complement.
     template <class T>
     void ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const;
+
+    // The bytes of one record's slot in the data file: 1, 2, 4 or 8.
+    u32 get_SlotSize() const noexcept { return SlotSize(); }
 
     // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
     // a slot beyond it, where a record's own read fails.
@@ -268,6 +272,7 @@ extern template void NumberColumn::Read<WideInt, std::vector<bool>>(std::span<co
 extern template void NumberColumn::Read<u64, std::vector<u8>>(std::span<const RecID>, std::vector<u64>&,
                                                               std::vector<u8>&) const;
 extern template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<u32>(u32, std::vector<u32>&, std::vector<u8>&) const;
 extern template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;
