@@ -20,6 +20,7 @@
 #include "search/formula_tasks.h"
 #include "search/pattern_predicates.h"
 #include "search/range_predicates.h"
+#include "storage/bit_file.h"
 
 namespace kor {
 
@@ -53,6 +54,16 @@ void RequireDatabase(const I_FieldEx& field) {
         u"\" has no records to search: its database was closed. Open the database and take the field "
         u"from it again.";
     throw xWordedError(err::kDatabaseNotOpen, std::move(message));
+}
+
+// The field's NULL records, or null when there are none; a column without a NULL answers so
+// after a look at its bits, without a copy of them.
+smart_ptr<BitSet> NullRecords(const I_FieldEx& field, I_FldStorageMaster* master) {
+    if (master == nullptr) return nullptr;
+    const auto* storage = dynamic_cast<const FldStorage*>(field.get_Storage().get());
+    if (FileOfBits* bits = storage != nullptr ? storage->get_NullFileObject() : nullptr; bits && !bits->HasSetBit())
+        return nullptr;
+    return master->get_NullRecords();
 }
 
 // Runs `op` over the field's index, fetched again for each attempt: after a failure the index
@@ -168,7 +179,7 @@ smart_ptr<BitSet> Field_Imp::ScanFor(const smart_ptr<BitSet>& selection, const s
     if (I_LogicalFile* file = IntegerDataFile(*this)) {
         const smart_ptr<BitSet> records = RecordsToSearch(selection);
         if (!records || records->get_IsEmpty()) return nullptr;
-        const smart_ptr<BitSet> nulls = mStorageMaster ? mStorageMaster->get_NullRecords() : nullptr;
+        const smart_ptr<BitSet> nulls = NullRecords(*this, mStorageMaster.get());
         return ScanIntegers(*file, get_Type(), *records, nulls.get(), IntegerIntervals(get_Type(), keys, ranges),
                             outside, SizeOf(*this));
     }
@@ -446,7 +457,7 @@ smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>& selection) {
         null->put_IsNull(true);
         return ScanWithPredicate(selection, make_counted<Predicate_Field_Equal_Value>(null), false);
     }
-    smart_ptr<BitSet> nulls = mStorageMaster ? mStorageMaster->get_NullRecords() : nullptr;
+    smart_ptr<BitSet> nulls = NullRecords(*this, mStorageMaster.get());
     if (!nulls) return nullptr;
     const smart_ptr<BitSet> records = RecordsToSearch(selection);
     if (!records) return nullptr;

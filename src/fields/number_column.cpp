@@ -1,6 +1,7 @@
 #include "fields/number_column.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -185,6 +186,10 @@ const u8* NumberColumn::PageReader::Bytes(u32 page) {
     return mCopy;
 }
 
+const u8* NumberColumn::PageReader::Ahead(u32 page) const {
+    return mIterator ? mIterator->get_AheadBytes(u64(page) * kPageBytes) : nullptr;
+}
+
 void NumberColumn::SumIntegers(const BitSet& records, WideInt& sum, u64& count) const {
     assert(mKind != EKind::kReal);
     const auto add = [&]<class T>(IntegerSum<T> totals) {
@@ -317,41 +322,39 @@ void NumberColumn::ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& is
 
 template <class T>
 void NumberColumn::ReadRun(u32 first, u32 count, T* out) const {
+    // 32 bits take only the integers of slots of at most 4 bytes.
+    constexpr bool kWide = sizeof(T) >= 8;
+    assert(kWide || (SlotSize() <= 4 && mKind != EKind::kReal));
     switch (mType) {
         case kTypeByte:
-            ReadAs<u8>(*mFile, first, count, out);
-            return;
+            return ReadAs<u8>(*mFile, first, count, out);
         case kTypeShort:
-            ReadAs<i16>(*mFile, first, count, out);
-            return;
+            return ReadAs<i16>(*mFile, first, count, out);
         case kTypeUShort:
-            ReadAs<u16>(*mFile, first, count, out);
-            return;
+            return ReadAs<u16>(*mFile, first, count, out);
         case kTypeMedium:
         case kTypeLong:
-            ReadAs<i32>(*mFile, first, count, out);
-            return;
+            return ReadAs<i32>(*mFile, first, count, out);
         case kTypeUMedium:
         case kTypeULong:
         case kTypeObjectPtr:
-            ReadAs<u32>(*mFile, first, count, out);
-            return;
+            return ReadAs<u32>(*mFile, first, count, out);
         case kTypeLLong:
-            ReadAs<i64>(*mFile, first, count, out);
-            return;
+            if constexpr (kWide) return ReadAs<i64>(*mFile, first, count, out);
+            break;
         case kTypeULLong:
-            ReadAs<u64>(*mFile, first, count, out);
-            return;
+            if constexpr (kWide) return ReadAs<u64>(*mFile, first, count, out);
+            break;
         case kTypeFloat:
-            ReadAs<float>(*mFile, first, count, out);
-            return;
+            if constexpr (kWide) return ReadAs<float>(*mFile, first, count, out);
+            break;
         case kTypeDouble:
-            ReadAs<double>(*mFile, first, count, out);
-            return;
+            if constexpr (kWide) return ReadAs<double>(*mFile, first, count, out);
+            break;
         default:
-            std::memset(out, 0, size_t(count) * sizeof(T));
-            return;
+            break;
     }
+    std::memset(out, 0, size_t(count) * sizeof(T));
 }
 
 template void NumberColumn::ReadRun<i64>(u32, u32, i64*) const;
@@ -363,6 +366,7 @@ template void NumberColumn::Read<WideInt, std::vector<bool>>(std::span<const Rec
 template void NumberColumn::Read<u64, std::vector<u8>>(std::span<const RecID>, std::vector<u64>&,
                                                        std::vector<u8>&) const;
 template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+template void NumberColumn::ReadAll<u32>(u32, std::vector<u32>&, std::vector<u8>&) const;
 template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;

@@ -85,9 +85,13 @@ public:
 
     // The values of records 1 to `last`, record r at `values[r - 1]`, with `isNull[r - 1]` 1 for
     // a NULL value: the road of many reads over a table no larger than them. `T` as for
-    // `ReadScattered`.
+    // `ReadScattered`, or u32 for an integer column of slots of at most 4 bytes, a signed value
+    // in two's complement.
     template <class T>
     void ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const;
+
+    // The bytes of one record's slot in the data file: 1, 2, 4 or 8.
+    u32 get_SlotSize() const noexcept { return SlotSize(); }
 
     // Whether the data file holds the slots of records 1 to `last`. The reads above give 0 for
     // a slot beyond it, where a record's own read fails.
@@ -117,9 +121,11 @@ private:
     template <class T, class Visit>
     void WalkRuns(const BitSet& records, Visit& visit) const;
     // The word loop of both walks: `load(chunk)` gives the `Raw` slots of records
-    // chunk * kChunkWords * 64 + 1 on, which stay valid until the next load.
-    template <class T, class Raw, u32 kChunkWords, class Load, class Visit>
-    void WalkWords(const BitSet& records, Load&& load, Visit& visit) const;
+    // chunk * kChunkWords * 64 + 1 on, which stay valid until the next load; `ahead(chunk)`
+    // names the memory where that chunk lies while the one before it is read, or null, so that
+    // its bytes come from memory meanwhile.
+    template <class T, class Raw, u32 kChunkWords, class Load, class Ahead, class Visit>
+    void WalkWords(const BitSet& records, Load&& load, Ahead&& ahead, Visit& visit) const;
 
     // Lends the pages of the data file one after another, each pinned in the cache until the
     // next is asked for or the reader goes.
@@ -135,6 +141,8 @@ private:
         // The slots of page `page` (from 0) in this machine's byte order: the cached page itself
         // when it lies whole within the file, else a copy with zeros beyond the file.
         const u8* Bytes(u32 page);
+        // Where the cached page `page` lies, for a prefetch only, or null.
+        const u8* Ahead(u32 page) const;
 
     private:
         const NumberColumn& mColumn;
@@ -187,7 +195,8 @@ void NumberColumn::WalkPages(const BitSet& records, Visit& visit) const {
     constexpr u32 kPageWords = PageReader::kPageBytes / sizeof(Raw) / 64;
     PageReader pages(*this);
     WalkWords<T, Raw, kPageWords>(
-        records, [&](u32 page) { return reinterpret_cast<const Raw*>(pages.Bytes(page)); }, visit);
+        records, [&](u32 page) { return reinterpret_cast<const Raw*>(pages.Bytes(page)); },
+        [&](u32 page) { return pages.Ahead(page); }, visit);
 }
 
 template <class T, class Visit>
@@ -199,16 +208,19 @@ void NumberColumn::WalkRuns(const BitSet& records, Visit& visit) const {
             ReadRun(chunk * kNumberRunRecords, kNumberRunRecords, run.data());
             return static_cast<const T*>(run.data());
         },
-        visit);
+        [](u32) { return static_cast<const u8*>(nullptr); }, visit);
 }
 
-template <class T, class Raw, u32 kChunkWords, class Load, class Visit>
-void NumberColumn::WalkWords(const BitSet& records, Load&& load, Visit& visit) const {
+template <class T, class Raw, u32 kChunkWords, class Load, class Ahead, class Visit>
+void NumberColumn::WalkWords(const BitSet& records, Load&& load, Ahead&& ahead, Visit& visit) const {
+    constexpr u32 kLine = 64;  // bytes the processor fetches at once
+    constexpr u32 kWordBytes = 64 * sizeof(Raw);
     const u32 words = (records.get_MaxValue() + 63) / 64;
     const u64* in = reinterpret_cast<const u64*>(records.get_Bytes());
     const u64* nulls = mNulls ? reinterpret_cast<const u64*>(mNulls->get_Bytes()) : nullptr;
     const u32 nullWords = mNulls ? (mNulls->get_MaxValue() + 63) / 64 : 0;
     const Raw* chunk = nullptr;
+    const u8* next = nullptr;  // where the next chunk lies, or null
     u32 loaded = ~u32(0);
     u32 position = 0;
     for (u32 w = 0; w < words; ++w) {
@@ -219,8 +231,14 @@ void NumberColumn::WalkWords(const BitSet& records, Load&& load, Visit& visit) c
             const u32 chunkIndex = w / kChunkWords;
             if (chunkIndex != loaded) {
                 chunk = load(chunkIndex);
+                next = ahead(chunkIndex + 1);
                 loaded = chunkIndex;
             }
+            // Each word read asks for the same part of the next chunk, so that the fetches of
+            // the next chunk spread over the reading of this one.
+            if (next != nullptr)
+                for (u32 line = 0; line < kWordBytes; line += kLine)
+                    __builtin_prefetch(next + size_t(w % kChunkWords) * kWordBytes + line);
             const Raw* values = chunk + size_t(w % kChunkWords) * 64;
             const RecID base = w * 64 + 1;
             if (word == ~u64(0)) {
@@ -254,6 +272,7 @@ extern template void NumberColumn::Read<WideInt, std::vector<bool>>(std::span<co
 extern template void NumberColumn::Read<u64, std::vector<u8>>(std::span<const RecID>, std::vector<u64>&,
                                                               std::vector<u8>&) const;
 extern template void NumberColumn::ReadAll<u64>(u32, std::vector<u64>&, std::vector<u8>&) const;
+extern template void NumberColumn::ReadAll<u32>(u32, std::vector<u32>&, std::vector<u8>&) const;
 extern template void NumberColumn::ReadAll<double>(u32, std::vector<double>&, std::vector<u8>&) const;
 extern template void NumberColumn::ReadScattered<WideInt>(std::span<const RecID>, WideInt*, u8*) const;
 extern template void NumberColumn::ReadScattered<u64>(std::span<const RecID>, u64*, u8*) const;

@@ -13,6 +13,9 @@ constexpr u64 kMaxDataBytes = u64(1) << 29;
 
 // The searches read the data in runs of this many bytes and skip runs of uninteresting words.
 constexpr u32 kRun = 512;
+// The look for any set bit, which reads every byte up to the first one set, reads a page at a
+// time.
+constexpr u32 kWholeRun = 4096;
 
 }  // namespace
 
@@ -257,6 +260,26 @@ smart_ptr<BitSet> FileOfBits::ToBitSet() {
     smart_ptr<BitSet> set(new BitSet(u32(std::min<u64>(u64(bytes) * 8, 0xFFFFFFF8))));
     Read(set->get_Bytes(), mHeaderSize, std::min(bytes, set->get_ByteCount()));
     return set;
+}
+
+bool FileOfBits::HasSetBit() {
+    const u32 bytes = DataBytes();
+    alignas(8) u8 run[kWholeRun];
+    for (u32 at = 0; at < bytes;) {
+        const u32 count = std::min(kWholeRun, bytes - at);
+        Read(run, mHeaderSize + at, count);
+        // Zeros after the bytes read, so that whole words cover them.
+        std::memset(run + count, 0, (8 - count % 8) % 8);
+        u64 any = 0;
+        for (u32 j = 0; j < count; j += 8) {
+            u64 word;
+            std::memcpy(&word, run + j, 8);
+            any |= word;
+        }
+        if (any != 0) return true;
+        at += count;
+    }
+    return false;
 }
 
 }  // namespace kor

@@ -58,6 +58,9 @@ public:
 
     // A set of all the bits the file holds, read in one go; null when it holds none.
     smart_ptr<BitSet> ToBitSet();
+    // Whether any bit of the file is set: a look at its bytes a page at a time, with no set
+    // made and the cursor left alone.
+    bool HasSetBit();
 
     // Every change of the file's length or state forgets the byte kept.
     void put_Length(u64 length, bool cut = true) override;

@@ -17,6 +17,9 @@ namespace {
 
 // Page ciphers work on blocks of this many bytes.
 constexpr u32 kCipherBlock = 8;
+// A file's list of page numbers reaches this far beyond the end of its data, for the pages that
+// writes at the end bring in before the file grows.
+constexpr u64 kListBeyondData = u64(16) << 20;
 
 // A touch leaves a page in place that came to the head within this many moves, at most one
 // move for each `kTouchSlackShare` pages of the cache.
@@ -90,11 +93,25 @@ PageDescriptor* Cache::FindPage(File_Aspect_Cached* aspect, u64 position) const 
     position -= position % kPageSize;
     PageDescriptor* recent = aspect->mRecent;
     if (recent != nullptr && recent->position == position) return recent;
+    const u64 index = position / kPageSize;
+    if (index < aspect->mPageNumbers.size()) {
+        if (const u32 number = aspect->mPageNumbers[index]; number != 0) return &Page(number);
+    }
+    if (aspect->mHashedPages == 0) return nullptr;
     for (u32 slot = HomeSlot(aspect, position); mSlots[slot] != 0; slot = (slot + 1) & mSlotMask) {
         PageDescriptor& page = Page(mSlots[slot]);
         if (page.aspect == aspect && page.position == position) return &page;
     }
     return nullptr;
+}
+
+const u8* Cache::AheadBytes(const File_Aspect_Cached* aspect, u64 position) const {
+    const u64 index = position / kPageSize;
+    if (index >= aspect->mPageNumbers.size()) return nullptr;
+    const u32 number = aspect->mPageNumbers[index];
+    if (number == 0) return nullptr;
+    __builtin_prefetch(&Page(number));
+    return mBuffer.get() + size_t(number - 1) * kPageSize;
 }
 
 void Cache::LruUnlink(PageDescriptor* page) {
@@ -176,12 +193,26 @@ PageDescriptor* Cache::GetNextPage(PageDescriptor* page, bool forRead) {
     return GetPage(page->aspect, page->position + kPageSize, forRead);
 }
 
+bool Cache::ReachListTo(File_Aspect_Cached* aspect, u64 position) {
+    std::vector<u32>& numbers = aspect->mPageNumbers;
+    const u64 index = position / kPageSize;
+    if (index < numbers.size()) return true;
+    const I_File* file = aspect->get_File();
+    const u64 reach = ((file != nullptr ? file->get_Length() : 0) + kListBeyondData) / kPageSize;
+    if (index >= reach) return false;
+    numbers.resize(size_t(std::min(reach, std::max<u64>(index + 1, u64(numbers.size()) * 2))), 0);
+    return true;
+}
+
 PageDescriptor* Cache::TakeFreePage(File_Aspect_Cached* aspect, u64 position) {
+    // The list grows first, so that nothing has changed when it cannot.
+    const bool listed = ReachListTo(aspect, position);
     PageDescriptor* page = &Page(mFree[--mFreeCount]);
     page->aspect = aspect;
     page->position = position;
     page->valid = 0;
     page->dirty = false;
+    page->hashed = !listed;
     page->pins = 0;
     page->needsSwap = aspect->get_NeedsSwap();
     page->native = false;
@@ -194,7 +225,12 @@ PageDescriptor* Cache::TakeFreePage(File_Aspect_Cached* aspect, u64 position) {
 
 void Cache::AddPage(PageDescriptor* page) {
     File_Aspect_Cached* aspect = page->aspect;
-    HashInsert(page);
+    if (page->hashed) {
+        HashInsert(page);
+        ++aspect->mHashedPages;
+    } else {
+        aspect->mPageNumbers[page->position / kPageSize] = page->number;
+    }
     page->filePrev = nullptr;
     page->fileNext = aspect->mFirstPage;
     if (aspect->mFirstPage != nullptr) aspect->mFirstPage->filePrev = page;
@@ -204,7 +240,12 @@ void Cache::AddPage(PageDescriptor* page) {
 
 void Cache::RemovePage(PageDescriptor* page) {
     File_Aspect_Cached* aspect = page->aspect;
-    HashErase(page);
+    if (page->hashed) {
+        HashErase(page);
+        --aspect->mHashedPages;
+    } else {
+        aspect->mPageNumbers[page->position / kPageSize] = 0;
+    }
     if (page->filePrev != nullptr)
         page->filePrev->fileNext = page->fileNext;
     else
@@ -276,7 +317,7 @@ void Cache::FreePage(PageDescriptor* page) {
     page->position = 0;
     page->valid = 0;
     page->pins = 0;
-    page->dirty = page->needsSwap = page->native = false;
+    page->dirty = page->hashed = page->needsSwap = page->native = false;
     page->filePrev = page->fileNext = nullptr;
     page->users = nullptr;
     page->encryptor = nullptr;

@@ -43,6 +43,7 @@ struct PageDescriptor {
     u32 number = 0;                        // 1-based number of the page in the cache, fixed
     u32 pins = 0;                          // a pinned page is never thrown out
     bool dirty = false;
+    bool hashed = false;     // found through the hash table, not the file's list of page numbers
     bool needsSwap = false;  // the file is stored in the other byte order
     bool native = false;     // the bytes are in native order at present
     // The ciphers of an encrypted file, taken from the file when the page is loaded: pages
@@ -61,11 +62,12 @@ struct PageDescriptor {
 };
 
 // A pool of pages shared by the files that carry a File_Aspect_Cached on it. Pages are found
-// by (file, position) in a hash table, recycled in least-recently-used order, and written back
-// to their files when they are evicted, flushed or released.
+// by (file, position) in the file's list of page numbers, or in a hash table for positions far
+// beyond the file's data; they are recycled in least-recently-used order, and written back to
+// their files when they are evicted, flushed or released.
 //
-// All memory is taken at construction: the buffer, the descriptors, the hash table and the
-// free list. Finding a cached page allocates nothing.
+// The buffer, the descriptors, the hash table and the free list are taken at construction; a
+// file's list grows as its pages come in. Finding a cached page allocates nothing.
 class Cache {
 public:
     // `totalSize` is rounded down to whole pages and one page is added, so the cache never has
@@ -98,6 +100,11 @@ public:
     PageDescriptor* GetNextPage(PageDescriptor* page, bool forRead);
     // The cached page at `position` of the aspect's file, or null.
     PageDescriptor* FindPage(File_Aspect_Cached* aspect, u64 position) const;
+    // The bytes of the cached page at `position` (a page start) of the aspect's file, or null,
+    // for the processor to fetch ahead of their use; the page's descriptor is fetched too.
+    // Nothing is pinned: the page may go before it is asked for, so the bytes are never read
+    // through this pointer, only named to a prefetch.
+    const u8* AheadBytes(const File_Aspect_Cached* aspect, u64 position) const;
 
     void MarkDirty(PageDescriptor* page) {
         if (!page->dirty) SetDirty(page);
@@ -149,6 +156,9 @@ private:
     void SetDirty(PageDescriptor* page);
 
     PageDescriptor* GetMissingPage(File_Aspect_Cached* aspect, u64 position, bool forRead);
+    // Makes the file's list of page numbers reach the page at `position` when the position is
+    // near enough to the file's data; true when the list holds a place for it.
+    bool ReachListTo(File_Aspect_Cached* aspect, u64 position);
     PageDescriptor* TakeFreePage(File_Aspect_Cached* aspect, u64 position);
     void Load(PageDescriptor* page);
     void ConvertToNative(PageDescriptor* page);

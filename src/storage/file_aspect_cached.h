@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kor/encryptor.h"
 #include "kshared/base/unknown.h"
 #include "kshared/io/aspect.h"
@@ -49,7 +51,14 @@ private:
     Cache* mCache;
     const I_VolumeFile* mVolumeFile;
     PageDescriptor* mFirstPage = nullptr;
-    PageDescriptor* mRecent = nullptr;  // the page found last, checked before the hash table
+    PageDescriptor* mRecent = nullptr;  // the page found last, checked before anything else
+    // The cache page number of each page of the file held in the cache, by the page's position
+    // over the page size, 0 for a page not held: a walk over the file finds its pages one
+    // after another here, without a hash look-up. It reaches as far as the file's data and a
+    // little beyond; the cache finds pages further out, which only a bad position asks for, in
+    // its hash table.
+    std::vector<u32> mPageNumbers;
+    u32 mHashedPages = 0;  // the pages held that are found through the hash table
     u32 mPageCount = 0;
     u64 mDirtyCount = 0;
 };

@@ -39,6 +39,13 @@ public:
     // Direct access to the bytes of the page that holds the position, until `UnlockPage`.
     virtual PageHandle LockPage(u32 size, bool forRead) = 0;
     virtual void UnlockPage() = 0;
+    // Where the bytes of the page at `position` (a page start) lie while it is cached, or null:
+    // a hint for the processor to fetch them before a walk gets there. Nothing is pinned, so the
+    // page may go meanwhile; the bytes are never read through it.
+    virtual const u8* get_AheadBytes(u64 position) const {
+        (void)position;
+        return nullptr;
+    }
 
     virtual bool get_CanRead() const = 0;
     virtual bool get_CanWrite() const = 0;

@@ -52,6 +52,7 @@ public:
     }
     PageHandle LockPage(u32 size, bool forRead) override;
     void UnlockPage() override;
+    const u8* get_AheadBytes(u64 position) const override { return mCache->AheadBytes(mAspect.get(), position); }
     bool get_CanRead() const override { return ReadPolicy::kCanRead; }
     bool get_CanWrite() const override { return WritePolicy::kCanWrite; }
     void Truncate(u64 newLength) override;

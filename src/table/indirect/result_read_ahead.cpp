@@ -148,11 +148,15 @@ void ResultReadAhead::ReadWhole(Column& column) {
     const std::optional<NumberColumn> whole = NumberColumn::Of(*column.source);
     if (!whole) return;
     const u32 slots = whole->get_SlotCount();
-    if (whole->get_Kind() == NumberColumn::EKind::kReal)
+    if (whole->get_Kind() == NumberColumn::EKind::kReal) {
         whole->ReadAll(slots, column.allReals, column.allIsNull);
-    else
+    } else if (whole->get_SlotSize() <= 4) {
+        // Slots of at most 4 bytes go into 32 bits at once, with no wider copy made first.
+        whole->ReadAll(slots, column.allNarrow, column.allIsNull);
+    } else {
         whole->ReadAll(slots, column.allIntegers, column.allIsNull);
-    Narrow(column);
+        Narrow(column);
+    }
     column.allHaveValues = std::find(column.allIsNull.begin(), column.allIsNull.end(), 1) == column.allIsNull.end();
     column.readAll = true;
 }

@@ -130,6 +130,24 @@ TEST(BitFile, FindsNoClearBitAmongAllSetAndLeavesTheCursorWhenNothingIsBehindIt)
     EXPECT_EQ(f.bits->PrevSetBit(), 12u);
 }
 
+// The look for any set bit reads a page of data at a time: a lone bit at either end of a run, in
+// a last run shorter than a word, or none at all.
+TEST(BitFile, TellsWhetherAnyBitIsSetAndLeavesTheCursor) {
+    struct Case {
+        u32 bits;  // the bits the file holds
+        u32 set;   // its one set bit, 0 for none
+    };
+    for (const Case& c : {Case{0, 0}, Case{8, 0}, Case{8, 1}, Case{8, 8}, Case{40000, 0}, Case{40000, 32768},
+                          Case{40000, 32769}, Case{40000, 40000}, Case{32800, 32800}, Case{32800, 32777}}) {
+        BitFileOnCache f;
+        f.bits->Resize(c.bits, false);
+        if (c.set != 0) f.bits->put_Bit(c.set, true);
+        f.bits->SeekBit(5);
+        EXPECT_EQ(f.bits->HasSetBit(), c.set != 0) << c.bits << " " << c.set;
+        EXPECT_EQ(f.bits->NextSetBit(), c.set > 5 ? c.set : 0) << c.bits << " " << c.set;
+    }
+}
+
 // Random sets, clears, tests, walks both ways and resizes of a file larger than its cache,
 // against a std::set of the set bits.
 TEST(BitFile, AgreesWithASetOfNumbers) {
@@ -163,6 +181,7 @@ TEST(BitFile, AgreesWithASetOfNumbers) {
             auto prev = model.lower_bound(from);
             ASSERT_EQ(f.bits->PrevSetBit(), prev == model.begin() ? 0 : *std::prev(prev)) << from;
         } else if (op < 92) {
+            ASSERT_EQ(f.bits->HasSetBit(), !model.empty());
             ASSERT_EQ(f.bits->FirstSetBit(), model.empty() ? 0 : *model.begin());
             ASSERT_EQ(f.bits->LastSetBit(), model.empty() ? 0 : *model.rbegin());
         } else if (op < 95) {

@@ -183,6 +183,53 @@ TEST(Cache, AgreesWithAModelWhenSeveralFilesShareASmallCache) {
         }
 }
 
+// Reads through a cache of five pages of pages within the file's data, just past it, a few MiB
+// on and far beyond, where only a bad position leads, against the file's bytes. Every page is
+// found again while it is cached, wherever it lies, also after the file has grown so that pages
+// found the one way and the other lie side by side.
+TEST(Cache, FindsEachCachedPageWhetherItLiesNearTheDataOrFarBeyond) {
+    Cache cache(4 * kPageSize, kPageSize, 1);  // 5 pages
+    CachedFile cached(cache);
+    cached.file->bytes = Pattern(3 * kPageSize, 9);
+    File_Aspect_Cached* aspect = cached.aspect();
+    const u64 kMiB = u64(1) << 20;
+    const u64 positions[] = {0,         kPageSize, 2 * kPageSize, 3 * kPageSize, 8 * kMiB,
+                             20 * kMiB, 21 * kMiB, u64(1) << 40,  u64(1) << 52};
+    std::mt19937 random(5);
+    for (int step = 0; step < 4000; ++step) {
+        if (step == 2000) cached.file->bytes.resize(6 * kMiB, 0);
+        const u64 position = positions[random() % std::size(positions)];
+        PageDescriptor* page = cache.GetPage(aspect, position, true);
+        ASSERT_EQ(page->aspect, aspect);
+        ASSERT_EQ(page->position, position);
+        const std::vector<u8>& bytes = cached.file->bytes;
+        for (const u32 at : {0u, 1u, kPageSize - 1})
+            ASSERT_EQ(page->bytes[at], position + at < bytes.size() ? bytes[position + at] : 0) << position;
+        ASSERT_EQ(cache.FindPage(aspect, position), page);
+        u32 found = 0;
+        for (const u64 other : positions) {
+            const PageDescriptor* held = cache.FindPage(aspect, other);
+            const u8* ahead = cache.AheadBytes(aspect, other);
+            if (held == nullptr) {
+                ASSERT_EQ(ahead, nullptr) << other;
+                continue;
+            }
+            ++found;
+            ASSERT_EQ(held->aspect, aspect);
+            ASSERT_EQ(held->position, other);
+            // A page within the data is named to a prefetch; any page that is, is the cached one.
+            if (other < bytes.size() || ahead != nullptr) {
+                ASSERT_EQ(ahead, held->bytes) << other;
+            }
+        }
+        // Each page of the file is found: none is held twice.
+        ASSERT_EQ(found, aspect->get_PageCount()) << "step " << step;
+    }
+    cached.file->SendMessageToAll(kMessageReleasePages, nullptr);
+    EXPECT_EQ(cache.get_FreePageCount(), cache.get_PageCount());
+    for (const u64 other : positions) EXPECT_EQ(cache.FindPage(aspect, other), nullptr) << other;
+}
+
 TEST(Cache, WritesEachDirtyPageBackOnceOnEvictionOrFlush) {
     Cache cache(2 * kPageSize, kPageSize, 1);  // 3 pages
     CachedFile cached(cache);

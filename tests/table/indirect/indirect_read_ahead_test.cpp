@@ -19,7 +19,8 @@ void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.rows << " of
 // `records` records. The model is what the records were given: record r holds a = 7 r,
 // b = r - 1000 except in every fifth record, where b is NULL, w a random 64-bit number or, one
 // time in three, NULL, s = r - 3000, a 64-bit number that fits in 32 bits, except in every
-// seventh record, where it is NULL, and u = 0xF0000000 + r, above the signed 32-bit numbers. The walks cover
+// seventh record, where it is NULL, u = 0xF0000000 + r, above the signed 32-bit numbers, and h
+// a 2-byte number, negative in every odd record and NULL in every eleventh. The walks cover
 // several blocks of the read-ahead. Over a small original the blocks come from a copy of the
 // whole columns; over a large one each block reads the stretches of the files it touches.
 class IndirectReadAhead : public IndirectTest, public testing::WithParamInterface<Shape> {
@@ -29,6 +30,7 @@ protected:
         w = original->AddFieldEx(String("w"), kTypeLLong, kFieldNullable, nullptr);
         s = original->AddFieldEx(String("s"), kTypeLLong, kFieldNullable, nullptr);
         u = original->AddFieldEx(String("u"), kTypeULong, kFieldNullable, nullptr);
+        h = original->AddFieldEx(String("h"), kTypeShort, kFieldNullable, nullptr);
         const u32 records = GetParam().records;
         std::mt19937_64 random(5);
         model.resize(records + 1);
@@ -40,11 +42,13 @@ protected:
             if (drawn % 3 != 0) row.w = i64(drawn);
             if (r % 7 != 0) row.s = i64(r) - 3000;
             row.u = 0xF0000000u + r;
+            if (r % 11 != 0) row.h = i16(r % 2 != 0 ? -i32(r % 30000) : i32(r % 30000));
             a->get_ValueForChange(kKeepOldValue)->put_Long(row.a);
             PutOrNull(b, row.b);
             PutOrNull(w, row.w);
             PutOrNull(s, row.s);
             u->get_ValueForChange(kKeepOldValue)->put_ULLong(row.u);
+            PutOrNull(h, row.h);
             original->AddRecord();
         }
         std::vector<RecID> all(records);
@@ -52,7 +56,7 @@ protected:
         std::shuffle(all.begin(), all.end(), std::mt19937(11));
         order.assign(all.begin(), all.begin() + GetParam().rows);
         Order(order);
-        columns = {Column(a), Column(b), Column(w), Column(s), Column(u)};
+        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h)};
     }
 
     template <class T>
@@ -74,7 +78,7 @@ protected:
             return shown->get_IsNull() ? !value : value && shown->get_LLong() == *value;
         };
         if (!same(columns[0], want.a) || !same(columns[1], want.b) || !same(columns[2], want.w) ||
-            !same(columns[3], want.s) || columns[4]->get_Value()->get_IsNull() ||
+            !same(columns[3], want.s) || !same(columns[5], want.h) || columns[4]->get_Value()->get_IsNull() ||
             columns[4]->get_Value()->get_ULLong() != want.u)
             return "record " + std::to_string(rec) + " shows other values";
         return "";
@@ -90,8 +94,9 @@ protected:
         std::optional<i32> b;
         std::optional<i64> w, s;
         u32 u = 0;
+        std::optional<i16> h;
     };
-    smart_ptr<I_FieldEx> w, s, u;
+    smart_ptr<I_FieldEx> w, s, u, h;
     std::vector<RecID> order;
     std::vector<Row> model;  // by RecID
     std::vector<smart_ptr<TestColumn>> columns;
