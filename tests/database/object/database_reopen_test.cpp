@@ -112,60 +112,72 @@ std::map<std::string, std::string> FileBytes(const StoragePlace& place) {
     return bytes;
 }
 
+// A fresh connection to the test's database, not yet open.
+smart_ptr<ksql::I_SqlDatabase> Connect(const StoragePlace& place) {
+    smart_ptr<ksql::I_SqlDatabase> sql = ksql::CreateSqlDatabase(kStorageDisk);
+    query_interface<I_Database>(sql.get())->put_Location(place.Location("kinds"));
+    return sql;
+}
+
+// Makes the tables t1..tN of the columns above and returns the database, still open.
+smart_ptr<ksql::I_SqlDatabase> MakeKinds(const StoragePlace& place) {
+    const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
+    I_Database& database = *query_interface<I_Database>(sql.get());
+    database.Create();
+    for (u32 t = 1; t <= kTables; ++t) {
+        String name("t");
+        name.addULLong(t);
+        const smart_ptr<I_Table> table =
+            database.CreateTable(name, kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        // The tables differ in which of the columns they have, so that field ids and
+        // positions differ from table to table.
+        for (size_t c = 0; c < Columns().size(); ++c) {
+            const Column& column = Columns()[c];
+            if (c == t % Columns().size() && c != kQueriedNumber && c != kQueriedText) continue;
+            smart_ptr<I_PropertyContainer> properties;
+            if (column.maxLength != 0) {
+                properties = new PropertyContainer;
+                properties->Add(new Prop_MaxLen(column.maxLength));
+            }
+            const smart_ptr<I_Field> field =
+                table->AddField(String(column.name), column.type, column.flags, properties);
+            if (column.precision != 0) {
+                const smart_ptr<I_FldApproximate> real = query_interface<I_FldApproximate>(field.get());
+                if (!real) {
+                    ADD_FAILURE() << column.name << " is not a real field";
+                    continue;
+                }
+                real->put_Precision(column.precision);
+                real->put_Scale(column.scale);
+            }
+            if (column.fallback != nullptr) {
+                const smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+                value->put_String(String(column.fallback));
+                field->put_DefaultValue(value);
+            }
+        }
+        // Every table but the last has one row, the same apart from the table's number.
+        if (t == kTables) continue;
+        const smart_ptr<I_TableEx> writable = query_interface<I_TableEx>(table.get());
+        writable->SetBlank(kKeepOldValue);
+        for (const Column& column : Columns()) {
+            const smart_ptr<I_FieldEx> field = writable->get_FieldEx(String(column.name));
+            if (!field || column.value == nullptr) continue;
+            std::string text = column.value;
+            if (column.type == kTypeString || column.type == kTypeVarChar) text += std::to_string(t);
+            field->get_ValueForChange(kKeepOldValue)->put_String(String(text.c_str()));
+        }
+        table->AddRecord();
+    }
+    return sql;
+}
+
 TEST(DatabaseReopen, EveryTableComesBackAsItWasMadeAndOpeningWritesNothing) {
     const StoragePlace place;
-    auto connect = [&] {
-        smart_ptr<ksql::I_SqlDatabase> sql = ksql::CreateSqlDatabase(kStorageDisk);
-        query_interface<I_Database>(sql.get())->put_Location(place.Location("kinds"));
-        return sql;
-    };
     std::map<std::string, std::vector<std::string>> made;
     {
-        const smart_ptr<ksql::I_SqlDatabase> sql = connect();
+        const smart_ptr<ksql::I_SqlDatabase> sql = MakeKinds(place);
         I_Database& database = *query_interface<I_Database>(sql.get());
-        database.Create();
-        for (u32 t = 1; t <= kTables; ++t) {
-            String name("t");
-            name.addULLong(t);
-            const smart_ptr<I_Table> table =
-                database.CreateTable(name, kTablePersistent, kStorageDefault, kTableStorageSeparate);
-            // The tables differ in which of the columns they have, so that field ids and
-            // positions differ from table to table.
-            for (size_t c = 0; c < Columns().size(); ++c) {
-                const Column& column = Columns()[c];
-                if (c == t % Columns().size() && c != kQueriedNumber && c != kQueriedText) continue;
-                smart_ptr<I_PropertyContainer> properties;
-                if (column.maxLength != 0) {
-                    properties = new PropertyContainer;
-                    properties->Add(new Prop_MaxLen(column.maxLength));
-                }
-                const smart_ptr<I_Field> field =
-                    table->AddField(String(column.name), column.type, column.flags, properties);
-                if (column.precision != 0) {
-                    const smart_ptr<I_FldApproximate> real = query_interface<I_FldApproximate>(field.get());
-                    ASSERT_TRUE(real) << column.name;
-                    real->put_Precision(column.precision);
-                    real->put_Scale(column.scale);
-                }
-                if (column.fallback != nullptr) {
-                    const smart_ptr<I_Value> value = field->get_Value()->Clone(false);
-                    value->put_String(String(column.fallback));
-                    field->put_DefaultValue(value);
-                }
-            }
-            // Every table but the last has one row, the same apart from the table's number.
-            if (t == kTables) continue;
-            const smart_ptr<I_TableEx> writable = query_interface<I_TableEx>(table.get());
-            writable->SetBlank(kKeepOldValue);
-            for (const Column& column : Columns()) {
-                const smart_ptr<I_FieldEx> field = writable->get_FieldEx(String(column.name));
-                if (!field || column.value == nullptr) continue;
-                std::string text = column.value;
-                if (column.type == kTypeString || column.type == kTypeVarChar) text += std::to_string(t);
-                field->get_ValueForChange(kKeepOldValue)->put_String(String(text.c_str()));
-            }
-            table->AddRecord();
-        }
         made = Snapshot(database);
         database.Close();
     }
@@ -182,7 +194,7 @@ TEST(DatabaseReopen, EveryTableComesBackAsItWasMadeAndOpeningWritesNothing) {
     }));
 
     const std::map<std::string, std::string> before = FileBytes(place);
-    const smart_ptr<ksql::I_SqlDatabase> sql = connect();
+    const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
     I_Database& database = *query_interface<I_Database>(sql.get());
     database.Open();
     const auto opened = Snapshot(database);
@@ -206,6 +218,98 @@ TEST(DatabaseReopen, EveryTableComesBackAsItWasMadeAndOpeningWritesNothing) {
     }
     database.Close();
     EXPECT_EQ(FileBytes(place), before);
+}
+
+// The first row of a query, its values joined by '|'.
+std::string FirstRow(ksql::I_SqlDatabase& sql, const std::string& text) {
+    const smart_ptr<ksql::I_Cursor> cursor = sql.SqlSelect(String(text.c_str()));
+    if (!cursor || !cursor->First()) return "no row";
+    std::string row;
+    for (u16 f = 1; f <= cursor->get_FieldCount(); ++f) {
+        const smart_ptr<I_Value> value = cursor->get_Field(f)->get_Value();
+        row += (f > 1 ? "|" : "") + (value->get_IsNull() ? std::string("NULL") : value->get_String().toUTF8());
+    }
+    return row;
+}
+
+// Each table is reached first by another road after the open; every road answers as the tables
+// were made, and what the roads changed is what a second open finds.
+TEST(DatabaseReopen, EachTableAnswersWhicheverRoadReachesItFirst) {
+    const StoragePlace place;
+    std::map<std::string, std::vector<std::string>> made;
+    std::map<std::string, u16> fieldCounts;
+    {
+        const smart_ptr<ksql::I_SqlDatabase> sql = MakeKinds(place);
+        I_Database& database = *query_interface<I_Database>(sql.get());
+        sql->SqlExecute(String("CREATE TABLE p (id INT PRIMARY KEY)"));
+        sql->SqlExecute(String("CREATE TABLE c (y INT REFERENCES p (id))"));
+        sql->SqlExecute(String("INSERT INTO p VALUES (1)"));
+        sql->SqlExecute(String("INSERT INTO c VALUES (1)"));
+        sql->SqlExecute(
+            String("CREATE TRIGGER keep_small BEFORE UPDATE ON t9 FOR EACH ROW BEGIN SET NEW.small = 77; END"));
+        made = Snapshot(database);
+        for (u32 t = 1; t <= database.get_TableCount(); ++t) {
+            const smart_ptr<I_Table> table = database.get_TableAt(t);
+            fieldCounts[table->get_Name().toUTF8()] = table->get_FieldCount();
+        }
+        database.Close();
+    }
+    const std::map<std::string, std::string> before = FileBytes(place);
+    {
+        const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
+        I_Database& database = *query_interface<I_Database>(sql.get());
+        database.Open();
+        // t2 and t3 lack the column of their number; t1 has every column.
+        EXPECT_EQ(FirstRow(*sql, "SELECT code, small, label FROM t1 WHERE tiny = 200"), "ab1|-300|label1");
+
+        const smart_ptr<I_Table> t2 = database.get_Table(String("t2"));
+        ASSERT_TRUE(t2);
+        EXPECT_EQ(t2->get_FieldCount(), fieldCounts["t2"]);
+        EXPECT_FALSE(t2->get_Field(String("small")));
+
+        const smart_ptr<I_Table> t3 = database.get_Table(String("t3"));
+        ASSERT_TRUE(t3);
+        const smart_ptr<I_Field> label = t3->get_Field(String("label"));
+        ASSERT_TRUE(label);
+        const std::vector<std::string>& t3Made = made["t3"];
+        EXPECT_NE(std::find(t3Made.begin(), t3Made.end(), Describe(*label)), t3Made.end()) << Describe(*label);
+        t3->put_RecID(1);
+        EXPECT_EQ(label->get_Value()->get_String().toUTF8(), "label3");
+
+        EXPECT_EQ(sql->SqlExecute(String("UPDATE t4 SET small = 5")), 1u);
+        EXPECT_EQ(sql->SqlExecute(String("DELETE FROM t5")), 1u);
+        sql->SqlExecute(String("ALTER TABLE t7 ADD extra INT DEFAULT 9"));
+        EXPECT_EQ(FirstRow(*sql, "SELECT extra, code FROM t7"), "9|ab7");
+        sql->SqlExecute(String("DROP TABLE t8"));
+        EXPECT_FALSE(database.get_Table(String("t8")));
+        EXPECT_EQ(sql->SqlExecute(String("UPDATE t9 SET tiny = 201")), 1u);
+        EXPECT_EQ(FirstRow(*sql, "SELECT small, tiny FROM t9"), "77|201");
+        EXPECT_EQ(FirstRow(*sql, "SELECT COUNT(*) FROM t10 WHERE whole = -123456"), "1");
+        // The child is reached before its parent: the key still holds.
+        EXPECT_THROW(sql->SqlExecute(String("INSERT INTO c VALUES (2)")), xException);
+        EXPECT_EQ(FirstRow(*sql, "SELECT COUNT(*) FROM c"), "1");
+        database.Flush();
+        database.Close();
+    }
+    EXPECT_NE(FileBytes(place), before);
+
+    const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
+    I_Database& database = *query_interface<I_Database>(sql.get());
+    database.Open();
+    auto opened = Snapshot(database);
+    EXPECT_EQ(opened.count("t8"), 0u);
+    EXPECT_EQ(opened.size(), made.size() - 1);
+    EXPECT_EQ(FirstRow(*sql, "SELECT small FROM t4"), "5");
+    EXPECT_EQ(FirstRow(*sql, "SELECT COUNT(*) FROM t5"), "0");
+    EXPECT_EQ(FirstRow(*sql, "SELECT extra FROM t7"), "9");
+    EXPECT_EQ(FirstRow(*sql, "SELECT small FROM t9"), "77");
+    // The tables no road reached are as they were made.
+    for (u32 t = 11; t <= kTables; ++t) {
+        const std::string table = "t" + std::to_string(t);
+        EXPECT_EQ(opened[table], made[table]) << table;
+    }
+    for (const char* table : {"t1", "t2", "t3", "t10", "p", "c"}) EXPECT_EQ(opened[table], made[table]) << table;
+    database.Close();
 }
 
 }  // namespace
