@@ -397,7 +397,8 @@ public:
         switch (value.get_Category()) {
             case kCategorySigned:
             case kCategoryUnsigned:
-                part = "n" + value.get_String().toUTF8();
+                part = 'n';
+                part += value.get_String().toUTF8();
                 break;
             case kCategoryReal: {
                 const double number = value.get_Double();
