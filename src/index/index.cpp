@@ -1,6 +1,7 @@
 #include "index/index.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "frame/diagnose_reporter.h"
@@ -63,7 +64,22 @@ void Index_Imp::InitPages() {
     if (!mWorkPage) mWorkPage = CreatePageObject();
 }
 
-void Index_Imp::ReleasePages() { mWorkPage.reset(); }
+void Index_Imp::ReleasePages() {
+    mWorkPage.reset();
+    mParkedPage = 0;
+}
+
+void Index_Imp::ParkWorkPage() {
+    if (!mWorkPage || !mWorkPage->get_HoldsCachePage()) return;
+    mParkedPage = mWorkPage->get_LogicalIndex();
+    mWorkPage->Unload();
+}
+
+void Index_Imp::ResumeWorkPage() {
+    const u32 page = std::exchange(mParkedPage, 0);
+    if (page != 0 && mWorkPage && !mWorkPage->get_IsBound() && page <= get_DataPageCount())
+        mWorkPage->LoadByLogicalIndex(page);
+}
 
 void Index_Imp::Create() {
     if (mValueMap) {
@@ -108,6 +124,7 @@ void Index_Imp::Flush() {
         mHeaderDirty = false;
     }
     if (mWorkPage) mWorkPage->Unload();
+    mParkedPage = 0;
     mStore->Flush();
     if (mValueMap) {
         if (auto* storage = static_cast<I_Storage*>(mValueMap->QueryInterface(I_Storage::kIID))) storage->Flush();
@@ -160,6 +177,7 @@ void Index_Imp::Insert(const I_Value* value, RecID recID) {
     if (recID == 0) throw xIndexError(err::kZeroRecID);
     RefreshHeader();
     std::lock_guard<std::mutex> guard(mLock);
+    const WorkPageUse use(*this);
     // A map of ranks cannot follow a change of the keys; it is built again when next needed.
     ThrowOutValueMap();
     if (InsertIntoPages(value, recID)) {
@@ -172,6 +190,7 @@ void Index_Imp::Remove(const I_Value* value, RecID recID) {
     if (recID == 0) throw xIndexError(err::kZeroRecID);
     RefreshHeader();
     std::lock_guard<std::mutex> guard(mLock);
+    const WorkPageUse use(*this);
     ThrowOutValueMap();
     if (RemoveFromPages(value, recID)) {
         --mHeader.recordCount;
@@ -437,12 +456,14 @@ bool Index_Imp::DiagnoseMarks(I_OStream* stream, u32 verbosity) {
 // Diagnosis and dumps.
 
 void Index_Imp::LoadAllPages() {
+    const WorkPageUse use(*this);
     RefreshHeader();
     const u32 n = get_DataPageCount();
     for (u32 p = 1; p <= n; ++p) mWorkPage->LoadByLogicalIndex(p);
 }
 
 bool Index_Imp::Diagnose(I_OStream* stream, u32 verbosity) {
+    const WorkPageUse use(*this);
     DiagnoseReporter section(stream, verbosity, 3, String("IndexFile"));
     bool ok = true;
     try {
@@ -512,6 +533,7 @@ bool Index_Imp::DiagnosePages(I_OStream* stream, u32 verbosity) {
 }
 
 void Index_Imp::Dump(I_OStream* stream) {
+    const WorkPageUse use(*this);
     if (stream == nullptr) return;
     RefreshHeader();
     smart_ptr<I_IndexIterator> it = CreateIterator();
@@ -549,6 +571,7 @@ void Index_Imp::ThrowOutValueMap() {
 // Bulk load.
 
 void Index_Imp::BuildFromMapSet(const MapSet& set) {
+    const WorkPageUse use(*this);
     if (get_RecordCount() != 0 || get_LeafPageCount() != 0)
         throw xIndexError(err::kIndexCorrupted, mName, "Only an empty index is filled in bulk");
     const MapSet::Pair* pairs = set.get_Pairs();
@@ -579,6 +602,7 @@ void Index_Imp::BuildFromMapSet(const MapSet& set) {
 // Searches.
 
 bool Index_Imp::Contains(const I_Value& value, u32* count) {
+    const WorkPageUse use(*this);
     u32 found = 0;
     const bool held = get_LeafPageCount() != 0 && mWorkPage->FindCount(value, found);
     if (count != nullptr) *count = held ? found : 0;
@@ -586,6 +610,7 @@ bool Index_Imp::Contains(const I_Value& value, u32* count) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindEqual(const I_Value& value, u32 size) {
+    const WorkPageUse use(*this);
     if (!Contains(value)) return nullptr;
     smart_ptr<BitSet> set = new BitSet(size);
     u32 remaining = kNoLimit;
@@ -594,6 +619,7 @@ smart_ptr<BitSet> Index_Imp::FindEqual(const I_Value& value, u32 size) {
 }
 
 smart_ptr<ArraySet> Index_Imp::FindEqualAsArraySet(const I_Value& value, u32 limit) {
+    const WorkPageUse use(*this);
     u32 count = 0;
     if (!Contains(value, &count)) return nullptr;
     u32 n = std::min(limit, count);
@@ -618,6 +644,7 @@ void Index_Imp::ResolveRange(const Range& range, BookMarkRange& walk) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindRange(const Range& range, u32 size) {
+    const WorkPageUse use(*this);
     if (get_LeafPageCount() == 0) return nullptr;
     BookMarkRange walk;
     ResolveRange(range, walk);
@@ -629,6 +656,7 @@ smart_ptr<BitSet> Index_Imp::FindRange(const Range& range, u32 size) {
 }
 
 smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(const Range& range, u32 limit) {
+    const WorkPageUse use(*this);
     if (get_LeafPageCount() == 0) return nullptr;
     if (limit == kNoLimit) limit = get_RecordCount();
     BookMarkRange walk;
@@ -647,6 +675,7 @@ smart_ptr<ArraySet> Index_Imp::FindAllAsArraySet(u32 limit, u32 flag) {
 }
 
 bool Index_Imp::AddRangeToSet(const Range& range, Set& set) {
+    const WorkPageUse use(*this);
     if (get_LeafPageCount() == 0) return false;
     BookMarkRange walk;
     ResolveRange(range, walk);
@@ -656,6 +685,7 @@ bool Index_Imp::AddRangeToSet(const Range& range, Set& set) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindValues(const ValueList& values, u32 size) {
+    const WorkPageUse use(*this);
     if (values.get_Count() == 0 || get_LeafPageCount() == 0) return nullptr;
     smart_ptr<BitSet> set = new BitSet(size);
     u32 remaining = kNoLimit;
@@ -665,6 +695,7 @@ smart_ptr<BitSet> Index_Imp::FindValues(const ValueList& values, u32 size) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindRanges(const RangeList& ranges, u32 size) {
+    const WorkPageUse use(*this);
     if (get_LeafPageCount() == 0) return nullptr;
     smart_ptr<BitSet> set = new BitSet(size);
     for (u32 j = 1; j <= ranges.get_Count(); ++j)
@@ -673,6 +704,7 @@ smart_ptr<BitSet> Index_Imp::FindRanges(const RangeList& ranges, u32 size) {
 }
 
 smart_ptr<BitSet> Index_Imp::FindValuesAndRanges(const ValueList* values, const RangeList* ranges, u32 size) {
+    const WorkPageUse use(*this);
     if (get_LeafPageCount() == 0) return nullptr;
     const u32 nv = values != nullptr ? values->get_Count() : 0;
     const u32 nr = ranges != nullptr ? ranges->get_Count() : 0;

@@ -279,12 +279,34 @@ protected:
         return true;
     }
 
+    // Held by each operation on the pages. Within the outermost one the work page stays locked
+    // in the cache from search to search; when it ends the page is let go, so that an idle index
+    // pins no page of the cache, and its number is kept: the next operation takes it up again
+    // from the cache without searching.
+    class WorkPageUse {
+    public:
+        explicit WorkPageUse(Index_Imp& index) : mIndex(index) {
+            if (index.mWorkPageUses == 0) index.ResumeWorkPage();
+            ++index.mWorkPageUses;
+        }
+        ~WorkPageUse() {
+            if (--mIndex.mWorkPageUses == 0) mIndex.ParkWorkPage();
+        }
+        WorkPageUse(const WorkPageUse&) = delete;
+        WorkPageUse& operator=(const WorkPageUse&) = delete;
+
+    private:
+        Index_Imp& mIndex;
+    };
+
     std::unique_ptr<IndexPageStore> mStore;
     std::unique_ptr<Index_Page_imp> mWorkPage;
 
 private:
     // Chooses the ranks of the key type, when it has them.
     void SetUpRanks();
+    void ParkWorkPage();
+    void ResumeWorkPage();
 
     mutable u32 mRefCount = 0;
     String mName;
@@ -298,6 +320,8 @@ private:
     bool mStateFlag = false;
     std::unique_ptr<IndexPageSwapper> mSwapper;
     IndexPageFences* mFences = nullptr;
+    u32 mWorkPageUses = 0;
+    u32 mParkedPage = 0;    // the logical page the work page held when the last operation ended
     i8 mFencesUsable = -1;  // not yet known
     // For ranks of key images: the bytes of an integer key, 0 for keys of other types, its
     // byte order and what turns its sign over.

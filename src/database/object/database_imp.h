@@ -342,6 +342,8 @@ private:
     u32 get_SystemTableCount() const;
     // Takes a table out of the lists and the name map and detaches it from the database.
     void RemoveTableObject(const smart_ptr<I_TableEx>& table);
+    // Undoes what a create of the table got done before it failed; reports nothing of its own.
+    void ForgetHalfMadeTable(const smart_ptr<I_TableEx>& table);
     // Takes a trigger out of the list and the name map.
     void UnlistTrigger(const smart_ptr<I_Trigger>& trigger);
     smart_ptr<I_Trigger> MakeTrigger(const String& name, const smart_ptr<I_TableEx>& table,

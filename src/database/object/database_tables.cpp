@@ -70,11 +70,34 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& name, ETableKind kind
     smart_ptr<I_Table> table = MakeTableObject(tableName, kind, storageType, storageKind);
     if (get_IsOpen()) {
         auto tableEx = query_interface<I_TableEx>(table);
-        if (auto storage = tableEx ? tableEx->get_Storage() : nullptr) storage->Create();
-        if (kind == kTablePersistent || kind == kTableSystem)
-            if (auto storable = query_interface<I_SchemaStorable>(table)) storable->Save(false);
+        try {
+            if (auto storage = tableEx ? tableEx->get_Storage() : nullptr) storage->Create();
+            if (kind == kTablePersistent || kind == kTableSystem)
+                if (auto storable = query_interface<I_SchemaStorable>(table)) storable->Save(false);
+        } catch (...) {
+            // A table that could not be made leaves neither its files, nor its row, nor its name.
+            ForgetHalfMadeTable(tableEx);
+            throw;
+        }
     }
     return table;
+}
+
+void Database_imp::ForgetHalfMadeTable(const smart_ptr<I_TableEx>& table) {
+    if (!table) return;
+    try {
+        if (get_Schema() && !table->get_IsTemporary())
+            if (auto storable = query_interface<I_SchemaStorable>(table); storable && storable->get_ItemRecID() != 0)
+                get_Schema()->RemoveItem(storable.get());
+    } catch (const xException&) {
+        // The failure that brought us here is the one to report.
+    }
+    try {
+        if (auto storage = table->get_Storage()) storage->ThrowOut();
+    } catch (const xException&) {
+        // As above: the files are a leftover at worst.
+    }
+    RemoveTableObject(table);
 }
 
 smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& name, ETableKind kind, EStorageType storageType,
@@ -162,12 +185,22 @@ smart_ptr<I_Link> Database_imp::CreateLink(const String& name, ELinkType type,
     smart_ptr<I_Link> link = MakeLinkObject(name, type, properties, registerWithTables, temporary);
     // While the schema is read, the link's files and row exist already.
     if (link && get_IsOpen() && !get_IsLoading()) {
-        link->Create();
-        if (!temporary && mStorage->get_StorageType() != kStorageRAM)
-            if (auto storable = query_interface<I_SchemaStorable>(link)) {
-                storable->put_Owner(this);
-                storable->Save(false);
+        try {
+            link->Create();
+            if (!temporary && mStorage->get_StorageType() != kStorageRAM)
+                if (auto storable = query_interface<I_SchemaStorable>(link)) {
+                    storable->put_Owner(this);
+                    storable->Save(false);
+                }
+        } catch (...) {
+            // A link that could not be made is taken off its tables and the list again.
+            try {
+                DropLink(link);
+            } catch (const xException&) {
+                // The failure that brought us here is the one to report.
             }
+            throw;
+        }
     }
     return link;
 }

@@ -380,6 +380,7 @@ smart_ptr<BitSet> Index_String::FindRanges(const RangeList& ranges, u32 size) {
 }
 
 smart_ptr<BitSet> Index_String::FindValuesAndRanges(const ValueList* values, const RangeList* ranges, u32 size) {
+    const WorkPageUse use(*this);
     if (get_LeafPageCount() == 0) return nullptr;
     smart_ptr<BitSet> set = new BitSet(size);
     u32 remaining = kNoLimit;

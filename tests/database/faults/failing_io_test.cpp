@@ -271,12 +271,12 @@ TEST_P(FailingTransfer, ReachesTheHostOrLeavesTheDataWhole) {
 
 // The statements run one after another on a database made with small segments: once on a
 // sound disk, to count the transfers they make, then once for each of those with the disk full
-// from that transfer on, where a statement that fails runs once more after the host has freed
-// space. Each run leaves no file in the temporary folder, and `check` reads what it stored
-// after a sound reopen, which a diagnosis finds whole.
+// from that transfer on (or with that one transfer failing), where a statement that fails runs
+// once more after the host has freed space. Each run leaves no file in the temporary folder,
+// and `check` reads what it stored after a sound reopen, which a diagnosis finds whole.
 template <class Check>
 void RunOnAFillingDisk(const std::string& setUp, const std::vector<std::string>& statements, u32 segmentSize,
-                       Check check) {
+                       Check check, FaultPlan::Kind kind = FaultPlan::Kind::kFromThen) {
     const TemporaryFolder temporary;
     u64 transfers = 0;
     for (u64 n = 0; n == 0 || n <= transfers; ++n) {
@@ -289,7 +289,7 @@ void RunOnAFillingDisk(const std::string& setUp, const std::vector<std::string>&
             kor::Run(opened, setUp.c_str());
             opened.db->Flush();
             const u64 start = plan.made;
-            if (n != 0) plan = {FaultPlan::Kind::kFromThen, start + n, plan.made};
+            if (n != 0) plan = {kind, start + n, plan.made};
             for (const std::string& statement : statements) {
                 try {
                     kor::Run(opened, statement.c_str());
@@ -432,6 +432,27 @@ TEST(FullDisk, AFailedUpdateOrDeleteLeavesItsRecordsAsTheyWere) {
                 Rows{k});
         }
     });
+}
+
+// Tables with indexed, unique and referring columns are made on a disk where some one transfer
+// fails. A CREATE TABLE that fails leaves no table, so that it runs again whole.
+TEST(OneBadTransfer, InACreateTableLeavesNoTable) {
+    const std::vector<std::string> statements{
+        "CREATE TABLE t (id LONG, k LONG INDEXED, v VARCHAR(20) INDEXED, u LONG UNIQUE, PRIMARY KEY (id))",
+        "INSERT INTO t VALUES (1, 2, 'two', 3)",
+        "CREATE TABLE c (name VARCHAR(10), y LONG REFERENCES t (id), z OBJECTPTR REFERENCES t)",
+        "INSERT INTO c VALUES ('cy', 1, 1)",
+    };
+    RunOnAFillingDisk(
+        "CREATE TABLE seed (a LONG)", statements, 256,
+        [](const Opened& again) {
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT RecID, id, k, v, u FROM t"))), Rows{"1|1|2|two|3"});
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT id FROM t WHERE k = 2 AND v = 'two' AND u = 3"))),
+                      Rows{"1"});
+            EXPECT_EQ(ReadRows(again.sql->SqlSelect(String("SELECT c.name, t.id FROM c JOIN t ON c.y = t.id"))),
+                      Rows{"cy|1"});
+        },
+        FaultPlan::Kind::kOnce);
 }
 
 // A session that made a table and filled it without a flush closes on a disk that fills at
