@@ -70,7 +70,7 @@ void Index_Imp::ReleasePages() {
 }
 
 void Index_Imp::ParkWorkPage() {
-    if (!mWorkPage || !mWorkPage->get_HoldsCachePage()) return;
+    if (!mWorkPage || !mWorkPage->get_PinsCrowdedCache()) return;
     mParkedPage = mWorkPage->get_LogicalIndex();
     mWorkPage->Unload();
 }

@@ -149,7 +149,7 @@ void Cache::SetDirty(PageDescriptor* page) {
 
 void Cache::UnpinPage(PageDescriptor* page) {
     assert(page->pins > 0);
-    if (page->pins > 0) --page->pins;
+    if (page->pins > 0 && --page->pins == 0) --mPinnedPages;
 }
 
 void Cache::AddUser(PageDescriptor* page, PageUser* user) {
@@ -316,6 +316,7 @@ void Cache::FreePage(PageDescriptor* page) {
     page->aspect = nullptr;
     page->position = 0;
     page->valid = 0;
+    if (page->pins != 0) --mPinnedPages;
     page->pins = 0;
     page->dirty = page->hashed = page->needsSwap = page->native = false;
     page->filePrev = page->fileNext = nullptr;

@@ -116,7 +116,12 @@ public:
     void TouchPage(PageDescriptor* page) {
         if (mLruHead != page->number && mHeadMoves - page->headedAt > mTouchSlack) MoveToHead(page);
     }
-    void PinPage(PageDescriptor* page) { ++page->pins; }
+    void PinPage(PageDescriptor* page) {
+        if (page->pins++ == 0) ++mPinnedPages;
+    }
+    // A quarter of the pages are pinned: holders that may let go of a page between uses do so,
+    // and keep it pinned while the cache has room to spare.
+    bool get_IsCrowdedByPins() const { return mPinnedPages * 4 > mPageCount; }
     void UnpinPage(PageDescriptor* page);
 
     void AddUser(PageDescriptor* page, PageUser* user);
@@ -181,7 +186,8 @@ private:
     std::unique_ptr<u32[]> mSlots;  // open-addressed table of page numbers; 0 = empty slot
     u32 mSlotMask;
     u32 mSlotShift;
-    u32 mLruHead = 0;  // most recently used
+    u32 mPinnedPages = 0;  // pages with at least one pin
+    u32 mLruHead = 0;      // most recently used
     u32 mLruTail = 0;
     u32 mHeadMoves = 0;              // pages put at the head so far, wrapping
     u32 mTouchSlack = 0;             // a small part of the pages, 0 for a small cache: the exact order

@@ -28,7 +28,7 @@ public:
     Index_Imp& get_Index() const { return mIndex; }
     u8* get_Data() const { return mData; }
     bool get_IsBound() const { return mData != nullptr; }
-    bool get_HoldsCachePage() const { return mView->get_HoldsCachePage(); }
+    bool get_PinsCrowdedCache() const { return mView->get_PinsCrowdedCache(); }
     u32 get_LogicalIndex() const { return mView->get_LogicalIndex(); }
     u32 get_PhysicalIndex() const { return mView->get_PhysicalIndex(); }
     u16 get_HeaderSize() const { return mHeaderSize; }

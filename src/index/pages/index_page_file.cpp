@@ -294,7 +294,7 @@ public:
     }
     void Unload() override { mPage->Unload(); }
     u8* get_Data() const override { return mPage->get_Data(); }
-    bool get_HoldsCachePage() const override { return mPage->get_HoldsCachePage(); }
+    bool get_PinsCrowdedCache() const override { return mPage->get_PinsCrowdedCache(); }
     u32 get_LogicalIndex() const override { return mPage->get_Data() != nullptr ? mPage->get_LogicalIndex() : 0; }
     u32 get_PhysicalIndex() const override { return mPage->get_PageIndex(); }
     void MarkDirty() override {

@@ -50,8 +50,9 @@ public:
     // The page is written back at the next flush.
     virtual void MarkDirty() = 0;
     bool get_IsBound() const { return get_Data() != nullptr; }
-    // The loaded page is pinned in the page cache (rather than held in memory of the view's own).
-    virtual bool get_HoldsCachePage() const { return false; }
+    // The loaded page is pinned in a page cache that pinned pages crowd (rather than held in
+    // memory of the view's own, or in a cache with room to spare).
+    virtual bool get_PinsCrowdedCache() const { return false; }
 };
 
 // Hears of pages that leave the inventory, before their entry is removed.

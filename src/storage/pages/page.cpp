@@ -3,9 +3,16 @@
 #include "kshared/base/exception.h"
 
 #include "frame/diagnose_reporter.h"
+#include "storage/cache.h"
+#include "storage/file_aspect_cached.h"
 #include "storage/pages/page_file.h"
 
 namespace kor {
+
+bool Page::get_PinsCrowdedCache() const {
+    const PageDescriptor* page = mView.get_Descriptor();
+    return mLockCount != 0 && page != nullptr && page->aspect->get_Cache()->get_IsCrowdedByPins();
+}
 
 Page::Page(PageFile* file, u16 headerSize)
     : mFile(file), mHeaderSize(headerSize), mIterator(CreateFileIterator(file->get_File().get(), kIterReadWrite)) {}

@@ -30,8 +30,9 @@ public:
     u64 get_Offset() const { return mOffset; }
     bool get_IsUnbound() const { return mPhysical == 0; }
     bool get_IsLocked() const { return mLockCount != 0; }
-    // Locked on a page of the page cache, which stays pinned there until the page is unlocked.
-    bool get_HoldsCachePage() const { return mLockCount != 0 && mView.get_Descriptor() != nullptr; }
+    // Locked on a page of a page cache, which stays pinned there until the page is unlocked, where
+    // pinned pages crowd that cache: a holder that may let go of its page between uses does so.
+    bool get_PinsCrowdedCache() const;
     u32 get_PageSize() const;
     PageFile* get_File() const { return mFile; }
     // The page's first byte while it is locked, null otherwise.
