@@ -13,6 +13,9 @@ class Node_AlterAction : public SqlNode {
 public:
     virtual void CheckOn(SqlEnvironment& env, I_TableEx& table) = 0;
     virtual void ExecuteOn(SqlEnvironment& env, I_TableEx& table) = 0;
+    // True for an action that flushes what it made before it counts as done, and takes it
+    // all back when the flush fails; the statement flushes after the others.
+    virtual bool get_StoresItself() const noexcept { return false; }
 
 protected:
     ~Node_AlterAction() override = default;
@@ -49,6 +52,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_AddColumns() override = default;
@@ -64,6 +68,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_AddConstraints() override = default;
@@ -79,6 +84,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_Change_Modify() override = default;
