@@ -524,6 +524,7 @@ const SchemaChange kSchemaChanges[] = {
     {"AddForeignKey", "ALTER TABLE c ADD CONSTRAINT fk FOREIGN KEY (y) REFERENCES t (id)",
      WithRows({"SELECT c.y, t.name FROM c JOIN t ON c.y = t.id"})},
     {"AddCheck", "ALTER TABLE t ADD CONSTRAINT ck CHECK (k > 0)", WithRows({})},
+    {"DropColumn", "ALTER TABLE t DROP k", WithRows({})},
     {"CreateTrigger", "CREATE TRIGGER tg BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.k = 0; END", WithRows({})},
 };
 

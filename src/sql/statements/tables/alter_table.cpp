@@ -375,6 +375,12 @@ void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> column = FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
     RefuseWhileTriggerFires(table, column->get_Name());
     table.DropField(column);
+    try {
+        env.database->Flush();
+    } catch (const xException&) {
+        // The column is gone, values and all, and cannot come back; what this flush did not
+        // store goes out with the next flush or the close.
+    }
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
