@@ -69,6 +69,14 @@ Opened CreateWithSegments(const test::StoragePlace& place, u32 segmentSize) {
 
 void Run(const Opened& opened, const char* text) { opened.sql->SqlExecute(String(text)); }
 
+// A database made at the place with small segments, filled by `setUp` and flushed.
+Opened CreateStored(const test::StoragePlace& place, u32 segmentSize, const char* setUp) {
+    Opened opened = CreateWithSegments(place, segmentSize);
+    Run(opened, setUp);
+    opened.db->Flush();
+    return opened;
+}
+
 // What the searches find in the records the first session stores.
 const Rows kKeepersOfPets{"kit|bob", "rex|ann", "tom|ann"};
 const Rows kFoundByIndex{"bob"};
@@ -285,9 +293,7 @@ void RunOnAFillingDisk(const std::string& setUp, const std::vector<std::string>&
         {
             FaultPlan plan;
             const FaultyDisk disk(&plan);
-            const Opened opened = CreateWithSegments(place, segmentSize);
-            kor::Run(opened, setUp.c_str());
-            opened.db->Flush();
+            const Opened opened = CreateStored(place, segmentSize, setUp.c_str());
             const u64 start = plan.made;
             if (n != 0) plan = {kind, start + n, plan.made};
             for (const std::string& statement : statements) {
@@ -547,9 +553,7 @@ TEST_P(OneBadTransferIn, ASchemaChangeLeavesTheDatabaseAsItWas) {
         FaultPlan plan;
         const FaultyDisk disk(&plan);
         {
-            const Opened opened = CreateWithSegments(place, 256);
-            kor::Run(opened, kSchemaBefore);
-            opened.db->Flush();
+            const Opened opened = CreateStored(place, 256, kSchemaBefore);
             if (n == 0) before = Picture(opened, change.probes);
             const u64 start = plan.made;
             if (n != 0) plan = {FaultPlan::Kind::kOnce, start + n, plan.made};
