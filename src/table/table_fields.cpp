@@ -77,7 +77,20 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
 
     NotifyConsumers();
     DropConstraintsOfField(*dropped);
-    if (smart_ptr<I_FldStorage> storage = dropped->get_Storage()) storage->ThrowOut();
+    // The field's row goes before its values: a drop that fails there leaves the field whole,
+    // and once it has gone, files that cannot be thrown out are a leftover at worst.
+    if (!get_IsTemporary() && !(dropped->get_TempVolume())) {
+        auto* storable = static_cast<I_SchemaStorable*>(dropped->QueryInterface(I_SchemaStorable::kIID));
+        if (storable != nullptr)
+            if (smart_ptr<I_Schema> schema = storable->get_Schema()) schema->RemoveItem(storable);
+    }
+    if (smart_ptr<I_FldStorage> storage = dropped->get_Storage()) {
+        try {
+            storage->ThrowOut();
+        } catch (const xException&) {
+            // See above: the field is gone from the schema already.
+        }
+    }
     if (dropped->QueryInterface(I_FldObjectPtr::kIID) != nullptr && mDatabase != nullptr) {
         if (auto* link = static_cast<I_Link*>(dropped->QueryInterface(I_Link::kIID)))
             mDatabase->DropLink(smart_ptr<I_Link>(link));
@@ -94,11 +107,6 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
     }
     // A table without user fields keeps no records.
     if (get_FieldCount() == 0 && mStorage) mStorage->Truncate(0);
-    if (!get_IsTemporary() && !(dropped->get_TempVolume())) {
-        auto* storable = static_cast<I_SchemaStorable*>(dropped->QueryInterface(I_SchemaStorable::kIID));
-        if (storable != nullptr)
-            if (smart_ptr<I_Schema> schema = storable->get_Schema()) schema->RemoveItem(storable);
-    }
 }
 
 namespace {

@@ -136,15 +136,20 @@ smart_ptr<I_Trigger> Database_imp::MakeTrigger(const String& name, const smart_p
     } else {
         trigger->put_View(view);
     }
-    if (get_IsOpen()) {
-        RegisterTrigger(trigger);
-        if (auto storable = query_interface<I_SchemaStorable>(trigger)) storable->Save(true);
-    }
     try {
+        if (get_IsOpen()) {
+            RegisterTrigger(trigger);
+            if (auto storable = query_interface<I_SchemaStorable>(trigger)) storable->Save(true);
+        }
         trigger->Compile();
     } catch (...) {
-        // A trigger whose text does not compile must not stay attached or stored.
-        DropTrigger(trigger);
+        // A trigger that could not be stored, or whose text does not compile, must not stay
+        // attached or stored.
+        try {
+            DropTrigger(trigger);
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
         throw;
     }
     return trigger;

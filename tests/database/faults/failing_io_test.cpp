@@ -69,6 +69,14 @@ Opened CreateWithSegments(const test::StoragePlace& place, u32 segmentSize) {
 
 void Run(const Opened& opened, const char* text) { opened.sql->SqlExecute(String(text)); }
 
+// A database made at the place with small segments, filled by `setUp` and flushed.
+Opened CreateStored(const test::StoragePlace& place, u32 segmentSize, const char* setUp) {
+    Opened opened = CreateWithSegments(place, segmentSize);
+    Run(opened, setUp);
+    opened.db->Flush();
+    return opened;
+}
+
 // What the searches find in the records the first session stores.
 const Rows kKeepersOfPets{"kit|bob", "rex|ann", "tom|ann"};
 const Rows kFoundByIndex{"bob"};
@@ -285,9 +293,7 @@ void RunOnAFillingDisk(const std::string& setUp, const std::vector<std::string>&
         {
             FaultPlan plan;
             const FaultyDisk disk(&plan);
-            const Opened opened = CreateWithSegments(place, segmentSize);
-            kor::Run(opened, setUp.c_str());
-            opened.db->Flush();
+            const Opened opened = CreateStored(place, segmentSize, setUp.c_str());
             const u64 start = plan.made;
             if (n != 0) plan = {kind, start + n, plan.made};
             for (const std::string& statement : statements) {
@@ -454,6 +460,140 @@ TEST(OneBadTransfer, InACreateTableLeavesNoTable) {
         },
         FaultPlan::Kind::kOnce);
 }
+
+// What a host can see of a database: its tables with their fields and constraints, its links,
+// views and triggers, and what each probe of a statement finds, a line for each.
+std::string Picture(const Opened& opened, const std::vector<std::string>& probes) {
+    std::vector<std::string> lines;
+    for (u32 i = 1; i <= opened.db->get_TableCount(); ++i) {
+        const smart_ptr<I_Table> table = opened.db->get_TableAt(i);
+        const std::string name = table->get_Name().toUTF8();
+        lines.push_back("table " + name);
+        for (u16 f = 1; f <= table->get_FieldCount(); ++f) {
+            const smart_ptr<I_Field> field = table->get_Field(f);
+            const smart_ptr<I_Value> byDefault = field->get_DefaultValue();
+            lines.push_back(name + "." + field->get_Name().toUTF8() + " " + field->get_TypeString(nullptr).toUTF8() +
+                            (field->get_Nullable() ? " null" : "") + (field->get_Indexed() ? " indexed" : "") +
+                            (field->get_Unique() ? " unique" : "") +
+                            (byDefault ? " default " + byDefault->get_String().toUTF8() : ""));
+        }
+        if (const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(table))
+            for (u16 c = 1; c <= holder->get_ConstraintCount(); ++c) {
+                const smart_ptr<I_Constraint> constraint = holder->get_Constraint(c);
+                lines.push_back(name + " constraint " + std::to_string(constraint->get_Kind()) + " " +
+                                constraint->get_Name().toUTF8());
+            }
+    }
+    for (u32 i = 1; i <= opened.db->get_LinkCount(); ++i)
+        lines.push_back("link " + opened.db->get_LinkAt(i)->get_Name().toUTF8());
+    for (u32 i = 1; i <= opened.db->get_ViewCount(); ++i)
+        lines.push_back("view " + opened.db->get_ViewAt(i)->get_Name().toUTF8());
+    for (u32 i = 1; i <= opened.db->get_TriggerCount(); ++i)
+        lines.push_back("trigger " + opened.db->get_TriggerAt(i)->get_Name().toUTF8());
+    lines.push_back("indexes " + std::to_string(opened.db->get_IndexCount()));
+    for (const std::string& probe : probes) {
+        lines.push_back(probe);
+        for (std::string& row : ReadRows(opened.sql->SqlSelect(String(probe.c_str())))) lines.push_back(row);
+    }
+    std::string picture;
+    for (const std::string& line : lines) picture += line + "\n";
+    return picture;
+}
+
+// A statement that changes the schema, what the database holds before it, and the searches
+// that show its rows and indexes on both sides of it.
+struct SchemaChange {
+    const char* name;
+    const char* statement;
+    std::vector<std::string> probes;
+};
+
+const char* const kSchemaBefore =
+    "CREATE TABLE t (id LONG UNIQUE, k LONG, name VARCHAR(20)); "
+    "INSERT INTO t VALUES (1, 10, 'ann'); INSERT INTO t VALUES (2, 20, 'bob'); "
+    "CREATE TABLE c (y LONG); INSERT INTO c VALUES (2)";
+const std::vector<std::string> kRowsOfBoth{"SELECT RecID, * FROM t", "SELECT RecID, * FROM c"};
+
+std::vector<std::string> WithRows(std::vector<std::string> probes) {
+    probes.insert(probes.begin(), kRowsOfBoth.begin(), kRowsOfBoth.end());
+    return probes;
+}
+
+const SchemaChange kSchemaChanges[] = {
+    {"CreateIndex", "CREATE INDEX by_name ON t (name)", WithRows({"SELECT id FROM t WHERE name = 'bob'"})},
+    {"CreateUniqueIndex", "CREATE UNIQUE INDEX by_k ON t (k)", WithRows({"SELECT id FROM t WHERE k = 20"})},
+    {"AddColumn", "ALTER TABLE t ADD w LONG", WithRows({})},
+    {"AddIndexedColumnWithDefault", "ALTER TABLE t ADD w VARCHAR(10) DEFAULT 'x' INDEXED",
+     WithRows({"SELECT id FROM t WHERE name = 'ann'"})},
+    {"AddUnique", "ALTER TABLE t ADD CONSTRAINT u_k UNIQUE (k)", WithRows({"SELECT id FROM t WHERE k = 10"})},
+    {"AddPrimaryKey", "ALTER TABLE t ADD PRIMARY KEY (k)", WithRows({"SELECT id FROM t WHERE k = 10"})},
+    {"AddForeignKey", "ALTER TABLE c ADD CONSTRAINT fk FOREIGN KEY (y) REFERENCES t (id)",
+     WithRows({"SELECT c.y, t.name FROM c JOIN t ON c.y = t.id"})},
+    {"AddCheck", "ALTER TABLE t ADD CONSTRAINT ck CHECK (k > 0)", WithRows({})},
+    {"DropColumn", "ALTER TABLE t DROP k", WithRows({})},
+    {"CreateTrigger", "CREATE TRIGGER tg BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.k = 0; END", WithRows({})},
+};
+
+void PrintTo(const SchemaChange& change, std::ostream* out) { *out << change.statement; }
+
+class OneBadTransferIn : public testing::TestWithParam<SchemaChange> {};
+
+// The statement runs once on a sound disk, to count its transfers and to see what it makes,
+// then once with each of those transfers failing. A statement that fails leaves the database
+// as it found it, in memory and after a sound reopen, and succeeds when it runs again there.
+TEST_P(OneBadTransferIn, ASchemaChangeLeavesTheDatabaseAsItWas) {
+    const SchemaChange& change = GetParam();
+    const TemporaryFolder temporary;
+    std::string before;
+    std::string after;
+    u64 transfers = 0;
+    for (u64 n = 0; n == 0 || n <= transfers; ++n) {
+        SCOPED_TRACE("transfer " + std::to_string(n) + " of the statement fails");
+        const test::StoragePlace place;
+        FaultPlan plan;
+        const FaultyDisk disk(&plan);
+        {
+            const Opened opened = CreateStored(place, 256, kSchemaBefore);
+            if (n == 0) before = Picture(opened, change.probes);
+            const u64 start = plan.made;
+            if (n != 0) plan = {FaultPlan::Kind::kOnce, start + n, plan.made};
+            bool failed = false;
+            try {
+                kor::Run(opened, change.statement);
+            } catch (const xException&) {
+                failed = true;
+            }
+            plan.failAt = 0;
+            if (n == 0) {
+                ASSERT_FALSE(failed);
+                transfers = plan.made - start;
+                after = Picture(opened, change.probes);
+                ASSERT_NE(after, before);
+            } else if (failed) {
+                EXPECT_EQ(Picture(opened, change.probes), before);
+                opened.db->Close();
+                const Opened again = OpenAt(place, false);
+                EXPECT_EQ(Picture(again, change.probes), before);
+                EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
+                kor::Run(again, change.statement);
+                EXPECT_EQ(Picture(again, change.probes), after);
+                again.db->Close();
+            } else {
+                EXPECT_EQ(Picture(opened, change.probes), after);
+            }
+            if (opened.db->get_IsOpen()) opened.db->Close();
+        }
+        EXPECT_EQ(temporary.Files(), std::set<std::string>{});
+        const Opened again = OpenAt(place, false);
+        EXPECT_EQ(Picture(again, change.probes), after);
+        EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
+        again.db->Close();
+    }
+    EXPECT_GT(transfers, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, OneBadTransferIn, testing::ValuesIn(kSchemaChanges),
+                         [](const testing::TestParamInfo<SchemaChange>& info) { return std::string(info.param.name); });
 
 // A session that made a table and filled it without a flush closes on a disk that fills at
 // some transfer of the close. A failed close leaves the database open with what it holds;

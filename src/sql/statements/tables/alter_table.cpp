@@ -1,5 +1,6 @@
 #include "sql/statements/tables/alter_table.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,23 +43,39 @@ void RefuseWhileTriggerFires(const I_TableEx& table, const String& column,
     throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
 }
 
-// Takes back what a failed action made, the constraints and then the columns beyond those
-// the table had when the guard was set, so that the table is left as the action found it. New
-// fields and constraints go to the end of their lists.
+// Takes back what a failed action made, the constraints the table did not have, the indexes
+// they built on the fields it had and the NULLs a key took from them, and then the columns beyond those, so that the
+// table is left as the action found it. New fields go to the end of the list; a primary key goes to its front. The
+// action is kept only once the database has stored it: a failed flush takes it back as well.
 class AddedColumnsGuard {
 public:
     explicit AddedColumnsGuard(I_TableEx& table)
-        : mTable(table),
-          mHolder(query_interface<I_Constrainable>(&table)),
-          mFields(table.get_FieldCount()),
-          mConstraints(mHolder ? mHolder->get_ConstraintCount() : 0) {}
+        : mTable(table), mHolder(query_interface<I_Constrainable>(&table)), mFields(table.get_FieldCount()) {
+        mIndexed.reserve(mFields);
+        mNullable.reserve(mFields);
+        for (u16 i = 1; i <= mFields; ++i) {
+            mIndexed.push_back(table.get_Field(i)->get_Indexed());
+            mNullable.push_back(table.get_Field(i)->get_Nullable());
+        }
+        if (mHolder)
+            for (u16 i = 1, n = mHolder->get_ConstraintCount(); i <= n; ++i)
+                mConstraints.push_back(mHolder->get_Constraint(i));
+    }
     ~AddedColumnsGuard() {
         if (mKept) return;
         try {
-            if (mHolder)
-                while (mHolder->get_ConstraintCount() > mConstraints)
-                    mHolder->DropConstraint(mHolder->get_Constraint(mHolder->get_ConstraintCount()));
+            for (u16 i = mHolder ? mHolder->get_ConstraintCount() : 0; i >= 1; --i) {
+                const smart_ptr<I_Constraint> constraint = mHolder->get_Constraint(i);
+                if (std::find(mConstraints.begin(), mConstraints.end(), constraint) == mConstraints.end())
+                    mHolder->DropConstraint(constraint);
+            }
+            for (u16 i = 1; i <= mFields; ++i) {
+                const smart_ptr<I_Field> field = mTable.get_Field(i);
+                if (!mIndexed[i - 1] && field->get_Indexed()) field->put_Indexed(false);
+                if (mNullable[i - 1] && !field->get_Nullable()) field->put_Nullable(true);
+            }
             while (mTable.get_FieldCount() > mFields) mTable.DropField(mTable.get_Field(mTable.get_FieldCount()));
+            if (const smart_ptr<I_Database> database = mTable.get_Database()) database->Flush();
         } catch (const xException&) {
             // The failure that brought us here is the one to report.
         }
@@ -66,13 +83,18 @@ public:
     AddedColumnsGuard(const AddedColumnsGuard&) = delete;
     AddedColumnsGuard& operator=(const AddedColumnsGuard&) = delete;
 
-    void Keep() noexcept { mKept = true; }
+    void Keep(SqlEnvironment& env) {
+        env.database->Flush();
+        mKept = true;
+    }
 
 private:
     I_TableEx& mTable;
     const smart_ptr<I_Constrainable> mHolder;
     const u16 mFields;
-    const u16 mConstraints;
+    std::vector<bool> mIndexed;
+    std::vector<bool> mNullable;
+    std::vector<smart_ptr<I_Constraint>> mConstraints;
     bool mKept = false;
 };
 
@@ -153,8 +175,9 @@ void Node_AlterTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
     if (!table) throw xTableError(kor::err::kTableNotFound, mName);
     for (u32 i = 1; i <= mActions->get_Count(); ++i) {
-        mActions->get_Item(i)->ExecuteOn(*env, *table);
-        env->database->Flush();
+        const smart_ptr<Node_AlterAction>& action = mActions->get_Item(i);
+        action->ExecuteOn(*env, *table);
+        if (!action->get_StoresItself()) env->database->Flush();
     }
     env->changeFlags |= 1;
 }
@@ -188,7 +211,7 @@ void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
-    guard.Keep();
+    guard.Keep(env);
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
@@ -208,7 +231,9 @@ void Node_Alter_AddConstraints::CheckOn(SqlEnvironment& env, I_TableEx& table) {
 }
 
 void Node_Alter_AddConstraints::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
+    AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    guard.Keep(env);
     env.changeFlags |= 1;
 }
 
@@ -268,7 +293,7 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
         NotifyConsumers(table);
         throw;
     }
-    added.Keep();
+    added.Keep(env);
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
@@ -350,6 +375,12 @@ void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> column = FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
     RefuseWhileTriggerFires(table, column->get_Name());
     table.DropField(column);
+    try {
+        env.database->Flush();
+    } catch (const xException&) {
+        // The column is gone, values and all, and cannot come back; what this flush did not
+        // store goes out with the next flush or the close.
+    }
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;

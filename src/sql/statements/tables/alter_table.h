@@ -13,6 +13,10 @@ class Node_AlterAction : public SqlNode {
 public:
     virtual void CheckOn(SqlEnvironment& env, I_TableEx& table) = 0;
     virtual void ExecuteOn(SqlEnvironment& env, I_TableEx& table) = 0;
+    // True for an action that flushes what it made itself: one that takes it all back when
+    // the flush fails, or one that cannot be taken back once it is done. The statement
+    // flushes after the others.
+    virtual bool get_StoresItself() const noexcept { return false; }
 
 protected:
     ~Node_AlterAction() override = default;
@@ -49,6 +53,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_AddColumns() override = default;
@@ -64,6 +69,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_AddConstraints() override = default;
@@ -79,6 +85,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_Change_Modify() override = default;
@@ -133,6 +140,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_DropColumn() override = default;
