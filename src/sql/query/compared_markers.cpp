@@ -11,6 +11,7 @@
 #include "sql/query/query_expr.h"
 #include "sql/query/select_statement.h"
 #include "sql/query/table_expr.h"
+#include "sql/query/table_ref.h"
 
 namespace kor::ksql {
 
