@@ -256,19 +256,13 @@ bool TextShape::Cut(const UChar* text, u32 length) {
                     type = EToken::kCompare;
                 break;
             case '<':
-                if (next == '<')
-                    width = 2;
-                else {
-                    type = EToken::kCompare;
-                    if (next == '=' || next == '>') width = 2;
-                }
-                break;
             case '>':
-                if (next == '>')
+                // "<<" and ">>" shift; "<", "<=", "<>", ">" and ">=" compare.
+                if (next == c)
                     width = 2;
                 else {
                     type = EToken::kCompare;
-                    if (next == '=') width = 2;
+                    if (next == '=' || (c == '<' && next == '>')) width = 2;
                 }
                 break;
             case '!':

@@ -8,6 +8,7 @@
 
 #include "kshared/base/string.h"
 
+#include "sql/core/token_kinds.h"
 #include "sql/parser/KSQL_Parser.hpp"
 #include "sql/parser/lex_token_stream.h"
 #include "sql/parser/sql_parser.h"
@@ -134,26 +135,14 @@ u32 KSQL_Parser::LoneOperandLength() {
 namespace {
 
 bool IsComparison(int type) {
-    switch (type) {
-        case SqlTokenType::EQUAL:
-        case SqlTokenType::NOT_EQUAL:
-        case SqlTokenType::BANG_EQUAL:
-        case SqlTokenType::LESS:
-        case SqlTokenType::GREATER:
-        case SqlTokenType::LESS_EQUAL:
-        case SqlTokenType::GREATER_EQUAL:
-        case SqlTokenType::STAR_EQUAL:
-        case SqlTokenType::EQUAL_STAR:
-        case SqlTokenType::STAR_EQUAL_STAR:
-            return true;
-        default:
-            return false;
-    }
+    using T = SqlTokenType;
+    return IsOneOfKinds(type, {T::EQUAL, T::NOT_EQUAL, T::BANG_EQUAL, T::LESS, T::GREATER, T::LESS_EQUAL,
+                               T::GREATER_EQUAL, T::STAR_EQUAL, T::EQUAL_STAR, T::STAR_EQUAL_STAR});
 }
 
 bool IsPatternMatch(int type) {
-    return type == SqlTokenType::LITERAL_like || type == SqlTokenType::LITERAL_regex ||
-           type == SqlTokenType::LITERAL_regexp;
+    using T = SqlTokenType;
+    return IsOneOfKinds(type, {T::LITERAL_like, T::LITERAL_regex, T::LITERAL_regexp});
 }
 
 }  // namespace

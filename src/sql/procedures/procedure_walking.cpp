@@ -7,6 +7,7 @@
 #include "expressions/factories/expression_factories.h"
 #include "frame/error_codes.h"
 #include "sql/core/sql_errors.h"
+#include "sql/core/token_kinds.h"
 #include "sql/walker/KSQL_TreeParserTokenTypes.hpp"
 #include "sql/walker/walker_support.h"
 
@@ -147,32 +148,12 @@ namespace {
 
 bool IsDefinitionRoot(int type) {
     using T = KSQL_TreeParserTokenTypes;
-    switch (type) {
-        case T::CREATE_INDEX:
-        case T::CREATE_VIEW:
-        case T::CREATE_BINARY_LINK:
-        case T::CREATE_TRIGGER:
-        case T::CREATE_PROCEDURE:
-        case T::DATABASE_CREATE:
-        case T::DATABASE_DROP:
-        case T::DROP_INDEX:
-        case T::DROP_LINK:
-        case T::DROP_VIEW:
-        case T::DROP_TRIGGER:
-        case T::DROP_PROCEDURE:
-        case T::EVENT_CREATE:
-        case T::EVENT_DROP:
-        case T::EVENT_ALTER:
-        case T::ALTER_TRIGGER:
-        case T::ROLE_CREATE:
-        case T::ROLE_DROP:
-        case T::LITERAL_create:
-        case T::LITERAL_drop:
-        case T::LITERAL_alter:
-            return true;
-        default:
-            return false;
-    }
+    return IsOneOfKinds(
+        type, {T::CREATE_INDEX,    T::CREATE_VIEW,    T::CREATE_BINARY_LINK, T::CREATE_TRIGGER, T::CREATE_PROCEDURE,
+               T::DATABASE_CREATE, T::DATABASE_DROP,  T::DROP_INDEX,         T::DROP_LINK,      T::DROP_VIEW,
+               T::DROP_TRIGGER,    T::DROP_PROCEDURE, T::EVENT_CREATE,       T::EVENT_DROP,     T::EVENT_ALTER,
+               T::ALTER_TRIGGER,   T::ROLE_CREATE,    T::ROLE_DROP,          T::LITERAL_create, T::LITERAL_drop,
+               T::LITERAL_alter});
 }
 
 }  // namespace
