@@ -70,7 +70,7 @@ using Sums = AggregateTotals;
 void RefuseDateArguments(ENode_Func& node) {
     for (u32 i = 1; i <= node.get_ArgumentCount(); ++i) {
         const ENodeDataType kind = node.get_Child(i)->get_DataType();
-        if (kind == kDataDateTime || kind == kDataDate || kind == kDataTime) throw xSyntaxOrAccessSQLError(0x42511);
+        if (IsDateKind(kind)) throw xSyntaxOrAccessSQLError(0x42511);
     }
 }
 
