@@ -226,7 +226,8 @@ smart_ptr<ENode_Pred> MakeComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode>
 std::optional<ECmpForm> ChooseComparisonForm(I_ENode& left, I_ENode& right);
 
 // Refuses with 0x0A000 a date, time or date-time against an integer or a double: the number
-// would meet the packed form of the date, so that 20000101 would stand for no day at all.
+// would be compared with the date's packed form, which is neither a count of days nor the
+// digits a user writes.
 // Called by the preparation of comparisons, IN and BETWEEN, once the operands' kinds are known.
 void RefuseDateAgainstNumber(I_ENode& left, I_ENode& right);
 
