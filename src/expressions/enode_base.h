@@ -110,6 +110,9 @@ protected:
     I_Collator* mCollator = nullptr;  // borrowed from the locale settings that own it
 };
 
+// Whether a result kind is a date, a time or a date-time.
+constexpr bool IsDateKind(u32 kind) noexcept { return kind == kDataDateTime || kind == kDataDate || kind == kDataTime; }
+
 // How results of kinds `a` and `b` compare: any date or time kind makes it integral, a text
 // against a number compares as doubles.
 ECompareType GetCompareType(u32 a, u32 b) noexcept;

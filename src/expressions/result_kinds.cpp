@@ -1,8 +1,18 @@
 #include "expressions/result_kinds.h"
 
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
 #include "kshared/text/number_text.h"
 
 namespace kor {
+
+namespace {
+
+constexpr const char* kDateArithmeticRefused =
+    "arithmetic or a function of numbers on a date or time value; use dateadd(d, 'day', n) for a "
+    "later or earlier date, datediff(a, b, 'day') for the days between two, or a part such as year(d)";
+
+}  // namespace
 
 UChar* CopyIntegerText(i64 value, UChar* buffer, u32 capacity) noexcept {
     UChar text[ENode_Func_Int::kTextRoom];
@@ -14,6 +24,14 @@ UChar* CopyDoubleText(double value, UChar* buffer, u32 capacity) noexcept {
     UChar text[32];
     const UChar* end = u_ftos(value, text);
     return CopyTextToBuffer(text, static_cast<size_t>(end - text), buffer, capacity);
+}
+
+void RefuseDateArguments(ENode_Func& node) {
+    for (u32 i = 1; i <= node.get_ArgumentCount(); ++i) {
+        const smart_ptr<I_ENode> argument = node.get_Child(i);
+        if (IsDateKind(argument->get_DataType()))
+            throw xFeatureError(err::kFeatureNotSupported, String(kDateArithmeticRefused));
+    }
 }
 
 double ENode_Func_Int::get_Double(RecID recID) { return static_cast<double>(get_LLong(recID)); }
@@ -49,6 +67,18 @@ UChar* ENode_Func_Num::CopyString(RecID recID, UChar* buffer, u32 capacity) {
             break;
     }
     return CopyTextToBuffer(nullptr, 0, buffer, capacity);
+}
+
+smart_ptr<I_ENode> ENode_Func_Double::Prepare(Environment* environment) {
+    ENode_Func::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
+}
+
+smart_ptr<I_ENode> ENode_Func_Num::Prepare(Environment* environment) {
+    ENode_Func::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
 }
 
 u32 ENode_Func_Num::ComputeMaxLength(RecID) {

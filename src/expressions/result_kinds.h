@@ -51,6 +51,8 @@ public:
     i64 get_LLong(RecID recID) override { return TruncateDouble<i64>(get_Double(recID)); }
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     void InferDataType() override { mDataType = kDataDouble; }
+    // A function of numbers takes no date or time.
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
     void Setup() noexcept {
@@ -60,9 +62,9 @@ private:
     }
 };
 
-// Functions whose result has the kind of their arguments (integer unless one is a double,
-// date or time; a text gives the number it spells, which need not be whole, so it counts as a
-// double): a function computes every getter; the text follows from the kind.
+// Functions whose result has the kind of their arguments (integer unless one is a double; a
+// text gives the number it spells, which need not be whole, so it counts as a double): a
+// function computes every getter; the text follows from the kind.
 class ENode_Func_Num : public ENode_Func {
 public:
     ENode_Func_Num() noexcept { mLengthState = kLengthFixed; }
@@ -74,10 +76,18 @@ public:
     }
 
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    // A function of numbers takes no date or time.
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
     // The widest text of the result's kind: a sign makes -5 longer than 5, so the
     // arguments' own lengths are no bound.
     u32 ComputeMaxLength(RecID recID) override;
 };
+
+// Refuses a date, time or date-time argument of `node` with 0x0A000. Such a value is held as
+// a packed number (a date as its year, month and day side by side), so arithmetic on that
+// number gives no date and a function of numbers nothing a user means. Called when the node is
+// prepared, once its arguments' kinds are known and before any record is read.
+void RefuseDateArguments(ENode_Func& node);
 
 // The decimal text of `value`, or the shortest text that reads back as `value`, cut into a
 // caller's buffer as `CopyString` writes it.

@@ -20,6 +20,10 @@ namespace {
 // through buffers kept with the node.
 constexpr u32 kLargestTextBuffer = 0x4000;
 
+constexpr const char* kDateAgainstNumberRefused =
+    "a date or time value compared with a number; write the date or time as a text such as "
+    "'2000-01-31', or as DATE '2000-01-31', TIME '10:30:00' or TIMESTAMP '2000-01-31 10:30:00'";
+
 constexpr const char* kOperatorNames[] = {"<", "<=", "<>", ">=", ">", "EQUAL"};
 
 constexpr const char* kFormNames[][4] = {
@@ -194,6 +198,7 @@ smart_ptr<I_ENode> ENode_Pred_Compare<Kind, Form>::Prepare(Environment* environm
     ENode_Pred_Operator<Kind>::Prepare(environment);
     smart_ptr<I_ENode> left = this->get_Child(1);
     smart_ptr<I_ENode> right = this->get_Child(2);
+    RefuseDateAgainstNumber(*left, *right);
     std::optional<ECmpForm> form = ChooseComparisonForm(*left, *right);
     if (!form) {
         if (this->HasNullLiteral()) throw xWarning(err::kNullLiteralComparison);
@@ -316,6 +321,7 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Prepare(Environment* environment) {
     if (!left || !right) return nullptr;
     if (smart_ptr<I_ENode> replacement = left->Prepare(environment)) left = std::move(replacement);
     if (smart_ptr<I_ENode> replacement = right->Prepare(environment)) right = std::move(replacement);
+    RefuseDateAgainstNumber(*left, *right);
     return MakeComparison(std::move(left), std::move(right), mOpCode, environment);
 }
 
@@ -346,6 +352,14 @@ std::optional<ECmpForm> ChooseComparisonForm(I_ENode& left, I_ENode& right) {
             break;
     }
     return std::nullopt;
+}
+
+void RefuseDateAgainstNumber(I_ENode& left, I_ENode& right) {
+    const auto isNumber = [](ENodeDataType kind) { return kind == kDataInteger || kind == kDataDouble; };
+    const ENodeDataType leftKind = left.get_DataType();
+    const ENodeDataType rightKind = right.get_DataType();
+    if ((IsDateKind(leftKind) && isNumber(rightKind)) || (isNumber(leftKind) && IsDateKind(rightKind)))
+        throw xFeatureError(err::kFeatureNotSupported, String(kDateAgainstNumberRefused));
 }
 
 namespace {

@@ -24,7 +24,8 @@ namespace kor {
 // date-time as its midnight; a text against a date, time or date-time in the database's date
 // format; texts by the collator of a stored text field among the operands, the left one's
 // of two, else by code points (the bounded-text form by code units). NULL on either side
-// gives UNKNOWN; the right side is not read when the left is NULL.
+// gives UNKNOWN; the right side is not read when the left is NULL. A date, time or date-time
+// is not compared with a number: preparing such a comparison refuses it.
 
 // The typed forms.
 enum class ECmpForm : u8 {
@@ -223,6 +224,12 @@ smart_ptr<ENode_Pred> MakeComparison(smart_ptr<I_ENode> left, smart_ptr<I_ENode>
 // The typed form that two operands compare in, as `MakeComparison` chooses it; none when
 // their data kinds are not comparable.
 std::optional<ECmpForm> ChooseComparisonForm(I_ENode& left, I_ENode& right);
+
+// Refuses with 0x0A000 a date, time or date-time against an integer or a double: the number
+// would be compared with the date's packed form, which is neither a count of days nor the
+// digits a user writes.
+// Called by the preparation of comparisons, IN and BETWEEN, once the operands' kinds are known.
+void RefuseDateAgainstNumber(I_ENode& left, I_ENode& right);
 
 extern template class ENode_Pred_Operator<kPredLess>;
 extern template class ENode_Pred_Operator<kPredLessEqual>;

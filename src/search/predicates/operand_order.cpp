@@ -20,8 +20,6 @@ bool IsFieldLeaf(I_ENode& node) {
     return node.get_NodeKind() == kNodeField || node.get_SpecialTag() == kTagPointedField;
 }
 
-bool IsDateKind(ENodeDataType kind) noexcept { return kind == kDataDate || kind == kDataTime || kind == kDataDateTime; }
-
 // How a side of kind `own` is read as an integer against a side of kind `other`.
 ESideRead IntegerRead(I_ENode& node, ENodeDataType own, ENodeDataType other) {
     if (own == kDataString) {

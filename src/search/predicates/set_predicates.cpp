@@ -288,6 +288,7 @@ i32 ENode_Pred_In::get_Long(RecID recID) {
 smart_ptr<I_ENode> ENode_Pred_In::Prepare(Environment* environment) {
     ENode_Pred_CmpOp::Prepare(environment);
     if (smart_ptr<I_ENode> replacement = mLeft->Prepare(environment)) mLeft = std::move(replacement);
+    for (u32 i = 1; i <= get_ValueCount(); ++i) RefuseDateAgainstNumber(*mLeft, Argument(i));
     mCachedField = nullptr;
     mCollator = nullptr;
     Settle(environment);
@@ -476,6 +477,7 @@ void ENode_Pred_Between::AddArgument(smart_ptr<I_ENode> argument) {
 
 smart_ptr<I_ENode> ENode_Pred_Between::Prepare(Environment* environment) {
     ENode_Pred_CmpOp::Prepare(environment);
+    for (u32 i = 2; i <= std::min(get_ArgumentCount(), 3u); ++i) RefuseDateAgainstNumber(Argument(1), Argument(i));
     Settle(environment);
     return nullptr;
 }

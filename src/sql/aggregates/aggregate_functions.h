@@ -89,7 +89,8 @@ protected:
 
 // BIT_AND, BIT_OR and BIT_XOR: the non-NULL values combined bit by bit as unsigned 64-bit
 // integers from the operation's start value, which is also the answer without values.
-// Never NULL; the result is an unsigned 64-bit value.
+// Never NULL; the result is an unsigned 64-bit value. Like the statistics below, they refuse a
+// date or time argument at preparation (0x0A000): its packed number is no quantity.
 struct BitAndStep {
     static constexpr u64 kStart = ~u64{0};
     static u64 Apply(u64 acc, u64 v) noexcept { return acc & v; }
@@ -107,6 +108,8 @@ template <class Step, i32 kKindCode>
 class ENode_Func_Bitwise : public ENode_Func_Agr {
 public:
     explicit ENode_Func_Bitwise(smart_ptr<I_ENode> argument);
+
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
     VALUE_TYPE get_FieldType(u16& flag, u32&) override {
         flag = 1;
@@ -137,6 +140,8 @@ class ENode_Func_StdDev final : public ENode_Func_Agr {
 public:
     ENode_Func_StdDev(smart_ptr<I_ENode> argument, bool distinct, bool population);
 
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
+
     bool IsPopulation() const noexcept { return mPopulation; }
 
 protected:
@@ -153,6 +158,8 @@ template <bool kCorrelation>
 class ENode_Func_Moment : public ENode_Func_Agr {
 public:
     ENode_Func_Moment(smart_ptr<I_ENode> x, smart_ptr<I_ENode> y);
+
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 protected:
     void ComputeGroup() override;

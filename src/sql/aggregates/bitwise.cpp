@@ -1,5 +1,7 @@
 #include "sql/aggregates/aggregate_functions.h"
 
+#include "expressions/result_kinds.h"
+
 namespace kor::ksql {
 
 namespace {
@@ -17,6 +19,13 @@ ENode_Func_Bitwise<Step, kKindCode>::ENode_Func_Bitwise(smart_ptr<I_ENode> argum
     this->put_Name(BitwiseName(kKindCode));
     this->put_Limits(1, 1);
     this->put_FixedDataType(kDataInteger);
+}
+
+template <class Step, i32 kKindCode>
+smart_ptr<I_ENode> ENode_Func_Bitwise<Step, kKindCode>::Prepare(Environment* environment) {
+    ENode_Func_Agr::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
 }
 
 template <class Step, i32 kKindCode>

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "expressions/fields/field_node.h"
+#include "expressions/result_kinds.h"
 #include "sql/aggregates/aggregate_functions.h"
 
 namespace kor::ksql {
@@ -28,6 +29,12 @@ ENode_Func_StdDev::ENode_Func_StdDev(smart_ptr<I_ENode> argument, bool distinct,
     put_Name(population ? "STDDEV_POP" : "STDDEV");
     put_Limits(1, 1);
     put_FixedDataType(kDataDouble);
+}
+
+smart_ptr<I_ENode> ENode_Func_StdDev::Prepare(Environment* environment) {
+    ENode_Func_Agr::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
 }
 
 void ENode_Func_StdDev::ComputeGroup() {
@@ -80,6 +87,13 @@ ENode_Func_Moment<kCorrelation>::ENode_Func_Moment(smart_ptr<I_ENode> x, smart_p
     this->put_Name(kCorrelation ? "CORR" : "COVAR");
     this->put_Limits(2, 2);
     this->put_FixedDataType(kDataDouble);
+}
+
+template <bool kCorrelation>
+smart_ptr<I_ENode> ENode_Func_Moment<kCorrelation>::Prepare(Environment* environment) {
+    ENode_Func_Agr::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
 }
 
 template <bool kCorrelation>

@@ -67,10 +67,10 @@ using Sums = AggregateTotals;
     throw xValueError(err::kValueError, text, String(TypeCodeName(isUnsigned ? kTypeULLong : kTypeLLong)));
 }
 
-void RefuseDateArguments(ENode_Func& node) {
+void RefuseDateSums(ENode_Func& node) {
     for (u32 i = 1; i <= node.get_ArgumentCount(); ++i) {
         const ENodeDataType kind = node.get_Child(i)->get_DataType();
-        if (kind == kDataDateTime || kind == kDataDate || kind == kDataTime) throw xSyntaxOrAccessSQLError(0x42511);
+        if (IsDateKind(kind)) throw xSyntaxOrAccessSQLError(0x42511);
     }
 }
 
@@ -163,7 +163,7 @@ ENode_Func_Sum::ENode_Func_Sum(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, boo
 
 smart_ptr<I_ENode> ENode_Func_Sum::Prepare(Environment* environment) {
     ENode_Func_Agr::Prepare(environment);
-    RefuseDateArguments(*this);
+    RefuseDateSums(*this);
     return nullptr;
 }
 
@@ -244,7 +244,7 @@ ENode_Func_Avg::ENode_Func_Avg(smart_ptr<I_ENode> a1, smart_ptr<I_ENode> a2, boo
 
 smart_ptr<I_ENode> ENode_Func_Avg::Prepare(Environment* environment) {
     ENode_Func_Agr::Prepare(environment);
-    RefuseDateArguments(*this);
+    RefuseDateSums(*this);
     return nullptr;
 }
 

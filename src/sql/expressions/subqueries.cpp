@@ -1147,6 +1147,18 @@ const std::vector<Subquery::Row>* ENode_Pred_Row_Subq::RowsFor(RecID recID) {
 
 namespace {
 
+// The select list of a subquery that is one SELECT, else null.
+smart_ptr<Node_SelectList> SelectListOf(Subquery& subquery) {
+    auto* select = dynamic_cast<Node_QuerySelect*>(subquery.get_Query().get());
+    return select != nullptr ? select->get_Select() : nullptr;
+}
+
+// The expression of item `position` (from 1) of a select list, or null for another item.
+I_ENode* SelectedExpression(Node_SelectList& list, u32 position) {
+    const auto* element = dynamic_cast<const SelectList_Elem_Expr*>(list.get_Elements().get_Item(position).get());
+    return element != nullptr ? element->get_Expression().get() : nullptr;
+}
+
 ArrayOfSmartPtrs<I_ENode> RowOf(smart_ptr<I_ENode> operand) {
     ArrayOfSmartPtrs<I_ENode> row(1);
     row.AddItem(std::move(operand));
@@ -1165,6 +1177,14 @@ ENode_Pred_In_Subq::ENode_Pred_In_Subq(const char* name, const ArrayOfSmartPtrs<
 ENode_Pred_Row_In_Subq::ENode_Pred_Row_In_Subq(const ArrayOfSmartPtrs<I_ENode>& row, smart_ptr<Node_QueryExpr> query,
                                                bool isNot)
     : ENode_Pred_In_Subq(isNot ? "Row_Not_In_Subq" : "Row_In_Subq", row, std::move(query), isNot) {}
+
+void ENode_Pred_In_Subq::Check(SqlEnvironment* env) {
+    ENode_Pred_Row_Subq::Check(env);
+    const smart_ptr<Node_SelectList> list = SelectListOf(mSubquery);
+    if (!list || list->get_Elements().get_Count() != get_ArgumentCount()) return;
+    for (u32 i = 1; i <= get_ArgumentCount(); ++i)
+        if (I_ENode* column = SelectedExpression(*list, i)) RefuseDateAgainstNumber(Argument(i), *column);
+}
 
 void ENode_Pred_In_Subq::DumpLinesBefore(I_OStream& stream) {
     DumpNameValueLine(stream, mIsNot ? 1 : 0, String("mIsNot"));
@@ -1207,16 +1227,14 @@ void ENode_Pred_Row_QuantCmp::DumpLinesAfter(I_OStream& stream) {
 
 void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
     ENode_Pred_Row_Subq::Check(env);
-    auto* select = dynamic_cast<Node_QuerySelect*>(mSubquery.get_Query().get());
-    const smart_ptr<Node_SelectList> list = select != nullptr ? select->get_Select() : nullptr;
+    const smart_ptr<Node_SelectList> list = SelectListOf(mSubquery);
     if (!list) throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
     const u32 width = get_ArgumentCount();
     if (list->get_Elements().get_Count() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
     for (u32 i = 1; i <= width; ++i) {
-        const auto* element = dynamic_cast<const SelectList_Elem_Expr*>(list->get_Elements().get_Item(i).get());
-        if (element == nullptr || !element->get_Expression())
-            throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
-        const ENodeDataType column = element->get_Expression()->get_DataType();
+        I_ENode* expression = SelectedExpression(*list, i);
+        if (expression == nullptr) throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
+        const ENodeDataType column = expression->get_DataType();
         const ENodeDataType tested = Argument(i).get_DataType();
         if (column != kDataUnknown && tested != kDataUnknown && column != tested)
             throw xCardinalitySQLError(err::kSubqueryNotScalar,

@@ -337,10 +337,12 @@ protected:
 // x [NOT] IN (subquery), x one value: x is compared with each row as "=" compares, without
 // narrowing either side. Never UNKNOWN: an x holding NULL is FALSE both ways, and rows holding
 // NULL are passed over, so 3 NOT IN (1, NULL) is TRUE. A result of other than one column is
-// 0x21503.
+// 0x21503. A date or time x against a number column of a SELECT is refused (0x0A000), as in a
+// list of values.
 class ENode_Pred_In_Subq : public ENode_Pred_Row_Subq {
 public:
     ENode_Pred_In_Subq(smart_ptr<I_ENode> operand, smart_ptr<Node_QueryExpr> query, bool isNot);
+    void Check(SqlEnvironment* env) override;
     i32 get_Long(RecID recID) override;
     void DumpLinesBefore(I_OStream& stream) override;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "expressions/date_constants.h"
 #include "expressions/functions/function_calls.h"
 
 namespace kor::test {
@@ -196,6 +197,13 @@ TEST(ArithmeticSimplify, ReplacesAConstantOperatorByItsValue) {
     none->get_LLong(0);
     EXPECT_TRUE(none->IsNull());
     EXPECT_EQ(TextOf(*none), "<none>");
+}
+
+TEST(ArithmeticSimplify, RefusesADateOperandRatherThanFoldItIntoANumber) {
+    const smart_ptr<ENode_Date> date = new ENode_Date(std::string("2000-01-31"), nullptr);
+    date->BindDTFormat(nullptr);
+    const xException e = CaughtFrom([&] { Raw<ENode_Func_Plus>(Int(1), date)->Simplify(); });
+    EXPECT_EQ(e.get_ErrorCode(), err::kFeatureNotSupported);
 }
 
 TEST(ArithmeticSimplify, MergesNestedOperatorsOnlyWhereTheValueStays) {

@@ -347,7 +347,15 @@ TEST(Comparisons, AgreeWithTheirMirrorsAndWithTheirPreparedForms) {
                 const std::optional<Truth> truth = OutcomeOf(*node, 1);
                 EXPECT_EQ(OutcomeOf(*MakeComparison(y, x, mirror[code]), 1), truth)
                     << TextOf(*x) << " " << code << " " << TextOf(*y);
-                const smart_ptr<I_ENode> prepared = node->Prepare(nullptr);
+                // A date or time against a number is refused when prepared, either way round.
+                smart_ptr<I_ENode> prepared;
+                try {
+                    prepared = node->Prepare(nullptr);
+                } catch (const xFeatureError&) {
+                    EXPECT_THROW(MakeComparison(y, x, mirror[code])->Prepare(nullptr), xFeatureError)
+                        << TextOf(*x) << " " << code << " " << TextOf(*y);
+                    continue;
+                }
                 EXPECT_EQ(OutcomeOf(prepared ? *prepared : *node, 1), truth)
                     << TextOf(*x) << " " << code << " " << TextOf(*y);
             }

@@ -252,6 +252,23 @@ TEST_F(PlanPool, AKeptPlanTakesValuesOfAnyKindAsANewParseDoes) {
     }
 }
 
+// A number bound against a date is refused as a number written there is, whether the plan is
+// new or was made with a text for the date; and a text bound there still finds the dates.
+TEST_F(PlanPool, RefusesANumberBoundAgainstADateInAKeptPlanToo) {
+    Run("CREATE TABLE days (id LONG, d DATE)");
+    Run("INSERT INTO days VALUES (1, '1999-12-31'); INSERT INTO days VALUES (2, '2020-02-28')");
+    const std::string refused = "failure " + std::to_string(0x0A000);
+    for (const char* text :
+         {"SELECT id FROM days WHERE d > ? ORDER BY id", "SELECT id FROM days WHERE d IN (?, '2001-01-01')"}) {
+        SCOPED_TRACE(text);
+        FreshAnswer(text, {Text("2000-01-01")});
+        EXPECT_EQ(Answer(text, {Long(20000101)}), refused);
+        EXPECT_EQ(FreshAnswer(text, {Double(20000101)}), refused);
+    }
+    EXPECT_EQ(Answer("SELECT id FROM days WHERE d > ? ORDER BY id", {Text("2000-01-01")}), "2\n");
+    EXPECT_EQ(FreshAnswer("SELECT id, d + ? FROM days", {Long(1)}), refused);
+}
+
 // The rows a cursor shows are those of its own run: a later run of the same text with other
 // values neither changes them nor shares them.
 TEST_F(PlanPool, ACursorKeepsTheRowsOfItsRunWhileTheTextRunsAgain) {

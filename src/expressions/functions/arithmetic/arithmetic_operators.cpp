@@ -92,7 +92,14 @@ void ENode_Func_Oper::InferDataType() {
         mComputesInDouble = Argument(i).get_DataType() == kDataDouble;
 }
 
+smart_ptr<I_ENode> ENode_Func_Oper::Prepare(Environment* environment) {
+    ENode_Func::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
+}
+
 smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
+    RefuseDateArguments(*this);
     FlattenNested();
     for (u32 i = 1; i <= get_ArgumentCount(); ++i) {
         I_ENode& argument = Argument(i);

@@ -15,7 +15,8 @@ namespace kor {
 // whoever reads it. A node whose data kind is double, or that has a double argument, computes
 // in double at every width, and its integer getters cut only the result: d * '2' and '2' * d
 // give the same number. A text argument counts as a double: it gives the number it spells, and
-// one that spells none is refused. A zero divisor makes the result NULL.
+// one that spells none is refused. A zero divisor makes the result NULL. A date or time
+// argument is refused when the node is prepared: dateadd and datediff count in days.
 class ENode_Func_Oper : public ENode_Func {
 public:
     static constexpr u32 kTextRoom = 30;
@@ -26,9 +27,11 @@ public:
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     // Room for either text, whatever the arguments' own lengths.
     u32 ComputeMaxLength(RecID) override { return kTextRoom; }
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
     // Merges nested operators of the same code where that keeps the value, then replaces an
     // operator of constant arguments by the constant of its value (a NULL stays NULL), or
-    // folds the constant arguments of a sum or product into one.
+    // folds the constant arguments of a sum or product into one. A date or time argument is
+    // refused first, as `Prepare` refuses it, so that no fold hides it in a number.
     smart_ptr<I_ENode> Simplify() override;
 
     virtual u32 get_OperatorCode() = 0;

@@ -121,6 +121,13 @@ i64 ENode_Func_Bits<Op>::get_LLong(RecID recID) {
     return Evaluate<i64>(recID);
 }
 
+template <EBitOperation Op>
+smart_ptr<I_ENode> ENode_Func_Bits<Op>::Prepare(Environment* environment) {
+    ENode_Func::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
+}
+
 template class ENode_Func_Bits<EBitOperation::kAnd>;
 template class ENode_Func_Bits<EBitOperation::kOr>;
 template class ENode_Func_Bits<EBitOperation::kXor>;

@@ -15,7 +15,8 @@ enum class EBitOperation : u8 { kAnd, kOr, kXor, kNot, kCount, kShiftLeft, kShif
 //
 // A 32-bit shift takes its count modulo 32. A 64-bit shift looks at the low eight bits of the
 // count: from 64 to 255 every bit is shifted out (left: 0; right: 0 or -1 by the sign).
-// The right shift copies the sign bit in.
+// The right shift copies the sign bit in. A date or time argument is refused when the node is
+// prepared.
 template <EBitOperation Op>
 class ENode_Func_Bits final : public ENode_Func_Int {
 public:
@@ -27,6 +28,7 @@ public:
 
     i32 get_Long(RecID recID) override;
     i64 get_LLong(RecID recID) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
     template <class Int>

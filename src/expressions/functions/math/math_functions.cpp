@@ -17,7 +17,7 @@ constexpr const char* SignedName(ESignedOperation op) noexcept {
     return op == ESignedOperation::kAbs ? "ABS" : "UNARY MINUS";
 }
 
-// Whether a kind's values are integers at every width: integers, dates and times.
+// Whether a kind's values are integers at every width (dates and times are refused before).
 bool IsIntegral(ENodeDataType kind) noexcept { return kind != kDataDouble && kind != kDataString; }
 
 }  // namespace
@@ -87,6 +87,12 @@ i32 ENode_Func_Sign::Sign(RecID recID, bool wide) {
     }
     if (IsNull()) return 0;
     return negative ? -1 : 1;
+}
+
+smart_ptr<I_ENode> ENode_Func_Sign::Prepare(Environment* environment) {
+    ENode_Func::Prepare(environment);
+    RefuseDateArguments(*this);
+    return nullptr;
 }
 
 i32 ENode_Func_Sign::get_Long(RecID recID) { return Sign(recID, false); }

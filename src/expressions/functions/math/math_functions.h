@@ -119,6 +119,8 @@ public:
     ENode_Func_Sign() noexcept;
     i32 get_Long(RecID recID) override;
     i64 get_LLong(RecID recID) override;
+    // A date or time argument is refused, as by the other functions of numbers.
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
     i32 Sign(RecID recID, bool wide);
