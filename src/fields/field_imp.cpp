@@ -1,6 +1,7 @@
 #include "fields/field_imp.h"
 
 #include <optional>
+#include <utility>
 
 #include "fields/calculated/stored_texts.h"
 #include "fields/fld_storage.h"
@@ -51,7 +52,7 @@ smart_ptr<I_Constraint> FindFieldConstraint(const smart_ptr<I_Table>& table, ECo
     return nullptr;
 }
 
-Field_Imp::Field_Imp(const String& name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(name) {}
+Field_Imp::Field_Imp(String name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(std::move(name)) {}
 
 Field_Imp::~Field_Imp() {
     mDefaultValue = nullptr;
