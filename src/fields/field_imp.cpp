@@ -217,7 +217,7 @@ smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
 
 // Flags.
 
-FldStorage* Field_Imp::get_FldStorage() const { return dynamic_cast<FldStorage*>(mStorage.get()); }
+FldStorage* Field_Imp::get_FldStorage() const { return FldStorage::Of(mStorage.get()); }
 
 bool Field_Imp::get_IsCalculated() const {
     return get_IsMethod() && get_Type() != kTypeRecID && get_Type() != kTypeOID;
