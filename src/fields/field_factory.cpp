@@ -1,6 +1,7 @@
 #include "fields/field_factory.h"
 
 #include <string>
+#include <utility>
 
 #include "fields/approximate_fields.h"
 #include "fields/blob/picture_field.h"
@@ -54,11 +55,11 @@ void RemoveFromTable(const smart_ptr<I_Table>& table, const smart_ptr<I_FieldEx>
 
 }  // namespace
 
-smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
+smart_ptr<I_FieldEx> CreateField(String name, VALUE_TYPE type) {
     if (!IsValidIdentifier(name)) throw xFieldError(err::kInvalidFieldName, name);
     switch (type) {
         case kTypeByte:
-            return new FieldObject<KByte>(name);
+            return new FieldObject<KByte>(std::move(name));
         case kTypeShort:
         case kTypeUShort:
         case kTypeMedium:
@@ -66,41 +67,42 @@ smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type) {
         case kTypeLong:
         case kTypeLLong:
         case kTypeULLong:
-            return new FieldObject<KField_Numeric_imp>(name);
+            return new FieldObject<KField_Numeric_imp>(std::move(name));
         case kTypeULong:
-            return new FieldObject<KULong>(name);
+            return new FieldObject<KULong>(std::move(name));
         case kTypeBLOB:
-            return new FieldObject<KBlob, I_FldBlob>(name, KBlob::kDefaultSegmentSize);
+            return new FieldObject<KBlob, I_FldBlob>(std::move(name), KBlob::kDefaultSegmentSize);
         case kTypePicture:
-            return new FieldObject<KPicture, I_FldBlob, I_FldPicture>(name, KBlob::kDefaultSegmentSize);
+            return new FieldObject<KPicture, I_FldBlob, I_FldPicture>(std::move(name), KBlob::kDefaultSegmentSize);
         case kTypeString:
-            return new FieldObject<KString, I_FldString, I_Localizable>(name);
+            return new FieldObject<KString, I_FldString, I_Localizable>(std::move(name));
         case kTypeVarChar:
-            return new FieldObject<KVarChar, I_FldString, I_Localizable>(name);
+            return new FieldObject<KVarChar, I_FldString, I_Localizable>(std::move(name));
         case kTypeVarBinary:
-            return new FieldObject<KVarBinary>(name);
+            return new FieldObject<KVarBinary>(std::move(name));
         case kTypeBoolean:
-            return new FieldObject<KBoolean>(name);
+            return new FieldObject<KBoolean>(std::move(name));
         case kTypeFixedBinary:
-            return new FieldObject<KFixedBinary>(name);
+            return new FieldObject<KFixedBinary>(std::move(name));
         case kTypeFloat:
-            return new FieldObject<KFloat, I_FldApproximate>(name);
+            return new FieldObject<KFloat, I_FldApproximate>(std::move(name));
         case kTypeDouble:
-            return new FieldObject<KDouble, I_FldApproximate>(name);
+            return new FieldObject<KDouble, I_FldApproximate>(std::move(name));
         case kTypeDate:
-            return new FieldObject<KDate>(name);
+            return new FieldObject<KDate>(std::move(name));
         case kTypeTime:
-            return new FieldObject<KTime>(name);
+            return new FieldObject<KTime>(std::move(name));
         case kTypeDateTime:
-            return new FieldObject<KDateTime>(name);
+            return new FieldObject<KDateTime>(std::move(name));
         case kTypeRecID:
-            return new FieldObject<KRecID>(name);
+            return new FieldObject<KRecID>(std::move(name));
         case kTypeOID:
-            return new FieldObject<KOID>(name);
+            return new FieldObject<KOID>(std::move(name));
         case kTypeText:
-            return new FieldObject<KText, I_FldBlob, I_FldString, I_Localizable>(name, KBlob::kDefaultSegmentSize);
+            return new FieldObject<KText, I_FldBlob, I_FldString, I_Localizable>(std::move(name),
+                                                                                 KBlob::kDefaultSegmentSize);
         case kTypeObjectPtr:
-            return new FieldObject<KObjectPtr, I_FldObjectPtr, I_Link, I_Link2>(name);
+            return new FieldObject<KObjectPtr, I_FldObjectPtr, I_Link, I_Link2>(std::move(name));
         default:
             RefuseType(name, type);
     }

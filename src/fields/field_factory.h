@@ -6,7 +6,7 @@ namespace kor {
 
 // A new field of the class of `type`, not yet set up (count 0). An invalid name throws
 // 0x80502; a type without a field class 0x8050A, naming the type.
-smart_ptr<I_FieldEx> CreateField(const String& name, VALUE_TYPE type);
+smart_ptr<I_FieldEx> CreateField(String name, VALUE_TYPE type);
 
 // A new column of `table`, set up. The name must be free in the table. An identity field
 // (kFieldAutoInc) must be a ULong (else 0x8050A) without other properties; it becomes a calculated field

@@ -1,6 +1,7 @@
 #include "fields/field_imp.h"
 
 #include <optional>
+#include <utility>
 
 #include "fields/calculated/stored_texts.h"
 #include "fields/fld_storage.h"
@@ -51,7 +52,7 @@ smart_ptr<I_Constraint> FindFieldConstraint(const smart_ptr<I_Table>& table, ECo
     return nullptr;
 }
 
-Field_Imp::Field_Imp(const String& name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(name) {}
+Field_Imp::Field_Imp(String name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(std::move(name)) {}
 
 Field_Imp::~Field_Imp() {
     mDefaultValue = nullptr;
@@ -216,7 +217,7 @@ smart_ptr<I_PropertyContainer> Field_Imp::get_Properties() const {
 
 // Flags.
 
-FldStorage* Field_Imp::get_FldStorage() const { return dynamic_cast<FldStorage*>(mStorage.get()); }
+FldStorage* Field_Imp::get_FldStorage() const { return FldStorage::Of(mStorage.get()); }
 
 bool Field_Imp::get_IsCalculated() const {
     return get_IsMethod() && get_Type() != kTypeRecID && get_Type() != kTypeOID;

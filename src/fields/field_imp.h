@@ -54,7 +54,7 @@ inline constexpr u16 kDetachedFieldID = 0xFFFF;
 // Counting and `QueryInterface` belong to the final class (`FieldObject`).
 class Field_Imp : public I_FieldEx, public Encryptable_Imp, public I_SchemaStorable_Impl, public ForeignPlugin_imp {
 public:
-    explicit Field_Imp(const String& name);
+    explicit Field_Imp(String name);
     Field_Imp(const Field_Imp&) = delete;
     Field_Imp& operator=(const Field_Imp&) = delete;
 
@@ -347,10 +347,10 @@ protected:
 // field answers followed by those the class adds.
 template <class FieldClass, class... Extra>
 class FieldObject final : public Unknown_Over<FieldClass, I_Field, I_FieldEx, I_Encryptable, I_EncryptableEx,
-                                              I_SchemaStorable, I_ForeignPlugin, Extra...> {
+                                              Encryptable_Imp, I_SchemaStorable, I_ForeignPlugin, Extra...> {
 public:
-    using Unknown_Over<FieldClass, I_Field, I_FieldEx, I_Encryptable, I_EncryptableEx, I_SchemaStorable,
-                       I_ForeignPlugin, Extra...>::Unknown_Over;
+    using Unknown_Over<FieldClass, I_Field, I_FieldEx, I_Encryptable, I_EncryptableEx, Encryptable_Imp,
+                       I_SchemaStorable, I_ForeignPlugin, Extra...>::Unknown_Over;
 };
 
 // Both fields keep their values in the same storage object.

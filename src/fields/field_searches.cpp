@@ -43,7 +43,7 @@ smart_ptr<BitSet> Within(smart_ptr<BitSet> found, const smart_ptr<BitSet>& selec
 
 // A field whose database was closed under it has no records to search.
 void RequireDatabase(const I_FieldEx& field) {
-    const auto* storage = dynamic_cast<const FldStorage*>(field.get_Storage().get());
+    const auto* storage = FldStorage::Of(field.get_Storage().get());
     if (storage == nullptr || !storage->get_LeftTable()) return;
     const smart_ptr<I_Table> table = field.get_Table();
     std::u16string message = u"Field \"";
@@ -60,7 +60,7 @@ void RequireDatabase(const I_FieldEx& field) {
 // after a look at its bits, without a copy of them.
 smart_ptr<BitSet> NullRecords(const I_FieldEx& field, I_FldStorageMaster* master) {
     if (master == nullptr) return nullptr;
-    const auto* storage = dynamic_cast<const FldStorage*>(field.get_Storage().get());
+    const auto* storage = FldStorage::Of(field.get_Storage().get());
     if (FileOfBits* bits = storage != nullptr ? storage->get_NullFileObject() : nullptr; bits && !bits->HasSetBit())
         return nullptr;
     return master->get_NullRecords();

@@ -44,6 +44,7 @@ FldStorage::~FldStorage() {
 }
 
 void* FldStorage::QueryInterface(InterfaceID iid) noexcept {
+    if (iid == kOwnIID) return this;
     if (iid == I_Storage::kIID) return static_cast<I_Storage*>(this);
     return Unknown_Imp<I_FldStorage>::QueryInterface(iid);
 }
@@ -448,7 +449,7 @@ void FldStorage::RenameNullFile() {
 }
 
 void FldStorage::AssignFiles(const smart_ptr<I_FldStorage>& other) {
-    auto* source = dynamic_cast<FldStorage*>(other.get());
+    auto* source = FldStorage::Of(other.get());
     if (source == nullptr) throw xInternalError(err::kInvalidParameter, "FldStorage::AssignFiles()");
     NoteChange();
     mDataFile = source->mDataFile;

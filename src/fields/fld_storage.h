@@ -22,6 +22,17 @@ class I_Index;
 // record storage: the field owns the storage and the table outlives both.
 class FldStorage : public Unknown_Imp<I_FldStorage> {
 public:
+    // Answered by `QueryInterface` with the object itself, which `Of` uses in place of a cast
+    // through the class tree.
+    static constexpr InterfaceID kOwnIID = 557;
+
+    // The storage object behind `storage`, or null for one of another class.
+    static FldStorage* Of(const I_FldStorage* storage) noexcept {
+        return storage != nullptr
+                   ? static_cast<FldStorage*>(const_cast<I_FldStorage*>(storage)->QueryInterface(kOwnIID))
+                   : nullptr;
+    }
+
     FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, u16 flags);
     FldStorage(const FldStorage&) = delete;
     FldStorage& operator=(const FldStorage&) = delete;

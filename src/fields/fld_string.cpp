@@ -321,7 +321,7 @@ void FldString_Imp::LoadStringItems(I_Schema& schema) {
     Field_Imp& host = StringHost();
     const smart_ptr<I_FldStorage> storage = host.get_Storage();
     if (storage && storage->get_Index(false)) {
-        if (auto* files = dynamic_cast<FldStorage*>(storage.get())) files->ReopenIndex();
+        if (auto* files = FldStorage::Of(storage.get())) files->ReopenIndex();
     }
     if (!host.get_Indexed()) return;
     const u32 styleID = u32(schema.get_LongProperty(&host, field_property::kIndexStyleID, nullptr));

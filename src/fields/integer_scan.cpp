@@ -132,7 +132,7 @@ I_LogicalFile* IntegerDataFile(I_FieldEx& field) {
             return nullptr;
     }
     const smart_ptr<I_FldStorage> storage = field.get_Storage();
-    auto* own = dynamic_cast<FldStorage*>(storage.get());
+    auto* own = FldStorage::Of(storage.get());
     return own != nullptr ? own->get_DataFileObject() : nullptr;
 }
 

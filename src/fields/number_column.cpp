@@ -85,7 +85,7 @@ struct IntegerSum {
 I_LogicalFile* OwnDataFile(I_FieldEx& field) {
     if (field.get_IsMethod()) return nullptr;
     const smart_ptr<I_FldStorage> storage = field.get_Storage();
-    auto* own = dynamic_cast<FldStorage*>(storage.get());
+    auto* own = FldStorage::Of(storage.get());
     return own != nullptr ? own->get_DataFileObject() : nullptr;
 }
 
@@ -134,7 +134,7 @@ std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* 
     if (field.get_Nullable()) {
         if (nulls == ENulls::kFromFile) {
             const smart_ptr<I_FldStorage> storage = field.get_Storage();
-            auto* own = dynamic_cast<FldStorage*>(storage.get());
+            auto* own = FldStorage::Of(storage.get());
             bits = own != nullptr ? own->get_NullFileObject() : nullptr;
             // NULLs that the file cannot tell are left to the field's own reads.
             if (bits == nullptr) return std::nullopt;

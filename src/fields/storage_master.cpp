@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-MasterStorage::MasterStorage(I_FldStorage* storage) : storage(storage), own(dynamic_cast<FldStorage*>(storage)) {}
+MasterStorage::MasterStorage(I_FldStorage* storage) : storage(storage), own(FldStorage::Of(storage)) {}
 
 void policyFileYes::Read(const MasterStorage& storage, RecID rec, u32 size, I_Value& value) {
     CheckRecID(rec);

@@ -113,7 +113,7 @@ void Table::DetachFromDatabase() {
     LeaveParentQuietly(false);
     for (u16 i = 1; i <= get_FieldCount(); ++i)
         if (const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(get_Field(i).get()))
-            if (auto* storage = dynamic_cast<FldStorage*>(field->get_Storage().get());
+            if (auto* storage = FldStorage::Of(field->get_Storage().get());
                 storage != nullptr && mStorage && storage->get_TableStorage() == mStorage.get())
                 storage->ForgetTableStorage();
     mStorage = nullptr;

@@ -19,9 +19,7 @@ Interface* As(I_Unknown* object) {
     return object != nullptr ? static_cast<Interface*>(object->QueryInterface(Interface::kIID)) : nullptr;
 }
 
-Encryptable_Imp* EncryptablePartOf(I_Unknown& field) {
-    return dynamic_cast<Encryptable_Imp*>(As<I_EncryptableEx>(&field));
-}
+Encryptable_Imp* EncryptablePartOf(I_Unknown& field) { return As<Encryptable_Imp>(&field); }
 
 }  // namespace
 

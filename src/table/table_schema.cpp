@@ -3,6 +3,7 @@
 // its database reads the schema back.
 
 #include <algorithm>
+#include <utility>
 
 #include "constraints/constraint_imp.h"
 #include "fields/calculated/method_sql.h"
@@ -217,7 +218,7 @@ smart_ptr<I_SchemaStorable> Table::CreateChild(SchemaKind kind, u32 rec) {
     if (!schema) return nullptr;
 
     if (kind == schema_kind::kField) {
-        const String name = schema->get_PropertyOfItem(rec, field_property::kName, nullptr);
+        String name = schema->get_PropertyOfItem(rec, field_property::kName, nullptr);
         smart_ptr<I_FieldEx> field = get_FieldEx(name);
         const bool definedInCode = field != nullptr;
         if (definedInCode) {
@@ -228,7 +229,7 @@ smart_ptr<I_SchemaStorable> Table::CreateChild(SchemaKind kind, u32 rec) {
                 LogWarning("Static model", text.c_str(), true);
             }
             const auto type = VALUE_TYPE(schema->get_LongPropertyOfItem(rec, field_property::kType, nullptr));
-            field = CreateField(name, type);
+            field = CreateField(std::move(name), type);
         }
         EnterEncryptableField(*field);
         I_SchemaStorable* part = As<I_SchemaStorable>(field.get());

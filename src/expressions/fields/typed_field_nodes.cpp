@@ -129,7 +129,7 @@ bool ENode_TypeField<T>::MakeRun() {
                                      : std::is_signed_v<T>       ? NumberColumn::EKind::kSigned
                                                                  : NumberColumn::EKind::kUnsigned;
     smart_ptr<I_FldStorage> storage = field.get_Storage();
-    auto* own = dynamic_cast<FldStorage*>(storage.get());
+    auto* own = FldStorage::Of(storage.get());
     if (column->get_Kind() != mine || own == nullptr) return false;
     mRun.column = std::move(column);
     mRun.field = imp;

@@ -80,6 +80,18 @@ UChar* u_ftos(double value, UChar* buffer) noexcept { return WriteNumber(value, 
 UChar* u_ftos(float value, UChar* buffer) noexcept { return WriteNumber(value, buffer); }
 
 i32 u_utol(const UChar* text, i32 length) noexcept {
+    // A text that is only an integer of at most nine digits, as the schema keeps its numbers,
+    // cannot overflow and is read directly.
+    constexpr i32 kPlainDigits = 9;
+    if (text != nullptr && length > 0 && length <= kPlainDigits + 1) {
+        const bool negative = text[0] == '-';
+        if (const i32 digits = length - i32(negative); digits >= 1 && digits <= kPlainDigits) {
+            i32 value = 0;
+            i32 i = i32(negative);
+            for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + i32(text[i] - '0');
+            if (i == length) return negative ? -value : value;
+        }
+    }
     return static_cast<i32>(static_cast<u32>(static_cast<u64>(u_utoll(text, length))));
 }
 

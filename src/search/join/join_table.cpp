@@ -371,7 +371,7 @@ smart_ptr<I_FieldEx> AddJoinComputedColumn(Table_Join& joinTable, const smart_pt
     if (text) properties->Add(new Prop_MaxLen(std::max<u32>(length, 1)));
     smart_ptr<I_FieldEx> column =
         CreateTableField(smart_ptr<I_Table>(&joinTable), name, type, u16(flags | kFieldNullable), properties);
-    auto* storage = dynamic_cast<FldStorage*>(column->get_Storage().get());
+    auto* storage = FldStorage::Of(column->get_Storage().get());
     if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "A computed join column without its storage");
     smart_ptr<I_Method> method(new Method_JoinRow(expression, rows));
     method->put_Field(smart_ptr<I_Field>(column.get()));

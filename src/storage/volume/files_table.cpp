@@ -88,7 +88,7 @@ void FilesTableEmb_Base::WriteRecord(const FileRecord& record, u32 index, bool f
 void FilesTableEmb_Base::ForgetMirror() {
     mMirrored = false;
     mKeys.clear();
-    mRoots.clear();
+    mRecords.clear();
     mIndexOfKey.clear();
     mFree.clear();
 }
@@ -98,7 +98,7 @@ void FilesTableEmb_Base::LoadMirror() {
     ForgetMirror();
     const u32 n = get_RecordCount();
     std::vector<u64> keys(n);
-    std::vector<u32> roots(n);
+    std::vector<FileRecord> records(n);
     constexpr u32 kBlockRecords = 170;  // about one page
     u8 block[kBlockRecords * FileRecord::kSize];
     const bool swapped = mOwner->get_IsSwapped();
@@ -108,11 +108,11 @@ void FilesTableEmb_Base::LoadMirror() {
         for (u32 i = 0; i < count; ++i) {
             const FileRecord r = FileRecord::Decode(block + i * FileRecord::kSize, swapped);
             keys[first + i] = r.key;
-            roots[first + i] = r.rootSegment;
+            records[first + i] = r;
         }
     }
     mKeys = std::move(keys);
-    mRoots = std::move(roots);
+    mRecords = std::move(records);
     mIndexOfKey.reserve(n);
     for (u32 i = 0; i < n; ++i) {
         if (mKeys[i] != 0) {
@@ -129,18 +129,18 @@ void FilesTableEmb_Base::Mirror(u32 index, const FileRecord& record) {
     // A record that keeps its key (a file changing length, as on every append) leaves the map
     // of keys and the free list as they are.
     if (index < mKeys.size() && mKeys[index] == record.key) {
-        mRoots[index] = record.rootSegment;
+        mRecords[index] = record;
         return;
     }
     if (index >= mKeys.size()) {
         for (u32 i = u32(mKeys.size()); i < index; ++i)
             if (i != 0) mFree.insert(i);
         mKeys.resize(index + 1, 0);
-        mRoots.resize(index + 1, 0);
+        mRecords.resize(index + 1);
     }
     const u64 old = mKeys[index];
     mKeys[index] = record.key;
-    mRoots[index] = record.rootSegment;
+    mRecords[index] = record;
     if (old != record.key && old != 0) {
         auto it = mIndexOfKey.find(old);
         if (it != mIndexOfKey.end() && it->second == index) {
@@ -166,10 +166,10 @@ FileRecord FilesTableEmb_Base::FindRecordByKey(u64 key, u32* index) {
     LoadMirror();
     const auto it = mIndexOfKey.find(key);
     if (it == mIndexOfKey.end()) return FileRecord();
-    FileRecord record;
-    ReadRecord(it->second, &record);
+    // A length that grew in place reaches its record first, as a read of the record would.
+    mOwner->StorePendingLengths();
     *index = it->second;
-    return record;
+    return mRecords[it->second];
 }
 
 u32 FilesTableEmb_Base::FindFreeRecord() {
@@ -187,7 +187,7 @@ void FilesTableEmb_Base::FreeRecord(u32 index) {
         if (mMirrored) {
             const u64 key = mKeys[index];
             mKeys.resize(index);
-            mRoots.resize(index);
+            mRecords.resize(index);
             mFree.erase(mFree.lower_bound(index), mFree.end());
             auto it = mIndexOfKey.find(key);
             if (it != mIndexOfKey.end() && it->second == index) mIndexOfKey.erase(it);
@@ -206,7 +206,7 @@ bool FilesTableEmb_Base::ReplaceRootSegment(u32 from, u32 to) {
     for (u32 i = 0; i < mKeys.size() && used < wanted; ++i) {
         if (mKeys[i] == 0) continue;
         ++used;
-        if (mRoots[i] != from) continue;
+        if (mRecords[i].rootSegment != from) continue;
         FileRecord record;
         ReadRecord(i, &record);
         record.rootSegment = to;
@@ -226,7 +226,7 @@ void FilesTableEmb_Base::DoCreate() {
     mIsOpen = true;
     mRecord = FileRecord{2, 1, FileRecord::kSize, kKey};
     mKeys = {kKey};
-    mRoots = {2};
+    mRecords = {mRecord};
     mIndexOfKey.emplace(kKey, 0);
     mMirrored = true;
     WriteRecord(mRecord, 0, true);

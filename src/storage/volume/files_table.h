@@ -15,9 +15,9 @@ class VolumeOnFile;
 // the table itself and lies at the start of the header's files-table segment. A freed record
 // inside the table is zeroed and used again; freeing the last one shortens the table.
 //
-// The keys, roots and free records are mirrored in memory once the table has been read, so
-// that finding a key or a free record reads nothing; the mirror always answers what a scan
-// of the records would.
+// The records and the free ones are mirrored in memory once the table has been read, so that
+// finding a key or a free record reads nothing; the mirror always answers what a scan of the
+// records would.
 //
 // In a volume with a files-table cache the records are read and written through one iterator
 // over that cache. Its operations never call back into the table: a record past the end is
@@ -75,8 +75,8 @@ private:
     smart_ptr<I_FileIterator> mIterator;  // null without a cache
     bool mIteratorBusy = false;           // checks that the iterator is never re-entered
     bool mMirrored = false;
-    std::vector<u64> mKeys;   // by record index
-    std::vector<u32> mRoots;  // by record index
+    std::vector<u64> mKeys;            // by record index
+    std::vector<FileRecord> mRecords;  // by record index
     std::unordered_map<u64, u32> mIndexOfKey;
     std::set<u32> mFree;  // indexes from 1 on whose key is 0
 };

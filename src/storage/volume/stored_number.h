@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstring>
 
 #include "kshared/base/types.h"
@@ -9,32 +10,34 @@ namespace kor::stored {
 // Numbers of a volume are little-endian, or big-endian when the volume is swapped; these read
 // and write them in either order whatever the host's own order is.
 
-inline u16 LoadU16(const u8* p, bool bigEndian) {
-    return bigEndian ? u16(u16(p[0]) << 8 | p[1]) : u16(u16(p[1]) << 8 | p[0]);
+namespace detail {
+
+inline u16 Swapped(u16 v) { return __builtin_bswap16(v); }
+inline u32 Swapped(u32 v) { return __builtin_bswap32(v); }
+inline u64 Swapped(u64 v) { return __builtin_bswap64(v); }
+
+// The number as it lies in memory, turned when the stored order is not the host's.
+template <class T>
+inline T Load(const u8* p, bool bigEndian) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return bigEndian != (std::endian::native == std::endian::big) ? Swapped(v) : v;
 }
 
-inline u32 LoadU32(const u8* p, bool bigEndian) {
-    u32 v = 0;
-    for (int i = 0; i < 4; ++i) v |= u32(p[bigEndian ? 3 - i : i]) << (8 * i);
-    return v;
+template <class T>
+inline void Store(u8* p, T v, bool bigEndian) {
+    if (bigEndian != (std::endian::native == std::endian::big)) v = Swapped(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
-inline u64 LoadU64(const u8* p, bool bigEndian) {
-    u64 v = 0;
-    for (int i = 0; i < 8; ++i) v |= u64(p[bigEndian ? 7 - i : i]) << (8 * i);
-    return v;
-}
+}  // namespace detail
 
-inline void StoreU16(u8* p, u16 v, bool bigEndian) {
-    for (int i = 0; i < 2; ++i) p[bigEndian ? 1 - i : i] = u8(v >> (8 * i));
-}
+inline u16 LoadU16(const u8* p, bool bigEndian) { return detail::Load<u16>(p, bigEndian); }
+inline u32 LoadU32(const u8* p, bool bigEndian) { return detail::Load<u32>(p, bigEndian); }
+inline u64 LoadU64(const u8* p, bool bigEndian) { return detail::Load<u64>(p, bigEndian); }
 
-inline void StoreU32(u8* p, u32 v, bool bigEndian) {
-    for (int i = 0; i < 4; ++i) p[bigEndian ? 3 - i : i] = u8(v >> (8 * i));
-}
-
-inline void StoreU64(u8* p, u64 v, bool bigEndian) {
-    for (int i = 0; i < 8; ++i) p[bigEndian ? 7 - i : i] = u8(v >> (8 * i));
-}
+inline void StoreU16(u8* p, u16 v, bool bigEndian) { detail::Store(p, v, bigEndian); }
+inline void StoreU32(u8* p, u32 v, bool bigEndian) { detail::Store(p, v, bigEndian); }
+inline void StoreU64(u8* p, u64 v, bool bigEndian) { detail::Store(p, v, bigEndian); }
 
 }  // namespace kor::stored

@@ -66,7 +66,7 @@ bool ResultReadAhead::Plan(I_Record& record) {
         const smart_ptr<I_FieldEx> field = record.get_Field(p);
         if (!field) continue;
         smart_ptr<I_FldStorage> storage = field->get_IsMethod() ? nullptr : field->get_Storage();
-        auto* own = dynamic_cast<FldStorage*>(storage.get());
+        auto* own = FldStorage::Of(storage.get());
         // A column reads its source's storage; one whose type differs (a RecID or a pointer
         // shown as a number) converts on the way and is left to its own read.
         const smart_ptr<I_FieldEx> source = own != nullptr ? field->get_StorageField() : nullptr;

@@ -1,5 +1,6 @@
 #include "text/crypto/encryptable_imp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,7 +22,7 @@ smart_ptr<I_Encryptor> MakeCipher(const EncryptionKey* key, I_Encryptor::EDirect
 
 }  // namespace
 
-Encryptable_Imp::Encryptable_Imp() : mChildren(new EncryptableChildren) {}
+Encryptable_Imp::Encryptable_Imp() = default;
 
 Encryptable_Imp::~Encryptable_Imp() = default;
 
@@ -40,7 +41,7 @@ void Encryptable_Imp::VerifyKeyExample(const String& example, const I_Encryptor*
 }
 
 bool Encryptable_Imp::HasEncryptedDescendant() const {
-    for (const Encryptable_Imp* child : *mChildren)
+    for (const Encryptable_Imp* child : mChildren)
         if (child->mState != kPlain || child->HasEncryptedDescendant()) return true;
     return false;
 }
@@ -152,7 +153,7 @@ void Encryptable_Imp::CopyEncryptionFrom(const I_EncryptableEx* other) {
 }
 
 void Encryptable_Imp::RecodeData() {
-    for (Encryptable_Imp* child : *mChildren) child->ChangeEncryptors(mEncryptor, mDecryptor);
+    for (Encryptable_Imp* child : mChildren) child->ChangeEncryptors(mEncryptor, mDecryptor);
 }
 
 void Encryptable_Imp::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
@@ -162,7 +163,7 @@ void Encryptable_Imp::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_p
 }
 
 void Encryptable_Imp::InstallEncryptors() {
-    for (Encryptable_Imp* child : *mChildren) child->put_Encryptors(mEncryptor, mDecryptor);
+    for (Encryptable_Imp* child : mChildren) child->put_Encryptors(mEncryptor, mDecryptor);
 }
 
 void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
@@ -174,14 +175,14 @@ void Encryptable_Imp::put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr
 u32 Encryptable_Imp::AddChild(I_Encryptable* child) { return EnterChild(dynamic_cast<Encryptable_Imp*>(child)); }
 
 u32 Encryptable_Imp::EnterChild(Encryptable_Imp* child) {
-    if (child != nullptr && mChildSet.insert(child).second) mChildren->AddItem(child);
-    return mChildren->get_Count();
+    if (child != nullptr && mChildSet.insert(child).second) mChildren.push_back(child);
+    return u32(mChildren.size());
 }
 
 u32 Encryptable_Imp::RemoveChild(I_Encryptable* child) {
     auto* imp = dynamic_cast<Encryptable_Imp*>(child);
-    if (mChildSet.erase(imp) != 0) mChildren->RemoveItem(imp);
-    return mChildren->get_Count();
+    if (mChildSet.erase(imp) != 0) mChildren.erase(std::find(mChildren.begin(), mChildren.end(), imp));
+    return u32(mChildren.size());
 }
 
 }  // namespace kor

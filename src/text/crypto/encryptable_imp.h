@@ -1,17 +1,12 @@
 #pragma once
 
 #include <unordered_set>
+#include <vector>
 
 #include "kor/encryptable.h"
 #include "kor/schema.h"
-#include "kshared/base/arrays.h"
 
 namespace kor {
-
-class Encryptable_Imp;
-
-// The children of an encryptable object, borrowed: each child removes itself when it goes.
-class EncryptableChildren final : public Unknown_Imp<I_Unknown>, public Array<Encryptable_Imp*> {};
 
 // The encryption state of a database, table or field: the cipher pair made from its key,
 // whether it is marked encrypted, and the children whose encryption follows it.
@@ -22,6 +17,10 @@ class EncryptableChildren final : public Unknown_Imp<I_Unknown>, public Array<En
 // stored.
 class Encryptable_Imp : public I_EncryptableEx {
 public:
+    // Answered by the final classes of fields, so that a table reaches a field's state without
+    // a cast through the class tree.
+    static constexpr InterfaceID kIID = 556;
+
     // The properties of the state in the owner's schema row.
     enum EncryptionProperty : u32 {
         kIsEncryptedProperty = 0,       // integer, 1 when encrypted
@@ -68,7 +67,6 @@ public:
     // The item-kind row of the property `code` in the final class's schema row.
     virtual SchemaKind ItemKindFromCode(EncryptionProperty code) const = 0;
 
-    smart_ptr<EncryptableChildren> get_Children() const { return mChildren; }
     // Stores the pair without rewriting anything, then `InstallEncryptors`.
     void put_Encryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
     // Makes the pair from `key`; no key clears it.
@@ -78,7 +76,7 @@ public:
     // The final class restores the mark from its schema row before `OpenEncrypted` tests a key.
     void put_EncryptionState(u8 state) { mState = state; }
     void ClearChildren() {
-        mChildren->MakeEmpty();
+        mChildren.clear();
         mChildSet.clear();
     }
 
@@ -98,7 +96,8 @@ private:
     smart_ptr<I_Encryptor> mEncryptor;
     smart_ptr<I_Encryptor> mDecryptor;
     u8 mState = kPlain;
-    smart_ptr<EncryptableChildren> mChildren;
+    // Borrowed: each child removes itself when it goes. Most objects (every field) have none.
+    std::vector<Encryptable_Imp*> mChildren;
     // The members of mChildren, so that adding one to a table of many fields walks no list.
     std::unordered_set<const Encryptable_Imp*> mChildSet;
 };

@@ -102,6 +102,20 @@ TEST(FldStorage, DropsTheNullBitFileWhenTheFieldStopsBeingNullable) {
     EXPECT_FALSE(field->get_IsNull());
 }
 
+TEST(FldStorage, IsFoundBehindTheInterfaceOfEveryKindOfColumnAsACastFindsIt) {
+    smart_ptr<TestTable> table = TestTable::Make(9);
+    table->AddSlots(1);
+    for (const auto& [name, type] :
+         {std::pair{"n", kTypeLong}, std::pair{"d", kTypeDouble}, std::pair{"s", kTypeVarChar},
+          std::pair{"t", kTypeText}, std::pair{"b", kTypeBLOB}, std::pair{"f", kTypeBoolean}}) {
+        const smart_ptr<I_FieldEx> field = AddColumn(table, name, type, kFieldNullable);
+        I_FldStorage* storage = field->get_Storage().get();
+        ASSERT_NE(dynamic_cast<FldStorage*>(storage), nullptr) << name;
+        EXPECT_EQ(FldStorage::Of(storage), dynamic_cast<FldStorage*>(storage)) << name;
+    }
+    EXPECT_EQ(FldStorage::Of(nullptr), nullptr);
+}
+
 TEST(FldStorage, FindsItsFilesByTableIDFieldIDAndKind) {
     smart_ptr<TestTable> table = TestTable::Make(9);
     table->AddSlots(1);

@@ -9,6 +9,7 @@
 #include "storage/volume/file_embedded.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/segment_map.h"
+#include "storage/volume/stored_number.h"
 #include "storage/volume/volume_support.h"
 
 namespace kor {
@@ -19,6 +20,34 @@ using test::RawBytes;
 
 std::vector<u8> Slice(const std::vector<u8>& bytes, u64 from, u64 count) {
     return std::vector<u8>(bytes.begin() + from, bytes.begin() + from + count);
+}
+
+TEST(StoredNumber, EachWidthLiesLowByteFirstOrHighByteFirstAndReadsBack) {
+    const std::vector<u8> little{0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
+    const std::vector<u8> big{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    for (const bool bigEndian : {false, true}) {
+        // The last `width` bytes of the number 0x0102030405060708 in the chosen order.
+        const auto expected = [&](size_t width) {
+            return bigEndian ? std::vector<u8>(big.end() - width, big.end())
+                             : std::vector<u8>(little.begin(), little.begin() + width);
+        };
+        std::vector<u8> bytes(8, 0xEE);
+        stored::StoreU16(bytes.data(), 0x0708, bigEndian);
+        EXPECT_EQ(Slice(bytes, 0, 2), expected(2));
+        EXPECT_EQ(bytes[2], 0xEE);
+        EXPECT_EQ(stored::LoadU16(bytes.data(), bigEndian), 0x0708);
+        stored::StoreU32(bytes.data(), 0x05060708u, bigEndian);
+        EXPECT_EQ(Slice(bytes, 0, 4), expected(4));
+        EXPECT_EQ(bytes[4], 0xEE);
+        EXPECT_EQ(stored::LoadU32(bytes.data(), bigEndian), 0x05060708u);
+        stored::StoreU64(bytes.data(), 0x0102030405060708ull, bigEndian);
+        EXPECT_EQ(bytes, expected(8));
+        EXPECT_EQ(stored::LoadU64(bytes.data(), bigEndian), 0x0102030405060708ull);
+        // Read from an odd address, as records lie in a page.
+        std::vector<u8> shifted(9, 0);
+        std::copy(bytes.begin(), bytes.end(), shifted.begin() + 1);
+        EXPECT_EQ(stored::LoadU64(shifted.data() + 1, bigEndian), 0x0102030405060708ull);
+    }
 }
 
 TEST(VolumeFile, NewVolumeHasTheHeaderMapAndFilesTableInBothByteOrders) {
