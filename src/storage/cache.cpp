@@ -106,11 +106,21 @@ PageDescriptor* Cache::FindPage(File_Aspect_Cached* aspect, u64 position) const 
 }
 
 const u8* Cache::AheadBytes(const File_Aspect_Cached* aspect, u64 position) const {
+    const std::vector<u32>& numbers = aspect->mPageNumbers;
     const u64 index = position / kPageSize;
-    if (index >= aspect->mPageNumbers.size()) return nullptr;
-    const u32 number = aspect->mPageNumbers[index];
+    if (index >= numbers.size()) return nullptr;
+    const u32 number = numbers[index];
     if (number == 0) return nullptr;
-    __builtin_prefetch(&Page(number));
+    // A descriptor spans two lines. Taking the page moves it to the head of the recency list,
+    // which writes into its neighbour there: after a walk over the file that is the descriptor
+    // of the page after it.
+    const auto fetch = [this](u32 page) {
+        const auto* bytes = reinterpret_cast<const u8*>(&Page(page));
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + sizeof(PageDescriptor) - 1);
+    };
+    fetch(number);
+    if (index + 1 < numbers.size() && numbers[index + 1] != 0) fetch(numbers[index + 1]);
     return mBuffer.get() + size_t(number - 1) * kPageSize;
 }
 

@@ -101,7 +101,8 @@ public:
     // The cached page at `position` of the aspect's file, or null.
     PageDescriptor* FindPage(File_Aspect_Cached* aspect, u64 position) const;
     // The bytes of the cached page at `position` (a page start) of the aspect's file, or null,
-    // for the processor to fetch ahead of their use; the page's descriptor is fetched too.
+    // for the processor to fetch ahead of their use; the descriptors of the page and of the page
+    // after it in the file, which taking the page writes to, are fetched too.
     // Nothing is pinned: the page may go before it is asked for, so the bytes are never read
     // through this pointer, only named to a prefetch.
     const u8* AheadBytes(const File_Aspect_Cached* aspect, u64 position) const;

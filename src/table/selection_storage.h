@@ -51,6 +51,9 @@ public:
     // The records as they are kept: a list in the selection's order, or a set of bits in
     // ascending order.
     virtual smart_ptr<Set> get_Set() const = 0;
+    // Whether the selection holds no record: a look at its first members, where a count reads
+    // them all.
+    virtual bool get_IsEmptySelection() const = 0;
     // Null for a selection without order.
     virtual smart_ptr<ArraySet> get_ArraySet() const = 0;
     virtual void put_ArraySet(const smart_ptr<ArraySet>& records) = 0;
@@ -94,6 +97,7 @@ public:
     RecID get_RecIDAt(u32) const override { return 0; }
     u32 get_Position() const override { return 0; }
     smart_ptr<Set> get_Set() const override;
+    bool get_IsEmptySelection() const override { return !mSet || mSet->get_IsEmpty(); }
     smart_ptr<ArraySet> get_ArraySet() const override { return nullptr; }
     void put_ArraySet(const smart_ptr<ArraySet>&) override {}
     void put_BitSet(const smart_ptr<BitSet>& records) override { mSet = records; }
@@ -141,6 +145,7 @@ public:
     RecID get_RecIDAt(u32 position) const override;
     u32 get_Position() const override { return mPosition; }
     smart_ptr<Set> get_Set() const override;
+    bool get_IsEmptySelection() const override { return Count() == 0; }
     smart_ptr<ArraySet> get_ArraySet() const override { return List(); }
     // Both stand on the first entry of a set that has one.
     void put_ArraySet(const smart_ptr<ArraySet>& records) override;

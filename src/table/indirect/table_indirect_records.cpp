@@ -77,7 +77,9 @@ RecID Table_Indirect::get_RecID() const {
     return position != 0 ? mSelection->get_RecIDAt(position) : 0;
 }
 
-bool Table_Indirect::IsFirstRecord() const { return get_RecordCount() == 0 || get_Position() == 1; }
+bool Table_Indirect::IsFirstRecord() const {
+    return !mSelection || mSelection->get_IsEmptySelection() || get_Position() == 1;
+}
 
 bool Table_Indirect::IsLastRecord() const {
     const u32 count = get_RecordCount();
@@ -112,7 +114,7 @@ bool Table_Indirect::GoToPosition(u32 position) {
 }
 
 bool Table_Indirect::FirstRecord() {
-    if (get_RecordCount() == 0) {
+    if (!mSelection || mSelection->get_IsEmptySelection()) {
         get_Record()->put_RecID(0);
         return false;
     }
@@ -120,7 +122,7 @@ bool Table_Indirect::FirstRecord() {
 }
 
 bool Table_Indirect::LastRecord() {
-    if (get_RecordCount() == 0) {
+    if (!mSelection || mSelection->get_IsEmptySelection()) {
         get_Record()->put_RecID(0);
         return false;
     }

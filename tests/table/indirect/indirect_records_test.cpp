@@ -44,6 +44,21 @@ TEST_F(IndirectRecords, FindsNoRecordByPositionInASelectionWithoutOrder) {
     EXPECT_EQ(original->get_RecordCount(), 2u);
 }
 
+// A selection of bits is told empty or not without being counted; either way it has no first row.
+TEST_F(IndirectRecords, StandsOnNoRowOfASelectionWithoutOrderWhetherItHoldsRecordsOrNone) {
+    Fill({{1, 0}, {2, 0}, {3, 0}});
+    smart_ptr<Table_Indirect> bits = Table_Indirect::Make(original, String(), 0, kTableStorageBitSet, nullptr);
+    for (const std::set<RecID>& members : {std::set<RecID>{}, std::set<RecID>{3}, std::set<RecID>{1, 2, 3}}) {
+        bits->AttachSelection(make_counted<HoldsFor>(members));
+        const bool empty = members.empty();
+        EXPECT_EQ(bits->get_RecordCount(), members.size());
+        EXPECT_FALSE(bits->FirstRecord());
+        EXPECT_FALSE(bits->LastRecord());
+        EXPECT_EQ(bits->IsFirstRecord(), empty) << members.size();
+        EXPECT_EQ(bits->IsLastRecord(), empty) << members.size();
+    }
+}
+
 TEST_F(IndirectRecords, HandsOutACopyOfTheSelection) {
     Fill({{1, 0}, {2, 0}});
     indirect->get_Selection()->Append(1);
