@@ -177,6 +177,8 @@ TEST(JoiningFunctions, GiveTheirStatedTexts) {
         {"replace('abc', NULL, 'x')", Fn("replace", {Str("abc"), Null(), Str("x")}), kNull},
         {"reverse('abc')", Fn("reverse", {Str("abc")}), u"cba"},
         {"reverse('')", Fn("reverse", {Str("")}), u""},
+        {"reverse of a pair of units", Fn("reverse", {Str("a\U0001F600b")}), u"b\U0001F600a"},
+        {"reverse of two pairs", Fn("reverse", {Str("\U0001F600\U0001F601")}), u"\U0001F601\U0001F600"},
         {"reverse(NULL)", Fn("reverse", {Null()}), kNull},
         {"chr(65)", Fn("chr", {Int(65)}), u"A"},
         {"chr(321)", Fn("chr", {Int(321)}), u"A"},

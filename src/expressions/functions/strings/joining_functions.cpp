@@ -109,6 +109,14 @@ bool ENode_Func_Reverse::Compute(RecID recID, std::u16string& result) {
     // Into the buffer the node keeps: assigning a reversed range would build a new string.
     result.resize(text->size());
     std::reverse_copy(text->begin(), text->end(), result.begin());
+    // A character beyond the basic plane is two units: put its pair back in order, so that the
+    // reversed text holds the same characters.
+    for (size_t i = 1; i < result.size(); ++i) {
+        if (U16_IS_TRAIL(result[i - 1]) && U16_IS_LEAD(result[i])) {
+            std::swap(result[i - 1], result[i]);
+            ++i;
+        }
+    }
     return true;
 }
 
