@@ -29,6 +29,12 @@ namespace {
     Refuse(target, std::u16string(number.begin(), number.end()));
 }
 
+// A real column takes no NaN, which orders and compares with nothing, and a Float column no
+// finite number beyond its range, which it would hold as infinite.
+bool HoldsReal(const I_Value& target, double d) {
+    return d == d && (target.get_Type() != kTypeFloat || !std::isfinite(d) || std::isfinite(static_cast<float>(d)));
+}
+
 // Whole numbers here come from 64-bit results, signed or unsigned.
 std::string TextOf(WideInt n) {
     char text[24];
@@ -129,7 +135,14 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
     }
     WideInt whole = 0;
     double real = 0;
-    switch (integer ? ReadNumberText(units, end, whole, real) : ENumberText::kNone) {
+    if (!integer) {
+        // A real column reads the number here too, so that it can refuse what it cannot hold.
+        if (ReadNumberText(units, end, whole, real) == ENumberText::kReal && !HoldsReal(value, real))
+            Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+        value.put_String(units, end);
+        return;
+    }
+    switch (ReadNumberText(units, end, whole, real)) {
         case ENumberText::kWhole:
             if (whole < min || whole > max) Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
             PutWhole(value, whole, min, max);
@@ -251,6 +264,16 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
         PutNumberText(value, node, recID, integer, min, max);
         return;
     }
+    if (category == kCategoryReal) {
+        const double d = node.get_Double(recID);
+        if (node.IsNull()) {
+            value.put_IsNull(true);
+            return;
+        }
+        if (!HoldsReal(value, d)) Refuse(value, TextOf(d));
+        value.put_Double(d);
+        return;
+    }
     if (!integer) {
         StringToDateTimeValue(value, node, recID);
         return;
@@ -296,6 +319,13 @@ void AssignInRange(I_Value& target, const I_Value& source) {
             target.Assign(source);
             return;
     }
+}
+
+void AssignToColumn(I_Value& target, const I_Value& source) {
+    if (target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal && !source.get_IsNull() &&
+        !HoldsReal(target, source.get_Double()))
+        Refuse(target, TextOf(source.get_Double()));
+    AssignInRange(target, source);
 }
 
 }  // namespace kor

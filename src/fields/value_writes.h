@@ -48,5 +48,8 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID);
 
 // Gives `target` the value of `source`.
 void AssignInRange(I_Value& target, const I_Value& source);
+// The same for a column that SQL writes, which also refuses a real that the column cannot hold
+// (a NaN, or a number beyond a Float's range), as `WriteResultInRange` does.
+void AssignToColumn(I_Value& target, const I_Value& source);
 
 }  // namespace kor

@@ -245,7 +245,7 @@ void ColumnCopier::Put(EChangeKind kind) {
         return;
     }
     if (mTarget->get_IsMethod()) RefuseValueForCalculated(*mTarget, mValue->get_IsNull());
-    AssignInRange(*mTarget->get_ValueForChange(kind), *mValue);
+    AssignToColumn(*mTarget->get_ValueForChange(kind), *mValue);
 }
 
 }  // namespace kor::ksql
