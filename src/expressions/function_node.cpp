@@ -109,6 +109,18 @@ void ENode_Func::put_Arguments(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) {
     mArguments.swap(fresh);
 }
 
+namespace {
+
+constexpr const char* kDateArithmeticRefused =
+    "arithmetic or a function of numbers on a date or time value; use dateadd(d, 'day', n) for a "
+    "later or earlier date, datediff(a, b, 'day') for the days between two, or a part such as year(d)";
+
+}  // namespace
+
+void ENode_Func::RefuseDateAsNumber() {
+    throw xFeatureError(err::kFeatureNotSupported, String(kDateArithmeticRefused));
+}
+
 ENode_Func::TextNumber ENode_Func::NumberOfText(I_ENode& argument, RecID recID) {
     const std::optional<SpelledNumber> number = ReadNumberOfText(argument, recID);
     mIsNull = !number;

@@ -126,11 +126,26 @@ protected:
         if (argument.get_DataType() == kDataString) return NumberOfText(argument, recID).integer;
         return Take(argument, argument.get_LLong(recID));
     }
+    // The same for an argument that is a count, a position or a code, which a date's packed
+    // form means nothing as: a date or time there is refused.
+    i32 ArgLongOfNumber(u32 position, RecID recID) {
+        if (IsDateKind(Argument(position).get_DataType())) RefuseDateAsNumber();
+        return ArgLong(position, recID);
+    }
+    i64 ArgLLongOfNumber(u32 position, RecID recID) {
+        if (IsDateKind(Argument(position).get_DataType())) RefuseDateAsNumber();
+        return ArgLLong(position, recID);
+    }
     double ArgDouble(u32 position, RecID recID) {
         I_ENode& argument = Argument(position);
         if (argument.get_DataType() == kDataString) return NumberOfText(argument, recID).real;
         return Take(argument, argument.get_Double(recID));
     }
+
+public:
+    // A date or time read as a number, which its packed form means nothing as: refused with
+    // 0x0A000, naming the forms that work.
+    [[noreturn]] static void RefuseDateAsNumber();
 
 private:
     struct TextNumber {

@@ -6,14 +6,6 @@
 
 namespace kor {
 
-namespace {
-
-constexpr const char* kDateArithmeticRefused =
-    "arithmetic or a function of numbers on a date or time value; use dateadd(d, 'day', n) for a "
-    "later or earlier date, datediff(a, b, 'day') for the days between two, or a part such as year(d)";
-
-}  // namespace
-
 UChar* CopyIntegerText(i64 value, UChar* buffer, u32 capacity) noexcept {
     UChar text[ENode_Func_Int::kTextRoom];
     const UChar* end = u_lltou(value, text);
@@ -29,8 +21,7 @@ UChar* CopyDoubleText(double value, UChar* buffer, u32 capacity) noexcept {
 void RefuseDateArguments(ENode_Func& node) {
     for (u32 i = 1; i <= node.get_ArgumentCount(); ++i) {
         const smart_ptr<I_ENode> argument = node.get_Child(i);
-        if (IsDateKind(argument->get_DataType()))
-            throw xFeatureError(err::kFeatureNotSupported, String(kDateArithmeticRefused));
+        if (IsDateKind(argument->get_DataType())) ENode_Func::RefuseDateAsNumber();
     }
 }
 

@@ -35,6 +35,20 @@ bool HoldsReal(const I_Value& target, double d) {
     return d == d && (target.get_Type() != kTypeFloat || !std::isfinite(d) || std::isfinite(static_cast<float>(d)));
 }
 
+constexpr bool IsNumberCategory(VALUE_CATEGORY c) noexcept {
+    return c == kCategorySigned || c == kCategoryUnsigned || c == kCategoryReal;
+}
+
+constexpr bool IsDateCategory(VALUE_CATEGORY c) noexcept {
+    return c == kCategoryDate || c == kCategoryTime || c == kCategoryDateTime;
+}
+
+// A date or time is held as a packed number that means nothing as a quantity: a number column
+// takes no date, and a date column no number.
+bool CrossesDatesAndNumbers(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
+    return (IsNumberCategory(target) && IsDateCategory(source)) || (IsDateCategory(target) && IsNumberCategory(source));
+}
+
 // Whole numbers here come from 64-bit results, signed or unsigned.
 std::string TextOf(WideInt n) {
     char text[24];
@@ -259,6 +273,18 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
     WideInt min = 0, max = 0;
     const bool integer = IntegerLimitsOf(value.get_Type(), min, max);
     const VALUE_CATEGORY category = value.get_Category();
+    const ENodeDataType kind = node.get_DataType();
+    const VALUE_CATEGORY source = kind == kDataDate || kind == kDataTime || kind == kDataDateTime ? kCategoryDate
+                                  : kind == kDataInteger || kind == kDataDouble                   ? kCategoryReal
+                                                                                                  : kCategoryNone;
+    if (CrossesDatesAndNumbers(category, source)) {
+        const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+        if (node.IsNull()) {
+            value.put_IsNull(true);
+            return;
+        }
+        Refuse(value, text ? std::u16string(text->begin(), text->end()) : std::u16string());
+    }
     if (node.get_DataType() == kDataString &&
         (category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal)) {
         PutNumberText(value, node, recID, integer, min, max);
@@ -322,6 +348,10 @@ void AssignInRange(I_Value& target, const I_Value& source) {
 }
 
 void AssignToColumn(I_Value& target, const I_Value& source) {
+    if (!source.get_IsNull() && CrossesDatesAndNumbers(target.get_Category(), source.get_Category())) {
+        const String text = source.get_String();
+        Refuse(target, std::u16string(text.begin(), text.end()));
+    }
     if (target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal && !source.get_IsNull() &&
         !HoldsReal(target, source.get_Double()))
         Refuse(target, TextOf(source.get_Double()));

@@ -67,7 +67,8 @@ ENode_Func_Cast::ENode_Func_Cast(smart_ptr<I_ENode> operand, VALUE_TYPE type, u3
 void ENode_Func_Cast::MakeTarget(const DTFormat* format) {
     WideInt min = 0, max = 0;
     mRefusesOutOfRange = (mType != kTypeULLong && mType != kTypeOID && IntegerLimitsOf(mType, min, max)) ||
-                         mType == kTypeFloat || mType == kTypeDouble;
+                         mType == kTypeFloat || mType == kTypeDouble || mType == kTypeDate || mType == kTypeTime ||
+                         mType == kTypeDateTime;
     switch (mType) {
         case kTypeDate:
         case kTypeTime:

@@ -78,7 +78,8 @@ i64 ENode_Func_Locate::Locate(RecID recID, bool wide) {
     mIsNull = false;
     i32 start = 1;
     if (get_ArgumentCount() == 3) {
-        start = wide ? static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLong(3, recID)))) : ArgLong(3, recID);
+        start = wide ? static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLongOfNumber(3, recID))))
+                     : ArgLongOfNumber(3, recID);
         if (IsNull()) return 0;
     }
     const std::optional<std::u16string_view> pattern = mPattern.Read(Argument(1), recID);

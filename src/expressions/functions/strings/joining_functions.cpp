@@ -126,7 +126,7 @@ ENode_Func_CHR::ENode_Func_CHR() noexcept {
 }
 
 bool ENode_Func_CHR::Compute(RecID recID, std::u16string& result) {
-    const i32 code = ArgLong(1, recID);
+    const i32 code = ArgLongOfNumber(1, recID);
     if (IsNull()) return false;
     result.assign(1, static_cast<UChar>(static_cast<u32>(code) & 0xFFu));
     return true;

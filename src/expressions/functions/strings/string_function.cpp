@@ -107,7 +107,7 @@ i32 HeldCount(i64 count) noexcept {
 }  // namespace
 
 std::optional<i32> ENode_Func_String::ArgCount(u32 position, RecID recID) {
-    const i64 count = ArgLLong(position, recID);
+    const i64 count = ArgLLongOfNumber(position, recID);
     if (IsNull()) return std::nullopt;
     return HeldCount(count);
 }
