@@ -92,7 +92,8 @@ public:
     virtual bool NextRecord() = 0;
     virtual bool PrevRecord() = 0;
 
-    // Every user field's current value becomes its default, or NULL.
+    // Every user field's current value becomes its default, or NULL; a NOT NULL field without a
+    // default becomes zero or empty.
     virtual void SetBlank(EChangeKind kind) = 0;
     // The record writes take the fields' current values. RecID 0 stands for the current
     // record; the selections of the set writes may be null for every record, and RecIDs in
@@ -249,7 +250,8 @@ public:
     virtual void SortFields() = 0;
     virtual HashMap& get_NameMap() = 0;
 
-    // Every user field's current value becomes its default, or NULL; pseudo-fields keep theirs.
+    // Every user field's current value becomes its default, or NULL (zero or empty for a NOT
+    // NULL field without a default); pseudo-fields keep theirs.
     virtual void SetBlank(EChangeKind kind) = 0;
     // The fields (null: all of the buffer's) read their values of the current record. While
     // the table's mark is set, a field whose read fails is blanked and the others still read.

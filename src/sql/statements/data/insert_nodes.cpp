@@ -1,7 +1,7 @@
 #include "sql/statements/data/insert_nodes.h"
 
+#include <algorithm>
 #include <string>
-
 #include <vector>
 
 #include "expressions/fields/field_lists.h"
@@ -48,6 +48,16 @@ void CheckWidth(u32 values, u32 targets) {
     throw xCardinalitySQLError(values > targets ? err::kRowCountMismatch : err::kNoRowFound, text.c_str());
 }
 
+// The fields of the column list, or of the table without one, that a record writes.
+std::vector<const I_Field*> WrittenFields(I_Table& table, const ColumnList* columns) {
+    std::vector<const I_Field*> written;
+    const u32 count = TargetCount(table, columns);
+    written.reserve(count);
+    smart_ptr<I_Field> holder;
+    for (u32 i = 1; i <= count; ++i) written.push_back(&TargetField(table, columns, i, holder));
+    return written;
+}
+
 bool ListHasBlobColumns(const ColumnList& columns) {
     for (const smart_ptr<ENode_Field>& column : columns)
         if (IsBlobKind(column->get_Field()->get_Type())) return true;
@@ -55,6 +65,22 @@ bool ListHasBlobColumns(const ColumnList& columns) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- fields left out
+
+void UnfilledFields::Find(I_Table& table, std::vector<const I_Field*> written) {
+    mFields.clear();
+    std::sort(written.begin(), written.end());
+    for (u16 i = 1, count = table.get_FieldCount(); i <= count; ++i) {
+        smart_ptr<I_Field> field = table.get_Field(i);
+        if (!field || field->get_Nullable() || field->get_IsMethod() || field->get_DefaultValue()) continue;
+        if (!std::binary_search(written.begin(), written.end(), field.get())) mFields.push_back(std::move(field));
+    }
+}
+
+void UnfilledFields::PutNull(EChangeKind kind) const {
+    for (const smart_ptr<I_Field>& field : mFields) WriteDefaultToField(*field, kind);
+}
 
 // ---------------------------------------------------------------- Node_Insert
 
@@ -89,7 +115,10 @@ void Node_Insert::Dump(I_OStream& stream) {
 // ---------------------------------------------------------------- DEFAULT VALUES
 
 void Node_Insert_Default::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
+    UnfilledFields unfilled;
+    unfilled.Find(*mTable, {});
     mTable->SetBlank(kKeepOldValue);
+    unfilled.PutNull(kKeepOldValue);
     if (mTable->AddRecord() != kNoRecord) ++env->affectedCount;
 }
 
@@ -189,6 +218,8 @@ void ValuesRowInsert::Prepare(I_Table& table, const ColumnList* columns, ValueRo
     mColumns.reserve(count);
     mFillsRecord = columns == nullptr;
     smart_ptr<I_Field> holder;
+    std::vector<const I_Field*> written;
+    written.reserve(count);
     for (u32 i = 1; i <= count; ++i) {
         // DEFAULT keeps what the blank record gives the column.
         if (row.get_Item(i)->get_SpecialTag() == kTagDefault) {
@@ -197,8 +228,10 @@ void ValuesRowInsert::Prepare(I_Table& table, const ColumnList* columns, ValueRo
         }
         I_Field& field = TargetField(table, columns, i, holder);
         if (!TakesWholeValue(field)) mFillsRecord = false;
+        written.push_back(&field);
         mColumns.push_back(Column{ExpressionWriter(holder), &field, i});
     }
+    mUnfilled.Find(table, std::move(written));
     mTargets = count;
     NoteFieldList(table);
     mPrepared = true;
@@ -225,6 +258,7 @@ u32 ValuesRowInsert::Run(I_Table& table, const ColumnList* columns, ValueRow& ro
         if (column.writer.get_TookDefault()) blank = true;
     }
     if (blank) table.SetBlank(kind);
+    mUnfilled.PutNull(kind);
     for (Column& column : mColumns) column.writer.Put(kind);
     table.AddRecord();
     return 1;
@@ -276,6 +310,8 @@ u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* c
         TargetField(table, columns, i, holder);
         copiers.emplace_back(cursor->get_Field(u16(i)), holder);
     }
+    UnfilledFields unfilled;
+    unfilled.Find(table, WrittenFields(table, columns));
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
     u32 added = 0;
     if (ReadsSubqueriesRowByRow(source)) {
@@ -294,6 +330,7 @@ u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* c
         }
         for (std::vector<ColumnCopier>& values : taken) {
             table.SetBlank(kind);
+            unfilled.PutNull(kind);
             for (ColumnCopier& value : values) value.Put(kind);
             target.AddRecordRow();
             ++added;
@@ -303,6 +340,7 @@ u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* c
             if (!cursor->put_Position(row)) break;
             for (ColumnCopier& copier : copiers) copier.Take();
             table.SetBlank(kind);
+            unfilled.PutNull(kind);
             for (ColumnCopier& copier : copiers) copier.Put(kind);
             target.AddRecordRow();
             ++added;

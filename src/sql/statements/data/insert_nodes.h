@@ -19,6 +19,20 @@ using ValueRows = ArrayOfSmartPtrs<ValueRow>;
 // The column list of INSERT and UPDATE, in the order written.
 using ColumnList = ArrayOfSmartPtrs<ENode_Field>;
 
+// The fields that a statement's records leave out (unlisted, or given DEFAULT) and that take
+// NULL for want of a default value while they refuse it: a blank record gives them an empty
+// value, where a field left out is NULL. They are given NULL after the blank record, so that a
+// record that no BEFORE INSERT trigger fills is refused as one that writes NULL there.
+class UnfilledFields {
+public:
+    // `written` holds the fields that the statement writes, in any order.
+    void Find(I_Table& table, std::vector<const I_Field*> written);
+    void PutNull(EChangeKind kind) const;
+
+private:
+    std::vector<smart_ptr<I_Field>> mFields;
+};
+
 // Adds records from one prepared VALUES row; a DEFAULT element leaves its column at the default
 // value. It keeps a writer for each other column, so that a statement run again, as a bound
 // INSERT is once per record, reuses them: a run allocates nothing and follows no cast. Each run
@@ -45,6 +59,7 @@ private:
 
     std::vector<Column> mColumns;  // the row's elements other than DEFAULT, in order
     u32 mTargets = 0;              // the target count the writers were made for
+    UnfilledFields mUnfilled;      // the NOT NULL fields that the row leaves out
     // The table's record buffer and its field-list count when the targets were last found the
     // same: without a column list the targets are the table's fields by position, which stay
     // while the count does. A table keeps its record buffer for life.
