@@ -20,6 +20,12 @@ class I_Index;
 // The storage makes, creates, opens, renames and sizes the files; the field's storage master
 // reads and writes single values through the getters. It borrows its field and the table's
 // record storage: the field owns the storage and the table outlives both.
+// Grows whenever the flags of any field's storage may have changed: a storage made, or its flags
+// set or cleared. What a table keeps of its fields' flags (which take part in index upkeep)
+// holds while it stays the same.
+u64 get_FieldFlagsEpoch() noexcept;
+void NoteFieldFlagsChange() noexcept;
+
 class FldStorage : public Unknown_Imp<I_FldStorage> {
 public:
     FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, u16 flags);
@@ -49,8 +55,14 @@ public:
     // I_FldStorage
     smart_ptr<I_FieldEx> get_Field() const override { return mField; }
     u16* get_Flags() override { return &mFlags; }
-    void SetFlags(u16 mask) override { mFlags |= mask; }
-    void ClearFlags(u16 mask) override { mFlags &= u16(~mask); }
+    void SetFlags(u16 mask) override {
+        mFlags |= mask;
+        NoteFieldFlagsChange();
+    }
+    void ClearFlags(u16 mask) override {
+        mFlags &= u16(~mask);
+        NoteFieldFlagsChange();
+    }
     u16 get_FieldPosition() const override;
     void DeleteFiles() override { ThrowOut(); }
     smart_ptr<I_LogicalFile> get_DataFile() const override { return mDataFile; }

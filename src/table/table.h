@@ -379,6 +379,8 @@ private:
     // current record; null when nothing changed.
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
     void RefreshCalculatedFields(RecID rec) const;
+    // The positions in the record buffer of the fields that take part in index upkeep.
+    const std::vector<u32>& IndexedPositions();
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
@@ -470,6 +472,15 @@ private:
     std::vector<String> mUnloadedChildren;
     bool mMark = false;
     bool mIndexMaintenance = true;
+    // What `IndexedPositions` found, and what it found it for: the fields' flags, the field
+    // list and the index mode of that time.
+    struct IndexedFields {
+        std::vector<u32> positions;
+        const Record_Imp* buffer = nullptr;
+        u64 flagsEpoch = 0;
+        u32 listChanges = 0;
+        bool maintenance = true;
+    } mIndexedFields;
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
     RecordLocker mLocker;

@@ -1,3 +1,4 @@
+#include "fields/fld_storage.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/link.h"
@@ -34,6 +35,26 @@ void Table::RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed)
     changed.ForEach_1_Bit([&](RecID p) {
         if (smart_ptr<I_FieldEx> field = get_FieldEx(u16(p)); field && field->get_IsMethod()) field->ReadRecord(rec);
     });
+}
+
+const std::vector<u32>& Table::IndexedPositions() {
+    IndexedFields& known = mIndexedFields;
+    const u64 epoch = get_FieldFlagsEpoch();
+    const u32 changes = mRecordBuffer->get_FieldListChanges();
+    if (known.buffer == mRecordBuffer && known.flagsEpoch == epoch && known.listChanges == changes &&
+        known.maintenance == mIndexMaintenance)
+        return known.positions;
+    known.positions.clear();
+    const Array<smart_ptr<I_FieldEx>>& fields = mRecordBuffer->get_Fields();
+    for (u32 p = u32(mPseudoFieldCount) + 1, count = fields.get_Count(); p <= count; ++p)
+        if (const I_FieldEx* field = fields.get_Item(p).get();
+            field != nullptr && TakesPartInIndex(*field, mIndexMaintenance))
+            known.positions.push_back(p);
+    known.buffer = mRecordBuffer;
+    known.flagsEpoch = epoch;
+    known.listChanges = changes;
+    known.maintenance = mIndexMaintenance;
+    return known.positions;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,9 +107,10 @@ RecID Table::AddRecordCore() {
         throw;
     }
     if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false)) locks->WriteWord(rec, 0);
-    if (mRecordBuffer != nullptr)
-        AddRecordToIndexes(mRecordBuffer->get_Fields(), u32(mPseudoFieldCount) + 1, rec, mIndexMaintenance);
-    else
+    if (mRecordBuffer != nullptr) {
+        const Array<smart_ptr<I_FieldEx>>& fields = mRecordBuffer->get_Fields();
+        for (const u32 p : IndexedPositions()) AddRecordToIndex(*fields.get_Item(p), rec, mIndexMaintenance);
+    } else
         AddRecordToIndexes(*this, rec, nullptr);
     if (mDatabase != nullptr) mDatabase->put_LastRecID(rec);
     return rec;
