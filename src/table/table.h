@@ -379,8 +379,18 @@ private:
     // current record; null when nothing changed.
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
     void RefreshCalculatedFields(RecID rec) const;
-    // The positions in the record buffer of the fields that take part in index upkeep.
-    const std::vector<u32>& IndexedPositions();
+    // What the fields of the record buffer do when a record is added, by position.
+    struct FieldRoles {
+        std::vector<u32> refusing;  // may refuse a value: NOT NULL or text, and not calculated
+        std::vector<u32> indexed;   // take part in index upkeep
+        // What the lists were found for: the fields' flags, the field list and the index mode
+        // of that time.
+        const Record_Imp* buffer = nullptr;
+        u64 flagsEpoch = 0;
+        u32 listChanges = 0;
+        bool maintenance = true;
+    };
+    const FieldRoles& Roles();
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
@@ -472,15 +482,7 @@ private:
     std::vector<String> mUnloadedChildren;
     bool mMark = false;
     bool mIndexMaintenance = true;
-    // What `IndexedPositions` found, and what it found it for: the fields' flags, the field
-    // list and the index mode of that time.
-    struct IndexedFields {
-        std::vector<u32> positions;
-        const Record_Imp* buffer = nullptr;
-        u64 flagsEpoch = 0;
-        u32 listChanges = 0;
-        bool maintenance = true;
-    } mIndexedFields;
+    FieldRoles mFieldRoles;
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
     RecordLocker mLocker;

@@ -195,6 +195,24 @@ TEST_F(RecordWrites, EnterEachRecordIntoTheIndexesTheFieldsHaveWhenItIsAdded) {
     EXPECT_EQ(IndexSize(*tag), 4u);
 }
 
+// A field made NOT NULL between adds refuses the next NULL, and takes one again once it is
+// nullable; the refused add leaves no record.
+TEST_F(RecordWrites, RefuseANullOnlyWhileTheFieldIsNotNullable) {
+    const auto addWithNullNote = [&](i32 k) {
+        Set(*key, k);
+        Set(*tag, 1);
+        note->put_IsNull(true, kKeepOldValue);
+        return CodeOf([&] { table->AddRecord(); });
+    };
+    EXPECT_EQ(addWithNullNote(1), 0u);
+    note->put_Nullable(false);
+    EXPECT_EQ(addWithNullNote(2), err::kNotNullViolated);
+    EXPECT_EQ(table->get_RecordCount(), 1u);
+    note->put_Nullable(true);
+    EXPECT_EQ(addWithNullNote(3), 0u);
+    EXPECT_EQ(table->get_RecordCount(), 2u);
+}
+
 TEST_F(RecordWrites, EnterARecordOnceIntoAnIndexThatHadToBeBuiltAgain) {
     AddRow(1, 3);
     tag->get_Storage()->ThrowOutIndex();
