@@ -59,8 +59,7 @@ void FileOfBits::PutBitInFile(u32 n, bool value) {
     if (index == mByteIndex) {
         const u8 byte = value ? u8(mByte | mask) : u8(mByte & ~mask);
         if (byte == mByte) return;
-        put_Pos(position);
-        WriteUChar(byte);
+        Write(&byte, position, 1);
         mByte = byte;
         return;
     }
