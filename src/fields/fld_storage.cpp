@@ -30,10 +30,6 @@ void CloseIfOpen(I_Storage* storage) {
 
 u64 SizeOf(const I_Storage* storage) { return storage != nullptr ? storage->get_Size() : 0; }
 
-}  // namespace
-
-namespace {
-
 // The engine runs on its caller's thread: one plain counter serves the process.
 u64 gFieldFlagsEpoch = 1;
 

@@ -10,6 +10,12 @@ namespace kor {
 
 class I_Index;
 
+// Grows whenever the flags of any field's storage may have changed: a storage made, or its flags
+// set or cleared. What a table keeps of its fields' flags (which can refuse a value, which take
+// part in index upkeep) holds while it stays the same.
+u64 get_FieldFlagsEpoch() noexcept;
+void NoteFieldFlagsChange() noexcept;
+
 // The files behind one field and its flags word.
 //
 // The data file has no header: the slot of RecID r is the S bytes from (r - 1) × S, where S is
@@ -20,12 +26,6 @@ class I_Index;
 // The storage makes, creates, opens, renames and sizes the files; the field's storage master
 // reads and writes single values through the getters. It borrows its field and the table's
 // record storage: the field owns the storage and the table outlives both.
-// Grows whenever the flags of any field's storage may have changed: a storage made, or its flags
-// set or cleared. What a table keeps of its fields' flags (which take part in index upkeep)
-// holds while it stays the same.
-u64 get_FieldFlagsEpoch() noexcept;
-void NoteFieldFlagsChange() noexcept;
-
 class FldStorage : public Unknown_Imp<I_FldStorage> {
 public:
     FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, u16 flags);

@@ -379,6 +379,7 @@ private:
     // current record; null when nothing changed.
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
     void RefreshCalculatedFields(RecID rec) const;
+    void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
     // What the fields of the record buffer do when a record is added, by position.
     struct FieldRoles {
         std::vector<u32> refusing;  // may refuse a value: NOT NULL or text, and not calculated
@@ -391,7 +392,6 @@ private:
         bool maintenance = true;
     };
     const FieldRoles& Roles();
-    void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
     void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
