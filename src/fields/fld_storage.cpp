@@ -30,10 +30,19 @@ void CloseIfOpen(I_Storage* storage) {
 
 u64 SizeOf(const I_Storage* storage) { return storage != nullptr ? storage->get_Size() : 0; }
 
+// The engine runs on its caller's thread: one plain counter serves the process.
+u64 gFieldFlagsEpoch = 1;
+
 }  // namespace
 
+u64 get_FieldFlagsEpoch() noexcept { return gFieldFlagsEpoch; }
+
+void NoteFieldFlagsChange() noexcept { ++gFieldFlagsEpoch; }
+
 FldStorage::FldStorage(I_FieldEx* field, I_TableStorage* tableStorage, u16 flags)
-    : mTableStorage(tableStorage), mField(field), mFlags(flags) {}
+    : mTableStorage(tableStorage), mField(field), mFlags(flags) {
+    NoteFieldFlagsChange();
+}
 
 FldStorage::~FldStorage() {
     mMethod = nullptr;

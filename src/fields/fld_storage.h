@@ -10,6 +10,12 @@ namespace kor {
 
 class I_Index;
 
+// Grows whenever the flags of any field's storage may have changed: a storage made, or its flags
+// set or cleared. What a table keeps of its fields' flags (which can refuse a value, which take
+// part in index upkeep) holds while it stays the same.
+u64 get_FieldFlagsEpoch() noexcept;
+void NoteFieldFlagsChange() noexcept;
+
 // The files behind one field and its flags word.
 //
 // The data file has no header: the slot of RecID r is the S bytes from (r - 1) × S, where S is
@@ -60,8 +66,14 @@ public:
     // I_FldStorage
     smart_ptr<I_FieldEx> get_Field() const override { return mField; }
     u16* get_Flags() override { return &mFlags; }
-    void SetFlags(u16 mask) override { mFlags |= mask; }
-    void ClearFlags(u16 mask) override { mFlags &= u16(~mask); }
+    void SetFlags(u16 mask) override {
+        mFlags |= mask;
+        NoteFieldFlagsChange();
+    }
+    void ClearFlags(u16 mask) override {
+        mFlags &= u16(~mask);
+        NoteFieldFlagsChange();
+    }
     u16 get_FieldPosition() const override;
     void DeleteFiles() override { ThrowOut(); }
     smart_ptr<I_LogicalFile> get_DataFile() const override { return mDataFile; }

@@ -36,7 +36,10 @@ u8 FileOfBits::LoadByte(u32 index) {
 }
 
 bool FileOfBits::TestBit(u32 n) {
-    if (n == 0 || n > get_BitCount()) return false;
+    if (n == 0) return false;
+    // The byte kept lies within the file: its bits need no look at the file's length.
+    if ((n - 1) >> 3 == mByteIndex) return (mByte >> ((n - 1) & 7)) & 1;
+    if (n > get_BitCount()) return false;
     return (LoadByte((n - 1) >> 3) >> ((n - 1) & 7)) & 1;
 }
 
@@ -53,6 +56,13 @@ void FileOfBits::PutBitInFile(u32 n, bool value) {
     const u8 mask = u8(1u << ((n - 1) & 7));
     mCursor = n;
     const u64 position = u64(mHeaderSize) + index;
+    if (index == mByteIndex) {
+        const u8 byte = value ? u8(mByte | mask) : u8(mByte & ~mask);
+        if (byte == mByte) return;
+        Write(&byte, position, 1);
+        mByte = byte;
+        return;
+    }
     const u64 length = get_Length();
     if (length <= position) {
         // The file grows to the byte of bit n: zeros before it, then the byte itself, whose

@@ -53,8 +53,7 @@ void RefuseUnstorableValue(const I_Table& table, I_FieldEx& field) {
             throw xConstraintError(err::kNotNullViolated, field.get_Name(), table.get_Name());
         return;
     }
-    const VALUE_TYPE type = field.get_Type();
-    if (type != kTypeString && type != kTypeVarChar && type != kTypeText) return;
+    if (!IsTextKind(field.get_Type())) return;
     if (field.get_IsMethod()) return;
     if (auto* text = static_cast<I_FldString*>(field.QueryInterface(I_FldString::kIID))) text->CheckValueStorable();
 }

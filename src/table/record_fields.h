@@ -18,10 +18,16 @@ void StoreRecordFields(RecID rec, I_TableEx& table, const BitSet& fields);
 // A calculated field counts when a field it reads changed.
 smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force);
 
+// The kinds of field whose texts may hold a character that their storage encoding lacks.
+constexpr bool IsTextKind(VALUE_TYPE type) noexcept {
+    return type == kTypeString || type == kTypeVarChar || type == kTypeText;
+}
+
 // Refuses a value that `field` cannot store, before any field of the record is stored:
 // 0x23512, naming the field and its table, for NULL written into a NOT NULL field; 0x62507 for
-// a text with a character that the field's storage encoding lacks. `CheckTableFields` asks it
-// of every changed field.
+// a text with a character that the field's storage encoding lacks. A calculated field, and a
+// nullable field of another kind than text, refuse nothing. `CheckTableFields` asks it of every
+// changed field.
 void RefuseUnstorableValue(const I_Table& table, I_FieldEx& field);
 
 // Every record slot of the source's table, deleted ones included, gets the source's value of

@@ -380,6 +380,18 @@ private:
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);
     void RefreshCalculatedFields(RecID rec) const;
     void RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed) const;
+    // What the fields of the record buffer do when a record is added, by position.
+    struct FieldRoles {
+        std::vector<u32> refusing;  // may refuse a value: NOT NULL or text, and not calculated
+        std::vector<u32> indexed;   // take part in index upkeep
+        // What the lists were found for: the fields' flags, the field list and the index mode
+        // of that time.
+        const Record_Imp* buffer = nullptr;
+        u64 flagsEpoch = 0;
+        u32 listChanges = 0;
+        bool maintenance = true;
+    };
+    const FieldRoles& Roles();
     // Writes the changed fields' values into `rec`, each changed index taking the record out
     // by its stored value and in again by the new one.
     void StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec);
@@ -470,6 +482,7 @@ private:
     std::vector<String> mUnloadedChildren;
     bool mMark = false;
     bool mIndexMaintenance = true;
+    FieldRoles mFieldRoles;
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
     RecordLocker mLocker;

@@ -88,6 +88,7 @@ void Table::CheckDeletionAllowed(RecID rec) const {
 }
 
 void Table::CheckUpdateAllowed(RecID rec) const {
+    if (mLinks.get_IsEmpty()) return;
     const smart_ptr<I_Table> self(const_cast<Table*>(this));
     for (u32 i = mLinks.get_Count(); i >= 1; --i) {
         const smart_ptr<I_Link>& link = mLinks.get_Item(i);

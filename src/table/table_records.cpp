@@ -1,3 +1,4 @@
+#include "fields/fld_storage.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/link.h"
@@ -36,6 +37,30 @@ void Table::RefreshCalculatedFieldsAfterUpdate(RecID rec, const BitSet& changed)
     });
 }
 
+const Table::FieldRoles& Table::Roles() {
+    FieldRoles& roles = mFieldRoles;
+    const u64 epoch = get_FieldFlagsEpoch();
+    const u32 changes = mRecordBuffer->get_FieldListChanges();
+    if (roles.buffer == mRecordBuffer && roles.flagsEpoch == epoch && roles.listChanges == changes &&
+        roles.maintenance == mIndexMaintenance)
+        return roles;
+    roles.refusing.clear();
+    roles.indexed.clear();
+    const Array<smart_ptr<I_FieldEx>>& fields = mRecordBuffer->get_Fields();
+    for (u32 p = u32(mPseudoFieldCount) + 1, count = fields.get_Count(); p <= count; ++p) {
+        if (!fields.get_Item(p)) continue;
+        const I_FieldEx& field = *fields.get_Item(p);
+        if (!field.get_IsMethod() && (!field.get_Nullable() || IsTextKind(field.get_Type())))
+            roles.refusing.push_back(p);
+        if (TakesPartInIndex(field, mIndexMaintenance)) roles.indexed.push_back(p);
+    }
+    roles.buffer = mRecordBuffer;
+    roles.flagsEpoch = epoch;
+    roles.listChanges = changes;
+    roles.maintenance = mIndexMaintenance;
+    return roles;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Adding
 
@@ -65,8 +90,7 @@ RecID Table::AddRecordCore() {
     if (mRecordBuffer != nullptr) {
         // The buffer's own list, without a counted copy of each field.
         const Array<smart_ptr<I_FieldEx>>& fields = mRecordBuffer->get_Fields();
-        for (u32 p = u32(mPseudoFieldCount) + 1, count = fields.get_Count(); p <= count; ++p)
-            RefuseUnstorableValue(*this, *fields.get_Item(p));
+        for (const u32 p : Roles().refusing) RefuseUnstorableValue(*this, *fields.get_Item(p));
     } else {
         const u16 count = get_FieldCount();
         for (u16 p = 1; p <= count; ++p) RefuseUnstorableValue(*this, *get_FieldEx(p));
@@ -86,9 +110,10 @@ RecID Table::AddRecordCore() {
         throw;
     }
     if (smart_ptr<Lock_File> locks = mStorage->get_LockFile(false)) locks->WriteWord(rec, 0);
-    if (mRecordBuffer != nullptr)
-        AddRecordToIndexes(mRecordBuffer->get_Fields(), u32(mPseudoFieldCount) + 1, rec, mIndexMaintenance);
-    else
+    if (mRecordBuffer != nullptr) {
+        const Array<smart_ptr<I_FieldEx>>& fields = mRecordBuffer->get_Fields();
+        for (const u32 p : Roles().indexed) AddRecordToIndex(*fields.get_Item(p), rec, mIndexMaintenance);
+    } else
         AddRecordToIndexes(*this, rec, nullptr);
     if (mDatabase != nullptr) mDatabase->put_LastRecID(rec);
     return rec;

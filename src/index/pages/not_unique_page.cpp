@@ -140,16 +140,23 @@ bool Index_NotUnique_Page::SearchEntries(const IndexSearchState& state, bool beh
             return behindEqual ? c >= 0 : c > 0;
         });
     }
+    // The entry the search ends on was compared already when the search moved its upper end
+    // there: its comparison is kept rather than made again.
+    bool comparedAtHi = false;
+    int atHi = 0;
     while (lo < hi) {
         const u32 mid = (lo + hi) / 2;
         const int c = Compare(state, mid, state.compareParam);
-        if (behindEqual ? c >= 0 : c > 0)
+        if (behindEqual ? c >= 0 : c > 0) {
             lo = mid + 1;
-        else
+        } else {
             hi = mid;
+            atHi = c;
+            comparedAtHi = true;
+        }
     }
     mCurrent = lo;
-    mFound = lo < n && Compare(state, lo, state.compareParam) == 0;
+    mFound = lo < n && (comparedAtHi ? atHi : Compare(state, lo, state.compareParam)) == 0;
     return mFound;
 }
 

@@ -319,6 +319,35 @@ TEST_F(PlanPool, EveryCallSharesThePlansOfItsCursorOptions) {
     EXPECT_EQ(Ex().get_PlanReuseCount(), 2u);
 }
 
+// A host that refills the same value objects between runs gets the answer of a new parse for
+// each: a longer text than the plan was checked with, NULL, and an array of other kinds in
+// between.
+TEST_F(PlanPool, AHostThatRefillsItsValueObjectsGetsTheAnswersOfNewParses) {
+    const char* const text = "SELECT id, COALESCE(?, s) || 'x' FROM t WHERE id < ? ORDER BY id";
+    const smart_ptr<BoundValues> kept = MakeValues({Text("a"), Long(2)});
+    const auto run = [&](const smart_ptr<BoundValues>& values) {
+        const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String(text), kDefaultFirstCursorOption,
+                                                          kDefaultCursorLockOption, kDefaultThirdCursorOption, values);
+        return RowsOf(*cursor);
+    };
+    const std::vector<std::pair<Bound, i64>> refills = {
+        {Text("a"), 2}, {Text("a text of 19 units"), 3}, {Text(""), 2}, {NullText(), 4}, {Text("bc"), 3}};
+    for (const auto& [first, second] : refills) {
+        SCOPED_TRACE(std::string(first.text) + " " + std::to_string(second));
+        if (first.kind == Bound::Kind::kNullText)
+            kept->get_Item(1)->put_IsNull(true);
+        else
+            kept->get_Item(1)->put_String(String(first.text));
+        kept->get_Item(2)->put_LLong(second);
+        const std::string answer = run(kept);
+        EXPECT_EQ(answer, FreshAnswer(text, {first, Long(second)}));
+        // The plan of the fresh parse has other objects; the host's come back to it.
+        EXPECT_EQ(run(kept), answer);
+        EXPECT_EQ(run(MakeValues({Text("another"), Double(4.5)})), FreshAnswer(text, {Text("another"), Double(4.5)}));
+        EXPECT_EQ(run(kept), answer);
+    }
+}
+
 // A bound INSERT ... SELECT made with an integer keeps the fraction of a later decimal value.
 TEST_F(PlanPool, ABoundInsertTakesAValueOfAnotherKindWhole) {
     Run("CREATE TABLE r (n DOUBLE)");

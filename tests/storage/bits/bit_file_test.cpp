@@ -215,5 +215,35 @@ TEST(BitFile, AgreesWithASetOfNumbers) {
     for (u32 n : model) ASSERT_TRUE(set->Include(n)) << n;
 }
 
+// Bits put and tested in runs, as records are added one after another, with cuts of the file
+// between the runs: every test and every flushed byte against a model of the bytes.
+TEST(BitFile, AgreesWithAModelOfTheBytesWhenNeighbouringBitsArePutInRuns) {
+    BitFileOnCache f(0);
+    std::vector<u8> model;
+    std::mt19937 random(5);
+    auto below = [&](u32 n) { return u32(random() % n); };
+    auto modelBit = [&](u32 n) { return (n - 1) / 8 < model.size() && (model[(n - 1) / 8] >> ((n - 1) % 8) & 1) != 0; };
+    for (int run = 0; run < 300; ++run) {
+        if (below(4) == 0) {
+            // A cut that may fall in the byte kept.
+            const u32 bytes = below(u32(model.size()) + 1);
+            f.bits->put_Length(bytes, true);
+            model.resize(bytes);
+        }
+        u32 n = 1 + below(u32(model.size()) * 8 + 24);
+        for (u32 steps = 1 + below(20); steps != 0; --steps, ++n) {
+            const u32 probe = n > 3 ? n - 3 + below(7) : 1 + below(7);
+            ASSERT_EQ(f.bits->TestBit(probe), modelBit(probe)) << probe;
+            const bool value = below(4) != 0;
+            f.bits->put_Bit(n, value);
+            if (model.size() < (n + 7) / 8) model.resize((n + 7) / 8, 0);
+            const u8 mask = u8(1u << ((n - 1) % 8));
+            model[(n - 1) / 8] = value ? u8(model[(n - 1) / 8] | mask) : u8(model[(n - 1) / 8] & ~mask);
+            ASSERT_EQ(f.bits->TestBit(n), value) << n;
+        }
+        ASSERT_EQ(f.Flushed(), model) << "run " << run;
+    }
+}
+
 }  // namespace
 }  // namespace kor

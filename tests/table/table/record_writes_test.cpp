@@ -175,6 +175,44 @@ TEST_F(RecordWrites, KeepOnlyUniqueIndexesWhileMaintenanceIsOffAndRebuildTheOthe
     EXPECT_EQ(Indexed(*tag, 5, 2), std::vector<RecID>{2});
 }
 
+// A field indexed or no longer indexed between adds: each add enters the record into the
+// indexes its table's fields have at that moment.
+TEST_F(RecordWrites, EnterEachRecordIntoTheIndexesTheFieldsHaveWhenItIsAdded) {
+    AddRow(1, 3, 7);
+    note->put_Indexed(true);
+    AddRow(2, 3, 7);
+    EXPECT_EQ(Indexed(*note, 7, 2), (std::vector<RecID>{1, 2}));
+    tag->put_Indexed(false);
+    AddRow(3, 3, 7);
+    EXPECT_EQ(Indexed(*note, 7, 3), (std::vector<RecID>{1, 2, 3}));
+    EXPECT_EQ(IndexSize(*note), 3u);
+    tag->put_Indexed(true);
+    note->put_Indexed(false);
+    note->put_Indexed(true);
+    AddRow(4, 3, 7);
+    EXPECT_EQ(Indexed(*note, 7, 4), (std::vector<RecID>{1, 2, 3, 4}));
+    EXPECT_EQ(Indexed(*tag, 3, 4), (std::vector<RecID>{1, 2, 3, 4}));
+    EXPECT_EQ(IndexSize(*tag), 4u);
+}
+
+// A field made NOT NULL between adds refuses the next NULL, and takes one again once it is
+// nullable; the refused add leaves no record.
+TEST_F(RecordWrites, RefuseANullOnlyWhileTheFieldIsNotNullable) {
+    const auto addWithNullNote = [&](i32 k) {
+        Set(*key, k);
+        Set(*tag, 1);
+        note->put_IsNull(true, kKeepOldValue);
+        return CodeOf([&] { table->AddRecord(); });
+    };
+    EXPECT_EQ(addWithNullNote(1), 0u);
+    note->put_Nullable(false);
+    EXPECT_EQ(addWithNullNote(2), err::kNotNullViolated);
+    EXPECT_EQ(table->get_RecordCount(), 1u);
+    note->put_Nullable(true);
+    EXPECT_EQ(addWithNullNote(3), 0u);
+    EXPECT_EQ(table->get_RecordCount(), 2u);
+}
+
 TEST_F(RecordWrites, EnterARecordOnceIntoAnIndexThatHadToBeBuiltAgain) {
     AddRow(1, 3);
     tag->get_Storage()->ThrowOutIndex();

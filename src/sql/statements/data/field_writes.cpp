@@ -141,7 +141,8 @@ ExpressionWriter::ExpressionWriter(smart_ptr<I_Field> target)
 }
 
 void ExpressionWriter::Take(I_ENode& expression) {
-    mDefault = expression.get_SpecialTag() == kTagDefault;
+    // A marker is never DEFAULT: the marker taken last is not asked again.
+    mDefault = (mBound == nullptr || &expression != mSeen.get()) && expression.get_SpecialTag() == kTagDefault;
     if (mDefault) return;
     if (mKind != Kind::kValue) {
         mNull = !BytesOf(expression, mKind == Kind::kBlob, mBytes);
