@@ -10,6 +10,7 @@
 #include "kor/database.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
+#include "kshared/values/type_names.h"
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
 #include "sql/statements/data/field_writes.h"
@@ -40,6 +41,15 @@ void Node_FieldDef::Dump(I_OStream& stream) {
 void Node_FieldDef::Check(SqlEnvironment*) {
     if (!IsValidIdentifier(mName)) throw xFieldError(kor::err::kInvalidFieldName, mName);
     if (get_TypeCode() == kTypeEmpty) throw xFieldError(kor::err::kFieldTypeRefused, mName, "0");
+    const VALUE_TYPE type = get_TypeCode();
+    if (mNotNull && (type == kTypeText || type == kTypeBLOB || type == kTypePicture)) {
+        // Such a column always holds NULL where it has no value: the flag would be lost.
+        const std::string name = mName.toUTF8();
+        const std::string what = "NOT NULL on the " + std::string(TypeCodeName(type)) + " column \"" + name +
+                                 "\": a TEXT, BLOB or PICTURE column lets NULL in; write CHECK (" + name +
+                                 " IS NOT NULL) to refuse records without a value";
+        throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
+    }
     const u32 length = mType ? mType->length : 0;
     if (get_TypeCode() == kTypeVarChar && length > KVarChar::kMaxChars) {
         std::string what = "VARCHAR(" + std::to_string(length) + "), for a VARCHAR holds at most " +
