@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "database/schema/schema_on_sys_tables.h"
 #include "fields/calculated/stored_texts.h"
 #include "fields/fld_storage.h"
 #include "fields/storage_master.h"
@@ -19,6 +20,29 @@
 #include "storage/file_ciphers.h"
 
 namespace kor {
+
+namespace {
+
+// While it lives, the rows and properties the schema writes do not count as its changes.
+class UncountedSchemaChanges {
+public:
+    explicit UncountedSchemaChanges(const smart_ptr<I_Schema>& schema)
+        : mSchema(dynamic_cast<Schema_OnSysTables*>(schema.get())),
+          mCounted(mSchema != nullptr && mSchema->get_CountsChanges()) {
+        if (mSchema) mSchema->put_CountsChanges(false);
+    }
+    ~UncountedSchemaChanges() {
+        if (mSchema) mSchema->put_CountsChanges(mCounted);
+    }
+    UncountedSchemaChanges(const UncountedSchemaChanges&) = delete;
+    UncountedSchemaChanges& operator=(const UncountedSchemaChanges&) = delete;
+
+private:
+    smart_ptr<Schema_OnSysTables> mSchema;
+    bool mCounted;
+};
+
+}  // namespace
 
 namespace {
 
@@ -273,6 +297,9 @@ void Field_Imp::put_Unique(bool unique) {
 
 void Field_Imp::MakeEngineIndex() {
     if (get_Indexed() || (get_FixedOffFlags() & kFieldIndexed)) return;
+    // The index is the engine's own: a plan made before it answers as one made after it, so the
+    // schema rows it writes do not count as changes.
+    const UncountedSchemaChanges uncounted(get_Schema());
     MakeKeyConstraint(kConstraintIndex, nullptr, kConstraintOfEngine);
     if (!get_IsLoading()) WriteIndexFlags();
 }

@@ -36,7 +36,7 @@ u32 Schema_OnSysTables::AddItem(I_SchemaStorable* object) {
     const I_SchemaStorable* owner = object->get_Owner();
     const RecID rec = mItems->AddItemRow(owner != nullptr ? owner->get_ItemRecID() : 0, object->get_SchemaKind());
     object->put_ItemRecID(rec);
-    ++mChangeCount;
+    CountChange();
     return rec;
 }
 
@@ -44,7 +44,7 @@ void Schema_OnSysTables::RemoveItem(I_SchemaStorable* object) {
     if (object == nullptr) return;
     mItems->DeleteItemRow(object->get_ItemRecID());
     object->put_ItemRecID(0);
-    ++mChangeCount;
+    CountChange();
 }
 
 String Schema_OnSysTables::ReadProperty(u32 item, SchemaKind kind, bool* found, bool longTextOnly) {
@@ -113,7 +113,7 @@ void Schema_OnSysTables::WriteProperty(I_SchemaStorable* object, SchemaKind kind
     const SysItem::EColumn column =
         text != nullptr && length >= kLongTextLength ? SysItem::kTextValue : SysItem::kValue;
     mItems->PutText(object->get_ItemRecID(), kind, column, text, length, text != nullptr);
-    ++mChangeCount;
+    CountChange();
 }
 
 void Schema_OnSysTables::put_Property(I_SchemaStorable* object, SchemaKind kind, const String& text) {
@@ -131,7 +131,7 @@ void Schema_OnSysTables::put_LongProperty(I_SchemaStorable* object, SchemaKind k
 void Schema_OnSysTables::put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const String& text) {
     if (!get_CanWrite(object)) return;
     mItems->PutText(object->get_ItemRecID(), kind, SysItem::kTextValue, text.c_str(), text.length(), false);
-    ++mChangeCount;
+    CountChange();
 }
 
 void Schema_OnSysTables::put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const UChar* text) {
@@ -141,7 +141,7 @@ void Schema_OnSysTables::put_TextProperty(I_SchemaStorable* object, SchemaKind k
     }
     if (!get_CanWrite(object)) return;
     mItems->PutText(object->get_ItemRecID(), kind, SysItem::kTextValue, nullptr, 0, false);
-    ++mChangeCount;
+    CountChange();
 }
 
 smart_ptr<BitSet> Schema_OnSysTables::FindItems(u32 parent, SchemaKind kind) {

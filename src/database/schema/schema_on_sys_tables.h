@@ -44,6 +44,10 @@ public:
     // An object without an owner gets a row without a parent. No row is made for a kind the
     // description lacks: the answer is then 0.
     u32 get_ChangeCount() const override { return mChangeCount; }
+    // While false, rows and properties written leave the count as it is: the engine writes them
+    // for an index of its own, made to serve a sort, which changes what no SQL text means.
+    bool get_CountsChanges() const noexcept { return mCountsChanges; }
+    void put_CountsChanges(bool counts) noexcept { mCountsChanges = counts; }
     u32 AddItem(I_SchemaStorable* object) override;
     void RemoveItem(I_SchemaStorable* object) override;
 
@@ -75,11 +79,15 @@ private:
     // `ReadProperty(...).parseInt()`, without the text where "Value" holds the number.
     i32 ReadLongProperty(u32 item, SchemaKind kind, bool* found);
     void WriteProperty(I_SchemaStorable* object, SchemaKind kind, const UChar* text, i32 length);
+    void CountChange() noexcept {
+        if (mCountsChanges) ++mChangeCount;
+    }
 
     I_DatabaseEx& mDatabase;
     smart_ptr<SysItem> mItems;
     bool mOpen = false;
     u32 mChangeCount = 0;
+    bool mCountsChanges = true;
 };
 
 }  // namespace kor

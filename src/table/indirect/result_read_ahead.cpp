@@ -77,6 +77,7 @@ bool ResultReadAhead::Plan(I_Record& record) {
             continue;
         }
         mColumns.push_back({field,
+                            field->get_Value(),
                             std::move(storage),
                             own,
                             own->get_ChangeCount(),
@@ -233,7 +234,7 @@ void ResultReadAhead::GatherFrom(const std::vector<BlockRow>& rows, Column& colu
 
 void ResultReadAhead::Apply(u32 row) const {
     for (const Column& column : mColumns) {
-        const smart_ptr<I_Value> value = column.field->get_Value();
+        I_Value* value = column.value.get();
         // Each number's value clears its NULL as it takes a number.
         if (column.isNull[row] != 0) {
             value->put_IsNull(true);

@@ -50,6 +50,7 @@ public:
 private:
     struct Column {
         smart_ptr<I_FieldEx> field;
+        smart_ptr<I_Value> value;  // the field's, which each row's number goes into
         smart_ptr<I_FldStorage> storageRef;
         FldStorage* storage;
         u64 changes;  // the storage's change count when the column was read

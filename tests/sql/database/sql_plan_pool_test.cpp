@@ -510,6 +510,21 @@ TEST_F(PlanPool, AKeptLookUpSeesTheRowsAHostWrites) {
     EXPECT_EQ(Answer(text, {Long(9)}), "90|h\n");
 }
 
+// The first order by a column makes the engine its own index and ranks of the column's values,
+// which change no text's meaning: the kept plans serve on, those that order or search that column
+// included.
+TEST_F(PlanPool, KeepsItsPlansWhenAColumnIsFirstOrdered) {
+    const BoundQuery queries[] = {{"SELECT a, s FROM t WHERE id = ?", {Long(3)}},
+                                  {"SELECT id, a FROM t WHERE id > ? ORDER BY g DESC, a", {Long(1)}}};
+    for (const BoundQuery& query : queries) Answer(query.text, query.values);
+    EXPECT_EQ(Seen("SELECT id FROM t ORDER BY s, id DESC"), "id 8 4; \n6\n3\n4\n1\n5\n2\n");
+    std::vector<std::string> kept;
+    const u32 reusedBefore = Ex().get_PlanReuseCount();
+    for (const BoundQuery& query : queries) kept.push_back(Answer(query.text, query.values));
+    EXPECT_EQ(Ex().get_PlanReuseCount(), reusedBefore + 2);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], FreshAnswer(queries[i].text, queries[i].values));
+}
+
 // ---- texts without bound values that differ in the values they compare only
 
 // Texts without bound values over a table of numbers, texts, doubles and dates.
