@@ -395,7 +395,8 @@ private:
     // `rec` goes, when it is still there.
     void TakeBackAdd(RecID rec);
     // `rec`, when it is still there, gets the old values back.
-    void TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 count);
+    void TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 count,
+                        const std::vector<smart_ptr<I_Value>>& copies);
     // No record is current and no field carries a change mark.
     void EndTakeBack();
     // Whether a statement of `event` that fails at a later record would leave behind writes

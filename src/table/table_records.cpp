@@ -200,7 +200,8 @@ void Table::TakeBackAdd(RecID rec) {
     DeleteRecordCore(rec, nullptr);
 }
 
-void Table::TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 count) {
+void Table::TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 count,
+                           const std::vector<smart_ptr<I_Value>>& copies) {
     if (!IsRecordExists(rec)) return;
     // The record is loaded as a row of an update: the old values as the new ones, and what is
     // stored now as what they replace, so that each index takes the record out by the value it
@@ -214,9 +215,9 @@ void Table::TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 cou
     for (u32 i = 0; i < count; ++i) {
         const WriteUndo::OldValue& old = values[i];
         changed->Append(old.position);
-        if (!old.value) continue;
+        if (old.calculated) continue;
         const smart_ptr<I_FieldEx> field = get_FieldEx(old.position);
-        field->get_ValueForChange(kKeepOldValue)->Assign(*old.value);
+        old.WriteInto(*field->get_ValueForChange(kKeepOldValue), copies);
         field->ReadOldValue(rec);
     }
     StoreChangedValues(changed, rec);

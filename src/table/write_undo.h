@@ -54,9 +54,21 @@ public:
     // Whether a statement of `event` on the table sets off triggers or link actions.
     static bool NeedsTrialRun(const Table& table, ETriggerEvent event);
 
+    // A field's value before the statement changed it. A fixed-size value (a number, a flag, a
+    // date or a time) is kept as its bytes, so that noting a change allocates nothing; any other
+    // value as a copy, kept apart so that the notes move as plain bytes when they grow.
     struct OldValue {
-        u16 position;              // the user field's position
-        smart_ptr<I_Value> value;  // null: a calculated field, computed again from the others
+        static constexpr u32 kNoCopy = 0xFFFFFFFF;
+
+        u16 position;             // the user field's position
+        bool calculated = false;  // computed again from the others: nothing is kept
+        bool isNull = false;      // with bytes
+        u8 size = 0;              // the bytes kept in `bytes`, 0 with a copy
+        u8 bytes[8] = {};
+        u32 copy = kNoCopy;  // into the copies
+
+        // Writes the kept value into `value`, of the field's own kind; `copies` are the undo's.
+        void WriteInto(I_Value& value, const std::vector<smart_ptr<I_Value>>& copies) const;
     };
 
 private:
@@ -65,12 +77,28 @@ private:
         u32 firstValue;  // into mValues
         u32 valueCount;  // 0: the record was added
     };
+    // How the old values of one changed field are kept, found at its first change.
+    enum class Keeping : u8 { kUnknown, kBytes, kCopy };
+    struct SeenField {
+        u16 position = 0;
+        bool calculated = false;
+        Keeping kind = Keeping::kUnknown;
+        u8 size = 0;
+        smart_ptr<I_FieldEx> field;
+    };
+    // The bytes of a fixed-size value, or 0 for a value of any other kind.
+    static u8 FixedSize(const I_Value& value) noexcept;
+    // Keeps `value` in `old`, as its bytes when it has `size` of them, else as a copy.
+    void Keep(OldValue& old, const I_Value& value, u8 size);
+
     Table& mTable;
-    WriteUndo* mOuter;  // the undo this one was opened in, borrowed
-    bool mWasHeldBack;  // the table's hold before a trial run took it
+    std::vector<SeenField> mSeen;  // the fields of the last change noted, in position order
+    WriteUndo* mOuter;             // the undo this one was opened in, borrowed
+    bool mWasHeldBack;             // the table's hold before a trial run took it
     bool mTrial;
     std::vector<Entry> mEntries;
     std::vector<OldValue> mValues;
+    std::vector<smart_ptr<I_Value>> mCopies;
 };
 
 // Runs `write`, a statement of `event` writing into `table`, so that it changes the table all
