@@ -1,5 +1,6 @@
 #include "table/write_undo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kor/storages.h"
@@ -27,7 +28,7 @@ WriteUndo::~WriteUndo() {
         const u32 shift = u32(mOuter->mValues.size());
         const u32 copyShift = u32(mOuter->mCopies.size());
         for (Entry entry : mEntries) {
-            entry.firstValue += shift;
+            if (entry.valueCount != 0) entry.firstValue += shift;
             mOuter->mEntries.push_back(entry);
         }
         for (OldValue value : mValues) {
@@ -68,7 +69,17 @@ void WriteUndo::OldValue::WriteInto(I_Value& target, const std::vector<smart_ptr
     std::memcpy(target.begin(), bytes, size);
 }
 
-void WriteUndo::NoteAdded(RecID rec) { mEntries.push_back(Entry{rec, 0, 0}); }
+void WriteUndo::NoteAdded(RecID rec) {
+    // Records added one after another mostly take the slots one after another: one run.
+    if (!mEntries.empty()) {
+        Entry& last = mEntries.back();
+        if (last.valueCount == 0 && rec == last.rec + last.firstValue) {
+            ++last.firstValue;
+            return;
+        }
+    }
+    mEntries.push_back(Entry{rec, 1, 0});
+}
 
 void WriteUndo::NoteChange(RecID rec, const BitSet& changed) {
     const u32 first = u32(mValues.size());
@@ -121,14 +132,17 @@ void WriteUndo::TakeBack() noexcept {
     // The writes that take back are no writes of the statement's.
     mTable.mUndo = nullptr;
     for (auto entry = mEntries.rbegin(); entry != mEntries.rend(); ++entry) {
-        try {
-            if (entry->valueCount == 0)
-                mTable.TakeBackAdd(entry->rec);
-            else
-                mTable.TakeBackChange(entry->rec, &mValues[entry->firstValue], entry->valueCount, mCopies);
-        } catch (...) {
-            // A record that cannot be written back stays as the statement left it; the
-            // statement's own failure is the one reported.
+        const u32 added = entry->valueCount == 0 ? entry->firstValue : 0;
+        for (u32 step = std::max(added, 1u); step != 0; --step) {
+            try {
+                if (added != 0)
+                    mTable.TakeBackAdd(entry->rec + step - 1);
+                else
+                    mTable.TakeBackChange(entry->rec, &mValues[entry->firstValue], entry->valueCount, mCopies);
+            } catch (...) {
+                // A record that cannot be taken back stays as the statement left it; the
+                // statement's own failure is the one reported.
+            }
         }
     }
     mEntries.clear();

@@ -20,8 +20,8 @@ class Table;
 // writes into the same table is noted too. An undo opened inside another one (a trigger's
 // statement) hands what it kept to the outer one when it closes without being taken back.
 //
-// The memory grows with what the statement writes: a RecID for an added record, and a copy of
-// the old value of each changed field of a changed one.
+// The memory grows with what the statement writes: a note for each run of records added in
+// slots one after another, and the old value of each changed field of each changed record.
 class WriteUndo {
 public:
     enum class Run {
@@ -74,8 +74,8 @@ public:
 private:
     struct Entry {
         RecID rec;
-        u32 firstValue;  // into mValues
-        u32 valueCount;  // 0: the record was added
+        u32 firstValue;  // into mValues; for added records, how many: `rec` and those after it
+        u32 valueCount;  // 0: records added
     };
     // How the old values of one changed field are kept, found at its first change.
     enum class Keeping : u8 { kUnknown, kBytes, kCopy };
