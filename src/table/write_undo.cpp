@@ -93,6 +93,12 @@ void WriteUndo::NoteChange(RecID rec, const BitSet& changed) {
             seen.field = mTable.get_FieldEx(u16(p));
             seen.calculated = seen.field && seen.field->get_IsMethod();
             seen.kind = Keeping::kUnknown;
+            // The data of a BLOB or a picture lies in segment chains, apart from any value: it
+            // is not kept, and keeps what the statement wrote.
+            if (seen.field && !seen.calculated) {
+                const VALUE_TYPE type = seen.field->get_Type();
+                if (type == kTypeBLOB || type == kTypePicture || type == 26 || type == 27) seen.field = nullptr;
+            }
         }
         if (!seen.field) return;
         OldValue old{u16(p)};
