@@ -17,4 +17,5 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/table_set_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_triggers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_undo.cpp
 )

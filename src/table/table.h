@@ -11,6 +11,7 @@
 #include "kshared/base/unknown.h"
 #include "kshared/sets/bit_set.h"
 #include "storage/pages/record_locker.h"
+#include "table/write_undo.h"
 #include "text/crypto/encryptable_imp.h"
 #include "text/locale/localizable_imp.h"
 
@@ -400,6 +401,20 @@ private:
     // Clears the change marks of every field.
     void DropChangesOfDeletedRow();
 
+    // The steps of taking back a statement's writes (write_undo.cpp): no trigger fires, no
+    // constraint is asked and no link cascades; the indexes follow the values.
+    friend class WriteUndo;
+    // `rec` goes, when it is still there.
+    void TakeBackAdd(RecID rec);
+    // `rec`, when it is still there, gets the old values back.
+    void TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 count,
+                        const std::vector<smart_ptr<I_Value>>& copies);
+    // No record is current and no field carries a change mark.
+    void EndTakeBack();
+    // Whether a statement of `event` that fails at a later record would leave behind writes
+    // that its undo does not follow, which a trial run with them held back finds first.
+    bool NeedsTrialRun(ETriggerEvent event) const;
+
     // The constraint list, its admission and the membership sets.
     u16 FindConstraint(const I_Constraint* constraint) const;
     void CheckNewConstraint(const smart_ptr<I_Constraint>& constraint);
@@ -486,6 +501,11 @@ private:
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
     RecordLocker mLocker;
+    // The undo of the statement writing into the table, which notes each record write; borrowed.
+    WriteUndo* mUndo = nullptr;
+    // While a trial run of a statement's writes holds them back, no trigger of the table fires
+    // (nor is one found) and no link passes a change of a key on to the records that refer to it.
+    bool mHoldBack = false;
 };
 
 }  // namespace kor

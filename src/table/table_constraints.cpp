@@ -372,6 +372,7 @@ void Table::ConstraintsCheckUpdate(const BitSet& constraints, RecID rec) {
 }
 
 void Table::ConstraintsAfterUpdate(const BitSet& constraints, RecID rec) {
+    if (mHoldBack) return;
     constraints.ForEach_1_Bit([&](u32 j) { mConstraints.get_Item(j)->UpdateDependents(rec); });
 }
 

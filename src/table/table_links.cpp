@@ -106,6 +106,7 @@ void Table::CascadeDeletion(RecID rec) {
 }
 
 void Table::CascadeUpdate(RecID rec) {
+    if (mHoldBack) return;
     for (u32 i = mLinks.get_Count(); i >= 1; --i)
         if (i <= mLinks.get_Count()) mLinks.get_Item(i)->UpdateLinkedRecords(rec, this, true);
 }

@@ -116,6 +116,7 @@ RecID Table::AddRecordCore() {
     } else
         AddRecordToIndexes(*this, rec, nullptr);
     if (mDatabase != nullptr) mDatabase->put_LastRecID(rec);
+    if (mUndo != nullptr) mUndo->NoteAdded(rec);
     return rec;
 }
 
@@ -203,15 +204,53 @@ void Table::DropChangesOfDeletedRow() {
 }
 
 void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {
+    if (mUndo != nullptr) mUndo->NoteChange(rec, *changed);
     DeleteRecordFromIndexes(*this, rec, changed.get(), true);
     try {
         StoreRecordFields(rec, *this, *changed);
     } catch (...) {
         UndoStoredValues(rec, *changed);
+        if (mUndo != nullptr) mUndo->DropLastChange();
         throw;
     }
     RefreshCalculatedFieldsAfterUpdate(rec, *changed);
     AddRecordToIndexes(*this, rec, changed.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taking back a statement's writes
+
+void Table::TakeBackAdd(RecID rec) {
+    if (!IsRecordExists(rec)) return;
+    DeleteRecordCore(rec, nullptr);
+}
+
+void Table::TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 count,
+                           const std::vector<smart_ptr<I_Value>>& copies) {
+    if (!IsRecordExists(rec)) return;
+    // The record is loaded as a row of an update: the old values as the new ones, and what is
+    // stored now as what they replace, so that each index takes the record out by the value it
+    // holds it under.
+    GoToRecord(rec);
+    smart_ptr<BitSet> changed(new BitSet(get_FieldCount()));
+    // A calculated field leaves its index by the value computed from what is stored now and
+    // enters it by the value computed from the old values.
+    for (const smart_ptr<I_FieldEx>& field : mCalculatedFields)
+        changed->Append(field->get_Position() - mPseudoFieldCount);
+    for (u32 i = 0; i < count; ++i) {
+        const WriteUndo::OldValue& old = values[i];
+        changed->Append(old.position);
+        if (old.calculated) continue;
+        const smart_ptr<I_FieldEx> field = get_FieldEx(old.position);
+        old.WriteInto(*field->get_ValueForChange(kKeepOldValue), copies);
+        field->ReadOldValue(rec);
+    }
+    StoreChangedValues(changed, rec);
+}
+
+void Table::EndTakeBack() {
+    DropChangesOfDeletedRow();
+    mRecord->put_RecID(0);
 }
 
 // ---------------------------------------------------------------------------------------------

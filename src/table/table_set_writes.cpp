@@ -248,6 +248,7 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
         smart_ptr<I_Index> index;
         smart_ptr<I_Value> value;  // the new value, the same for every record
         smart_ptr<I_Value> old;    // the record's stored value, read before it is replaced
+        u16 position;              // the user position of the field
     };
     std::vector<Column> columns;
     changed.ForEach_1_Bit([&](u32 p) {
@@ -257,14 +258,16 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
         smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
         smart_ptr<I_Value> value = field->get_Value()->Clone(true);
         smart_ptr<I_Value> old = field->get_Value()->Clone(false);
-        columns.push_back({std::move(field), std::move(index), std::move(value), std::move(old)});
+        columns.push_back({std::move(field), std::move(index), std::move(value), std::move(old), u16(p)});
     });
+    const bool noteWrites = mUndo != nullptr && mUndo->get_NotesSetWrites();
     records.ForEach_1_Bit([&](RecID rec) {
         size_t reached = 0;
         try {
             for (; reached < columns.size(); ++reached) {
                 Column& column = columns[reached];
                 column.field->ReadRecValue(rec, column.old);
+                if (noteWrites) mUndo->NoteStoredValue(rec, column.position, *column.old);
                 if (column.index) column.index->Remove(column.old.get(), rec);
                 column.field->WriteRecValue(rec, column.value);
                 if (column.index) column.index->Insert(column.value.get(), rec);

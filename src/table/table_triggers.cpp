@@ -41,6 +41,7 @@ String Table::get_Description() const {
 smart_ptr<I_Trigger> Table::get_Trigger(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
     if (time != kTriggerBefore && time != kTriggerAfter) return nullptr;
     if (event != kTriggerOnInsert && event != kTriggerOnUpdate && event != kTriggerOnDelete) return nullptr;
+    if (mHoldBack) return nullptr;
     return smart_ptr<I_Trigger>(mTriggers[TriggerSlot(event, time, forEachRow)]);
 }
 
@@ -49,9 +50,19 @@ bool Table::HasTriggers(ETriggerEvent event, bool forEachRow) const {
            mTriggers[TriggerSlot(event, kTriggerAfter, forEachRow)] != nullptr;
 }
 
+bool Table::NeedsTrialRun(ETriggerEvent event) const {
+    // A BEFORE row trigger may change the values of its record, which a run without it cannot
+    // know: there the statement's own records are taken back, and what the triggers wrote
+    // elsewhere stays.
+    if (mTriggers[TriggerSlot(event, kTriggerBefore, true)] != nullptr) return false;
+    if (HasTriggers(event, true) || HasTriggers(event, false)) return true;
+    // A changed key passes on to the records that refer to it; an added record has none.
+    return event == kTriggerOnUpdate && mLinks.get_Count() != 0;
+}
+
 bool Table::Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const {
     I_Trigger* trigger = mTriggers[TriggerSlot(event, time, forEachRow)];
-    if (trigger == nullptr) return false;
+    if (trigger == nullptr || mHoldBack) return false;
     trigger->Fire();
     return true;
 }

@@ -18,6 +18,7 @@
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
 #include "table/record_buffer.h"
+#include "table/write_undo.h"
 
 namespace kor::ksql {
 namespace {
@@ -159,8 +160,14 @@ void Node_Insert_Source::DetectBlobColumns() { mHasBlobColumns = HasBlobFields(*
 
 void Node_Insert_Source::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const ColumnList* columns = get_Columns().get();
-    env->affectedCount += mValuesRow ? mValuesInsert.Run(*mTable, columns, *mValuesRow, mHasBlobColumns)
-                                     : InsertRowsFromQuery(*env, *mTable, columns, *mSource, mHasBlobColumns);
+    if (mValuesRow) {
+        env->affectedCount += mValuesInsert.Run(*mTable, columns, *mValuesRow, mHasBlobColumns);
+        return;
+    }
+    // A row refused part way through takes back the records added before it.
+    env->affectedCount += WriteAllOrNothing(*mTable, kTriggerOnInsert, [&] {
+        return InsertRowsFromQuery(*env, *mTable, columns, *mSource, mHasBlobColumns);
+    });
 }
 
 void Node_Insert_Source::Dump(I_OStream& stream) {

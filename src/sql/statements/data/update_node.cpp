@@ -18,6 +18,7 @@
 #include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
+#include "table/write_undo.h"
 
 namespace kor::ksql {
 namespace {
@@ -173,12 +174,15 @@ void Node_Update::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
             return;
         }
     }
+    // A record refused part way through takes back the records changed before it.
     if (!mHasBlobColumns && !mHasVariableValues) {
-        env->affectedCount = UpdateByConstants(*mTable, *mColumns, *mValues, selection);
+        env->affectedCount = WriteAllOrNothing(
+            *mTable, kTriggerOnUpdate, [&] { return UpdateByConstants(*mTable, *mColumns, *mValues, selection); });
         return;
     }
     const smart_ptr<BitSet> load = NeedsFieldList(selection.get()) ? mLoadFields : smart_ptr<BitSet>();
-    env->affectedCount = UpdateRecordByRecord(*mTable, load, *mColumns, *mValues, selection);
+    env->affectedCount = WriteAllOrNothing(
+        *mTable, kTriggerOnUpdate, [&] { return UpdateRecordByRecord(*mTable, load, *mColumns, *mValues, selection); });
 }
 
 void Node_Update::Dump(I_OStream& stream) {
