@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "expressions/name_lists.h"
@@ -97,9 +99,33 @@ void Node_ViewDef::CheckColumnNames() const {
     if (names > columns) throw xViewError(kor::err::kViewColumnNamesUnused, StringFromUTF8(mName));
 }
 
+namespace {
+
+// The UTF-8 form of the text a call runs, made once for all the views that one script defines:
+// made for each, it would cost the whole script's length for every view.
+const std::string& Utf8OfCall(const SqlEnvironment& env) {
+    struct Kept {
+        std::weak_ptr<const String> of;
+        std::string utf8;
+    };
+    thread_local Kept kept;
+    const std::shared_ptr<const String>& text = env.get_SharedSqlText();
+    if (!text) {
+        kept = Kept();
+        return kept.utf8;
+    }
+    if (kept.of.lock() != text) {
+        kept.utf8 = text->toUTF8();
+        kept.of = text;
+    }
+    return kept.utf8;
+}
+
+}  // namespace
+
 String Node_ViewDef::OwnText(const SqlEnvironment& env) const {
     const String& whole = env.get_SqlText();
-    const std::string text = whole.toUTF8();
+    const std::string& text = Utf8OfCall(env);
     if (mTextEnd > text.size() || mTextStart >= mTextEnd) return whole;
     const std::string_view all(text);
     // A text of this one statement is kept as it was written.
