@@ -1,10 +1,10 @@
 // Gathers lines of SQL text into whole statements, as a reader of a terminal or a file meets them.
 //
 // A statement ends at a line whose last token is a `;` that stands outside strings, quoted names,
-// comments and the bodies of blocks, or at a blank line. A block body runs from BEGIN, or from
-// the CASE of a CASE expression or statement, to its END; `END IF`, `END LOOP`, `END WHILE` and
-// `END REPEAT` close control statements, which open no body of their own, so the `;` inside
-// a procedure or trigger does not end it.
+// comments and the bodies of blocks, or at a blank line outside them. A block body runs from
+// BEGIN, or from the CASE of a CASE expression or statement, to its END; `END IF`, `END LOOP`,
+// `END WHILE` and `END REPEAT` close control statements, which open no body of their own, so the
+// `;` or the blank line inside a procedure or trigger does not end it.
 //
 //   StatementReader reader;
 //   for (std::string line; std::getline(in, line);)
@@ -24,10 +24,14 @@
 class StatementReader {
 public:
     // Adds one line (without its line feed); true when the text gathered so far is a whole
-    // statement. A blank line ends the text before it, and is no part of any.
+    // statement. A blank line ends the text before it, and is no part of any, unless it stands
+    // in a string, a quoted name, a comment or the body of a block: a procedure or trigger
+    // with blank lines in its body is still one statement.
     bool Add(std::string_view line) {
         ++mLine;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos && !mInString && !mInComment) return !Empty();
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos && !mInString && !mInName && !mInComment &&
+            mDepth == 0)
+            return !Empty();
         if (Empty()) mFirstLine = mLine;
         const size_t start = mText.size();
         mText.append(line);

@@ -1,5 +1,6 @@
 #include "expressions/constants.h"
 
+#include "fields/value_writes.h"
 #include "kshared/base/utf8.h"
 #include "kshared/io/stream.h"
 #include "kshared/values/value_factory.h"
@@ -83,12 +84,26 @@ i64 ENode_Number<T>::get_LLong(RecID) {
 template <class T>
 void ENode_Number<T>::AssignValue(smart_ptr<I_ENode> source) {
     if (!source) return;
-    T value;
-    if constexpr (kIsInteger)
-        value = static_cast<T>(source->get_LLong(0));
-    else
-        value = source->get_Double(0);
-    const bool isNull = source->IsNull();
+    T value{};
+    bool isNull = false;
+    if (source->get_DataType() == kDataString) {
+        // A text given to a number takes the number it spells; one that spells none is
+        // refused rather than taken as 0.
+        const std::optional<SpelledNumber> number = ReadNumberOfText(*source, 0);
+        isNull = !number;
+        if (number) {
+            if constexpr (kIsInteger)
+                value = static_cast<T>(number->integer);
+            else
+                value = number->real;
+        }
+    } else {
+        if constexpr (kIsInteger)
+            value = static_cast<T>(source->get_LLong(0));
+        else
+            value = source->get_Double(0);
+        isNull = source->IsNull();
+    }
     mValue = isNull ? T(0) : value;
     mIsNull = isNull;
     mHasText = false;

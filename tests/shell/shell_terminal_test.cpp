@@ -200,6 +200,10 @@ TEST(StatementReader, EndsAStatementOnlyAtASemicolonThatEndsALineOutsideQuotesCo
         {{"CREATE TRIGGER g INSTEAD OF INSERT ON v FOR EACH STATEMENT BEGIN END;"},
          {"CREATE TRIGGER g INSTEAD OF INSERT ON v FOR EACH STATEMENT BEGIN END;"}},
         {{"SELECT 1", ""}, {"SELECT 1\n"}},
+        // a blank line in a body ends nothing: the statements of the body never run on their own
+        {{"CREATE PROCEDURE p() BEGIN", "", "  DELETE FROM t;", ""}, {}},
+        {{"CREATE PROCEDURE p() BEGIN", "", "  DELETE FROM t;", "", "END;"},
+         {"CREATE PROCEDURE p() BEGIN\n\n  DELETE FROM t;\n\nEND;"}},
     };
     for (const Case& c : cases) {
         StatementReader reader;

@@ -153,43 +153,10 @@ void Node_ViewDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
             ForEachTable(*mQuery->get_OwnEnvironment(), consumer);
 }
 
-Node_ViewDrop::Node_ViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists)
-    : mNames(std::move(names)), mDropBehavior(dropBehavior), mIfExists(ifExists) {}
-
-Node_ViewDrop::~Node_ViewDrop() = default;
-
-void Node_ViewDrop::Dump(I_OStream& stream) {
-    DumpLine(stream, "DropView");
-    DumpIndentGuard indent(stream);
-    if (mIfExists) DumpNameNumberLine(stream, 1, "if exists");
-    DumpNumberLine(stream, static_cast<i32>(mDropBehavior));
-    if (mNames) mNames->Dump(stream);
-}
-
-void Node_ViewDrop::Check(SqlEnvironment* env) {
-    ClearPlanPool(*env);
-    env->changeFlags |= kQueryChangedSchema;
-}
-
-void Node_ViewDrop::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
-    if (!mNames) return;
-    for (const String& name : mNames->get_Names()) {
-        const smart_ptr<I_View> view = env->database->get_View(name);
-        if (view)
-            env->database->DropView(view);
-        else if (!mIfExists)
-            throw xViewError(0x88501, name);
-    }
-}
-
 smart_ptr<I_SqlNode> CreateViewDef(const std::string& name, smart_ptr<Name_List> columns,
                                    smart_ptr<Node_QueryExpr> query, bool orReplace, u32 textStart, u32 textEnd) {
     return smart_ptr<I_SqlNode>(
         new Node_ViewDef(name, std::move(columns), std::move(query), orReplace, textStart, textEnd));
-}
-
-smart_ptr<I_SqlNode> CreateViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists) {
-    return smart_ptr<I_SqlNode>(new Node_ViewDrop(std::move(names), dropBehavior, ifExists));
 }
 
 // A view is compiled from its own CREATE VIEW text on its first use; the compiled query keeps

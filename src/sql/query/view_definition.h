@@ -52,27 +52,8 @@ private:
     u32 mTextEnd;
 };
 
-// DROP VIEW [IF EXISTS] name, ... [CASCADE | RESTRICT].
-class Node_ViewDrop final : public SqlNode {
-public:
-    // `dropBehavior` is 0 for CASCADE or none, 1 for RESTRICT; it changes nothing.
-    Node_ViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists);
-
-    void Dump(I_OStream& stream) override;
-    void Check(SqlEnvironment* env) override;
-    void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;
-
-private:
-    ~Node_ViewDrop() override;
-
-    smart_ptr<Name_List> mNames;
-    u32 mDropBehavior;
-    bool mIfExists;
-};
-
 smart_ptr<I_SqlNode> CreateViewDef(const std::string& name, smart_ptr<Name_List> columns,
                                    smart_ptr<Node_QueryExpr> query, bool orReplace, u32 textStart, u32 textEnd);
-smart_ptr<I_SqlNode> CreateViewDrop(smart_ptr<Name_List> names, u32 dropBehavior, bool ifExists);
 
 // Compiles the stored text of `view`, a CREATE VIEW statement, and gives the view its checked
 // query and its declared column names.

@@ -14,6 +14,7 @@
 #include "sql/statements/events/event_nodes.h"
 #include "sql/statements/links/link_definition_nodes.h"
 #include "sql/statements/properties/property_nodes.h"
+#include "sql/statements/tables/drop_view.h"
 #include "sql/statements/tables/table_walk.h"
 #include "sql/statements/transactions/transaction_nodes.h"
 #include "sql/triggers/trigger_walking.h"

@@ -182,11 +182,14 @@ TEST(ShowPattern, MatchesLikeWithoutCaseAndWithEscapes) {
         const char16_t* name;
         bool matches;
     } cases[] = {
-        {u"", u"anything", true},    {u"abc", u"ABC", true},    {u"abc", u"abcd", false},
-        {u"a%", u"a", true},         {u"%c", u"abc", true},     {u"a%c%e", u"abXcYe", true},
-        {u"a%c%e", u"abXcY", false}, {u"a_c", u"abc", true},    {u"a_c", u"ac", false},
-        {u"a\\_c", u"a_c", true},    {u"a\\_c", u"abc", false}, {u"100\\%", u"100%", true},
-        {u"%%", u"", true},          {u"_", u"", false},        {u"\u00c4%", u"\u00e4x", true},
+        {u"", u"anything", false},   {u"abc", u"ABC", true},
+        {u"abc", u"abcd", false},    {u"a%", u"a", true},
+        {u"%c", u"abc", true},       {u"a%c%e", u"abXcYe", true},
+        {u"a%c%e", u"abXcY", false}, {u"a_c", u"abc", true},
+        {u"a_c", u"ac", false},      {u"a\\_c", u"a_c", true},
+        {u"a\\_c", u"abc", false},   {u"100\\%", u"100%", true},
+        {u"%%", u"", true},          {u"", u"", true},
+        {u"_", u"", false},          {u"\u00c4%", u"\u00e4x", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShowPatternMatches(String(c.pattern), String(c.name)), c.matches)

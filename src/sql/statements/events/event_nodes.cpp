@@ -8,7 +8,9 @@
 #include "expressions/node.h"
 #include "expressions/variables/const_from_value.h"
 #include "expressions/variables/type_def.h"
+#include "frame/error_codes.h"
 #include "kor/database.h"
+#include "kshared/base/exception.h"
 #include "kshared/io/stream.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
@@ -186,7 +188,11 @@ void Node_EventCreateDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) 
     if (owner == 0) throw xScheduleError(0x65501, StringFromUTF8(mName), StringFromUTF8(mDatabase));
     const Resolved schedule = mSchedule ? ResolveSchedule(*env) : Resolved();
     env->changeFlags |= kQueryChangedSchema;
-    if (mIfNotExists && FindEvent(mName) != 0) return;
+    // Two events of one name could not be told apart by ALTER or DROP.
+    if (FindEvent(mName) != 0) {
+        if (mIfNotExists) return;
+        throw xConstraintError(kor::err::kUniqueViolated, String("sysevent"), String("name"));
+    }
 
     constexpr EChangeKind kNew = kChangeWithoutOldValue;
     mEventTable->SetBlank(kNew);
@@ -236,6 +242,8 @@ void Node_EventAlterDef::Check(SqlEnvironment* env) {
 void Node_EventAlterDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const RecID event = FindEvent(mName);
     if (event == 0) throw xScheduleError(0x65505, StringFromUTF8(mName));
+    if (!mNewName.empty() && mNewName != mName && FindEvent(mNewName) != 0)
+        throw xConstraintError(kor::err::kUniqueViolated, String("sysevent"), String("name"));
     const Resolved schedule = mSchedule ? ResolveSchedule(*env) : Resolved();
     mEventTable->put_RecID(event);
 

@@ -1,10 +1,12 @@
 #include "sql/statements/properties/property_nodes.h"
 
+#include <optional>
 #include <string>
 
 #include "expressions/constants.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/node.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/engine.h"
@@ -190,11 +192,16 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
                         converted = String2DateFormat(ValueText(i, *env).view());
                         break;
                     case kPropCenturyBound:
-                    case kPropSchemaVersion:
-                        // Both are stored in 16 bits: a number outside them would be kept cut.
-                        converted = ValueText(i, *env).parseInt();
-                        if (converted < 0 || converted > 0xFFFF) UnknownProperty();
+                    case kPropSchemaVersion: {
+                        // Both are whole numbers stored in 16 bits: a number outside them would be
+                        // kept cut, and a text that spells none would be kept as 0.
+                        const String text = ValueText(i, *env);
+                        const std::optional<SpelledNumber> number = ReadSpelledNumber(text.begin(), text.end());
+                        if (!number || !number->isWhole || number->integer < 0 || number->integer > 0xFFFF)
+                            UnknownProperty();
+                        converted = static_cast<i32>(number->integer);
                         break;
+                    }
                     case -1:
                         UnknownProperty();
                     default:

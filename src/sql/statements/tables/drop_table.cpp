@@ -14,9 +14,7 @@
 #include "kshared/base/exception.h"
 #include "sql/core/sql_environment.h"
 #include "sql/database/sql_pools.h"
-#include "sql/procedures/procedure_nodes.h"
-#include "sql/query/view_definition.h"
-#include "sql/triggers/sql_trigger.h"
+#include "sql/statements/tables/stored_readers.h"
 
 namespace kor::ksql {
 
@@ -46,39 +44,6 @@ bool OwnsLink(const I_TableEx& table) {
         if (owner && owner->get_ID() == table.get_ID()) return true;
     }
     return false;
-}
-
-// Views, procedures and triggers name the tables they read only once compiled, on first use.
-// One not used since the database opened, or since a table it reads changed, is compiled here,
-// so that it holds its tables as a compiled one does. One that no longer compiles reads nothing
-// that a drop could take away, and stays as it is.
-void CompileDependants(SqlEnvironment& env) {
-    I_DatabaseEx& database = *env.database;
-    for (u32 i = 1; i <= database.get_ViewCount(); ++i) {
-        const smart_ptr<I_View> view = database.get_ViewAt(i);
-        if (!view || view->get_SqlObject()) continue;
-        try {
-            CompileView(env, *view);
-        } catch (const xException&) {
-        }
-    }
-    for (u32 i = 1; i <= database.get_StoredProcedureCount(); ++i) {
-        const smart_ptr<I_StoredProcedure> procedure = database.get_StoredProcedureAt(i);
-        if (!procedure || procedure->get_SqlObject()) continue;
-        try {
-            CompileProcedure(env, *procedure);
-        } catch (const xException&) {
-        }
-    }
-    for (u32 i = 1; i <= database.get_TriggerCount(); ++i) {
-        const smart_ptr<I_Trigger> trigger = database.get_TriggerAt(i);
-        auto* sql = dynamic_cast<TriggerParts*>(trigger.get());
-        if (!sql || sql->get_IsCompiled()) continue;
-        try {
-            sql->Compile();
-        } catch (const xException&) {
-        }
-    }
 }
 
 }  // namespace
@@ -113,7 +78,7 @@ void Node_DropTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     }
     if (mBehavior == kRestrict && OwnsLink(*table)) throw xConstraintError(kor::err::kDropRestricted);
     // The refusals of the drop itself come before the foreign keys go.
-    CompileDependants(*env);
+    CompileStoredReaders(*env);
     if (table->get_IsBusy()) throw xTableError(kor::err::kTableInUse, table->get_Name());
     if (const smart_ptr<I_Consumer> consumer = FirstConsumerBesidesOwnTriggers(*table))
         throw xTableError(kor::err::kTableInUse, table->get_Name(), consumer->get_Description());

@@ -112,7 +112,6 @@ UChar32 Fold(UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); }
 }  // namespace
 
 bool ShowPatternMatches(const String& pattern, const String& name) {
-    if (pattern.isEmpty()) return true;
     const UChar* p = pattern.c_str();
     const UChar* const pEnd = p + pattern.length();
     const UChar* s = name.c_str();

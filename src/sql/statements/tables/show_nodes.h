@@ -56,7 +56,8 @@ private:
     String mPattern;
 };
 
-// Whether `name` matches the LIKE pattern of SHOW, as above; every name matches an empty pattern.
+// Whether `name` matches the LIKE pattern of SHOW, as above; an empty pattern matches only an
+// empty name.
 bool ShowPatternMatches(const String& pattern, const String& name);
 
 smart_ptr<I_SqlNode> CreateShowColumns(const std::string& table, const std::string& database,

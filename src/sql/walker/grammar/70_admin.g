@@ -41,9 +41,9 @@ drop_database_statement returns [smart_ptr<I_SqlNode> r]
     ;
 
 // SHOW DATABASES, TABLES, COLUMNS, TRIGGERS and USERS: the word after SHOW is the root. A LIKE
-// pattern arrives as one joined string.
+// pattern arrives as one joined string; without one, every name is listed.
 show_statement returns [smart_ptr<I_SqlNode> r]
-{ std::string database; std::string pattern; }
+{ std::string database; std::string pattern = "%"; }
     : #("databases" ( p:CONST_STR { pattern = p->getText(); } )?) { r = CreateShowDatabases(pattern); }
     | #("tables"
         ( d:IDENTIFIER { database = d->getText(); } )?
