@@ -66,6 +66,10 @@ using ImporterFactory = smart_ptr<I_Importer> (*)(const smart_ptr<I_Table>& tabl
 std::u16string OptionText(const smart_ptr<const I_PropertyContainer>& options, const char* name,
                           std::u16string_view fallback);
 bool OptionFlag(const smart_ptr<const I_PropertyContainer>& options, const char* name, bool fallback);
+// Refuses (0x0A000) options that hold a name other than "FieldDelimiter", "RecordDelimiter",
+// "Encoding" and "HasColumnHeader": a misspelt option would otherwise be passed over, and the
+// file read or written with another delimiter, encoding or header than the host meant.
+void CheckOptionNames(const smart_ptr<const I_PropertyContainer>& options);
 
 // A kind already registered keeps its factory: the answer is then false.
 bool RegisterExporterFactory(u32 kind, ExporterFactory factory);

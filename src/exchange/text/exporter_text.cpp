@@ -21,6 +21,7 @@ bool IsBlobType(VALUE_TYPE type) noexcept { return type == kTypeBLOB || type == 
 Exporter_Text::Exporter_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_FileIterator>& stream,
                              const smart_ptr<const I_PropertyContainer>& options)
     : mStream(stream), mTable(table) {
+    CheckOptionNames(options);
     mFieldDelimiter = OptionText(options, "FieldDelimiter", mFieldDelimiter);
     mRecordDelimiter = OptionText(options, "RecordDelimiter", mRecordDelimiter);
     mEncoding = String(OptionText(options, "Encoding", u"").c_str()).toUTF8();

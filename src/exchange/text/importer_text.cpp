@@ -184,6 +184,7 @@ ImporterText_Lexer::Kind ImporterText_Lexer::NextToken() {
 Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& location,
                              const smart_ptr<const I_PropertyContainer>& options)
     : mTable(table), mLocation(location) {
+    CheckOptionNames(options);
     mFieldDelimiter = OptionText(options, "FieldDelimiter", u"");
     mRecordDelimiter = OptionText(options, "RecordDelimiter", u"");
     mHeader = OptionFlag(options, "HasColumnHeader", false);

@@ -44,6 +44,33 @@ TEST_F(ExchangeEntry, AnUnknownKindFailsBeforeTheFileIsTouched) {
               std::to_string(err::kNullArgument) + ":inTable != NULL");
 }
 
+TEST_F(ExchangeEntry, AMisspeltOptionIsRefusedBeforeTheFileIsTouched) {
+    const smart_ptr<I_Table> table = NewTable("t", {{"a", kTypeVarChar}});
+    Add(table, {u"x"});
+    WriteFile("keep.txt", "old bytes");
+    // "HasHeader" would otherwise be passed over, and the header line taken for a record.
+    for (const char* name : {"HasHeader", "FieldDelimeter", "Delimiter"}) {
+        SCOPED_TRACE(name);
+        smart_ptr<I_PropertyContainer> options = new PropertyContainer;
+        options->Add(new PropertyString(String("RecordDelimiter"), String(u"\r\n")));
+        options->Add(new PropertyBoolean(String(name), true));
+        EXPECT_EQ(CodeOf([&] { table->Export(0, place.Location("keep.txt"), options); }), err::kFeatureNotSupported);
+        EXPECT_EQ(CodeOf([&] { table->Import(0, place.Location("keep.txt"), options, 0); }), err::kFeatureNotSupported);
+        EXPECT_EQ(CodeOf([&] { ImportAnalyse(0, place.Location("keep.txt"), options, nullptr); }),
+                  err::kFeatureNotSupported);
+    }
+    EXPECT_EQ(ReadFile("keep.txt"), "old bytes");
+    EXPECT_EQ(Rows(table), Lines{"x"});
+    // The four names are known in any letter case.
+    smart_ptr<I_PropertyContainer> options = new PropertyContainer;
+    options->Add(new PropertyString(String("fielddelimiter"), String(u",")));
+    options->Add(new PropertyString(String("RECORDDELIMITER"), String(u"\r\n")));
+    options->Add(new PropertyString(String("Encoding"), String("UTF-8")));
+    options->Add(new PropertyBoolean(String("HasColumnHeader"), true));
+    table->Export(0, place.Location("out.txt"), options);
+    EXPECT_EQ(ReadFile("out.txt"), "\xEF\xBB\xBF\"a\"\r\n\"x\"\r\n");
+}
+
 TEST_F(ExchangeEntry, AKindKeepsItsFirstFactory) {
     EXPECT_FALSE(RegisterImporterFactory(
         0, [](const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&) {
