@@ -216,6 +216,8 @@ Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
         }
         column.value = column.field->get_ValueForChange(kKeepOldValue);
         if (IsTextType(type)) column.form = Form::kText;
+        if (!column.field->get_Nullable() && !column.field->get_IsMethod() && !column.field->get_DefaultValue())
+            mRequired.push_back(column.field.get());
     }
 }
 
@@ -246,6 +248,7 @@ void Importer_Text::Analyse() {
 
 bool Importer_Text::ImportRecord() {
     mTable->SetBlank(kChangeWithoutOldValue);
+    for (I_Field* field : mRequired) field->put_IsNull(true, kChangeWithoutOldValue);
     u32 column = 0;
     bool content = false;
     for (;;) {
