@@ -107,6 +107,17 @@ void CheckOptionNames(const smart_ptr<const I_PropertyContainer>& options) {
     }
 }
 
+void CheckDelimiters(std::u16string_view field, std::u16string_view record) {
+    const char* wrong = nullptr;
+    if (field.find(u'"') != std::u16string_view::npos || record.find(u'"') != std::u16string_view::npos)
+        wrong = "a delimiter of delimited text that holds a double quote; delimiters without one work";
+    else if (!field.empty() && record.substr(0, field.size()) == field)
+        wrong =
+            "a record delimiter that begins with the field delimiter; delimiters that differ in their first "
+            "characters work";
+    if (wrong != nullptr) throw xFeatureError(err::kFeatureNotSupported, String(wrong));
+}
+
 // ---------------------------------------------------------------- registries
 
 bool RegisterExporterFactory(u32 kind, ExporterFactory factory) { return Exporters().emplace(kind, factory).second; }

@@ -187,6 +187,7 @@ Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
     CheckOptionNames(options);
     mFieldDelimiter = OptionText(options, "FieldDelimiter", u"");
     mRecordDelimiter = OptionText(options, "RecordDelimiter", u"");
+    CheckDelimiters(mFieldDelimiter, mRecordDelimiter);
     mHeader = OptionFlag(options, "HasColumnHeader", false);
     mRecordMode = !mHeader;
     const std::u16string encoding = OptionText(options, "Encoding", u"UTF-16");
