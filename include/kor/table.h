@@ -145,8 +145,7 @@ public:
     virtual void Dump(const smart_ptr<I_Location>& location, EDumpKind kind, EDumpData data, bool formatted,
                       ELineEnd lineEnd, const char* encoding) = 0;
     virtual void LoadDump(const smart_ptr<I_Location>& location, EDumpKind kind, const char* encoding) = 0;
-    // Delimited text; the options name delimiters, encoding and header line (any other name is
-    // refused).
+    // Delimited text; the options name delimiters, encoding and header line.
     virtual void Export(u32 kind, const smart_ptr<I_Location>& location,
                         const smart_ptr<const I_PropertyContainer>& options) = 0;
     virtual u32 Import(u32 kind, const smart_ptr<I_Location>& location,
