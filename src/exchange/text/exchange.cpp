@@ -90,6 +90,34 @@ bool OptionFlag(const smart_ptr<const I_PropertyContainer>& options, const char*
     return option ? option->get_Boolean() : fallback;
 }
 
+void CheckOptionNames(const smart_ptr<const I_PropertyContainer>& options) {
+    if (!options) return;
+    static constexpr const char* kNames[] = {"FieldDelimiter", "RecordDelimiter", "Encoding", "HasColumnHeader"};
+    for (u32 i = 1, count = options->get_Count(); i <= count; ++i) {
+        const smart_ptr<I_Property> option = options->get_Property(i);
+        if (!option) continue;
+        const String& name = option->get_Name();
+        if (std::any_of(std::begin(kNames), std::end(kNames),
+                        [&](const char* known) { return name.caseCompare(known) == 0; }))
+            continue;
+        String text("the option \"");
+        text += name;
+        text += "\" of delimited text; its options are FieldDelimiter, RecordDelimiter, Encoding and HasColumnHeader";
+        throw xFeatureError(err::kFeatureNotSupported, text);
+    }
+}
+
+void CheckDelimiters(std::u16string_view field, std::u16string_view record) {
+    const char* wrong = nullptr;
+    if (field.find(u'"') != std::u16string_view::npos || record.find(u'"') != std::u16string_view::npos)
+        wrong = "a delimiter of delimited text that holds a double quote; delimiters without one work";
+    else if (!field.empty() && record.substr(0, field.size()) == field)
+        wrong =
+            "a record delimiter that begins with the field delimiter; delimiters that differ in their first "
+            "characters work";
+    if (wrong != nullptr) throw xFeatureError(err::kFeatureNotSupported, String(wrong));
+}
+
 // ---------------------------------------------------------------- registries
 
 bool RegisterExporterFactory(u32 kind, ExporterFactory factory) { return Exporters().emplace(kind, factory).second; }

@@ -66,6 +66,14 @@ using ImporterFactory = smart_ptr<I_Importer> (*)(const smart_ptr<I_Table>& tabl
 std::u16string OptionText(const smart_ptr<const I_PropertyContainer>& options, const char* name,
                           std::u16string_view fallback);
 bool OptionFlag(const smart_ptr<const I_PropertyContainer>& options, const char* name, bool fallback);
+// Refuses (0x0A000) options that hold a name other than "FieldDelimiter", "RecordDelimiter",
+// "Encoding" and "HasColumnHeader": a misspelt option would otherwise be passed over, and the
+// file read or written with another delimiter, encoding or header than the host meant.
+void CheckOptionNames(const smart_ptr<const I_PropertyContainer>& options);
+// Refuses (0x0A000) delimiters that no reader could tell apart: one that holds a double quote,
+// which opens and closes quoted values, and a record delimiter that begins with the field
+// delimiter, which is looked for first and would hide it.
+void CheckDelimiters(std::u16string_view field, std::u16string_view record);
 
 // A kind already registered keeps its factory: the answer is then false.
 bool RegisterExporterFactory(u32 kind, ExporterFactory factory);

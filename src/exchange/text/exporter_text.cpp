@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "exchange/xml/file_signature.h"
+#include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/base/string.h"
 #include "kshared/io/file_errors.h"
@@ -21,6 +22,7 @@ bool IsBlobType(VALUE_TYPE type) noexcept { return type == kTypeBLOB || type == 
 Exporter_Text::Exporter_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_FileIterator>& stream,
                              const smart_ptr<const I_PropertyContainer>& options)
     : mStream(stream), mTable(table) {
+    CheckOptionNames(options);
     mFieldDelimiter = OptionText(options, "FieldDelimiter", mFieldDelimiter);
     mRecordDelimiter = OptionText(options, "RecordDelimiter", mRecordDelimiter);
     mEncoding = String(OptionText(options, "Encoding", u"").c_str()).toUTF8();
@@ -29,7 +31,14 @@ Exporter_Text::Exporter_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
     if (!mEncoding.empty() && !IsUtf16LittleEndianName(mEncoding))
         mConverter = std::make_unique<StreamConverter>(ConverterNameFor(mEncoding).c_str());
 
+    CheckDelimiters(mFieldDelimiter, mRecordDelimiter);
     const u16 count = mTable->get_FieldCount();
+    // An import takes a file without record delimiters for one line, and a line without field
+    // delimiters for one column: such a file would not give its records back.
+    if (mRecordDelimiter.empty() || (mFieldDelimiter.empty() && count > 1))
+        throw xFeatureError(err::kFeatureNotSupported,
+                            String("an export with an empty record delimiter, or with an empty field delimiter for "
+                                   "more than one column; delimiters that are not empty work"));
     mColumns.resize(count);
     for (u16 i = 0; i < count; ++i) {
         Column& column = mColumns[i];

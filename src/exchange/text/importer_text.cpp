@@ -184,8 +184,10 @@ ImporterText_Lexer::Kind ImporterText_Lexer::NextToken() {
 Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& location,
                              const smart_ptr<const I_PropertyContainer>& options)
     : mTable(table), mLocation(location) {
+    CheckOptionNames(options);
     mFieldDelimiter = OptionText(options, "FieldDelimiter", u"");
     mRecordDelimiter = OptionText(options, "RecordDelimiter", u"");
+    CheckDelimiters(mFieldDelimiter, mRecordDelimiter);
     mHeader = OptionFlag(options, "HasColumnHeader", false);
     mRecordMode = !mHeader;
     const std::u16string encoding = OptionText(options, "Encoding", u"UTF-16");
@@ -215,6 +217,8 @@ Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
         }
         column.value = column.field->get_ValueForChange(kKeepOldValue);
         if (IsTextType(type)) column.form = Form::kText;
+        if (!column.field->get_Nullable() && !column.field->get_IsMethod() && !column.field->get_DefaultValue())
+            mRequired.push_back(column.field.get());
     }
 }
 
@@ -245,6 +249,7 @@ void Importer_Text::Analyse() {
 
 bool Importer_Text::ImportRecord() {
     mTable->SetBlank(kChangeWithoutOldValue);
+    for (I_Field* field : mRequired) field->put_IsNull(true, kChangeWithoutOldValue);
     u32 column = 0;
     bool content = false;
     for (;;) {

@@ -89,9 +89,10 @@ private:
 // A value goes to its field as text, which the field's value class reads; hexadecimal digits
 // for BLOB and Picture fields, whose data is written as a whole. A quoted empty value is the
 // empty text in a String, VarChar or Text field and leaves any other field blank. A line with a
-// value or a record that the table refuses adds no record: the refusal is written to the warnings
-// log with its line (counted from 0, a header line included) and column, and the import goes on;
-// at its end `ThrowRefusals` reports how many lines were refused and why the first was.
+// value or a record that the table refuses adds no record, nor does a line that leaves a NOT NULL
+// field without a default empty: the refusal is written to the warnings log with its line
+// (counted from 0, a header line included) and column, and the import goes on; at its end
+// `ThrowRefusals` reports how many lines were refused and why the first was.
 class Importer_Text final : public Unknown_Imp<I_Importer> {
 public:
     // Options (null: all defaults): "FieldDelimiter" and "RecordDelimiter" (none: a line is one
@@ -141,6 +142,10 @@ private:
     ImporterText_Lexer mLexer;
     u32 mColumnCount = 0;
     std::vector<Column> mColumns;
+    // NOT NULL fields without a default, blanked to NULL for each line: a line that gives one
+    // of them no value is refused by the table, where the blank record would hold zero or the
+    // empty text.
+    std::vector<I_Field*> mRequired;
     bool mRecordMode = true;  // false while a header line is to be skipped
     u32 mLineCount = 0;       // lines completed, a header line included
     u32 mDataLines = 0;

@@ -44,6 +44,68 @@ TEST_F(ExchangeEntry, AnUnknownKindFailsBeforeTheFileIsTouched) {
               std::to_string(err::kNullArgument) + ":inTable != NULL");
 }
 
+TEST_F(ExchangeEntry, AMisspeltOptionIsRefusedBeforeTheFileIsTouched) {
+    const smart_ptr<I_Table> table = NewTable("t", {{"a", kTypeVarChar}});
+    Add(table, {u"x"});
+    WriteFile("keep.txt", "old bytes");
+    // "HasHeader" would otherwise be passed over, and the header line taken for a record.
+    for (const char* name : {"HasHeader", "FieldDelimeter", "Delimiter"}) {
+        SCOPED_TRACE(name);
+        smart_ptr<I_PropertyContainer> options = new PropertyContainer;
+        options->Add(new PropertyString(String("RecordDelimiter"), String(u"\r\n")));
+        options->Add(new PropertyBoolean(String(name), true));
+        EXPECT_EQ(CodeOf([&] { table->Export(0, place.Location("keep.txt"), options); }), err::kFeatureNotSupported);
+        EXPECT_EQ(CodeOf([&] { table->Import(0, place.Location("keep.txt"), options, 0); }), err::kFeatureNotSupported);
+        EXPECT_EQ(CodeOf([&] { ImportAnalyse(0, place.Location("keep.txt"), options, nullptr); }),
+                  err::kFeatureNotSupported);
+    }
+    EXPECT_EQ(ReadFile("keep.txt"), "old bytes");
+    EXPECT_EQ(Rows(table), Lines{"x"});
+    // The four names are known in any letter case.
+    smart_ptr<I_PropertyContainer> options = new PropertyContainer;
+    options->Add(new PropertyString(String("fielddelimiter"), String(u",")));
+    options->Add(new PropertyString(String("RECORDDELIMITER"), String(u"\r\n")));
+    options->Add(new PropertyString(String("Encoding"), String("UTF-8")));
+    options->Add(new PropertyBoolean(String("HasColumnHeader"), true));
+    table->Export(0, place.Location("out.txt"), options);
+    EXPECT_EQ(ReadFile("out.txt"), "\xEF\xBB\xBF\"a\"\r\n\"x\"\r\n");
+}
+
+TEST_F(ExchangeEntry, DelimitersThatCouldNotBeToldApartAreRefusedBeforeTheFileIsTouched) {
+    const smart_ptr<I_Table> table = NewTable("t", {{"a", kTypeVarChar}, {"n", kTypeLong}});
+    Add(table, {u"x", u"1"});
+    Add(table, {u"y", u"2"});
+    const smart_ptr<I_Table> target = NewTable("target", {{"a", kTypeVarChar}, {"n", kTypeLong}});
+    WriteFile("keep.txt", Utf16(u"\"z\";\"w\";\"v\"\r\n"));
+    struct Delimiters {
+        const char16_t* field;
+        const char16_t* record;
+        bool import;  // refused by an import as well; an import reads a file of one line or column
+    };
+    const Delimiters refused[] = {
+        {u";", u";", true},                           // every record delimiter read as a field delimiter: one record
+        {u"\r", u"\r\n", true},                       // the same, the field delimiter found first
+        {u"\"", u"\n", true},                         // the quote of a text read as a delimiter
+        {u",", u"\"\n", true},  {u"", u"\n", false},  // one column: a record of "x1"
+        {u",", u"", false},                           // one line: the second record's columns dropped
+    };
+    for (const Delimiters& d : refused) {
+        SCOPED_TRACE(String(d.field).toUTF8() + " / " + String(d.record).toUTF8());
+        EXPECT_EQ(CodeOf([&] { table->Export(0, place.Location("keep.txt"), Options(d.field, d.record)); }),
+                  err::kFeatureNotSupported);
+        if (d.import) {
+            EXPECT_EQ(CodeOf([&] { target->Import(0, place.Location("keep.txt"), Options(d.field, d.record), 0); }),
+                      err::kFeatureNotSupported);
+        }
+    }
+    EXPECT_EQ(ReadFile("keep.txt"), Utf16(u"\"z\";\"w\";\"v\"\r\n"));
+    EXPECT_EQ(Rows(target), Lines{});
+    // A field delimiter that the record delimiter holds further on is told apart.
+    table->Export(0, place.Location("out.txt"), Options(u"\n", u"\r\n"));
+    target->Import(0, place.Location("out.txt"), Options(u"\n", u"\r\n"), 0);
+    EXPECT_EQ(Rows(target), (Lines{"x|1", "y|2"}));
+}
+
 TEST_F(ExchangeEntry, AKindKeepsItsFirstFactory) {
     EXPECT_FALSE(RegisterImporterFactory(
         0, [](const smart_ptr<I_Table>&, const smart_ptr<I_Location>&, const smart_ptr<const I_PropertyContainer>&) {

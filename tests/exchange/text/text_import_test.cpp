@@ -163,6 +163,20 @@ TEST_F(TextImport, RefusedLinesAddNoRecordAreLoggedAndEndTheImportWithTheFirst) 
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }
 
+TEST_F(TextImport, ALineThatLeavesANotNullFieldWithoutDefaultEmptyIsRefused) {
+    const smart_ptr<I_Table> strict =
+        NewTable("strict", {{"n", kTypeLong, 0}, {"s", kTypeVarChar, 0}, {"c", kTypeLong}});
+    Run("ALTER TABLE strict ADD d LONG NOT NULL DEFAULT 5");
+    // Missing, unquoted empty and quoted empty values; a quoted empty text is a value.
+    WriteFile("in.txt", Utf16(u"1,a,2\r\n,b,3\r\n4\r\n5,,6\r\n7,\"\",8,9\r\n\"\",c\r\n"));
+    // The refusals go to the warnings log, which is made in the current folder.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(place / "");
+    EXPECT_EQ(CodeOf([&] { strict->Import(0, place.Location("in.txt"), Options(u",", u"\r\n"), 0); }), 0x23512u);
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(Rows(strict), (Lines{"1|a|2|5", "7||8|9"}));
+}
+
 TEST_F(TextImport, BinaryValuesAreHexadecimalDigits) {
     const smart_ptr<I_Table> binary =
         NewTable("binary", {{"b", kTypeBLOB}, {"v", kTypeVarBinary}, {"p", kTypePicture}});
