@@ -87,7 +87,8 @@ public:
     virtual smart_ptr<I_Table> get_TableByID(i32 id) const = 0;
     virtual smart_ptr<I_Table> CreateTable(const String& name, ETableKind kind, EStorageType storageType,
                                            ETableStorageKind storageKind) = 0;
-    // Refused for the schema's own tables and for a table that compiled objects still read.
+    // Refused for the schema's own tables, for a table that compiled objects still read, and
+    // with 0x70503 for a table that is not one of this database's (another's, or dropped).
     virtual void DropTable(const smart_ptr<I_Table>& table) = 0;
 
     virtual u32 get_LinkCount() const = 0;
@@ -99,7 +100,7 @@ public:
     virtual smart_ptr<I_Link> CreateLink(const String& name, ELinkType type,
                                          const smart_ptr<I_PropertyContainer>& properties, bool temporary,
                                          bool registerWithTables) = 0;
-    // Also throws out the link's own files.
+    // Also throws out the link's own files. A link of another database is refused with 0x81502.
     virtual void DropLink(const smart_ptr<I_Link>& link) = 0;
 
     virtual u32 get_IndexStyleCount() const = 0;

@@ -15,7 +15,8 @@ public:
     // True when the database's schema is encrypted; false for every other object.
     virtual bool get_HasStructureKey() const = 0;
     // Opens the object with the key the host offers (none for a plain object): the ciphers
-    // are made, tested against the stored check text and handed to the children.
+    // are made, tested against the stored check text and handed to the children. A database
+    // on disk takes its key before `Open` instead, through `UseDataKey`.
     virtual void OpenEncrypted(const EncryptionKey* key) = 0;
     virtual bool get_IsEncrypted() const = 0;
     // False when the object holds no ciphers but one of its descendants is marked encrypted,
@@ -30,7 +31,7 @@ public:
     // Tests `key` against the key in force.
     virtual void UseEncryptionKey(const EncryptionKey* key) = 0;
 
-    // The keys of a database; other objects ignore them.
+    // The keys of a database, given before it opens; other objects ignore them.
     virtual void UseDataKey(const EncryptionKey* key) = 0;
     virtual void UseStructureKey(const EncryptionKey* key) = 0;
     virtual void EncryptStructure(const EncryptionKey* key) = 0;

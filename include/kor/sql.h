@@ -29,8 +29,9 @@ inline constexpr u32 kDefaultCursorLockOption = 1;
 inline constexpr u32 kDefaultThirdCursorOption = 1;
 
 // The result of an SQL query as a table of rows. A cursor walks its rows with a position of its
-// own (0 before the first row, 1 to n on a row, n + 1 past the last) and forwards everything
-// else a table does to the table that holds its rows. Every other operation of `I_Table` reads
+// own (0 before the first row, 1 to n on a row, n + 1 past the last), which `Next`, `Prev`,
+// `IsBOF` and `IsEOF` go by, and forwards everything else a table does to the table that holds
+// its rows. Every other operation of `I_Table` reads
 // or changes that table; structure changes do nothing.
 class KOR_API I_Cursor : public I_Table {
 public:
@@ -54,6 +55,8 @@ public:
     // Compiles `text` and keeps its first statement.
     virtual u32 SetSql(const String& text) = 0;
     virtual u32 Requery() = 0;
+    // The row the fields show, 1 to n: a new cursor already shows row 1 and one past its last
+    // row still shows row n. 0 without rows.
     virtual u32 get_Position() const = 0;
     virtual bool put_Position(u32 position) = 0;
 
@@ -88,7 +91,8 @@ public:
                                           u32 lockOption = kDefaultCursorLockOption,
                                           u32 thirdOption = kDefaultThirdCursorOption,
                                           smart_ptr<BoundValues> values = {}) = 0;
-    // Runs the text once for each row of the columns; 0 and nothing run when their lengths differ.
+    // Runs the text once for each row of the columns; 0 for no columns. Columns of different
+    // lengths run nothing and throw 0x21502.
     virtual u32 SqlExecute(const String& text, smart_ptr<BoundColumns> columns) = 0;
     // The records the text's statements added, changed or removed.
     virtual u32 SqlExecute(const String& text, smart_ptr<BoundValues> values = {}) = 0;

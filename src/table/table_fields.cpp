@@ -66,7 +66,11 @@ bool Table::IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const {
 void Table::DropField(const smart_ptr<I_Field>& field) {
     auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
     smart_ptr<I_FieldEx> dropped(ex);
-    if (!dropped || mRecord->IndexOf(dropped) <= mPseudoFieldCount) return;
+    if (!dropped) return;
+    // A field of another table, or one dropped already, is none of this table's to drop.
+    const u16 at = mRecord->IndexOf(dropped);
+    if (at == 0) throw xFieldError(err::kFieldNotFound, dropped->get_Name());
+    if (at <= mPseudoFieldCount) return;
     CheckAttached();
     if (IsFieldUsedByMethod(dropped)) throw xFieldError(err::kFieldUsedByMethod, dropped->get_Name());
     for (const smart_ptr<I_Constraint>& constraint : mConstraints)
@@ -180,6 +184,8 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
     smart_ptr<I_FieldEx> old(ex);
     if (!old) return nullptr;
+    // The new field would take over the files of another table's field.
+    if (mRecord->IndexOf(old) == 0) throw xFieldError(err::kFieldNotFound, old->get_Name());
     if (type == kTypeRecID || type == kTypeOID) return field;
     CheckAttached();
     if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());

@@ -140,9 +140,12 @@ void Database_imp::DropTable(const smart_ptr<I_Table>& given) {
     const smart_ptr<I_Table> plain = given;
     const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(plain);
     if (!table) return;
-    // Every refusal comes before the first change.
-    if (table->get_IsBusy()) throw xTableError(err::kTableInUse, table->get_Name());
+    // Every refusal comes before the first change. A table of another database, or one dropped
+    // already, is no table here: its schema row number and files belong to someone else.
     const u32 at = mTables.FindIndex(plain.get());
+    if (at == 0 && mDerivedTables.FindIndex(plain.get()) == 0)
+        throw xTableError(err::kTableNotFound, table->get_Name());
+    if (table->get_IsBusy()) throw xTableError(err::kTableInUse, table->get_Name());
     if (at != 0 && at <= get_SystemTableCount()) throw xTableError(err::kTableInUse, table->get_Name());
     if (const smart_ptr<I_Consumer> consumer = FirstConsumerBesidesOwnTriggers(*table))
         throw xTableError(err::kTableInUse, table->get_Name(), consumer->get_Description());
@@ -230,6 +233,10 @@ void Database_imp::DropLink(const smart_ptr<I_Link>& given) {
     // Held here: `given` may be an entry of the list it leaves.
     const smart_ptr<I_Link> link = given;
     if (!link) return;
+    // Another database's link keeps its pairs and its schema row there.
+    if (const auto left = query_interface<I_TableEx>(link->get_Table(kLeftSide)))
+        if (left->get_DatabaseEx().get() != static_cast<I_DatabaseEx*>(this))
+            throw xLinkError(err::kLinkNotFound, link->get_Name());
     if (const u32 at = mLinks.FindIndex(link.get())) mLinks.RemoveItemByIndex(at);
     for (ELinkSide side : {kLeftSide, kRightSide}) {
         if (side > link->get_TableCount()) break;

@@ -108,5 +108,58 @@ TEST_F(HostMisuse, APersistentTableNeedsAName) {
     EXPECT_EQ(db->get_TableCount(), 1u);
 }
 
+// Each database drops only its own tables and links: one of another database, or one that is
+// gone already, is refused, and both databases keep every table, record and linked pair over a
+// reopen.
+TEST_F(HostMisuse, ADatabaseDropsOnlyTablesAndLinksOfItsOwn) {
+    const smart_ptr<ksql::I_SqlDatabase> otherSql = ksql::CreateSqlDatabase(kStorageDisk);
+    const smart_ptr<I_Database> other = query_interface<I_Database>(otherSql.get());
+    other->put_Location(place.Location("other"));
+    other->Create();
+    otherSql->SqlExecute(
+        String("CREATE TABLE t (a LONG); INSERT INTO t VALUES (7); CREATE TABLE p (a LONG); "
+               "INSERT INTO p VALUES (8); CREATE BINARY LINK tp ON TABLES (t, p) AS ONE TO MANY"));
+    other->get_Link(String("tp"))->LinkRecords({1, 1});
+    EXPECT_EQ(Code([&] { db->DropTable(other->get_Table(String("t"))); }), 0x70503u);
+    EXPECT_EQ(Code([&] { db->DropLink(other->get_Link(String("tp"))); }), 0x81502u);
+
+    Run("CREATE TABLE gone (a LONG)");
+    const smart_ptr<I_Table> gone = db->get_Table(String("gone"));
+    db->DropTable(gone);
+    EXPECT_EQ(Code([&] { db->DropTable(gone); }), 0x70503u);
+
+    other->Close();
+    other->Open();
+    Reopen();
+    table = db->get_Table(String("t"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_RecordCount(), 2u);
+    EXPECT_EQ(db->get_TableCount(), 1u);
+    ASSERT_NE(other->get_Table(String("t")), nullptr);
+    EXPECT_EQ(other->get_Table(String("t"))->get_RecordCount(), 1u);
+    ASSERT_NE(other->get_Link(String("tp")), nullptr);
+    EXPECT_TRUE(other->get_Link(String("tp"))->IsLinked({1, 1}));
+    other->Close();
+}
+
+// A table drops or retypes only a field of its own: one of another table is refused, and that
+// table keeps its field and values over a reopen.
+TEST_F(HostMisuse, ATableChangesOnlyFieldsOfItsOwn) {
+    Run("CREATE TABLE u (a LONG, w LONG); INSERT INTO u VALUES (3, 30)");
+    const smart_ptr<I_Table> u = db->get_Table(String("u"));
+    const std::function<void()> changes[] = {
+        [&] { table->DropField(u->get_Field(String("w"))); },
+        [&] { table->ChangeFieldType(u->get_Field(String("a")), kTypeDouble, kFieldNullable, nullptr); },
+    };
+    for (const auto& change : changes) EXPECT_EQ(Code(change), 0x8050Bu);
+    Reopen();
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a, w FROM u");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->get_Field(String("a"))->get_Value()->get_Long(), 3);
+    EXPECT_EQ(rows->get_Field(String("w"))->get_Value()->get_Long(), 30);
+    EXPECT_EQ(db->get_Table(String("t"))->get_FieldCount(), 3u);
+}
+
 }  // namespace
 }  // namespace kor::test
