@@ -434,10 +434,12 @@ bool FldStorage::RenameFile(const smart_ptr<I_LogicalFile>& file, EFileKind kind
     const u64 key = EmbeddedFileKey(mTableStorage->get_Table()->get_ID(), kind, mField->get_ID());
     if (embedded->get_Key() == key) return true;
     const bool wasOpen = file->get_IsOpen();
+    // A write that fails leaves the file open, under its old identity.
+    if (wasOpen) file->Flush();
     if (wasOpen) file->Close();
-    if (!embedded->ChangeKey(key))
-        throw xInternalError(err::kInvalidParameter, "A field file could not take its new identity");
+    const bool changed = embedded->ChangeKey(key);
     if (wasOpen) file->Open();
+    if (!changed) throw xInternalError(err::kInvalidParameter, "A field file could not take its new identity");
     return true;
 }
 

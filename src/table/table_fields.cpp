@@ -177,8 +177,9 @@ bool CarriesFormula(const smart_ptr<I_PropertyContainer>& properties) {
 }  // namespace
 
 // The new field is made and filled beside the old one under an ID of its own; only when its
-// values are all in place does it take the old one's place, files and ID. A refused change
-// leaves the old field, its values and its constraints as they were.
+// values are all in place does it take the old one's place, ID and row, and the old one's files
+// go only once the database has stored that. A refused change, or one whose store fails, leaves
+// the old field, its values and its constraints as they were.
 smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
                                           const smart_ptr<I_PropertyContainer>& properties) {
     auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
@@ -238,49 +239,84 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
         throw;
     }
 
-    // The field's constraints go with the old type.
-    DropConstraintsOfField(*old);
-    if (old->get_Type() == kTypeObjectPtr && mDatabase != nullptr)
-        if (auto* link = static_cast<I_Link*>(old->QueryInterface(I_Link::kIID)))
-            mDatabase->DropLink(smart_ptr<I_Link>(link));
-    names.Remove(old->get_Name(), static_cast<I_FieldEx*>(old.get()));
-    fresh->put_Position(position);
-    mRecord->put_Field(fresh, position);
-    NoteFieldLayoutChange();
-    // The map keeps a pointer to the field's own name.
-    names.Add(fresh->get_Name(), static_cast<I_FieldEx*>(fresh.get()));
-    if (smart_ptr<I_FldStorage> storage = old->get_Storage()) storage->ThrowOut();
-    LeaveEncryptableField(*old);
-    fresh->put_ID(old->get_ID());
-    RebuildConstraintSets();
-
-    auto* oldStorable = static_cast<I_SchemaStorable*>(old->QueryInterface(I_SchemaStorable::kIID));
-    auto* newStorable = static_cast<I_SchemaStorable*>(fresh->QueryInterface(I_SchemaStorable::kIID));
-    if (!get_IsTemporary() && oldStorable != nullptr && newStorable != nullptr) {
-        newStorable->put_Owner(oldStorable->get_Owner());
-        if (smart_ptr<I_Schema> schema = oldStorable->get_Schema()) {
-            schema->RemoveItem(oldStorable);
-            newStorable->Save(false);
+    // The old field steps aside under an ID of its own, with its values, files and row, while
+    // the new one takes its place; the old one's files go only once the database has stored the
+    // new one. A failure on the way runs the same steps back: each leaves alone what it finds
+    // done already.
+    const u16 id = old->get_ID();
+    const u16 freshID = fresh->get_ID();
+    const size_t keptIDs = mKeptFieldIDs.size();
+    mKeptFieldIDs.push_back(freshID);
+    const u16 asideID = get_NextFieldID();
+    mKeptFieldIDs.push_back(asideID);
+    const bool stored = !get_IsTemporary() && mDatabase != nullptr && mDatabase->get_IsOpen();
+    const auto putInPlace = [&](const smart_ptr<I_FieldEx>& incoming, const smart_ptr<I_FieldEx>& outgoing,
+                                u16 outgoingID) {
+        // The column's constraints go with the outgoing field and come back whole over the
+        // incoming one. The outgoing index goes first, so that no key rebuilds it as it leaves.
+        if (smart_ptr<I_FldStorage> storage = outgoing->get_Storage()) storage->ThrowOutIndex();
+        DropConstraintsOfField(*outgoing);
+        DropConstraintsOfField(*incoming);
+        if (outgoing->get_Type() == kTypeObjectPtr && mDatabase != nullptr)
+            if (auto* link = static_cast<I_Link*>(outgoing->QueryInterface(I_Link::kIID)))
+                mDatabase->DropLink(smart_ptr<I_Link>(link));
+        if (mRecord->get_Field(position).get() != incoming.get()) {
+            names.Remove(outgoing->get_Name(), static_cast<I_FieldEx*>(outgoing.get()));
+            incoming->put_Position(position);
+            mRecord->put_Field(incoming, position);
+            NoteFieldLayoutChange();
+            // The map keeps a pointer to the field's own name.
+            names.Add(incoming->get_Name(), static_cast<I_FieldEx*>(incoming.get()));
         }
-    }
-    // A new pointer joins its tables and the database as a link, as an added one does.
-    if (auto* pointer = static_cast<I_FldObjectPtr*>(fresh->QueryInterface(I_FldObjectPtr::kIID)))
-        pointer->AttachLink();
-    for (const ColumnKey& key : keys)
-        ActivateConstraint(kor::CreateConstraint(smart_ptr<I_Table>(this), key.name, key.kind, key.level,
-                                                 get_IsTemporary(), KeyProperties(key.kind, fresh)));
-
-    for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
-        if (mCalculatedFields.get_Item(i).get() == old.get()) {
-            mCalculatedFields.RemoveItemByIndex(i);
-            break;
+        auto* outgoingRow = static_cast<I_SchemaStorable*>(outgoing->QueryInterface(I_SchemaStorable::kIID));
+        auto* incomingRow = static_cast<I_SchemaStorable*>(incoming->QueryInterface(I_SchemaStorable::kIID));
+        const bool rows = !get_IsTemporary() && outgoingRow != nullptr && incomingRow != nullptr;
+        const smart_ptr<I_Schema> schema = rows ? outgoingRow->get_Schema() : nullptr;
+        if (schema && outgoingRow->get_ItemRecID() != 0) schema->RemoveItem(outgoingRow);
+        if (outgoing->get_ID() != outgoingID) outgoing->put_ID(outgoingID);
+        if (incoming->get_ID() != id) incoming->put_ID(id);
+        RebuildConstraintSets();
+        if (rows) {
+            incomingRow->put_Owner(outgoingRow->get_Owner());
+            if (schema) incomingRow->Save(false);
         }
+        // A pointer joins its tables and the database as a link, as an added one does.
+        if (auto* pointer = static_cast<I_FldObjectPtr*>(incoming->QueryInterface(I_FldObjectPtr::kIID)))
+            pointer->AttachLink();
+        for (const ColumnKey& key : keys)
+            ActivateConstraint(kor::CreateConstraint(smart_ptr<I_Table>(this), key.name, key.kind, key.level,
+                                                     get_IsTemporary(), KeyProperties(key.kind, incoming)));
+        if (const u32 at = mCalculatedFields.FindIndex(outgoing.get())) mCalculatedFields.RemoveItemByIndex(at);
+        if (IsCalculatedField(incoming) && !mCalculatedFields.Include(incoming)) mCalculatedFields.AddItem(incoming);
+        for (const smart_ptr<I_FieldEx>& calculated : mCalculatedFields) {
+            smart_ptr<I_Method> method = calculated->get_Method();
+            // Its tree holds the outgoing field.
+            if (method && method->RefersToField(outgoing)) RecompileMethod(*method);
+        }
+    };
+    const auto leave = [&](const smart_ptr<I_FieldEx>& gone) {
+        LeaveEncryptableField(*gone);
+        mKeptFieldIDs.resize(keptIDs);
+        if (smart_ptr<I_FldStorage> storage = gone->get_Storage()) storage->ThrowOut();
+        if (stored) mDatabase->Flush();
+    };
+    try {
+        putInPlace(fresh, old, asideID);
+        if (stored) mDatabase->Flush();
+    } catch (...) {
+        try {
+            putInPlace(old, fresh, freshID);
+            leave(fresh);
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+        NotifyConsumers();
+        throw;
     }
-    if (IsCalculatedField(fresh)) mCalculatedFields.AddItem(fresh);
-    for (const smart_ptr<I_FieldEx>& calculated : mCalculatedFields) {
-        smart_ptr<I_Method> method = calculated->get_Method();
-        // Its tree holds the old field, which goes now.
-        if (method && method->RefersToField(old)) RecompileMethod(*method);
+    try {
+        leave(old);
+    } catch (const xException&) {
+        // The new field is stored; what is left of the old one's files goes with the next flush.
     }
     return fresh;
 }

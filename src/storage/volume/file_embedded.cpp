@@ -190,13 +190,8 @@ void File_Embedded_OnFile_Base::DoCreate() {
     if (mVolume == nullptr) ThrowNotOpenInVolume();
     // Made anew: a file of the same key gives up its record and segments first, so that the
     // table never holds one key twice.
-    if (DoGetExists() && LoadRecord()) mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
-    mRecord = FileRecord();
-    mStoredRecord = FileRecord();
-    mRecordIndex = kNoRecord;
-    mTreeRoot.reset();
-    put_LastSegment(0, 0);
-    mZerosFrom = kZerosUnknown;
+    if (DoGetExists() && LoadRecord()) DeleteFromVolume();
+    ForgetRecord();
     mVolume->RegisterEmbeddedFile(this);
 }
 
@@ -226,7 +221,21 @@ void File_Embedded_OnFile_Base::DoClose() {}
 
 void File_Embedded_OnFile_Base::DoThrowOut() {
     if (mVolume == nullptr) return;
-    if (LoadRecord()) mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
+    if (LoadRecord()) DeleteFromVolume();
+    ForgetRecord();
+}
+
+void File_Embedded_OnFile_Base::DeleteFromVolume() {
+    try {
+        mVolume->DeleteEmbeddedFile(this, ZeroMode::kFollowVolume);
+    } catch (...) {
+        ForgetRecord();
+        throw;
+    }
+}
+
+// The cached pages go too: written later, they would land in whatever file takes the record.
+void File_Embedded_OnFile_Base::ForgetRecord() {
     if (File_Aspect_Cached* aspect = CachedAspect()) aspect->get_Cache()->ReleasePages(aspect, false);
     mRecord = FileRecord();
     mStoredRecord = FileRecord();
@@ -264,6 +273,7 @@ u32 File_Embedded_OnFile_Base::DoWrite(const void* buffer, u64 position, u32 cou
 }
 
 bool File_Embedded_OnFile_Base::ChangeKey(u64 newKey) {
+    const u64 oldKey = mKey;
     try {
         if (!FilesTableEmb_Base::IsFileKey(newKey) || !get_Exists() || mVolume == nullptr) return false;
         u32 other = kNoRecord;
@@ -278,7 +288,14 @@ bool File_Embedded_OnFile_Base::ChangeKey(u64 newKey) {
         File::Close();
         return true;
     } catch (const xException&) {
+        // A file whose new key was not stored keeps its old one, in memory and in the table of
+        // files, which the next flush writes.
         try {
+            if (mKey != oldKey) {
+                mKey = oldKey;
+                mRecord.key = oldKey;
+                mVolume->get_FilesTable().WriteRecord(mRecord, mRecordIndex, false);
+            }
             File::Close();
         } catch (const xException&) {
             // The answer is already false; a second failure adds nothing.

@@ -146,6 +146,10 @@ protected:
 
     // Reads the record by index or key; false when the key has none.
     bool LoadRecord();
+    // Gives up the record and the segments of the file's key, and forgets them also when the
+    // volume fails to store that: it may have freed the record for another file to take.
+    void DeleteFromVolume();
+    void ForgetRecord();
     [[noreturn]] void ThrowNotOpenInVolume() const;
     // Found through the aspect host itself, so that it works while the file is destroyed.
     File_Aspect_Cached* CachedAspect() const;

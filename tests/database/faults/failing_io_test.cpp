@@ -468,7 +468,7 @@ std::string Picture(const Opened& opened, const std::vector<std::string>& probes
     for (u32 i = 1; i <= opened.db->get_TableCount(); ++i) {
         const smart_ptr<I_Table> table = opened.db->get_TableAt(i);
         const std::string name = table->get_Name().toUTF8();
-        lines.push_back("table " + name);
+        lines.push_back("table " + name + " of " + std::to_string(table->get_RecordCount()) + " records");
         for (u16 f = 1; f <= table->get_FieldCount(); ++f) {
             const smart_ptr<I_Field> field = table->get_Field(f);
             const smart_ptr<I_Value> byDefault = field->get_DefaultValue();
@@ -500,18 +500,25 @@ std::string Picture(const Opened& opened, const std::vector<std::string>& probes
     return picture;
 }
 
+const char* const kSchemaBefore =
+    "CREATE TABLE t (id LONG UNIQUE, k LONG, name VARCHAR(20)); "
+    "INSERT INTO t VALUES (1, 10, 'ann'); INSERT INTO t VALUES (2, 20, 'bob'); "
+    "CREATE TABLE c (y LONG); INSERT INTO c VALUES (2)";
+// The same with an index, a named key and a view more.
+const char* const kSchemaWithMore =
+    "CREATE TABLE t (id LONG UNIQUE, k LONG, name VARCHAR(20), CONSTRAINT u_k UNIQUE (k)); "
+    "INSERT INTO t VALUES (1, 10, 'ann'); INSERT INTO t VALUES (2, 20, 'bob'); "
+    "CREATE TABLE c (y LONG); INSERT INTO c VALUES (2); "
+    "CREATE INDEX by_name ON t (name); CREATE VIEW v AS SELECT name FROM t WHERE k > 15";
+
 // A statement that changes the schema, what the database holds before it, and the searches
 // that show its rows and indexes on both sides of it.
 struct SchemaChange {
     const char* name;
     const char* statement;
     std::vector<std::string> probes;
+    const char* setUp = kSchemaBefore;
 };
-
-const char* const kSchemaBefore =
-    "CREATE TABLE t (id LONG UNIQUE, k LONG, name VARCHAR(20)); "
-    "INSERT INTO t VALUES (1, 10, 'ann'); INSERT INTO t VALUES (2, 20, 'bob'); "
-    "CREATE TABLE c (y LONG); INSERT INTO c VALUES (2)";
 const std::vector<std::string> kRowsOfBoth{"SELECT RecID, * FROM t", "SELECT RecID, * FROM c"};
 
 std::vector<std::string> WithRows(std::vector<std::string> probes) {
@@ -532,6 +539,12 @@ const SchemaChange kSchemaChanges[] = {
     {"AddCheck", "ALTER TABLE t ADD CONSTRAINT ck CHECK (k > 0)", WithRows({})},
     {"DropColumn", "ALTER TABLE t DROP k", WithRows({})},
     {"CreateTrigger", "CREATE TRIGGER tg BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.k = 0; END", WithRows({})},
+    {"ModifyColumn", "ALTER TABLE t MODIFY k VARCHAR(10)", WithRows({"SELECT id FROM t WHERE k = '20'"})},
+    {"ModifyKeyedColumn", "ALTER TABLE t MODIFY id DOUBLE", WithRows({"SELECT name FROM t WHERE id = 2"})},
+    {"ChangeColumn", "ALTER TABLE t CHANGE name who VARCHAR(30)", WithRows({})},
+    {"RenameColumn", "ALTER TABLE t CHANGE k kk LONG", WithRows({})},
+    {"ModifyIndexedColumn", "ALTER TABLE t MODIFY name CHAR(30)",
+     WithRows({"SELECT id FROM t WHERE name = 'bob'", "SELECT * FROM v"}), kSchemaWithMore},
 };
 
 void PrintTo(const SchemaChange& change, std::ostream* out) { *out << change.statement; }
@@ -553,7 +566,7 @@ TEST_P(OneBadTransferIn, ASchemaChangeLeavesTheDatabaseAsItWas) {
         FaultPlan plan;
         const FaultyDisk disk(&plan);
         {
-            const Opened opened = CreateStored(place, 256, kSchemaBefore);
+            const Opened opened = CreateStored(place, 256, change.setUp);
             if (n == 0) before = Picture(opened, change.probes);
             const u64 start = plan.made;
             if (n != 0) plan = {FaultPlan::Kind::kOnce, start + n, plan.made};

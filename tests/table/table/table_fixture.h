@@ -35,6 +35,8 @@ public:
     smart_ptr<I_View> get_View(const String&) const override { return nullptr; }
     void RegisterIndex(const smart_ptr<I_Index>&) override {}
     void UnregisterIndex(const smart_ptr<I_Index>&) override {}
+    // The tables' files lie in storage of their own, which keeps what they write.
+    void Flush() override {}
     smart_ptr<I_Schema> get_Schema() const override { return schema; }
     void DropLink(const smart_ptr<I_Link>& link) override {
         const smart_ptr<I_Link> held = link;
