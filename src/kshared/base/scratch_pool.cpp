@@ -4,17 +4,31 @@ namespace kor {
 
 namespace {
 
-std::vector<void (*)() noexcept>& Pools() {
-    thread_local std::vector<void (*)() noexcept> pools;
-    return pools;
-}
+struct Pools {
+    std::vector<void (*)() noexcept> release;
+    ~Pools() { Gone() = true; }
+    // A database closed after the thread's pools went, at the thread's or the program's end,
+    // finds nothing to release.
+    static bool& Gone() noexcept {
+        thread_local bool gone = false;
+        return gone;
+    }
+    static Pools* Alive() noexcept {
+        if (Gone()) return nullptr;
+        thread_local Pools pools;
+        return &pools;
+    }
+};
 
 }  // namespace
 
-void scratch_detail::Register(void (*release)() noexcept) { Pools().push_back(release); }
+void scratch_detail::Register(void (*release)() noexcept) {
+    if (Pools* pools = Pools::Alive()) pools->release.push_back(release);
+}
 
 void ReleaseScratchPools() noexcept {
-    for (const auto release : Pools()) release();
+    if (const Pools* pools = Pools::Alive())
+        for (const auto release : pools->release) release();
 }
 
 }  // namespace kor
