@@ -4,31 +4,17 @@ namespace kor {
 
 namespace {
 
-struct Pools {
-    std::vector<void (*)() noexcept> release;
-    ~Pools() { Gone() = true; }
-    // A database closed after the thread's pools went, at the thread's or the program's end,
-    // finds nothing to release.
-    static bool& Gone() noexcept {
-        thread_local bool gone = false;
-        return gone;
-    }
-    static Pools* Alive() noexcept {
-        if (Gone()) return nullptr;
-        thread_local Pools pools;
-        return &pools;
-    }
-};
+using Releases = std::vector<void (*)() noexcept>;
 
 }  // namespace
 
 void scratch_detail::Register(void (*release)() noexcept) {
-    if (Pools* pools = Pools::Alive()) pools->release.push_back(release);
+    if (Releases* releases = PerThread<Releases>::Get()) releases->push_back(release);
 }
 
 void ReleaseScratchPools() noexcept {
-    if (const Pools* pools = Pools::Alive())
-        for (const auto release : pools->release) release();
+    if (const Releases* releases = scratch_detail::PerThread<Releases>::Get())
+        for (const auto release : *releases) release();
 }
 
 }  // namespace kor

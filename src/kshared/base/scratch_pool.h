@@ -16,6 +16,28 @@ KSHARED_API void ReleaseScratchPools() noexcept;
 namespace scratch_detail {
 // Each pool a thread has given an array to, so that ReleaseScratchPools reaches them all.
 KSHARED_API void Register(void (*release)() noexcept);
+
+// An object of each thread, or null once the thread's end destroyed it: the destructors and
+// database closes that run later, at the thread's or the program's end, find nothing.
+template <class T>
+class PerThread {
+public:
+    static T* Get() noexcept {
+        if (Gone()) return nullptr;
+        thread_local Holder holder;
+        return &holder.object;
+    }
+
+private:
+    struct Holder {
+        T object;
+        ~Holder() { Gone() = true; }
+    };
+    static bool& Gone() noexcept {
+        thread_local bool gone = false;
+        return gone;
+    }
+};
 }  // namespace scratch_detail
 
 // Large work arrays of one element type, kept by a thread between the queries that make them.
@@ -77,18 +99,8 @@ public:
 private:
     struct Kept {
         std::vector<std::vector<T>> arrays;
-        ~Kept() { Dead() = true; }
     };
-    // Destructors that run after the thread's pool is gone, at the thread's end, keep nothing.
-    static bool& Dead() noexcept {
-        thread_local bool dead = false;
-        return dead;
-    }
-    static Kept* Alive() noexcept {
-        if (Dead()) return nullptr;
-        thread_local Kept kept;
-        return &kept;
-    }
+    static Kept* Alive() noexcept { return scratch_detail::PerThread<Kept>::Get(); }
 };
 
 // An array taken from the pool for the life of its holder, and given back after.
