@@ -10,6 +10,7 @@
 #include "kor/storages.h"
 #include "kor/stored_procedure.h"
 #include "kor/view.h"
+#include "kshared/base/scratch_pool.h"
 
 namespace kor {
 
@@ -172,6 +173,8 @@ void Database_imp::Close() {
     mStorage->Close();
     ForgetDerivedTables();
     put_IsStatic(true);
+    // The work arrays of this thread's queries go with the database they served.
+    ReleaseScratchPools();
 }
 
 void Database_imp::Flush() {

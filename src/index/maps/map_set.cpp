@@ -48,15 +48,15 @@ void MapSet::RadixSortByKey(Pair* pairs, u32 count, bool descending) {
         for (u32 pass = 0; pass < kPasses; ++pass)
             ++counts[pass * kDigits + ((key >> (pass * kDigitBits)) & (kDigits - 1))];
     }
-    std::unique_ptr<Pair[]> spare;
+    ScratchArray<Pair> spare;
     Pair* from = pairs;
     Pair* to = nullptr;
     for (u32 pass = 0; pass < kPasses; ++pass) {
         u32* starts = counts.data() + pass * kDigits;
         if (std::find(starts, starts + kDigits, count) != starts + kDigits) continue;
-        if (!spare) {
-            spare.reset(new Pair[count]);
-            to = spare.get();
+        if (spare.empty()) {
+            spare.resize(count);
+            to = spare.data();
         }
         u32 start = 0;
         for (u32 digit = 0; digit < kDigits; ++digit) start += std::exchange(starts[digit], start);
@@ -67,14 +67,14 @@ void MapSet::RadixSortByKey(Pair* pairs, u32 count, bool descending) {
     if (from != pairs) std::copy(from, from + count, pairs);
 }
 
-MapSet::MapSet(u32 count) : mPairs(new Pair[count == 0 ? 1 : count]), mCount(count) {}
+MapSet::MapSet(u32 count) : mPairs(count == 0 ? 1 : count), mCount(count) {}
 
 void MapSet::FillKeys(I_SM* map, u32 tablePosition) {
     if (mCount != 0 && map != nullptr) FillKeysInRange(0, mCount, map, tablePosition);
 }
 
 void MapSet::FillKeysInRange(u32 first, u32 end, I_SM* map, u32) {
-    if (first < end) map->ReadKeys(mPairs.get() + first, end - first);
+    if (first < end) map->ReadKeys(mPairs.data() + first, end - first);
 }
 
 void MapSet::FillRecIDs(const Set& set) {
@@ -97,12 +97,13 @@ void MapSet::FillRecIDs(const Set& set) {
         sorted = false;
     }
     if (!sorted) {
-        std::sort(mPairs.get(), mPairs.get() + mCount, [](const Pair& a, const Pair& b) { return a.recID < b.recID; });
+        std::sort(mPairs.data(), mPairs.data() + mCount,
+                  [](const Pair& a, const Pair& b) { return a.recID < b.recID; });
     }
 }
 
 void MapSet::SortRangeByKey(u32 first, u32 end, u32 direction) {
-    Pair* begin = mPairs.get() + first;
+    Pair* begin = mPairs.data() + first;
     const u32 count = end - first;
     if (count >= kRadixSortFrom) {
         RadixSortByKey(begin, count, direction != kSortAscending);
@@ -173,7 +174,7 @@ void MapSet::SortEqualKeysByRecID() {
     for (u32 first = 0; first < mCount;) {
         const u32 end = RunEnd(first);
         if (end - first > 1) {
-            std::sort(mPairs.get() + first, mPairs.get() + end,
+            std::sort(mPairs.data() + first, mPairs.data() + end,
                       [](const Pair& a, const Pair& b) { return a.recID < b.recID; });
         }
         first = end;
@@ -197,7 +198,7 @@ smart_ptr<BitSet> MapSet::get_GroupStarts() const {
 smart_ptr<ArraySet> MapSet::ToArraySet() {
     SortEqualKeysByRecID();
     smart_ptr<ArraySet> result = new ArraySet(mCount);
-    std::vector<RecID> recs(mCount);
+    ScratchArray<RecID> recs(mCount);
     for (u32 i = 0; i < mCount; ++i) recs[i] = mPairs[i].recID;
     result->AppendItems(recs.data(), mCount, false);
     return result;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include "index/maps/value_map.h"
+#include "kshared/base/scratch_pool.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 
@@ -27,18 +26,18 @@ class MapSet : public Unknown_Imp<I_Unknown> {
 public:
     using Pair = SortPair;
 
-    // The pairs are not initialised.
+    // The pairs hold no particular values.
     explicit MapSet(u32 count);
 
     u32 get_Count() const noexcept { return mCount; }
     u32 get_Direction() const noexcept { return mDirection; }
     // Adjacent pairs may share a key.
     bool get_HasEqualKeys() const noexcept { return mHasEqualKeys; }
-    const Pair* get_Pairs() const noexcept { return mPairs.get(); }
+    const Pair* get_Pairs() const noexcept { return mPairs.data(); }
     // Pairs written from outside may stand in any order: ties are sorted by RecID again.
     Pair* get_Pairs() noexcept {
         mTiesInRecIDOrder = false;
-        return mPairs.get();
+        return mPairs.data();
     }
 
     // key = the map's value of each pair's record.
@@ -79,7 +78,7 @@ private:
     // Below this many pairs a comparison sort beats the passes of a radix sort.
     static constexpr u32 kRadixSortFrom = 2048;
 
-    std::unique_ptr<Pair[]> mPairs;
+    ScratchArray<Pair> mPairs;
     u32 mCount;
     u32 mDirection = kSortAscending;
     bool mHasEqualKeys = true;

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <unordered_set>
 
+#include "kshared/base/scratch_pool.h"
 #include "kshared/sets/bit_set.h"
 
 namespace kor {
@@ -51,11 +52,26 @@ private:
 
 }  // namespace
 
-ArraySet::ArraySet(u32 room) { mItems.reserve(room); }
+namespace {
+
+// A large list starts in a kept array, mapped already.
+std::vector<RecID> RoomFor(u32 count) {
+    std::vector<RecID> items;
+    if (size_t(count) * sizeof(RecID) >= ScratchPool<RecID>::kLeastBytes) {
+        items = ScratchPool<RecID>::Take(count);
+        items.clear();
+    }
+    items.reserve(count);
+    return items;
+}
+
+}  // namespace
+
+ArraySet::ArraySet(u32 room) : mItems(RoomFor(room)) {}
 
 ArraySet::ArraySet(const BitSet& bits, u32 limit) {
     const u32 count = std::min(bits.get_Count(), limit);
-    mItems.reserve(count);
+    mItems = RoomFor(count);
     // A word at a time, a full one without looking at its bits.
     const u64* words = reinterpret_cast<const u64*>(bits.get_Bytes());
     const u32 wordCount = (bits.get_MaxValue() + 63) / 64;
@@ -75,7 +91,10 @@ ArraySet::ArraySet(const ArraySet& other) : Set(other), mItems(other.mItems), mO
     mItems.reserve(other.mItems.capacity());
 }
 
-ArraySet::~ArraySet() { assert(mIterators.empty()); }
+ArraySet::~ArraySet() {
+    assert(mIterators.empty());
+    ScratchPool<RecID>::Give(std::move(mItems));
+}
 
 bool ArraySet::get_IsSorted() const {
     if (mOrder == Order::kUnknown)

@@ -135,10 +135,12 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
             Gather(column);
         } else if (real) {
             column.reals.resize(n);
-            column.numbers->ReadScattered(std::span<const RecID>(mRecs), column.reals.data(), column.isNull.data());
+            column.numbers->ReadScattered(std::span<const RecID>(mRecs.data(), mRecs.size()), column.reals.data(),
+                                          column.isNull.data());
         } else {
             column.integers.resize(n);
-            column.numbers->ReadScattered(std::span<const RecID>(mRecs), column.integers.data(), column.isNull.data());
+            column.numbers->ReadScattered(std::span<const RecID>(mRecs.data(), mRecs.size()), column.integers.data(),
+                                          column.isNull.data());
         }
     }
     mFirst = position;
@@ -149,13 +151,18 @@ void ResultReadAhead::ReadWhole(Column& column) {
     const std::optional<NumberColumn> whole = NumberColumn::Of(*column.source);
     if (!whole) return;
     const u32 slots = whole->get_SlotCount();
+    // Kept arrays first, so that the copy goes into memory mapped already.
+    column.allIsNull.resize(slots);
     if (whole->get_Kind() == NumberColumn::EKind::kReal) {
-        whole->ReadAll(slots, column.allReals, column.allIsNull);
+        column.allReals.resize(slots);
+        whole->ReadAll(slots, column.allReals.vector(), column.allIsNull.vector());
     } else if (whole->get_SlotSize() <= 4) {
         // Slots of at most 4 bytes go into 32 bits at once, with no wider copy made first.
-        whole->ReadAll(slots, column.allNarrow, column.allIsNull);
+        column.allNarrow.resize(slots);
+        whole->ReadAll(slots, column.allNarrow.vector(), column.allIsNull.vector());
     } else {
-        whole->ReadAll(slots, column.allIntegers, column.allIsNull);
+        column.allIntegers.resize(slots);
+        whole->ReadAll(slots, column.allIntegers.vector(), column.allIsNull.vector());
         Narrow(column);
     }
     column.allHaveValues = std::find(column.allIsNull.begin(), column.allIsNull.end(), 1) == column.allIsNull.end();
@@ -170,7 +177,7 @@ void ResultReadAhead::Narrow(Column& column) {
     column.allNarrow.resize(column.allIntegers.size());
     std::transform(column.allIntegers.begin(), column.allIntegers.end(), column.allNarrow.begin(),
                    [](u64 x) { return u32(x); });
-    std::vector<u64>().swap(column.allIntegers);
+    column.allIntegers.release();
 }
 
 void ResultReadAhead::GroupByStretch(RecID last) {
@@ -191,7 +198,7 @@ void ResultReadAhead::GroupByStretch(RecID last) {
 
 void ResultReadAhead::Gather(Column& column) const {
     const u32 n = static_cast<u32>(mRecs.size());
-    const std::vector<BlockRow>& rows = mByStretch;
+    const ScratchArray<BlockRow>& rows = mByStretch;
     if (column.kind == NumberColumn::EKind::kReal) {
         column.reals.resize(n);
         GatherFrom(rows, column, column.allReals, column.reals, [](double x) { return x; });
@@ -208,8 +215,8 @@ void ResultReadAhead::Gather(Column& column) const {
 }
 
 template <class Stored, class Out, class Widen>
-void ResultReadAhead::GatherFrom(const std::vector<BlockRow>& rows, Column& column, const std::vector<Stored>& all,
-                                 std::vector<Out>& out, Widen widen) {
+void ResultReadAhead::GatherFrom(const ScratchArray<BlockRow>& rows, Column& column, const ScratchArray<Stored>& all,
+                                 ScratchArray<Out>& out, Widen widen) {
     const u32 n = static_cast<u32>(rows.size());
     const u32 slots = static_cast<u32>(column.allIsNull.size());
     // The rows name records all over the column: the slots a few rows ahead are asked for early,

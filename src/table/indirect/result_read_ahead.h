@@ -5,6 +5,7 @@
 
 #include "fields/number_column.h"
 #include "kor/table.h"
+#include "kshared/base/scratch_pool.h"
 
 namespace kor {
 
@@ -58,17 +59,17 @@ private:
         FileOfBits* nullFile;
         NumberColumn::EKind kind;
         std::optional<NumberColumn> numbers;
-        std::vector<u64> integers;  // one per row of the block, for the integer kinds; two's
-                                    // complement for the signed ones
-        std::vector<double> reals;  // for kReal
-        std::vector<u8> isNull;
+        ScratchArray<u64> integers;  // one per row of the block, for the integer kinds; two's
+                                     // complement for the signed ones
+        ScratchArray<double> reals;  // for kReal
+        ScratchArray<u8> isNull;
         // Once the walk has gone far: the values of every record of the column, which the
         // blocks then take theirs from.
         smart_ptr<I_FieldEx> source;  // the field whose storage the column reads
-        std::vector<u64> allIntegers;
-        std::vector<u32> allNarrow;  // in place of allIntegers when every value fits in 32 bits
-        std::vector<double> allReals;
-        std::vector<u8> allIsNull;
+        ScratchArray<u64> allIntegers;
+        ScratchArray<u32> allNarrow;  // in place of allIntegers when every value fits in 32 bits
+        ScratchArray<double> allReals;
+        ScratchArray<u8> allIsNull;
         bool readAll = false;
         bool allHaveValues = false;  // no record of the copy is NULL
     };
@@ -94,17 +95,17 @@ private:
         RecID rec;
     };
     template <class Stored, class Out, class Widen>
-    static void GatherFrom(const std::vector<BlockRow>& rows, Column& column, const std::vector<Stored>& all,
-                           std::vector<Out>& out, Widen widen);
+    static void GatherFrom(const ScratchArray<BlockRow>& rows, Column& column, const ScratchArray<Stored>& all,
+                           ScratchArray<Out>& out, Widen widen);
     void Apply(u32 row) const;
 
     bool mPlanned = false;
     bool mHalted = false;  // a write during the walk: rows are read one by one until it jumps
     u16 mFieldCount = 0;   // of the record the plan was made for
     std::vector<Column> mColumns;
-    smart_ptr<FieldExList> mOthers;    // the fields read the ordinary way; null when none
-    std::vector<RecID> mRecs;          // the RecIDs of the block's rows
-    std::vector<BlockRow> mByStretch;  // the block's rows grouped by stretch
+    smart_ptr<FieldExList> mOthers;     // the fields read the ordinary way; null when none
+    ScratchArray<RecID> mRecs;          // the RecIDs of the block's rows
+    ScratchArray<BlockRow> mByStretch;  // the block's rows grouped by stretch
     std::vector<u32> mStretchStarts;
     bool mGrouped = false;  // mByStretch is that of the block
     u32 mFirst = 0;         // the position of the block's first row; 0 for no block

@@ -166,14 +166,66 @@ TEST_P(IndirectReadAhead, ShowsEachRowsRecordAfterAnyMove) {
     forward(100);
 }
 
+// Work arrays outlive the walk that made them and serve the next one: a result walked while
+// another is open, the first again after records changed, and one opened after both went each
+// show the stored values.
+TEST_P(IndirectReadAhead, ShowsStoredValuesWhenResultsShareWorkArrays) {
+    const u32 rows = GetParam().rows;
+    const auto walk = [&] {
+        ASSERT_TRUE(indirect->FirstRecord());
+        ASSERT_EQ(Mismatch(), "");
+        for (u32 row = 2; row <= rows; ++row) {
+            ASSERT_TRUE(indirect->NextRecord());
+            ASSERT_EQ(Mismatch(), "") << "at row " << row;
+        }
+        EXPECT_FALSE(indirect->NextRecord());
+    };
+    const auto open = [&](std::vector<RecID> recs) {
+        indirect = Table_Indirect::Make(original, String("result"), 0, kTableStorageArraySet, nullptr);
+        order = std::move(recs);
+        Order(order);
+        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h)};
+    };
+    walk();
+    const std::vector<RecID> firstOrder = order;
+    std::pair first{indirect, columns};
+
+    open(std::vector<RecID>(firstOrder.rbegin(), firstOrder.rend()));
+    walk();
+    EXPECT_EQ(Reads(), 0);
+
+    for (u32 position = 1; position <= rows; position += 3) {
+        const RecID rec = firstOrder[position - 1];
+        original->put_RecID(rec);
+        original->ReadRecord(nullptr);
+        a->get_ValueForChange(kKeepOldValue)->put_Long(-i32(rec));
+        w->get_ValueForChange(kKeepOldValue)->put_IsNull(true);
+        original->UpdateRecord(rec);
+        model[rec].a = -i32(rec);
+        model[rec].w = std::nullopt;
+    }
+    std::tie(indirect, columns) = std::move(first);
+    order = firstOrder;
+    walk();
+
+    indirect = nullptr;
+    columns.clear();
+    open(firstOrder);
+    walk();
+    EXPECT_EQ(Reads(), 0);
+}
+
 // A result of every record of a small original reads whole columns; a result of few of many
 // records reads stretches; a long walk over a larger original reads large blocks from whole
-// columns, a stretch of records at a time.
+// columns, a stretch of records at a time; the largest makes work arrays large enough to be
+// kept for the next walk.
 constexpr u32 kFewRows = 3 * ResultReadAhead::kFirstRows + 50;
+constexpr u32 kKeptRows = ScratchPool<u8>::kLeastBytes;
 INSTANTIATE_TEST_SUITE_P(
     OriginalSizes, IndirectReadAhead,
     testing::Values(Shape{kFewRows, kFewRows}, Shape{2 * kFewRows * ResultReadAhead::kReadAllPart, kFewRows},
-                    Shape{3 << ResultReadAhead::kStretchShift, 3 << ResultReadAhead::kStretchShift}));
+                    Shape{3 << ResultReadAhead::kStretchShift, 3 << ResultReadAhead::kStretchShift},
+                    Shape{kKeptRows, kKeptRows}));
 
 }  // namespace
 }  // namespace kor::test
