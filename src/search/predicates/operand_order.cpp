@@ -52,14 +52,15 @@ const DTFormat* FieldDTFormat(I_ENode& node) {
     return nullptr;
 }
 
-// False for NULL; a text that holds no value of `type` is refused with 0x62507, never read as
-// NULL, which would make `d <> 'x'` false as well as `d = 'x'`.
+// False for NULL; a text that holds no value of `type`, the empty text too, is refused with
+// 0x62507 as a write refuses it, never read as NULL, which would make `d <> 'x'` false as well
+// as `d = 'x'`.
 template <class Packed>
 bool ParseText(I_ENode& node, RecID recID, const DTFormat& format,
                bool (*read)(const UChar*, const UChar*, const DTFormat&, Packed&), VALUE_TYPE type, Packed& packed) {
     const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
     if (!text || node.IsNull()) return false;
-    if (!read(text->begin(), text->end(), format, packed)) RefuseText(*text, type);
+    if (text->isEmpty() || !read(text->begin(), text->end(), format, packed)) RefuseText(*text, type);
     return true;
 }
 
