@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "expressions/date_constants.h"
 #include "expressions/date_format.h"
 #include "fields/value_writes.h"
 #include "kor/field.h"
@@ -51,11 +52,16 @@ const DTFormat* FieldDTFormat(I_ENode& node) {
     return nullptr;
 }
 
+// False for NULL; a text that holds no value of `type`, the empty text too, is refused with
+// 0x62507 as a write refuses it, never read as NULL, which would make `d <> 'x'` false as well
+// as `d = 'x'`.
 template <class Packed>
 bool ParseText(I_ENode& node, RecID recID, const DTFormat& format,
-               bool (*read)(const UChar*, const UChar*, const DTFormat&, Packed&), Packed& packed) {
+               bool (*read)(const UChar*, const UChar*, const DTFormat&, Packed&), VALUE_TYPE type, Packed& packed) {
     const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
-    return text && read(text->begin(), text->end(), format, packed);
+    if (!text || node.IsNull()) return false;
+    if (text->isEmpty() || !read(text->begin(), text->end(), format, packed)) RefuseText(*text, type);
+    return true;
 }
 
 std::weak_ordering FromThreeWay(i32 result) noexcept {
@@ -153,19 +159,19 @@ bool OperandOrder::ReadNumber(I_ENode& node, ESideRead how, RecID recID, const D
             break;
         case ESideRead::kTextAsDate: {
             i32 date = 0;
-            readable = ParseText<i32>(node, recID, format, Convert_str_date_uu_aux, date);
+            readable = ParseText<i32>(node, recID, format, Convert_str_date_uu_aux, kTypeDate, date);
             integer = {false, date};
             break;
         }
         case ESideRead::kTextAsTime: {
             u32 time = 0;
-            readable = ParseText<u32>(node, recID, format, Convert_str_time_uu_aux, time);
+            readable = ParseText<u32>(node, recID, format, Convert_str_time_uu_aux, kTypeTime, time);
             integer = {false, static_cast<i64>(time)};
             break;
         }
         case ESideRead::kTextAsDateTime: {
             i64 dateTime = 0;
-            readable = ParseText<i64>(node, recID, format, Convert_str_datetime_uu_aux, dateTime);
+            readable = ParseText<i64>(node, recID, format, Convert_str_datetime_uu_aux, kTypeDateTime, dateTime);
             integer = {false, dateTime};
             break;
         }

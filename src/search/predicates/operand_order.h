@@ -17,7 +17,7 @@ class Environment;
 //   kUnsigned         get_LLong taken as the 64 bits of an unsigned number (ULLong, OID)
 //   kDateAsDateTime   a packed date, read as the date-time of its midnight
 //   kTextAsDate       the text, read in the date format as a packed date (likewise for time
-//   kTextAsTime       and date-time); a text that holds none reads as NULL
+//   kTextAsTime       and date-time); a text that holds none is refused with 0x62507
 //   kTextAsDateTime
 //   kDouble           get_Double
 //   kTextAsDouble     the number the text spells; a text that spells none is refused with

@@ -224,9 +224,6 @@ TEST(Comparisons, ReadATextAsTheDateKindOfTheOtherSide) {
         {d, Str("2020-03-04"), kPredEqual, kT},
         {d, Str(" 2020/03/05 "), kPredLess, kT},
         {Str("2020-03-03"), d, kPredLess, kT},
-        // A number is no date: the text read as a number would be 2020.
-        {d, Str("2020"), kPredGreater, kU},
-        {d, Str("not a date"), kPredNotEqual, kU},
         {DateTimeLiteral("2020-03-04 12:00"), Str("2020-03-04 11:59:59"), kPredGreater, kT},
         {DateTimeLiteral("2020-03-04 00:00"), Str("2020-03-04"), kPredEqual, kT},
         {TimeLiteral("10:30:00"), Str("10:30"), kPredEqual, kT},
@@ -234,6 +231,11 @@ TEST(Comparisons, ReadATextAsTheDateKindOfTheOtherSide) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TruthOf(*MakeComparison(c.left, c.right, c.code), 1), c.expected) << TextOf(*c.right);
+    // A text that holds no date is refused, never UNKNOWN, which would make <> as false as =; a
+    // number is no date either (the text read as a number would be 2020).
+    for (const char* text : {"2020", "not a date"})
+        for (const i32 code : {kPredEqual, kPredNotEqual, kPredGreater})
+            EXPECT_EQ(OutcomeOf(*MakeComparison(d, Str(text), code), 1), std::nullopt) << text << " " << code;
 
     // The date column's format reads the text.
     DTFormat dayFirst;
@@ -249,7 +251,7 @@ TEST(Comparisons, ReadTextsInTheDateFormatOfTheDatabaseTheyArePreparedFor) {
     database->format.mDateSep = u'.';
     Environment environment(database, nullptr);
     const smart_ptr<ENode_Pred> node = MakeComparison(DateLiteral("2000-02-29"), Str("29.02.2000"), kPredEqual);
-    EXPECT_EQ(TruthOf(*node), kU) << "the default format reads no such date";
+    EXPECT_EQ(OutcomeOf(*node), std::nullopt) << "the default format reads no such date";
     EXPECT_FALSE(node->Prepare(&environment));
     EXPECT_EQ(TruthOf(*node), kT);
 }

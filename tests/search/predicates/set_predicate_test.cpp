@@ -145,7 +145,7 @@ TEST(InPredicate, ComparesEachValueAsAnEqualityWould) {
         {"date IN (date)", DateLiteral("2020-01-02"), {DateLiteral("2020-01-01"), DateLiteral("2020-01-02")}, kT, kF},
         {"date IN (midnight)", DateLiteral("2020-01-02"), {DateTimeLiteral("2020-01-02 00:00")}, kT, kF},
         {"date IN (text)", DateLiteral("2020-01-02"), {Str("2020-01-02")}, kT, kF},
-        {"date IN (no date)", DateLiteral("2020-01-02"), {Str("soon")}, kF, kT},
+        {"date IN (no date)", DateLiteral("2020-01-02"), {Str("soon")}, kRefused, kRefused},
         {"4294967296 IN (0)", Int(4294967296), {Int(0)}, kF, kT},
     };
     for (const auto& c : cases) {

@@ -87,6 +87,7 @@ i64 ENode_Func_Period_Add::Compute(RecID recID) {
     const DateParts date = GetDateParts(recID);
     const TimeParts time = GetTimeParts(recID);
     if (mIsNull) return 0;
+    if (get_DateRead() == EDateRead::kZeroDate) return NullResult<i64>();
     const i64 limit = LargestStep(mField);
     if (count > limit || count < -limit) return NullResult<i64>();
     const i64 amount = count * mFactor;
@@ -116,6 +117,9 @@ i64 ENode_Func_Period_Diff::Compute(RecID recID) {
     const DateParts first = mFirst->GetDateParts(recID);
     mIsNull = secondIsNull || mFirst->IsNull();
     if (mIsNull) return 0;
+    // The zero date is no day of the calendar to count from.
+    if (mFirst->get_DateRead() == EDateRead::kZeroDate || mSecond->get_DateRead() == EDateRead::kZeroDate)
+        return NullResult<i64>();
     const i64 days = i64{GetDaysCount(first.year, first.month, first.day)} -
                      i64{GetDaysCount(second.year, second.month, second.day)};
 

@@ -8,6 +8,10 @@
 
 namespace kor {
 
+namespace date_parts {
+inline i64 DayNumber(const DateParts& d) noexcept;
+}
+
 // One part of the first argument's date or time of day, by a formula over the parts; the
 // formula's parameter says which parts it reads.
 template <FunctionName Name, ENodeDataType Result, auto Formula>
@@ -21,7 +25,12 @@ protected:
     i64 Compute(RecID recID) override {
         if constexpr (std::is_invocable_v<decltype(Formula), const DateParts&>) {
             const DateParts date = GetDateParts(recID);
-            return mIsNull ? 0 : Formula(date);
+            if (mIsNull) return 0;
+            // A time has no date to take apart; the zero date has its zeros, but no day number.
+            if (get_DateRead() == EDateRead::kNoDate) ThrowWrongArgument(1);
+            if constexpr (Formula == &date_parts::DayNumber)
+                if (get_DateRead() == EDateRead::kZeroDate) return NullResult<i64>();
+            return Formula(date);
         } else {
             const TimeParts time = GetTimeParts(recID);
             return mIsNull ? 0 : Formula(time);
@@ -48,6 +57,8 @@ protected:
     i64 Compute(RecID recID) override {
         const DateParts date = GetDateParts(recID);
         if (mIsNull) return 0;
+        if (get_DateRead() == EDateRead::kNoDate) ThrowWrongArgument(1);
+        if (get_DateRead() == EDateRead::kZeroDate) return NullResult<i64>();
         i32 value = 0;
         if (!mCalendar.SetDate(date) || !mCalendar.Get(Field, value)) return NullResult<i64>();
         return value;

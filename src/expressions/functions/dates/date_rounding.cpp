@@ -12,6 +12,7 @@ i64 ENode_Func_DateRound::Compute(RecID recID) {
     const DateParts date = GetDateParts(recID);
     const TimeParts time = GetTimeParts(recID);
     if (mIsNull) return 0;
+    if (get_DateRead() == EDateRead::kZeroDate) return NullResult<i64>();
     i64 result = 0;
     if (!mCalendar.SetDateTime(date, {time.hour, time.minute, time.second, 0}) || !Step(*mUnit, date) ||
         !mCalendar.Read(result))

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "expressions/date_constants.h"
 #include "expressions/result_kinds.h"
 #include "frame/error_codes.h"
 #include "kor/field.h"
@@ -37,9 +38,11 @@ constexpr std::array<UnitKeyword, 10> kUnitKeywords = {{
     {u"year", EDateUnit::kYear},
 }};
 
-DateParts DateOrDefault(i32 packed) noexcept {
-    const DateParts date = DecodeDate(packed);
-    return date.year == 0 ? kDefaultDate : date;
+// The units of a text argument up to its terminating zero.
+String ArgumentText(const UChar* text) {
+    i32 length = 0;
+    while (length < static_cast<i32>(kArgumentRoom) && text[length] != 0) ++length;
+    return String(text, length);
 }
 
 }  // namespace
@@ -134,25 +137,38 @@ DateParts ENode_Func_DateTime::GetDateParts(RecID recID) {
     EnsureBound();
     I_ENode& first = Argument(1);
     DateParts date = kDefaultDate;
+    mDateRead = EDateRead::kNoDate;
     switch (mArgumentKind) {
         case EDateArgumentKind::kText: {
             UChar text[kArgumentRoom] = {};
             first.CopyString(recID, text, kArgumentRoom);
+            mIsNull = first.IsNull();
+            if (mIsNull) return date;
             i32 year = 0;
             u16 month = 0;
             u16 day = 0;
-            // The parser answers false when it read a date.
-            if (!ParseDateString(text, year, month, day, Format()) && year != 0) date = {year, month, day};
-            break;
+            // The parser answers false when it read a date; a text of a time reads as all zeros,
+            // and so does the zero date, which alone holds the date separator.
+            if (ParseDateString(text, year, month, day, Format())) RefuseText(ArgumentText(text), kTypeDate);
+            if (year != 0) {
+                date = {year, month, day};
+                mDateRead = EDateRead::kDay;
+            } else if (std::u16string_view(text).find(Format().mDateSep) != std::u16string_view::npos) {
+                date = {year, month, day};
+                mDateRead = EDateRead::kZeroDate;
+            }
+            return date;
         }
         case EDateArgumentKind::kDate:
-            date = DateOrDefault(static_cast<i32>(first.get_LLong(recID)));
+            date = DecodeDate(static_cast<i32>(first.get_LLong(recID)));
+            mDateRead = date.year == 0 ? EDateRead::kZeroDate : EDateRead::kDay;
             break;
         case EDateArgumentKind::kTime:
             first.get_LLong(recID);
             break;
         case EDateArgumentKind::kDateTime:
-            date = DateOrDefault(DateOf(first.get_LLong(recID)));
+            date = DecodeDate(DateOf(first.get_LLong(recID)));
+            mDateRead = date.year == 0 ? EDateRead::kZeroDate : EDateRead::kDay;
             break;
     }
     mIsNull = first.IsNull();
@@ -171,9 +187,11 @@ TimeParts ENode_Func_DateTime::GetTimeParts(RecID recID) {
             u16 minute = 0;
             u16 second = 0;
             u16 millisecond = 0;
-            if (!ParseTimeString(text, hour, minute, second, millisecond, Format()))
-                time = {hour, minute, second, millisecond};
-            break;
+            mIsNull = first.IsNull();
+            if (mIsNull) return time;
+            if (ParseTimeString(text, hour, minute, second, millisecond, Format()))
+                RefuseText(ArgumentText(text), kTypeTime);
+            return {hour, minute, second, millisecond};
         }
         case EDateArgumentKind::kDate:
             first.get_LLong(recID);

@@ -76,10 +76,19 @@ public:
 
     EDateArgumentKind get_ArgumentKind() const noexcept { return mArgumentKind; }
 
-    // The first argument's date and time of day. Unreadable text gives 1900-01-01 and
-    // 00:00:00.000, as does a kind that has no such part; the NULL flag becomes the argument's.
+    // What the date of the first argument's last reading stood for.
+    enum class EDateRead : u8 {
+        kDay,       // a day of the calendar
+        kZeroDate,  // a date of year 0, such as the zero date 0000-00-00: no day of the calendar
+        kNoDate,    // a time, or a text of a time: its parts are 1900-01-01, the date a time has
+    };
+
+    // The first argument's date and time of day; a kind that has no such part gives
+    // 1900-01-01 and 00:00:00.000. A text that holds no date (or no time) is refused with
+    // 0x62507, naming it. The NULL flag becomes the argument's.
     DateParts GetDateParts(RecID recID);
     TimeParts GetTimeParts(RecID recID);
+    EDateRead get_DateRead() const noexcept { return mDateRead; }
 
 protected:
     ~ENode_Func_DateTime() override = default;
@@ -113,6 +122,7 @@ private:
 
     const ENodeDataType mResultKind;
     EDateArgumentKind mArgumentKind = EDateArgumentKind::kText;
+    EDateRead mDateRead = EDateRead::kDay;
     bool mBound = false;
     const DTFormat* mFormat = nullptr;  // the database's, borrowed
 };

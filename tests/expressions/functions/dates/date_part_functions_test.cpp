@@ -46,7 +46,6 @@ TEST_F(DatePartFunction, GivesEachPartOfDatesAndTimesOfEveryKind) {
         {"month", EInput::kLeapText, 2},
         {"year", EInput::kNewYearsEve, 2000},
         {"year", EInput::kNewYear, 2001},
-        {"year", EInput::kMorning, 1900},  // a time has no date
         {"quarter", EInput::kLeapEvening, 1},
         {"quarter", EInput::kNewYearsEve, 4},
         {"dayofweek", EInput::kLeapEvening, 3},  // Tuesday
@@ -67,6 +66,13 @@ TEST_F(DatePartFunction, GivesEachPartOfDatesAndTimesOfEveryKind) {
         EXPECT_EQ(node->get_LLong(0), c.expected) << c.function << " " << static_cast<int>(c.input);
         EXPECT_EQ(node->get_Long(0), c.expected) << c.function;
         EXPECT_FALSE(node->IsNull()) << c.function;
+    }
+    // A time has no date to take apart.
+    for (const char* function : {"year", "month", "day", "quarter", "to_days", "getdate", "dayofweek", "dayofyear",
+                                 "week", "dayname", "monthname"}) {
+        smart_ptr<ENode_Func_DateTime> node = Call(function, {Input(EInput::kMorning)});
+        const xException e = CaughtFrom([&] { node->get_LLong(0); });
+        EXPECT_EQ(e.get_ErrorCode(), 0x9050Bu) << function;
     }
 }
 
@@ -108,15 +114,47 @@ TEST_F(DatePartFunction, MakesTimesAndDatesFromNumbersWithinTheirRanges) {
     EXPECT_EQ(Refusal("from_days", {Str("730544")}), "From_Days 1");
 }
 
-TEST_F(DatePartFunction, ReadsUnreadableTextAsTheFirstDayOf1900AndNullAsNull) {
-    smart_ptr<ENode_Func_DateTime> year = Call("year", {Str("letters")});
-    EXPECT_EQ(year->get_Long(0), 1900);
-    EXPECT_FALSE(year->IsNull());
-    EXPECT_EQ(Call("hour", {Str("letters")})->get_Long(0), 0);
-    // A stored date of year 0 is no date either.
+TEST_F(DatePartFunction, RefusesTextThatHoldsNoDateAndReadsNullAsNull) {
+    const struct {
+        const char* function;
+        const char* text;
+        const char* type;
+    } refused[] = {
+        {"year", "letters", "Date"}, {"month", "", "Date"},    {"dayofweek", "2000", "Date"},
+        {"hour", "letters", "Time"}, {"minute", "", "Time"},   {"time_to_sec", "noon", "Time"},
+        {"year", "12:30:00", ""},    {"to_days", "10:20", ""},
+    };
+    for (const auto& c : refused) {
+        smart_ptr<ENode_Func_DateTime> node = Call(c.function, {Str(c.text)});
+        const xException e = CaughtFrom([&] { node->get_LLong(0); });
+        if (*c.type == 0) {  // a text of a time: no date to take apart
+            EXPECT_EQ(e.get_ErrorCode(), 0x9050Bu) << c.function << " " << c.text;
+            continue;
+        }
+        EXPECT_EQ(e.get_ErrorCode(), 0x62507u) << c.function << " " << c.text;
+        EXPECT_EQ(TextArg(e, 1), c.text) << c.function;
+        EXPECT_EQ(TextArg(e, 2), c.type) << c.function;
+    }
+
+    // A date of year 0, the zero date among them, shows its parts but is no day of the calendar.
     smart_ptr<I_ENode> yearZero = Date("2000-05-04");
     yearZero->AssignValue(Int(DateEncoded(0, 5, 4)));
-    EXPECT_EQ(Call("month", {yearZero})->get_Long(0), 1);
+    EXPECT_EQ(Call("month", {yearZero})->get_Long(0), 5);
+    EXPECT_EQ(Call("year", {yearZero})->get_Long(0), 0);
+    const struct {
+        const char* function;
+        smart_ptr<I_ENode> argument;
+        i64 expected;  // -1 for NULL
+    } zero[] = {
+        {"year", Str("0000-00-00"), 0},       {"month", Str("0000-00-00"), 0},  {"day", Date("0000-00-00"), 0},
+        {"quarter", Date("0000-00-00"), 0},   {"to_days", yearZero, -1},        {"weekday", yearZero, -1},
+        {"dayofyear", Str("0000-00-00"), -1}, {"week", Date("0000-00-00"), -1},
+    };
+    for (const auto& c : zero) {
+        smart_ptr<ENode_Func_DateTime> node = Call(c.function, {c.argument});
+        const i64 value = node->get_LLong(0);
+        EXPECT_EQ(node->IsNull() ? -1 : value, c.expected) << c.function;
+    }
 
     for (const char* function : {"month", "hour", "weekday", "getdate", "gettime", "sec_to_time"}) {
         smart_ptr<I_ENode> argument = std::string(function) == "sec_to_time" ? NullInt() : NullDate();
@@ -135,7 +173,8 @@ TEST_F(DatePartFunction, TakesTheDateOrTheTimeOfAValueWithItsMilliseconds) {
     EXPECT_EQ(time->get_LLong(0), i64{TimeEncoded(23, 59, 59, 500)}) << "a time at 16:00 or later stays positive";
     EXPECT_EQ(TextOf(*time), "23:59:59.500");
     EXPECT_EQ(Call("gettime", {Date("2000-02-29")})->get_LLong(0), 0);
-    EXPECT_EQ(Call("getdate", {Time("23:00:00")})->get_Long(0), DateEncoded(1900, 1, 1));
+    smart_ptr<ENode_Func_DateTime> ofTime = Call("getdate", {Time("23:00:00")});
+    EXPECT_EQ(CaughtFrom([&] { ofTime->get_Long(0); }).get_ErrorCode(), 0x9050Bu) << "a time has no date";
 }
 
 TEST_F(DatePartFunction, WritesItsResultInTheDatabasesFormat) {
@@ -194,10 +233,16 @@ TEST_F(DatePartFunction, ReadsExtremeAndDamagedValuesWithoutFault) {
                 made->put_Arguments(list);
                 smart_ptr<ENode_Func_DateTime> node(dynamic_cast<ENode_Func_DateTime*>(made.get()));
                 node->PrepareWithFormat(nullptr, &format);
-                node->get_LLong(0);
-                node->get_Double(0);
-                const std::optional<String> result = node->get_String(0, kNoLengthLimit);
-                EXPECT_EQ(result.has_value(), !node->IsNull()) << entry.name << " " << text << " " << unit;
+                // A text that holds no date or time is refused, or a time taken for a date.
+                try {
+                    node->get_LLong(0);
+                    node->get_Double(0);
+                    const std::optional<String> result = node->get_String(0, kNoLengthLimit);
+                    EXPECT_EQ(result.has_value(), !node->IsNull()) << entry.name << " " << text << " " << unit;
+                } catch (const xException& e) {
+                    EXPECT_TRUE(e.get_ErrorCode() == 0x62507u || e.get_ErrorCode() == 0x9050Bu)
+                        << entry.name << " " << text << " " << unit << " " << std::hex << e.get_ErrorCode();
+                }
                 if (entry.minimum < 2) break;
             }
         }
