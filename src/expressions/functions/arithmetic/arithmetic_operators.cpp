@@ -1,6 +1,7 @@
 #include "expressions/functions/arithmetic/arithmetic_operators.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "expressions/constants.h"
@@ -9,6 +10,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/values/type_names.h"
 #include "kshared/values/value_errors.h"
+#include "search/predicates/operand_order.h"
 
 namespace kor {
 
@@ -55,7 +57,48 @@ T Combine(T running, T next) {
 
 constexpr u16 kOperatorMinimum = 2;
 
+__extension__ typedef __int128 Wide;
+
+std::string WideText(Wide value) {
+    if (value >= 0 && value <= static_cast<Wide>(~u64{0})) return std::to_string(static_cast<u64>(value));
+    if (value < 0 && value >= static_cast<Wide>(std::numeric_limits<i64>::min()))
+        return std::to_string(static_cast<i64>(value));
+    return value < 0 ? "-170141183460469231731687303715884105728" : "170141183460469231731687303715884105727";
+}
+
+[[noreturn]] void ThrowWideOverflow(Wide a, const char* op, Wide b) {
+    const std::string text = WideText(a) + " " + op + " " + WideText(b);
+    throw xValueError(err::kValueError, text.c_str(), TypeCodeName(kTypeLLong));
+}
+
+template <EArithmetic Op>
+Wide CombineWide(Wide running, Wide next) {
+    Wide out = 0;
+    bool overflow = false;
+    if constexpr (Op == EArithmetic::kPlus) overflow = __builtin_add_overflow(running, next, &out);
+    if constexpr (Op == EArithmetic::kMinus) overflow = __builtin_sub_overflow(running, next, &out);
+    if constexpr (Op == EArithmetic::kMult) overflow = __builtin_mul_overflow(running, next, &out);
+    if constexpr (Op == EArithmetic::kDiv) out = running / next;
+    if constexpr (Op == EArithmetic::kMod) out = running % next;
+    if (overflow) ThrowWideOverflow(running, Traits(Op).name, next);
+    return out;
+}
+
 }  // namespace
+
+bool HoldsUnsigned64(I_ENode& node) {
+    if (node.get_DataType() != kDataInteger) return false;
+    if (IsUnsigned64Column(node)) return true;
+    u16 flag = 0;
+    u32 length = 0;
+    const VALUE_TYPE type = node.get_FieldType(flag, length);
+    return type == kTypeULLong || type == kTypeOID;
+}
+
+void ThrowUnsignedOverflow(u64 value, const char* name) {
+    const std::string text = std::string(name) + "(" + std::to_string(value) + ")";
+    throw xValueError(err::kValueError, text.c_str(), TypeCodeName(kTypeLLong));
+}
 
 void ThrowIntegerOverflow(i64 a, const char* op, i64 b, bool wide, const char* name) {
     std::string text;
@@ -92,20 +135,37 @@ void ENode_Func_Oper::InferDataType() {
         mComputesInDouble = Argument(i).get_DataType() == kDataDouble;
 }
 
+bool ENode_Func_Oper::HasUnsignedArgument() {
+    if (!mUnsignedKnown) {
+        const u32 count = get_ArgumentCount();
+        mUnsigned.assign(count, false);
+        mHasUnsigned = false;
+        for (u32 i = 1; i <= count; ++i) {
+            mUnsigned[i - 1] = HoldsUnsigned64(Argument(i));
+            mHasUnsigned = mHasUnsigned || mUnsigned[i - 1];
+        }
+        mUnsignedKnown = true;
+    }
+    return mHasUnsigned;
+}
+
 smart_ptr<I_ENode> ENode_Func_Oper::Prepare(Environment* environment) {
     ENode_Func::Prepare(environment);
     RefuseDateArguments(*this);
+    mUnsignedKnown = false;
     return nullptr;
 }
 
 smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
     RefuseDateArguments(*this);
+    mUnsignedKnown = false;
     FlattenNested();
     for (u32 i = 1; i <= get_ArgumentCount(); ++i) {
         I_ENode& argument = Argument(i);
         if (argument.IsConstant()) continue;
         if (smart_ptr<I_ENode> replacement = argument.Simplify()) put_Argument(i, std::move(replacement));
     }
+    mUnsignedKnown = false;
     if (IsConstant()) {
         smart_ptr<ENode_Const> constant;
         if (get_DataType() == kDataDouble) {
@@ -118,6 +178,7 @@ smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
     }
     const u32 code = get_OperatorCode();
     if (code == kOperatorPlus || code == kOperatorMult) FoldConstantArguments();
+    mUnsignedKnown = false;
     return nullptr;
 }
 
@@ -135,8 +196,43 @@ ENode_Func_Arithmetic<Op>::ENode_Func_Arithmetic() noexcept requires(Op == EArit
 }
 
 template <EArithmetic Op>
+i64 ENode_Func_Arithmetic<Op>::EvaluateWide(RecID recID) {
+    const auto read = [this, recID](u32 position) -> Wide {
+        const i64 bits = ArgLLong(position, recID);
+        return IsUnsignedArgument(position) ? Wide{static_cast<u64>(bits)} : Wide{bits};
+    };
+    Wide running = read(1);
+    if (IsNull()) return 0;
+    Wide last = 0;
+    const u32 count = get_ArgumentCount();
+    for (u32 i = 2; i <= count; ++i) {
+        const Wide next = read(i);
+        if (IsNull()) return 0;
+        if constexpr (Op == EArithmetic::kDiv || Op == EArithmetic::kMod) {
+            if (next == 0) return NullResult<i64>();
+        }
+        last = next;
+        running = CombineWide<Op>(running, next);
+    }
+    if (running < std::numeric_limits<i64>::min() || running > std::numeric_limits<i64>::max()) {
+        if (count == 1) ThrowWideOverflow(running, Traits(Op).name, 0);
+        // The last step made the result; its left side was the result before it.
+        Wide before = running;
+        if constexpr (Op == EArithmetic::kPlus) before = running - last;
+        if constexpr (Op == EArithmetic::kMinus) before = running + last;
+        if constexpr (Op == EArithmetic::kMult || Op == EArithmetic::kDiv || Op == EArithmetic::kMod)
+            before = count == 2 ? read(1) : running;
+        ThrowWideOverflow(before, Traits(Op).name, last);
+    }
+    return static_cast<i64>(running);
+}
+
+template <EArithmetic Op>
 template <class T>
 T ENode_Func_Arithmetic<Op>::Evaluate(RecID recID) {
+    if constexpr (std::is_same_v<T, i64>) {
+        if (HasUnsignedArgument()) return EvaluateWide(recID);
+    }
     const auto read = [this, recID](u32 position) -> T {
         if constexpr (std::is_same_v<T, i64>) return ArgLLong(position, recID);
         if constexpr (std::is_same_v<T, double>) return ArgDouble(position, recID);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "expressions/factories/operator_codes.h"
 #include "expressions/functions/function_table.h"
@@ -16,7 +17,9 @@ namespace kor {
 // in double at every width, and its integer getters cut only the result: d * '2' and '2' * d
 // give the same number. A text argument counts as a double: it gives the number it spells, and
 // one that spells none is refused. A zero divisor makes the result NULL. A date or time
-// argument is refused when the node is prepared: dateadd and datediff count in days.
+// argument is refused when the node is prepared: dateadd and datediff count in days. An
+// unsigned 64-bit argument counts as its value, not its bits: `ull + 1` of 2^64 - 1 is refused,
+// as any integer result beyond the signed 64-bit range is.
 class ENode_Func_Oper : public ENode_Func {
 public:
     static constexpr u32 kTextRoom = 30;
@@ -44,9 +47,16 @@ protected:
     ENode_Func_Oper() noexcept = default;
 
     bool ComputesInDouble() { return get_DataType() == kDataDouble || mComputesInDouble; }
+    // Whether an argument holds unsigned 64-bit integers (`HoldsUnsigned64`), worked out at
+    // the first integer evaluation after the arguments were prepared or changed.
+    bool HasUnsignedArgument();
+    bool IsUnsignedArgument(u32 position) const noexcept { return mUnsigned[position - 1]; }
 
 private:
     bool mComputesInDouble = false;
+    bool mUnsignedKnown = false;
+    bool mHasUnsigned = false;
+    std::vector<bool> mUnsigned;
 };
 
 enum class EArithmetic : u8 { kPlus, kMinus, kMult, kDiv, kMod };
@@ -67,6 +77,9 @@ public:
 private:
     template <class T>
     T Evaluate(RecID recID);
+    // The integer road when an argument is unsigned: each value as it is, the result refused
+    // when 64 signed bits cannot hold it.
+    i64 EvaluateWide(RecID recID);
 };
 
 using ENode_Func_Plus = ENode_Func_Arithmetic<EArithmetic::kPlus>;
@@ -80,6 +93,13 @@ extern template class ENode_Func_Arithmetic<EArithmetic::kMinus>;
 extern template class ENode_Func_Arithmetic<EArithmetic::kMult>;
 extern template class ENode_Func_Arithmetic<EArithmetic::kDiv>;
 extern template class ENode_Func_Arithmetic<EArithmetic::kMod>;
+
+// Whether `node` gives unsigned 64-bit integers: a ULLong or OID column, a constant above the
+// signed range, a CAST to ULLONG. Their values from 2^63 on read as negative bits.
+bool HoldsUnsigned64(I_ENode& node);
+// Refuses `name` of an unsigned value that 64 signed bits cannot hold: 0x62507 naming
+// "name(value)".
+[[noreturn]] void ThrowUnsignedOverflow(u64 value, const char* name);
 
 // The arithmetic functions SQL calls by name: "mod".
 std::span<const BuiltinFunction> ArithmeticFunctions() noexcept;

@@ -44,7 +44,19 @@ Int ENode_Func_Signed<Op>::Integer(RecID recID) {
     const Int value = ArgLLong(1, recID);
     if (IsNull()) return 0;
     if (Op == ESignedOperation::kAbs && value >= 0) return value;
-    return CheckedNegate(value, Op == ESignedOperation::kAbs ? "abs" : "-");
+    const char* name = Op == ESignedOperation::kAbs ? "abs" : "-";
+    if (value < 0 && mUnsigned.Holds(Argument(1))) {
+        // An unsigned value of 2^63 or more: only the negation of 2^63 itself is an LLONG.
+        if (Op == ESignedOperation::kNeg && value == std::numeric_limits<Int>::min()) return value;
+        ThrowUnsignedOverflow(static_cast<u64>(value), name);
+    }
+    return CheckedNegate(value, name);
+}
+
+template <ESignedOperation Op>
+smart_ptr<I_ENode> ENode_Func_Signed<Op>::Prepare(Environment* environment) {
+    mUnsigned.Forget();
+    return ENode_Func_Num::Prepare(environment);
 }
 
 template <ESignedOperation Op>
@@ -76,27 +88,27 @@ ENode_Func_Sign::ENode_Func_Sign() noexcept {
     put_Limits(1, 1);
 }
 
-i32 ENode_Func_Sign::Sign(RecID recID, bool wide) {
+i32 ENode_Func_Sign::Sign(RecID recID) {
     bool negative;
     if (!IsIntegral(Argument(1).get_DataType())) {
         negative = ArgDouble(1, recID) < 0.0;
-    } else if (wide) {
-        negative = ArgLLong(1, recID) < 0;
     } else {
-        negative = ArgLong(1, recID) < 0;
+        // Both widths read the whole value: the low word of 2^31 would be negative.
+        negative = ArgLLong(1, recID) < 0 && !mUnsigned.Holds(Argument(1));
     }
     if (IsNull()) return 0;
     return negative ? -1 : 1;
 }
 
 smart_ptr<I_ENode> ENode_Func_Sign::Prepare(Environment* environment) {
+    mUnsigned.Forget();
     ENode_Func::Prepare(environment);
     RefuseDateArguments(*this);
     return nullptr;
 }
 
-i32 ENode_Func_Sign::get_Long(RecID recID) { return Sign(recID, false); }
-i64 ENode_Func_Sign::get_LLong(RecID recID) { return Sign(recID, true); }
+i32 ENode_Func_Sign::get_Long(RecID recID) { return Sign(recID); }
+i64 ENode_Func_Sign::get_LLong(RecID recID) { return Sign(recID); }
 
 ENode_Func_Square::ENode_Func_Square() noexcept {
     put_Name("Square");
@@ -111,7 +123,14 @@ i32 ENode_Func_Square::get_Long(RecID recID) {
 i64 ENode_Func_Square::get_LLong(RecID recID) {
     if (!IsIntegral(Argument(1).get_DataType())) return TruncateDouble<i64>(get_Double(recID));
     const i64 x = ArgLLong(1, recID);
-    return IsNull() ? 0 : CheckedMultiply(x, x);
+    if (IsNull()) return 0;
+    if (x < 0 && mUnsigned.Holds(Argument(1))) ThrowUnsignedOverflow(static_cast<u64>(x), "square");
+    return CheckedMultiply(x, x);
+}
+
+smart_ptr<I_ENode> ENode_Func_Square::Prepare(Environment* environment) {
+    mUnsigned.Forget();
+    return ENode_Func_Double::Prepare(environment);
 }
 
 double ENode_Func_Square::get_Double(RecID recID) {

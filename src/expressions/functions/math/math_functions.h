@@ -3,6 +3,7 @@
 #include <cmath>
 #include <span>
 
+#include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "expressions/functions/function_table.h"
 #include "expressions/result_kinds.h"
 
@@ -85,6 +86,25 @@ using ENode_Func_Tanh = ENode_Func_UnaryMath<"Tanh", math::Tanh>;
 
 enum class ESignedOperation : u8 { kAbs, kNeg };
 
+// Whether a function's one argument gives unsigned 64-bit integers, asked of the argument
+// once, at the first negative value read after the node was prepared: such a value is one
+// from 2^63 on, read as negative bits.
+class UnsignedArgument {
+public:
+    void Forget() noexcept { mKnown = false; }
+    bool Holds(I_ENode& argument) {
+        if (!mKnown) {
+            mHolds = HoldsUnsigned64(argument);
+            mKnown = true;
+        }
+        return mHolds;
+    }
+
+private:
+    bool mKnown = false;
+    bool mHolds = false;
+};
+
 // The absolute value and the unary minus: a result of the argument's kind, computed at each
 // width from the argument read at that width. The smallest integer of a width is its own
 // negation and absolute value; a double argument is cut only in the result.
@@ -100,10 +120,13 @@ public:
     i64 get_LLong(RecID recID) override;
     // The negation of either zero is 0.0.
     double get_Double(RecID recID) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
     template <class Int>
     Int Integer(RecID recID);
+
+    UnsignedArgument mUnsigned;
 };
 
 using ENode_Func_Abs = ENode_Func_Signed<ESignedOperation::kAbs>;
@@ -112,8 +135,9 @@ using ENode_Func_Neg = ENode_Func_Signed<ESignedOperation::kNeg>;
 extern template class ENode_Func_Signed<ESignedOperation::kAbs>;
 extern template class ENode_Func_Signed<ESignedOperation::kNeg>;
 
-// 1 for a value of 0 or more, -1 for any value below 0. An integer argument is read at the
-// getter's width, any other as a double, so that the sign of -0.5 is -1.
+// 1 for a value of 0 or more, -1 for any value below 0. An integer argument is read whole at
+// either width, an unsigned one as its value, any other as a double, so that the sign of
+// -0.5 is -1.
 class ENode_Func_Sign final : public ENode_Func_Int {
 public:
     ENode_Func_Sign() noexcept;
@@ -123,7 +147,9 @@ public:
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
-    i32 Sign(RecID recID, bool wide);
+    i32 Sign(RecID recID);
+
+    UnsignedArgument mUnsigned;
 };
 
 // The argument times itself. An integer argument is multiplied at the getter's width and
@@ -134,6 +160,10 @@ public:
     i32 get_Long(RecID recID) override;
     i64 get_LLong(RecID recID) override;
     double get_Double(RecID recID) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
+
+private:
+    UnsignedArgument mUnsigned;
 };
 
 // The first argument raised to the second. A zero base gives 0 for a positive exponent, 1
