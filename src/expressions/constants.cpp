@@ -3,6 +3,7 @@
 #include "fields/value_writes.h"
 #include "kshared/base/utf8.h"
 #include "kshared/io/stream.h"
+#include "kshared/text/whole_characters.h"
 #include "kshared/values/value_factory.h"
 #include "kshared/values/value_string.h"
 
@@ -12,7 +13,9 @@ namespace {
 
 std::optional<String> CutText(const String& text, i32 limit, bool isNull) {
     if (isNull) return std::nullopt;
-    if (limit >= 0 && limit < text.length()) return text.left(limit);
+    if (limit >= 0 && limit < text.length())
+        return text.left(
+            static_cast<i32>(WholeEnd(text.c_str(), static_cast<size_t>(text.length()), static_cast<size_t>(limit))));
     return text;
 }
 

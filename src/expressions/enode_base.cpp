@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kshared/text/whole_characters.h"
 #include "kshared/values/range.h"
 
 namespace kor {
@@ -142,7 +143,8 @@ smart_ptr<Range> GetFirstRange(I_ENode& predicate) {
 
 UChar* CopyTextToBuffer(const UChar* text, size_t length, UChar* buffer, u32 capacity) noexcept {
     if (capacity == 0) return buffer;
-    const size_t count = std::min<size_t>(length, capacity - 1);
+    // A cut by the buffer keeps whole characters.
+    const size_t count = text == nullptr ? 0 : WholeEnd(text, length, std::min<size_t>(length, capacity - 1));
     if (count > 0) std::memcpy(buffer, text, count * sizeof(UChar));
     buffer[count] = 0;
     return buffer + count;

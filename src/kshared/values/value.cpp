@@ -9,6 +9,7 @@
 
 #include "kshared/base/exception.h"
 #include "kshared/base/utf8.h"
+#include "kshared/text/whole_characters.h"
 #include "kshared/values/value_errors.h"
 #include "kshared/values/value_support.h"
 
@@ -180,7 +181,9 @@ UChar* WriteFloat(float value, UChar* out) noexcept { return WriteChars(value, o
 
 UChar* CopyText(const UChar* text, i32 length, UChar* buffer, i32 capacity) noexcept {
     if (buffer == nullptr || capacity <= 0) return buffer;
-    const i32 n = std::min(length, capacity - 1);
+    // A cut by the buffer keeps whole characters.
+    const i32 n = static_cast<i32>(
+        WholeEnd(text, static_cast<size_t>(std::max(length, 0)), static_cast<size_t>(std::min(length, capacity - 1))));
     for (i32 i = 0; i < n; ++i) buffer[i] = text[i];
     buffer[n] = 0;
     return buffer + n;

@@ -6,6 +6,7 @@
 #include "expressions/functions/strings/joining_functions.h"
 #include "expressions/functions/strings/slicing_functions.h"
 #include "kor/database.h"
+#include "kshared/text/whole_characters.h"
 #include "search/predicates/logical_predicates.h"
 #include "support/doubles/interface_stubs.h"
 #include "text/locale/localizable_imp.h"
@@ -54,7 +55,8 @@ void ExpectText(I_ENode& node, const std::optional<std::u16string>& expected) {
     }
     EXPECT_EQ(std::u16string(whole->view()), *expected);
     EXPECT_EQ(std::u16string(static_cast<const UChar*>(buffer.data()), end), *expected);
-    const std::u16string cut = expected->substr(0, 2);
+    // A cut keeps whole characters.
+    const std::u16string cut = expected->substr(0, WholeEnd(expected->data(), expected->size(), 2));
     EXPECT_EQ(std::u16string(node.get_String(0, 2)->view()), cut);
     UChar small[3] = {u'#', u'#', u'#'};
     const UChar* smallEnd = node.CopyString(0, small, 3);
@@ -88,6 +90,18 @@ TEST(SlicingFunctions, GiveTheirStatedTexts) {
         {"substr('abcdef', 0)", Fn("substr", {Str("abcdef"), Int(0)}), u""},
         {"substr('abcdef', 7)", Fn("substr", {Str("abcdef"), Int(7)}), u""},
         {"substr('abcdef', 5, 10)", Fn("substr", {Str("abcdef"), Int(5), Int(10)}), u"ef"},
+        // A cut that falls inside a character beyond the basic plane (two units) leaves it out.
+        {"left of half a pair", Fn("left", {Str("a\U0001F600b"), Int(2)}), u"a"},
+        {"left of a whole pair", Fn("left", {Str("a\U0001F600b"), Int(3)}), u"a\U0001F600"},
+        {"right of half a pair", Fn("right", {Str("a\U0001F600"), Int(1)}), u""},
+        {"right of a whole pair", Fn("right", {Str("a\U0001F600"), Int(2)}), u"\U0001F600"},
+        {"substr from inside a pair", Fn("substr", {Str("\U0001F600ab"), Int(2), Int(2)}), u"a"},
+        {"substr to inside a pair", Fn("substr", {Str("a\U0001F600b"), Int(1), Int(2)}), u"a"},
+        {"substr of one pair", Fn("substr", {Str("\U0001F600\U0001F601"), Int(3)}), u"\U0001F601"},
+        {"insert inside a pair", Fn("insert", {Str("\U0001F600b"), Int(2), Int(1), Str("x")}), u"\U0001F600xb"},
+        {"insert of half a pair", Fn("insert", {Str("ab"), Int(2), Int(1), Str("\U0001F600")}), u"ab"},
+        {"lpad with a pair", Fn("lpad", {Str("a"), Int(4), Str("\U0001F600")}), u"\U0001F600a"},
+        {"rpad with a pair", Fn("rpad", {Str("a"), Int(5), Str("\U0001F600")}), u"a\U0001F600\U0001F600"},
         {"substr('abc', 2, 0)", Fn("substr", {Str("abc"), Int(2), Int(0)}), u""},
         {"substr(NULL, 0)", Fn("substr", {Null(), Int(0)}), kNull},
         {"substr('abc', NULL)", Fn("substr", {Str("abc"), Null()}), kNull},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "kshared/text/whole_characters.h"
 #include "search/predicates/logical_predicates.h"
 
 namespace kor {
@@ -33,7 +34,11 @@ bool ENode_Func_Edge<FromEnd>::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
     const size_t kept = std::min(text->size(), static_cast<size_t>(NonNegative(*count)));
-    result.assign(FromEnd ? text->substr(text->size() - kept) : text->substr(0, kept));
+    if constexpr (FromEnd) {
+        result.assign(text->substr(WholeStart(text->data(), text->size(), text->size() - kept)));
+    } else {
+        result.assign(text->substr(0, WholeEnd(text->data(), text->size(), kept)));
+    }
     return true;
 }
 
@@ -75,7 +80,11 @@ bool ENode_Func_SubStr::Compute(RecID recID, std::u16string& result) {
     if (!text) return false;
     if (*position < 1 || count == 0) return true;
     const size_t from = static_cast<size_t>(*position) - 1;
-    if (from < text->size()) result.assign(text->substr(from, count));
+    if (from >= text->size()) return true;
+    const size_t end = count >= text->size() - from ? text->size() : from + count;
+    const size_t start = WholeStart(text->data(), text->size(), from);
+    const size_t stop = WholeEnd(text->data(), text->size(), end);
+    if (start < stop) result.assign(text->substr(start, stop - start));
     return true;
 }
 
@@ -107,9 +116,10 @@ bool ENode_Func_Insert::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> inserted = ArgText(4, recID);
     if (!inserted) return false;
     if (*position < 1 || static_cast<size_t>(*position) > result.size() || *count < 0) return true;
-    const size_t before = static_cast<size_t>(*position) - 1;
+    // Neither the place nor the cut of t falls inside a character.
+    const size_t before = WholeStart(result.data(), result.size(), static_cast<size_t>(*position) - 1);
     const size_t taken = std::min(static_cast<size_t>(*count), result.size() - before);
-    result.insert(before, inserted->substr(0, taken));
+    result.insert(before, inserted->substr(0, WholeEnd(inserted->data(), inserted->size(), taken)));
     return true;
 }
 
@@ -144,7 +154,9 @@ bool ENode_Func_Pad<OnTheRight>::Compute(RecID recID, std::u16string& result) {
         return true;
     }
     if (textLength >= static_cast<size_t>(*width) || pad->empty()) return true;
-    const size_t missing = static_cast<size_t>(*width) - textLength;
+    size_t missing = static_cast<size_t>(*width) - textLength;
+    // The last repeat of the pad text ends on a whole character, a unit short if need be.
+    if (IsLeadUnit((*pad)[(missing - 1) % pad->size()])) --missing;
     ReserveResult(result, static_cast<u64>(*width));
     // Room for the padding beside s, filled with the pad text over and over.
     const size_t at = OnTheRight ? textLength : 0;

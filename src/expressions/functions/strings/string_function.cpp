@@ -8,6 +8,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/text/number_text.h"
 #include "kshared/text/text_services.h"
+#include "kshared/text/whole_characters.h"
 
 namespace kor {
 
@@ -46,7 +47,7 @@ std::optional<String> ENode_Func_String::get_String(RecID recID, i32 limit) {
     const std::u16string* text = Evaluate(recID);
     if (text == nullptr) return std::nullopt;
     size_t length = text->size();
-    if (limit >= 0) length = std::min(length, static_cast<size_t>(limit));
+    if (limit >= 0) length = WholeEnd(text->data(), text->size(), std::min(length, static_cast<size_t>(limit)));
     return String(text->data(), ClampedLength(length));
 }
 
