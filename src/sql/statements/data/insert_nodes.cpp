@@ -161,7 +161,13 @@ void Node_Insert_Source::DetectBlobColumns() { mHasBlobColumns = HasBlobFields(*
 void Node_Insert_Source::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const ColumnList* columns = get_Columns().get();
     if (mValuesRow) {
-        env->affectedCount += mValuesInsert.Run(*mTable, columns, *mValuesRow, mHasBlobColumns);
+        const auto insert = [&] { return mValuesInsert.Run(*mTable, columns, *mValuesRow, mHasBlobColumns); };
+        // The record is refused before any row trigger runs; what a trigger itself refuses takes
+        // back the record and all the triggers wrote.
+        if (StatementUndo::SetsOffTriggers(*mTable, kTriggerOnInsert))
+            env->affectedCount += WriteAllOrNothing(*mTable, kTriggerOnInsert, insert, TrialRun::kNever);
+        else
+            env->affectedCount += insert();
         return;
     }
     // A row refused part way through takes back the records added before it.
