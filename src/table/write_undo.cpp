@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kor/link.h"
 #include "kor/storages.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
 #include "kshared/values/value_binary.h"
@@ -167,7 +169,41 @@ void WriteUndo::NoteAdded(RecID rec) {
     mEntries.push_back(Entry{rec, 1, 0, Kind::kAdded});
 }
 
+void WriteUndo::NotePairs(RecID rec) {
+    const u32 first = u32(mPairs.size());
+    for (u32 i = 1, count = mTable.mLinks.get_Count(); i <= count; ++i) {
+        const smart_ptr<I_Link>& link = mTable.mLinks.get_Item(i);
+        if (!link || link->get_LinkType() != kLinkBinary) continue;
+        const smart_ptr<I_Link2> sides = query_interface<I_Link2>(link.get());
+        if (!sides) continue;
+        // A link of the table with itself holds the record on either side.
+        if (link->get_Table(kLeftSide).get() == &mTable)
+            if (const smart_ptr<ArraySet> rights = sides->FindLinkedFromLeft(rec))
+                for (const RecID right : *rights) mPairs.push_back(Pair{link, rec, right});
+        if (link->get_Table(kRightSide).get() == &mTable)
+            if (const smart_ptr<ArraySet> lefts = sides->FindLinkedFromRight(rec))
+                for (const RecID left : *lefts) mPairs.push_back(Pair{link, left, rec});
+    }
+    if (u32(mPairs.size()) != first) mEntries.push_back(Entry{rec, first, u32(mPairs.size()) - first, Kind::kPairs});
+}
+
+void WriteUndo::LinkAgain(const Entry& entry) noexcept {
+    for (u32 i = entry.firstValue, end = entry.firstValue + entry.valueCount; i != end; ++i) {
+        const Pair& pair = mPairs[i];
+        try {
+            // A partner that is not back (yet) has no pair to take; the pair comes back with
+            // whichever of the two returns last.
+            const RecIDPair records{pair.left, pair.right};
+            if (!pair.link->IsLinked(records)) pair.link->LinkRecords(records);
+        } catch (...) {
+            // As for any record that cannot be taken back: the statement's own failure is the
+            // one reported.
+        }
+    }
+}
+
 void WriteUndo::NoteDeleted(RecID rec) {
+    if (mTable.mLinks.get_Count() != 0) NotePairs(rec);
     const u32 first = u32(mValues.size());
     for (u16 p = 1, count = mTable.get_FieldCount(); p <= count; ++p) {
         const smart_ptr<I_FieldEx> field = mTable.get_FieldEx(p);
@@ -248,6 +284,8 @@ void WriteUndo::TakeBack() noexcept {
             try {
                 if (added != 0)
                     mTable.TakeBackAdd(entry->rec + step - 1);
+                else if (entry->kind == Kind::kPairs)
+                    LinkAgain(*entry);
                 else if (entry->kind == Kind::kDeleted)
                     mTable.TakeBackDelete(entry->rec, &mValues[entry->firstValue], entry->valueCount, mCopies);
                 else
@@ -261,6 +299,7 @@ void WriteUndo::TakeBack() noexcept {
     mEntries.clear();
     mValues.clear();
     mCopies.clear();
+    mPairs.clear();
     try {
         mTable.EndTakeBack();
     } catch (...) {

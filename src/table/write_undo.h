@@ -11,6 +11,7 @@
 namespace kor {
 
 class BitSet;
+class I_Link;
 class I_Value;
 class Table;
 
@@ -87,10 +88,12 @@ public:
 
 private:
     friend class StatementUndo;
-    enum class Kind : u8 { kAdded, kChanged, kDeleted };
+    // kPairs: the pairs of binary links that a deleted record was in, in mPairs; noted before
+    // the record's kDeleted, so that they are linked again once it is back.
+    enum class Kind : u8 { kAdded, kChanged, kDeleted, kPairs };
     struct Entry {
         RecID rec;
-        u32 firstValue;  // into mValues; for added records, how many: `rec` and those after it
+        u32 firstValue;  // into mValues (mPairs); for added records, how many: `rec` and those after
         u32 valueCount;  // 0 for added records
         Kind kind;
     };
@@ -109,6 +112,15 @@ private:
     void Keep(OldValue& old, const I_Value& value, u8 size);
     // Keeps the stored data of a BLOB or a picture of `rec` in `old`.
     void KeepData(OldValue& old, I_FieldEx& field, RecID rec);
+    // Notes the pairs of binary links that `rec` is in.
+    void NotePairs(RecID rec);
+    void LinkAgain(const Entry& entry) noexcept;
+
+    struct Pair {
+        smart_ptr<I_Link> link;
+        RecID left;
+        RecID right;
+    };
 
     Table& mTable;
     std::vector<SeenField> mSeen;  // the fields of the last change noted, in position order
@@ -119,6 +131,7 @@ private:
     std::vector<Entry> mEntries;
     std::vector<OldValue> mValues;
     std::vector<smart_ptr<I_Value>> mCopies;
+    std::vector<Pair> mPairs;
 };
 
 // The writes of one statement and of all it sets off, in every table they reach: each table
