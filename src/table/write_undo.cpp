@@ -1,6 +1,7 @@
 #include "table/write_undo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "kor/link.h"
@@ -19,8 +20,10 @@ bool WriteUndo::NeedsTrialRun(const Table& table, ETriggerEvent event) { return 
 
 namespace {
 
-// The outermost statement running on this thread.
+// The outermost statement running on this thread, and how many run on all threads: a write
+// outside any statement asks the count alone, which costs less than the thread's slot.
 thread_local StatementUndo* tRunning = nullptr;
+std::atomic<u32> gRunningCount{0};
 
 bool IsDataKind(VALUE_TYPE type) noexcept { return type == kTypeBLOB || type == kTypePicture; }
 
@@ -30,9 +33,11 @@ StatementUndo::StatementUndo(Table& table, ETriggerEvent event)
     : mTable(table), mEvent(event), mOutermost(tRunning == nullptr) {
     if (!mOutermost) return;
     tRunning = this;
+    gRunningCount.fetch_add(1, std::memory_order_relaxed);
     try {
         OpenFor(table);
     } catch (...) {
+        gRunningCount.fetch_sub(1, std::memory_order_relaxed);
         tRunning = nullptr;
         throw;
     }
@@ -42,15 +47,16 @@ StatementUndo::~StatementUndo() {
     if (!mOutermost) return;
     // The last opened closes first, as the undos of statements run inside one another do.
     while (!mOpened.empty()) mOpened.pop_back();
+    gRunningCount.fetch_sub(1, std::memory_order_relaxed);
     tRunning = nullptr;
 }
 
-bool StatementUndo::SetsOffTriggers(I_Table& table, ETriggerEvent event) noexcept {
-    const Table* own = UndoableTable(table);
-    return own != nullptr && (own->HasTriggers(event, true) || own->HasTriggers(event, false));
+bool StatementUndo::SetsOffTriggers(const Table& table, ETriggerEvent event) noexcept {
+    return table.HasTriggers(event, true) || table.HasTriggers(event, false);
 }
 
 WriteUndo* StatementUndo::OpenFor(Table& table) {
+    if (gRunningCount.load(std::memory_order_relaxed) == 0) return nullptr;
     StatementUndo* running = tRunning;
     if (running == nullptr) return nullptr;
     for (const Opened& opened : running->mOpened)

@@ -150,7 +150,7 @@ public:
     void TakeBack() noexcept;
 
     // Whether a statement of `event` on `table` sets off a trigger of its table.
-    static bool SetsOffTriggers(I_Table& table, ETriggerEvent event) noexcept;
+    static bool SetsOffTriggers(const Table& table, ETriggerEvent event) noexcept;
 
     // The undo of the running statement for `table`, opened now if it has none; null outside a
     // statement.

@@ -18,7 +18,8 @@ namespace {
 // later record, or by a trigger, brings back the records deleted before it and takes back what
 // the triggers wrote.
 void DeleteAllOrNothing(I_Table& table, const smart_ptr<Set>& selection) {
-    if (!StatementUndo::SetsOffTriggers(table, kTriggerOnDelete)) {
+    const Table* own = UndoableTable(table);
+    if (own == nullptr || !StatementUndo::SetsOffTriggers(*own, kTriggerOnDelete)) {
         table.DeleteRecords(selection);
         return;
     }
