@@ -320,6 +320,9 @@ public:
     // The core first reads the fields `load` names into the buffer (null: every field).
     void DeleteRecordRow(RecID rec);
     RecID DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load);
+    // Stores the buffer's values as the record `rec`, a free slot, and enters it into the
+    // indexes; a failed write leaves no trace of it.
+    void StoreNewRecord(RecID rec);
     // The fields whose values a deletion of many records needs in the buffer: those that
     // leave an index by them, and those whose stored value is more than the slot. Null (every
     // field) when links or calculated fields may read any field of the record.
@@ -404,8 +407,15 @@ private:
     // The steps of taking back a statement's writes (write_undo.cpp): no trigger fires, no
     // constraint is asked and no link cascades; the indexes follow the values.
     friend class WriteUndo;
+    friend class StatementUndo;
+    // The undo that notes the table's writes: the one open on it, else the running
+    // statement's, opened on this first write; null outside both.
+    WriteUndo* Undo() { return mUndo != nullptr ? mUndo : StatementUndo::OpenFor(*this); }
     // `rec` goes, when it is still there.
     void TakeBackAdd(RecID rec);
+    // `rec`, deleted, comes back in its slot with the values it held, when the slot is free.
+    void TakeBackDelete(RecID rec, const WriteUndo::OldValue* values, u32 count,
+                        const std::vector<smart_ptr<I_Value>>& copies);
     // `rec`, when it is still there, gets the old values back.
     void TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 count,
                         const std::vector<smart_ptr<I_Value>>& copies);

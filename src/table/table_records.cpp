@@ -98,6 +98,13 @@ RecID Table::AddRecordCore() {
     CheckConstraintsBeforeAdd();
 
     const RecID rec = mStorage->GetFreeRecID();
+    StoreNewRecord(rec);
+    if (mDatabase != nullptr) mDatabase->put_LastRecID(rec);
+    if (WriteUndo* undo = Undo()) undo->NoteAdded(rec);
+    return rec;
+}
+
+void Table::StoreNewRecord(RecID rec) {
     mRecord->put_RecID(rec);
     try {
         mRecord->StoreRecord();
@@ -115,9 +122,6 @@ RecID Table::AddRecordCore() {
         for (const u32 p : Roles().indexed) AddRecordToIndex(*fields.get_Item(p), rec, mIndexMaintenance);
     } else
         AddRecordToIndexes(*this, rec, nullptr);
-    if (mDatabase != nullptr) mDatabase->put_LastRecID(rec);
-    if (mUndo != nullptr) mUndo->NoteAdded(rec);
-    return rec;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,13 +208,14 @@ void Table::DropChangesOfDeletedRow() {
 }
 
 void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {
-    if (mUndo != nullptr) mUndo->NoteChange(rec, *changed);
+    WriteUndo* undo = Undo();
+    if (undo != nullptr) undo->NoteChange(rec, *changed);
     DeleteRecordFromIndexes(*this, rec, changed.get(), true);
     try {
         StoreRecordFields(rec, *this, *changed);
     } catch (...) {
         UndoStoredValues(rec, *changed);
-        if (mUndo != nullptr) mUndo->DropLastChange();
+        if (undo != nullptr) undo->DropLastChange();
         throw;
     }
     RefreshCalculatedFieldsAfterUpdate(rec, *changed);
@@ -242,10 +247,18 @@ void Table::TakeBackChange(RecID rec, const WriteUndo::OldValue* values, u32 cou
         changed->Append(old.position);
         if (old.calculated) continue;
         const smart_ptr<I_FieldEx> field = get_FieldEx(old.position);
-        old.WriteInto(*field->get_ValueForChange(kKeepOldValue), copies);
+        old.WriteInto(*field, copies);
         field->ReadOldValue(rec);
     }
     StoreChangedValues(changed, rec);
+}
+
+void Table::TakeBackDelete(RecID rec, const WriteUndo::OldValue* values, u32 count,
+                           const std::vector<smart_ptr<I_Value>>& copies) {
+    if (IsRecordExists(rec)) return;
+    for (u16 p = 1, fields = get_FieldCount(); p <= fields; ++p) get_FieldEx(p)->put_IsChanged(false);
+    for (u32 i = 0; i < count; ++i) values[i].WriteInto(*get_FieldEx(values[i].position), copies);
+    StoreNewRecord(rec);
 }
 
 void Table::EndTakeBack() {
@@ -284,6 +297,7 @@ void Table::DeleteRecordRow(RecID rec) {
 }
 
 RecID Table::DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load) {
+    if (WriteUndo* undo = Undo()) undo->NoteDeleted(rec);
     put_RecID(rec, load);
     // The mark only tells the cascades of links that the record is on its way out.
     if (mLinks.get_Count() != 0) {

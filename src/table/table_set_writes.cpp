@@ -105,7 +105,8 @@ void Table::CheckRecordsDeletion(const BitSet& records) {
 void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
     const smart_ptr<BitSet> records = LiveRecordsOf(selection);
     if (!records) return;
-    if (records->get_Count() == get_RecordCount()) {
+    // A cut of every file at once keeps nothing that an undo could bring back.
+    if (records->get_Count() == get_RecordCount() && Undo() == nullptr) {
         DeleteAllRecords(*records);
         return;
     }
@@ -260,14 +261,15 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
         smart_ptr<I_Value> old = field->get_Value()->Clone(false);
         columns.push_back({std::move(field), std::move(index), std::move(value), std::move(old), u16(p)});
     });
-    const bool noteWrites = mUndo != nullptr && mUndo->get_NotesSetWrites();
+    WriteUndo* const undo = Undo();
+    const bool noteWrites = undo != nullptr && undo->get_NotesSetWrites();
     records.ForEach_1_Bit([&](RecID rec) {
         size_t reached = 0;
         try {
             for (; reached < columns.size(); ++reached) {
                 Column& column = columns[reached];
                 column.field->ReadRecValue(rec, column.old);
-                if (noteWrites) mUndo->NoteStoredValue(rec, column.position, *column.old);
+                if (noteWrites) undo->NoteStoredValue(rec, column.position, *column.old);
                 if (column.index) column.index->Remove(column.old.get(), rec);
                 column.field->WriteRecValue(rec, column.value);
                 if (column.index) column.index->Insert(column.value.get(), rec);

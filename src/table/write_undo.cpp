@@ -1,11 +1,15 @@
 #include "table/write_undo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "kor/link.h"
 #include "kor/storages.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
+#include "kshared/values/value_binary.h"
 #include "table/table.h"
 
 namespace kor {
@@ -14,10 +18,86 @@ Table* UndoableTable(I_Table& table) noexcept { return dynamic_cast<Table*>(&tab
 
 bool WriteUndo::NeedsTrialRun(const Table& table, ETriggerEvent event) { return table.NeedsTrialRun(event); }
 
+namespace {
+
+// The outermost statement running on this thread, and how many run on all threads: a write
+// outside any statement asks the count alone, which costs less than the thread's slot.
+thread_local StatementUndo* tRunning = nullptr;
+std::atomic<u32> gRunningCount{0};
+
+bool IsDataKind(VALUE_TYPE type) noexcept { return type == kTypeBLOB || type == kTypePicture; }
+
+}  // namespace
+
+StatementUndo::StatementUndo(Table& table, ETriggerEvent event)
+    : mTable(table), mEvent(event), mOutermost(tRunning == nullptr) {
+    if (!mOutermost) return;
+    tRunning = this;
+    gRunningCount.fetch_add(1, std::memory_order_relaxed);
+    try {
+        OpenFor(table);
+    } catch (...) {
+        gRunningCount.fetch_sub(1, std::memory_order_relaxed);
+        tRunning = nullptr;
+        throw;
+    }
+}
+
+StatementUndo::~StatementUndo() {
+    if (!mOutermost) return;
+    // The last opened closes first, as the undos of statements run inside one another do.
+    while (!mOpened.empty()) mOpened.pop_back();
+    gRunningCount.fetch_sub(1, std::memory_order_relaxed);
+    tRunning = nullptr;
+}
+
+bool StatementUndo::SetsOffTriggers(const Table& table, ETriggerEvent event) noexcept {
+    return table.HasTriggers(event, true) || table.HasTriggers(event, false);
+}
+
+WriteUndo* StatementUndo::OpenFor(Table& table) {
+    if (gRunningCount.load(std::memory_order_relaxed) == 0) return nullptr;
+    StatementUndo* running = tRunning;
+    if (running == nullptr) return nullptr;
+    for (const Opened& opened : running->mOpened)
+        if (&opened.undo->mTable == &table) return opened.undo.get();
+    // The statement's own set writes check every record first; what may still fail after them
+    // is a statement trigger, or a link action, of its table.
+    bool notesSetWrites = true;
+    if (&table == &running->mTable)
+        notesSetWrites = table.HasTriggers(running->mEvent, false) || table.mLinks.get_Count() != 0;
+    Opened opened{smart_ptr<I_Table>(&table), nullptr};
+    running->mOpened.reserve(running->mOpened.size() + 1);
+    opened.undo = std::make_unique<WriteUndo>(table, WriteUndo::ForStatement{notesSetWrites});
+    running->mOpened.push_back(std::move(opened));
+    return running->mOpened.back().undo.get();
+}
+
+void StatementUndo::TakeBack() noexcept {
+    for (auto opened = mOpened.rbegin(); opened != mOpened.rend(); ++opened) opened->undo->TakeBack();
+}
+
+StatementUndo::Pause::Pause() noexcept : mPaused(tRunning) { tRunning = nullptr; }
+
+StatementUndo::Pause::~Pause() { tRunning = mPaused; }
+
 WriteUndo::WriteUndo(Table& table, Run run)
-    : mTable(table), mOuter(table.mUndo), mWasHeldBack(table.mHoldBack), mTrial(run == Run::kTrial) {
+    : mTable(table),
+      mOuter(table.mUndo != nullptr || run == Run::kTrial ? table.mUndo : StatementUndo::OpenFor(table)),
+      mWasHeldBack(table.mHoldBack),
+      mTrial(run == Run::kTrial),
+      mNotesSetWrites(mTrial || mOuter != nullptr) {
     table.mUndo = this;
     if (run == Run::kTrial) table.mHoldBack = true;
+}
+
+WriteUndo::WriteUndo(Table& table, ForStatement statement)
+    : mTable(table),
+      mOuter(nullptr),
+      mWasHeldBack(table.mHoldBack),
+      mTrial(false),
+      mNotesSetWrites(statement.notesSetWrites) {
+    table.mUndo = this;
 }
 
 WriteUndo::~WriteUndo() {
@@ -28,7 +108,7 @@ WriteUndo::~WriteUndo() {
         const u32 shift = u32(mOuter->mValues.size());
         const u32 copyShift = u32(mOuter->mCopies.size());
         for (Entry entry : mEntries) {
-            if (entry.valueCount != 0) entry.firstValue += shift;
+            if (entry.kind != Kind::kAdded) entry.firstValue += shift;
             mOuter->mEntries.push_back(entry);
         }
         for (OldValue value : mValues) {
@@ -59,7 +139,21 @@ void WriteUndo::Keep(OldValue& old, const I_Value& value, u8 size) {
     mCopies.push_back(value.Clone(true));
 }
 
-void WriteUndo::OldValue::WriteInto(I_Value& target, const std::vector<smart_ptr<I_Value>>& copies) const {
+void WriteUndo::KeepData(OldValue& old, I_FieldEx& field, RecID rec) {
+    // The record names its data by a chain that a write frees: the bytes themselves are kept.
+    smart_ptr<I_Value> data(new Value_Raw(field.get_Type(), 0, true));
+    field.ReadRecValue(rec, data);
+    old.data = true;
+    old.copy = u32(mCopies.size());
+    mCopies.push_back(std::move(data));
+}
+
+void WriteUndo::OldValue::WriteInto(I_FieldEx& field, const std::vector<smart_ptr<I_Value>>& copies) const {
+    if (data) {
+        field.put_Value(copies[copy]);
+        return;
+    }
+    I_Value& target = *field.get_ValueForChange(kKeepOldValue);
     if (copy != kNoCopy) {
         target.Assign(*copies[copy]);
         return;
@@ -73,12 +167,63 @@ void WriteUndo::NoteAdded(RecID rec) {
     // Records added one after another mostly take the slots one after another: one run.
     if (!mEntries.empty()) {
         Entry& last = mEntries.back();
-        if (last.valueCount == 0 && rec == last.rec + last.firstValue) {
+        if (last.kind == Kind::kAdded && rec == last.rec + last.firstValue) {
             ++last.firstValue;
             return;
         }
     }
-    mEntries.push_back(Entry{rec, 1, 0});
+    mEntries.push_back(Entry{rec, 1, 0, Kind::kAdded});
+}
+
+void WriteUndo::NotePairs(RecID rec) {
+    const u32 first = u32(mPairs.size());
+    for (u32 i = 1, count = mTable.mLinks.get_Count(); i <= count; ++i) {
+        const smart_ptr<I_Link>& link = mTable.mLinks.get_Item(i);
+        if (!link || link->get_LinkType() != kLinkBinary) continue;
+        const smart_ptr<I_Link2> sides = query_interface<I_Link2>(link.get());
+        if (!sides) continue;
+        // A link of the table with itself holds the record on either side.
+        if (link->get_Table(kLeftSide).get() == &mTable)
+            if (const smart_ptr<ArraySet> rights = sides->FindLinkedFromLeft(rec))
+                for (const RecID right : *rights) mPairs.push_back(Pair{link, rec, right});
+        if (link->get_Table(kRightSide).get() == &mTable)
+            if (const smart_ptr<ArraySet> lefts = sides->FindLinkedFromRight(rec))
+                for (const RecID left : *lefts) mPairs.push_back(Pair{link, left, rec});
+    }
+    if (u32(mPairs.size()) != first) mEntries.push_back(Entry{rec, first, u32(mPairs.size()) - first, Kind::kPairs});
+}
+
+void WriteUndo::LinkAgain(const Entry& entry) noexcept {
+    for (u32 i = entry.firstValue, end = entry.firstValue + entry.valueCount; i != end; ++i) {
+        const Pair& pair = mPairs[i];
+        try {
+            // A partner that is not back (yet) has no pair to take; the pair comes back with
+            // whichever of the two returns last.
+            const RecIDPair records{pair.left, pair.right};
+            if (!pair.link->IsLinked(records)) pair.link->LinkRecords(records);
+        } catch (...) {
+            // As for any record that cannot be taken back: the statement's own failure is the
+            // one reported.
+        }
+    }
+}
+
+void WriteUndo::NoteDeleted(RecID rec) {
+    if (mTable.mLinks.get_Count() != 0) NotePairs(rec);
+    const u32 first = u32(mValues.size());
+    for (u16 p = 1, count = mTable.get_FieldCount(); p <= count; ++p) {
+        const smart_ptr<I_FieldEx> field = mTable.get_FieldEx(p);
+        if (!field || field->get_IsMethod()) continue;
+        OldValue old{p};
+        if (IsDataKind(field->get_Type())) {
+            KeepData(old, *field, rec);
+        } else {
+            field->ReadOldValue(rec);
+            Keep(old, *field->get_OldValueFor(rec), FixedSize(*field->get_OldValueFor(rec)));
+        }
+        mValues.push_back(old);
+    }
+    mEntries.push_back(Entry{rec, first, u32(mValues.size()) - first, Kind::kDeleted});
 }
 
 void WriteUndo::NoteChange(RecID rec, const BitSet& changed) {
@@ -93,17 +238,17 @@ void WriteUndo::NoteChange(RecID rec, const BitSet& changed) {
             seen.field = mTable.get_FieldEx(u16(p));
             seen.calculated = seen.field && seen.field->get_IsMethod();
             seen.kind = Keeping::kUnknown;
-            // The data of a BLOB or a picture lies in segment chains, apart from any value: it
-            // is not kept, and keeps what the statement wrote.
-            if (seen.field && !seen.calculated) {
-                const VALUE_TYPE type = seen.field->get_Type();
-                if (type == kTypeBLOB || type == kTypePicture || type == 26 || type == 27) seen.field = nullptr;
-            }
+            if (seen.field && !seen.calculated && IsDataKind(seen.field->get_Type())) seen.kind = Keeping::kData;
         }
         if (!seen.field) return;
         OldValue old{u16(p)};
         if (seen.calculated) {
             old.calculated = true;
+            mValues.push_back(old);
+            return;
+        }
+        if (seen.kind == Keeping::kData) {
+            KeepData(old, *seen.field, rec);
             mValues.push_back(old);
             return;
         }
@@ -116,12 +261,13 @@ void WriteUndo::NoteChange(RecID rec, const BitSet& changed) {
         Keep(old, *value, seen.kind == Keeping::kBytes ? seen.size : 0);
         mValues.push_back(old);
     });
-    if (u32(mValues.size()) != first) mEntries.push_back(Entry{rec, first, u32(mValues.size()) - first});
+    if (u32(mValues.size()) != first)
+        mEntries.push_back(Entry{rec, first, u32(mValues.size()) - first, Kind::kChanged});
 }
 
 void WriteUndo::NoteStoredValue(RecID rec, u16 position, const I_Value& old) {
-    if (mEntries.empty() || mEntries.back().rec != rec || mEntries.back().valueCount == 0)
-        mEntries.push_back(Entry{rec, u32(mValues.size()), 0});
+    if (mEntries.empty() || mEntries.back().rec != rec || mEntries.back().kind != Kind::kChanged)
+        mEntries.push_back(Entry{rec, u32(mValues.size()), 0, Kind::kChanged});
     OldValue kept{position};
     Keep(kept, old, FixedSize(old));
     mValues.push_back(kept);
@@ -129,20 +275,25 @@ void WriteUndo::NoteStoredValue(RecID rec, u16 position, const I_Value& old) {
 }
 
 void WriteUndo::DropLastChange() noexcept {
-    if (mEntries.empty() || mEntries.back().valueCount == 0) return;
+    if (mEntries.empty() || mEntries.back().kind != Kind::kChanged) return;
     mValues.resize(mEntries.back().firstValue);
     mEntries.pop_back();
 }
 
 void WriteUndo::TakeBack() noexcept {
     // The writes that take back are no writes of the statement's.
+    StatementUndo::Pause pause;
     mTable.mUndo = nullptr;
     for (auto entry = mEntries.rbegin(); entry != mEntries.rend(); ++entry) {
-        const u32 added = entry->valueCount == 0 ? entry->firstValue : 0;
+        const u32 added = entry->kind == Kind::kAdded ? entry->firstValue : 0;
         for (u32 step = std::max(added, 1u); step != 0; --step) {
             try {
                 if (added != 0)
                     mTable.TakeBackAdd(entry->rec + step - 1);
+                else if (entry->kind == Kind::kPairs)
+                    LinkAgain(*entry);
+                else if (entry->kind == Kind::kDeleted)
+                    mTable.TakeBackDelete(entry->rec, &mValues[entry->firstValue], entry->valueCount, mCopies);
                 else
                     mTable.TakeBackChange(entry->rec, &mValues[entry->firstValue], entry->valueCount, mCopies);
             } catch (...) {
@@ -154,6 +305,7 @@ void WriteUndo::TakeBack() noexcept {
     mEntries.clear();
     mValues.clear();
     mCopies.clear();
+    mPairs.clear();
     try {
         mTable.EndTakeBack();
     } catch (...) {

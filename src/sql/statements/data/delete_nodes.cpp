@@ -8,8 +8,26 @@
 #include "sql/core/sql_environment.h"
 #include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
+#include "table/write_undo.h"
 
 namespace kor::ksql {
+
+namespace {
+
+// Without triggers every record is checked before the first goes. With them, a refusal at a
+// later record, or by a trigger, brings back the records deleted before it and takes back what
+// the triggers wrote.
+void DeleteAllOrNothing(I_Table& table, const smart_ptr<Set>& selection) {
+    const Table* own = UndoableTable(table);
+    if (own == nullptr || !StatementUndo::SetsOffTriggers(*own, kTriggerOnDelete)) {
+        table.DeleteRecords(selection);
+        return;
+    }
+    WriteAllOrNothing(
+        table, kTriggerOnDelete, [&] { table.DeleteRecords(selection); }, TrialRun::kNever);
+}
+
+}  // namespace
 
 Node_Delete::Node_Delete(const String& tableName) : mTableName(tableName) {}
 
@@ -26,7 +44,7 @@ void Node_Delete::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     }
     const RecordBufferGuard buffer(*env, mTable);
     env->affectedCount = mTable->get_RecordCount();
-    mTable->DeleteRecords(nullptr);
+    DeleteAllOrNothing(*mTable, nullptr);
 }
 
 void Node_Delete::Dump(I_OStream& stream) {
@@ -66,7 +84,7 @@ void Node_DeleteSearched::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) 
     }
     // Counted before the deletion, which may also remove linked records of this table.
     const u32 count = selection->get_Count();
-    mTable->DeleteRecords(selection);
+    DeleteAllOrNothing(*mTable, selection);
     env->affectedCount = count;
 }
 

@@ -83,6 +83,20 @@ void UnfilledFields::PutNull(EChangeKind kind) const {
     for (const smart_ptr<I_Field>& field : mFields) WriteDefaultToField(*field, kind);
 }
 
+// ---------------------------------------------------------------- the target
+
+void Node_Insert_Action::put_Table(smart_ptr<I_Table> table) noexcept {
+    mTable = std::move(table);
+    mUndoable = mTable ? UndoableTable(*mTable) : nullptr;
+}
+
+template <class Insert>
+u32 Node_Insert_Action::InsertOneRecord(Insert&& insert) {
+    // Without a trigger a record that is refused is never written.
+    if (mUndoable == nullptr || !StatementUndo::SetsOffTriggers(*mUndoable, kTriggerOnInsert)) return insert();
+    return WriteAllOrNothing(*mTable, kTriggerOnInsert, insert, TrialRun::kNever);
+}
+
 // ---------------------------------------------------------------- Node_Insert
 
 Node_Insert::Node_Insert(const String& tableName, smart_ptr<Node_Insert_Action> action)
@@ -118,9 +132,11 @@ void Node_Insert::Dump(I_OStream& stream) {
 void Node_Insert_Default::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     UnfilledFields unfilled;
     unfilled.Find(*mTable, {});
-    mTable->SetBlank(kKeepOldValue);
-    unfilled.PutNull(kKeepOldValue);
-    if (mTable->AddRecord() != kNoRecord) ++env->affectedCount;
+    env->affectedCount += InsertOneRecord([&] {
+        mTable->SetBlank(kKeepOldValue);
+        unfilled.PutNull(kKeepOldValue);
+        return mTable->AddRecord() != kNoRecord ? 1u : 0u;
+    });
 }
 
 void Node_Insert_Default::Dump(I_OStream& stream) { DumpLine(stream, "Default"); }
@@ -161,7 +177,8 @@ void Node_Insert_Source::DetectBlobColumns() { mHasBlobColumns = HasBlobFields(*
 void Node_Insert_Source::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const ColumnList* columns = get_Columns().get();
     if (mValuesRow) {
-        env->affectedCount += mValuesInsert.Run(*mTable, columns, *mValuesRow, mHasBlobColumns);
+        env->affectedCount +=
+            InsertOneRecord([&] { return mValuesInsert.Run(*mTable, columns, *mValuesRow, mHasBlobColumns); });
         return;
     }
     // A row refused part way through takes back the records added before it.

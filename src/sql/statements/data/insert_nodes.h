@@ -9,6 +9,7 @@
 namespace kor {
 class I_View;
 class Record_Imp;
+class Table;
 }  // namespace kor
 
 namespace kor::ksql {
@@ -80,7 +81,7 @@ private:
 class Node_Insert_Action : public SqlNode {
 public:
     // The target table, which the statement resolved.
-    void put_Table(smart_ptr<I_Table> table) noexcept { mTable = std::move(table); }
+    void put_Table(smart_ptr<I_Table> table) noexcept;
     const smart_ptr<I_Table>& get_Table() const noexcept { return mTable; }
     bool get_HasBlobColumns() const noexcept { return mHasBlobColumns; }
     // Decides from the target columns whether the record buffer keeps previous values while
@@ -89,8 +90,13 @@ public:
 
 protected:
     EChangeKind BlankKind() const noexcept { return mHasBlobColumns ? kKeepOldValue : kChangeWithoutOldValue; }
+    // Runs `insert`, which adds one record and answers 1, so that a trigger of the table that
+    // fails takes back the record and what the triggers wrote.
+    template <class Insert>
+    u32 InsertOneRecord(Insert&& insert);
 
     smart_ptr<I_Table> mTable;
+    Table* mUndoable = nullptr;  // mTable, when it is one of the engine's stored tables
     bool mHasBlobColumns = true;
 };
 
