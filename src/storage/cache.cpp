@@ -441,11 +441,14 @@ void Cache::GrowPages(File_Aspect_Cached* aspect, u64 from, u64 to) {
     }
 }
 
-void Cache::RecodePages(File_Aspect_Cached* aspect, u64 length, I_Encryptor* encryptor, I_Encryptor* decryptor) {
+void Cache::RecodePages(File_Aspect_Cached* aspect, u64 length, I_Encryptor* encryptor, I_Encryptor* decryptor,
+                        u64& reached) {
+    reached = 0;
     for (u64 position = 0; position < length; position += kPageSize) {
         PageDescriptor* page = GetPage(aspect, position, false);
         page->encryptor = encryptor;
         page->decryptor = decryptor;
+        reached = std::min(position + kPageSize, length);
     }
     FlushPages(aspect, false);
 }

@@ -145,8 +145,10 @@ public:
     void GrowPages(File_Aspect_Cached* aspect, u64 from, u64 to);
     // Re-encrypts the whole file: every page below `length` is read with the ciphers it has,
     // given the new ones (null for plain) and written back; the file then reports the new
-    // ciphers for pages read later.
-    void RecodePages(File_Aspect_Cached* aspect, u64 length, I_Encryptor* encryptor, I_Encryptor* decryptor);
+    // ciphers for pages read later. `reached` follows the pass: the pages below it have the new
+    // ciphers, in the cache or on the disk, those from it on the old ones, also when it fails.
+    void RecodePages(File_Aspect_Cached* aspect, u64 length, I_Encryptor* encryptor, I_Encryptor* decryptor,
+                     u64& reached);
     // Frees every page of the file at once, pinned ones included, writing nothing: the file is
     // going away and nobody can hold its pages any more.
     void ForgetPages(File_Aspect_Cached* aspect);

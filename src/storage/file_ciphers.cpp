@@ -1,6 +1,7 @@
 #include "storage/file_ciphers.h"
 
 #include "storage/volume/file_embedded.h"
+#include "text/crypto/recode_journal.h"
 
 namespace kor {
 
@@ -33,6 +34,20 @@ void RecodePages(I_LogicalFile& file, I_Encryptor* encryptor, I_Encryptor* decry
         AttachCiphers(under.get(), encryptor, decryptor, false);
         embedded->EncryptAllPages();
         file.Close();
+        // Closed, the file has let go of the pass; a change that fails later opens it again to
+        // take the whole pass back.
+        if (RecodeJournal* journal = RecodeJournal::Current()) {
+            journal->Enter([held = smart_ptr<I_LogicalFile>(&file), encryptor = smart_ptr<I_Encryptor>(encryptor),
+                            decryptor = smart_ptr<I_Encryptor>(decryptor)](const RecodeJournal& keys) {
+                const smart_ptr<I_Encryptor> before = keys.EncryptorFor(decryptor.get());
+                held->Open();
+                smart_ptr<I_File> again = held->get_File();
+                AttachCiphers(again.get(), before.get(), keys.DecryptorFor(encryptor.get()).get(), false);
+                if (I_File_Embedded* reopened = EmbeddedOf(again.get())) reopened->EncryptAllPages();
+                AttachCiphers(again.get(), before.get(), decryptor.get(), true);
+                held->Close();
+            });
+        }
     } else {
         AttachCiphers(under.get(), encryptor, decryptor, true);
     }

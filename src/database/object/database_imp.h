@@ -287,6 +287,7 @@ private:
     // the encryptor of `newKey`; the pair of `newKey` is then in force. A key that replaces
     // another takes over in this one pass.
     void ReencryptSystemTables(const EncryptionKey* newKey);
+    void SaveStructureState();
     // The same into plain pages; no structure pair is left.
     void DecryptSystemTables();
     // Tests the format version in the header before anything is read or repaired.

@@ -13,6 +13,7 @@
 #include "kor/schema.h"
 #include "storage/volume/volume.h"
 #include "storage/volume/volume_header.h"
+#include "text/crypto/recode_journal.h"
 
 namespace kor {
 
@@ -120,11 +121,29 @@ void Database_imp::ChangeStructureKey(const EncryptionKey* oldKey, const Encrypt
     if (newKey != nullptr && newKey->get_IsEmpty()) ThrowKeyError(err::kWrongKey);
     // Every refusal comes before the first page is rewritten.
     if (get_HasStructureKey()) VerifyOldStructureKey(oldKey);
-    if (newKey != nullptr)
-        ReencryptSystemTables(newKey);
-    else
-        DecryptSystemTables();
+    // From here on a failure puts the schema's pages back under the old key.
+    const smart_ptr<I_Encryptor> oldEncryptor = mStructureEncryptor;
+    const smart_ptr<I_Encryptor> oldDecryptor = mStructureDecryptor;
+    RecodeJournal journal(oldEncryptor, oldDecryptor, MakeCipher(newKey, I_Encryptor::kEncrypt),
+                          MakeCipher(newKey, I_Encryptor::kDecrypt));
+    try {
+        if (newKey != nullptr)
+            ReencryptSystemTables(newKey);
+        else
+            DecryptSystemTables();
+        SaveStructureState();
+    } catch (const xException&) {
+        journal.TakeBack();
+        mStructureEncryptor = oldEncryptor;
+        mStructureDecryptor = oldDecryptor;
+        if (const smart_ptr<I_Schema> schema = get_Schema()) schema->put_Encryptors(oldEncryptor, oldDecryptor);
+        SaveStructureState();
+        throw;
+    }
+}
 
+// The header tells whether the schema is encrypted, and under which key, at once.
+void Database_imp::SaveStructureState() {
     DatabaseHeader& header = mStorage->get_Header();
     if (get_HasStructureKey()) {
         const char* check = mStructureEncryptor->get_CheckString();

@@ -53,6 +53,7 @@ protected:
     ~Dumper_SQL() override;
 
 private:
+    bool HoldsEncryptedData() const;
     void DumpStructure();
     void DumpDatabaseProperties();
     void DumpTableStructure(const smart_ptr<I_Table>& table);

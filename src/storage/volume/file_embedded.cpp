@@ -7,6 +7,7 @@
 #include "storage/file_aspect_cached.h"
 #include "storage/volume/files_table.h"
 #include "storage/volume/volume_on_file.h"
+#include "text/crypto/recode_journal.h"
 
 namespace kor {
 
@@ -87,8 +88,33 @@ void File_Embedded_OnFile_Base::EncryptAllPages() {
     File_Aspect_Cached* aspect = CachedAspect();
     if (aspect == nullptr) return;
     if (!get_IsOpen() || mVolume == nullptr) ThrowNotOpenInVolume();
-    aspect->get_Cache()->RecodePages(aspect, get_Length(), mEncryptor.get(), mDecryptor.get());
+    auto reached = std::make_shared<u64>(0);
+    if (RecodeJournal* journal = RecodeJournal::Current()) {
+        journal->Enter(
+            [keeper = smart_ptr<I_File_Embedded>(this), self = this, encryptor = mEncryptor, decryptor = mDecryptor,
+             reached](const RecodeJournal& keys) { self->TakeBackPass(keys, encryptor, decryptor, *reached); });
+    }
+    aspect->get_Cache()->RecodePages(aspect, get_Length(), mEncryptor.get(), mDecryptor.get(), *reached);
     // Marked only once every page is out, so that a failed pass can be run again.
+    mEncrypted = true;
+}
+
+// The pages below `reached` went from the form of `decryptor` to that of `encryptor`; they go
+// back, and the file has its old pair again.
+void File_Embedded_OnFile_Base::TakeBackPass(const RecodeJournal& keys, const smart_ptr<I_Encryptor>& encryptor,
+                                             const smart_ptr<I_Encryptor>& decryptor, u64 reached) {
+    const smart_ptr<I_Encryptor> before = keys.EncryptorFor(decryptor.get());
+    const smart_ptr<I_Encryptor> after = keys.DecryptorFor(encryptor.get());
+    File_Aspect_Cached* aspect = CachedAspect();
+    if (aspect != nullptr && get_IsOpen() && mVolume != nullptr && reached != 0) {
+        // Pages that left the cache are read back in the new form.
+        mEncryptor = before;
+        mDecryptor = after;
+        u64 done = 0;
+        aspect->get_Cache()->RecodePages(aspect, reached, before.get(), after.get(), done);
+    }
+    mEncryptor = before;
+    mDecryptor = decryptor;
     mEncrypted = true;
 }
 

@@ -14,6 +14,7 @@ namespace kor {
 
 class File_Aspect_Cached;
 class I_Volume;
+class RecodeJournal;
 class VolumeOnFile;
 
 // A file inside a volume: a chain of the volume's segments, named by a 64-bit key, with its
@@ -131,6 +132,9 @@ public:
 
 protected:
     File_Embedded_OnFile_Base(VolumeOnFile* volume, u64 key, u32 recordIndex);
+
+    void TakeBackPass(const RecodeJournal& keys, const smart_ptr<I_Encryptor>& encryptor,
+                      const smart_ptr<I_Encryptor>& decryptor, u64 reached);
     ~File_Embedded_OnFile_Base() override;
 
     bool DoGetExists() const override;

@@ -6,6 +6,7 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "text/crypto/recode_journal.h"
 
 namespace kor {
 
@@ -94,23 +95,35 @@ void Encryptable_Imp::ChangeEncryptionKey(const EncryptionKey* oldKey, const Enc
     if (oldKey == nullptr && newKey == nullptr) return;
     // An empty key makes no ciphers: the object would be marked encrypted and keep its data plain.
     if (newKey != nullptr && newKey->get_IsEmpty()) ThrowEncryptionError(err::kWrongKey);
-    if (newKey == nullptr) {
+    const bool clear = newKey == nullptr || get_HasEncryptors();
+    if (clear) {
         if (mState == kPlain) ThrowEncryptionError(err::kEncryptionStateForbids);
         UseEncryptionKey(oldKey);
-        ClearEncryption();
-    } else if (get_HasEncryptors()) {
-        if (mState == kPlain) ThrowEncryptionError(err::kEncryptionStateForbids);
-        UseEncryptionKey(oldKey);
-        ClearEncryption();
-        SetEncryption(newKey);
     } else {
         if (oldKey) ThrowEncryptionError(err::kWrongKey);
         // Marked encrypted but opened without its key: encrypting again would lose the data
         // under the unknown key.
         if (mState != kPlain || HasEncryptedDescendant()) ThrowEncryptionError(err::kEncryptionStateForbids);
-        SetEncryption(newKey);
     }
-    SaveEncryptionState();
+    // Every refusal is behind; from here on a failure puts every page back under the old key.
+    const u8 oldState = mState;
+    const smart_ptr<I_Encryptor> oldEncryptor = mEncryptor;
+    const smart_ptr<I_Encryptor> oldDecryptor = mDecryptor;
+    RecodeJournal journal(oldEncryptor, oldDecryptor, MakeCipher(newKey, I_Encryptor::kEncrypt),
+                          MakeCipher(newKey, I_Encryptor::kDecrypt));
+    try {
+        if (clear) ClearEncryption();
+        if (newKey != nullptr) SetEncryption(newKey);
+        SaveEncryptionState();
+    } catch (const xException&) {
+        journal.TakeBack();
+        mState = oldState;
+        mEncryptor = oldEncryptor;
+        mDecryptor = oldDecryptor;
+        InstallEncryptors();
+        SaveEncryptionState();
+        throw;
+    }
 }
 
 // The new encryptor stands beside the old decryptor while the children rewrite their data.

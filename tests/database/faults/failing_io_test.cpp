@@ -500,6 +500,23 @@ std::string Picture(const Opened& opened, const std::vector<std::string>& probes
     return picture;
 }
 
+// Runs `run` with its `n`-th transfer failing once, or with none failing for `n` 0, which also
+// counts its transfers into `transfers`. Answers whether it threw.
+template <class Run>
+bool FailsAtTransfer(FaultPlan& plan, u64 n, u64& transfers, const Run& run) {
+    const u64 start = plan.made;
+    if (n != 0) plan = {FaultPlan::Kind::kOnce, start + n, plan.made};
+    bool failed = false;
+    try {
+        run();
+    } catch (const xException&) {
+        failed = true;
+    }
+    plan.failAt = 0;
+    if (n == 0) transfers = plan.made - start;
+    return failed;
+}
+
 const char* const kSchemaBefore =
     "CREATE TABLE t (id LONG UNIQUE, k LONG, name VARCHAR(20)); "
     "INSERT INTO t VALUES (1, 10, 'ann'); INSERT INTO t VALUES (2, 20, 'bob'); "
@@ -568,18 +585,9 @@ TEST_P(OneBadTransferIn, ASchemaChangeLeavesTheDatabaseAsItWas) {
         {
             const Opened opened = CreateStored(place, 256, change.setUp);
             if (n == 0) before = Picture(opened, change.probes);
-            const u64 start = plan.made;
-            if (n != 0) plan = {FaultPlan::Kind::kOnce, start + n, plan.made};
-            bool failed = false;
-            try {
-                kor::Run(opened, change.statement);
-            } catch (const xException&) {
-                failed = true;
-            }
-            plan.failAt = 0;
+            const bool failed = FailsAtTransfer(plan, n, transfers, [&] { kor::Run(opened, change.statement); });
             if (n == 0) {
                 ASSERT_FALSE(failed);
-                transfers = plan.made - start;
                 after = Picture(opened, change.probes);
                 ASSERT_NE(after, before);
             } else if (failed) {
@@ -679,6 +687,124 @@ std::vector<Fault> AllFaults() {
         for (const Change& change : kChanges) faults.push_back({kind, change});
     return faults;
 }
+
+smart_ptr<EncryptionKey> Key(const std::string& text) {
+    return text.empty() ? nullptr : smart_ptr<EncryptionKey>(new EncryptionKey(text.data(), u32(text.size())));
+}
+
+constexpr int kKeyedRows = 40;
+
+// The database's rows through both indexes and a TEXT column, or the code of the error.
+Rows Contents(const Opened& opened) {
+    try {
+        Rows rows = ReadRows(opened.sql->SqlSelect(String("SELECT RecID, name, n FROM t WHERE n > 0 ORDER BY n")));
+        for (const std::string& row : ReadRows(opened.sql->SqlSelect(String("SELECT b FROM t WHERE name = 'name 7'"))))
+            rows.push_back(row);
+        return rows;
+    } catch (const xException& e) {
+        return {"error " + std::to_string(e.get_ErrorCode())};
+    }
+}
+
+Rows Expected() {
+    Rows rows;
+    for (int i = 1; i <= kKeyedRows; ++i)
+        rows.push_back(std::to_string(i) + "|name " + std::to_string(i) + "|" + std::to_string(i));
+    rows.push_back("text of 7");
+    return rows;
+}
+
+// Keys of the data and of the schema; "" for none.
+struct Keys {
+    std::string data;
+    std::string structure;
+};
+
+// A database object at the place that opens with the keys.
+Opened WithKeys(const test::StoragePlace& place, const Keys& keys) {
+    Opened opened;
+    opened.sql = ksql::CreateSqlDatabase(kStorageDisk);
+    opened.db = query_interface<I_DatabaseEx>(opened.sql.get());
+    opened.db->put_Location(place.Location("w"));
+    const smart_ptr<I_Encryptable> encryptable = query_interface<I_Encryptable>(opened.sql.get());
+    encryptable->UseDataKey(Key(keys.data).get());
+    encryptable->UseStructureKey(Key(keys.structure).get());
+    return opened;
+}
+
+// The rows of the database opened with `keys`, or the code that the open raised.
+Rows OpenedWith(const test::StoragePlace& place, const Keys& keys) {
+    const Opened again = WithKeys(place, keys);
+    try {
+        again.db->Open();
+    } catch (const xException& e) {
+        return {"open error " + std::to_string(e.get_ErrorCode())};
+    }
+    Rows rows = Contents(again);
+    again.db->Close();
+    return rows;
+}
+
+struct KeyChange {
+    const char* name;
+    Keys before;
+    Keys after;
+};
+
+const KeyChange kKeyChanges[] = {
+    {"EncryptData", {"", ""}, {"k1", ""}},          {"ChangeDataKey", {"k1", ""}, {"k2", ""}},
+    {"DecryptData", {"k1", ""}, {"", ""}},          {"EncryptStructure", {"", ""}, {"", "s1"}},
+    {"ChangeStructureKey", {"", "s1"}, {"", "s2"}}, {"DecryptStructure", {"", "s1"}, {"", ""}},
+};
+
+void PrintTo(const KeyChange& change, std::ostream* out) { *out << change.name; }
+
+class OneBadTransferInAKeyChange : public testing::TestWithParam<KeyChange> {};
+
+// The change runs once on a sound disk, to count its transfers, then once with each of them
+// failing. A change that fails leaves every value readable in the session, and after a reopen
+// with the old keys, which the new ones do not open; one that succeeds opens only with the new.
+TEST_P(OneBadTransferInAKeyChange, LeavesTheDatabaseReadableWithTheOldKeys) {
+    const KeyChange& change = GetParam();
+    u64 transfers = 0;
+    for (u64 n = 0; n == 0 || n <= transfers; ++n) {
+        SCOPED_TRACE("transfer " + std::to_string(n) + " of the change fails");
+        const test::StoragePlace place;
+        FaultPlan plan;
+        const FaultyDisk disk(&plan);
+        bool failed = false;
+        {
+            const Opened opened = CreateWithSegments(place, 256);
+            const smart_ptr<I_Encryptable> keys = query_interface<I_Encryptable>(opened.sql.get());
+            opened.sql->SqlExecute(String("CREATE TABLE t (name VARCHAR(20) INDEXED, n LONG INDEXED, b TEXT)"));
+            for (int i = 1; i <= kKeyedRows; ++i) {
+                const std::string row = std::to_string(i);
+                opened.sql->SqlExecute(
+                    String(("INSERT INTO t VALUES ('name " + row + "', " + row + ", 'text of " + row + "')").c_str()));
+            }
+            if (!change.before.data.empty()) keys->Encrypt(Key(change.before.data).get());
+            if (!change.before.structure.empty()) keys->EncryptStructure(Key(change.before.structure).get());
+            opened.db->Flush();
+            failed = FailsAtTransfer(plan, n, transfers, [&] {
+                if (change.before.data != change.after.data)
+                    keys->ChangeEncryptionKey(Key(change.before.data).get(), Key(change.after.data).get());
+                if (change.before.structure != change.after.structure)
+                    keys->ChangeStructureKey(Key(change.before.structure).get(), Key(change.after.structure).get());
+            });
+            if (n == 0) {
+                ASSERT_FALSE(failed);
+            }
+            EXPECT_EQ(Contents(opened), Expected());
+            opened.db->Close();
+        }
+        EXPECT_EQ(OpenedWith(place, failed ? change.before : change.after), Expected());
+        EXPECT_NE(OpenedWith(place, failed ? change.after : change.before), Expected());
+    }
+    EXPECT_GT(transfers, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, OneBadTransferInAKeyChange, testing::ValuesIn(kKeyChanges),
+                         [](const testing::TestParamInfo<KeyChange>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Disk, FailingTransfer, testing::ValuesIn(AllFaults()),
                          [](const testing::TestParamInfo<Fault>& info) {

@@ -1,6 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,34 @@ TEST_F(DatabaseKeys, AKeyForWhatIsNotEncryptedIsRefused) {
     EXPECT_EQ(Reopen(Key("data").get(), nullptr), err::kKeyNotExpected);
     EXPECT_FALSE(database->get_IsOpen());
     EXPECT_EQ(Reopen(nullptr, nullptr), 0u);
+    EXPECT_TRUE(DataIsIntact());
+}
+
+// The text of a refused key, for a user who opened a database with the wrong key or none.
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const xException& e) {
+        return e.get_ErrorString().toUTF8();
+    }
+    return "";
+}
+
+TEST_F(DatabaseKeys, ARefusedKeySaysWhatIsWrongAndWhatToDo) {
+    EXPECT_THAT(MessageOf([&] { database->Decrypt(Key("data").get()); }), testing::HasSubstr("is not encrypted"));
+    database->Close();
+    database = Make();
+    database->UseDataKey(Key("data").get());
+    EXPECT_THAT(MessageOf([&] { database->Open(); }),
+                testing::HasSubstr("not encrypted: open or change it without a key"));
+    ASSERT_EQ(Reopen(nullptr, nullptr), 0u);
+    database->Encrypt(Key("data").get());
+    database->Close();
+    database = Make();
+    database->UseDataKey(Key("wrong").get());
+    EXPECT_THAT(MessageOf([&] { database->Open(); }),
+                testing::HasSubstr("wrong or missing: give the key that the data was encrypted with"));
+    ASSERT_EQ(Reopen(Key("data").get(), nullptr), 0u);
     EXPECT_TRUE(DataIsIntact());
 }
 

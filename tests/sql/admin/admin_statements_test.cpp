@@ -166,6 +166,19 @@ TEST_F(AdminStatements, DropDatabaseRefusesOneThisProcessHasOpen) {
     EXPECT_TRUE(shopDb()->get_IsOpen());
 }
 
+// Files that merely bear a database's names are not a database: DROP DATABASE deletes none of
+// them, whether the first is short or long enough to hold a header.
+TEST_F(AdminStatements, DropDatabaseLeavesFilesThatAreNoDatabase) {
+    const std::string stem = place / "notes";
+    for (const size_t size : {9u, 8192u}) {
+        SCOPED_TRACE(size);
+        for (const char* ext : {".kdb", ".dat"}) std::ofstream(stem + ext) << std::string(size, 'n');
+        EXPECT_EQ(Code("DROP DATABASE " + Named(stem)), kor::err::kNotADatabaseFile);
+        EXPECT_EQ(Code("DROP DATABASE IF EXISTS " + Named(stem)), kor::err::kNotADatabaseFile);
+        for (const char* ext : {".kdb", ".dat"}) EXPECT_EQ(fs::file_size(stem + ext), size) << ext;
+    }
+}
+
 TEST_F(AdminStatements, EachDiagnoseLevelAddsItsSections) {
     struct Case {
         const char* level;

@@ -80,6 +80,27 @@ TEST_F(SqlDumpWriter, EmptyDatabaseGivesTheBannerAndItsPropertiesUnlessOnlyRecor
     EXPECT_EQ(Dumped(kDumpRecords), U(kBanner));
 }
 
+// Values of an encrypted database, table or field come out deciphered; the dump says so after
+// its banner, and that it holds no key. A plain database's dump does not.
+TEST_F(SqlDumpWriter, DumpOfEncryptedDataSaysItIsPlainAndHoldsNoKey) {
+    const std::string kNotice =
+        "-- The encrypted data is written deciphered, in plain text, and no key is written.\r\n"
+        "-- Encrypt the database loaded from this dump to keep the data secret.\r\n\r\n";
+    const smart_ptr<I_TableEx> plain = Table("plain");
+    Field(plain, "a", kTypeLong);
+    const smart_ptr<I_TableEx> items = Table("items");
+    const smart_ptr<I_FieldEx> secret = Field(items, "secret", kTypeVarChar, kFieldNullable, 20);
+    Add(items, {"hidden"});
+    const smart_ptr<EncryptionKey> key(new EncryptionKey("field key", 9));
+    auto startsWithNotice = [&](const std::u16string& dump) { return dump.starts_with(U(kBanner + kNotice)); };
+    EXPECT_FALSE(startsWithNotice(Dumped(kDumpStructureAndRecords)));
+    query_interface<I_Encryptable>(secret.get())->Encrypt(key.get());
+    EXPECT_TRUE(startsWithNotice(Dumped(kDumpStructureAndRecords)));
+    EXPECT_TRUE(startsWithNotice(Dumped(kDumpRecords, items)));
+    EXPECT_FALSE(startsWithNotice(Dumped(kDumpRecords, plain)));
+    EXPECT_NE(Dumped(kDumpRecords, items).find(u"'hidden'"), std::u16string::npos);
+}
+
 TEST_F(SqlDumpWriter, TableBlockWritesColumnsFlagsAndAOneFieldKey) {
     const smart_ptr<I_TableEx> items = Table("it\"ems");
     const smart_ptr<I_FieldEx> name = Field(items, "name", kTypeVarChar, kFieldUnique | kFieldIndexed, 40);

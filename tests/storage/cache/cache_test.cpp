@@ -424,7 +424,9 @@ TEST(Cache, RecodesAFileLargerThanTheCacheToAndFromEncryption) {
     };
     MemFile keys;
     Encrypt(keys);
-    cache.RecodePages(cached.aspect(), plain.size(), keys.encryptor.get(), keys.decryptor.get());
+    u64 reached = 0;
+    cache.RecodePages(cached.aspect(), plain.size(), keys.encryptor.get(), keys.decryptor.get(), reached);
+    EXPECT_EQ(reached, plain.size());
     cached.file->encryptor = keys.encryptor;
     cached.file->decryptor = keys.decryptor;
     EXPECT_EQ(readBack(), plain);
@@ -432,11 +434,39 @@ TEST(Cache, RecodesAFileLargerThanTheCacheToAndFromEncryption) {
     for (u64 p = 0; p < plain.size(); p += kPageSize) {
         EXPECT_FALSE(std::equal(plain.begin() + p, plain.begin() + p + 8, cached.file->bytes.begin() + p)) << p;
     }
-    cache.RecodePages(cached.aspect(), plain.size(), nullptr, nullptr);
+    cache.RecodePages(cached.aspect(), plain.size(), nullptr, nullptr, reached);
     cached.file->encryptor = nullptr;
     cached.file->decryptor = nullptr;
     EXPECT_EQ(readBack(), plain);
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), cached.file->bytes.begin()));
+}
+
+// A pass that fails part-way tells how far it came: the pages below that point, in the cache
+// or already evicted, have the new ciphers, the rest the old. A pass back over that part, reading
+// with the new decryptor and writing plain, gives back every byte.
+TEST(Cache, RecodingThatFailsPartWayTellsHowFarItCameSoThatItCanBeTakenBack) {
+    Cache cache(2 * kPageSize, kPageSize, 1);  // 3 pages
+    MemFile keys;
+    Encrypt(keys);
+    const std::vector<u8> plain = Pattern(7 * kPageSize + 300, 5);
+    for (u32 failing = 1; failing <= 8; ++failing) {
+        SCOPED_TRACE(failing);
+        CachedFile cached(cache);
+        cached.file->bytes = plain;
+        cached.file->failRead = failing;
+        cached.file->encryptor = keys.encryptor;
+        u64 reached = ~u64(0);
+        EXPECT_THROW(cache.RecodePages(cached.aspect(), plain.size(), keys.encryptor.get(), nullptr, reached),
+                     xException);
+        EXPECT_EQ(reached, u64(failing - 1) * kPageSize);
+        cached.file->encryptor = nullptr;
+        cached.file->decryptor = keys.decryptor;
+        u64 back = 0;
+        cache.RecodePages(cached.aspect(), reached, nullptr, keys.decryptor.get(), back);
+        cached.file->decryptor = nullptr;
+        cache.ReleasePages(cached.aspect(), true);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), cached.file->bytes.begin()));
+    }
 }
 
 // Reverses every 4-byte word of a page: the page of a file of 32-bit numbers.

@@ -31,6 +31,7 @@ public:
     std::vector<WriteCall> writes;
     u32 reads = 0;
     bool failNextRead = false;
+    u32 failRead = 0;  // the number of a read that fails, counted from 1; 0 for none
 
     // The ciphers of the file's pages; null for a plain file.
     smart_ptr<I_Encryptor> encryptor;
@@ -76,7 +77,7 @@ public:
     bool get_IsEmpty() const override { return bytes.empty(); }
     u32 Read(void* buffer, u64 position, u32 count) override {
         ++reads;
-        if (failNextRead) {
+        if (failNextRead || reads == failRead) {
             failNextRead = false;
             throw xException(0x59509, "read failed");
         }

@@ -1,6 +1,7 @@
 #include "sql/statements/admin/database_nodes.h"
 
 #include "frame/error_codes.h"
+#include "frame/queries/closed_file_queries.h"
 #include "kor/database.h"
 #include "kshared/io/db_file_names.h"
 #include "kshared/io/disk_location.h"
@@ -85,6 +86,9 @@ void Node_DatabaseDropDef::Execute(SqlEnvironment*, smart_ptr<Node_Explain>) {
     if (IsOpenInProcess(*location)) throw xInternalError(kor::err::kStorageStillOpen, location->get_Path());
     const smart_ptr<I_Database> database = DiskDatabaseAt(location);
     if (database->get_Exists()) {
+        // Files that only bear a database's names are left alone: this fails for any file that
+        // is not a database.
+        GetDatabaseVersion(smart_ptr<I_Location>(PlaceOf(DescriptionPath(*location)).get()));
         database->ThrowOut();
         return;
     }

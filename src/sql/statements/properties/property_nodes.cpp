@@ -259,6 +259,10 @@ void Node_SetProperty::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
         case PropertyScope::kDatabase:
         case PropertyScope::kTable:
         case PropertyScope::kField:
+            // A separator of no character would end every date or time text where it stands.
+            for (u32 i = 1; i <= mCodes.size(); ++i)
+                if ((mCodes[i - 1] == kPropDateSep || mCodes[i - 1] == kPropTimeSep) && ValueText(i, *env).isEmpty())
+                    UnknownProperty();
             for (u32 i = 1; i <= mCodes.size(); ++i) {
                 const i32 code = mCodes[i - 1];
                 if (IsLocaleCode(code)) {
@@ -272,8 +276,7 @@ void Node_SetProperty::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
                         break;
                     case kPropDateSep:
                     case kPropTimeSep: {
-                        const String text = ValueText(i, *env);
-                        const UChar separator = text.isEmpty() ? UChar(0) : text.c_str()[0];
+                        const UChar separator = ValueText(i, *env).c_str()[0];
                         if (code == kPropDateSep)
                             database.put_DateSep(separator);
                         else
