@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "storage/file_iterator.h"
+
 namespace kor {
 
 namespace {
@@ -273,19 +275,36 @@ smart_ptr<BitSet> FileOfBits::ToBitSet() {
 }
 
 bool FileOfBits::HasSetBit() {
-    const u32 bytes = DataBytes();
+    const u64 end = u64(mHeaderSize) + DataBytes();
+    // Whole pages are looked at where the cache lends them, the rest through a copy.
+    const smart_ptr<I_FileIterator> pages = get_Iterator();
     alignas(8) u8 run[kWholeRun];
-    for (u32 at = 0; at < bytes;) {
-        const u32 count = std::min(kWholeRun, bytes - at);
-        Read(run, mHeaderSize + at, count);
-        // Zeros after the bytes read, so that whole words cover them.
-        std::memset(run + count, 0, (8 - count % 8) % 8);
+    for (u64 at = mHeaderSize; at < end;) {
+        const u64 page = at - at % kWholeRun;
+        const u32 count = u32(std::min(page + kWholeRun, end) - at);
+        const u8* bytes = nullptr;
+        bool lent = false;
+        if (pages && page + kWholeRun <= get_Length()) {
+            pages->put_Pos(page);
+            const PageHandle handle = pages->LockPage(kWholeRun, true);
+            lent = true;
+            if (handle.get_Size() >= kWholeRun) bytes = handle.get_Start() + (at - page);
+        }
+        if (bytes == nullptr) {
+            if (lent) pages->UnlockPage();
+            lent = false;
+            Read(run, at, count);
+            bytes = run;
+        }
         u64 any = 0;
-        for (u32 j = 0; j < count; j += 8) {
+        u32 j = 0;
+        for (; j + 8 <= count; j += 8) {
             u64 word;
-            std::memcpy(&word, run + j, 8);
+            std::memcpy(&word, bytes + j, 8);
             any |= word;
         }
+        for (; j < count; ++j) any |= bytes[j];
+        if (lent) pages->UnlockPage();
         if (any != 0) return true;
         at += count;
     }

@@ -44,7 +44,10 @@ smart_ptr<Set> TableStorage_BitSet::get_Set() const { return mSet; }
 TableStorage_ArraySet::~TableStorage_ArraySet() = default;
 
 u32 TableStorage_ArraySet::Count() const {
-    if (mBits) return mBitsCount;
+    if (mBits) {
+        if (mBitsCount == kUncounted) mBitsCount = mBits->get_Count();
+        return mBitsCount;
+    }
     return mSet ? mSet->get_Count() : 0;
 }
 
@@ -183,8 +186,8 @@ void TableStorage_ArraySet::put_BitSet(const smart_ptr<BitSet>& records) {
     mSet = new ArraySet();
     mBits = records && !records->get_IsEmpty() ? records : nullptr;
     mHead.clear();
-    mBitsCount = mBits ? mBits->get_Count() : 0;
-    mPosition = Count() > 0 ? 1 : 0;
+    mBitsCount = mBits ? kUncounted : 0;
+    mPosition = mBits ? 1 : 0;
 }
 
 }  // namespace kor

@@ -145,7 +145,8 @@ public:
     RecID get_RecIDAt(u32 position) const override;
     u32 get_Position() const override { return mPosition; }
     smart_ptr<Set> get_Set() const override;
-    bool get_IsEmptySelection() const override { return Count() == 0; }
+    // A set of bits is put in only when it holds a member.
+    bool get_IsEmptySelection() const override { return !mBits && Count() == 0; }
     smart_ptr<ArraySet> get_ArraySet() const override { return List(); }
     // Both stand on the first entry of a set that has one.
     void put_ArraySet(const smart_ptr<ArraySet>& records) override;
@@ -170,8 +171,11 @@ private:
     mutable smart_ptr<ArraySet> mSet;
     mutable smart_ptr<BitSet> mBits;   // the members still to list; null once listed
     mutable std::vector<RecID> mHead;  // the first members of mBits, once asked for
-    u32 mBitsCount = 0;                // of mBits
-    u32 mPosition = 0;                 // 1-based; 0 for none
+    // The members of mBits, counted when first asked for: a selection read by a walk over its
+    // bits never needs the count.
+    static constexpr u32 kUncounted = ~u32(0);
+    mutable u32 mBitsCount = kUncounted;
+    u32 mPosition = 0;  // 1-based; 0 for none
 };
 
 }  // namespace kor

@@ -380,6 +380,9 @@ bool TableStorage_Separate::IsRecordExists(RecID rec) const {
 
 smart_ptr<BitSet> TableStorage_Separate::SelectAllRecords() {
     if (!mBitmap) return nullptr;
+    // Without a free slot every bit is set: the set is written whole, and the bitmap not read.
+    if (mRecordCount == mPhysicalCount && mPhysicalCount != 0 && mBitmap->get_IsOpen())
+        return smart_ptr<BitSet>(new BitSet_01(true, mPhysicalCount));
     // An open slot file cut back to its header (the last record gone, or a file found that way)
     // holds no bits; its table still answers a set, an empty one.
     smart_ptr<BitSet> records = mBitmap->ToBitSet();

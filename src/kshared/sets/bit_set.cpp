@@ -16,6 +16,10 @@ constexpr u64 kAllOnes = ~u64{0};
 
 BitSet::BitSet(u32 maxValue) : mMaxValue(maxValue), mWords(WordsFor(maxValue), 0) {}
 
+BitSet::BitSet(u32 maxValue, bool full) : mMaxValue(maxValue), mWords(WordsFor(maxValue), full ? kAllOnes : 0) {
+    ClearTail();
+}
+
 BitSet::BitSet(u32 maxValue, const ArraySet& items) : BitSet(maxValue) {
     for (const RecID item : items.items())
         if (item != 0 && item <= mMaxValue) mWords[(item - 1) / kWordBits] |= u64{1} << ((item - 1) % kWordBits);
@@ -218,9 +222,7 @@ smart_ptr<Set> BitSet::DoClone(bool withItems) const { return Clone(withItems); 
 
 smart_ptr<SetIterator> BitSet::DoGetIterator() const { return get_Iterator(); }
 
-BitSet_01::BitSet_01(bool value, u32 maxValue) : BitSet(maxValue) {
-    if (value) SetAll();
-}
+BitSet_01::BitSet_01(bool value, u32 maxValue) : BitSet(maxValue, value) {}
 
 BitSet_01::BitSet_01(bool value, const BitSet& model) : BitSet_01(value, model.get_MaxValue()) {}
 

@@ -91,6 +91,9 @@ public:
     }
 
 protected:
+    // Every number from 1 to `maxValue` a member when `full`, none otherwise: the words are
+    // written once, with no clearing before.
+    BitSet(u32 maxValue, bool full);
     smart_ptr<Set> DoClone(bool withItems) const override;
     smart_ptr<SetIterator> DoGetIterator() const override;
 

@@ -16,12 +16,16 @@ namespace kor::ksql {
 AggregateRows::AggregateRows(const ArraySet& records) : mWidth(1), mRecIDs(records.begin(), records.end()) {}
 
 AggregateRows::AggregateRows(smart_ptr<BitSet> records) : mWidth(1) {
-    if (!records) return;
-    mPendingCount = records->get_Count();
-    if (mPendingCount == 0) return;
+    if (!records || records->get_IsEmpty()) return;
     mPending = [records](std::vector<RecID>& rows) {
         records->ForEach_1_Bit([&rows](RecID rec) { rows.push_back(rec); });
     };
+    mUncounted = std::move(records);
+}
+
+void AggregateRows::CountPending() const noexcept {
+    mPendingCount = mUncounted->get_Count();
+    mUncounted = nullptr;
 }
 
 AggregateRows::AggregateRows(u32 count, Lister list) : mWidth(1), mPendingCount(count) {
@@ -35,7 +39,7 @@ AggregateRows::AggregateRows(u32 width, u32 count, Lister list, std::shared_ptr<
 
 void AggregateRows::ListRows() const {
     mRecIDs.clear();
-    if (mWidth == 1) mRecIDs.reserve(mPendingCount);
+    if (mWidth == 1) mRecIDs.reserve(get_RowCount());
     const Lister list = std::move(mPending);
     mPending = nullptr;
     list(mRecIDs);

@@ -85,7 +85,11 @@ public:
     AggregateRows(u32 width, u32 count, Lister list, std::shared_ptr<const RecordCounts> counts);
 
     u32 get_Width() const noexcept { return mWidth; }
-    u32 get_RowCount() const noexcept { return mPending ? mPendingCount : static_cast<u32>(mRecIDs.size() / mWidth); }
+    u32 get_RowCount() const noexcept {
+        if (!mPending) return static_cast<u32>(mRecIDs.size() / mWidth);
+        if (mUncounted) CountPending();
+        return mPendingCount;
+    }
     // Whether the list of rows is made.
     bool get_IsListed() const noexcept { return !mPending; }
     // Row `position`, counted from 1.
@@ -118,11 +122,14 @@ public:
 
 private:
     void ListRows() const;
+    void CountPending() const noexcept;
 
     u32 mWidth;
-    // Until the rows are first asked for, what lists them, and their count.
+    // Until the rows are first asked for, what lists them, and their count; the members of a
+    // set of records are counted only when the count is first asked for.
     mutable Lister mPending;
-    u32 mPendingCount = 0;
+    mutable u32 mPendingCount = 0;
+    mutable smart_ptr<BitSet> mUncounted;
     mutable std::vector<RecID> mRecIDs;
     std::shared_ptr<const RecordGroups> mGroups;
     std::shared_ptr<const RecordCounts> mCounts;

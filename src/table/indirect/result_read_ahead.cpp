@@ -111,7 +111,7 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
     const u32 count = rows.get_RecordCount();
     if (position == 0 || position > count) return;
     const u32 n = std::min(mNextRows, count - position + 1);
-    mNextRows = std::min(mNextRows * 2, kMostRows);
+    mNextRows = std::min(mNextRows * 2, std::max(kMostRows, count / kBlocksPerWalk));
     mRecs.resize(n);
     // A listed selection hands its RecIDs over as they lie; a set not yet listed names them one
     // by one.

@@ -35,11 +35,13 @@ public:
     void Reset() noexcept;
 
     // The first block after a jump is this many rows; each following one twice the one before,
-    // up to kMostRows, so that a walk that stops early reads little ahead. A long walk reads
-    // large blocks: each block of a walk over a copy of a whole column meets most of the copy's
-    // memory, however few rows it has.
+    // up to kMostRows or a kBlocksPerWalk-th of the rows, whichever is more, so that a walk that
+    // stops early reads little ahead. A long walk reads large blocks: each block of a walk over
+    // a copy of a whole column meets most of the copy's memory, however few rows it has, so a
+    // walk over a larger result takes about as many blocks as over a smaller one, not more.
     static constexpr u32 kFirstRows = 64;
     static constexpr u32 kMostRows = 1u << 20;
+    static constexpr u32 kBlocksPerWalk = 4;
     // A walk that has read this part of the slots of a column reads the rest of its values from
     // a copy of the whole column: the blocks of a larger table's walk would read each stretch of
     // its file again and again.

@@ -137,8 +137,13 @@ TEST(BitFile, TellsWhetherAnyBitIsSetAndLeavesTheCursor) {
         u32 bits;  // the bits the file holds
         u32 set;   // its one set bit, 0 for none
     };
-    for (const Case& c : {Case{0, 0}, Case{8, 0}, Case{8, 1}, Case{8, 8}, Case{40000, 0}, Case{40000, 32768},
-                          Case{40000, 32769}, Case{40000, 40000}, Case{32800, 32800}, Case{32800, 32777}}) {
+    // The data starts kHeader bytes into the first page: bit 32640 is the last of that page and
+    // bit 32641 the first of the next; 98176 bits fill three pages to their last byte, which
+    // are more than the cache holds.
+    for (const Case& c :
+         {Case{0, 0}, Case{8, 0}, Case{8, 1}, Case{8, 8}, Case{40000, 0}, Case{40000, 32768}, Case{40000, 32769},
+          Case{40000, 40000}, Case{32800, 32800}, Case{32800, 32777}, Case{40000, 32640}, Case{40000, 32641},
+          Case{98176, 0}, Case{98176, 98176}, Case{98176, 65409}, Case{98176, 65408}}) {
         BitFileOnCache f;
         f.bits->Resize(c.bits, false);
         if (c.set != 0) f.bits->put_Bit(c.set, true);
