@@ -202,12 +202,19 @@ Link_On_Values_Base::Tuple Link_On_Values_Base::DefaultPointers() const {
     return values;
 }
 
-Link_On_Values_Base::Tuple Link_On_Values_Base::RuleValues(u32 rule, const Tuple& newKey) const {
+Link_On_Values_Base::Tuple Link_On_Values_Base::RuleValues(u32 rule, const Tuple& newKey, RecID rec) const {
     switch (rule) {
         case kOnDeletionSetNull:
             return NullPointers();
-        case kOnDeletionSetDefault:
-            return DefaultPointers();
+        case kOnDeletionSetDefault: {
+            Tuple values = DefaultPointers();
+            if (!IsComplete(values) || (!newKey.empty() && SameTuple(values, newKey))) return values;
+            if (rec != kEveryKey)
+                if (const smart_ptr<ArraySet> named = FindTuple(ESide::kKey, values))
+                    for (const RecID key : *named)
+                        if (key != rec) return values;
+            throw xConstraintError(err::kForeignKeyViolated, mKeyTable->get_Name(), mName);
+        }
         case kOnDeletionCascade: {
             if (newKey.empty() || !IsComplete(newKey)) return NullPointers();
             Tuple values = NewTuple(ESide::kPtr);
@@ -378,7 +385,7 @@ void Link_On_Values_Base::FollowKeyChange(const Set& keys, const Tuple& newKey, 
         const smart_ptr<ArraySet> found = ReferringTo(rec, false);
         if (!found) continue;
         if (mOnUpdate == kOnUpdateRestrict) throw xLinkError(err::kDeletionRestricted, mName);
-        const Tuple values = RuleValues(mOnUpdate, newKey);
+        const Tuple values = RuleValues(mOnUpdate, newKey, rec);
         if (values.empty()) throw xConstraintError(err::kChangeRestricted);
         if (write) {
             SetPointerValues(*found, values);
@@ -450,7 +457,7 @@ bool Link_On_Values_Base::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, 
     if (!found) return true;
     if (mOnDelete == kOnDeletionRestrict) return false;
     // The pointers to clear must take the values: refused before any rule of any link runs.
-    RuleValues(mOnDelete, {});
+    RuleValues(mOnDelete, {}, rec);
     return true;
 }
 
@@ -474,7 +481,7 @@ void Link_On_Values_Base::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table
         }
         case kOnDeletionSetNull:
         case kOnDeletionSetDefault:
-            SetPointerValues(*found, RuleValues(mOnDelete, {}));
+            SetPointerValues(*found, RuleValues(mOnDelete, {}, rec));
             break;
         default:
             break;
@@ -497,7 +504,7 @@ void Link_On_Values_Base::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table
             break;
         case kOnDeletionSetNull:
         case kOnDeletionSetDefault:
-            SetPointerValues(*referring, RuleValues(mOnDelete, {}));
+            SetPointerValues(*referring, RuleValues(mOnDelete, {}, kEveryKey));
             break;
         default:
             break;
@@ -519,7 +526,7 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
                 // The values the referring pointers would get must fit the pointer fields. A rule
                 // outside the four writes nothing and refuses in `UpdateLinkedRecords`. The rules
                 // of the links those pointers are keys of are asked as well.
-                const Tuple values = RuleValues(mOnUpdate, newKey);
+                const Tuple values = RuleValues(mOnUpdate, newKey, rec);
                 if (!values.empty())
                     for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
             }
@@ -554,7 +561,7 @@ void Link_On_Values_Base::UpdateLinkedRecords(RecID rec, const smart_ptr<I_Table
         found = OrNull(std::move(found));
     }
     if (!found) return;
-    const Tuple values = RuleValues(mOnUpdate, newKey);
+    const Tuple values = RuleValues(mOnUpdate, newKey, rec);
     if (values.empty()) throw xConstraintError(err::kChangeRestricted);
     SetPointerValues(*found, values);
 }

@@ -147,9 +147,12 @@ private:
     // Each pointer field's default, or NULL without one.
     Tuple DefaultPointers() const;
     // What a rule (numbered alike for deletions and updates) writes into the referring
-    // pointers: NULL, the defaults, or the new key (NULL when the new key is incomplete).
-    // Empty for a rule that writes nothing.
-    Tuple RuleValues(u32 rule, const Tuple& newKey) const;
+    // pointers of key record `rec`, which goes or takes `newKey` (`kEveryKey`: all key
+    // records go): NULL, the defaults, or the new key (NULL when the new key is incomplete).
+    // Empty for a rule that writes nothing. Whole defaults must name a key record that stays,
+    // or the new key, else the rule is refused with 0x23502 before anything is written.
+    static constexpr RecID kEveryKey = 0;
+    Tuple RuleValues(u32 rule, const Tuple& newKey, RecID rec) const;
 
     // The records of `to`'s table whose tuple equals `values`, in ascending order; null for
     // none and for an incomplete tuple. The search goes through one field, an indexed one

@@ -509,7 +509,8 @@ TEST(DifferentialForeignKeys, ActOnTheSameRows) {
     static constexpr Child kChildren[] = {{"c_cascade", "ON DELETE CASCADE ON UPDATE CASCADE"},
                                           {"c_set_null", "ON DELETE SET NULL ON UPDATE SET NULL"},
                                           {"c_restrict", "ON DELETE RESTRICT ON UPDATE RESTRICT"},
-                                          {"c_mixed", "ON DELETE CASCADE ON UPDATE SET NULL"}};
+                                          {"c_mixed", "ON DELETE CASCADE ON UPDATE SET NULL"},
+                                          {"c_default", "ON DELETE SET DEFAULT ON UPDATE SET DEFAULT DEFAULT 3"}};
     StoragePlace place;
     EngineSide engine(place, "keys");
     SqliteSide lite;
@@ -531,7 +532,7 @@ TEST(DifferentialForeignKeys, ActOnTheSameRows) {
     const auto keyOrNull = [&] { return pick(6) == 0 ? std::string("NULL") : key(); };
     const int count = static_cast<int>(Setting("KOR_DIFF_CHANGES", 400));
     for (int i = 0, n = 0; i < count; ++i) {
-        const std::string child = kChildren[pick(4)].name;
+        const std::string child = kChildren[pick(5)].name;
         std::string change;
         switch (pick(11)) {
             case 0:
@@ -572,7 +573,7 @@ TEST(DifferentialForeignKeys, ActOnTheSameRows) {
         const bool bothFailed = expected.rfind("failed", 0) == 0 && got.rfind("failed", 0) == 0;
         ASSERT_TRUE(bothFailed || got == expected)
             << "change " << i << ": " << change << "\nSQLite: " << expected << "\nengine: " << got;
-        for (const char* table : {"p", "chain", "c_cascade", "c_set_null", "c_restrict", "c_mixed"}) {
+        for (const char* table : {"p", "chain", "c_cascade", "c_set_null", "c_restrict", "c_mixed", "c_default"}) {
             const std::string everything = std::string("SELECT * FROM ") + table;
             const Answer rows = lite.Ask(everything);
             const Answer ours = engine.Ask(everything);
