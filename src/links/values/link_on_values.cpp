@@ -395,9 +395,19 @@ void Link_On_Values_Base::FollowKeyChange(const Set& keys, const Tuple& newKey, 
     }
 }
 
+void Link_On_Values_Base::CheckUniquePointers(const Set& records, const Tuple& values) const {
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+        I_FieldEx& field = *mPairs[i].ptr;
+        if (!field.get_Unique() || !values[i] || values[i]->get_IsNull()) continue;
+        if (records.get_Count() > 1 || CountEqual(field, values[i]) != 0)
+            throw xConstraintError(err::kUniqueViolated, mPtrTable->get_Name(), field.get_Name());
+    }
+}
+
 void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& values) {
     Tuple converted = NewTuple(ESide::kPtr);
     for (size_t i = 0; i < mPairs.size(); ++i) converted[i]->Assign(*values[i]);
+    CheckUniquePointers(records, converted);
     // The records that name the old values as keys learn the new ones first, while the old
     // ones can still be found.
     const std::vector<Link_On_Values_Base*> next = KeyedOnPointers();
@@ -457,7 +467,8 @@ bool Link_On_Values_Base::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, 
     if (!found) return true;
     if (mOnDelete == kOnDeletionRestrict) return false;
     // The pointers to clear must take the values: refused before any rule of any link runs.
-    RuleValues(mOnDelete, {}, rec);
+    const Tuple values = RuleValues(mOnDelete, {}, rec);
+    if (!values.empty()) CheckUniquePointers(*found, values);
     return true;
 }
 
@@ -527,8 +538,10 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
                 // outside the four writes nothing and refuses in `UpdateLinkedRecords`. The rules
                 // of the links those pointers are keys of are asked as well.
                 const Tuple values = RuleValues(mOnUpdate, newKey, rec);
-                if (!values.empty())
+                if (!values.empty()) {
+                    CheckUniquePointers(*found, values);
                     for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
+                }
             }
         }
     }

@@ -169,6 +169,9 @@ private:
     // holds too, or null.
     smart_ptr<BitSet> FindAllNaming(ESide from) const;
 
+    // A unique pointer field takes a value that is not NULL into one record only, and only
+    // when no record holds it yet: else `xConstraintError` 0x23503, before anything is written.
+    void CheckUniquePointers(const Set& records, const Tuple& values) const;
     // Writes `values` (of the pointer fields' classes) as the stored pointers of each live
     // record of `records`, keeping the indexes in step. Pointers that are the keys of further
     // links have those links' update rules run first, all of them checked before any writes.
