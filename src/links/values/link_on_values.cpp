@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "constraints/check_constraint.h"
 #include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "index/index.h"
@@ -391,6 +392,7 @@ void Link_On_Values_Base::FollowKeyChange(const Set& keys, const Tuple& newKey, 
             SetPointerValues(*found, values);
             continue;
         }
+        CheckRuleWrites(*found, values);
         for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
     }
 }
@@ -415,9 +417,61 @@ void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& valu
     for (Link_On_Values_Base* link : next) link->FollowKeyChange(records, converted, true);
     const Tuple scratch = NewTuple(ESide::kPtr);
     const std::vector<smart_ptr<I_Index>> indexes = PointerIndexes();
+    const std::vector<smart_ptr<I_Constraint>> checks = ChecksOnPointers();
+    std::vector<std::pair<RecID, Tuple>> before;
     const smart_ptr<SetIterator> it = records.get_Iterator();
-    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem())
-        if (mPtrTable->IsRecordExists(rec)) WritePointers(rec, converted, indexes, scratch);
+    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
+        if (!mPtrTable->IsRecordExists(rec)) continue;
+        if (!checks.empty()) before.emplace_back(rec, Stored(ESide::kPtr, rec));
+        WritePointers(rec, converted, indexes, scratch);
+    }
+    JudgeOrTakeBack(checks, before, indexes, scratch);
+}
+
+void Link_On_Values_Base::JudgeOrTakeBack(const std::vector<smart_ptr<I_Constraint>>& checks,
+                                          const std::vector<std::pair<RecID, Tuple>>& before,
+                                          const std::vector<smart_ptr<I_Index>>& indexes, const Tuple& scratch) {
+    try {
+        for (const auto& [rec, old] : before)
+            for (const smart_ptr<I_Constraint>& check : checks) JudgeStoredRecord(*check, rec);
+    } catch (const xException&) {
+        for (const auto& [rec, old] : before) WritePointers(rec, old, indexes, scratch);
+        throw;
+    }
+}
+
+void Link_On_Values_Base::CheckRuleWrites(const Set& records, const Tuple& values) {
+    CheckUniquePointers(records, values);
+    const std::vector<smart_ptr<I_Constraint>> checks = ChecksOnPointers();
+    if (checks.empty()) return;
+    // Written for the judgement and taken back whatever it says.
+    Tuple converted = NewTuple(ESide::kPtr);
+    for (size_t i = 0; i < mPairs.size(); ++i) converted[i]->Assign(*values[i]);
+    const Tuple scratch = NewTuple(ESide::kPtr);
+    const std::vector<smart_ptr<I_Index>> indexes = PointerIndexes();
+    std::vector<std::pair<RecID, Tuple>> before;
+    const smart_ptr<SetIterator> it = records.get_Iterator();
+    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
+        if (!mPtrTable->IsRecordExists(rec)) continue;
+        before.emplace_back(rec, Stored(ESide::kPtr, rec));
+        WritePointers(rec, converted, indexes, scratch);
+    }
+    JudgeOrTakeBack(checks, before, indexes, scratch);
+    for (const auto& [rec, old] : before) WritePointers(rec, old, indexes, scratch);
+}
+
+std::vector<smart_ptr<I_Constraint>> Link_On_Values_Base::ChecksOnPointers() const {
+    std::vector<smart_ptr<I_Constraint>> checks;
+    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(smart_ptr<I_Table>(mPtrTable));
+    if (!constraints) return checks;
+    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
+        smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
+        if (!constraint || constraint->get_Kind() != kConstraintCheck) continue;
+        if (std::ranges::any_of(
+                mPairs, [&](const FieldPair& pair) { return constraint->RefersToField(smart_ptr<I_Field>(pair.ptr)); }))
+            checks.push_back(std::move(constraint));
+    }
+    return checks;
 }
 
 void Link_On_Values_Base::LinkRecords(const RecIDPair& pair) {
@@ -468,7 +522,7 @@ bool Link_On_Values_Base::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, 
     if (mOnDelete == kOnDeletionRestrict) return false;
     // The pointers to clear must take the values: refused before any rule of any link runs.
     const Tuple values = RuleValues(mOnDelete, {}, rec);
-    if (!values.empty()) CheckUniquePointers(*found, values);
+    if (!values.empty()) CheckRuleWrites(*found, values);
     return true;
 }
 
@@ -539,7 +593,7 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
                 // of the links those pointers are keys of are asked as well.
                 const Tuple values = RuleValues(mOnUpdate, newKey, rec);
                 if (!values.empty()) {
-                    CheckUniquePointers(*found, values);
+                    CheckRuleWrites(*found, values);
                     for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
                 }
             }
