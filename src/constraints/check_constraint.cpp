@@ -119,6 +119,18 @@ String CheckConditionText(const I_Constraint& constraint) {
     return String();
 }
 
+bool JudgeStoredRecord(I_Constraint& constraint, RecID rec) {
+    if (auto* one = dynamic_cast<Constraint_Check*>(&constraint)) {
+        one->JudgeStored(rec);
+        return true;
+    }
+    if (auto* several = dynamic_cast<Constraint_Check_N*>(&constraint)) {
+        several->JudgeStored(rec);
+        return true;
+    }
+    return false;
+}
+
 smart_ptr<I_Constraint> MakeCheckConstraint(I_Table& table, const String& name, EConstraintLevel level, bool temporary,
                                             const I_PropertyContainer* properties) {
     String text;

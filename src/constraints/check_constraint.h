@@ -41,6 +41,8 @@ public:
 
     const smart_ptr<I_ENode>& get_Condition() const noexcept { return mCondition; }
     const String& get_Text() const noexcept { return mText; }
+    // As a write would be judged, on the values stored in record `rec`.
+    void JudgeStored(RecID rec) { Judge(rec); }
 
 protected:
     ~CheckConstraint() override = default;
@@ -87,6 +89,10 @@ smart_ptr<I_Constraint> MakeCheckConstraint(I_Table& table, const String& name, 
 // The SQL text of a CHECK constraint's condition, as a copy of the table carries it over;
 // empty for any other constraint.
 String CheckConditionText(const I_Constraint& constraint);
+
+// Whether `constraint` is a CHECK constraint; then `xConstraintError` 0x23504 unless stored
+// record `rec` satisfies its condition.
+bool JudgeStoredRecord(I_Constraint& constraint, RecID rec);
 
 // What binds a CHECK condition to its table and compiles one given as SQL text: the SQL
 // layer's scanner, parser and tree walker, and the binding of names with the table as the

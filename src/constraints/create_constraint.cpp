@@ -6,6 +6,8 @@
 #include "kor/database.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/property_container.h"
+#include "links/link_descriptions.h"
+#include "links/link_field_checks.h"
 
 namespace kor {
 
@@ -98,6 +100,14 @@ smart_ptr<I_Constraint> MakeForeignKey(I_Table& table, I_Constrainable& constrai
     }
     const smart_ptr<I_Database> database = keyTable->get_Database();
     if (!database) throw xMethodError(err::kWrongArgumentKind, "CreateConstraint_ForeignKey", "inProperties");
+    // A temporary link takes its fields unchecked, but a foreign key of a temporary table, or
+    // of any table of a database in memory, guards its values as any other does: a pointer of
+    // another kind or a narrower type would miss or cut the keys that its rules write.
+    if (temporary) {
+        const ValueLinkDescription rules = ReadValueLinkDescription(*properties);
+        CheckKeyAndPtrFields(smart_ptr<I_Field>(key), smart_ptr<I_Field>(pointer), rules.onDelete, rules.onUpdate,
+                             false);
+    }
 
     smart_ptr<I_Constraint> made;
     {

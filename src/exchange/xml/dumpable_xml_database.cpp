@@ -177,12 +177,22 @@ void DropTmpFields(const smart_ptr<I_TableEx>& table) {
     }
 }
 
-// The links a dump carries: the temporary ones, which the SQL layer makes for its joins, are
-// no part of the database's schema, and a load would make them lasting.
+// Whether a table the link joins is temporary, as every table of a database in memory is: the
+// link is temporary for that alone, and lives as long as the tables the dump carries.
+bool JoinsATemporaryTable(const I_Link& link) {
+    for (u16 side = 1, n = link.get_TableCount(); side <= n; ++side)
+        if (const smart_ptr<I_Table> table = link.get_Table(ELinkSide(side)); table && table->get_IsTemporary())
+            return true;
+    return false;
+}
+
+// The links a dump carries: the ones made temporary between lasting tables, as passing links
+// for joins, are no part of the database's schema, and a load would make them lasting.
 std::vector<smart_ptr<I_Link>> StoredLinks(const I_DatabaseEx& database) {
     std::vector<smart_ptr<I_Link>> links;
     for (u32 i = 1, n = database.get_LinkCount(); i <= n; ++i)
-        if (smart_ptr<I_Link> link = database.get_LinkAt(i); link && !link->get_IsTemporary())
+        if (smart_ptr<I_Link> link = database.get_LinkAt(i);
+            link && (!link->get_IsTemporary() || JoinsATemporaryTable(*link)))
             links.push_back(std::move(link));
     return links;
 }

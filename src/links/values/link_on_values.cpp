@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "constraints/check_constraint.h"
 #include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "index/index.h"
@@ -202,12 +203,19 @@ Link_On_Values_Base::Tuple Link_On_Values_Base::DefaultPointers() const {
     return values;
 }
 
-Link_On_Values_Base::Tuple Link_On_Values_Base::RuleValues(u32 rule, const Tuple& newKey) const {
+Link_On_Values_Base::Tuple Link_On_Values_Base::RuleValues(u32 rule, const Tuple& newKey, RecID rec) const {
     switch (rule) {
         case kOnDeletionSetNull:
             return NullPointers();
-        case kOnDeletionSetDefault:
-            return DefaultPointers();
+        case kOnDeletionSetDefault: {
+            Tuple values = DefaultPointers();
+            if (!IsComplete(values) || (!newKey.empty() && SameTuple(values, newKey))) return values;
+            if (rec != kEveryKey)
+                if (const smart_ptr<ArraySet> named = FindTuple(ESide::kKey, values))
+                    for (const RecID key : *named)
+                        if (key != rec) return values;
+            throw xConstraintError(err::kForeignKeyViolated, mKeyTable->get_Name(), mName);
+        }
         case kOnDeletionCascade: {
             if (newKey.empty() || !IsComplete(newKey)) return NullPointers();
             Tuple values = NewTuple(ESide::kPtr);
@@ -378,19 +386,30 @@ void Link_On_Values_Base::FollowKeyChange(const Set& keys, const Tuple& newKey, 
         const smart_ptr<ArraySet> found = ReferringTo(rec, false);
         if (!found) continue;
         if (mOnUpdate == kOnUpdateRestrict) throw xLinkError(err::kDeletionRestricted, mName);
-        const Tuple values = RuleValues(mOnUpdate, newKey);
+        const Tuple values = RuleValues(mOnUpdate, newKey, rec);
         if (values.empty()) throw xConstraintError(err::kChangeRestricted);
         if (write) {
             SetPointerValues(*found, values);
             continue;
         }
+        CheckRuleWrites(*found, values);
         for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
+    }
+}
+
+void Link_On_Values_Base::CheckUniquePointers(const Set& records, const Tuple& values) const {
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+        I_FieldEx& field = *mPairs[i].ptr;
+        if (!field.get_Unique() || !values[i] || values[i]->get_IsNull()) continue;
+        if (records.get_Count() > 1 || CountEqual(field, values[i]) != 0)
+            throw xConstraintError(err::kUniqueViolated, mPtrTable->get_Name(), field.get_Name());
     }
 }
 
 void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& values) {
     Tuple converted = NewTuple(ESide::kPtr);
     for (size_t i = 0; i < mPairs.size(); ++i) converted[i]->Assign(*values[i]);
+    CheckUniquePointers(records, converted);
     // The records that name the old values as keys learn the new ones first, while the old
     // ones can still be found.
     const std::vector<Link_On_Values_Base*> next = KeyedOnPointers();
@@ -398,9 +417,61 @@ void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& valu
     for (Link_On_Values_Base* link : next) link->FollowKeyChange(records, converted, true);
     const Tuple scratch = NewTuple(ESide::kPtr);
     const std::vector<smart_ptr<I_Index>> indexes = PointerIndexes();
+    const std::vector<smart_ptr<I_Constraint>> checks = ChecksOnPointers();
+    std::vector<std::pair<RecID, Tuple>> before;
     const smart_ptr<SetIterator> it = records.get_Iterator();
-    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem())
-        if (mPtrTable->IsRecordExists(rec)) WritePointers(rec, converted, indexes, scratch);
+    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
+        if (!mPtrTable->IsRecordExists(rec)) continue;
+        if (!checks.empty()) before.emplace_back(rec, Stored(ESide::kPtr, rec));
+        WritePointers(rec, converted, indexes, scratch);
+    }
+    JudgeOrTakeBack(checks, before, indexes, scratch);
+}
+
+void Link_On_Values_Base::JudgeOrTakeBack(const std::vector<smart_ptr<I_Constraint>>& checks,
+                                          const std::vector<std::pair<RecID, Tuple>>& before,
+                                          const std::vector<smart_ptr<I_Index>>& indexes, const Tuple& scratch) {
+    try {
+        for (const auto& [rec, old] : before)
+            for (const smart_ptr<I_Constraint>& check : checks) JudgeStoredRecord(*check, rec);
+    } catch (const xException&) {
+        for (const auto& [rec, old] : before) WritePointers(rec, old, indexes, scratch);
+        throw;
+    }
+}
+
+void Link_On_Values_Base::CheckRuleWrites(const Set& records, const Tuple& values) {
+    CheckUniquePointers(records, values);
+    const std::vector<smart_ptr<I_Constraint>> checks = ChecksOnPointers();
+    if (checks.empty()) return;
+    // Written for the judgement and taken back whatever it says.
+    Tuple converted = NewTuple(ESide::kPtr);
+    for (size_t i = 0; i < mPairs.size(); ++i) converted[i]->Assign(*values[i]);
+    const Tuple scratch = NewTuple(ESide::kPtr);
+    const std::vector<smart_ptr<I_Index>> indexes = PointerIndexes();
+    std::vector<std::pair<RecID, Tuple>> before;
+    const smart_ptr<SetIterator> it = records.get_Iterator();
+    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
+        if (!mPtrTable->IsRecordExists(rec)) continue;
+        before.emplace_back(rec, Stored(ESide::kPtr, rec));
+        WritePointers(rec, converted, indexes, scratch);
+    }
+    JudgeOrTakeBack(checks, before, indexes, scratch);
+    for (const auto& [rec, old] : before) WritePointers(rec, old, indexes, scratch);
+}
+
+std::vector<smart_ptr<I_Constraint>> Link_On_Values_Base::ChecksOnPointers() const {
+    std::vector<smart_ptr<I_Constraint>> checks;
+    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(smart_ptr<I_Table>(mPtrTable));
+    if (!constraints) return checks;
+    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
+        smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
+        if (!constraint || constraint->get_Kind() != kConstraintCheck) continue;
+        if (std::ranges::any_of(
+                mPairs, [&](const FieldPair& pair) { return constraint->RefersToField(smart_ptr<I_Field>(pair.ptr)); }))
+            checks.push_back(std::move(constraint));
+    }
+    return checks;
 }
 
 void Link_On_Values_Base::LinkRecords(const RecIDPair& pair) {
@@ -450,7 +521,8 @@ bool Link_On_Values_Base::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, 
     if (!found) return true;
     if (mOnDelete == kOnDeletionRestrict) return false;
     // The pointers to clear must take the values: refused before any rule of any link runs.
-    RuleValues(mOnDelete, {});
+    const Tuple values = RuleValues(mOnDelete, {}, rec);
+    if (!values.empty()) CheckRuleWrites(*found, values);
     return true;
 }
 
@@ -474,7 +546,7 @@ void Link_On_Values_Base::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table
         }
         case kOnDeletionSetNull:
         case kOnDeletionSetDefault:
-            SetPointerValues(*found, RuleValues(mOnDelete, {}));
+            SetPointerValues(*found, RuleValues(mOnDelete, {}, rec));
             break;
         default:
             break;
@@ -497,7 +569,7 @@ void Link_On_Values_Base::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table
             break;
         case kOnDeletionSetNull:
         case kOnDeletionSetDefault:
-            SetPointerValues(*referring, RuleValues(mOnDelete, {}));
+            SetPointerValues(*referring, RuleValues(mOnDelete, {}, kEveryKey));
             break;
         default:
             break;
@@ -519,9 +591,11 @@ bool Link_On_Values_Base::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, Re
                 // The values the referring pointers would get must fit the pointer fields. A rule
                 // outside the four writes nothing and refuses in `UpdateLinkedRecords`. The rules
                 // of the links those pointers are keys of are asked as well.
-                const Tuple values = RuleValues(mOnUpdate, newKey);
-                if (!values.empty())
+                const Tuple values = RuleValues(mOnUpdate, newKey, rec);
+                if (!values.empty()) {
+                    CheckRuleWrites(*found, values);
                     for (Link_On_Values_Base* next : KeyedOnPointers()) next->FollowKeyChange(*found, values, false);
+                }
             }
         }
     }
@@ -554,7 +628,7 @@ void Link_On_Values_Base::UpdateLinkedRecords(RecID rec, const smart_ptr<I_Table
         found = OrNull(std::move(found));
     }
     if (!found) return;
-    const Tuple values = RuleValues(mOnUpdate, newKey);
+    const Tuple values = RuleValues(mOnUpdate, newKey, rec);
     if (values.empty()) throw xConstraintError(err::kChangeRestricted);
     SetPointerValues(*found, values);
 }

@@ -147,9 +147,12 @@ private:
     // Each pointer field's default, or NULL without one.
     Tuple DefaultPointers() const;
     // What a rule (numbered alike for deletions and updates) writes into the referring
-    // pointers: NULL, the defaults, or the new key (NULL when the new key is incomplete).
-    // Empty for a rule that writes nothing.
-    Tuple RuleValues(u32 rule, const Tuple& newKey) const;
+    // pointers of key record `rec`, which goes or takes `newKey` (`kEveryKey`: all key
+    // records go): NULL, the defaults, or the new key (NULL when the new key is incomplete).
+    // Empty for a rule that writes nothing. Whole defaults must name a key record that stays,
+    // or the new key, else the rule is refused with 0x23502 before anything is written.
+    static constexpr RecID kEveryKey = 0;
+    Tuple RuleValues(u32 rule, const Tuple& newKey, RecID rec) const;
 
     // The records of `to`'s table whose tuple equals `values`, in ascending order; null for
     // none and for an incomplete tuple. The search goes through one field, an indexed one
@@ -166,9 +169,24 @@ private:
     // holds too, or null.
     smart_ptr<BitSet> FindAllNaming(ESide from) const;
 
+    // The CHECK constraints of the pointer table that read a pointer field.
+    std::vector<smart_ptr<I_Constraint>> ChecksOnPointers() const;
+    // Whether `records` may take `values` by a rule: `CheckUniquePointers`, and each CHECK over
+    // a pointer field judged on the records with the values written, which go back after.
+    void CheckRuleWrites(const Set& records, const Tuple& values);
+    // Judges the records of `before` by `checks`; on a refusal they take back the pointers
+    // `before` holds, and the refusal is thrown.
+    void JudgeOrTakeBack(const std::vector<smart_ptr<I_Constraint>>& checks,
+                         const std::vector<std::pair<RecID, Tuple>>& before,
+                         const std::vector<smart_ptr<I_Index>>& indexes, const Tuple& scratch);
+    // A unique pointer field takes a value that is not NULL into one record only, and only
+    // when no record holds it yet: else `xConstraintError` 0x23503, before anything is written.
+    void CheckUniquePointers(const Set& records, const Tuple& values) const;
     // Writes `values` (of the pointer fields' classes) as the stored pointers of each live
     // record of `records`, keeping the indexes in step. Pointers that are the keys of further
     // links have those links' update rules run first, all of them checked before any writes.
+    // Where a CHECK over a pointer field refuses a record so written, the records take their
+    // pointers back and the refusal (0x23504) is thrown.
     void SetPointerValues(const Set& records, const Tuple& values);
     // The other links on values whose key fields are this link's pointer fields.
     std::vector<Link_On_Values_Base*> KeyedOnPointers() const;

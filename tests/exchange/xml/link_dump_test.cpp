@@ -89,6 +89,32 @@ TEST_F(LinkDump, ATemporaryLinkStaysOutOfTheDump) {
     EXPECT_EQ(target.db->get_LinkAt(1)->get_Name(), String("lasting"));
 }
 
+// Every table of a database in memory is temporary, and so is each link between them for that
+// alone; the dump carries the tables, and so the link, its pairs and the foreign key come
+// back with them.
+TEST_F(LinkDump, TheLinksOfADatabaseInMemoryComeBackWithItsTables) {
+    SqlDb memory;
+    memory.sql = ksql::CreateSqlDatabase(kStorageRAM);
+    memory.db = query_interface<I_DatabaseEx>(memory.sql.get());
+    memory.db->put_Location(place.Location("memory"));
+    memory.db->Create();
+    memory.Run(
+        "CREATE TABLE keys (tag LONG PRIMARY KEY); CREATE TABLE refs (tag LONG REFERENCES keys (tag));"
+        "INSERT INTO keys VALUES (7); INSERT INTO keys VALUES (8); INSERT INTO refs VALUES (7);"
+        "CREATE BINARY LINK kept ON TABLES (keys, refs) AS MANY TO MANY;"
+        "LINK RECORDS (2) OF keys WITH (1) OF refs USING kept");
+    DumpOf(memory, "links.xml");
+
+    SqlDb target;
+    ASSERT_EQ(LoadText(Bytes("links.xml"), target), 0u);
+    EXPECT_EQ(Reading(target), Reading(memory));
+    const smart_ptr<I_Link> kept = target.db->get_Link(String("kept"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->IsLinked(RecIDPair{2, 1}));
+    EXPECT_NE(target.db->get_Link(String("FK_refs_tag")), nullptr);
+    memory.db->Close();
+}
+
 TEST_F(LinkDump, PairsAreReadByPositionAndAStrayRecIDIsRefused) {
     const smart_ptr<I_Link> pairs = Binary(*source.db, "pairs", left, right, kManyRecords, kOneRecord);
     pairs->LinkRecords(RecIDPair{1, 3});

@@ -498,5 +498,91 @@ TEST_F(DifferentialQueries, ShapesAnswerAsTheirOwnParses) {
     EXPECT_GT(served, u32(count / 10));
 }
 
+// Random writes to a parent and to children of each referential action, mostly one row a
+// statement, on the engine and on SQLite with its foreign keys on: each statement goes through on both or
+// on neither, touches as many rows, and leaves the same rows in every table.
+TEST(DifferentialForeignKeys, ActOnTheSameRows) {
+    struct Child {
+        const char* name;
+        const char* rules;
+    };
+    static constexpr Child kChildren[] = {{"c_cascade", "ON DELETE CASCADE ON UPDATE CASCADE"},
+                                          {"c_set_null", "ON DELETE SET NULL ON UPDATE SET NULL"},
+                                          {"c_restrict", "ON DELETE RESTRICT ON UPDATE RESTRICT"},
+                                          {"c_mixed", "ON DELETE CASCADE ON UPDATE SET NULL"},
+                                          {"c_default", "ON DELETE SET DEFAULT ON UPDATE SET DEFAULT DEFAULT 3"}};
+    StoragePlace place;
+    EngineSide engine(place, "keys");
+    SqliteSide lite;
+    lite.Run("PRAGMA foreign_keys = ON");
+    engine.Run("CREATE TABLE p (id LONG PRIMARY KEY, v LONG)");
+    lite.Run("CREATE TABLE p (id INT NOT NULL PRIMARY KEY, v INT)");
+    // A self-reference on the parent as well: a chain of records whose deletion cascades.
+    engine.Run("CREATE TABLE chain (id LONG PRIMARY KEY, up LONG REFERENCES chain (id) ON DELETE CASCADE)");
+    lite.Run("CREATE TABLE chain (id INT NOT NULL PRIMARY KEY, up INT REFERENCES chain (id) ON DELETE CASCADE)");
+    for (const Child& child : kChildren) {
+        engine.Run(std::string("CREATE TABLE ") + child.name + " (n LONG, pid LONG REFERENCES p (id) " + child.rules +
+                   ")");
+        lite.Run(std::string("CREATE TABLE ") + child.name + " (n INT, pid INT REFERENCES p (id) " + child.rules + ")");
+    }
+
+    std::mt19937_64 random(Setting("KOR_DIFF_SEED", kSeed));
+    const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const auto key = [&] { return std::to_string(1 + pick(8)); };
+    const auto keyOrNull = [&] { return pick(6) == 0 ? std::string("NULL") : key(); };
+    const int count = static_cast<int>(Setting("KOR_DIFF_CHANGES", 400));
+    for (int i = 0, n = 0; i < count; ++i) {
+        const std::string child = kChildren[pick(5)].name;
+        std::string change;
+        switch (pick(11)) {
+            case 0:
+            case 1:
+                change = "INSERT INTO p VALUES (" + key() + ", " + std::to_string(pick(4)) + ")";
+                break;
+            case 2:
+            case 3:
+                change = "INSERT INTO " + child + " VALUES (" + std::to_string(++n) + ", " + keyOrNull() + ")";
+                break;
+            case 4:
+                change = "DELETE FROM p WHERE id = " + key();
+                break;
+            case 5:
+                change = "UPDATE p SET id = " + key() + " WHERE id = " + key();
+                break;
+            case 6:
+                change =
+                    "UPDATE " + child + " SET pid = " + keyOrNull() + " WHERE n = " + std::to_string(1 + pick(n + 1));
+                break;
+            case 7:
+                change = "INSERT INTO chain VALUES (" + std::to_string(1 + pick(12)) + ", " +
+                         (pick(4) == 0 ? std::string("NULL") : std::to_string(1 + pick(12))) + ")";
+                break;
+            case 9:
+                change = "DELETE FROM p WHERE v = " + std::to_string(pick(4));
+                break;
+            case 10:
+                change =
+                    "UPDATE p SET id = id + " + std::to_string(1 + pick(9)) + " WHERE v = " + std::to_string(pick(4));
+                break;
+            default:
+                change = pick(2) == 0 ? "DELETE FROM chain WHERE id = " + std::to_string(1 + pick(12))
+                                      : "DELETE FROM " + child + " WHERE n = " + std::to_string(1 + pick(n + 1));
+        }
+        const std::string expected = lite.Change(change);
+        const std::string got = engine.Change(change);
+        const bool bothFailed = expected.rfind("failed", 0) == 0 && got.rfind("failed", 0) == 0;
+        ASSERT_TRUE(bothFailed || got == expected)
+            << "change " << i << ": " << change << "\nSQLite: " << expected << "\nengine: " << got;
+        for (const char* table : {"p", "chain", "c_cascade", "c_set_null", "c_restrict", "c_mixed", "c_default"}) {
+            const std::string everything = std::string("SELECT * FROM ") + table;
+            const Answer rows = lite.Ask(everything);
+            const Answer ours = engine.Ask(everything);
+            ASSERT_TRUE(Agree(ours, rows, false)) << "after change " << i << ": " << change << "\nSQLite holds:\n"
+                                                  << Show(rows) << "the engine holds:\n"
+                                                  << Show(ours);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kor::test::differential

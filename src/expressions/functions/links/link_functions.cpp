@@ -203,7 +203,7 @@ void ENode_Link::InferLinkedDataType() {
             return;
         default:
             // Boolean and the integer types; anything else is inferred on first use.
-            if (type >= 1 && type <= kTypeULLong) put_FixedDataType(kDataInteger);
+            if (type >= 1 && type <= kTypeULLong) put_FixedDataType(mRealOverIntegers ? kDataDouble : kDataInteger);
             return;
     }
 }
@@ -268,6 +268,7 @@ template <ELinkAggregate kAggregate>
 ENode_Link_Value<kAggregate>::ENode_Link_Value() {
     put_Name(kValueNames[static_cast<int>(kAggregate)]);
     put_Limits(3, 4);
+    mRealOverIntegers = kAggregate == ELinkAggregate::kAvg;
     mLengthState = kLengthUnbounded;
 }
 

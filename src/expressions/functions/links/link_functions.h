@@ -55,6 +55,9 @@ protected:
     // The records of the linked table linked to the source record, or null.
     smart_ptr<ArraySet> FindLinkedRecords(RecID recID) const;
 
+    // An average of whole numbers has a fraction: its node answers a real, as AVG does.
+    bool mRealOverIntegers = false;
+
 private:
     I_TableEx* ResolveFromTable(const Environment& environment);
     void ResolveLink(Environment& environment, I_TableEx* table);

@@ -1,5 +1,6 @@
 #include "sql/statements/links/link_definition_nodes.h"
 
+#include "frame/error_codes.h"
 #include "frame/names/name_checks.h"
 #include "kor/database.h"
 #include "kshared/base/exception.h"
@@ -33,6 +34,14 @@ Node_CreateBinaryLink::Node_CreateBinaryLink(std::string name, bool orReplace, b
       mIfNotExists(ifNotExists) {}
 
 void Node_CreateBinaryLink::Check(SqlEnvironment* env) {
+    // A record of a many-to-many link has many partners that each have other partners, so
+    // CASCADE has no one record to delete with it. Refused here, before OR REPLACE drops the
+    // link of the name.
+    if (mOnDelete == kOnDeletionCascade && CardinalityOf(mFirstCardinality) == kManyRecords &&
+        CardinalityOf(mSecondCardinality) == kManyRecords)
+        throw xFeatureError(err::kFeatureNotSupported,
+                            "ON DELETE CASCADE on a MANY TO MANY link; a ONE TO MANY or MANY TO ONE link takes it, "
+                            "a MANY TO MANY link RESTRICT or SET NULL");
     I_DatabaseEx& database = *env->database;
     const String* leftName = &mFirst;
     const String* rightName = &mSecond;
