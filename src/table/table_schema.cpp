@@ -147,6 +147,22 @@ void Table::FinishLoad() {
     RebuildConstraintSets();
 }
 
+bool Table::LoadOwnRow() {
+    if (!get_Schema() || get_IsUnstored()) return true;
+    LoadProperties();
+    mContentsPending = true;
+    // A table defined in code must match its rows, and a key must fit the contents, before
+    // the open may succeed.
+    return !get_IsStatic() && get_EncryptionState() == kPlain && !get_HasEncryptors();
+}
+
+void Table::LoadContents() {
+    if (!mContentsPending) return;
+    mContentsPending = false;
+    LoadChildren();
+    FinishLoad();
+}
+
 // A child made from its row that fails to load is logged and leaves the table again; one
 // that the code defined stops the load, since the table would not be what the code expects.
 u32 Table::LoadStoredChildren(SchemaKind kind) {
