@@ -349,8 +349,12 @@ protected:
     ~Table() override;
 
     // Runs once, after construction has counted the table; a blank table runs it when its
-    // properties are loaded.
-    void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
+    // properties are loaded, and takes its pseudo-fields "RecID" and "OID" with its other
+    // fields (`AddPseudoFields`).
+    enum class EPseudoFields { kNow, kWithFields };
+    void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind,
+              EPseudoFields pseudo = EPseudoFields::kNow);
+    void AddPseudoFields();
     // The calculated fields that a written record recomputes, in the order they were added.
     ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
     // The record buffer, borrowed, for the steps of a walk that run for every row.

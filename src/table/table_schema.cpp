@@ -94,7 +94,7 @@ void Table::LoadProperties() {
         if (!IsStoredTableKind(kind) || !IsStoredStorageKind(storageKind))
             throw xInternalError(err::kInvalidParameter, name);
         mName = name;
-        Init(ETableKind(kind), kStorageDefault, ETableStorageKind(storageKind));
+        Init(ETableKind(kind), kStorageDefault, ETableStorageKind(storageKind), EPseudoFields::kWithFields);
         // Made from its row, not from code, whatever the database's state.
         put_IsStatic(false);
     }
@@ -105,6 +105,7 @@ void Table::LoadProperties() {
 }
 
 void Table::LoadChildren() {
+    AddPseudoFields();
     // Every loaded field brings its stored ID; one that fails to load still holds its own.
     mNextFieldID = 1;
     mKeptFieldIDs.clear();
