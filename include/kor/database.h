@@ -177,6 +177,9 @@ public:
     virtual smart_ptr<I_TableEx> FindTable(const String& name) const = 0;
     // Counted after the schema's own tables.
     virtual smart_ptr<I_TableEx> get_UserTableAt(u32 position) const = 0;
+    // The same table as it stands, its fields and constraints perhaps not read yet: for the
+    // flush and close of the storage, which have nothing to write for them.
+    virtual smart_ptr<I_TableEx> get_UserTableAsItStands(u32 position) const { return get_UserTableAt(position); }
     virtual const ArrayOfSmartPtrs<I_Table>& get_Tables() const = 0;
     virtual HashMap* get_TableNames() = 0;
     virtual HashMap* get_LinkNames() = 0;

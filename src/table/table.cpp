@@ -55,15 +55,18 @@ smart_ptr<Table> Table::Make(I_DatabaseEx* database, const String& name, i32 id,
     return table;
 }
 
-void Table::Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind) {
+void Table::Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind, EPseudoFields pseudo) {
     put_IsStatic(mDatabase != nullptr && !mDatabase->get_IsOpen());
     mStorage = CreateTableStorage(this, kind, storageType, storageKind);
     mRecord = CreateRecord(storageKind, this);
     mRecordBuffer = dynamic_cast<Record_Imp*>(mRecord.get());
-    if (kind != kTableDerived && mRecord) {
-        AddPseudoField("RecID", kTypeRecID);
-        AddPseudoField("OID", kTypeOID);
-    }
+    if (kind != kTableDerived && pseudo == EPseudoFields::kNow) AddPseudoFields();
+}
+
+void Table::AddPseudoFields() {
+    if (!mRecord || mPseudoFieldCount != 0) return;
+    AddPseudoField("RecID", kTypeRecID);
+    AddPseudoField("OID", kTypeOID);
 }
 
 Table::~Table() {

@@ -254,6 +254,14 @@ public:
     // Takes a child that failed to load out of the record buffer, the lists and the encryption
     // tree; a field's stored ID stays taken.
     void DropUnloadedChild(SchemaKind kind, u32 rec, const smart_ptr<I_SchemaStorable>& child) override;
+    // What an open reads of a stored table at once: its own row; the fields, the constraints
+    // and the storage wait for `LoadContents`. False when they may not wait past the open: a
+    // table defined in code, or an encrypted one. The database reads the contents of all its
+    // tables before it hands out the first of them.
+    bool LoadOwnRow();
+    bool get_ContentsPending() const noexcept { return mContentsPending; }
+    // The fields and constraints that `LoadOwnRow` left, with the database's load flag up.
+    void LoadContents();
 
     // Encryption. Opening with a key closes the storage, tests the key and gives the ciphers
     // to every field, then opens the storage again; the pages are not rewritten. Encrypting,
@@ -344,8 +352,12 @@ protected:
     ~Table() override;
 
     // Runs once, after construction has counted the table; a blank table runs it when its
-    // properties are loaded.
-    void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind);
+    // properties are loaded, and takes its pseudo-fields "RecID" and "OID" with its other
+    // fields (`AddPseudoFields`).
+    enum class EPseudoFields { kNow, kWithFields };
+    void Init(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind,
+              EPseudoFields pseudo = EPseudoFields::kNow);
+    void AddPseudoFields();
     // The calculated fields that a written record recomputes, in the order they were added.
     ArrayOfSmartPtrs<I_FieldEx>& get_CalculatedFields() { return mCalculatedFields; }
     // The record buffer, borrowed, for the steps of a walk that run for every row.
@@ -505,6 +517,7 @@ private:
     std::vector<u16> mKeptFieldIDs;
     // A line for the diagnosis of each field or constraint that the last load left out.
     std::vector<String> mUnloadedChildren;
+    bool mContentsPending = false;
     bool mMark = false;
     bool mIndexMaintenance = true;
     FieldRoles mFieldRoles;

@@ -94,7 +94,7 @@ void Table::LoadProperties() {
         if (!IsStoredTableKind(kind) || !IsStoredStorageKind(storageKind))
             throw xInternalError(err::kInvalidParameter, name);
         mName = name;
-        Init(ETableKind(kind), kStorageDefault, ETableStorageKind(storageKind));
+        Init(ETableKind(kind), kStorageDefault, ETableStorageKind(storageKind), EPseudoFields::kWithFields);
         // Made from its row, not from code, whatever the database's state.
         put_IsStatic(false);
     }
@@ -105,6 +105,7 @@ void Table::LoadProperties() {
 }
 
 void Table::LoadChildren() {
+    AddPseudoFields();
     // Every loaded field brings its stored ID; one that fails to load still holds its own.
     mNextFieldID = 1;
     mKeptFieldIDs.clear();
@@ -145,6 +146,22 @@ void Table::FinishLoad() {
     }
     if (mRecord) mRecord->SortFields();
     RebuildConstraintSets();
+}
+
+bool Table::LoadOwnRow() {
+    if (!get_Schema() || get_IsUnstored()) return true;
+    LoadProperties();
+    mContentsPending = true;
+    // A table defined in code must match its rows, and a key must fit the contents, before
+    // the open may succeed.
+    return !get_IsStatic() && get_EncryptionState() == kPlain && !get_HasEncryptors();
+}
+
+void Table::LoadContents() {
+    if (!mContentsPending) return;
+    mContentsPending = false;
+    LoadChildren();
+    FinishLoad();
 }
 
 // A child made from its row that fails to load is logged and leaves the table again; one

@@ -159,12 +159,18 @@ u32 Database_imp::UserTablePosition(u32 position) const {
 }
 
 smart_ptr<I_Table> Database_imp::get_TableAt(u32 position) const {
+    LoadPendingTables();
     const u32 at = UserTablePosition(position);
     return at ? mTables.get_Item(at) : nullptr;
 }
 
 smart_ptr<I_TableEx> Database_imp::get_UserTableAt(u32 position) const {
     return query_interface<I_TableEx>(get_TableAt(position));
+}
+
+smart_ptr<I_TableEx> Database_imp::get_UserTableAsItStands(u32 position) const {
+    const u32 at = UserTablePosition(position);
+    return at ? query_interface<I_TableEx>(mTables.get_Item(at)) : nullptr;
 }
 
 u32 Database_imp::get_LinkCount() const {
@@ -176,6 +182,7 @@ u32 Database_imp::get_LinkCount() const {
 // ---- lookups
 
 smart_ptr<I_Table> Database_imp::get_Table(const String& name) const {
+    LoadPendingTables();
     return smart_ptr<I_Table>(static_cast<I_Table*>(mTableNames.Find(name)));
 }
 
@@ -184,6 +191,7 @@ smart_ptr<I_TableEx> Database_imp::FindTable(const String& name) const {
 }
 
 smart_ptr<I_Table> Database_imp::get_TableByID(i32 id) const {
+    LoadPendingTables();
     for (auto* list : {&mTables, &mDerivedTables})
         if (auto table = ItemWithID(*list, id)) return table;
     return nullptr;
@@ -273,9 +281,10 @@ void Database_imp::RemoveTableObject(const smart_ptr<I_TableEx>& table) {
     table->DetachFromDatabase();
 }
 
+// Tables whose contents were never read go as they are: nothing of theirs is written.
 void Database_imp::ForgetDynamicTables() {
     for (u32 i = 1; i <= get_TableCount();) {
-        smart_ptr<I_TableEx> table = get_UserTableAt(i);
+        smart_ptr<I_TableEx> table = get_UserTableAsItStands(i);
         if (table && table->get_IsStatic()) {
             ++i;
             continue;
@@ -286,6 +295,8 @@ void Database_imp::ForgetDynamicTables() {
             mTables.RemoveItemByIndex(UserTablePosition(i));
         }
     }
+    // Only tables made from their rows wait for their contents, and those have gone.
+    mTablesPending = false;
     ForgetDerivedTables();
 }
 

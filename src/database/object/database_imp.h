@@ -184,7 +184,11 @@ public:
 
     smart_ptr<I_TableEx> FindTable(const String& name) const override;
     smart_ptr<I_TableEx> get_UserTableAt(u32 position) const override;
-    const ArrayOfSmartPtrs<I_Table>& get_Tables() const override { return mTables; }
+    smart_ptr<I_TableEx> get_UserTableAsItStands(u32 position) const override;
+    const ArrayOfSmartPtrs<I_Table>& get_Tables() const override {
+        LoadPendingTables();
+        return mTables;
+    }
     HashMap* get_TableNames() override { return &mTableNames; }
     HashMap* get_LinkNames() override { return &mLinkNames; }
     HashMap* get_ViewNames() override { return &mViewNames; }
@@ -238,6 +242,12 @@ public:
     void ChangeStructureKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) override;
     // A missing key is answered only after a pause.
     void CheckStructureKey(const EncryptionKey* key) override;
+    // The data key reaches every field, so each table's contents are read first.
+    void OpenEncrypted(const EncryptionKey* key) override;
+    void ChangeEncryptionKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) override;
+    void CopyEncryptionFrom(const I_EncryptableEx* other) override;
+    void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) override;
+    void InstallEncryptors() override;
     SchemaKind ItemKindFromCode(EncryptionProperty code) const override;
 
     // ---- I_SchemaStorable: the database's own item and its children.
@@ -334,6 +344,13 @@ private:
     void NoteUnloaded(SchemaKind kind, const smart_ptr<I_SchemaStorable>& child, RecID rec, const xException& e);
     void EnterLoadedTable();
     void CheckStaticTablesLoaded(u32 stored);
+    // An open reads each stored table's own row and leaves its fields and constraints; every
+    // road that hands out a table, or walks them all, calls this first, which reads the
+    // contents of every table left so, in one run over the schema. A table whose contents
+    // fail is logged and taken out as the open would have done.
+    void LoadPendingTables() const;
+    void LoadTableContents();
+    void LoadEachPendingTable();
     void CheckLoadedLinks(u32 stored);
     void SaveLink(const smart_ptr<I_Link>& link);
     // Writes one Database property at once while the database is open.
@@ -366,6 +383,10 @@ private:
     ArrayOfSmartPtrs<I_Table> mTables{8};
     ArrayOfSmartPtrs<I_Table> mDerivedTables{8};
     HashMap mTableNames;
+    // Some table's contents wait for `LoadPendingTables`.
+    bool mTablesPending = false;
+    // The schema's rows are read in runs (see `ReadSchema`).
+    bool mSchemaInRuns = false;
     ArrayOfSmartPtrs<I_Link> mLinks{16};
     HashMap mLinkNames;
     ArrayOfSmartPtrs<I_View> mViews{8};

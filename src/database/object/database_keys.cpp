@@ -117,6 +117,7 @@ void Database_imp::ChangeStructureKey(const EncryptionKey* oldKey, const Encrypt
     if (oldKey == nullptr && newKey == nullptr) return;
     if (!get_HasStructureKey() && newKey == nullptr) return;
     if (!get_IsOpen()) throw xDBError(err::kDatabaseNotOpen);
+    LoadPendingTables();
     // An empty key makes no cipher: the schema would stay plain while the call reported success.
     if (newKey != nullptr && newKey->get_IsEmpty()) ThrowKeyError(err::kWrongKey);
     // Every refusal comes before the first page is rewritten.
@@ -170,6 +171,31 @@ void Database_imp::CheckStructureKey(const EncryptionKey* key) {
     if (check == nullptr) ThrowKeyError(err::kWrongKey);
     VerifyKeyExample(String(check, Encryptable_Imp::kExampleLength), mStructureEncryptor.get(),
                      mStructureDecryptor.get());
+}
+
+void Database_imp::OpenEncrypted(const EncryptionKey* key) {
+    LoadPendingTables();
+    Encryptable_Imp::OpenEncrypted(key);
+}
+
+void Database_imp::ChangeEncryptionKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) {
+    LoadPendingTables();
+    Encryptable_Imp::ChangeEncryptionKey(oldKey, newKey);
+}
+
+void Database_imp::CopyEncryptionFrom(const I_EncryptableEx* other) {
+    LoadPendingTables();
+    Encryptable_Imp::CopyEncryptionFrom(other);
+}
+
+void Database_imp::ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) {
+    LoadPendingTables();
+    Encryptable_Imp::ChangeEncryptors(std::move(encryptor), std::move(decryptor));
+}
+
+void Database_imp::InstallEncryptors() {
+    LoadPendingTables();
+    Encryptable_Imp::InstallEncryptors();
 }
 
 }  // namespace kor

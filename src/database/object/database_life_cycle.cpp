@@ -103,22 +103,45 @@ void Database_imp::Open() {
 
 namespace {
 
-// The rows of the schema's tables read in runs while the schema loads, and one at a time again
-// once it has loaded, when anyone may write them.
+// The rows of the schema's tables read in runs while the tables' contents load, and one at a
+// time again afterwards, when anyone may write them. An open reads a row or so of each table
+// and needs no run. `inRuns` tells whether a run is going on already: a load inside one takes
+// no second.
 class SchemaLoading {
 public:
-    explicit SchemaLoading(I_Schema* schema) {
+    SchemaLoading(I_Schema* schema, bool& inRuns) : mInRuns(inRuns) {
+        if (inRuns) return;
         if (auto* tables = dynamic_cast<Schema_OnSysTables*>(schema)) mItems = &tables->get_Items();
-        if (mItems != nullptr) mItems->BeginLoad();
+        if (mItems == nullptr) return;
+        mItems->BeginLoad();
+        mInRuns = true;
     }
     ~SchemaLoading() {
-        if (mItems != nullptr) mItems->EndLoad();
+        if (mItems == nullptr) return;
+        mItems->EndLoad();
+        mInRuns = false;
     }
     SchemaLoading(const SchemaLoading&) = delete;
     SchemaLoading& operator=(const SchemaLoading&) = delete;
 
 private:
+    bool& mInRuns;
     SysItem* mItems = nullptr;
+};
+
+// The database's load flag, up while the contents of its tables are read after the open.
+class LoadFlag {
+public:
+    explicit LoadFlag(I_SchemaStorable& database) : mDatabase(database), mSaved(database.get_IsLoading()) {
+        mDatabase.put_IsLoading(true);
+    }
+    ~LoadFlag() { mDatabase.put_IsLoading(mSaved); }
+    LoadFlag(const LoadFlag&) = delete;
+    LoadFlag& operator=(const LoadFlag&) = delete;
+
+private:
+    I_SchemaStorable& mDatabase;
+    bool mSaved;
 };
 
 }  // namespace
@@ -127,11 +150,21 @@ private:
 void Database_imp::ReadSchema() {
     const u16 version = mStorage->get_Header().get_FormatVersion();
     if (version == kCurrentFormatVersion) {
-        const SchemaLoading loading(get_Schema().get());
         Load();
     } else {
         UpgradeSchema(version);
     }
+}
+
+void Database_imp::LoadPendingTables() const {
+    if (mTablesPending) const_cast<Database_imp*>(this)->LoadTableContents();
+}
+
+void Database_imp::LoadTableContents() {
+    mTablesPending = false;
+    const SchemaLoading loading(get_Schema().get(), mSchemaInRuns);
+    const LoadFlag flag(*this);
+    LoadEachPendingTable();
 }
 
 // Before the schema opens, which repairs what an older file lacks: a refused file stays as it was.

@@ -25,6 +25,7 @@ void Database_imp::Defragment() {
 
 // The system tables too: their indexes find the schema's rows.
 void Database_imp::Reindex() {
+    LoadPendingTables();
     for (const smart_ptr<I_Table>& table : mTables)
         if (table) table->Reindex();
     Flush();
@@ -35,6 +36,7 @@ bool Database_imp::Diagnose(I_OStream* stream, u32 verbosity) {
         const smart_ptr<I_Location> location = get_Location();
         throw xOSFileError(err::kFileNotOpen, location ? location->get_LocationText() : String());
     }
+    LoadPendingTables();
     DiagnoseReporter section(stream, verbosity, 1, String("Database:"));
     bool allRight = mStorage->Diagnose(stream, verbosity);
     // Whatever the last open left out is a problem until the schema reads whole again.

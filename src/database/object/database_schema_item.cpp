@@ -18,6 +18,7 @@
 #include "kshared/sets/bit_set.h"
 #include "links/link_imp.h"
 #include "links/values/link_on_values_n.h"
+#include "table/table.h"
 
 namespace kor {
 
@@ -137,6 +138,11 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
     if (!schema) return 0;
     const smart_ptr<BitSet> rows = schema->FindItems(get_ItemRecID(), kind);
     if (!rows) return 0;
+    // Tables leave their contents for later; the database learns so once every table has its
+    // row, so that the look-ups of the tables still to come do not wait for those before them.
+    // Some tables need theirs before the open ends (`Table::LoadOwnRow`).
+    bool contentsLeft = false;
+    bool contentsNow = false;
     rows->ForEach_1_Bit([&](RecID rec) {
         // A child that fails keeps its ID taken: its files may still be there.
         bool found = false;
@@ -152,7 +158,13 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
                 definedInCode = CountChildren() == before;
                 child->put_Owner(this);
                 child->put_ItemRecID(rec);
-                child->Load();
+                auto* table = kind == schema_kind::kTable ? dynamic_cast<Table*>(child.get()) : nullptr;
+                if (table == nullptr) {
+                    child->Load();
+                } else {
+                    contentsLeft = true;
+                    if (!table->LoadOwnRow()) contentsNow = true;
+                }
                 if (kind == schema_kind::kTable && !definedInCode) EnterLoadedTable();
             }
         } catch (const xException& e) {
@@ -162,7 +174,31 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
             ForgetChildrenSince(before);
         }
     });
+    if (contentsLeft) mTablesPending = true;
+    if (contentsNow) LoadTableContents();
     return rows->get_Count();
+}
+
+void Database_imp::LoadEachPendingTable() {
+    for (u32 i = 1; i <= mTables.get_Count();) {
+        const smart_ptr<I_Table> held = mTables.get_Item(i);
+        auto* table = dynamic_cast<Table*>(held.get());
+        if (table == nullptr || !table->get_ContentsPending()) {
+            ++i;
+            continue;
+        }
+        const ChildCounts before = CountChildren();
+        try {
+            table->LoadContents();
+            ++i;
+        } catch (const xException& e) {
+            if (table->get_IsStatic() || IsKeyFailure(e)) throw;
+            LogWarning(kReadSchemaPlace, e.get_ErrorString().c_str(), true);
+            NoteUnloaded(schema_kind::kTable, smart_ptr<I_SchemaStorable>(table), table->get_ItemRecID(), e);
+            ForgetChildrenSince(before);
+            RemoveTableObject(smart_ptr<I_TableEx>(table));
+        }
+    }
 }
 
 void Database_imp::NoteUnloaded(SchemaKind kind, const smart_ptr<I_SchemaStorable>& child, RecID rec,

@@ -285,7 +285,7 @@ void DbStorage::CloseAll(bool withDefinedInCode) {
             if (link && (withDefinedInCode || !IsDefinedInCode(link))) link->Close();
         }
         for (u32 i = 1; i <= mDatabase->get_TableCount(); ++i) {
-            smart_ptr<I_TableEx> table = mDatabase->get_UserTableAt(i);
+            smart_ptr<I_TableEx> table = mDatabase->get_UserTableAsItStands(i);
             if (!table || (!withDefinedInCode && table->get_IsStatic())) continue;
             if (auto storage = table->get_Storage()) storage->Close();
         }
@@ -341,7 +341,7 @@ void DbStorage::Flush() {
     if (!get_IsOpen()) return;
     if (mDatabase != nullptr) {
         for (u32 i = 1; i <= mDatabase->get_TableCount(); ++i) {
-            smart_ptr<I_TableEx> table = mDatabase->get_UserTableAt(i);
+            smart_ptr<I_TableEx> table = mDatabase->get_UserTableAsItStands(i);
             if (!table || table->get_IsTemporary()) continue;
             if (auto storage = table->get_Storage()) storage->Flush();
         }

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/storage/storage_place.h"
+#include "kor/encryptor.h"
 #include "kor/fld_approximate.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
@@ -220,6 +223,14 @@ TEST(DatabaseReopen, EveryTableComesBackAsItWasMadeAndOpeningWritesNothing) {
     EXPECT_EQ(FileBytes(place), before);
 }
 
+// A parent p with one key and a child c whose one row points to it.
+void AddKeyedPair(ksql::I_SqlDatabase& sql) {
+    sql.SqlExecute(String("CREATE TABLE p (id INT PRIMARY KEY)"));
+    sql.SqlExecute(String("CREATE TABLE c (y INT REFERENCES p (id))"));
+    sql.SqlExecute(String("INSERT INTO p VALUES (1)"));
+    sql.SqlExecute(String("INSERT INTO c VALUES (1)"));
+}
+
 // The first row of a query, its values joined by '|'.
 std::string FirstRow(ksql::I_SqlDatabase& sql, const std::string& text) {
     const smart_ptr<ksql::I_Cursor> cursor = sql.SqlSelect(String(text.c_str()));
@@ -241,10 +252,7 @@ TEST(DatabaseReopen, EachTableAnswersWhicheverRoadReachesItFirst) {
     {
         const smart_ptr<ksql::I_SqlDatabase> sql = MakeKinds(place);
         I_Database& database = *query_interface<I_Database>(sql.get());
-        sql->SqlExecute(String("CREATE TABLE p (id INT PRIMARY KEY)"));
-        sql->SqlExecute(String("CREATE TABLE c (y INT REFERENCES p (id))"));
-        sql->SqlExecute(String("INSERT INTO p VALUES (1)"));
-        sql->SqlExecute(String("INSERT INTO c VALUES (1)"));
+        AddKeyedPair(*sql);
         sql->SqlExecute(
             String("CREATE TRIGGER keep_small BEFORE UPDATE ON t9 FOR EACH ROW BEGIN SET NEW.small = 77; END"));
         made = Snapshot(database);
@@ -310,6 +318,145 @@ TEST(DatabaseReopen, EachTableAnswersWhicheverRoadReachesItFirst) {
     }
     for (const char* table : {"t1", "t2", "t3", "t10", "p", "c"}) EXPECT_EQ(opened[table], made[table]) << table;
     database.Close();
+}
+
+void PutBack(const StoragePlace& place, const std::map<std::string, std::string>& bytes) {
+    for (const std::string& name : place.Files())
+        if (!bytes.count(name)) std::remove((place / name).c_str());
+    for (const auto& [name, content] : bytes) std::ofstream(place / name, std::ios::binary) << content;
+}
+
+// Each case opens the same database of many tables and reaches its tables first by one road;
+// that road, and every table after it, finds what was made. A road that only reads leaves the
+// files as they were, and what a road changed is what the next open finds.
+TEST(DatabaseReopen, EveryRoadThatReachesTheTablesFirstFindsThemAsMade) {
+    const StoragePlace place;
+    const StoragePlace elsewhere;
+    std::map<std::string, std::vector<std::string>> made;
+    i32 idOfT5 = 0;
+    u16 fieldsOfT5 = 0;
+    {
+        const smart_ptr<ksql::I_SqlDatabase> sql = MakeKinds(place);
+        I_Database& database = *query_interface<I_Database>(sql.get());
+        AddKeyedPair(*sql);
+        made = Snapshot(database);
+        const smart_ptr<I_Table> t5 = database.get_Table(String("t5"));
+        idOfT5 = t5->get_ID();
+        fieldsOfT5 = t5->get_FieldCount();
+        database.Close();
+    }
+    {
+        // The first open of the new files still writes one page of the schema, which is not
+        // what the roads below are about: their files are those after it.
+        const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
+        query_interface<I_Database>(sql.get())->Open();
+        query_interface<I_Database>(sql.get())->Close();
+    }
+    const std::map<std::string, std::string> before = FileBytes(place);
+    const smart_ptr<EncryptionKey> key(new EncryptionKey("roads", 5));
+
+    using Reach = std::function<void(ksql::I_SqlDatabase&, I_Database&)>;
+    struct Road {
+        const char* name;
+        bool writes;
+        Reach reach;
+        const char* gone = nullptr;     // a table the road takes away
+        const char* changed = nullptr;  // a table the road changes, checked by the road
+        bool encrypts = false;
+    };
+    const Road roads[] = {
+        {"position", false,
+         [&](auto&, I_Database& db) {
+             const smart_ptr<I_Table> table = db.get_TableAt(5);
+             EXPECT_EQ(table->get_Name().toUTF8(), "t5");
+             EXPECT_EQ(table->get_FieldCount(), fieldsOfT5);
+         }},
+        {"name", false,
+         [&](auto&, I_Database& db) { EXPECT_EQ(db.get_Table(String("t5"))->get_FieldCount(), fieldsOfT5); }},
+        {"id", false,
+         [&](auto&, I_Database& db) { EXPECT_EQ(db.get_TableByID(idOfT5)->get_FieldCount(), fieldsOfT5); }},
+        {"list", false,
+         [&](auto&, I_Database& db) {
+             const auto& tables = query_interface<I_DatabaseEx>(&db)->get_Tables();
+             for (const smart_ptr<I_Table>& table : tables)
+                 if (table->get_Name() == String("t5")) {
+                     EXPECT_EQ(table->get_FieldCount(), fieldsOfT5);
+                 }
+         }},
+        {"query", false,
+         [](ksql::I_SqlDatabase& sql, auto&) {
+             EXPECT_EQ(FirstRow(sql, "SELECT code, small, label FROM t5 WHERE tiny = 200"), "ab5|-300|label5");
+         }},
+        {"columns", false,
+         [&](ksql::I_SqlDatabase& sql, auto&) {
+             const smart_ptr<ksql::I_Cursor> cursor = sql.SqlSelect(String("SHOW COLUMNS FROM t5"));
+             ASSERT_TRUE(cursor);
+             EXPECT_EQ(cursor->get_RecordCount(), fieldsOfT5);
+         }},
+        {"foreign key", true,
+         [](ksql::I_SqlDatabase& sql, auto&) {
+             EXPECT_THROW(sql.SqlExecute(String("INSERT INTO c VALUES (2)")), xException);
+         }},
+        {"diagnose", false, [](auto&, I_Database& db) { EXPECT_TRUE(db.Diagnose(nullptr, 0)); }},
+        {"size", false, [&](auto&, I_Database& db) { EXPECT_GT(db.get_Size(), 0u); }},
+        {"dump", false,
+         [&](auto&, I_Database& db) {
+             db.Dump(elsewhere.Location("all.xml"), kDumpXml, kDumpStructureAndRecords, false, kLineEndLf, "UTF-8");
+             std::ifstream in(elsewhere / "all.xml", std::ios::binary);
+             const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+             EXPECT_NE(text.find("label29"), std::string::npos);
+         }},
+        {"encryption", true, [&](auto&, I_Database& db) { query_interface<I_Encryptable>(&db)->Encrypt(key.get()); },
+         nullptr, nullptr, true},
+        {"drop", true, [](ksql::I_SqlDatabase& sql, auto&) { sql.SqlExecute(String("DROP TABLE t5")); }, "t5"},
+        {"alter", true,
+         [](ksql::I_SqlDatabase& sql, auto&) {
+             sql.SqlExecute(String("ALTER TABLE t5 ADD extra INT DEFAULT 9"));
+             EXPECT_EQ(FirstRow(sql, "SELECT extra, code FROM t5"), "9|ab5");
+         },
+         nullptr, "t5"},
+        {"compact", true, [](auto&, I_Database& db) { db.Compact(); }},
+    };
+    {
+        // No road at all: the count and the names are there, and the close writes nothing.
+        const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
+        I_Database& database = *query_interface<I_Database>(sql.get());
+        database.Open();
+        EXPECT_EQ(database.get_TableCount(), made.size());
+        database.Flush();
+        database.Close();
+        EXPECT_TRUE(FileBytes(place) == before);
+    }
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        PutBack(place, before);
+        for (int round = 0; round < 2; ++round) {
+            const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
+            I_Database& database = *query_interface<I_Database>(sql.get());
+            if (round == 1 && road.encrypts) query_interface<I_Encryptable>(&database)->UseDataKey(key.get());
+            database.Open();
+            if (round == 0) road.reach(*sql, database);
+            const auto opened = Snapshot(database);
+            EXPECT_EQ(opened.size(), made.size() - (road.gone ? 1 : 0));
+            for (const auto& [table, lines] : made) {
+                if (road.gone && table == road.gone) {
+                    EXPECT_EQ(opened.count(table), 0u);
+                    continue;
+                }
+                if (road.changed && table == road.changed) continue;
+                const auto found = opened.find(table);
+                ASSERT_NE(found, opened.end()) << table;
+                EXPECT_EQ(found->second, lines) << table;
+            }
+            if (road.changed) {
+                EXPECT_EQ(FirstRow(*sql, "SELECT extra FROM t5"), "9");
+            }
+            database.Close();
+            if (!road.writes) {
+                EXPECT_TRUE(FileBytes(place) == before);
+            }
+        }
+    }
 }
 
 }  // namespace
