@@ -223,13 +223,13 @@ smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
 
 String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     if (held != nullptr) *held = false;
-    if (row < mLoadedState.size() && mLoadedState[row] != Loaded::kUnread) {
+    if (IsLoaded(row)) {
         if (column == kValue) {
-            if (mLoadedState[row] == Loaded::kNull) return String();
+            if (mLoaded.nulls && mLoaded.nulls->Include(row)) return String();
             if (held != nullptr) *held = true;
-            const u32 from = mLoadedStart[row];
-            const i32 units = i32(mLoadedStart[row + 1] - from);
-            return units == 0 ? String() : String(mLoadedUnits.data() + from, units);
+            const u32 from = mLoaded.start[row - 1];
+            const i32 units = i32(mLoaded.start[row] - from);
+            return units == 0 ? String() : String(mLoaded.units.data() + from, units);
         }
         if (mLoadedLongNulls->Include(row)) return String();
     }
@@ -266,46 +266,29 @@ void SysItem::BeginLoad() {
     auto* values = dynamic_cast<KVarChar*>(&mValue);
     const smart_ptr<BitSet> live = mTable.SelectAllRecords();
     const u32 last = mTable.get_PhysicalRecordCount();
-    if (values == nullptr || !live || last == 0) return;
-    std::vector<Loaded> state(size_t(last) + 1, Loaded::kUnread);
-    std::vector<u32> start(size_t(last) + 2, 0);
-    std::vector<UChar> units;
-    const bool read = values->ReadUnitsRun(1, last, [&](RecID rec, const UChar* text, i32 count) {
-        start[rec] = u32(units.size());
-        if (count < 0) {
-            state[rec] = Loaded::kNull;
-            return;
-        }
-        state[rec] = Loaded::kText;
-        units.insert(units.end(), text, text + count);
-    });
-    if (!read) return;
-    start[size_t(last) + 1] = u32(units.size());
-    // A row that is not live is read as before, which answers that it holds nothing.
-    for (RecID rec = 1; rec <= last; ++rec)
-        if (!live->Include(rec)) state[rec] = Loaded::kUnread;
+    if (values == nullptr || !live || last == 0 || !values->ReadUnitsRun(1, last, mLoaded)) return;
     mLoadedLongNulls = mTextValue.FindNulls(nullptr);
     if (!mLoadedLongNulls) mLoadedLongNulls = new BitSet(last);
-    mLoadedState = std::move(state);
-    mLoadedStart = std::move(start);
-    mLoadedUnits = std::move(units);
+    // A row that is not live is read as before, which answers that it holds nothing.
+    mLoadedLive = live;
+    mLoadedLast = last;
 }
 
 void SysItem::EndLoad() {
     if (!mLoadedRows.empty()) std::vector<LoadedRow>().swap(mLoadedRows);
-    if (mLoadedState.empty()) return;
-    std::vector<Loaded>().swap(mLoadedState);
-    std::vector<u32>().swap(mLoadedStart);
-    std::vector<UChar>().swap(mLoadedUnits);
+    if (mLoadedLast == 0) return;
+    mLoadedLast = 0;
+    mLoaded = KVarChar::UnitsRun();
+    mLoadedLive = nullptr;
     mLoadedLongNulls = nullptr;
 }
 
 bool SysItem::ReadNumber(RecID row, i32& number) {
-    if (row < mLoadedState.size() && mLoadedState[row] != Loaded::kUnread) {
-        if (mLoadedState[row] == Loaded::kNull) return false;
-        const u32 units = mLoadedStart[row + 1] - mLoadedStart[row];
+    if (IsLoaded(row)) {
+        if (mLoaded.nulls && mLoaded.nulls->Include(row)) return false;
+        const u32 units = mLoaded.start[row] - mLoaded.start[row - 1];
         if (units == 0 || units > u32(kNumberRoom)) return false;
-        number = u_utol(mLoadedUnits.data() + mLoadedStart[row], i32(units));
+        number = u_utol(mLoaded.units.data() + mLoaded.start[row - 1], i32(units));
         return true;
     }
     if (row == 0 || !mTable.IsRecordExists(row)) return false;

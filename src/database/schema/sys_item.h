@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "database/schema/sys_item_description.h"
+#include "fields/string_fields.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kshared/base/unknown.h"
@@ -120,12 +121,12 @@ private:
     smart_ptr<I_Value> mReadValue;
     smart_ptr<I_Value> mReadTextValue;
     smart_ptr<BitSet> mTextColumns;  // the user positions of "Value" and "TextValue"
-    // What `BeginLoad` read. Row r's text of "Value" is units [mLoadedStart[r], mLoadedStart[r + 1])
-    // of mLoadedUnits; mLoadedState tells a row not read, a NULL and a text apart.
-    enum class Loaded : u8 { kUnread, kNull, kText };
-    std::vector<Loaded> mLoadedState;
-    std::vector<u32> mLoadedStart;
-    std::vector<UChar> mLoadedUnits;
+    // What `BeginLoad` read: the texts of "Value" of rows 1 to mLoadedLast, of which the
+    // live ones, in mLoadedLive, answer from it.
+    bool IsLoaded(RecID row) const { return row != 0 && row <= mLoadedLast && mLoadedLive->Include(row); }
+    KVarChar::UnitsRun mLoaded;
+    u32 mLoadedLast = 0;
+    smart_ptr<BitSet> mLoadedLive;
     smart_ptr<BitSet> mLoadedLongNulls;  // the live rows whose "TextValue" is NULL
     // What `BeginLoad` made of the row map: open addressing over a power of two of slots, at
     // most half of them taken, keyed by parent and description; a row of 0 is a free slot.
