@@ -64,7 +64,7 @@ void SysItem::Create() {
     SetSystemTableEncoding(mTable, mDatabase);
     mDescription->Create();
     mTable.get_Storage()->Create();
-    mRows.clear();
+    mRows.Clear();
 }
 
 void SysItem::Open() {
@@ -76,7 +76,7 @@ void SysItem::Open() {
 
 void SysItem::Close() {
     EndLoad();
-    mRows.clear();
+    mRows.Clear();
     mDescription->Close();
     mTable.get_Storage()->Close();
 }
@@ -87,62 +87,38 @@ void SysItem::Flush() {
 }
 
 void SysItem::FillRowMap() {
-    mRows.clear();
+    mRows.Clear();
     const smart_ptr<BitSet> rows = mTable.SelectAllRecords();
     if (!rows) return;
     const u32 last = mTable.get_PhysicalRecordCount();
+    std::vector<SysItemRows::Entry> entries;
+    entries.reserve(rows->get_Count());
     const std::optional<NumberColumn> parents = NumberColumn::OfPointers(mParent);
     const std::optional<NumberColumn> descriptions = NumberColumn::OfPointers(mDescriptionPtr);
     if (!parents || !descriptions || !parents->Covers(last) || !descriptions->Covers(last)) {
-        rows->ForEach_1_Bit([&](RecID rec) { EnterByRecord(rec); });
+        rows->ForEach_1_Bit([&](RecID rec) { entries.push_back(ReadEntry(rec)); });
+        mRows.Build(entries, last);
         return;
     }
     std::vector<u64> parent, description;
     std::vector<u8> parentNull, descriptionNull;
     parents->ReadAll(last, parent, parentNull);
     descriptions->ReadAll(last, description, descriptionNull);
-    const auto ownerOf = [&](RecID rec) { return parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]); };
-    // Each parent's list is made once at its full size: a schema has thousands of parents.
-    std::vector<u32> below(size_t(last) + 1, 0);
-    u32 owners = 0;
-    rows->ForEach_1_Bit([&](RecID rec) {
-        if (rec > last) return;
-        const RecID owner = ownerOf(rec);
-        if (owner <= last && below[owner]++ == 0) ++owners;
-    });
-    mRows.reserve(owners);
-    for (RecID owner = 0; owner <= last; ++owner)
-        if (below[owner] != 0) mRows[owner].reserve(below[owner]);
-    // The rows of one parent mostly follow each other.
-    Children* current = nullptr;
-    RecID currentParent = 0;
     rows->ForEach_1_Bit([&](RecID rec) {
         if (rec > last) {
-            EnterByRecord(rec);
+            entries.push_back(ReadEntry(rec));
             return;
         }
-        const RecID owner = ownerOf(rec);
-        if (current == nullptr || owner != currentParent) {
-            current = &mRows[owner];
-            currentParent = owner;
-        }
-        current->push_back({descriptionNull[rec - 1] != 0 ? 0 : RecID(description[rec - 1]), rec});
+        entries.push_back({parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]),
+                           {descriptionNull[rec - 1] != 0 ? 0 : RecID(description[rec - 1]), rec}});
     });
+    mRows.Build(entries, last);
 }
 
-void SysItem::EnterByRecord(RecID rec) {
+SysItemRows::Entry SysItem::ReadEntry(RecID rec) {
     mParent.ReadRecValue(rec, mReadPointer);
     mDescriptionPtr.ReadRecValue(rec, mReadDescription);
-    Enter(RecID(mReadPointer->get_ULong()), RecID(mReadDescription->get_ULong()), rec);
-}
-
-void SysItem::Forget(RecID parent, RecID row) {
-    const auto found = mRows.find(parent);
-    if (found == mRows.end()) return;
-    Children& children = found->second;
-    const auto child = std::find_if(children.begin(), children.end(), [row](const Child& c) { return c.row == row; });
-    if (child != children.end()) children.erase(child);
-    if (children.empty()) mRows.erase(found);
+    return {RecID(mReadPointer->get_ULong()), {RecID(mReadDescription->get_ULong()), rec}};
 }
 
 RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
@@ -153,7 +129,7 @@ RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
     mDescriptionPtr.get_ValueForChange(kKeepOldValue)->put_ULong(description);
     if (parent != 0) mParent.get_ValueForChange(kKeepOldValue)->put_ULong(parent);
     const RecID rec = mTable.AddRecord();
-    Enter(parent, description, rec);
+    mRows.Add(parent, description, rec);
     return rec;
 }
 
@@ -169,10 +145,9 @@ void SysItem::DeleteItemRow(RecID row) {
     std::unordered_set<RecID> seen{row};
     for (size_t next = 0; next < going.size(); ++next) {
         const RecID parent = going[next].second;
-        const auto below = mRows.find(parent);
-        if (below == mRows.end()) continue;
-        for (const Child& child : below->second)
+        mRows.ForEachChild(parent, [&](const Child& child) {
             if (seen.insert(child.row).second) going.emplace_back(parent, child.row);
+        });
     }
     // A deletion that fails halfway leaves the rows it did not reach in the map.
     struct Forgetting {
@@ -180,7 +155,7 @@ void SysItem::DeleteItemRow(RecID row) {
         const std::vector<std::pair<RecID, RecID>>& going;
         ~Forgetting() {
             for (const auto& [parent, rec] : going)
-                if (!items.mTable.IsRecordExists(rec)) items.Forget(parent, rec);
+                if (!items.mTable.IsRecordExists(rec)) items.mRows.Remove(parent, rec);
         }
     } forget{*this, going};
     mTable.DeleteRecord(0);
@@ -197,27 +172,26 @@ RecID SysItem::FindRow(RecID parent, SchemaKind kind) const {
             if (entry.key == key) return entry.row;
         }
     }
-    const auto found = mRows.find(parent);
-    if (found == mRows.end()) return 0;
     RecID lowest = 0;
-    for (const Child& child : found->second)
+    mRows.ForEachChild(parent, [&](const Child& child) {
         if (child.description == description && (lowest == 0 || child.row < lowest)) lowest = child.row;
+    });
     return lowest;
 }
 
 smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return nullptr;
-    const auto found = mRows.find(parent);
-    if (found == mRows.end()) return nullptr;
     // The set reaches as far as its last row, not the table's: a load asks this of every object.
     RecID highest = 0;
-    for (const Child& child : found->second)
+    mRows.ForEachChild(parent, [&](const Child& child) {
         if (child.description == description) highest = std::max(highest, child.row);
+    });
     if (highest == 0) return nullptr;
     smart_ptr<BitSet> rows = new BitSet(highest);
-    for (const Child& child : found->second)
+    mRows.ForEachChild(parent, [&](const Child& child) {
         if (child.description == description) rows->Append(child.row);
+    });
     return rows;
 }
 
@@ -242,21 +216,19 @@ String SysItem::ReadText(RecID row, EColumn column, bool* held) {
 }
 
 void SysItem::MakeLoadedRows() {
-    size_t count = 0;
-    for (const auto& entry : mRows) count += entry.second.size();
+    const size_t count = mRows.get_Count();
     u32 bits = 4;
     while ((size_t(1) << bits) < 2 * count) ++bits;
     std::vector<LoadedRow> slots(size_t(1) << bits, LoadedRow{0, 0});
     mLoadedShift = 64 - bits;
     const size_t mask = slots.size() - 1;
-    for (const auto& [parent, children] : mRows)
-        for (const Child& child : children) {
-            const u64 key = RowKey(parent, child.description);
-            size_t slot = SlotOf(key);
-            while (slots[slot].row != 0 && slots[slot].key != key) slot = (slot + 1) & mask;
-            LoadedRow& entry = slots[slot];
-            if (entry.row == 0 || child.row < entry.row) entry = {key, child.row};
-        }
+    mRows.ForEach([&](RecID parent, const Child& child) {
+        const u64 key = RowKey(parent, child.description);
+        size_t slot = SlotOf(key);
+        while (slots[slot].row != 0 && slots[slot].key != key) slot = (slot + 1) & mask;
+        LoadedRow& entry = slots[slot];
+        if (entry.row == 0 || child.row < entry.row) entry = {key, child.row};
+    });
     mLoadedRows = std::move(slots);
 }
 
@@ -313,7 +285,7 @@ void SysItem::PutText(RecID parent, SchemaKind kind, EColumn column, const UChar
         mDescriptionPtr.get_ValueForChange(kKeepOldValue)->put_ULong(description);
         if (text != nullptr) target.get_ValueForChange(kKeepOldValue)->put_String(text, text + length);
         mParent.get_ValueForChange(kKeepOldValue)->put_ULong(parent);
-        Enter(parent, description, mTable.AddRecord());
+        mRows.Add(parent, description, mTable.AddRecord());
         return;
     }
     mTable.put_RecID(row, mTextColumns);

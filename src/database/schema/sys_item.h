@@ -1,9 +1,9 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include "database/schema/sys_item_description.h"
+#include "database/schema/sys_item_rows.h"
 #include "fields/string_fields.h"
 #include "kor/database.h"
 #include "kor/field.h"
@@ -28,10 +28,10 @@ class BitSet;
 //
 // Deleting a row deletes, through the cascade of "ParentPtr", every row below it.
 //
-// The companion finds a row by its parent and its description row in a map of each parent's
-// rows, which it fills at open from one read of the two pointer columns and keeps in step
-// with each row it adds and deletes, so that no property access searches the table. It borrows the table, which the
-// database owns, and its columns, and owns the description's companion.
+// The companion finds a row by its parent and its description row in an index of each parent's
+// rows, which it builds at open from one read of the two pointer columns and keeps in step
+// with each row it adds and deletes, so that no property access searches the table. It borrows
+// the table, which the database owns, and its columns, and owns the description's companion.
 class SysItem final : public Unknown_Imp<I_Unknown> {
 public:
     enum EColumn : u16 {
@@ -90,20 +90,13 @@ public:
 private:
     ~SysItem() override = default;
 
-    // A row under its parent.
-    struct Child {
-        RecID description;
-        RecID row;
-    };
-    using Children = std::vector<Child>;
+    using Child = SysItemRows::Child;
 
     I_FieldEx& Column(EColumn column) const { return column == kValue ? mValue : mTextValue; }
     void FillRowMap();
     // Reads the parent and description of a live row through the fields: the road for columns
     // whose data files do not hold every record.
-    void EnterByRecord(RecID rec);
-    void Enter(RecID parent, RecID description, RecID row) { mRows[parent].push_back({description, row}); }
-    void Forget(RecID parent, RecID row);
+    SysItemRows::Entry ReadEntry(RecID rec);
 
     I_DatabaseEx& mDatabase;
     smart_ptr<SysItemDescription> mDescription;
@@ -112,9 +105,8 @@ private:
     I_FieldEx& mValue;
     I_FieldEx& mTextValue;
     I_FieldEx& mParent;
-    // Parent row (0: none) -> its rows, in the order they were entered. Every live row stands
-    // in it exactly once.
-    std::unordered_map<RecID, Children> mRows;
+    // Parent row (0: none) -> its rows. Every live row stands in it exactly once.
+    SysItemRows mRows;
     // Reused for reading single values without touching the current record.
     smart_ptr<I_Value> mReadPointer;
     smart_ptr<I_Value> mReadDescription;
