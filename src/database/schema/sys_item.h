@@ -127,7 +127,12 @@ private:
         RecID row;
     };
     static u64 RowKey(RecID parent, RecID description) { return (u64(parent) << 32) | description; }
-    size_t SlotOf(u64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> mLoadedShift); }
+    // The parent and the description both reach the top bits that choose the slot: rows of
+    // neighbouring parents and kinds would otherwise fall into runs of one another's slots.
+    size_t SlotOf(u64 key) const {
+        key ^= key >> 29;
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> mLoadedShift);
+    }
     void MakeLoadedRows();
     std::vector<LoadedRow> mLoadedRows;
     u32 mLoadedShift = 0;
