@@ -197,15 +197,15 @@ smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
 
 String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     if (held != nullptr) *held = false;
-    if (IsLoaded(row)) {
+    if (const u8 state = LoadedStateOf(row); state & kLoadedLive) {
         if (column == kValue) {
-            if (mLoaded.nulls && mLoaded.nulls->Include(row)) return String();
+            if (state & kLoadedValueNull) return String();
             if (held != nullptr) *held = true;
             const u32 from = mLoaded.start[row - 1];
             const i32 units = i32(mLoaded.start[row] - from);
             return units == 0 ? String() : String(mLoaded.units.data() + from, units);
         }
-        if (mLoadedLongNulls->Include(row)) return String();
+        if (state & kLoadedTextValueNull) return String();
     }
     const smart_ptr<I_Value>& value = column == kValue ? mReadValue : mReadTextValue;
     if (row == 0 || !mTable.IsRecordExists(row)) return String();
@@ -239,25 +239,30 @@ void SysItem::BeginLoad() {
     const smart_ptr<BitSet> live = mTable.SelectAllRecords();
     const u32 last = mTable.get_PhysicalRecordCount();
     if (values == nullptr || !live || last == 0 || !values->ReadUnitsRun(1, last, mLoaded)) return;
-    mLoadedLongNulls = mTextValue.FindNulls(nullptr);
-    if (!mLoadedLongNulls) mLoadedLongNulls = new BitSet(last);
     // A row that is not live is read as before, which answers that it holds nothing.
-    mLoadedLive = live;
-    mLoadedLast = last;
+    std::vector<u8> state(size_t(last) + 1, 0);
+    const auto mark = [&](const smart_ptr<BitSet>& rows, u8 flag) {
+        if (rows)
+            rows->ForEach_1_Bit([&](RecID rec) {
+                if (rec <= last) state[rec] |= flag;
+            });
+    };
+    mark(live, kLoadedLive);
+    mark(mLoaded.nulls, kLoadedValueNull);
+    mark(mTextValue.FindNulls(nullptr), kLoadedTextValueNull);
+    mLoadedState = std::move(state);
 }
 
 void SysItem::EndLoad() {
     if (!mLoadedRows.empty()) std::vector<LoadedRow>().swap(mLoadedRows);
-    if (mLoadedLast == 0) return;
-    mLoadedLast = 0;
+    if (mLoadedState.empty()) return;
+    std::vector<u8>().swap(mLoadedState);
     mLoaded = KVarChar::UnitsRun();
-    mLoadedLive = nullptr;
-    mLoadedLongNulls = nullptr;
 }
 
 bool SysItem::ReadNumber(RecID row, i32& number) {
-    if (IsLoaded(row)) {
-        if (mLoaded.nulls && mLoaded.nulls->Include(row)) return false;
+    if (const u8 state = LoadedStateOf(row); state & kLoadedLive) {
+        if (state & kLoadedValueNull) return false;
         const u32 units = mLoaded.start[row] - mLoaded.start[row - 1];
         if (units == 0 || units > u32(kNumberRoom)) return false;
         number = u_utol(mLoaded.units.data() + mLoaded.start[row - 1], i32(units));

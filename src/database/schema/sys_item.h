@@ -113,13 +113,16 @@ private:
     smart_ptr<I_Value> mReadValue;
     smart_ptr<I_Value> mReadTextValue;
     smart_ptr<BitSet> mTextColumns;  // the user positions of "Value" and "TextValue"
-    // What `BeginLoad` read: the texts of "Value" of rows 1 to mLoadedLast, of which the
-    // live ones, in mLoadedLive, answer from it.
-    bool IsLoaded(RecID row) const { return row != 0 && row <= mLoadedLast && mLoadedLive->Include(row); }
+    // What `BeginLoad` read: the texts of "Value" of every row of the table, and for each row
+    // whether it is live, which answers from them, and which of its columns are NULL.
+    enum LoadedState : u8 {
+        kLoadedLive = 1,
+        kLoadedValueNull = 2,
+        kLoadedTextValueNull = 4,
+    };
+    u8 LoadedStateOf(RecID row) const { return row < mLoadedState.size() ? mLoadedState[row] : 0; }
     KVarChar::UnitsRun mLoaded;
-    u32 mLoadedLast = 0;
-    smart_ptr<BitSet> mLoadedLive;
-    smart_ptr<BitSet> mLoadedLongNulls;  // the live rows whose "TextValue" is NULL
+    std::vector<u8> mLoadedState;
     // What `BeginLoad` made of the row map: open addressing over a power of two of slots, at
     // most half of them taken, keyed by parent and description; a row of 0 is a free slot.
     struct LoadedRow {
