@@ -287,25 +287,43 @@ u32 KVarChar::ReadThrough(RecID rec, I_Value& target, EncodedText& encoded) {
     return count;
 }
 
-bool KVarChar::ReadUnitsRun(RecID first, RecID last, const UnitsVisitor& visit) {
+bool KVarChar::ReadUnitsRun(RecID first, RecID last, UnitsRun& run) {
     if (get_IsMethod() || mEncoded.get_IsPresent() || first == 0 || first > last) return false;
     VarCharStorage* storage = &Storage();
     VarCharFile* file = storage->get_VarCharFile();
     if (file == nullptr) throw xInternalError(err::kInvalidParameter, "A VarChar field's file is not open");
-    const smart_ptr<BitSet> nulls = get_Nullable() ? policyNullYes::GetNullRecords(MasterStorage(storage)) : nullptr;
+    run.nulls = get_Nullable() ? policyNullYes::GetNullRecords(MasterStorage(storage)) : nullptr;
     const u32 room = std::min(mMaxLength, kMaxChars);
-    std::vector<UChar> units(room);
+    const u32 records = last - first + 1;
+    run.start.assign(size_t(records) + 1, 0);
+    run.units.clear();
+    // Every record's start is set as it is read; one past the last the file holds reads as an
+    // empty text, starting where the units end.
     RecID next = first;
-    // A record past the last one the file holds reads as an empty text.
-    auto handTo = [&](RecID end) {
-        for (; next < end; ++next) visit(next, units.data(), nulls && nulls->Include(next) ? -1 : 0);
-    };
-    file->ReadRun(first, last, units.data(), 2 * room, [&](RecID rec, u32 bytes) {
-        handTo(rec);
-        next = rec + 1;
-        visit(rec, units.data(), nulls && nulls->Include(rec) ? -1 : i32(std::min(bytes / 2, room)));
+    std::vector<u32> lengths;
+    file->ReadPages(first, last, [&](const VarCharPage& page, RecID from, RecID to) {
+        for (; next < from; ++next) run.start[next - first] = u32(run.units.size());
+        // The page holds at most its own size of bytes.
+        const size_t at = run.units.size();
+        run.units.resize(at + page.get_PageSize() / 2);
+        lengths.resize(size_t(to - from) + 1);
+        page.ReadRecords(from, to, run.units.data() + at, 2 * room, lengths.data());
+        bool even = true;
+        size_t used = at;
+        for (RecID rec = from; rec <= to; ++rec) {
+            run.start[rec - first] = u32(used);
+            even = even && lengths[rec - from] % 2 == 0;
+            used += lengths[rec - from] / 2;
+        }
+        // A value of an odd number of bytes reads without its last byte: the values are then
+        // read again one at a time, each to its own start.
+        if (!even)
+            for (RecID rec = from; rec <= to; ++rec)
+                page.ReadRecord(rec, run.units.data() + run.start[rec - first], lengths[rec - from] / 2 * 2);
+        run.units.resize(used);
+        next = to + 1;
     });
-    handTo(last + 1);
+    for (; next - first <= records; ++next) run.start[next - first] = u32(run.units.size());
     return true;
 }
 

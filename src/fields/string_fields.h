@@ -1,10 +1,11 @@
 #pragma once
 
-#include <functional>
+#include <vector>
 
 #include "fields/field_imp.h"
 #include "fields/fld_storage_varchar.h"
 #include "fields/fld_string.h"
+#include "kshared/sets/bit_set.h"
 #include "text/locale/localizable_imp.h"
 
 namespace kor {
@@ -131,12 +132,18 @@ public:
     void AddRecordSpace(RecID rec) override;
     void CreateStorage(u16 flags) override;
 
-    // The texts of the records from `first` to `last`, in order, a page of the file at a time:
-    // `visit(rec, units, count)` has the text of each, read as `ReadRecValue` reads it, with a
-    // count of -1 for NULL. False, with nothing read, for a column that keeps its texts in
-    // another encoding or computes them: those are read a record at a time.
-    using UnitsVisitor = std::function<void(RecID rec, const UChar* units, i32 count)>;
-    bool ReadUnitsRun(RecID first, RecID last, const UnitsVisitor& visit);
+    // The texts of the records `first` to `first + start.size() - 2`, each as `ReadRecValue`
+    // reads it: record first + i has units [start[i], start[i + 1]) of `units`, unless it is
+    // in `nulls` (null for a column without NULLs), whose records are NULL whatever their units.
+    struct UnitsRun {
+        std::vector<u32> start;
+        std::vector<UChar> units;
+        smart_ptr<BitSet> nulls;
+    };
+    // Reads the records from `first` to `last` into `run` a page of the file at a time. False,
+    // with nothing read, for a column that keeps its texts in another encoding or computes
+    // them: those are read a record at a time.
+    bool ReadUnitsRun(RecID first, RecID last, UnitsRun& run);
 
     // Moves the values of a paged VarChar file of an older database into a new VarChar file,
     // which replaces the column's files; run once while such a database is upgraded.

@@ -4,5 +4,6 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/schema_storable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sys_item.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sys_item_description.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sys_item_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_table.cpp
 )

@@ -64,7 +64,7 @@ void SysItem::Create() {
     SetSystemTableEncoding(mTable, mDatabase);
     mDescription->Create();
     mTable.get_Storage()->Create();
-    mRows.clear();
+    mRows.Clear();
 }
 
 void SysItem::Open() {
@@ -76,7 +76,7 @@ void SysItem::Open() {
 
 void SysItem::Close() {
     EndLoad();
-    mRows.clear();
+    mRows.Clear();
     mDescription->Close();
     mTable.get_Storage()->Close();
 }
@@ -87,62 +87,38 @@ void SysItem::Flush() {
 }
 
 void SysItem::FillRowMap() {
-    mRows.clear();
+    mRows.Clear();
     const smart_ptr<BitSet> rows = mTable.SelectAllRecords();
     if (!rows) return;
     const u32 last = mTable.get_PhysicalRecordCount();
+    std::vector<SysItemRows::Entry> entries;
+    entries.reserve(rows->get_Count());
     const std::optional<NumberColumn> parents = NumberColumn::OfPointers(mParent);
     const std::optional<NumberColumn> descriptions = NumberColumn::OfPointers(mDescriptionPtr);
     if (!parents || !descriptions || !parents->Covers(last) || !descriptions->Covers(last)) {
-        rows->ForEach_1_Bit([&](RecID rec) { EnterByRecord(rec); });
+        rows->ForEach_1_Bit([&](RecID rec) { entries.push_back(ReadEntry(rec)); });
+        mRows.Build(entries, last);
         return;
     }
     std::vector<u64> parent, description;
     std::vector<u8> parentNull, descriptionNull;
     parents->ReadAll(last, parent, parentNull);
     descriptions->ReadAll(last, description, descriptionNull);
-    const auto ownerOf = [&](RecID rec) { return parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]); };
-    // Each parent's list is made once at its full size: a schema has thousands of parents.
-    std::vector<u32> below(size_t(last) + 1, 0);
-    u32 owners = 0;
-    rows->ForEach_1_Bit([&](RecID rec) {
-        if (rec > last) return;
-        const RecID owner = ownerOf(rec);
-        if (owner <= last && below[owner]++ == 0) ++owners;
-    });
-    mRows.reserve(owners);
-    for (RecID owner = 0; owner <= last; ++owner)
-        if (below[owner] != 0) mRows[owner].reserve(below[owner]);
-    // The rows of one parent mostly follow each other.
-    Children* current = nullptr;
-    RecID currentParent = 0;
     rows->ForEach_1_Bit([&](RecID rec) {
         if (rec > last) {
-            EnterByRecord(rec);
+            entries.push_back(ReadEntry(rec));
             return;
         }
-        const RecID owner = ownerOf(rec);
-        if (current == nullptr || owner != currentParent) {
-            current = &mRows[owner];
-            currentParent = owner;
-        }
-        current->push_back({descriptionNull[rec - 1] != 0 ? 0 : RecID(description[rec - 1]), rec});
+        entries.push_back({parentNull[rec - 1] != 0 ? 0 : RecID(parent[rec - 1]),
+                           {descriptionNull[rec - 1] != 0 ? 0 : RecID(description[rec - 1]), rec}});
     });
+    mRows.Build(entries, last);
 }
 
-void SysItem::EnterByRecord(RecID rec) {
+SysItemRows::Entry SysItem::ReadEntry(RecID rec) {
     mParent.ReadRecValue(rec, mReadPointer);
     mDescriptionPtr.ReadRecValue(rec, mReadDescription);
-    Enter(RecID(mReadPointer->get_ULong()), RecID(mReadDescription->get_ULong()), rec);
-}
-
-void SysItem::Forget(RecID parent, RecID row) {
-    const auto found = mRows.find(parent);
-    if (found == mRows.end()) return;
-    Children& children = found->second;
-    const auto child = std::find_if(children.begin(), children.end(), [row](const Child& c) { return c.row == row; });
-    if (child != children.end()) children.erase(child);
-    if (children.empty()) mRows.erase(found);
+    return {RecID(mReadPointer->get_ULong()), {RecID(mReadDescription->get_ULong()), rec}};
 }
 
 RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
@@ -153,7 +129,7 @@ RecID SysItem::AddItemRow(RecID parent, SchemaKind kind) {
     mDescriptionPtr.get_ValueForChange(kKeepOldValue)->put_ULong(description);
     if (parent != 0) mParent.get_ValueForChange(kKeepOldValue)->put_ULong(parent);
     const RecID rec = mTable.AddRecord();
-    Enter(parent, description, rec);
+    mRows.Add(parent, description, rec);
     return rec;
 }
 
@@ -169,10 +145,9 @@ void SysItem::DeleteItemRow(RecID row) {
     std::unordered_set<RecID> seen{row};
     for (size_t next = 0; next < going.size(); ++next) {
         const RecID parent = going[next].second;
-        const auto below = mRows.find(parent);
-        if (below == mRows.end()) continue;
-        for (const Child& child : below->second)
+        mRows.ForEachChild(parent, [&](const Child& child) {
             if (seen.insert(child.row).second) going.emplace_back(parent, child.row);
+        });
     }
     // A deletion that fails halfway leaves the rows it did not reach in the map.
     struct Forgetting {
@@ -180,7 +155,7 @@ void SysItem::DeleteItemRow(RecID row) {
         const std::vector<std::pair<RecID, RecID>>& going;
         ~Forgetting() {
             for (const auto& [parent, rec] : going)
-                if (!items.mTable.IsRecordExists(rec)) items.Forget(parent, rec);
+                if (!items.mTable.IsRecordExists(rec)) items.mRows.Remove(parent, rec);
         }
     } forget{*this, going};
     mTable.DeleteRecord(0);
@@ -197,41 +172,40 @@ RecID SysItem::FindRow(RecID parent, SchemaKind kind) const {
             if (entry.key == key) return entry.row;
         }
     }
-    const auto found = mRows.find(parent);
-    if (found == mRows.end()) return 0;
     RecID lowest = 0;
-    for (const Child& child : found->second)
+    mRows.ForEachChild(parent, [&](const Child& child) {
         if (child.description == description && (lowest == 0 || child.row < lowest)) lowest = child.row;
+    });
     return lowest;
 }
 
 smart_ptr<BitSet> SysItem::FindRows(RecID parent, SchemaKind kind) const {
     const RecID description = mDescription->get_KindRow(kind);
     if (description == 0) return nullptr;
-    const auto found = mRows.find(parent);
-    if (found == mRows.end()) return nullptr;
     // The set reaches as far as its last row, not the table's: a load asks this of every object.
     RecID highest = 0;
-    for (const Child& child : found->second)
+    mRows.ForEachChild(parent, [&](const Child& child) {
         if (child.description == description) highest = std::max(highest, child.row);
+    });
     if (highest == 0) return nullptr;
     smart_ptr<BitSet> rows = new BitSet(highest);
-    for (const Child& child : found->second)
+    mRows.ForEachChild(parent, [&](const Child& child) {
         if (child.description == description) rows->Append(child.row);
+    });
     return rows;
 }
 
 String SysItem::ReadText(RecID row, EColumn column, bool* held) {
     if (held != nullptr) *held = false;
-    if (row < mLoadedState.size() && mLoadedState[row] != Loaded::kUnread) {
+    if (const u8 state = LoadedStateOf(row); state & kLoadedLive) {
         if (column == kValue) {
-            if (mLoadedState[row] == Loaded::kNull) return String();
+            if (state & kLoadedValueNull) return String();
             if (held != nullptr) *held = true;
-            const u32 from = mLoadedStart[row];
-            const i32 units = i32(mLoadedStart[row + 1] - from);
-            return units == 0 ? String() : String(mLoadedUnits.data() + from, units);
+            const u32 from = mLoaded.start[row - 1];
+            const i32 units = i32(mLoaded.start[row] - from);
+            return units == 0 ? String() : String(mLoaded.units.data() + from, units);
         }
-        if (mLoadedLongNulls->Include(row)) return String();
+        if (state & kLoadedTextValueNull) return String();
     }
     const smart_ptr<I_Value>& value = column == kValue ? mReadValue : mReadTextValue;
     if (row == 0 || !mTable.IsRecordExists(row)) return String();
@@ -242,21 +216,19 @@ String SysItem::ReadText(RecID row, EColumn column, bool* held) {
 }
 
 void SysItem::MakeLoadedRows() {
-    size_t count = 0;
-    for (const auto& entry : mRows) count += entry.second.size();
+    const size_t count = mRows.get_Count();
     u32 bits = 4;
     while ((size_t(1) << bits) < 2 * count) ++bits;
     std::vector<LoadedRow> slots(size_t(1) << bits, LoadedRow{0, 0});
     mLoadedShift = 64 - bits;
     const size_t mask = slots.size() - 1;
-    for (const auto& [parent, children] : mRows)
-        for (const Child& child : children) {
-            const u64 key = RowKey(parent, child.description);
-            size_t slot = SlotOf(key);
-            while (slots[slot].row != 0 && slots[slot].key != key) slot = (slot + 1) & mask;
-            LoadedRow& entry = slots[slot];
-            if (entry.row == 0 || child.row < entry.row) entry = {key, child.row};
-        }
+    mRows.ForEach([&](RecID parent, const Child& child) {
+        const u64 key = RowKey(parent, child.description);
+        size_t slot = SlotOf(key);
+        while (slots[slot].row != 0 && slots[slot].key != key) slot = (slot + 1) & mask;
+        LoadedRow& entry = slots[slot];
+        if (entry.row == 0 || child.row < entry.row) entry = {key, child.row};
+    });
     mLoadedRows = std::move(slots);
 }
 
@@ -266,46 +238,34 @@ void SysItem::BeginLoad() {
     auto* values = dynamic_cast<KVarChar*>(&mValue);
     const smart_ptr<BitSet> live = mTable.SelectAllRecords();
     const u32 last = mTable.get_PhysicalRecordCount();
-    if (values == nullptr || !live || last == 0) return;
-    std::vector<Loaded> state(size_t(last) + 1, Loaded::kUnread);
-    std::vector<u32> start(size_t(last) + 2, 0);
-    std::vector<UChar> units;
-    const bool read = values->ReadUnitsRun(1, last, [&](RecID rec, const UChar* text, i32 count) {
-        start[rec] = u32(units.size());
-        if (count < 0) {
-            state[rec] = Loaded::kNull;
-            return;
-        }
-        state[rec] = Loaded::kText;
-        units.insert(units.end(), text, text + count);
-    });
-    if (!read) return;
-    start[size_t(last) + 1] = u32(units.size());
+    if (values == nullptr || !live || last == 0 || !values->ReadUnitsRun(1, last, mLoaded)) return;
     // A row that is not live is read as before, which answers that it holds nothing.
-    for (RecID rec = 1; rec <= last; ++rec)
-        if (!live->Include(rec)) state[rec] = Loaded::kUnread;
-    mLoadedLongNulls = mTextValue.FindNulls(nullptr);
-    if (!mLoadedLongNulls) mLoadedLongNulls = new BitSet(last);
+    std::vector<u8> state(size_t(last) + 1, 0);
+    const auto mark = [&](const smart_ptr<BitSet>& rows, u8 flag) {
+        if (rows)
+            rows->ForEach_1_Bit([&](RecID rec) {
+                if (rec <= last) state[rec] |= flag;
+            });
+    };
+    mark(live, kLoadedLive);
+    mark(mLoaded.nulls, kLoadedValueNull);
+    mark(mTextValue.FindNulls(nullptr), kLoadedTextValueNull);
     mLoadedState = std::move(state);
-    mLoadedStart = std::move(start);
-    mLoadedUnits = std::move(units);
 }
 
 void SysItem::EndLoad() {
     if (!mLoadedRows.empty()) std::vector<LoadedRow>().swap(mLoadedRows);
     if (mLoadedState.empty()) return;
-    std::vector<Loaded>().swap(mLoadedState);
-    std::vector<u32>().swap(mLoadedStart);
-    std::vector<UChar>().swap(mLoadedUnits);
-    mLoadedLongNulls = nullptr;
+    std::vector<u8>().swap(mLoadedState);
+    mLoaded = KVarChar::UnitsRun();
 }
 
 bool SysItem::ReadNumber(RecID row, i32& number) {
-    if (row < mLoadedState.size() && mLoadedState[row] != Loaded::kUnread) {
-        if (mLoadedState[row] == Loaded::kNull) return false;
-        const u32 units = mLoadedStart[row + 1] - mLoadedStart[row];
+    if (const u8 state = LoadedStateOf(row); state & kLoadedLive) {
+        if (state & kLoadedValueNull) return false;
+        const u32 units = mLoaded.start[row] - mLoaded.start[row - 1];
         if (units == 0 || units > u32(kNumberRoom)) return false;
-        number = u_utol(mLoadedUnits.data() + mLoadedStart[row], i32(units));
+        number = u_utol(mLoaded.units.data() + mLoaded.start[row - 1], i32(units));
         return true;
     }
     if (row == 0 || !mTable.IsRecordExists(row)) return false;
@@ -330,7 +290,7 @@ void SysItem::PutText(RecID parent, SchemaKind kind, EColumn column, const UChar
         mDescriptionPtr.get_ValueForChange(kKeepOldValue)->put_ULong(description);
         if (text != nullptr) target.get_ValueForChange(kKeepOldValue)->put_String(text, text + length);
         mParent.get_ValueForChange(kKeepOldValue)->put_ULong(parent);
-        Enter(parent, description, mTable.AddRecord());
+        mRows.Add(parent, description, mTable.AddRecord());
         return;
     }
     mTable.put_RecID(row, mTextColumns);

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include "database/schema/sys_item_description.h"
+#include "database/schema/sys_item_rows.h"
+#include "fields/string_fields.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kshared/base/unknown.h"
@@ -27,10 +28,10 @@ class BitSet;
 //
 // Deleting a row deletes, through the cascade of "ParentPtr", every row below it.
 //
-// The companion finds a row by its parent and its description row in a map of each parent's
-// rows, which it fills at open from one read of the two pointer columns and keeps in step
-// with each row it adds and deletes, so that no property access searches the table. It borrows the table, which the
-// database owns, and its columns, and owns the description's companion.
+// The companion finds a row by its parent and its description row in an index of each parent's
+// rows, which it builds at open from one read of the two pointer columns and keeps in step
+// with each row it adds and deletes, so that no property access searches the table. It borrows
+// the table, which the database owns, and its columns, and owns the description's companion.
 class SysItem final : public Unknown_Imp<I_Unknown> {
 public:
     enum EColumn : u16 {
@@ -89,20 +90,13 @@ public:
 private:
     ~SysItem() override = default;
 
-    // A row under its parent.
-    struct Child {
-        RecID description;
-        RecID row;
-    };
-    using Children = std::vector<Child>;
+    using Child = SysItemRows::Child;
 
     I_FieldEx& Column(EColumn column) const { return column == kValue ? mValue : mTextValue; }
     void FillRowMap();
     // Reads the parent and description of a live row through the fields: the road for columns
     // whose data files do not hold every record.
-    void EnterByRecord(RecID rec);
-    void Enter(RecID parent, RecID description, RecID row) { mRows[parent].push_back({description, row}); }
-    void Forget(RecID parent, RecID row);
+    SysItemRows::Entry ReadEntry(RecID rec);
 
     I_DatabaseEx& mDatabase;
     smart_ptr<SysItemDescription> mDescription;
@@ -111,22 +105,24 @@ private:
     I_FieldEx& mValue;
     I_FieldEx& mTextValue;
     I_FieldEx& mParent;
-    // Parent row (0: none) -> its rows, in the order they were entered. Every live row stands
-    // in it exactly once.
-    std::unordered_map<RecID, Children> mRows;
+    // Parent row (0: none) -> its rows. Every live row stands in it exactly once.
+    SysItemRows mRows;
     // Reused for reading single values without touching the current record.
     smart_ptr<I_Value> mReadPointer;
     smart_ptr<I_Value> mReadDescription;
     smart_ptr<I_Value> mReadValue;
     smart_ptr<I_Value> mReadTextValue;
     smart_ptr<BitSet> mTextColumns;  // the user positions of "Value" and "TextValue"
-    // What `BeginLoad` read. Row r's text of "Value" is units [mLoadedStart[r], mLoadedStart[r + 1])
-    // of mLoadedUnits; mLoadedState tells a row not read, a NULL and a text apart.
-    enum class Loaded : u8 { kUnread, kNull, kText };
-    std::vector<Loaded> mLoadedState;
-    std::vector<u32> mLoadedStart;
-    std::vector<UChar> mLoadedUnits;
-    smart_ptr<BitSet> mLoadedLongNulls;  // the live rows whose "TextValue" is NULL
+    // What `BeginLoad` read: the texts of "Value" of every row of the table, and for each row
+    // whether it is live, which answers from them, and which of its columns are NULL.
+    enum LoadedState : u8 {
+        kLoadedLive = 1,
+        kLoadedValueNull = 2,
+        kLoadedTextValueNull = 4,
+    };
+    u8 LoadedStateOf(RecID row) const { return row < mLoadedState.size() ? mLoadedState[row] : 0; }
+    KVarChar::UnitsRun mLoaded;
+    std::vector<u8> mLoadedState;
     // What `BeginLoad` made of the row map: open addressing over a power of two of slots, at
     // most half of them taken, keyed by parent and description; a row of 0 is a free slot.
     struct LoadedRow {
@@ -134,7 +130,12 @@ private:
         RecID row;
     };
     static u64 RowKey(RecID parent, RecID description) { return (u64(parent) << 32) | description; }
-    size_t SlotOf(u64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> mLoadedShift); }
+    // The parent and the description both reach the top bits that choose the slot: rows of
+    // neighbouring parents and kinds would otherwise fall into runs of one another's slots.
+    size_t SlotOf(u64 key) const {
+        key ^= key >> 29;
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> mLoadedShift);
+    }
     void MakeLoadedRows();
     std::vector<LoadedRow> mLoadedRows;
     u32 mLoadedShift = 0;

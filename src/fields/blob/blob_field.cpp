@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <memory>
 
 #include "fields/blob/blob_reference.h"
@@ -409,14 +410,25 @@ smart_ptr<BitSet> KBlob::FindNulls(const smart_ptr<BitSet>& selection) {
     if (!records) return nullptr;
     std::vector<u32> references(records->get_MaxValue());
     Blobs().ReadReferences(u32(references.size()), references.data());
-    smart_ptr<BitSet> found = new BitSet(records->get_MaxValue());
+    const u32 last = records->get_MaxValue();
+    smart_ptr<BitSet> found = new BitSet(last);
+    // A word of the set at a time: the bits of the records without a reference, among those
+    // asked for, whose bits above the maximum are clear.
+    const u8* asked = records->get_Bytes();
+    u8* nulls = found->get_Bytes();
     bool any = false;
-    records->ForEach_1_Bit([&](RecID rec) {
-        if (references[rec - 1] == 0) {
-            found->Append(rec);
-            any = true;
-        }
-    });
+    for (u32 base = 0; base < last; base += 64) {
+        const u32 bytes = std::min(8u, found->get_ByteCount() - base / 8);
+        u64 word = 0;
+        std::memcpy(&word, asked + base / 8, bytes);
+        if (word == 0) continue;
+        const u32 count = std::min(64u, last - base);
+        u64 empty = 0;
+        for (u32 i = 0; i < count; ++i) empty |= u64(references[base + i] == 0) << i;
+        word &= empty;
+        std::memcpy(nulls + base / 8, &word, bytes);
+        any = any || word != 0;
+    }
     return any ? found : nullptr;
 }
 

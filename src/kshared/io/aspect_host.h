@@ -21,10 +21,13 @@ protected:
     AspectHost_imp() = default;
     ~AspectHost_imp() override;
 
-    bool get_HasAspects() const noexcept { return !mAspects.empty(); }
+    bool get_HasAspects() const noexcept { return mFirst != nullptr; }
 
 private:
-    std::vector<smart_ptr<I_Aspect>> mAspects;
+    // The first aspect added, and those after it in order: a file mostly has one, held without
+    // an allocation of its own.
+    smart_ptr<I_Aspect> mFirst;
+    std::vector<smart_ptr<I_Aspect>> mMore;
 };
 
 }  // namespace kor

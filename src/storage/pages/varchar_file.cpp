@@ -129,7 +129,7 @@ u32 VarCharFile::ReadValue(RecID recID, void* buffer, u32 maximum) {
     return mVarPage->ReadRecord(recID, buffer, maximum);
 }
 
-void VarCharFile::ReadRun(RecID first, RecID last, void* buffer, u32 maximum, const RunVisitor& visit) {
+void VarCharFile::ReadPages(RecID first, RecID last, const PageVisitor& visit) {
     if (first == 0) first = 1;
     EnsureHeader();
     if (get_DataPageCount() == 0) return;
@@ -139,7 +139,8 @@ void VarCharFile::ReadRun(RecID first, RecID last, void* buffer, u32 maximum, co
         const VarCharPage& page = *mVarPage;
         if (!page.Contains(recID)) ThrowNoPage();
         const RecID end = std::min(last, page.get_LastRecID());
-        for (; recID <= end; ++recID) visit(recID, page.ReadRecord(recID, buffer, maximum));
+        visit(page, recID, end);
+        recID = end + 1;
     }
 }
 

@@ -37,11 +37,11 @@ public:
 
     // The bytes copied, at most `maximum`; 0 for RecID 0.
     u32 ReadValue(RecID recID, void* buffer, u32 maximum);
-    // The values of the records from `first` to `last` that the file holds, in order, as
-    // `ReadValue` reads them, each page found once: each is copied into `buffer` and handed to
-    // `visit` with its RecID and the bytes copied.
-    using RunVisitor = std::function<void(RecID recID, u32 length)>;
-    void ReadRun(RecID first, RecID last, void* buffer, u32 maximum, const RunVisitor& visit);
+    // The pages that hold the records from `first` to `last` the file holds, in order, each
+    // found once: `visit(page, from, to)` reads records `from` to `to` of the run from `page`,
+    // as `ReadValue` reads them.
+    using PageVisitor = std::function<void(const VarCharPage& page, RecID from, RecID to)>;
+    void ReadPages(RecID first, RecID last, const PageVisitor& visit);
     // Replaces the value of an existing record, or appends the value of the record after
     // the last one. Answers the length; 0 for RecID 0.
     u32 WriteValue(RecID recID, const void* buffer, u32 length);

@@ -74,6 +74,32 @@ u32 VarCharPage::ReadRecord(RecID recID, void* buffer, u32 maximum) const {
     return count;
 }
 
+u32 VarCharPage::ReadRecords(RecID from, RecID to, void* buffer, u32 maximum, u32* lengths) const {
+    const u32 first = from - mFirst, end = to - mFirst + 1;
+    const u32 limit = Offset(get_Count());
+    bool whole = true;
+    for (u32 k = first, begin = Offset(first); k < end; ++k) {
+        const u32 next = Offset(k + 1);
+        if (begin > next || next > limit) ThrowDamaged();
+        whole = whole && next - begin <= maximum;
+        lengths[k - first] = std::min(next - begin, maximum);
+        begin = next;
+    }
+    auto* out = static_cast<u8*>(buffer);
+    // The values lie one after the other on the page: uncut, they are copied at once.
+    if (whole) {
+        const u32 bytes = Offset(end) - Offset(first);
+        if (bytes != 0) std::memcpy(out, get_Data() + Offset(first), bytes);
+        return bytes;
+    }
+    u32 copied = 0;
+    for (u32 k = first; k < end; ++k) {
+        if (lengths[k - first] != 0) std::memcpy(out + copied, get_Data() + Offset(k), lengths[k - first]);
+        copied += lengths[k - first];
+    }
+    return copied;
+}
+
 bool VarCharPage::CanResize(RecID recID, u32 newLength) const {
     const u32 old = get_Length(recID);
     return newLength <= old || i32(newLength - old) < get_FreeSpace();

@@ -42,6 +42,9 @@ public:
     // Copies up to `maximum` bytes of the value and answers how many.
     u32 ReadRecord(RecID recID, void* buffer, u32 maximum) const;
     u32 get_Length(RecID recID) const;
+    // Copies the values of the records `from` to `to` into `buffer`, one after the other, each
+    // cut to `maximum` bytes, with the bytes of each in `lengths`; answers the bytes copied.
+    u32 ReadRecords(RecID from, RecID to, void* buffer, u32 maximum, u32* lengths) const;
     // The value can take the new length in place: it does not grow, or it grows by less
     // than the free space.
     bool CanResize(RecID recID, u32 newLength) const;

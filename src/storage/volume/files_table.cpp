@@ -89,7 +89,7 @@ void FilesTableEmb_Base::ForgetMirror() {
     mMirrored = false;
     mKeys.clear();
     mRecords.clear();
-    mIndexOfKey.clear();
+    mIndexOfKey.Clear();
     mFree.clear();
 }
 
@@ -113,10 +113,10 @@ void FilesTableEmb_Base::LoadMirror() {
     }
     mKeys = std::move(keys);
     mRecords = std::move(records);
-    mIndexOfKey.reserve(n);
+    mIndexOfKey.Reserve(n);
     for (u32 i = 0; i < n; ++i) {
         if (mKeys[i] != 0) {
-            mIndexOfKey.emplace(mKeys[i], i);  // keeps the first of equal keys
+            mIndexOfKey.Insert(mKeys[i], i);  // keeps the first of equal keys
         } else if (i != 0) {
             mFree.insert(i);
         }
@@ -142,16 +142,15 @@ void FilesTableEmb_Base::Mirror(u32 index, const FileRecord& record) {
     mKeys[index] = record.key;
     mRecords[index] = record;
     if (old != record.key && old != 0) {
-        auto it = mIndexOfKey.find(old);
-        if (it != mIndexOfKey.end() && it->second == index) {
-            mIndexOfKey.erase(it);
+        if (mIndexOfKey.Find(old) == index) {
+            mIndexOfKey.Erase(old);
             const auto again = std::find(mKeys.begin(), mKeys.end(), old);
-            if (again != mKeys.end()) mIndexOfKey.emplace(old, u32(again - mKeys.begin()));
+            if (again != mKeys.end()) mIndexOfKey.Insert(old, u32(again - mKeys.begin()));
         }
     }
     if (record.key != 0) {
-        auto [it, added] = mIndexOfKey.try_emplace(record.key, index);
-        if (!added && it->second > index) it->second = index;
+        u32& first = mIndexOfKey.Insert(record.key, index);
+        if (first > index) first = index;
         mFree.erase(index);
     } else if (index != 0) {
         mFree.insert(index);
@@ -164,12 +163,12 @@ FileRecord FilesTableEmb_Base::FindRecordByKey(u64 key, u32* index) {
     *index = kNoRecord;
     if (key == 0) return FileRecord();
     LoadMirror();
-    const auto it = mIndexOfKey.find(key);
-    if (it == mIndexOfKey.end()) return FileRecord();
+    const u32 found = mIndexOfKey.Find(key);
+    if (found == FileKeyIndex::kNone) return FileRecord();
     // A length that grew in place reaches its record first, as a read of the record would.
     mOwner->StorePendingLengths();
-    *index = it->second;
-    return mRecords[it->second];
+    *index = found;
+    return mRecords[found];
 }
 
 u32 FilesTableEmb_Base::FindFreeRecord() {
@@ -189,8 +188,7 @@ void FilesTableEmb_Base::FreeRecord(u32 index) {
             mKeys.resize(index);
             mRecords.resize(index);
             mFree.erase(mFree.lower_bound(index), mFree.end());
-            auto it = mIndexOfKey.find(key);
-            if (it != mIndexOfKey.end() && it->second == index) mIndexOfKey.erase(it);
+            if (key != 0 && mIndexOfKey.Find(key) == index) mIndexOfKey.Erase(key);
         }
         return;
     }
@@ -227,7 +225,7 @@ void FilesTableEmb_Base::DoCreate() {
     mRecord = FileRecord{2, 1, FileRecord::kSize, kKey};
     mKeys = {kKey};
     mRecords = {mRecord};
-    mIndexOfKey.emplace(kKey, 0);
+    mIndexOfKey.Insert(kKey, 0);
     mMirrored = true;
     WriteRecord(mRecord, 0, true);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "storage/file_iterator.h"
 #include "storage/volume/file_embedded.h"
+#include "storage/volume/file_key_index.h"
 
 namespace kor {
 
@@ -77,7 +77,7 @@ private:
     bool mMirrored = false;
     std::vector<u64> mKeys;            // by record index
     std::vector<FileRecord> mRecords;  // by record index
-    std::unordered_map<u64, u32> mIndexOfKey;
+    FileKeyIndex mIndexOfKey;
     std::set<u32> mFree;  // indexes from 1 on whose key is 0
 };
 

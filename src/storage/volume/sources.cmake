@@ -1,5 +1,6 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_embedded.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_key_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/open_file_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/segment_map.cpp

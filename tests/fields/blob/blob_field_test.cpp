@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "fields/blob/blob_support.h"
+#include "fields/search/search_model.h"
 #include "fields/support/table_row.h"
 #include "frame/error_codes.h"
 #include "kshared/props/named_properties.h"
@@ -49,6 +53,42 @@ TEST(BlobField, KeepsNullEmptyAndLongValuesAcrossReopeningPlainAndCompressed) {
         EXPECT_EQ(reopened->FindNotNulls(nullptr)->get_Count(), values.size());
         EXPECT_TRUE(DiagnosePasses(reopened));
     }
+}
+
+// NULLs are found a word of records at a time: among live records and within a selection, over
+// words that are full, partly asked for and cut at the end, as a record-by-record look finds them.
+TEST(BlobField, FindsTheNullsOfLiveAndSelectedRecordsAsEachRecordTells) {
+    constexpr RecID kSlots = 200;
+    smart_ptr<TestTable> table = TestTable::Make(7);
+    table->AddSlots(kSlots);
+    smart_ptr<I_FieldEx> field = AddColumn(table, "b", kTypeBLOB, kFieldNullable);
+    std::mt19937 random(5);
+    std::set<RecID> nulls, alive;
+    for (RecID rec = 1; rec <= kSlots; ++rec) {
+        // Records 65 to 128 all hold a value, 129 to 192 are all NULL.
+        const bool isNull = rec > 128 && rec <= 192 ? true : rec > 64 && rec <= 128 ? false : random() % 3 == 0;
+        if (isNull)
+            StoreNull(table, field, rec);
+        else
+            Store(table, field, rec, {u8(rec)});
+        if (random() % 8 == 0)
+            table->KillRecord(rec);
+        else
+            alive.insert(rec);
+        if (isNull && alive.contains(rec)) nulls.insert(rec);
+    }
+    EXPECT_EQ(Members(field->FindNulls(nullptr)), nulls);
+    smart_ptr<BitSet> selection = table->MakeEmptySelection();
+    std::set<RecID> selectedNulls;
+    for (const RecID rec : alive)
+        if (rec % 3 != 0) {
+            selection->Append(rec);
+            if (nulls.contains(rec)) selectedNulls.insert(rec);
+        }
+    EXPECT_EQ(Members(field->FindNulls(selection)), selectedNulls);
+    smart_ptr<BitSet> noNulls = table->MakeEmptySelection();
+    noNulls->SetBits(65, 128);
+    EXPECT_EQ(field->FindNulls(noNulls), nullptr);
 }
 
 TEST(BlobField, RaisesASmallSegmentSizeTo128AndFixesItOnceTheFilesExist) {

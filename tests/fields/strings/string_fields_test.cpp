@@ -249,6 +249,46 @@ TEST(VarCharField, StoresOnlyTheBytesOfEachValueAndANullForADeletedRecord) {
     EXPECT_EQ(ReadText(*field, 1), u"<NULL>");
 }
 
+// A run of texts read a page at a time must be what a read of each record gives: over many
+// pages, with NULLs, empty texts, damaged values and records past the last one the file holds.
+TEST(VarCharField, ReadsARunOfTextsAsItReadsEachRecord) {
+    smart_ptr<TestTable> table = TestTable::Make(12);
+    constexpr RecID kWritten = 3000, kRecords = kWritten + 7;
+    table->AddSlots(kWritten);
+    smart_ptr<I_FieldEx> field = AddText(table, kTypeVarChar, 300, kFieldNullable);
+    u32 seed = 7;
+    for (RecID rec = 1; rec <= kWritten; ++rec) {
+        seed = seed * 1103515245u + 12345u;
+        const u32 length = (seed >> 8) % 301;
+        if (length % 11 == 0)
+            WriteNull(*field, rec);
+        else
+            WriteText(*field, rec, std::u16string(length % 7 == 0 ? 0 : length, char16_t(u'a' + rec % 26)));
+    }
+    table->AddSlots(kRecords - kWritten);
+    ASSERT_TRUE(field->put_MaxLength(120));
+    // Damaged values: one of an odd number of bytes, one longer than the column.
+    auto* storage = dynamic_cast<VarCharStorage*>(field->get_Storage().get());
+    storage->WriteValue(1501, "abcde", 5);
+    const std::u16string tooLong(130, u'z');
+    storage->WriteValue(1503, tooLong.data(), u32(2 * tooLong.size()));
+    auto* column = dynamic_cast<KVarChar*>(field.get());
+    ASSERT_NE(column, nullptr);
+    EXPECT_GT(storage->get_VarCharFile()->get_DataPageCount(), 20u);
+    for (const auto& [first, last] : {std::pair<RecID, RecID>{1, kRecords}, {1234, 2345}, {kWritten - 1, kRecords}}) {
+        KVarChar::UnitsRun run;
+        ASSERT_TRUE(column->ReadUnitsRun(first, last, run));
+        ASSERT_EQ(run.start.size(), size_t(last - first) + 2);
+        for (RecID rec = first; rec <= last; ++rec) {
+            const std::u16string read = run.nulls && run.nulls->Include(rec)
+                                            ? u"<NULL>"
+                                            : std::u16string(run.units.data() + run.start[rec - first],
+                                                             run.units.data() + run.start[rec - first + 1]);
+            ASSERT_EQ(read, ReadText(*field, rec)) << "record " << rec << " of the run from " << first;
+        }
+    }
+}
+
 TEST(IndexByWords, SwitchesTheFieldsOwnTemporaryStyleAndItsIndex) {
     smart_ptr<TestTable> table = TestTable::Make(12);
     table->AddSlots(2);

@@ -247,5 +247,58 @@ TEST(FileWin, AnswersItsInterfacesAndTellsItsAspectsToReleasePagesBeforeClosing)
     EXPECT_EQ(file->get_Aspect(0), nullptr);
 }
 
+// An aspect that writes its name into a log at each message, and may leave its host then.
+class NamedAspect final : public Unknown_Imp<I_Aspect> {
+public:
+    NamedAspect(File* file, u16 kind, char name, std::string& log) : mFile(file), mKind(kind), mName(name), mLog(log) {}
+    u16 get_Kind() const override { return mKind; }
+    smart_ptr<I_AspectHost> get_Host() const override { return query_interface<I_AspectHost>(mFile); }
+    i32 HandleMessage(i32, void*) override {
+        mLog += mName;
+        if (leaveWhenTold) mFile->RemoveAspect(this);
+        return 0;
+    }
+    bool leaveWhenTold = false;
+
+private:
+    File* mFile;
+    u16 mKind;
+    char mName;
+    std::string& mLog;
+};
+
+// A file's aspects hear each message in the order they came, once each, and the first of a kind
+// answers for it, as they come and go, also when one leaves while it handles a message.
+TEST(FileWin, KeepsItsAspectsInTheOrderTheyCameAsTheyComeAndGo) {
+    test::TempFolder folder;
+    auto file = FileAt(folder / "aspects.bin");
+    std::string log;
+    auto told = [&] {
+        log.clear();
+        file->SendMessageToAll(kMessageDiscardPages, nullptr);
+        return log;
+    };
+    smart_ptr<NamedAspect> a(new NamedAspect(file.get(), 0, 'a', log)), b(new NamedAspect(file.get(), 1, 'b', log)),
+        c(new NamedAspect(file.get(), 1, 'c', log));
+    EXPECT_EQ(told(), "");
+    for (NamedAspect* aspect : {a.get(), b.get(), a.get(), c.get(), b.get()}) file->AddAspect(aspect);
+    EXPECT_EQ(told(), "abc");
+    EXPECT_EQ(file->get_Aspect(1), b.get());
+    file->RemoveAspect(a.get());
+    EXPECT_EQ(file->get_Aspect(0), nullptr);
+    EXPECT_EQ(told(), "bc");
+    file->AddAspect(a.get());
+    b->leaveWhenTold = true;
+    EXPECT_EQ(told(), "bca");
+    EXPECT_EQ(told(), "ca");
+    EXPECT_EQ(file->get_Aspect(1), c.get());
+    file->RemoveAspect(c.get());
+    file->RemoveAspect(b.get());
+    EXPECT_EQ(told(), "a");
+    file->RemoveAspect(a.get());
+    EXPECT_EQ(told(), "");
+    EXPECT_EQ(file->get_Aspect(0), nullptr);
+}
+
 }  // namespace
 }  // namespace kor
