@@ -10,6 +10,7 @@
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/engine.h"
+#include "kor/view.h"
 #include "kshared/io/stream.h"
 #include "kshared/text/collation_names.h"
 #include "kshared/values/date_time.h"
@@ -78,6 +79,13 @@ i32 Find(const NamedCode (&table)[N], const String& name, bool anyCase) {
 // An unknown name, and a value its setting cannot hold.
 [[noreturn]] void UnknownProperty() { throw xDataSQLError(err::kInvalidParameterValue); }
 
+// A view keeps no settings of its own: its texts compare as those of the tables it reads.
+[[noreturn]] void RefuseViewProperties() {
+    throw xFeatureError(err::kFeatureNotSupported,
+                        String("properties of a view; a view's texts take the settings of the tables it reads, "
+                               "so set them OF TABLE on those"));
+}
+
 bool IsLocaleCode(i32 code) { return code >= kPropLocaleName && code <= kPropLastCollation; }
 
 const Array<String>& NamesOf(const smart_ptr<PropertyName_List>& names) {
@@ -96,6 +104,7 @@ void PropertyOwner::Resolve(SqlEnvironment& env) {
             return;
         case PropertyScope::kTable:
             mTable = env.database->get_Table(mName);
+            if (!mTable && env.database->get_View(mName)) RefuseViewProperties();
             if (!mTable) throw xTableError(err::kTableNotFound, mName);
             mTarget = query_interface<I_Localizable>(mTable.get());
             return;
@@ -110,6 +119,7 @@ void PropertyOwner::Resolve(SqlEnvironment& env) {
             if (!column || column->get_QualifierText().empty() || !column->get_PointedNameText().empty())
                 throw xFieldError(err::kFieldNotFound, text);
             mTable = env.database->get_Table(String(column->get_QualifierText().c_str()));
+            if (!mTable && env.database->get_View(String(column->get_QualifierText().c_str()))) RefuseViewProperties();
             if (!mTable) throw xTableError(err::kTableNotFound, String(column->get_QualifierText().c_str()));
             mField = mTable->get_Field(String(column->get_FieldNameText().c_str()));
             if (!mField) throw xFieldError(err::kFieldNotFound, text);
