@@ -17,6 +17,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/statements/properties/property_results.h"
+#include "text/locale_icu.h"
 
 namespace kor::ksql {
 
@@ -149,12 +150,24 @@ void Node_SetProperty::CheckCounts() const {
     if (values > mNameCount) throw xCardinalitySQLError(err::kRowCountMismatch);
 }
 
+void Node_SetProperty::RequireText(u32 index, const char* name, const char* example) const {
+    if (mValues->get_Item(index)->get_DataType() == kDataString) return;
+    throw xDataSQLError(err::kInvalidParameterValue,
+                        String((std::string(name) + " takes a text, as in " + example + ".").c_str()));
+}
+
 String Node_SetProperty::ValueText(u32 index, SqlEnvironment&) const {
     const std::optional<String> text = mValues->get_Item(index)->get_String(0, -1);
     return text ? *text : String();
 }
 
 void Node_SetProperty::AddLocaleCode(i32 code, u32 index, SqlEnvironment& env) {
+    // Refused before anything of the statement is applied.
+    if (code == kPropLocaleName) {
+        RequireText(index, "LocaleName", "'en_US'");
+        const String name = ValueText(index, env);
+        if (!name.isEmpty()) CheckLocaleName(name.getBufferA());
+    }
     mCodes.push_back(code);
     mConverted.push_back(code >= kPropFirstCollation && code <= kPropLastCollation
                              ? String2ColAttribValue(ValueText(index, env).view())
@@ -210,6 +223,15 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
                         if (!number || !number->isWhole || number->integer < 0 || number->integer > 0xFFFF)
                             UnknownProperty();
                         converted = static_cast<i32>(number->integer);
+                        break;
+                    }
+                    case kPropDateSep:
+                    case kPropTimeSep: {
+                        const bool date = code == kPropDateSep;
+                        RequireText(i, date ? "DateSep" : "TimeSep", date ? "'-'" : "':'");
+                        const String text = ValueText(i, *env);
+                        if (!text.isEmpty())
+                            CheckDateTimeSeparator(text.c_str()[0], date ? EDateTimePart::kDate : EDateTimePart::kTime);
                         break;
                     }
                     case -1:
