@@ -1,10 +1,15 @@
 #include "fields/field_imp.h"
 
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "database/schema/schema_on_sys_tables.h"
 #include "fields/calculated/stored_texts.h"
+#include "fields/dropped_field.h"
 #include "fields/fld_storage.h"
 #include "fields/storage_master.h"
 #include "frame/diagnose_reporter.h"
@@ -14,6 +19,7 @@
 #include "index/index.h"
 #include "kor/database.h"
 #include "kor/method.h"
+#include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
@@ -78,7 +84,57 @@ smart_ptr<I_Constraint> FindFieldConstraint(const smart_ptr<I_Table>& table, ECo
 
 Field_Imp::Field_Imp(String name) : I_SchemaStorable_Impl(nullptr, schema_kind::kField), mName(std::move(name)) {}
 
+// ---------------------------------------------------------------------------------------------
+// Dropped fields
+
+namespace {
+
+// The fields dropped while something still holds them; hosts may drop on any thread.
+struct DroppedFields {
+    std::mutex guard;
+    std::unordered_set<const I_FieldEx*> fields;
+    std::atomic<u32> count{0};
+};
+
+DroppedFields& Dropped() {
+    static DroppedFields* dropped = new DroppedFields;
+    return *dropped;
+}
+
+}  // namespace
+
+void MarkDropped(const I_FieldEx& field) {
+    DroppedFields& dropped = Dropped();
+    const std::lock_guard lock(dropped.guard);
+    if (dropped.fields.insert(&field).second) ++dropped.count;
+}
+
+void ForgetDropped(const I_FieldEx& field) noexcept {
+    DroppedFields& dropped = Dropped();
+    if (dropped.count.load(std::memory_order_relaxed) == 0) return;
+    const std::lock_guard lock(dropped.guard);
+    if (dropped.fields.erase(&field) != 0) --dropped.count;
+}
+
+void RequireNotDropped(const I_FieldEx& field) {
+    DroppedFields& dropped = Dropped();
+    if (dropped.count.load(std::memory_order_relaxed) == 0) return;
+    {
+        const std::lock_guard lock(dropped.guard);
+        if (dropped.fields.count(&field) == 0) return;
+    }
+    const smart_ptr<I_Record> record = field.get_Record();
+    const smart_ptr<I_Table> table = record ? record->get_Table() : nullptr;
+    std::u16string message = u"Field \"";
+    message += field.get_Name().view();
+    message += u"\" was dropped from table \"";
+    if (table) message += table->get_Name().view();
+    message += u"\": it holds no values and takes no settings. Take the table's fields from the table again.";
+    throw xWordedError(err::kFieldNotFound, std::move(message));
+}
+
 Field_Imp::~Field_Imp() {
+    ForgetDropped(*this);
     mDefaultValue = nullptr;
     mOldValue = nullptr;
     mValue = nullptr;
@@ -194,6 +250,7 @@ void Field_Imp::WriteSchemaText(SchemaKind kind, const String& text) {
 }
 
 void Field_Imp::put_Name(const String& name) {
+    RequireNotDropped(*this);
     if (name.caseCompare(mName) == 0) return;
     smart_ptr<I_Table> table = get_Table();
     if (table) {
@@ -248,6 +305,7 @@ bool Field_Imp::get_IsCalculated() const {
 }
 
 void Field_Imp::put_Nullable(bool nullable) {
+    RequireNotDropped(*this);
     if (get_Nullable() == nullable || !mStorage) return;
     if (nullable && (get_FixedOffFlags() & kFieldNullable)) return;
     if (!nullable && (get_FixedOnFlags() & kFieldNullable)) return;
@@ -266,6 +324,7 @@ void Field_Imp::put_Nullable(bool nullable) {
 // through `put_IndexedFlag` and `put_UniqueFlag`.
 
 void Field_Imp::put_Indexed(bool indexed) {
+    RequireNotDropped(*this);
     if (get_Indexed() == indexed) return;
     if (indexed) {
         if (get_FixedOffFlags() & kFieldIndexed) return;
@@ -283,6 +342,7 @@ void Field_Imp::put_Indexed(bool indexed) {
 }
 
 void Field_Imp::put_Unique(bool unique) {
+    RequireNotDropped(*this);
     if (get_Unique() == unique) return;
     if (unique) {
         if (get_FixedOffFlags() & (kFieldUnique | kFieldIndexed)) return;
@@ -391,6 +451,7 @@ void Field_Imp::OpenIndex() {
 }
 
 void Field_Imp::Reindex() {
+    RequireNotDropped(*this);
     if (mStorage) mStorage->Reindex();
 }
 

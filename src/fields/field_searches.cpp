@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "fields/dropped_field.h"
 #include "fields/field_imp.h"
 #include "fields/fld_storage.h"
 #include "fields/fld_string.h"
@@ -41,8 +42,10 @@ smart_ptr<BitSet> Within(smart_ptr<BitSet> found, const smart_ptr<BitSet>& selec
     return OrNull(std::move(found));
 }
 
-// A field whose database was closed under it has no records to search.
+// A field whose database was closed under it, or that its table dropped, has no records to
+// search.
 void RequireDatabase(const I_FieldEx& field) {
+    RequireNotDropped(field);
     const auto* storage = FldStorage::Of(field.get_Storage().get());
     if (storage == nullptr || !storage->get_LeftTable()) return;
     const smart_ptr<I_Table> table = field.get_Table();

@@ -1,5 +1,7 @@
 #include "table/table.h"
 
+#include <algorithm>
+
 #include "database/storage/db_storage.h"
 #include "exchange/text/exchange.h"
 #include "fields/calculated/stored_texts.h"
@@ -70,8 +72,14 @@ void Table::AddPseudoFields() {
 }
 
 Table::~Table() {
+    for (RecordWatcher* watcher : mRecordWatchers) watcher->OnWatchedTableGone();
     RemoveAllGoods();
     ReleaseConstraints();
+}
+
+void Table::RemoveRecordWatcher(RecordWatcher* watcher) {
+    const auto found = std::find(mRecordWatchers.begin(), mRecordWatchers.end(), watcher);
+    if (found != mRecordWatchers.end()) mRecordWatchers.erase(found);
 }
 
 void Table::AddPseudoField(const char* name, VALUE_TYPE type) {

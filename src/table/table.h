@@ -11,6 +11,7 @@
 #include "kshared/base/unknown.h"
 #include "kshared/sets/bit_set.h"
 #include "storage/pages/record_locker.h"
+#include "table/record_watcher.h"
 #include "table/write_undo.h"
 #include "text/crypto/encryptable_imp.h"
 #include "text/locale/localizable_imp.h"
@@ -108,6 +109,9 @@ public:
                                        const smart_ptr<I_PropertyContainer>& properties) override;
 
     u32 get_RecordCount() const override;
+    // A selection of this table's records hears of each record that leaves it, until it leaves.
+    void AddRecordWatcher(RecordWatcher* watcher) { mRecordWatchers.push_back(watcher); }
+    void RemoveRecordWatcher(RecordWatcher* watcher);
     u32 get_PhysicalRecordCount() const override;
     bool IsRecordExists(RecID rec) const override;
     bool IsFirstRecord() const override;
@@ -526,6 +530,9 @@ private:
     RecordLocker mLocker;
     // The undo of the statement writing into the table, which notes each record write; borrowed.
     WriteUndo* mUndo = nullptr;
+    // The selections of this table's records that live, told of every record that leaves it;
+    // borrowed, each leaves before it goes.
+    std::vector<RecordWatcher*> mRecordWatchers;
     // While a trial run of a statement's writes holds them back, no trigger of the table fires
     // (nor is one found) and no link passes a change of a key on to the records that refer to it.
     bool mHoldBack = false;

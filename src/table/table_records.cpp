@@ -324,6 +324,7 @@ RecID Table::DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load) {
         const u64 size = u64(mStorage->get_PhysicalRecordCount()) * 4;
         if (locks->get_Length() > size) locks->put_Length(size);
     }
+    for (RecordWatcher* watcher : mRecordWatchers) watcher->OnRecordDeleted(rec);
     return next;
 }
 

@@ -152,6 +152,7 @@ void Table::DeleteAllRecords(const BitSet& all) {
     for (u16 p = 1; p <= count; ++p)
         if (smart_ptr<I_FldStorage> storage = get_FieldEx(p)->get_Storage()) storage->get_Index(true);
     mRecord->put_RecID(0);
+    for (RecordWatcher* watcher : mRecordWatchers) watcher->OnAllRecordsDeleted();
 }
 
 void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
 #include "text/collator_icu.h"
 
 namespace kor {
@@ -21,6 +23,22 @@ std::string ChooseId(const char* localeId) {
 }
 
 }  // namespace
+
+bool IsKnownLocaleName(const char* localeId) {
+    if (localeId == nullptr || *uloc_getISO3Language(localeId) == '\0') return false;
+    char country[ULOC_COUNTRY_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getCountry(localeId, country, ULOC_COUNTRY_CAPACITY, &status);
+    return U_SUCCESS(status) && (*country == '\0' || *uloc_getISO3Country(localeId) != '\0');
+}
+
+void CheckLocaleName(const char* localeId) {
+    if (IsKnownLocaleName(localeId)) return;
+    throw ksql::xKSQLException(ksql::err::kInvalidParameterValue,
+                               String(u"\"") + String(localeId != nullptr ? localeId : "") +
+                                   String(u"\" is no locale name: give a language, and a country if one is meant, "
+                                          u"as in \"de\" or \"en_US\"."));
+}
 
 Locale_ICU::Locale_ICU(const char* localeId) : mId(ChooseId(localeId)) {}
 

@@ -6,6 +6,12 @@
 
 namespace kor {
 
+// Whether ICU knows the language of `localeId`, and its country when it names one: a name
+// outside them would sort and map case as the root locale does while it is shown as given.
+bool IsKnownLocaleName(const char* localeId);
+// Throws 0x22023 with the name for a name that is not known.
+void CheckLocaleName(const char* localeId);
+
 // A locale id, with the collators and case mappings of that locale.
 class Locale_ICU final : public I_Locale {
 public:

@@ -126,11 +126,13 @@ void Database_imp::put_DateFormat(EDateFormat format) {
 }
 
 void Database_imp::put_DateSep(UChar separator) {
+    CheckDateTimeSeparator(separator, EDateTimePart::kDate);
     mDateFormat.mDateSep = separator;
     WriteDateProperty(database_kind::kDateSep, separator);
 }
 
 void Database_imp::put_TimeSep(UChar separator) {
+    CheckDateTimeSeparator(separator, EDateTimePart::kTime);
     mDateFormat.mTimeSep = separator;
     WriteDateProperty(database_kind::kTimeSep, separator);
 }

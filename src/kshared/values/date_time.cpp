@@ -328,6 +328,19 @@ EDateFormat String2DateFormat(std::u16string_view text) {
                                String(u"\"") + String(text) + String(u"\" is no date format."));
 }
 
+void CheckDateTimeSeparator(UChar separator, EDateTimePart part) {
+    const bool letterOrDigit = (separator >= u'0' && separator <= u'9') || (separator >= u'a' && separator <= u'z') ||
+                               (separator >= u'A' && separator <= u'Z');
+    if (!letterOrDigit) return;
+    const bool date = part == EDateTimePart::kDate;
+    const char16_t text[] = {u'"', separator, u'"', 0};
+    throw ksql::xKSQLException(err::kInvalidParameterValue,
+                               String(text) + String(u" cannot separate the parts of a ") +
+                                   String(date ? u"date" : u"time") +
+                                   String(u": a letter or a digit would read as one of them; give a mark such as ") +
+                                   String(date ? u"'-', '/' or '.'." : u"':' or '.'."));
+}
+
 const char* DateFormat2String(EDateFormat format) noexcept {
     return format <= kYMD ? kDateFormatNames[format] : nullptr;
 }

@@ -114,4 +114,9 @@ KSHARED_API EDateFormat String2DateFormat(std::u16string_view text);
 // The inverse; null for a number outside the enumeration.
 KSHARED_API const char* DateFormat2String(EDateFormat format) noexcept;
 
+enum class EDateTimePart { kDate, kTime };
+// Throws 0x22023 for a separator between the parts of a date or a time that would read as one
+// of them: a letter or a digit.
+KSHARED_API void CheckDateTimeSeparator(UChar separator, EDateTimePart part);
+
 }  // namespace kor

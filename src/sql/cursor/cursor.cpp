@@ -282,6 +282,7 @@ smart_ptr<I_Field> Cursor::get_Field(const String& name) const { return mResult 
 smart_ptr<I_Field> Cursor::get_Field(u16 position) const { return mResult ? mResult->get_Field(position) : nullptr; }
 
 bool Cursor::IsEOF() const {
+    FollowDeletions();
     const u32 count = get_RecordCount();
     return count == 0 || mPosition > count;
 }
@@ -296,8 +297,13 @@ void Cursor::RequireOpen() const {
                            u"query again on the open database for its rows.");
 }
 
+void Cursor::FollowDeletions() const {
+    if (mIndirect != nullptr) mPosition = mIndirect->DropDeletedRows(mPosition);
+}
+
 bool Cursor::First() {
     RequireOpen();
+    FollowDeletions();
     if (!mResult || !mResult->FirstRecord()) return false;
     mPosition = 1;
     return true;
@@ -305,6 +311,7 @@ bool Cursor::First() {
 
 bool Cursor::Last() {
     RequireOpen();
+    FollowDeletions();
     if (!mResult || !mResult->LastRecord()) return false;
     mPosition = mResult->get_RecordCount();
     return true;
@@ -312,6 +319,7 @@ bool Cursor::Last() {
 
 bool Cursor::Next() {
     RequireOpen();
+    FollowDeletions();
     if (!mResult) return false;
     if (mPosition == 0) return First();
     const u32 count = mResult->get_RecordCount();
@@ -326,6 +334,7 @@ bool Cursor::Next() {
 
 bool Cursor::Prev() {
     RequireOpen();
+    FollowDeletions();
     if (!mResult || mPosition == 0) return false;
     if (mPosition > mResult->get_RecordCount()) return Last();
     --mPosition;
@@ -333,12 +342,14 @@ bool Cursor::Prev() {
 }
 
 u32 Cursor::get_Position() const {
+    FollowDeletions();
     if (mIndirect != nullptr) return mIndirect->get_Position();
     return mResult ? mResult->get_RecID() : 0;
 }
 
 bool Cursor::put_Position(u32 position) {
     RequireOpen();
+    FollowDeletions();
     bool done = false;
     if (mIndirect != nullptr) {
         done = mIndirect->GoToPosition(position);
@@ -438,7 +449,10 @@ const String& Cursor::get_Name() const {
 
 u64 Cursor::get_Size() const { return mResult ? mResult->get_Size() : 0; }
 u16 Cursor::get_FieldCount() const { return mResult ? mResult->get_FieldCount() : 0; }
-u32 Cursor::get_RecordCount() const { return mResult ? mResult->get_RecordCount() : 0; }
+u32 Cursor::get_RecordCount() const {
+    FollowDeletions();
+    return mResult ? mResult->get_RecordCount() : 0;
+}
 u32 Cursor::get_PhysicalRecordCount() const { return mResult ? mResult->get_PhysicalRecordCount() : 0; }
 bool Cursor::IsRecordExists(RecID rec) const { return mResult && mResult->IsRecordExists(rec); }
 bool Cursor::IsFirstRecord() const { return mResult && mResult->IsFirstRecord(); }

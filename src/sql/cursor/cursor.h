@@ -170,6 +170,9 @@ protected:
 private:
     // Moving a cursor that was closed, itself or with its database, is refused.
     void RequireOpen() const;
+    // Rows whose records were deleted since, by any road, leave the result before the cursor
+    // moves or counts: it then stands on the row that took the current one's place.
+    void FollowDeletions() const;
     // The id, the lock mode and the registration; gives the id back when it throws.
     void Register();
     void CheckWritable() const;
@@ -197,7 +200,7 @@ private:
     smart_ptr<I_SqlNode> mStatement;
     smart_ptr<I_TableEx> mResult;
     Table_Indirect* mIndirect = nullptr;  // mResult seen as an indirect table, or null
-    u32 mPosition = 0;
+    mutable u32 mPosition = 0;
     std::vector<smart_ptr<I_Table>> mSourceTables;
     std::vector<smart_ptr<I_Cursor>> mSubCursors;
 };

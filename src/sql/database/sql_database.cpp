@@ -1,6 +1,7 @@
 #include "sql/database/sql_database.h"
 
 #include <algorithm>
+#include <string>
 
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
@@ -35,6 +36,27 @@ bool HoldsSameValues(const BoundValues& shared, const BoundValues& values) {
         if (shared.get_Item(i).get() != values.get_Item(i).get()) return false;
     return true;
 }
+
+// Every marker of a text reads its own value, and each value given is read by a marker: a value
+// too many would be dropped without a word, one too few found only when its marker is read.
+class xBoundValueCount final : public xDynamicSQLError {
+public:
+    xBoundValueCount(u32 markers, u32 values) : xDynamicSQLError(err::kParameterNumberInvalid) {
+        const auto count = [](u32 n, const char* one, const char* many) {
+            return (n == 0 ? std::string("no ") : std::to_string(n) + " ") + (n == 1 ? one : many);
+        };
+        const std::string text = "The statement has " + count(markers, "parameter marker", "parameter markers") +
+                                 ", but " + count(values, "value was", "values were") +
+                                 " bound to it: bind one value for each marker.";
+        mMessage = String(text.c_str()).c_str();
+    }
+
+protected:
+    std::u16string Message() const override { return mMessage; }
+
+private:
+    std::u16string mMessage;
+};
 
 }  // namespace
 
@@ -124,7 +146,10 @@ void SqlDatabase::FreeCursorId(u16 id) {
 
 std::unique_ptr<EnvironmentList> SqlDatabase::MakeStatementEnvironments(const String& text,
                                                                         smart_ptr<BoundValues> values) {
-    const smart_ptr<StatementList> statements = get_SqlParserPool().get_Set().MakeStatements(text);
+    SqlParserSet& parser = get_SqlParserPool().get_Set();
+    const smart_ptr<StatementList> statements = parser.MakeStatements(text);
+    if (values && values->get_Count() != parser.get_MarkerCount())
+        throw xBoundValueCount(parser.get_MarkerCount(), values->get_Count());
     auto list = std::make_unique<EnvironmentList>(Ownership::kOwns, 10);
     const auto sharedText = std::make_shared<const String>(text);
     for (const smart_ptr<I_SqlNode>& statement : *statements) {

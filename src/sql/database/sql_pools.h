@@ -29,6 +29,8 @@ public:
     // The statement nodes of a whole text. Whatever the scanner, the parser or the walker
     // refuses becomes xKSQLException 0x71000 with the reason; nothing of the text has run.
     smart_ptr<StatementList> MakeStatements(const String& text);
+    // How many bound values the last text given to `MakeStatements` reads.
+    u32 get_MarkerCount() const { return mParser.get_MarkerCount(); }
 
 private:
     SqlParser mParser;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kor/sql.h"
 #include "kshared/base/unknown.h"
 #include "kshared/io/location.h"
@@ -12,7 +15,9 @@ namespace kor::ksql {
 // statement without its semicolon runs too. A statement that fails with an `xException` is logged
 // in the warnings log, counted and skipped, and the first of them is kept for `ThrowFailures`;
 // any other failure, and every failure of the file or its decoding, leaves the load. Text after
-// a character 0 is not run.
+// a character 0 is not run. Before any statement runs, the tables the script creates are held
+// against the database: a script that would make a table the database has already, whose rows
+// would go into that table, is refused with 0x70506 and runs nothing.
 //
 // From its making to its end the loader keeps `gOnChangeTypeZeroedObjectPtr` false, so that the
 // script's changes of number columns into ObjectPtr columns keep their values; it then puts back
@@ -32,6 +37,12 @@ protected:
     ~Loader_SQL() override;
 
 private:
+    // Calls `take` with each statement of the file, in order.
+    template <class Take>
+    void ForEachStatement(Take&& take);
+    // Throws 0x70506 for a CREATE TABLE of a table that the database has and the script has not
+    // dropped before; a statement that does not parse is left to its run.
+    void CheckCreated(const std::u16string& statement, std::vector<String>& dropped) const;
     void Run(const std::u16string& statement);
 
     smart_ptr<I_Location> mDump;

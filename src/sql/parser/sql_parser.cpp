@@ -92,6 +92,8 @@ std::string SqlParser::NameBadToken(std::string_view text, Rule rule, const antl
 
 antlr::RefAST SqlParser::ParseStatements(std::string_view text) { return Run(text, &KSQL_Parser::statement_list); }
 
+u32 SqlParser::get_MarkerCount() const { return mParser->mHighestMarker; }
+
 antlr::RefAST SqlParser::ParseCondition(std::string_view text) { return Run(text, &KSQL_Parser::search_condition); }
 
 }  // namespace kor::ksql

@@ -38,6 +38,8 @@ public:
     // The statements of a whole text: one SQL_STATEMENT node for each, as siblings in text
     // order; null for a text without statements.
     antlr::RefAST ParseStatements(std::string_view text);
+    // How many bound values the text last parsed reads: its highest marker number.
+    u32 get_MarkerCount() const;
 
     // One search condition at the start of `text`; what follows the condition stays unread.
     antlr::RefAST ParseCondition(std::string_view text);

@@ -3,6 +3,7 @@
 #include <antlr/MismatchedTokenException.hpp>
 #include <antlr/NoViableAltException.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -316,7 +317,19 @@ antlr::RefAST KSQL_Parser::Tree(std::initializer_list<antlr::RefAST> nodes) {
     return root;
 }
 
-antlr::RefAST KSQL_Parser::Binding() { return Leaf(BINDING, std::to_string(++mParameterCount)); }
+antlr::RefAST KSQL_Parser::Binding() {
+    mHighestMarker = std::max(mHighestMarker, ++mParameterCount);
+    return Leaf(BINDING, std::to_string(mParameterCount));
+}
+
+antlr::RefAST KSQL_Parser::NumberedBinding(const std::string& number) {
+    // The digits of ":n", held at the largest number a marker takes.
+    constexpr u32 kLargest = 0x7FFFFFFF;
+    u32 value = 0;
+    for (const char digit : number) value = std::min<u64>(u64(value) * 10 + u32(digit - '0'), kLargest);
+    mHighestMarker = std::max(mHighestMarker, value);
+    return Leaf(BINDING, number);
+}
 
 void KSQL_Parser::Retype(antlr::RefAST node, int type) { node->setType(type); }
 

@@ -52,11 +52,32 @@ smart_ptr<Table_Indirect> Table_Indirect::Make(smart_ptr<I_TableEx> original, co
     table->mSelection =
         smart_ptr<TableStorage_Indirect>(static_cast<TableStorage_Indirect*>(table->get_Storage().get()));
     table->mSelectsByBits = storageKind == kTableStorageBitSet;
+    if (auto* watched = dynamic_cast<Table*>(original.get())) {
+        watched->AddRecordWatcher(table.get());
+        table->mWatched = watched;
+    }
     return table;
 }
 
 Table_Indirect::~Table_Indirect() {
+    StopWatching();
     if (mOriginal != nullptr && get_DatabaseEx()) mOriginal->put_IsBusy(false);
+}
+
+void Table_Indirect::StopWatching() noexcept {
+    if (mWatched != nullptr) mWatched->RemoveRecordWatcher(this);
+    mWatched = nullptr;
+}
+
+void Table_Indirect::OnRecordDeleted(RecID rec) {
+    if (rec == mOwnDeletion.rec || (mOwnDeletion.records != nullptr && mOwnDeletion.records->Include(rec))) return;
+    mDeleted.push_back(rec);
+}
+
+void Table_Indirect::OnAllRecordsDeleted() {
+    if (mOwnDeletion.all) return;
+    mAllDeleted = true;
+    mDeleted.clear();
 }
 
 I_TableEx& Table_Indirect::Original() const {
@@ -107,6 +128,7 @@ void Table_Indirect::DropTemporaryOriginal() {
         mOriginal->put_IsBusy(true);
         throw;
     }
+    StopWatching();
     mOriginal = nullptr;
 }
 

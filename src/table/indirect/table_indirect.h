@@ -1,8 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include "index/sort/sort_order.h"
 #include "kor/enode.h"
 #include "table/indirect/result_read_ahead.h"
+#include "table/record_watcher.h"
 #include "table/selection_storage.h"
 #include "table/table.h"
 
@@ -17,9 +20,12 @@ namespace kor {
 // Every record number it takes is a 1-based position in the result, 0 the current record;
 // the sets of `DeleteRecords` and of the set locks hold RecIDs of the original.
 //
+// Records that leave the original, by whatever road, leave the result before its next move, look
+// or write: a row that took a deleted one's place is where the result then stands.
+//
 // Ownership: the original table is borrowed and marked busy while this table lives in its
 // database; the columns belong to this table's record buffer.
-class Table_Indirect final : public Table {
+class Table_Indirect final : public Table, private RecordWatcher {
 public:
     // `storageKind` is a selection storage kind: kTableStorageArraySet keeps the result's
     // order, kTableStorageBitSet has none and its positional operations find no record. A
@@ -131,6 +137,11 @@ public:
     // The current row has left the original table: it leaves the result too, and the table
     // stands on the row that took its place. A lock owner other than 0 gives up its lock.
     void OnCurrentRecordDeleted(u16 lockOwner);
+    // The rows whose records left the original since the last look leave the result; it stands
+    // on its row, or on the one that took its place, the last when none did. Answers where
+    // `position`, a position of the result before, now is: the row there or the one that took
+    // its place, one past the last for a position past the end or when no row followed.
+    u32 DropDeletedRows(u32 position);
     void UpdateAllRecords();
     void DeleteAllRecords();
 
@@ -152,6 +163,19 @@ public:
 private:
     Table_Indirect(I_TableEx* original, const String& name, i32 id, smart_ptr<SortOrder> sortOrder);
     ~Table_Indirect() override;
+
+    // RecordWatcher: what the original tells is kept until the next look.
+    void OnRecordDeleted(RecID rec) override;
+    void OnAllRecordsDeleted() override;
+    void OnWatchedTableGone() override { mWatched = nullptr; }
+    void StopWatching() noexcept;
+    bool HasDeletedRows() const noexcept { return mAllDeleted || !mDeleted.empty(); }
+    // The records this table deletes itself, which it takes out of its selection as it goes.
+    struct OwnDeletion {
+        RecID rec = 0;
+        const BitSet* records = nullptr;
+        bool all = false;
+    };
 
     // Throws when the original table is gone.
     I_TableEx& Original() const;
@@ -189,6 +213,10 @@ private:
     bool mSortedByDistinct = false;
     bool mSelectsByBits = false;
     ResultReadAhead mReadAhead;
+    Table* mWatched = nullptr;  // the original while it tells of its deletions; borrowed
+    std::vector<RecID> mDeleted;
+    bool mAllDeleted = false;
+    OwnDeletion mOwnDeletion;
 };
 
 }  // namespace kor

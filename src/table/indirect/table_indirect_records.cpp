@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "frame/error_codes.h"
 #include "kor/link.h"
 #include "kor/storages.h"
@@ -5,6 +8,23 @@
 #include "table/indirect/table_indirect.h"
 
 namespace kor {
+
+namespace {
+
+// Holds `value` in `slot` for a scope; the slot is empty again however the scope ends.
+template <class T>
+class Raised {
+public:
+    Raised(T& slot, T value) : mSlot(slot) { mSlot = value; }
+    ~Raised() { mSlot = T{}; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    T& mSlot;
+};
+
+}  // namespace
 
 void Table_Indirect::CheckWritable() const {
     if (smart_ptr<I_TableStorage> storage = get_Storage(); storage && storage->get_IsReadOnly())
@@ -39,6 +59,8 @@ void Table_Indirect::EvaluateCondition() {
 }
 
 smart_ptr<ArraySet> Table_Indirect::get_Selection() const {
+    // A look at the rows sees them as they are.
+    const_cast<Table_Indirect*>(this)->DropDeletedRows(0);
     smart_ptr<ArraySet> records = mSelection ? mSelection->get_ArraySet() : nullptr;
     return records ? smart_ptr<ArraySet>(new ArraySet(*records)) : nullptr;
 }
@@ -59,6 +81,62 @@ void Table_Indirect::RemoveFromSelection(const BitSet& records) {
         current->Difference(records);
         mSelection->put_BitSet(current);
     }
+}
+
+u32 Table_Indirect::DropDeletedRows(u32 position) {
+    if (!HasDeletedRows() || !mSelection) return position;
+    const bool all = mAllDeleted;
+    std::vector<RecID> deleted;
+    deleted.swap(mDeleted);
+    mAllDeleted = false;
+    const u32 oldCount = mSelection->get_RecordCount();
+    const u32 current = mSelection->get_Position();
+    const RecID currentRec = get_Record()->get_RecID();
+    if (all) {
+        mSelection->put_BitSet(nullptr);
+        ForgetRows();
+        return position == 0 ? 0 : 1;
+    }
+    RecID highest = 0;
+    for (const RecID rec : deleted) highest = std::max(highest, rec);
+    BitSet gone(highest);
+    for (const RecID rec : deleted) gone.Append(rec);
+    const smart_ptr<ArraySet> list = mSelection->get_ArraySet();
+    if (!list) {
+        // A selection without order has no positions to keep.
+        if (smart_ptr<BitSet> bits = mSelection->SelectAllRecords()) {
+            bits->Difference(gone);
+            mSelection->put_BitSet(bits);
+        }
+        return position;
+    }
+    // The rows kept before each of the two positions tell where they stand now.
+    smart_ptr<ArraySet> kept(new ArraySet(list->get_Count()));
+    u32 keptBeforeCurrent = 0;
+    u32 keptBeforePosition = 0;
+    u32 at = 0;
+    for (const RecID rec : *list) {
+        ++at;
+        if (gone.Include(rec)) continue;
+        if (at < current) ++keptBeforeCurrent;
+        if (at < position) ++keptBeforePosition;
+        kept->Append(rec);
+    }
+    if (kept->get_Count() == oldCount) return position;
+    const u32 count = kept->get_Count();
+    mSelection->put_ArraySet(kept);
+    mReadAhead.Reset();
+    if (count == 0 || current == 0) {
+        GoToPosition(0);
+    } else {
+        const u32 now = std::min(keptBeforeCurrent + 1, count);
+        const RecID rec = mSelection->GoToRecord(now);
+        // A row that stays keeps what was written into its columns and not yet stored.
+        if (rec != currentRec) StandOn(rec);
+    }
+    if (position == 0) return 0;
+    if (position > oldCount) return count + 1;
+    return keptBeforePosition + 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,6 +176,7 @@ bool Table_Indirect::StandOn(RecID rec) {
 }
 
 void Table_Indirect::put_RecID(RecID position, const smart_ptr<BitSet>&) {
+    DropDeletedRows(0);
     if (position == 0) {
         get_Record()->put_RecID(0);
         return;
@@ -106,6 +185,7 @@ void Table_Indirect::put_RecID(RecID position, const smart_ptr<BitSet>&) {
 }
 
 bool Table_Indirect::GoToPosition(u32 position) {
+    DropDeletedRows(0);
     if (position == 0 || !mSelection) {
         get_Record()->put_RecID(0);
         return false;
@@ -114,6 +194,7 @@ bool Table_Indirect::GoToPosition(u32 position) {
 }
 
 bool Table_Indirect::FirstRecord() {
+    DropDeletedRows(0);
     if (!mSelection || mSelection->get_IsEmptySelection()) {
         get_Record()->put_RecID(0);
         return false;
@@ -122,6 +203,7 @@ bool Table_Indirect::FirstRecord() {
 }
 
 bool Table_Indirect::LastRecord() {
+    DropDeletedRows(0);
     if (!mSelection || mSelection->get_IsEmptySelection()) {
         get_Record()->put_RecID(0);
         return false;
@@ -130,12 +212,14 @@ bool Table_Indirect::LastRecord() {
 }
 
 bool Table_Indirect::NextRecord() {
+    DropDeletedRows(0);
     const RecID current = RecordBuffer().get_RecID();
     if (current == 0 || current > get_PhysicalRecordCount() || !mSelection) return false;
     return StandOn(mSelection->NextRecord());
 }
 
 bool Table_Indirect::PrevRecord() {
+    DropDeletedRows(0);
     if (get_Record()->get_RecID() == 0 || !mSelection) return false;
     return StandOn(mSelection->PrevRecord());
 }
@@ -191,6 +275,8 @@ void Table_Indirect::RefreshCalculatedColumns(RecID rec) {
 
 RecID Table_Indirect::AddRecord() {
     CheckWritable();
+    // A slot freed before may come back as the new record: the row that held it goes first.
+    DropDeletedRows(0);
     I_TableEx& original = Original();
     original.SetBlank(kChangeWithoutOldValue);
     CopyColumnsToOriginal(ColumnCopy::kAll, 0);
@@ -209,6 +295,7 @@ RecID Table_Indirect::AddRecord() {
 }
 
 RecID Table_Indirect::RecordAt(RecID position) {
+    DropDeletedRows(0);
     const RecID rec = position == 0 ? get_Record()->get_RecID() : mSelection ? mSelection->GoToRecord(position) : 0;
     if (rec == 0) ThrowNoRecordAt(position);
     return rec;
@@ -268,7 +355,10 @@ void Table_Indirect::DeleteRecord(RecID position) {
     if (position == 0 && mSelection && get_RecID() != rec)
         if (smart_ptr<ArraySet> records = mSelection->get_ArraySet())
             if (const u32 at = records->FindIndex(rec)) mSelection->GoToRecord(at);
-    Original().DeleteRecord(rec);
+    {
+        const Raised<OwnDeletion> own(mOwnDeletion, {rec, nullptr, false});
+        Original().DeleteRecord(rec);
+    }
     OnCurrentRecordDeleted(0);
 }
 
@@ -298,7 +388,10 @@ void Table_Indirect::DeleteRecords(const smart_ptr<Set>& records) {
         smart_ptr<SetIterator> it = records->get_Iterator();
         for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) deleted->Append(rec);
     }
-    Original().DeleteRecords(deleted);
+    {
+        const Raised<OwnDeletion> own(mOwnDeletion, {0, deleted.get(), false});
+        Original().DeleteRecords(deleted);
+    }
     if (!mSelection) return;
     RemoveFromSelection(*deleted);
     const RecID current = get_RecID();
@@ -310,7 +403,10 @@ void Table_Indirect::DeleteAllRecords() {
     CheckWritable();
     smart_ptr<BitSet> records = SelectAllRecords();
     if (!records || records->get_IsEmpty()) return;
-    Original().DeleteRecords(records);
+    {
+        const Raised<OwnDeletion> own(mOwnDeletion, {0, records.get(), true});
+        Original().DeleteRecords(records);
+    }
     mSelection->put_BitSet(nullptr);
     get_Record()->put_RecID(0);
 }

@@ -9,6 +9,7 @@
 #include "frame/exceptions.h"
 #include "kshared/text/conversion.h"
 #include "text/converter_icu.h"
+#include "text/locale_icu.h"
 
 namespace kor {
 
@@ -167,6 +168,11 @@ const char* Localizable_Imp::get_LocaleName() const { return mLocale.get() ? mLo
 void Localizable_Imp::put_LocaleName(const String& name) { put_LocaleName(name.getBufferA()); }
 
 void Localizable_Imp::put_LocaleName(const char* name) {
+    if (!IsEmptyName(name)) CheckLocaleName(name);
+    ChangeLocale(name);
+}
+
+void Localizable_Imp::ChangeLocale(const char* name) {
     if (mLocale.get_IsOwned() && name == mLocale.get()->get_LocaleName()) return;
 
     std::unique_ptr<I_Locale> oldLocale;
@@ -421,7 +427,7 @@ void Localizable_Imp::LoadSettings() {
     smart_ptr<I_Schema> schema = part->get_Schema();
     if (!schema) return;
 
-    put_LocaleName(schema->get_Property(part, schema_kind::kLocaleName, nullptr));
+    ChangeLocale(schema->get_Property(part, schema_kind::kLocaleName, nullptr).getBufferA());
 
     bool found = false;
     const String encoding = schema->get_Property(part, schema_kind::kStorageEncoding, &found);

@@ -82,6 +82,8 @@ public:
     void put_Parent(I_Localizable* parent, bool dropOwnSettings) override;
 
     const char* get_LocaleName() const override;
+    // A name whose language, or country, no locale has is refused with 0x22023; an empty name
+    // inherits the parent's locale again.
     void put_LocaleName(const String& name) override;
     void put_LocaleName(const char* name) override;
     i32 get_CollationAttribute(i32 attribute) const override;
@@ -135,6 +137,8 @@ protected:
     virtual void StorageEncodingChanged() {}
 
 private:
+    // A name read back from the schema is taken as it was stored.
+    void ChangeLocale(const char* name);
     I_SchemaStorable* get_SchemaPart();
     // The schema part when a change must be written now, else null.
     I_SchemaStorable* get_WritableSchemaPart();

@@ -152,6 +152,58 @@ TEST_F(CursorThroughSql, ClosingTheDatabaseReleasesOpenCursors) {
     EXPECT_NE(Select("SELECT n FROM t", 2, 3), nullptr);  // no lock outlived the close
 }
 
+// Rows whose records go while a cursor is open, by a statement or through the table, leave the
+// cursor: it stands on the row that took the current one's place, counts only the rows left, and
+// a record that later takes a freed slot is no row of it.
+TEST_F(CursorThroughSql, RowsDeletedUnderItLeaveTheCursor) {
+    struct Case {
+        u32 standOn;                     // position of the cursor before the change
+        const char* change;              // run through SQL; empty: the table deletes the record of 20 itself
+        std::vector<i32> shownThenNext;  // the current row, then each row Next reaches
+        std::vector<i32> fromFirst;      // every row, walked from First
+    };
+    const Case cases[] = {
+        {1, "DELETE FROM t", {}, {}},
+        {1, "DELETE FROM t WHERE n = 20", {10, 30}, {10, 30}},
+        {2, "DELETE FROM t WHERE n = 20", {30}, {10, 30}},
+        {2, "", {30}, {10, 30}},
+        {3, "DELETE FROM t WHERE n = 30", {}, {10, 20}},
+        {2, "DELETE FROM t WHERE n < 25", {30}, {30}},
+        {1, "DELETE FROM t WHERE n = 20; INSERT INTO t VALUES (40)", {10, 30}, {10, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.change) + " at " + std::to_string(c.standOn));
+        Run("DELETE FROM t");
+        for (const char* value : {"10", "20", "30"}) Run(std::string("INSERT INTO t VALUES (") + value + ")");
+        const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t ORDER BY n");
+        ASSERT_TRUE(cursor->put_Position(c.standOn));
+        if (*c.change != 0) {
+            Run(c.change);
+        } else {
+            const smart_ptr<I_Table> table = db->get_Table(String("t"));
+            table->DeleteRecords(table->get_Field(String("n"))
+                                     ->FindValue(
+                                         [] {
+                                             smart_ptr<I_Value> twenty = internal::CreateValue(kTypeLong);
+                                             twenty->put_Long(20);
+                                             return twenty;
+                                         }(),
+                                         nullptr, false));
+        }
+        EXPECT_EQ(cursor->get_RecordCount(), c.fromFirst.size());
+        std::vector<i32> shown;
+        if (!cursor->IsEOF()) {
+            shown.push_back(N(*cursor));
+            while (cursor->Next()) shown.push_back(N(*cursor));
+        }
+        EXPECT_EQ(shown, c.shownThenNext);
+        EXPECT_TRUE(cursor->IsEOF());
+        std::vector<i32> all;
+        for (bool on = cursor->First(); on; on = cursor->Next()) all.push_back(N(*cursor));
+        EXPECT_EQ(all, c.fromFirst);
+    }
+}
+
 // Before its first move a cursor stands on the first row of the result, whatever the query did
 // to its rows, and a kept plan's next run shows the row as it is then.
 TEST_F(CursorThroughSql, StandsOnTheFirstRowBeforeItsFirstMove) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,19 +187,19 @@ TEST_F(DataStatements, DeleteCountsWhatItRemoves) {
 
 TEST_F(DataStatements, ACachedPlanRunsWithEachCallsValues) {
     for (i64 i = 1; i <= 4; ++i) Add(i, 0);
-    auto bound = [](i64 x, i64 y) {
+    auto bound = [](std::initializer_list<i64> items) {
         smart_ptr<BoundValues> values(new BoundValues);
-        for (const i64 v : {x, y}) {
+        for (const i64 v : items) {
             smart_ptr<I_Value> value = internal::CreateValue(kTypeLLong, kValueNullable);
             value->put_LLong(v);
             values->AddItem(value);
         }
         return values;
     };
-    EXPECT_EQ(Run("UPDATE t SET b = ? WHERE a <= ?", bound(7, 2)), 2u);
-    EXPECT_EQ(Run("UPDATE t SET b = ? WHERE a <= ?", bound(9, 3)), 3u);
-    EXPECT_EQ(Run("DELETE FROM t WHERE a = ?", bound(4, 0)), 1u);
-    EXPECT_EQ(Run("DELETE FROM t WHERE a = ?", bound(1, 0)), 1u);
+    EXPECT_EQ(Run("UPDATE t SET b = ? WHERE a <= ?", bound({7, 2})), 2u);
+    EXPECT_EQ(Run("UPDATE t SET b = ? WHERE a <= ?", bound({9, 3})), 3u);
+    EXPECT_EQ(Run("DELETE FROM t WHERE a = ?", bound({4})), 1u);
+    EXPECT_EQ(Run("DELETE FROM t WHERE a = ?", bound({1})), 1u);
     EXPECT_EQ(query_interface<I_SqlDatabaseEx>(sql.get())->get_PlanReuseCount(), 2u);
     EXPECT_EQ(Rows(), (std::vector<Row>{{2, 9}, {3, 9}}));
 }

@@ -252,6 +252,65 @@ TEST_F(PlanPool, AKeptPlanTakesValuesOfAnyKindAsANewParseDoes) {
     }
 }
 
+// A text takes one bound value for each marker, "?" or ":n", however it is run: a value too
+// many or too few is refused with both counts before anything runs, also where a plan of the
+// text with the right count is kept.
+TEST_F(PlanPool, RefusesMoreOrFewerValuesThanTheTextHasMarkers) {
+    Run("CREATE PROCEDURE setA(IN v LONG, IN k LONG) BEGIN UPDATE t SET a = v WHERE id = k; END");
+    using Road = std::function<void(const String&, const smart_ptr<BoundValues>&)>;
+    const std::pair<const char*, Road> roads[] = {
+        {"SqlExecute",
+         [&](const String& text, const smart_ptr<BoundValues>& values) { sql->SqlExecute(text, values); }},
+        {"SqlSelect",
+         [&](const String& text, const smart_ptr<BoundValues>& values) { sql->SqlSelect(text, 2, 1, 1, values); }},
+        {"SqlQuery",
+         [&](const String& text, const smart_ptr<BoundValues>& values) { sql->SqlQuery(text, 2, 1, 1, values); }},
+    };
+    struct Case {
+        const char* text;
+        u32 markers;
+    };
+    const Case cases[] = {
+        {"UPDATE t SET a = ? WHERE id = ?", 2},
+        {"UPDATE t SET a = :2 WHERE id = :1", 2},
+        {"UPDATE t SET a = ? WHERE id = :3", 3},
+        {"UPDATE t SET a = 0 WHERE id = ?; UPDATE t SET a = 0 WHERE id = ?", 1},
+        {"CALL setA(?, ?)", 2},
+        {"UPDATE t SET a = 0 WHERE id = 1", 0},
+    };
+    const std::string before = Answer("SELECT id, a FROM t ORDER BY id", {});
+    for (const auto& [roadName, road] : roads) {
+        for (const Case& c : cases) {
+            // The right count runs and leaves its plan; the rows are put back as they were.
+            std::vector<Bound> right(c.markers, Long(99));
+            road(String(c.text), MakeValues(right));
+            Run("DELETE FROM t");
+            for (int i = 1; i <= 6; ++i)
+                Run("INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i * 10 % 7) + ", 's" +
+                    std::to_string(i % 3) + "', " + std::to_string(i % 2) + ")");
+            for (const u32 given : {c.markers + 1, c.markers == 0 ? 2u : c.markers - 1}) {
+                SCOPED_TRACE(std::string(roadName) + ": " + c.text + ", " + std::to_string(given) + " values");
+                std::string words;
+                const u32 code = test::CodeOf([&] {
+                    try {
+                        road(String(c.text), MakeValues(std::vector<Bound>(given, Long(1))));
+                    } catch (const xException& failure) {
+                        words = failure.what();
+                        throw;
+                    }
+                });
+                EXPECT_EQ(code, 0x07001u);
+                const auto count = [](u32 n, const char* what) {
+                    return (n == 0 ? std::string("no") : std::to_string(n)) + " " + what;
+                };
+                EXPECT_NE(words.find(count(c.markers, "parameter marker")), std::string::npos) << words;
+                EXPECT_NE(words.find(count(given, "value")), std::string::npos) << words;
+                EXPECT_EQ(Answer("SELECT id, a FROM t ORDER BY id", {}), before);
+            }
+        }
+    }
+}
+
 // A number bound against a date is refused as a number written there is, whether the plan is
 // new or was made with a text for the date; and a text bound there still finds the dates.
 TEST_F(PlanPool, RefusesANumberBoundAgainstADateInAKeptPlanToo) {

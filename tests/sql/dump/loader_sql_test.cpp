@@ -8,6 +8,7 @@
 #include "kor/engine.h"
 #include "kor/task.h"
 #include "sql/dump/dump_fixture.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -93,6 +94,39 @@ TEST_F(SqlDumpLoader, ALoadWithFailedStatementsEndsWithTheFirstFailureAndKeepsTh
     const smart_ptr<I_Table> kept = db->get_Table("kept");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->get_RecordCount(), 2u);
+}
+
+// A script that makes a table the database has already is refused before anything of it runs,
+// whatever its rows and other tables; a table the script drops first may be made again.
+TEST_F(SqlDumpLoader, AScriptMakingATableThatExistsRunsNothing) {
+    sql->SqlExecute(String("CREATE TABLE t (n LONG); INSERT INTO t VALUES (1)"));
+    const struct {
+        const char* script;
+        u32 code;  // 0: the load runs
+        u32 rowsOfT;
+    } cases[] = {
+        {"CREATE TABLE other (m LONG);\nINSERT INTO other VALUES (5);\nCREATE TABLE t (n LONG);\n"
+         "INSERT INTO t VALUES (2);\nINSERT INTO t VALUES (3)",
+         0x70506, 1},
+        {"-- rows\ncreate  table T (n LONG);\nINSERT INTO t VALUES (2)", 0x70506, 1},
+        {"CREATE TABLE other AS SELECT n FROM t; CREATE TABLE t AS SELECT n FROM t", 0x70506, 1},
+        {"CREATE TABLE IF NOT EXISTS t (n LONG);\nINSERT INTO t VALUES (2)", 0, 2},
+        {"DROP TABLE t;\nCREATE TABLE t (n LONG);\nINSERT INTO t VALUES (7)", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Write(c.script);
+        const u32 code = CodeOf([&] { db->LoadDump(place.Location("load.sql"), place.Location("db"), kDumpSql, ""); });
+        EXPECT_EQ(code, c.code);
+        if (c.code != 0) {
+            EXPECT_FALSE(db->get_Table("other"));
+        }
+        const smart_ptr<I_Table> t = db->get_Table("t");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->get_RecordCount(), c.rowsOfT);
+        if (c.code == 0)
+            sql->SqlExecute(String("DROP TABLE IF EXISTS t; CREATE TABLE t (n LONG); INSERT INTO t VALUES (1)"));
+    }
 }
 
 TEST_F(SqlDumpLoader, CharacterZeroEndsTheInput) {

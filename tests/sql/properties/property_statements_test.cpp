@@ -3,6 +3,7 @@
 #include "kor/engine.h"
 #include "kshared/text/text_services.h"
 #include "sql/dump/dump_fixture.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -104,6 +105,19 @@ TEST_F(PropertyStatements, WrongNamesCountsAndOwnersFailBeforeAnythingChanges) {
 }
 
 // One row, a text or number column for each name in the order written.
+// A host setting a separator that a date or a time would read as one of its parts is refused as
+// the statement is, and the separator in force stays.
+TEST_F(PropertyStatements, AHostCannotSeparateDatesByALetterOrADigit) {
+    db->put_DateSep(u'/');
+    db->put_TimeSep(u'.');
+    for (const UChar mark : {u'5', u'0', u'a', u'Z'}) {
+        EXPECT_EQ(test::CodeOf([&] { db->put_DateSep(mark); }), 0x22023u);
+        EXPECT_EQ(test::CodeOf([&] { db->put_TimeSep(mark); }), 0x22023u);
+    }
+    EXPECT_EQ(db->get_DateSep(), u'/');
+    EXPECT_EQ(db->get_TimeSep(), u'.');
+}
+
 TEST_F(PropertyStatements, GetAnswersOneRowOfTheCurrentValues) {
     sql->SqlExecute(
         String("SET PROPERTY DateSep, CenturyBound, SchemaVersion OF DATABASE TO '-', 40, 6; "

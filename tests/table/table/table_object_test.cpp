@@ -73,6 +73,45 @@ TEST_F(TableTest, DropsAFieldMovingThoseBehindUpAndKeepingTheirIDs) {
     EXPECT_EQ(table->get_PhysicalRecordCount(), 0u);
 }
 
+// A field a host still holds after its table dropped it is refused, under the code of a field
+// that is not there and in words that say it was dropped, by every search and setting; its
+// table and the field's old name are left alone.
+TEST_F(TableTest, AFieldHeldAfterItsDropSaysItWasDropped) {
+    smart_ptr<I_FieldEx> a = Add("a");
+    smart_ptr<I_FieldEx> b = Add("b");
+    table->AddRecord();
+    table->DropField(b);
+    const smart_ptr<I_Value> value = a->get_Value();
+    const std::function<void()> uses[] = {
+        [&] { b->put_Name(String("c")); },
+        [&] { b->put_Nullable(false); },
+        [&] { b->put_Indexed(true); },
+        [&] { b->put_Unique(true); },
+        [&] { b->put_MaxLength(9); },
+        [&] { b->Reindex(); },
+        [&] { b->FindValue(value, nullptr, false); },
+        [&] { b->FindNulls(nullptr); },
+        [&] { b->FindDistinct(nullptr); },
+    };
+    for (size_t i = 0; i < std::size(uses); ++i) {
+        std::string words;
+        const u32 code = CodeOf([&] {
+            try {
+                uses[i]();
+            } catch (const xException& failure) {
+                words = failure.what();
+                throw;
+            }
+        });
+        EXPECT_EQ(code, err::kFieldNotFound) << i;
+        EXPECT_NE(words.find("was dropped from table"), std::string::npos) << i << ": " << words;
+    }
+    EXPECT_EQ(b->get_Name(), String("b"));
+    EXPECT_FALSE(b->get_Indexed());
+    EXPECT_EQ(table->get_FieldCount(), 1u);
+    EXPECT_EQ(table->get_RecordCount(), 1u);
+}
+
 TEST_F(TableTest, RenamesUnlessOnlyTheLetterCaseDiffers) {
     database->names.Add(table->get_Name(), static_cast<I_Table*>(table.get()));
     table->put_Name(String("T"));

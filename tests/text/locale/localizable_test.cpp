@@ -233,6 +233,29 @@ TEST_F(LocaleChain, RefusesAnEncodingThatICUDoesNotKnow) {
     EXPECT_EQ(name->get_IOConverter(), table->get_IOConverter());
 }
 
+// A name without a language that ICU knows, or with a country it does not, would sort as the
+// root locale does under another name: it is refused and the locale in force stays. A name
+// stored before is read back as it stands.
+TEST_F(LocaleChain, RefusesALocaleNameThatICUDoesNotKnow) {
+    table->put_LocaleName("sv");
+    for (const char* unknown : {"xx_nowhere", "qq", "5", "de_QQ", "english"}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_EQ(CodeOf([&] { table->put_LocaleName(unknown); }), ksql::err::kInvalidParameterValue);
+        EXPECT_STREQ(table->get_LocaleName(), "sv");
+        EXPECT_STREQ(name->get_LocaleName(), "sv");
+    }
+    for (const char* known : {"de", "de_DE", "en_US", "zh_Hant_TW", ""}) {
+        SCOPED_TRACE(known);
+        EXPECT_EQ(CodeOf([&] { table->put_LocaleName(known); }), 0u);
+    }
+    schema->put_Property(table.get(), schema_kind::kLocaleName, String("xx_old"));
+    smart_ptr<Settings> reopened(new Settings(schema.get()));
+    schema->MoveRow(table.get(), reopened.get());
+    reopened->put_Parent(database.get(), false);
+    reopened->Load();
+    EXPECT_STREQ(reopened->get_LocaleName(), "xx_old");
+}
+
 TEST_F(LocaleChain, AnObjectMadeFromAnotherOutlivesIt) {
     smart_ptr<Settings> original(new Settings(schema.get()));
     original->put_Parent(table.get(), false);

@@ -43,9 +43,15 @@ options {
 public:
     // The count of "?" markers of the current statement; the next one takes count + 1.
     u32 mParameterCount = 0;
+    // The highest marker number of the whole text, "?" or ":n": how many bound values it reads.
+    u32 mHighestMarker = 0;
 
     // Forgets what the previous text left: remembered guesses, depth and counts.
-    void ResetForText() { mState.Reset(); mParameterCount = 0; }
+    void ResetForText() {
+        mState.Reset();
+        mParameterCount = 0;
+        mHighestMarker = 0;
+    }
 
     // The look-ahead of the generated rules, through `lookahead` when one is given. They are
     // final, so that the rules call them directly.
@@ -97,6 +103,7 @@ private:
     antlr::RefAST WrapStatement(antlr::RefAST tree, u32 start);
     antlr::RefAST Leaf(int type, const std::string& text);
     antlr::RefAST Binding();
+    antlr::RefAST NumberedBinding(const std::string& number);
     void Retype(antlr::RefAST node, int type);
     void AddChild(antlr::ASTPair& current, antlr::RefAST node);
     void AddJoinMarks(antlr::ASTPair& current, antlr::RefAST& natural, antlr::RefAST& joinType);

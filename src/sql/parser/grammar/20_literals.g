@@ -59,7 +59,7 @@ unsigned_literal
 
 parameter_marker
     : QUESTION! { #parameter_marker = Binding(); }
-    | COLON! n:UINT! { #parameter_marker = Leaf(BINDING, n->getText()); }
+    | COLON! n:UINT! { #parameter_marker = NumberedBinding(n->getText()); }
     ;
 
 general_value_specification

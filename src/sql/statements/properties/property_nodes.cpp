@@ -10,12 +10,14 @@
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/engine.h"
+#include "kor/view.h"
 #include "kshared/io/stream.h"
 #include "kshared/text/collation_names.h"
 #include "kshared/values/date_time.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/statements/properties/property_results.h"
+#include "text/locale_icu.h"
 
 namespace kor::ksql {
 
@@ -78,6 +80,13 @@ i32 Find(const NamedCode (&table)[N], const String& name, bool anyCase) {
 // An unknown name, and a value its setting cannot hold.
 [[noreturn]] void UnknownProperty() { throw xDataSQLError(err::kInvalidParameterValue); }
 
+// A view keeps no settings of its own: its texts compare as those of the tables it reads.
+[[noreturn]] void RefuseViewProperties() {
+    throw xFeatureError(err::kFeatureNotSupported,
+                        String("properties of a view; a view's texts take the settings of the tables it reads, "
+                               "so set them OF TABLE on those"));
+}
+
 bool IsLocaleCode(i32 code) { return code >= kPropLocaleName && code <= kPropLastCollation; }
 
 const Array<String>& NamesOf(const smart_ptr<PropertyName_List>& names) {
@@ -96,6 +105,7 @@ void PropertyOwner::Resolve(SqlEnvironment& env) {
             return;
         case PropertyScope::kTable:
             mTable = env.database->get_Table(mName);
+            if (!mTable && env.database->get_View(mName)) RefuseViewProperties();
             if (!mTable) throw xTableError(err::kTableNotFound, mName);
             mTarget = query_interface<I_Localizable>(mTable.get());
             return;
@@ -110,6 +120,7 @@ void PropertyOwner::Resolve(SqlEnvironment& env) {
             if (!column || column->get_QualifierText().empty() || !column->get_PointedNameText().empty())
                 throw xFieldError(err::kFieldNotFound, text);
             mTable = env.database->get_Table(String(column->get_QualifierText().c_str()));
+            if (!mTable && env.database->get_View(String(column->get_QualifierText().c_str()))) RefuseViewProperties();
             if (!mTable) throw xTableError(err::kTableNotFound, String(column->get_QualifierText().c_str()));
             mField = mTable->get_Field(String(column->get_FieldNameText().c_str()));
             if (!mField) throw xFieldError(err::kFieldNotFound, text);
@@ -139,12 +150,24 @@ void Node_SetProperty::CheckCounts() const {
     if (values > mNameCount) throw xCardinalitySQLError(err::kRowCountMismatch);
 }
 
+void Node_SetProperty::RequireText(u32 index, const char* name, const char* example) const {
+    if (mValues->get_Item(index)->get_DataType() == kDataString) return;
+    throw xDataSQLError(err::kInvalidParameterValue,
+                        String((std::string(name) + " takes a text, as in " + example + ".").c_str()));
+}
+
 String Node_SetProperty::ValueText(u32 index, SqlEnvironment&) const {
     const std::optional<String> text = mValues->get_Item(index)->get_String(0, -1);
     return text ? *text : String();
 }
 
 void Node_SetProperty::AddLocaleCode(i32 code, u32 index, SqlEnvironment& env) {
+    // Refused before anything of the statement is applied.
+    if (code == kPropLocaleName) {
+        RequireText(index, "LocaleName", "'en_US'");
+        const String name = ValueText(index, env);
+        if (!name.isEmpty()) CheckLocaleName(name.getBufferA());
+    }
     mCodes.push_back(code);
     mConverted.push_back(code >= kPropFirstCollation && code <= kPropLastCollation
                              ? String2ColAttribValue(ValueText(index, env).view())
@@ -200,6 +223,15 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
                         if (!number || !number->isWhole || number->integer < 0 || number->integer > 0xFFFF)
                             UnknownProperty();
                         converted = static_cast<i32>(number->integer);
+                        break;
+                    }
+                    case kPropDateSep:
+                    case kPropTimeSep: {
+                        const bool date = code == kPropDateSep;
+                        RequireText(i, date ? "DateSep" : "TimeSep", date ? "'-'" : "':'");
+                        const String text = ValueText(i, *env);
+                        if (!text.isEmpty())
+                            CheckDateTimeSeparator(text.c_str()[0], date ? EDateTimePart::kDate : EDateTimePart::kTime);
                         break;
                     }
                     case -1:

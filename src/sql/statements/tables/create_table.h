@@ -56,6 +56,9 @@ public:
     Node_TabledDef_FromSelect(const std::string& name, u32 location, bool onRam, bool ifNotExists,
                               smart_ptr<I_SqlNode> query);
 
+    const String& get_Name() const noexcept { return mName; }
+    bool get_IfNotExists() const noexcept { return mIfNotExists; }
+
     void Dump(I_OStream& stream) override;
     void Check(SqlEnvironment* env) override;
     void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;

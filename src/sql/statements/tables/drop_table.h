@@ -16,6 +16,8 @@ public:
 
     Node_DropTable(const String& name, u32 behavior, bool ifExists);
 
+    const String& get_Name() const noexcept { return mName; }
+
     void Dump(I_OStream& stream) override;
     void Check(SqlEnvironment* env) override;
     void Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) override;

@@ -2,9 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <utility>
 #include <vector>
 
 #include "expressions/name_lists.h"
+#include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/constraint.h"
 #include "kor/database.h"
@@ -21,6 +23,9 @@
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
 #include "sql/cursor/cursor.h"
+#include "sql/query/query_expr.h"
+#include "sql/query/table_ref.h"
+#include "sql/query/view_definition.h"
 
 namespace kor::ksql {
 
@@ -109,6 +114,19 @@ smart_ptr<I_DatabaseEx> ChooseDatabase(SqlEnvironment& env, const String& name) 
 
 UChar32 Fold(UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); }
 
+// The rows of the view `name` of the statement's database, as a query through it reads them.
+smart_ptr<I_Cursor> RunView(SqlEnvironment& env, const String& name) {
+    I_Table* table = nullptr;
+    I_View* view = nullptr;
+    GetTableOrView(env, name, &table, &view);
+    auto* query = view != nullptr ? dynamic_cast<Node_QueryExpr*>(view->get_SqlObject().get()) : nullptr;
+    if (query == nullptr) throw xTableError(kor::err::kTableNotFound, name);
+    SqlEnvironment* runIn = query->get_OwnEnvironment() != nullptr ? query->get_OwnEnvironment() : &env;
+    query->Execute(runIn, nullptr);
+    NameViewColumns(*runIn);
+    return std::exchange(runIn->resultCursor, nullptr);
+}
+
 }  // namespace
 
 bool ShowPatternMatches(const String& pattern, const String& name) {
@@ -158,12 +176,25 @@ void Node_Show_Columns::Dump(I_OStream& stream) {
     DumpStringLine(stream, mTable);
 }
 
+// A view's columns are those of the rows its query answers: a view of the statement's own
+// database, where its query is compiled, is run for them.
 void Node_Show_Columns::Check(SqlEnvironment* env) {
-    if (!ChooseDatabase(*env, mDatabase)->FindTable(mTable)) throw xTableError(kor::err::kTableNotFound, mTable);
+    const smart_ptr<I_DatabaseEx> database = ChooseDatabase(*env, mDatabase);
+    if (database->FindTable(mTable)) return;
+    if (!database->get_View(mTable)) throw xTableError(kor::err::kTableNotFound, mTable);
+    if (database.get() != env->database)
+        throw xFeatureError(kor::err::kFeatureNotSupported,
+                            String("SHOW COLUMNS of a view of another database; USE DATABASE first"));
 }
 
 void Node_Show_Columns::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
-    const smart_ptr<I_TableEx> table = ChooseDatabase(*env, mDatabase)->FindTable(mTable);
+    const smart_ptr<I_DatabaseEx> database = ChooseDatabase(*env, mDatabase);
+    smart_ptr<I_Table> table(database->FindTable(mTable).get());
+    smart_ptr<I_Cursor> viewRows;
+    if (!table && database.get() == env->database && database->get_View(mTable)) {
+        viewRows = RunView(*env, mTable);
+        table = smart_ptr<I_Table>(viewRows.get());
+    }
     if (!table) throw xTableError(kor::err::kTableNotFound, mTable);
     ShowResult result(*env, {{"name", kTypeVarChar},
                              {"type", kTypeString},
