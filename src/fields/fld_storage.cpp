@@ -1,6 +1,7 @@
 #include "fields/fld_storage.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "fields/number_column.h"
@@ -207,15 +208,26 @@ void FldStorage::Flush() {
     if (mIndex) mIndex->Flush();
 }
 
+// Every file goes even when the disk refuses one of them; the first refusal is reported.
 void FldStorage::ThrowOut() {
     NoteChange();
-    ThrowOutIndex();
+    std::exception_ptr failure;
+    try {
+        ThrowOutIndex();
+    } catch (const xException&) {
+        failure = std::current_exception();
+    }
     for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
                             static_cast<I_Storage*>(mNullFile.get())}) {
         if (file == nullptr) continue;
-        CloseIfOpen(file);
-        file->ThrowOut();
+        try {
+            CloseIfOpen(file);
+            file->ThrowOut();
+        } catch (const xException&) {
+            if (!failure) failure = std::current_exception();
+        }
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Sizes.

@@ -80,19 +80,27 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
                                        constraint->get_Name() + u"\" and cannot be dropped; drop the key first");
 
     NotifyConsumers();
-    DropConstraintsOfField(*dropped);
-    // The field's row goes before its values: a drop that fails there leaves the field whole,
-    // and once it has gone, files that cannot be thrown out are a leftover at worst.
+    // The field's row goes first: a drop that fails there leaves the field and its constraints
+    // whole. Once it has gone, the field goes from memory whole too, and what the disk refuses
+    // of its constraints and files is written by the next flush, or is a leftover at worst.
     if (!get_IsTemporary() && !(dropped->get_TempVolume())) {
         auto* storable = static_cast<I_SchemaStorable*>(dropped->QueryInterface(I_SchemaStorable::kIID));
         if (storable != nullptr)
             if (smart_ptr<I_Schema> schema = storable->get_Schema()) schema->RemoveItem(storable);
     }
-    if (smart_ptr<I_FldStorage> storage = dropped->get_Storage()) {
+    const smart_ptr<I_FldStorage> storage = dropped->get_Storage();
+    try {
+        // Without its index first, a key that leaves does not build the field a new one.
+        if (storage) storage->ThrowOutIndex();
+    } catch (const xException&) {
+        // See above.
+    }
+    DropConstraintsOfField(*dropped);
+    if (storage) {
         try {
             storage->ThrowOut();
         } catch (const xException&) {
-            // See above: the field is gone from the schema already.
+            // See above.
         }
     }
     if (dropped->QueryInterface(I_FldObjectPtr::kIID) != nullptr && mDatabase != nullptr) {

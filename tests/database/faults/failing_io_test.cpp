@@ -545,6 +545,13 @@ const SchemaChange kSchemaChanges[] = {
     {"RenameColumn", "ALTER TABLE t CHANGE k kk LONG", WithRows({})},
     {"ModifyIndexedColumn", "ALTER TABLE t MODIFY name CHAR(30)",
      WithRows({"SELECT id FROM t WHERE name = 'bob'", "SELECT * FROM v"}), kSchemaWithMore},
+    {"DropUniqueColumn", "ALTER TABLE t DROP id", WithRows({"SELECT name FROM t WHERE k = 20"})},
+    {"DropKeyedColumn", "ALTER TABLE t DROP k", WithRows({"SELECT id FROM t WHERE name = 'bob'"}), kSchemaWithMore},
+    {"DropIndex", "DROP INDEX by_name ON t", WithRows({"SELECT id FROM t WHERE name = 'bob'"}), kSchemaWithMore},
+    {"DropConstraint", "ALTER TABLE t DROP CONSTRAINT u_k", WithRows({"SELECT id FROM t WHERE k = 20"}),
+     kSchemaWithMore},
+    {"RenameTable", "ALTER TABLE c RENAME AS d", {"SELECT RecID, * FROM t"}},
+    {"DropTable", "DROP TABLE c", {"SELECT RecID, * FROM t"}},
 };
 
 void PrintTo(const SchemaChange& change, std::ostream* out) { *out << change.statement; }
