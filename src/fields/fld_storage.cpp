@@ -266,9 +266,11 @@ void FldStorage::ClearNullable() {
     NoteChange();
     ClearFlags(kFieldNullable);
     if (!mNullFile) return;
-    CloseIfOpen(mNullFile.get());
-    mNullFile->ThrowOut();
-    mNullFile = nullptr;
+    // The member goes first: a file whose throw-out failed has forgotten its record, and
+    // thrown out again it would look its key up and could find another field's file there.
+    const smart_ptr<FileOfBits> file = std::move(mNullFile);
+    CloseIfOpen(file.get());
+    file->ThrowOut();
     ThrowOutIndex();
 }
 

@@ -184,18 +184,28 @@ bool CarriesFormula(const smart_ptr<I_PropertyContainer>& properties) {
 
 }  // namespace
 
-// The new field is made and filled beside the old one under an ID of its own; only when its
-// values are all in place does it take the old one's place, ID and row, and the old one's files
-// go only once the database has stored that. A refused change, or one whose store fails, leaves
-// the old field, its values and its constraints as they were.
 smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
                                           const smart_ptr<I_PropertyContainer>& properties) {
+    return ChangeFieldTypeThen(field, type, attributes, properties, nullptr);
+}
+
+// The new field is made and filled beside the old one under an ID of its own; only when its
+// values are all in place does it take the old one's place, ID and row, is finished there, and
+// the old one's files go only once the database has stored that. A refused change, a finish
+// that throws, or a store that fails leaves the old field, its values and its constraints as
+// they were.
+smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
+                                              const smart_ptr<I_PropertyContainer>& properties,
+                                              const FieldFinish& finish) {
     auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
     smart_ptr<I_FieldEx> old(ex);
     if (!old) return nullptr;
     // The new field would take over the files of another table's field.
     if (mRecord->IndexOf(old) == 0) throw xFieldError(err::kFieldNotFound, old->get_Name());
-    if (type == kTypeRecID || type == kTypeOID) return field;
+    if (type == kTypeRecID || type == kTypeOID) {
+        if (finish) finish(field);
+        return field;
+    }
     CheckAttached();
     if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());
     CheckConstraintsOfFieldMayGo(*old);
@@ -219,7 +229,10 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     const String name = old->get_Name();
 
     smart_ptr<I_FieldEx> fresh = CreateField(name, type);
-    if (!fresh) return nullptr;
+    if (!fresh) {
+        if (finish) finish(field);
+        return nullptr;
+    }
     AttachField(fresh);
     HashMap& names = mRecord->get_NameMap();
     try {
@@ -310,6 +323,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     };
     try {
         putInPlace(fresh, old, asideID);
+        if (finish) finish(fresh);
         if (stored) mDatabase->Flush();
     } catch (...) {
         try {

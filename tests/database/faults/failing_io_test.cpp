@@ -545,6 +545,10 @@ const SchemaChange kSchemaChanges[] = {
     {"RenameColumn", "ALTER TABLE t CHANGE k kk LONG", WithRows({})},
     {"ModifyIndexedColumn", "ALTER TABLE t MODIFY name CHAR(30)",
      WithRows({"SELECT id FROM t WHERE name = 'bob'", "SELECT * FROM v"}), kSchemaWithMore},
+    // A change of type that also sets a default, NOT NULL or constraints stands or falls whole.
+    {"ModifyWithDefaultAndNotNull", "ALTER TABLE t MODIFY k VARCHAR(10) NOT NULL DEFAULT 'x'",
+     WithRows({"SELECT id FROM t WHERE k = '20'"})},
+    {"ChangeWithKeyAndCheck", "ALTER TABLE t CHANGE name who VARCHAR(30) PRIMARY KEY CHECK (who <> '')", WithRows({})},
     {"DropUniqueColumn", "ALTER TABLE t DROP id", WithRows({"SELECT name FROM t WHERE k = 20"})},
     {"DropKeyedColumn", "ALTER TABLE t DROP k", WithRows({"SELECT id FROM t WHERE name = 'bob'"}), kSchemaWithMore},
     {"DropIndex", "DROP INDEX by_name ON t", WithRows({"SELECT id FROM t WHERE name = 'bob'"}), kSchemaWithMore},
@@ -555,6 +559,15 @@ const SchemaChange kSchemaChanges[] = {
 };
 
 void PrintTo(const SchemaChange& change, std::ostream* out) { *out << change.statement; }
+
+// Opened again on a sound disk, the database shows `picture` and finds nothing wrong in itself.
+void ExpectReopenedAs(const test::StoragePlace& place, const std::vector<std::string>& probes,
+                      const std::string& picture) {
+    const Opened again = OpenAt(place, false);
+    EXPECT_EQ(Picture(again, probes), picture);
+    EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
+    again.db->Close();
+}
 
 class OneBadTransferIn : public testing::TestWithParam<SchemaChange> {};
 
@@ -604,10 +617,7 @@ TEST_P(OneBadTransferIn, ASchemaChangeLeavesTheDatabaseAsItWas) {
             if (opened.db->get_IsOpen()) opened.db->Close();
         }
         EXPECT_EQ(temporary.Files(), std::set<std::string>{});
-        const Opened again = OpenAt(place, false);
-        EXPECT_EQ(Picture(again, change.probes), after);
-        EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
-        again.db->Close();
+        ExpectReopenedAs(place, change.probes, after);
     }
     EXPECT_GT(transfers, 0u);
 }
@@ -655,10 +665,7 @@ TEST(OneBadTransfer, InTheFlushAfterAViewChangeReachesTheHostAndTheCloseStoresTh
                 opened.db->Close();
             }
             EXPECT_EQ(temporary.Files(), std::set<std::string>{});
-            const Opened again = OpenAt(place, false);
-            EXPECT_EQ(Picture(again, change.probes), after);
-            EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
-            again.db->Close();
+            ExpectReopenedAs(place, change.probes, after);
         }
         EXPECT_GT(transfers, 0u);
     }

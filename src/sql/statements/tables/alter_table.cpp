@@ -320,12 +320,20 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     const u16 flags = mDefinition->MakeFieldFlags();
     if ((flags & kFieldNullable) == 0) RefuseStoredNulls(*old);
     // The column takes its new name first, so that the table makes and stores the new field
-    // under it; a change of type that fails gives the old name back.
+    // under it; a change that fails gives the old name back.
     const String oldName = old->get_Name();
     if (oldName != mDefinition->get_Name()) old->put_Name(mDefinition->get_Name());
-    smart_ptr<I_Field> field;
+    // The new field takes its default, NOT NULL and constraints before the table stores it: a
+    // refused one, or a failed store, takes the whole change back.
+    const auto finish = [&](const smart_ptr<I_Field>& changed) {
+        // The table reads flags 0 as "keep the old ones"; a definition whose only option is NOT
+        // NULL asks for exactly that word.
+        if (flags == kFieldNoFlags && changed->get_Nullable()) changed->put_Nullable(false);
+        mDefinition->ApplyDefault(env, changed);
+        for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    };
     try {
-        field = table.ChangeFieldType(old, mDefinition->get_TypeCode(), flags, mDefinition->BuildFieldProperties());
+        table.ChangeFieldTypeThen(old, mDefinition->get_TypeCode(), flags, mDefinition->BuildFieldProperties(), finish);
     } catch (const xException&) {
         try {
             if (old->get_Name() != oldName) {
@@ -338,37 +346,6 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
         NotifyConsumers(table);
         throw;
     }
-    const smart_ptr<I_Field> changed = field ? field : old;
-    // The table reads flags 0 as "keep the old ones"; a definition whose only option is NOT
-    // NULL asks for exactly that word.
-    const bool notNull = flags == kFieldNoFlags && changed->get_Nullable();
-    if (!notNull && !mDefinition->get_Default() && mConstraints->get_Count() == 0) {
-        // The table has stored the change already.
-        NotifyConsumers(table);
-        env.affectedCount = table.get_RecordCount();
-        env.changeFlags |= 1;
-        return;
-    }
-    // A refused default or constraint gives the column back its name and default, and takes
-    // off the constraints made before it; the new type stays, as its values were converted
-    // already.
-    const smart_ptr<I_Value> oldDefault = changed->get_DefaultValue();
-    AddedColumnsGuard added(table);
-    try {
-        if (notNull) changed->put_Nullable(false);
-        mDefinition->ApplyDefault(env, changed);
-        for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
-    } catch (const xException&) {
-        try {
-            if (changed->get_Name() != oldName) changed->put_Name(oldName);
-            changed->put_DefaultValue(oldDefault);
-        } catch (const xException&) {
-            // The failure that brought us here is the one to report.
-        }
-        NotifyConsumers(table);
-        throw;
-    }
-    added.Keep(env);
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
