@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "kor/constraint.h"
 #include "kor/dump.h"
 #include "kor/field.h"
@@ -184,6 +186,19 @@ public:
                                             const smart_ptr<I_PropertyContainer>& properties) = 0;
     // Hands the table's ciphers to a field made elsewhere, before it is set up.
     virtual void AttachField(const smart_ptr<I_Field>& field) = 0;
+    // The last steps of a change of type, its default, NOT NULL and new keys, run on the field
+    // that the change answers.
+    using FieldFinish = std::function<void(const smart_ptr<I_Field>& field)>;
+    // `ChangeFieldType` followed by `finish`. A table that makes a new field runs `finish` once
+    // the new field holds the old one's place and before the change is stored, so that a finish
+    // that throws, or a store that fails after it, leaves the old field as it was.
+    virtual smart_ptr<I_Field> ChangeFieldTypeThen(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
+                                                   const smart_ptr<I_PropertyContainer>& properties,
+                                                   const FieldFinish& finish) {
+        smart_ptr<I_Field> changed = ChangeFieldType(field, type, attributes, properties);
+        if (finish) finish(changed ? changed : field);
+        return changed;
+    }
 
     virtual void AddLink(const smart_ptr<I_Link>& link) = 0;
     virtual void RemoveLink(const smart_ptr<I_Link>& link) = 0;

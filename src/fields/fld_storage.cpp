@@ -1,6 +1,7 @@
 #include "fields/fld_storage.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "fields/number_column.h"
@@ -207,15 +208,26 @@ void FldStorage::Flush() {
     if (mIndex) mIndex->Flush();
 }
 
+// Every file goes even when the disk refuses one of them; the first refusal is reported.
 void FldStorage::ThrowOut() {
     NoteChange();
-    ThrowOutIndex();
+    std::exception_ptr failure;
+    try {
+        ThrowOutIndex();
+    } catch (const xException&) {
+        failure = std::current_exception();
+    }
     for (I_Storage* file : {static_cast<I_Storage*>(mDataFile.get()), static_cast<I_Storage*>(mAuxFile.get()),
                             static_cast<I_Storage*>(mNullFile.get())}) {
         if (file == nullptr) continue;
-        CloseIfOpen(file);
-        file->ThrowOut();
+        try {
+            CloseIfOpen(file);
+            file->ThrowOut();
+        } catch (const xException&) {
+            if (!failure) failure = std::current_exception();
+        }
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Sizes.
@@ -254,9 +266,11 @@ void FldStorage::ClearNullable() {
     NoteChange();
     ClearFlags(kFieldNullable);
     if (!mNullFile) return;
-    CloseIfOpen(mNullFile.get());
-    mNullFile->ThrowOut();
-    mNullFile = nullptr;
+    // The member goes first: a file whose throw-out failed has forgotten its record, and
+    // thrown out again it would look its key up and could find another field's file there.
+    const smart_ptr<FileOfBits> file = std::move(mNullFile);
+    CloseIfOpen(file.get());
+    file->ThrowOut();
     ThrowOutIndex();
 }
 

@@ -192,6 +192,9 @@ public:
                                     const smart_ptr<I_PropertyContainer>& properties) override;
     // The field takes the table's ciphers and follows its encryption from now on.
     void AttachField(const smart_ptr<I_Field>& field) override;
+    smart_ptr<I_Field> ChangeFieldTypeThen(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
+                                           const smart_ptr<I_PropertyContainer>& properties,
+                                           const FieldFinish& finish) override;
 
     // Enters a link once; the link's rules take part in every later write.
     void AddLink(const smart_ptr<I_Link>& link) override;

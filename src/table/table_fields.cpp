@@ -81,19 +81,27 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
                                        constraint->get_Name() + u"\" and cannot be dropped; drop the key first");
 
     NotifyConsumers();
-    DropConstraintsOfField(*dropped);
-    // The field's row goes before its values: a drop that fails there leaves the field whole,
-    // and once it has gone, files that cannot be thrown out are a leftover at worst.
+    // The field's row goes first: a drop that fails there leaves the field and its constraints
+    // whole. Once it has gone, the field goes from memory whole too, and what the disk refuses
+    // of its constraints and files is written by the next flush, or is a leftover at worst.
     if (!get_IsTemporary() && !(dropped->get_TempVolume())) {
         auto* storable = static_cast<I_SchemaStorable*>(dropped->QueryInterface(I_SchemaStorable::kIID));
         if (storable != nullptr)
             if (smart_ptr<I_Schema> schema = storable->get_Schema()) schema->RemoveItem(storable);
     }
-    if (smart_ptr<I_FldStorage> storage = dropped->get_Storage()) {
+    const smart_ptr<I_FldStorage> storage = dropped->get_Storage();
+    try {
+        // Without its index first, a key that leaves does not build the field a new one.
+        if (storage) storage->ThrowOutIndex();
+    } catch (const xException&) {
+        // See above.
+    }
+    DropConstraintsOfField(*dropped);
+    if (storage) {
         try {
             storage->ThrowOut();
         } catch (const xException&) {
-            // See above: the field is gone from the schema already.
+            // See above.
         }
     }
     if (dropped->QueryInterface(I_FldObjectPtr::kIID) != nullptr && mDatabase != nullptr) {
@@ -178,18 +186,28 @@ bool CarriesFormula(const smart_ptr<I_PropertyContainer>& properties) {
 
 }  // namespace
 
-// The new field is made and filled beside the old one under an ID of its own; only when its
-// values are all in place does it take the old one's place, ID and row, and the old one's files
-// go only once the database has stored that. A refused change, or one whose store fails, leaves
-// the old field, its values and its constraints as they were.
 smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
                                           const smart_ptr<I_PropertyContainer>& properties) {
+    return ChangeFieldTypeThen(field, type, attributes, properties, nullptr);
+}
+
+// The new field is made and filled beside the old one under an ID of its own; only when its
+// values are all in place does it take the old one's place, ID and row, is finished there, and
+// the old one's files go only once the database has stored that. A refused change, a finish
+// that throws, or a store that fails leaves the old field, its values and its constraints as
+// they were.
+smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
+                                              const smart_ptr<I_PropertyContainer>& properties,
+                                              const FieldFinish& finish) {
     auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
     smart_ptr<I_FieldEx> old(ex);
     if (!old) return nullptr;
     // The new field would take over the files of another table's field.
     if (mRecord->IndexOf(old) == 0) throw xFieldError(err::kFieldNotFound, old->get_Name());
-    if (type == kTypeRecID || type == kTypeOID) return field;
+    if (type == kTypeRecID || type == kTypeOID) {
+        if (finish) finish(field);
+        return field;
+    }
     CheckAttached();
     if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());
     CheckConstraintsOfFieldMayGo(*old);
@@ -213,7 +231,10 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     const String name = old->get_Name();
 
     smart_ptr<I_FieldEx> fresh = CreateField(name, type);
-    if (!fresh) return nullptr;
+    if (!fresh) {
+        if (finish) finish(field);
+        return nullptr;
+    }
     AttachField(fresh);
     HashMap& names = mRecord->get_NameMap();
     try {
@@ -304,6 +325,7 @@ smart_ptr<I_Field> Table::ChangeFieldType(const smart_ptr<I_Field>& field, VALUE
     };
     try {
         putInPlace(fresh, old, asideID);
+        if (finish) finish(fresh);
         if (stored) mDatabase->Flush();
     } catch (...) {
         try {

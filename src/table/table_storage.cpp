@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -130,9 +131,18 @@ void TableStorage_Imp::Close() {
     }
 }
 
+// Every file goes even when the disk refuses one of them; the first refusal is reported.
 void TableStorage_Imp::ThrowOut() {
-    ForEachFieldStorage([](I_FldStorage& storage) { storage.ThrowOut(); });
+    std::exception_ptr failure;
+    ForEachFieldStorage([&failure](I_FldStorage& storage) {
+        try {
+            storage.ThrowOut();
+        } catch (const xException&) {
+            if (!failure) failure = std::current_exception();
+        }
+    });
     ThrowOutOwnFiles();
+    if (failure) std::rethrow_exception(failure);
 }
 
 EStorageType TableStorage_Imp::get_StorageType() const {

@@ -172,8 +172,16 @@ void Database_imp::DropTable(const smart_ptr<I_Table>& given) {
     if (get_Schema() && !table->get_IsTemporary())
         if (auto storable = query_interface<I_SchemaStorable>(table); storable && storable->get_ItemRecID() != 0)
             get_Schema()->RemoveItem(storable.get());
-    // Open: a closed field storage has let go of the files it would delete.
-    if (auto storage = table->get_Storage()) storage->ThrowOut();
+    // Once its row has gone the table goes from memory too: files the disk refuses to let go
+    // of now go with the next flush, or are a leftover at worst. (Open: a closed field storage
+    // has let go of the files it would delete.)
+    if (auto storage = table->get_Storage()) {
+        try {
+            storage->ThrowOut();
+        } catch (const xException&) {
+            // See above.
+        }
+    }
     RemoveTableObject(table);
 }
 

@@ -562,9 +562,29 @@ const SchemaChange kSchemaChanges[] = {
     {"RenameColumn", "ALTER TABLE t CHANGE k kk LONG", WithRows({})},
     {"ModifyIndexedColumn", "ALTER TABLE t MODIFY name CHAR(30)",
      WithRows({"SELECT id FROM t WHERE name = 'bob'", "SELECT * FROM v"}), kSchemaWithMore},
+    // A change of type that also sets a default, NOT NULL or constraints stands or falls whole.
+    {"ModifyWithDefaultAndNotNull", "ALTER TABLE t MODIFY k VARCHAR(10) NOT NULL DEFAULT 'x'",
+     WithRows({"SELECT id FROM t WHERE k = '20'"})},
+    {"ChangeWithKeyAndCheck", "ALTER TABLE t CHANGE name who VARCHAR(30) PRIMARY KEY CHECK (who <> '')", WithRows({})},
+    {"DropUniqueColumn", "ALTER TABLE t DROP id", WithRows({"SELECT name FROM t WHERE k = 20"})},
+    {"DropKeyedColumn", "ALTER TABLE t DROP k", WithRows({"SELECT id FROM t WHERE name = 'bob'"}), kSchemaWithMore},
+    {"DropIndex", "DROP INDEX by_name ON t", WithRows({"SELECT id FROM t WHERE name = 'bob'"}), kSchemaWithMore},
+    {"DropConstraint", "ALTER TABLE t DROP CONSTRAINT u_k", WithRows({"SELECT id FROM t WHERE k = 20"}),
+     kSchemaWithMore},
+    {"RenameTable", "ALTER TABLE c RENAME AS d", {"SELECT RecID, * FROM t"}},
+    {"DropTable", "DROP TABLE c", {"SELECT RecID, * FROM t"}},
 };
 
 void PrintTo(const SchemaChange& change, std::ostream* out) { *out << change.statement; }
+
+// Opened again on a sound disk, the database shows `picture` and finds nothing wrong in itself.
+void ExpectReopenedAs(const test::StoragePlace& place, const std::vector<std::string>& probes,
+                      const std::string& picture) {
+    const Opened again = OpenAt(place, false);
+    EXPECT_EQ(Picture(again, probes), picture);
+    EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
+    again.db->Close();
+}
 
 class OneBadTransferIn : public testing::TestWithParam<SchemaChange> {};
 
@@ -605,16 +625,59 @@ TEST_P(OneBadTransferIn, ASchemaChangeLeavesTheDatabaseAsItWas) {
             if (opened.db->get_IsOpen()) opened.db->Close();
         }
         EXPECT_EQ(temporary.Files(), std::set<std::string>{});
-        const Opened again = OpenAt(place, false);
-        EXPECT_EQ(Picture(again, change.probes), after);
-        EXPECT_TRUE(again.db->Diagnose(nullptr, 0));
-        again.db->Close();
+        ExpectReopenedAs(place, change.probes, after);
     }
     EXPECT_GT(transfers, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, OneBadTransferIn, testing::ValuesIn(kSchemaChanges),
                          [](const testing::TestParamInfo<SchemaChange>& info) { return std::string(info.param.name); });
+
+// A view is stored with the next flush, not by the statement that makes or drops it. A transfer
+// of that flush that fails reaches the host; the view stays as the statement left it, and the
+// next close stores it so.
+TEST(OneBadTransfer, InTheFlushAfterAViewChangeReachesTheHostAndTheCloseStoresTheView) {
+    const SchemaChange changes[] = {
+        {"CreateView", "CREATE VIEW w AS SELECT name FROM t WHERE k > 15", WithRows({})},
+        {"DropView", "DROP VIEW v", WithRows({}), kSchemaWithMore},
+    };
+    const TemporaryFolder temporary;
+    for (const SchemaChange& change : changes) {
+        std::string after;
+        u64 transfers = 0;
+        for (u64 n = 0; n == 0 || n <= transfers; ++n) {
+            SCOPED_TRACE(std::string(change.name) + ": transfer " + std::to_string(n) + " of the flush fails");
+            const test::StoragePlace place;
+            FaultPlan plan;
+            const FaultyDisk disk(&plan);
+            {
+                const Opened opened = CreateStored(place, 256, change.setUp);
+                const std::string before = Picture(opened, change.probes);
+                kor::Run(opened, change.statement);
+                const u64 start = plan.made;
+                if (n != 0) plan = {FaultPlan::Kind::kOnce, start + n, plan.made};
+                bool failed = false;
+                try {
+                    opened.db->Flush();
+                } catch (const xException&) {
+                    failed = true;
+                }
+                plan.failAt = 0;
+                EXPECT_EQ(failed, n != 0);
+                if (n == 0) {
+                    transfers = plan.made - start;
+                    after = Picture(opened, change.probes);
+                    ASSERT_NE(after, before);
+                }
+                EXPECT_EQ(Picture(opened, change.probes), after);
+                opened.db->Close();
+            }
+            EXPECT_EQ(temporary.Files(), std::set<std::string>{});
+            ExpectReopenedAs(place, change.probes, after);
+        }
+        EXPECT_GT(transfers, 0u);
+    }
+}
 
 // A session that made a table and filled it without a flush closes on a disk that fills at
 // some transfer of the close. A failed close leaves the database open with what it holds;

@@ -13,6 +13,8 @@
 #include "kor/field.h"
 #include "kor/goods.h"
 #include "kshared/base/exception.h"
+#include "kshared/props/named_properties.h"
+#include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
@@ -43,11 +45,29 @@ void RefuseWhileTriggerFires(const I_TableEx& table, const String& column,
     throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
 }
 
+// What an action made counts as done only once the database has stored it; until then the
+// guard that derives from this takes it back as it goes.
+class StoredOrTakenBack {
+public:
+    StoredOrTakenBack() = default;
+    StoredOrTakenBack(const StoredOrTakenBack&) = delete;
+    StoredOrTakenBack& operator=(const StoredOrTakenBack&) = delete;
+
+    void Keep(SqlEnvironment& env) {
+        env.database->Flush();
+        mKept = true;
+    }
+
+protected:
+    ~StoredOrTakenBack() = default;
+    bool mKept = false;
+};
+
 // Takes back what a failed action made, the constraints the table did not have, the indexes
 // they built on the fields it had and the NULLs a key took from them, and then the columns beyond those, so that the
 // table is left as the action found it. New fields go to the end of the list; a primary key goes to its front. The
 // action is kept only once the database has stored it: a failed flush takes it back as well.
-class AddedColumnsGuard {
+class AddedColumnsGuard : public StoredOrTakenBack {
 public:
     explicit AddedColumnsGuard(I_TableEx& table)
         : mTable(table), mHolder(query_interface<I_Constrainable>(&table)), mFields(table.get_FieldCount()) {
@@ -80,13 +100,6 @@ public:
             // The failure that brought us here is the one to report.
         }
     }
-    AddedColumnsGuard(const AddedColumnsGuard&) = delete;
-    AddedColumnsGuard& operator=(const AddedColumnsGuard&) = delete;
-
-    void Keep(SqlEnvironment& env) {
-        env.database->Flush();
-        mKept = true;
-    }
 
 private:
     I_TableEx& mTable;
@@ -95,7 +108,6 @@ private:
     std::vector<bool> mIndexed;
     std::vector<bool> mNullable;
     std::vector<smart_ptr<I_Constraint>> mConstraints;
-    bool mKept = false;
 };
 
 // A column that becomes NOT NULL has no value to give the records that hold NULL in it: each
@@ -138,11 +150,52 @@ void DropIndexesNoLongerNeeded(I_Constrainable& holder, const std::vector<smart_
     }
 }
 
-// Drops a constraint of the table and then the indexes that only it needed.
-void DropConstraintAndIndexes(I_Constrainable& holder, const smart_ptr<I_Constraint>& constraint) {
+// Puts back a key or an index of one field whose drop failed part way, or whose store failed:
+// the same kind under the same name over the same field, which builds its index again. The drop
+// is kept only once the database has stored it.
+class DroppedKeyGuard : public StoredOrTakenBack {
+public:
+    DroppedKeyGuard(I_TableEx& table, I_Constrainable& holder, const I_Constraint& key)
+        : mTable(table), mHolder(holder), mName(key.get_Name()), mKind(key.get_Kind()), mLevel(key.get_Level()) {
+        if (mKind != kConstraintForeignKey && IsKeyKind(mKind) && key.get_FieldCount() == 1) mField = key.get_Field(1);
+    }
+    ~DroppedKeyGuard() {
+        if (mKept || !mField) return;
+        try {
+            if (const smart_ptr<I_Constraint> left = mHolder.get_Constraint(mName)) mHolder.DropConstraint(left);
+            const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
+            const smart_ptr<I_Unknown> field(mField.get());
+            if (mKind == kConstraintPrimaryKey)
+                properties->Add(make_counted<Prop_PrimaryKey>(field));
+            else if (mKind == kConstraintUnique)
+                properties->Add(make_counted<Prop_Unique>(field));
+            else
+                properties->Add(make_counted<Prop_Indexed>(field));
+            mHolder.ActivateConstraint(CreateConstraint(smart_ptr<I_Table>(&mTable), mName, mKind, mLevel,
+                                                        mTable.get_IsTemporary(), properties));
+            if (const smart_ptr<I_Database> database = mTable.get_Database()) database->Flush();
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+
+private:
+    I_TableEx& mTable;
+    I_Constrainable& mHolder;
+    const String mName;
+    const EConstraintKind mKind;
+    const EConstraintLevel mLevel;
+    smart_ptr<I_Field> mField;
+};
+
+// Drops a constraint of the table and then the indexes that only it needed, and stores that.
+void DropConstraintAndIndexes(SqlEnvironment& env, I_TableEx& table, I_Constrainable& holder,
+                              const smart_ptr<I_Constraint>& constraint) {
+    DroppedKeyGuard guard(table, holder, *constraint);
     const std::vector<smart_ptr<I_Field>> fields = IndexedFieldsOf(*constraint);
     holder.DropConstraint(constraint);
     DropIndexesNoLongerNeeded(holder, fields);
+    guard.Keep(env);
 }
 
 }  // namespace
@@ -267,12 +320,20 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     const u16 flags = mDefinition->MakeFieldFlags();
     if ((flags & kFieldNullable) == 0) RefuseStoredNulls(*old);
     // The column takes its new name first, so that the table makes and stores the new field
-    // under it; a change of type that fails gives the old name back.
+    // under it; a change that fails gives the old name back.
     const String oldName = old->get_Name();
     if (oldName != mDefinition->get_Name()) old->put_Name(mDefinition->get_Name());
-    smart_ptr<I_Field> field;
+    // The new field takes its default, NOT NULL and constraints before the table stores it: a
+    // refused one, or a failed store, takes the whole change back.
+    const auto finish = [&](const smart_ptr<I_Field>& changed) {
+        // The table reads flags 0 as "keep the old ones"; a definition whose only option is NOT
+        // NULL asks for exactly that word.
+        if (flags == kFieldNoFlags && changed->get_Nullable()) changed->put_Nullable(false);
+        mDefinition->ApplyDefault(env, changed);
+        for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
+    };
     try {
-        field = table.ChangeFieldType(old, mDefinition->get_TypeCode(), flags, mDefinition->BuildFieldProperties());
+        table.ChangeFieldTypeThen(old, mDefinition->get_TypeCode(), flags, mDefinition->BuildFieldProperties(), finish);
     } catch (const xException&) {
         try {
             if (old->get_Name() != oldName) {
@@ -285,37 +346,6 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
         NotifyConsumers(table);
         throw;
     }
-    const smart_ptr<I_Field> changed = field ? field : old;
-    // The table reads flags 0 as "keep the old ones"; a definition whose only option is NOT
-    // NULL asks for exactly that word.
-    const bool notNull = flags == kFieldNoFlags && changed->get_Nullable();
-    if (!notNull && !mDefinition->get_Default() && mConstraints->get_Count() == 0) {
-        // The table has stored the change already.
-        NotifyConsumers(table);
-        env.affectedCount = table.get_RecordCount();
-        env.changeFlags |= 1;
-        return;
-    }
-    // A refused default or constraint gives the column back its name and default, and takes
-    // off the constraints made before it; the new type stays, as its values were converted
-    // already.
-    const smart_ptr<I_Value> oldDefault = changed->get_DefaultValue();
-    AddedColumnsGuard added(table);
-    try {
-        if (notNull) changed->put_Nullable(false);
-        mDefinition->ApplyDefault(env, changed);
-        for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
-    } catch (const xException&) {
-        try {
-            if (changed->get_Name() != oldName) changed->put_Name(oldName);
-            changed->put_DefaultValue(oldDefault);
-        } catch (const xException&) {
-            // The failure that brought us here is the one to report.
-        }
-        NotifyConsumers(table);
-        throw;
-    }
-    added.Keep(env);
     NotifyConsumers(table);
     env.affectedCount = table.get_RecordCount();
     env.changeFlags |= 1;
@@ -419,11 +449,11 @@ void Node_Alter_DropIndex::Dump(I_OStream& stream) {
 }
 
 void Node_Alter_DropIndex::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
-    env.changeFlags |= 1;
     const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table);
     const smart_ptr<I_Constraint> index = holder ? holder->get_Constraint(mName) : nullptr;
-    if (!index || (index->get_Kind() != kConstraintIndex && index->get_Kind() != kConstraintUnique)) return;
-    DropConstraintAndIndexes(*holder, index);
+    if (index && (index->get_Kind() == kConstraintIndex || index->get_Kind() == kConstraintUnique))
+        DropConstraintAndIndexes(env, table, *holder, index);
+    env.changeFlags |= 1;
 }
 
 Node_Alter_DropConstraint::Node_Alter_DropConstraint(const String& name) : mName(name) {}
@@ -437,7 +467,7 @@ void Node_Alter_DropConstraint::Dump(I_OStream& stream) {
 void Node_Alter_DropConstraint::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     if (const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table))
         if (const smart_ptr<I_Constraint> constraint = holder->get_Constraint(mName))
-            DropConstraintAndIndexes(*holder, constraint);
+            DropConstraintAndIndexes(env, table, *holder, constraint);
     env.changeFlags |= 1;
 }
 
@@ -445,7 +475,7 @@ void Node_Alter_DropPrimary::Dump(I_OStream& stream) { DumpLine(stream, "drop pr
 
 void Node_Alter_DropPrimary::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     if (const smart_ptr<I_Constraint> key = table.get_PrimaryKey())
-        DropConstraintAndIndexes(*query_interface<I_Constrainable>(&table), key);
+        DropConstraintAndIndexes(env, table, *query_interface<I_Constrainable>(&table), key);
     env.changeFlags |= 1;
 }
 
@@ -465,9 +495,24 @@ void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) {
     CheckTableNameIsUnique(*env.database, mName);
 }
 
+// The new name is kept only once the database has stored it; a failed store gives the table its
+// old name back.
 void Node_Alter_Rename::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     CheckTableNameIsUnique(*env.database, mName);
+    const String oldName = table.get_Name();
     table.put_Name(mName);
+    try {
+        env.database->Flush();
+    } catch (const xException&) {
+        try {
+            table.put_Name(oldName);
+            env.database->Flush();
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+        NotifyConsumers(table);
+        throw;
+    }
     NotifyConsumers(table);
     env.changeFlags |= 1;
 }

@@ -155,6 +155,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment&, I_TableEx&) override {}
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_DropIndex() override = default;
@@ -168,6 +169,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment&, I_TableEx&) override {}
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_DropConstraint() override = default;
@@ -180,6 +182,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment&, I_TableEx&) override {}
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_DropPrimary() override = default;
@@ -192,6 +195,7 @@ public:
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
+    bool get_StoresItself() const noexcept override { return true; }
 
 private:
     ~Node_Alter_Rename() override = default;
