@@ -59,7 +59,12 @@ if (($# == 0)); then
 fi
 report=build/bench/report.txt
 status=0
-build/bench/bin/kor_bench "$@" >"$report" 2>&1 || status=$?
+# The program runs from a copy written in one go, as an installed program and the libraries of
+# SQLite and DuckDB are: the linker writes its file in pieces, and code read from such a file
+# lies in memory in smaller runs, which made the same bytes up to a third slower on the sorted
+# walks of the SQL workloads.
+cp build/bench/bin/kor_bench build/bench/bin/kor_bench_run
+build/bench/bin/kor_bench_run "$@" >"$report" 2>&1 || status=$?
 # The tables the program prints after the runs.
 awk '/^Tables of the run/ { inside = 1 } inside { print } /^End of the tables/ { exit }' "$report"
 if ((status != 0)); then
