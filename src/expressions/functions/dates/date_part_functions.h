@@ -8,13 +8,11 @@
 
 namespace kor {
 
-namespace date_parts {
-inline i64 DayNumber(const DateParts& d) noexcept;
-}
-
 // One part of the first argument's date or time of day, by a formula over the parts; the
 // formula's parameter says which parts it reads.
-template <FunctionName Name, ENodeDataType Result, auto Formula>
+// `CountsDays`: the formula counts days from the calendar's start, which the zero date has none
+// of.
+template <FunctionName Name, ENodeDataType Result, auto Formula, bool CountsDays = false>
 class DatePartFunction final : public ENode_Func_DateTime {
 public:
     DatePartFunction() noexcept : ENode_Func_DateTime(Name.value, 1, 1, Result) {}
@@ -28,7 +26,7 @@ protected:
             if (mIsNull) return 0;
             // A time has no date to take apart; the zero date has its zeros, but no day number.
             if (get_DateRead() == EDateRead::kNoDate) ThrowWrongArgument(1);
-            if constexpr (Formula == &date_parts::DayNumber)
+            if constexpr (CountsDays)
                 if (get_DateRead() == EDateRead::kZeroDate) return NullResult<i64>();
             return Formula(date);
         } else {
@@ -115,7 +113,7 @@ using ENode_Func_DayOfMonth = DatePartFunction<"DayOfMonth", kDataInteger, date_
 using ENode_Func_Month = DatePartFunction<"Month", kDataInteger, date_parts::Month>;
 using ENode_Func_Year = DatePartFunction<"Year", kDataInteger, date_parts::Year>;
 using ENode_Func_Quarter = DatePartFunction<"Quarter", kDataInteger, date_parts::Quarter>;
-using ENode_Func_To_Days = DatePartFunction<"To_Days", kDataInteger, date_parts::DayNumber>;
+using ENode_Func_To_Days = DatePartFunction<"To_Days", kDataInteger, date_parts::DayNumber, true>;
 using ENode_Func_GetDate = DatePartFunction<"GetDate", kDataDate, date_parts::DateOnly>;
 using ENode_Func_GetTime = DatePartFunction<"GetTime", kDataTime, date_parts::TimeOnly>;
 using ENode_Func_WeekDay = CalendarPartFunction<"WeekDay", UCAL_DAY_OF_WEEK>;
