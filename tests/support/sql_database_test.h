@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "database/storage/storage_place.h"
@@ -30,6 +31,14 @@ protected:
     // The code a text fails with; 0 when it runs.
     u32 FailureCode(const std::string& text) {
         return CodeOf([&] { Run(text); });
+    }
+    // A text and the code it is refused with.
+    struct Refusal {
+        const char* text;
+        u32 code;
+    };
+    void ExpectRefusals(std::initializer_list<Refusal> refusals) {
+        for (const Refusal& r : refusals) EXPECT_EQ(FailureCode(r.text), r.code) << r.text;
     }
 
     StoragePlace place;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kor/kor.h"
@@ -266,11 +267,8 @@ TEST_F(PlanPool, RefusesMoreOrFewerValuesThanTheTextHasMarkers) {
         {"SqlQuery",
          [&](const String& text, const smart_ptr<BoundValues>& values) { sql->SqlQuery(text, 2, 1, 1, values); }},
     };
-    struct Case {
-        const char* text;
-        u32 markers;
-    };
-    const Case cases[] = {
+    // Each text with the number of values it takes.
+    const std::pair<const char*, u32> cases[] = {
         {"UPDATE t SET a = ? WHERE id = ?", 2},
         {"UPDATE t SET a = :2 WHERE id = :1", 2},
         {"UPDATE t SET a = ? WHERE id = :3", 3},
@@ -280,20 +278,20 @@ TEST_F(PlanPool, RefusesMoreOrFewerValuesThanTheTextHasMarkers) {
     };
     const std::string before = Answer("SELECT id, a FROM t ORDER BY id", {});
     for (const auto& [roadName, road] : roads) {
-        for (const Case& c : cases) {
+        for (const auto& [text, markers] : cases) {
             // The right count runs and leaves its plan; the rows are put back as they were.
-            std::vector<Bound> right(c.markers, Long(99));
-            road(String(c.text), MakeValues(right));
+            std::vector<Bound> right(markers, Long(99));
+            road(String(text), MakeValues(right));
             Run("DELETE FROM t");
             for (int i = 1; i <= 6; ++i)
                 Run("INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i * 10 % 7) + ", 's" +
                     std::to_string(i % 3) + "', " + std::to_string(i % 2) + ")");
-            for (const u32 given : {c.markers + 1, c.markers == 0 ? 2u : c.markers - 1}) {
-                SCOPED_TRACE(std::string(roadName) + ": " + c.text + ", " + std::to_string(given) + " values");
+            for (const u32 given : {markers + 1, markers == 0 ? 2u : markers - 1}) {
+                SCOPED_TRACE(std::string(roadName) + ": " + text + ", " + std::to_string(given) + " values");
                 std::string words;
                 const u32 code = test::CodeOf([&] {
                     try {
-                        road(String(c.text), MakeValues(std::vector<Bound>(given, Long(1))));
+                        road(String(text), MakeValues(std::vector<Bound>(given, Long(1))));
                     } catch (const xException& failure) {
                         words = failure.what();
                         throw;
@@ -303,7 +301,7 @@ TEST_F(PlanPool, RefusesMoreOrFewerValuesThanTheTextHasMarkers) {
                 const auto count = [](u32 n, const char* what) {
                     return (n == 0 ? std::string("no") : std::to_string(n)) + " " + what;
                 };
-                EXPECT_NE(words.find(count(c.markers, "parameter marker")), std::string::npos) << words;
+                EXPECT_NE(words.find(count(markers, "parameter marker")), std::string::npos) << words;
                 EXPECT_NE(words.find(count(given, "value")), std::string::npos) << words;
                 EXPECT_EQ(Answer("SELECT id, a FROM t ORDER BY id", {}), before);
             }

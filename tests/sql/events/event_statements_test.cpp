@@ -148,11 +148,7 @@ TEST_F(EventStatements, ShowListsTheEventsOfOneDatabase) {
 }
 
 TEST_F(EventStatements, RefusalsChangeNothing) {
-    struct Case {
-        const char* text;
-        u32 code;
-    };
-    const Case cases[] = {
+    ExpectRefusals({
         {"CREATE EVENT e FOR nowhere ON SCHEDULE EVERY 1 DAY DO COMMIT", 0x65501},
         {"CREATE EVENT e FOR sales ON SCHEDULE EVERY 0 DAY DO COMMIT", 0x65504},
         {"CREATE EVENT e FOR sales ON SCHEDULE EVERY 65536 SECOND DO COMMIT", 0x65504},
@@ -162,8 +158,7 @@ TEST_F(EventStatements, RefusalsChangeNothing) {
         {"CREATE EVENT e FOR sales ON SCHEDULE EVERY 1 DAYS DO COMMIT", 0x71000},
         {"ALTER EVENT nothing ENABLED", 0x65505},
         {"CREATE EVENT e FOR sales ON SCHEDULE EVERY 1 DAY COMMENT 'x' ON COMPLETION PRESERVE DO COMMIT", 0x71000},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
+    });
     // Too many units name the event, like every other refusal of its schedule.
     for (const char* text : {"CREATE EVENT big FOR sales ON SCHEDULE EVERY 86400 SECOND DO COMMIT",
                              "ALTER EVENT big ON SCHEDULE AT CURRENT_TIMESTAMP + INTERVAL 70000 DAY"}) {

@@ -72,11 +72,7 @@ TEST_F(LinkDefinitions, CopyLinksCopiesThePairsIntoAnotherLink) {
 
 TEST_F(LinkDefinitions, RefusalsChangeNothing) {
     Run("CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY");
-    struct Case {
-        const char* text;
-        u32 code;
-    };
-    const Case cases[] = {
+    ExpectRefusals({
         {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", 0x81501},
         {"CREATE OR REPLACE BINARY LINK a ON TABLES (a, b) AS ONE TO MANY", 0x81501},
         {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER c", 0x70502},
@@ -84,8 +80,7 @@ TEST_F(LinkDefinitions, RefusalsChangeNothing) {
         {"DROP LINK nowhere", 0x81502},
         {"COPY LINKS FROM l TO l", 0x81525},
         {"COPY LINKS FROM l AND nowhere TO l", 0x81502},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FailureCode(c.text), c.code) << c.text;
+    });
     EXPECT_EQ(db->get_LinkCount(), 1u);
 }
 
