@@ -294,7 +294,11 @@ void Node_SetProperty::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
             // A separator of no character would end every date or time text where it stands.
             for (u32 i = 1; i <= mCodes.size(); ++i)
                 if ((mCodes[i - 1] == kPropDateSep || mCodes[i - 1] == kPropTimeSep) && ValueText(i, *env).isEmpty())
-                    UnknownProperty();
+                    throw xDataSQLError(
+                        err::kInvalidParameterValue,
+                        String(mCodes[i - 1] == kPropDateSep
+                                   ? "DateSep takes one character, as in '-'; an empty text ends every date."
+                                   : "TimeSep takes one character, as in ':'; an empty text ends every time."));
             for (u32 i = 1; i <= mCodes.size(); ++i) {
                 const i32 code = mCodes[i - 1];
                 if (IsLocaleCode(code)) {
