@@ -41,6 +41,9 @@ void Constraint_ForeignKey::Save(bool flush) {
     const smart_ptr<I_SchemaStorable> database = query_interface<I_SchemaStorable>(mOwnTable->get_Database());
     const smart_ptr<I_SchemaStorable> link = query_interface<I_SchemaStorable>(mLink);
     if (!database || !database->get_Schema() || !link) return;
+    // Read back from the schema, the link has its row already: storing it again would write
+    // to the files of a database that is only being opened.
+    if (database->get_IsLoading()) return;
     link->put_Owner(database.get());
     link->Save(flush);
 }

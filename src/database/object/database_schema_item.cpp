@@ -324,9 +324,6 @@ smart_ptr<I_SchemaStorable> Database_imp::CreateChild(SchemaKind kind, u32 rec) 
             missedInCode(name);
             smart_ptr<I_Link> link = LoadLink(rec, name);
             I_SchemaStorable* part = SchemaPartOf(link);
-            // A foreign key stores its link as it comes into force; read back, the link has its
-            // row already, and a second one would come with every open.
-            if (part && part->get_ItemRecID() != 0 && part->get_ItemRecID() != rec) schema->RemoveItem(part);
             if (part) part->put_IsStatic(false);
             return smart_ptr<I_SchemaStorable>(part);
         }

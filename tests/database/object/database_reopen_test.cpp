@@ -345,13 +345,6 @@ TEST(DatabaseReopen, EveryRoadThatReachesTheTablesFirstFindsThemAsMade) {
         fieldsOfT5 = t5->get_FieldCount();
         database.Close();
     }
-    {
-        // The first open of the new files still writes one page of the schema, which is not
-        // what the roads below are about: their files are those after it.
-        const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
-        query_interface<I_Database>(sql.get())->Open();
-        query_interface<I_Database>(sql.get())->Close();
-    }
     const std::map<std::string, std::string> before = FileBytes(place);
     const smart_ptr<EncryptionKey> key(new EncryptionKey("roads", 5));
 
@@ -418,7 +411,8 @@ TEST(DatabaseReopen, EveryRoadThatReachesTheTablesFirstFindsThemAsMade) {
         {"compact", true, [](auto&, I_Database& db) { db.Compact(); }},
     };
     {
-        // No road at all: the count and the names are there, and the close writes nothing.
+        // No road at all, on the files as they were made (a foreign key among them): the count
+        // and the names are there, and the open and the close write nothing.
         const smart_ptr<ksql::I_SqlDatabase> sql = Connect(place);
         I_Database& database = *query_interface<I_Database>(sql.get());
         database.Open();
