@@ -20,6 +20,13 @@ void FileWin_Base::ThrowSystem(u32 code, int error) const {
     throw xOSFileError(code, get_PlaceText(), String(os::ErrorText(error).c_str()));
 }
 
+void FileWin_Base::ThrowOpenFailure(int error, const std::string& path) const {
+    if (error == ELOOP)
+        throw xOSFileError(err::kFileIoFailed, String(path.c_str()),
+                           String("the path is a symbolic link; give the path of the file itself"));
+    ThrowSystem(err::kFileIoFailed, error);
+}
+
 void FileWin_Base::LockOrThrow(os::LockKind kind, const std::string& path) {
     int error = 0;
     if (os::TryLockFile(mHandle.get(), kind, &error)) return;
@@ -35,7 +42,7 @@ void FileWin_Base::LockOrThrow(os::LockKind kind, const std::string& path) {
 void FileWin_Base::DoCreate() {
     const std::string path = PathOrThrow();
     os::OpenResult opened = os::OpenFile(path, os::OpenMode::kReadWriteCreate);
-    if (opened.error != 0) ThrowSystem(err::kFileIoFailed, opened.error);
+    if (opened.error != 0) ThrowOpenFailure(opened.error, path);
     mHandle = std::move(opened.handle);
     LockOrThrow(os::LockKind::kExclusive, path);
     if (const int error = os::SetFileLength(mHandle.get(), 0)) {
@@ -51,7 +58,8 @@ void FileWin_Base::DoOpen() {
     if (!info.exists) throw xOSFileError(err::kFileNotFound, String(path.c_str()));
     os::OpenResult opened;
     if (!mReadOnly) {
-        opened = os::OpenFile(path, os::OpenMode::kReadWrite);
+        opened = os::OpenFile(path, mRefuseLinks ? os::OpenMode::kReadWriteOwn : os::OpenMode::kReadWrite);
+        if (opened.error == ELOOP) ThrowOpenFailure(opened.error, path);
         // No right to write, or a read-only file system: the file is read instead.
         if (opened.error == EACCES || opened.error == EPERM || opened.error == EROFS) mReadOnly = true;
     }

@@ -13,9 +13,16 @@ namespace kor {
 // Opening for writing takes an advisory lock on the whole file, and opening for reading a
 // shared one, so a file that another process (or another open of it) holds for writing is
 // refused, as is writing a file that others read. A file that cannot be written opens
-// read-only. `Create` cuts an existing file to nothing, after the lock is taken. Writes go
-// straight to the system; `Flush` keeps no buffer to empty and asks for no disk sync.
+// read-only. `Create` cuts an existing file to nothing, after the lock is taken, and refuses
+// a symbolic link at the path, as `Open` does for a file that `put_RefuseLinks` marks: the
+// engine writes no file that a link planted at the path names. Writes go straight to the
+// system; `Flush` keeps no buffer to empty and asks for no disk sync.
 class KSHARED_API FileWin_Base : public File {
+public:
+    // For a file that the engine writes at a path it was given or made (a log, a report), not
+    // for a database's own files, which may be reached through links.
+    void put_RefuseLinks(bool refuse) noexcept { mRefuseLinks = refuse; }
+
 protected:
     FileWin_Base() = default;
     ~FileWin_Base() override;
@@ -36,8 +43,11 @@ private:
     std::string PathOrThrow() const;
     void LockOrThrow(os::LockKind kind, const std::string& path);
     [[noreturn]] void ThrowSystem(u32 code, int error) const;
+    // Throws for a failed open of `path` for writing.
+    [[noreturn]] void ThrowOpenFailure(int error, const std::string& path) const;
 
     os::FileHandle mHandle;
+    bool mRefuseLinks = false;
     u64 mLength = 0;  // kept here: every read is clipped by it
 };
 

@@ -110,6 +110,7 @@ smart_ptr<I_TextStream> CreateTextStream(I_File* file) {
 smart_ptr<I_TextStream> CreateTextStream(I_Location* location, TextStreamMode mode) {
     if (location == nullptr) throw xInternalError(err::kNullArgument, "CreateTextStream");
     smart_ptr<FileWin> file(new FileWin(location));
+    file->put_RefuseLinks(true);
     switch (mode) {
         case TextStreamMode::kWrite:
             file->Create();

@@ -31,8 +31,11 @@ OpenResult OpenFile(const std::string& path, OpenMode mode) {
         case OpenMode::kReadWrite:
             flags |= O_RDWR;
             break;
+        case OpenMode::kReadWriteOwn:
+            flags |= O_RDWR | O_NOFOLLOW;
+            break;
         case OpenMode::kReadWriteCreate:
-            flags |= O_RDWR | O_CREAT;
+            flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
             break;
         case OpenMode::kCreateNewPrivate:
             flags |= O_RDWR | O_CREAT | O_EXCL;

@@ -28,10 +28,15 @@ private:
     int mFd = -1;
 };
 
+// `kReadWriteOwn` and `kReadWriteCreate` refuse a symbolic link at the path with ELOOP: a link
+// planted where the engine makes or appends to a file would have it write whatever file the
+// link names. A database's own files may be reached through links (`kReadOnly`, `kReadWrite`).
 enum class OpenMode {
     kReadOnly,
     kReadWrite,         // the file must exist
-    kReadWriteCreate,   // made when missing; never cut here, so that a lock can be taken first
+    kReadWriteOwn,      // the file must exist and be no link
+    kReadWriteCreate,   // made when missing, never through a link; never cut here, so that a
+                        // lock can be taken first
     kCreateNewPrivate,  // made here and now, for this user alone; EEXIST when the path is taken
 };
 

@@ -80,6 +80,29 @@ TEST(FileWin, CreateOverALongerFileLeavesNoneOfItsBytes) {
     EXPECT_EQ(Contents(path), "new");
 }
 
+// Making a file never goes through a link at its path; a database's own files still open
+// through one.
+TEST(FileWin, CreatesNoFileThroughASymbolicLinkButOpensThroughOne) {
+    test::TempFolder folder;
+    const std::string target = folder / "target.bin";
+    std::ofstream(target) << "keep";
+    const std::string link = folder / "link.bin";
+    std::filesystem::create_symlink(target, link);
+
+    EXPECT_EQ(CodeOf([&] { FileAt(link)->Create(); }), 0x59506u);
+    EXPECT_EQ(Contents(target), "keep");
+
+    auto opened = FileAt(link);
+    opened->Open();
+    opened->Write("K", 0, 1);
+    opened->Close();
+    EXPECT_EQ(Contents(target), "Keep");
+
+    auto refusing = FileAt(link);
+    refusing->put_RefuseLinks(true);
+    EXPECT_EQ(CodeOf([&] { refusing->Open(); }), 0x59506u);
+}
+
 TEST(FileWin, OpeningAMissingFileThrowsNotFoundAndThrowingItOutIsHarmless) {
     test::TempFolder folder;
     auto file = FileAt(folder / "missing.kdb");

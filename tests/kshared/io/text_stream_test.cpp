@@ -74,6 +74,33 @@ TEST(TextStream, WritingAnOldFileLeavesNoneOfItsBytesAndAppendingKeepsThem) {
     EXPECT_TRUE(in->get_IsEnd());
 }
 
+// A link planted at a report's or a log's path would have the stream write the file it names,
+// or make one where it points.
+TEST(TextStream, WritesNoFileThroughASymbolicLinkAtItsPath) {
+    for (const TextStreamMode mode : {TextStreamMode::kWrite, TextStreamMode::kAppend}) {
+        SCOPED_TRACE(mode == TextStreamMode::kWrite ? "write" : "append");
+        test::TempFolder folder;
+        const std::string victim = folder / "victim.txt";
+        std::ofstream(victim) << "keep";
+        const std::string report = folder / "report.txt";
+        const std::string dangling = folder / "dangling.txt";
+        std::filesystem::create_symlink(victim, report);
+        std::filesystem::create_symlink(folder / "made.txt", dangling);
+        for (const std::string& path : {report, dangling}) {
+            auto location = CreateDiskLocation(path);
+            try {
+                CreateTextStream(location.get(), mode)->WriteText("planted\n");
+                ADD_FAILURE() << "written through the link " << path;
+            } catch (const xException& e) {
+                EXPECT_EQ(e.get_ErrorCode(), 0x59506u);
+            }
+        }
+        std::ifstream in(victim, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+        EXPECT_FALSE(std::filesystem::exists(folder / "made.txt"));
+    }
+}
+
 TEST(TextStream, CannotReadAFileThatIsMissing) {
     test::TempFolder folder;
     auto location = CreateDiskLocation(folder / "absent.txt");

@@ -213,6 +213,23 @@ TEST_F(AdminStatements, DiagnoseOfTablesAndFieldsWritesWhereAsked) {
     EXPECT_FALSE(fs::exists(place / "reports/Diagnose_report.txt"));  // refused before any report
 }
 
+// A link planted where the report goes would have the report overwrite the file it names.
+TEST_F(AdminStatements, DiagnoseWritesNoReportThroughASymbolicLink) {
+    std::ofstream(place / "victim.txt") << "keep";
+    fs::create_symlink(place / "victim.txt", place / "Diagnose_report.txt");
+    EXPECT_EQ(Code("DIAGNOSE DATABASE"), 0x59506u);
+    EXPECT_EQ(Code("DIAGNOSE TABLE t LOW " + Quoted(place / "")), 0x59506u);
+    EXPECT_EQ(Read(place / "victim.txt"), "keep");
+
+    // A plain report of an earlier run is written anew.
+    fs::remove(place / "Diagnose_report.txt");
+    std::ofstream(place / "Diagnose_report.txt") << std::string(5000, 'o');
+    EXPECT_EQ(Code("DIAGNOSE DATABASE"), 0u);
+    const std::string report = Read(place / "Diagnose_report.txt");
+    EXPECT_NE(report.find("Database:"), std::string::npos);
+    EXPECT_EQ(report.find('o' + std::string(10, 'o')), std::string::npos);
+}
+
 TEST_F(AdminStatements, ReindexChecksEveryNameBeforeItRuns) {
     EXPECT_EQ(Code("REINDEX DATABASE; REINDEX TABLE t; REINDEX FIELD t.n"), 0u);
     EXPECT_EQ(Code("REINDEX TABLE t, nope"), err::kTableNotFound);
