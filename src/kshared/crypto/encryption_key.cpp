@@ -1,6 +1,12 @@
 #include "kshared/crypto/encryption_key.h"
 
+#include <string.h>
+
 namespace kor {
+
+void WipeSecret(void* bytes, size_t count) noexcept {
+    if (bytes != nullptr && count != 0) ::explicit_bzero(bytes, count);
+}
 
 EncryptionKey::EncryptionKey(const void* bytes, u32 count) {
     if (bytes == nullptr || count == 0) return;
@@ -8,10 +14,7 @@ EncryptionKey::EncryptionKey(const void* bytes, u32 count) {
     mBytes.assign(first, first + count);
 }
 
-// Key bytes do not outlive the key in freed memory; the volatile writes cannot be dropped.
-EncryptionKey::~EncryptionKey() {
-    volatile u8* byte = mBytes.data();
-    for (size_t i = 0; i < mBytes.size(); ++i) byte[i] = 0;
-}
+// Key bytes do not outlive the key in freed memory.
+EncryptionKey::~EncryptionKey() { WipeSecret(mBytes.data(), mBytes.size()); }
 
 }  // namespace kor

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "kshared/base/api.h"
 #include "kshared/base/unknown.h"
 
 namespace kor {
+
+// Overwrites `count` bytes of secret material with zeros in a way the compiler keeps, though
+// nothing reads the bytes afterwards: a key, a copy of its text or a cipher's schedule is
+// wiped before its memory is freed or given to another key.
+KSHARED_API void WipeSecret(void* bytes, size_t count) noexcept;
 
 // A key that the host gives for a database, table or field: a counted copy of its bytes.
 // The key itself is never stored; only the ciphers made from it live on.

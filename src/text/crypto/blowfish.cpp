@@ -64,6 +64,12 @@ Blowfish::Blowfish(const EncryptionKey& key, EDirection direction)
     }
 }
 
+Blowfish::~Blowfish() {
+    WipeSecret(mP.data(), sizeof mP);
+    WipeSecret(mS.data(), sizeof mS);
+    WipeSecret(mCheckString.data(), sizeof mCheckString);
+}
+
 void Blowfish::EncryptHalves(u32& left, u32& right) const noexcept {
     u32 l = left;
     u32 r = right;

@@ -18,6 +18,10 @@ public:
 
     // `key` must hold at least one byte.
     Blowfish(const EncryptionKey& key, EDirection direction);
+    // The schedule is made from the key: it is wiped with the cipher.
+    ~Blowfish() override;
+    Blowfish(const Blowfish&) = delete;
+    Blowfish& operator=(const Blowfish&) = delete;
 
     bool IsEqual(const I_Encryptor* other) const override;
     void Apply(void* buffer, u32 length) const override;

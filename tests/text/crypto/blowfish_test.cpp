@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include "kor/encryptor.h"
+#include "text/crypto/blowfish.h"
 
 namespace kor {
 namespace {
@@ -108,6 +112,23 @@ TEST(Blowfish, EqualityComparesKeyScheduleAndDirection) {
     EXPECT_FALSE(a->IsEqual(other.get()));
     EXPECT_FALSE(a->IsEqual(decryptor.get()));
     EXPECT_FALSE(a->IsEqual(nullptr));
+}
+
+// The round keys, S-boxes and check text come from the key: none of them is left in the memory
+// the cipher leaves behind. Only the object's own bookkeeping (its table pointer, count and
+// direction) may stay.
+TEST(Blowfish, LeavesNothingOfItsScheduleInTheMemoryItFrees) {
+    for (const I_Encryptor::EDirection direction : {I_Encryptor::kEncrypt, I_Encryptor::kDecrypt}) {
+        SCOPED_TRACE(direction == I_Encryptor::kEncrypt ? "encryptor" : "decryptor");
+        alignas(Blowfish) unsigned char storage[sizeof(Blowfish)];
+        auto* cipher = new (storage) Blowfish(*MakeKey("a secret key"), direction);
+        const auto nonZero = [&] {
+            return std::count_if(std::begin(storage), std::end(storage), [](unsigned char b) { return b != 0; });
+        };
+        EXPECT_GT(nonZero(), 4000);
+        cipher->~Blowfish();
+        EXPECT_LE(nonZero(), 24);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,16 @@ ENode_Func_Cipher<Direction>::ENode_Func_Cipher() noexcept {
 }
 
 template <I_Encryptor::EDirection Direction>
+ENode_Func_Cipher<Direction>::~ENode_Func_Cipher() {
+    WipeKeyText();
+}
+
+template <I_Encryptor::EDirection Direction>
+void ENode_Func_Cipher<Direction>::WipeKeyText() noexcept {
+    WipeSecret(mKeyText.data(), mKeyText.size() * sizeof(char16_t));
+}
+
+template <I_Encryptor::EDirection Direction>
 bool ENode_Func_Cipher<Direction>::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
@@ -22,6 +32,7 @@ bool ENode_Func_Cipher<Direction>::Compute(RecID recID, std::u16string& result) 
     if (!key || key->empty()) return false;
     if (!mCipher || *key != mKeyText) {
         mCipher = nullptr;
+        WipeKeyText();
         mKeyText.assign(*key);
         // As many key bytes as the key text has units: the first half of its bytes.
         const smart_ptr<EncryptionKey> material(new EncryptionKey(mKeyText.data(), static_cast<u32>(mKeyText.size())));

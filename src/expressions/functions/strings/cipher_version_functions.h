@@ -16,6 +16,7 @@ template <I_Encryptor::EDirection Direction>
 class ENode_Func_Cipher final : public ENode_Func_String {
 public:
     ENode_Func_Cipher() noexcept;
+    ~ENode_Func_Cipher() override;
 
     void ComputeLengthState() override { TakeFirstLengthState(); }
 
@@ -23,7 +24,10 @@ protected:
     bool Compute(RecID recID, std::u16string& result) override;
 
 private:
-    // The cipher of the last key text, made again only when the key text changes.
+    // The cipher of the last key text, made again only when the key text changes. The text
+    // is wiped before it is replaced and with the node.
+    void WipeKeyText() noexcept;
+
     std::u16string mKeyText;
     smart_ptr<I_Encryptor> mCipher;
 };
