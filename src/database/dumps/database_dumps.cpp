@@ -10,6 +10,7 @@
 #include "exchange/xml/dumper_xml.h"
 #include "frame/error_codes.h"
 #include "kor/exceptions.h"
+#include "text/crypto/plain_copy.h"
 
 namespace kor {
 
@@ -38,6 +39,7 @@ void Database_imp::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDump
     DumpFile file(dump, DumpFile::Use::kCreate);
     auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
     auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), data, formatted, lineEnd, String(encoding));
+    dumper->put_HoldsEncryptedData(HoldsEncryptedData(*this));
     dumper->DoDump(handler);
     file.Finish();
 }
@@ -71,6 +73,7 @@ void Database_imp::DumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_
     auto handler = make_counted<Dumpable_XML_Table>(RequireTable(table, "Database_imp::DumpTable"));
     DumpFile file(dump, DumpFile::Use::kCreate);
     auto dumper = make_counted<Dumper_XML_Table>(file.get_Stream(), data, formatted, lineEnd, encoding);
+    dumper->put_HoldsEncryptedData(HoldsEncryptedData(*table));
     dumper->DoDump(handler);
     file.Finish();
 }

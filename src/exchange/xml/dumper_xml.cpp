@@ -16,6 +16,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/text/xml_escape.h"
 #include "storage/file_iterator.h"
+#include "text/crypto/plain_copy.h"
 #include "text/stream_converter.h"
 
 namespace kor {
@@ -296,6 +297,16 @@ void Dumper_XML::WriteDocument(I_Dumpable& handler, const char* declaration, con
         if (declaration != nullptr) {
             WriteText(declaration);
             WriteLineEnds(1);
+        }
+        if (mHoldsEncryptedData && mData != kDumpStructure) {
+            WriteText("<!--");
+            for (const char* line : kPlainCopyNote) {
+                WriteText(" ");
+                WriteText(line);
+            }
+            WriteText(" -->");
+            WriteLineEnds(1);
+            WriteIndent();
         }
         WriteText("<");
         WriteText(root);

@@ -74,6 +74,9 @@ public:
     static void CheckDataKind(EDumpData data);
 
     bool get_IsFormatted() const noexcept { return mFormatted; }
+    // Set for an object that holds encrypted data: a document with records then says in a
+    // comment before its root that they stand deciphered in it.
+    void put_HoldsEncryptedData(bool holds) noexcept { mHoldsEncryptedData = holds; }
 
     // ---- text primitives of the element writers
 
@@ -131,6 +134,7 @@ protected:
     void WriteDocument(I_Dumpable& handler, const char* declaration, const char* root);
 
     bool mFormatted = false;
+    bool mHoldsEncryptedData = false;
     EDumpData mData = static_cast<EDumpData>(0xFFFFFFFFu);  // -1 when reading
     String mEncoding;
 

@@ -2,7 +2,6 @@
 
 #include "kor/blob.h"
 #include "kor/constraint.h"
-#include "kor/encryptable.h"
 #include "kor/stored_procedure.h"
 #include "kor/view.h"
 #include "kshared/sets/array_set.h"
@@ -15,6 +14,7 @@
 #include "kshared/values/value.h"
 #include "sql/dump/dump_text_io.h"
 #include "sql/dump/sql_script_splitter.h"
+#include "text/crypto/plain_copy.h"
 
 namespace kor::ksql {
 
@@ -81,11 +81,12 @@ u32 Dumper_SQL::DoDump() {
     mOutput->Append(kLineEnd);
     Separator();
     mOutput->Append(kLineEnd);
-    if (HoldsEncryptedData()) {
-        mOutput->Append("-- The encrypted data is written deciphered, in plain text, and no key is written.");
-        mOutput->Append(kLineEnd);
-        mOutput->Append("-- Encrypt the database loaded from this dump to keep the data secret.");
-        mOutput->Append(kLineEnd);
+    if (mTable ? HoldsEncryptedData(*mTable) : HoldsEncryptedData(*mDatabase)) {
+        for (const char* line : kPlainCopyNote) {
+            mOutput->Append("-- ");
+            mOutput->Append(line);
+            mOutput->Append(kLineEnd);
+        }
         mOutput->Append(kLineEnd);
     }
     mOutput->Flush();
@@ -130,31 +131,6 @@ void Dumper_SQL::QuotedText(const String& text) {
 }
 
 // ---------------------------------------------------------------- structure
-
-namespace {
-
-bool IsEncrypted(I_Unknown* object) {
-    const smart_ptr<I_Encryptable> encryptable = query_interface<I_Encryptable>(object);
-    return encryptable && encryptable->get_IsEncrypted();
-}
-
-bool HasEncryptedData(const smart_ptr<I_Table>& table) {
-    if (IsEncrypted(table.get())) return true;
-    for (u16 f = 1; f <= table->get_FieldCount(); ++f)
-        if (IsEncrypted(table->get_Field(f).get())) return true;
-    return false;
-}
-
-}  // namespace
-
-// Whether any value that the dump writes is stored encrypted: the dump has it in plain text.
-bool Dumper_SQL::HoldsEncryptedData() const {
-    if (mTable) return IsEncrypted(mTable->get_Database().get()) || HasEncryptedData(mTable);
-    if (IsEncrypted(mDatabase.get())) return true;
-    for (u32 i = 1; i <= mDatabase->get_TableCount(); ++i)
-        if (HasEncryptedData(mDatabase->get_TableAt(i))) return true;
-    return false;
-}
 
 void Dumper_SQL::DumpStructure() {
     if (mTable) {

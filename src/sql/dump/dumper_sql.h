@@ -53,7 +53,6 @@ protected:
     ~Dumper_SQL() override;
 
 private:
-    bool HoldsEncryptedData() const;
     void DumpStructure();
     void DumpDatabaseProperties();
     void DumpTableStructure(const smart_ptr<I_Table>& table);

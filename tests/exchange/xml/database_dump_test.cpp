@@ -2,6 +2,7 @@
 // load into an open one adds, and how a load that fails or stops early leaves the database.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "exchange/xml/database_dump_fixture.h"
@@ -383,6 +384,54 @@ TEST_F(DumpNames, ADatabaseWithoutTablesIsCreatedWithItsProcedures) {
     ASSERT_EQ(target.db->get_StoredProcedureCount(), 1u);
     target.Run("CALL p()");
     EXPECT_EQ(Variable("@ran"), 1);
+}
+
+// The values of an encrypted object stand deciphered in a dump: a dump with records says so in
+// a comment before its root, which a load reads past.
+TEST_F(DumpNames, ADumpOfEncryptedRecordsSaysTheyStandPlainInIt) {
+    const std::string note =
+        "<!-- The encrypted data is written deciphered, in plain text, and no key is written. "
+        "Encrypt the database loaded from this dump to keep the data secret. -->\n";
+    source.Run("CREATE TABLE plain (a LONG)");
+    source.Run("CREATE TABLE items (secret VARCHAR(20))");
+    source.Run("INSERT INTO items VALUES ('hidden')");
+    const smart_ptr<I_TableEx> plain = source.Table("plain");
+    const smart_ptr<I_TableEx> items = source.Table("items");
+    auto dumpTable = [&](const smart_ptr<I_TableEx>& table, EDumpData data) {
+        source.db->DumpTable(smart_ptr<I_Table>(table.get()), place.Location("table.xml"), kDumpXml, data, true,
+                             kLineEndLf, "UTF-8");
+        return Bytes("table.xml");
+    };
+    DumpOf(source, "before.xml");
+    EXPECT_EQ(Bytes("before.xml").find("<!--"), std::string::npos);
+
+    const smart_ptr<EncryptionKey> key(new EncryptionKey("field key", 9));
+    query_interface<I_Encryptable>(items->get_Field(1))->Encrypt(key.get());
+    struct Case {
+        const char* what;
+        std::function<std::string()> dump;
+        bool noted;
+    } cases[] = {
+        {"database", [&] { return DumpOf(source, "all.xml"), Bytes("all.xml"); }, true},
+        {"records", [&] { return DumpOf(source, "all.xml", kDumpRecords), Bytes("all.xml"); }, true},
+        {"structure", [&] { return DumpOf(source, "all.xml", kDumpStructure), Bytes("all.xml"); }, false},
+        {"encrypted table", [&] { return dumpTable(items, kDumpStructureAndRecords); }, true},
+        {"plain table", [&] { return dumpTable(plain, kDumpStructureAndRecords); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.dump();
+        const size_t root = text.find(text.find("<?xml") != std::string::npos ? "<Database>" : "<BaseObject>");
+        ASSERT_NE(root, std::string::npos);
+        const size_t at = text.find(note);
+        EXPECT_EQ(at != std::string::npos && at + note.size() == root, c.noted);
+    }
+
+    DumpOf(source, "all.xml");
+    EXPECT_NE(Bytes("all.xml").find("hidden"), std::string::npos);
+    SqlDb target = Database("target", false);
+    Load(target, "all.xml", "target");
+    EXPECT_EQ(RecordText(target.Table("items"), 1), "hidden");
 }
 
 }  // namespace
