@@ -10,7 +10,8 @@
 // (values joined by "|", NULL as NULL) and "(N rows)"; any other statement "(N changed)". PRINT
 // prints its text, and DIAGNOSE the report it wrote. A failure prints "error XXXXX: message" on
 // standard error, and under it the line of the place it names with a mark; the run goes on and
-// ends with status 1.
+// ends with status 1. The texts of a failed statement that calls ENCODE or DECODE, one of them
+// its key, show there as stars.
 
 #include <kor/kor.h>
 #include <kor/sql.h>
@@ -82,6 +83,63 @@ void PrintLine(const kor::String& text, void* printed) {
     *static_cast<bool*>(printed) = true;
 }
 
+// A statement that calls ENCODE or DECODE holds a key among its texts.
+bool HoldsKey(const std::string& statement) {
+    static const std::regex cipher("\\b(ENCODE|DECODE)\\s*\\(", std::regex::icase);
+    return std::regex_search(statement, cipher);
+}
+
+// The texts between single quotes in `statement` (a doubled quote stands for one).
+std::vector<std::string> TextsOf(const std::string& statement) {
+    std::vector<std::string> texts;
+    for (size_t at = statement.find('\''); at != std::string::npos; at = statement.find('\'', at + 1)) {
+        std::string text;
+        for (++at; at < statement.size(); ++at) {
+            if (statement[at] != '\'') {
+                text += statement[at];
+            } else if (at + 1 < statement.size() && statement[at + 1] == '\'') {
+                text += '\'';
+                ++at;
+            } else {
+                break;
+            }
+        }
+        if (!text.empty()) texts.push_back(std::move(text));
+        if (at >= statement.size()) break;
+    }
+    return texts;
+}
+
+// `line` with each character of the quoted texts as a star: the columns stay where they were.
+std::string StarTexts(const std::string& line) {
+    std::string shown;
+    bool inText = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == '\'') {
+            inText = !inText;
+            shown += '\'';
+        } else if (!inText) {
+            shown += line[i];
+        } else if ((c & 0xC0) != 0x80) {  // one star for each character, not for each byte
+            shown += '*';
+        }
+    }
+    return shown;
+}
+
+// `message` with every text of `statement` that it quotes, in single or double quotes, as stars.
+std::string StarTexts(std::string message, const std::string& statement) {
+    for (const std::string& text : TextsOf(statement))
+        for (size_t at = message.find(text); at != std::string::npos; at = message.find(text, at + text.size())) {
+            const size_t end = at + text.size();
+            const char before = at > 0 ? message[at - 1] : '\0';
+            if ((before == '\'' || before == '"') && end < message.size() && message[end] == before)
+                message.replace(at, text.size(), std::string(text.size(), '*'));
+        }
+    return message;
+}
+
 // The line of `statement` that a message's "line L:C" names, and a mark under column C (a byte
 // count from 1), or nothing when the message names no place.
 std::string PlaceOf(const std::string& statement, const std::string& message) {
@@ -99,7 +157,7 @@ std::string PlaceOf(const std::string& statement, const std::string& message) {
         if ((c & 0xC0) == 0x80) continue;  // a continuation byte of UTF-8 takes no column
         mark += c == '\t' ? '\t' : ' ';
     }
-    return "  " + line + "\n  " + mark + "^\n";
+    return "  " + (HoldsKey(statement) ? StarTexts(line) : line) + "\n  " + mark + "^\n";
 }
 
 // DIAGNOSE writes Diagnose_report.txt into the folder it names, else beside the database.
@@ -174,7 +232,9 @@ private:
         } catch (const kor::xException& failure) {
             std::fflush(stdout);
             const std::string message = failure.get_ErrorString().toUTF8();
-            std::fprintf(stderr, "error %05X: %s\n%s", static_cast<unsigned>(failure.get_ErrorCode()), message.c_str(),
+            // A key shows neither in the message nor in the line under it.
+            const std::string shown = HoldsKey(statement) ? StarTexts(message, statement) : message;
+            std::fprintf(stderr, "error %05X: %s\n%s", static_cast<unsigned>(failure.get_ErrorCode()), shown.c_str(),
                          PlaceOf(statement, message).c_str());
             std::fflush(stderr);
             mAllRan = false;

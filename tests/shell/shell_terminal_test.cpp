@@ -137,6 +137,21 @@ TEST(ShellAtATerminal, MarksThePlaceOfASyntaxErrorUnderItsLine) {
     EXPECT_EQ(terminal.EndInput(), 1);
 }
 
+// A key given to a cipher function shows neither in the message nor in the line under it; the
+// mark stays under its token.
+TEST(ShellAtATerminal, ShowsNoKeyOfAFailedCipherCall) {
+    Terminal terminal;
+    terminal.ReadUntil(kPrompt);
+    const std::string screen = terminal.Answer("SELECT ENCODE('t\xC3\xA4xt', 3 'topsecret');\n");
+    EXPECT_EQ(screen.find("topsecret"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("found '*********'\n  SELECT ENCODE('****', 3 '*********');\n                          ^\n"),
+              std::string::npos)
+        << screen;
+    // Texts of other statements show as they are.
+    const std::string plain = terminal.Answer("SELECT 'topsecret' {;\n");
+    EXPECT_NE(plain.find("  SELECT 'topsecret' {;\n"), std::string::npos) << plain;
+}
+
 TEST(ShellAtATerminal, SaysHowToListTablesAndColumns) {
     Terminal terminal;
     terminal.ReadUntil(kPrompt);
