@@ -75,7 +75,8 @@ TEST_F(LinkDefinitions, RefusalsChangeNothing) {
     ExpectRefusals({
         {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", 0x81501},
         {"CREATE OR REPLACE BINARY LINK a ON TABLES (a, b) AS ONE TO MANY", 0x81501},
-        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER c", 0x70502},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER c", 0x81506},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER nowhere", 0x70503},
         {"CREATE BINARY LINK m ON TABLES (a, nowhere) AS ONE TO MANY", 0x70503},
         {"DROP LINK nowhere", 0x81502},
         {"COPY LINKS FROM l TO l", 0x81525},

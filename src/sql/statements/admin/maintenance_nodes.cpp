@@ -14,6 +14,7 @@
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_win.h"
 #include "kshared/io/stream.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "storage/volume/volume_on_file.h"
@@ -166,11 +167,9 @@ I_DatabaseEx& DatabaseOf(const SqlEnvironment* env) {
     return *env->database;
 }
 
-void CheckTableNames(SqlEnvironment& env, const TableName_List& names) {
+void CheckTableNames(SqlEnvironment& env, const TableName_List& names, const char* forView) {
     I_DatabaseEx& database = DatabaseOf(&env);
-    for (const String& name : names.get_Names()) {
-        if (!database.get_Table(name)) throw xTableError(err::kTableNotFound, name);
-    }
+    for (const String& name : names.get_Names()) FindStoredTable(database, name, forView);
 }
 
 void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields) {
@@ -179,11 +178,9 @@ void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields) {
 
 namespace {
 
-smart_ptr<I_Table> TableNamed(SqlEnvironment& env, const String& name) {
-    smart_ptr<I_Table> table = DatabaseOf(&env).get_Table(name);
-    if (!table) throw xTableError(err::kTableNotFound, name);
-    return table;
-}
+constexpr const char* kReindexOfView =
+    "REINDEX TABLE of %s, which is a view and has no indexes of its own; REINDEX TABLE of the tables its query "
+    "reads rebuilds theirs";
 
 void DumpNames(I_OStream& stream, const TableNames& names) {
     if (names) names->Dump(stream);
@@ -202,11 +199,11 @@ void DumpReferences(I_OStream& stream, const smart_ptr<FieldReferences>& fields)
 void Node_ReindexDatabase::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) { DatabaseOf(env).Reindex(); }
 void Node_ReindexDatabase::Dump(I_OStream& stream) { DumpLine(stream, "Reindex_Database"); }
 
-void Node_ReindexTable::Check(SqlEnvironment* env) { CheckTableNames(*env, *mNames); }
+void Node_ReindexTable::Check(SqlEnvironment* env) { CheckTableNames(*env, *mNames, kReindexOfView); }
 
 // Looked up again: the tables may have changed since the statement was checked.
 void Node_ReindexTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
-    for (const String& name : mNames->get_Names()) TableNamed(*env, name)->Reindex();
+    for (const String& name : mNames->get_Names()) FindStoredTable(DatabaseOf(env), name, kReindexOfView)->Reindex();
 }
 
 void Node_ReindexTable::Dump(I_OStream& stream) {

@@ -16,6 +16,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
@@ -28,6 +29,11 @@ namespace {
 void CheckColumnNameIsFree(const I_TableEx& table, const String& name) {
     if (table.get_Field(name)) throw xFieldError(kor::err::kFieldNameNotUnique, name);
 }
+
+// ALTER TABLE, and CREATE INDEX and DROP INDEX, which it carries.
+constexpr const char* kAlterOfView =
+    "changing the columns, keys or indexes of %s, which is a view; CREATE OR REPLACE VIEW %n gives it another query, "
+    "and indexes go on the tables it reads";
 
 // Views, triggers and stored statements compiled against the table compile again.
 void NotifyConsumers(I_TableEx& table) {
@@ -219,14 +225,12 @@ void Node_AlterTable::Dump(I_OStream& stream) {
 
 void Node_AlterTable::Check(SqlEnvironment* env) {
     ClearPlanPool(*env);
-    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
-    if (!table) throw xTableError(kor::err::kTableNotFound, mName);
+    const smart_ptr<I_TableEx> table = FindStoredTable(*env->database, mName, kAlterOfView);
     for (u32 i = 1; i <= mActions->get_Count(); ++i) mActions->get_Item(i)->CheckOn(*env, *table);
 }
 
 void Node_AlterTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
-    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
-    if (!table) throw xTableError(kor::err::kTableNotFound, mName);
+    const smart_ptr<I_TableEx> table = FindStoredTable(*env->database, mName, kAlterOfView);
     for (u32 i = 1; i <= mActions->get_Count(); ++i) {
         const smart_ptr<Node_AlterAction>& action = mActions->get_Item(i);
         action->ExecuteOn(*env, *table);
