@@ -144,8 +144,8 @@ void Node_DiagnoseDatabase::Dump(I_OStream& stream) { DumpLine(stream, "Diagnose
 namespace {
 
 constexpr const char* kDiagnoseOfView =
-    "DIAGNOSE TABLE of %s, which is a view and keeps no files of its own; DIAGNOSE TABLE of the tables its "
-    "query reads checks theirs";
+    "DIAGNOSE of %s, which is a view and keeps no files of its own; DIAGNOSE of the tables its query reads "
+    "checks theirs";
 
 }  // namespace
 
@@ -168,7 +168,7 @@ void Node_DiagnoseTable::Dump(I_OStream& stream) {
 }
 
 void Node_DiagnoseField::Check(SqlEnvironment* env) {
-    if (mFields) ResolveFieldReferences(*env, *mFields);
+    if (mFields) ResolveFieldReferences(*env, *mFields, kDiagnoseOfView);
     Node_Diagnose::Check(env);
 }
 

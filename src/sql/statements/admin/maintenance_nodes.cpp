@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "database/storage/db_storage.h"
+#include "expressions/fields/field_desc.h"
 #include "expressions/fields/field_lists.h"
+#include "expressions/node.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/storages.h"
+#include "kor/view.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_win.h"
 #include "kshared/io/stream.h"
@@ -172,15 +175,21 @@ void CheckTableNames(SqlEnvironment& env, const TableName_List& names, const cha
     for (const String& name : names.get_Names()) FindStoredTable(database, name, forView);
 }
 
-void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields) {
+void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields, const char* forView) {
+    I_DatabaseEx& database = DatabaseOf(&env);
+    for (const smart_ptr<I_ENode>& field : fields)
+        if (const smart_ptr<ENode_Field_Desc> desc = ENode_Field_Desc::CastFrom(field)) {
+            const String table = StringFromUTF8(desc->get_QualifierText());
+            if (!database.FindTable(table) && database.get_View(table)) FindStoredTable(database, table, forView);
+        }
     FieldsOfExpressions(smart_ptr<FieldReferences>(&fields), &env, true);
 }
 
 namespace {
 
 constexpr const char* kReindexOfView =
-    "REINDEX TABLE of %s, which is a view and has no indexes of its own; REINDEX TABLE of the tables its query "
-    "reads rebuilds theirs";
+    "REINDEX of %s, which is a view and has no indexes of its own; REINDEX of the tables its query reads "
+    "rebuilds theirs";
 
 void DumpNames(I_OStream& stream, const TableNames& names) {
     if (names) names->Dump(stream);
@@ -213,7 +222,7 @@ void Node_ReindexTable::Dump(I_OStream& stream) {
 }
 
 void Node_ReindexField::Check(SqlEnvironment* env) {
-    if (mFields) ResolveFieldReferences(*env, *mFields);
+    if (mFields) ResolveFieldReferences(*env, *mFields, kReindexOfView);
 }
 
 void Node_ReindexField::Execute(SqlEnvironment*, smart_ptr<Node_Explain>) {

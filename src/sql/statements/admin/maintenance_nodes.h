@@ -78,8 +78,8 @@ I_DatabaseEx& DatabaseOf(const SqlEnvironment* env);
 // that is missing; a view of a name is refused with `forView` (see FindStoredTable).
 void CheckTableNames(SqlEnvironment& env, const TableName_List& names, const char* forView);
 // Resolves each reference to its field in place; a table that is missing is 0x51500, a column
-// that is missing 0x8050B.
-void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields);
+// that is missing 0x8050B, and a view is refused with `forView` (see FindStoredTable).
+void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields, const char* forView);
 
 // REINDEX DATABASE | TABLE names | FIELD references: builds the indexes again.
 class Node_ReindexDatabase final : public SqlNode {
