@@ -64,6 +64,10 @@ void KeyConstraint::Enforce() {
     KeyValues found = KeyValues::kDistinct;
     try {
         found = ScanKeyValues(field(), !mPrimary);
+    } catch (const xOSFileError&) {
+        // A value the disk did not give is no clash: the disk's error is the one to report.
+        before.RestoreBits(*storage);
+        throw;
     } catch (const xException&) {
         before.RestoreBits(*storage);
         throw xConstraintError(err::kUniqueViolated, keyTable().get_Name(), get_Name());
@@ -87,13 +91,15 @@ void KeyConstraint::MakeUniqueIndex(const KeyFlags& before) {
         storage->SetUnique();
         // Stores the Indexed and Unique properties; the index is unique already.
         if (!mPrimary) field().put_UniqueFlag(true);
-    } catch (const xException&) {
+    } catch (const xException& failure) {
         try {
             if (mPrimary && before.get_Has(kFieldNullable)) field().put_Nullable(true);
             before.Restore(*storage);
         } catch (const xException&) {
             // The failure to report is the first one; the field has come back as far as it could.
         }
+        // A transfer the disk refused is reported as it is; anything else the index met is a clash.
+        if (dynamic_cast<const xOSFileError*>(&failure) != nullptr) throw;
         throw xConstraintError(err::kUniqueViolated, keyTable().get_Name(), get_Name());
     }
 }

@@ -451,7 +451,17 @@ bool FldStorage::RenameFile(const smart_ptr<I_LogicalFile>& file, EFileKind kind
     // A write that fails leaves the file open, under its old identity.
     if (wasOpen) file->Flush();
     if (wasOpen) file->Close();
-    const bool changed = embedded->ChangeKey(key);
+    bool changed = false;
+    try {
+        changed = embedded->ChangeKey(key);
+    } catch (const xException&) {
+        try {
+            if (wasOpen) file->Open();
+        } catch (const xException&) {
+            // The failure that brought us here is the one to report.
+        }
+        throw;
+    }
     if (wasOpen) file->Open();
     if (!changed) throw xInternalError(err::kInvalidParameter, "A field file could not take its new identity");
     return true;

@@ -48,11 +48,16 @@ void Table::RemoveAllLinks() {
                 auto* pointer = static_cast<I_FldObjectPtr*>(link->QueryInterface(I_FldObjectPtr::kIID));
                 if (pointer == nullptr) break;
                 if (pointer->get_Target().get() == static_cast<I_Table*>(this)) {
-                    // A pointer of some table into this one: it points nowhere from now on.
-                    pointer->put_Target(nullptr);
+                    // A pointer of some table into this one: it points nowhere from now on. The
+                    // pointer of another table stays with its column, and the database forgets
+                    // its link, row and all, as the next open would find it; one of this table
+                    // goes with the table.
                     auto* field = static_cast<I_Field*>(link->QueryInterface(I_Field::kIID));
                     smart_ptr<I_Table> owner = field != nullptr ? field->get_Table() : nullptr;
                     auto* ex = owner ? static_cast<I_TableEx*>(owner->QueryInterface(I_TableEx::kIID)) : nullptr;
+                    if (mDatabase != nullptr && ex != nullptr && ex != static_cast<I_TableEx*>(this))
+                        mDatabase->DropLink(link);
+                    pointer->put_Target(nullptr);
                     if (ex != nullptr) ex->RemoveLink(link);
                     if (ex != static_cast<I_TableEx*>(this)) RemoveLink(link);
                 } else if (mDatabase != nullptr) {

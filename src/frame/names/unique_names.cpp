@@ -7,7 +7,10 @@ namespace kor {
 namespace {
 
 // Ends: the database has finitely many names and every candidate is longer than the last.
+// Objects in memory are numbered down from -1; their names take the number without its sign,
+// as those on disk, numbered up from 1, do (a "-" would make a name no statement can write).
 String MakeUniqueName(const I_Database& database, const char* prefix, i32 number) {
+    if (number < 0) number = static_cast<i32>(-static_cast<i64>(number));
     String name(prefix);
     do {
         name.addInt(number);

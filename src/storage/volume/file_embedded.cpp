@@ -313,7 +313,7 @@ bool File_Embedded_OnFile_Base::ChangeKey(u64 newKey) {
         }
         File::Close();
         return true;
-    } catch (const xException&) {
+    } catch (const xException& failure) {
         // A file whose new key was not stored keeps its old one, in memory and in the table of
         // files, which the next flush writes.
         try {
@@ -324,8 +324,10 @@ bool File_Embedded_OnFile_Base::ChangeKey(u64 newKey) {
             }
             File::Close();
         } catch (const xException&) {
-            // The answer is already false; a second failure adds nothing.
+            // The first failure is the one to report; a second adds nothing.
         }
+        // The disk's own error goes on to the caller, who would otherwise report some other.
+        if (dynamic_cast<const xOSFileError*>(&failure) != nullptr) throw;
         return false;
     }
 }

@@ -30,7 +30,8 @@ public:
     // Whether the file is open, the same as its `File` part answers.
     virtual bool get_IsOpen() const = 0;
     // Renames a closed file; false when it does not exist, the key is taken or is no file's key
-    // (0, the files table's), or anything fails.
+    // (0, the files table's), or anything but the disk fails. A transfer the disk refuses throws
+    // its own error, with the file under its old key.
     virtual bool ChangeKey(u64 newKey) = 0;
     virtual FileRecord* get_Record() = 0;
     virtual u32 get_RecordIndex() const = 0;

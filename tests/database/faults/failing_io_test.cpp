@@ -501,16 +501,18 @@ std::string Picture(const Opened& opened, const std::vector<std::string>& probes
 }
 
 // Runs `run` with its `n`-th transfer failing once, or with none failing for `n` 0, which also
-// counts its transfers into `transfers`. Answers whether it threw.
+// counts its transfers into `transfers`. Answers whether it threw, and puts the code it threw
+// into `code` where one is given.
 template <class Run>
-bool FailsAtTransfer(FaultPlan& plan, u64 n, u64& transfers, const Run& run) {
+bool FailsAtTransfer(FaultPlan& plan, u64 n, u64& transfers, const Run& run, u32* code = nullptr) {
     const u64 start = plan.made;
     if (n != 0) plan = {FaultPlan::Kind::kOnce, start + n, plan.made};
     bool failed = false;
     try {
         run();
-    } catch (const xException&) {
+    } catch (const xException& e) {
         failed = true;
+        if (code != nullptr) *code = e.get_ErrorCode();
     }
     plan.failAt = 0;
     if (n == 0) transfers = plan.made - start;
@@ -605,12 +607,16 @@ TEST_P(OneBadTransferIn, ASchemaChangeLeavesTheDatabaseAsItWas) {
         {
             const Opened opened = CreateStored(place, 256, change.setUp);
             if (n == 0) before = Picture(opened, change.probes);
-            const bool failed = FailsAtTransfer(plan, n, transfers, [&] { kor::Run(opened, change.statement); });
+            u32 code = 0;
+            const bool failed = FailsAtTransfer(
+                plan, n, transfers, [&] { kor::Run(opened, change.statement); }, &code);
             if (n == 0) {
                 ASSERT_FALSE(failed);
                 after = Picture(opened, change.probes);
                 ASSERT_NE(after, before);
             } else if (failed) {
+                // The disk's own error reaches the host, never a refusal that the values did not earn.
+                EXPECT_EQ(code, err::kFileIoFailed);
                 EXPECT_EQ(Picture(opened, change.probes), before);
                 opened.db->Close();
                 const Opened again = OpenAt(place, false);

@@ -655,13 +655,13 @@ TEST(ObjectPtrLink, TakesItsIdentityFromTheDatabaseWhenAttachedAndKeepsIt) {
     // The test tables keep their records in memory, so the link is a temporary one.
     EXPECT_TRUE(link.get_IsTemporary());
     EXPECT_EQ(i32(link.get_LinkID()), -1);
-    EXPECT_EQ(link.get_Name(), String("Link_-1"));
+    EXPECT_EQ(link.get_Name(), String("Link_1"));
     EXPECT_EQ(db.database->links->get_Count(), 1u);
     EXPECT_FALSE(static_cast<I_SchemaStorable*>(field->QueryInterface(I_SchemaStorable::kIID))->get_IsStatic());
 
     Ptr(field).AttachLink();
     EXPECT_EQ(i32(link.get_LinkID()), -1);
-    EXPECT_EQ(link.get_Name(), String("Link_-1"));
+    EXPECT_EQ(link.get_Name(), String("Link_1"));
     EXPECT_EQ(db.database->links->get_Count(), 1u);
     EXPECT_EQ(db.owner->get_LinkCount(), 1);
     EXPECT_EQ(db.target->get_LinkCount(), 1);
@@ -669,8 +669,8 @@ TEST(ObjectPtrLink, TakesItsIdentityFromTheDatabaseWhenAttachedAndKeepsIt) {
 
 TEST(ObjectPtrLink, RefusesALinkNameThatATableOrLinkHas) {
     InDatabase db;
-    AddPointer(db.owner, db.target, kOnDeletionSetNull);  // "Link_-1"
-    for (const char* taken : {"target", "LINK_-1"}) {
+    AddPointer(db.owner, db.target, kOnDeletionSetNull);  // "Link_1"
+    for (const char* taken : {"target", "LINK_1"}) {
         smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
         properties->Add(new Prop_LinkName(String(taken)));
         EXPECT_EQ(CodeOf([&] {

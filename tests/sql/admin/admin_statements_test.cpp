@@ -291,7 +291,7 @@ TEST(ShowTables, ListsTheTablesOfARamDatabaseButNotItsTemporaryOnes) {
                            cursor->get_Field(2)->get_Value()->get_String().toUTF8() + "|" +
                            std::to_string(cursor->get_Field(6)->get_Value()->get_Long()));
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"TABLE|a|1", "TABLE|b|2", "VIEW|va|0"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"TABLE|a|1", "TABLE|b|2", "VIEW|va|1"}));
     db->Close();
 }
 

@@ -75,7 +75,8 @@ TEST_F(LinkDefinitions, RefusalsChangeNothing) {
     ExpectRefusals({
         {"CREATE BINARY LINK l ON TABLES (a, b) AS ONE TO MANY", 0x81501},
         {"CREATE OR REPLACE BINARY LINK a ON TABLES (a, b) AS ONE TO MANY", 0x81501},
-        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER c", 0x70502},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER c", 0x81506},
+        {"CREATE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY OWNER nowhere", 0x70503},
         {"CREATE BINARY LINK m ON TABLES (a, nowhere) AS ONE TO MANY", 0x70503},
         {"DROP LINK nowhere", 0x81502},
         {"COPY LINKS FROM l TO l", 0x81525},
@@ -83,6 +84,28 @@ TEST_F(LinkDefinitions, RefusalsChangeNothing) {
     });
     EXPECT_EQ(db->get_LinkCount(), 1u);
 }
+
+// A database in memory names the links of ObjectPtr columns as one on disk does, with names that
+// a statement can write.
+class PointerLinkNames : public test::SqlDatabaseTest, public testing::WithParamInterface<EStorageType> {
+protected:
+    PointerLinkNames() : SqlDatabaseTest(GetParam()) {}
+};
+
+TEST_P(PointerLinkNames, CountUpFromOne) {
+    Run("CREATE TABLE home (n LONG); CREATE TABLE a (p OBJECTPTR REFERENCES home); "
+        "CREATE TABLE b (p OBJECTPTR REFERENCES home)");
+    ASSERT_EQ(db->get_LinkCount(), 2u);
+    EXPECT_EQ(db->get_LinkAt(1)->get_Name(), String("Link_1"));
+    EXPECT_EQ(db->get_LinkAt(2)->get_Name(), String("Link_2"));
+    Run("DROP LINK Link_2");
+    EXPECT_EQ(db->get_LinkCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, PointerLinkNames, testing::Values(kStorageDisk, kStorageRAM),
+                         [](const testing::TestParamInfo<EStorageType>& info) {
+                             return std::string(info.param == kStorageRAM ? "InMemory" : "OnDisk");
+                         });
 
 }  // namespace
 }  // namespace kor::ksql

@@ -484,8 +484,12 @@ TEST_F(TableStatements, DropPrimaryKeyIndexAndConstraintRemoveWhatTheyName) {
     Run(CreateDropIndex("ib", "t"));
     EXPECT_EQ(constraints->get_Constraint(String("ib")), nullptr);
     EXPECT_FALSE(Field("t", "b")->get_Indexed());
-    Run(Alter(
-        "t", {CreateAlterDropConstraint("uc"), CreateAlterDropConstraint("unknown"), CreateAlterDropIndex("unknown")}));
+    // A name the table does not have refuses the whole statement before anything goes.
+    EXPECT_EQ(FailureCode(Alter("t", {CreateAlterDropConstraint("uc"), CreateAlterDropConstraint("unknown")})),
+              0x23506u);
+    EXPECT_EQ(FailureCode(Alter("t", {CreateAlterDropConstraint("uc"), CreateAlterDropIndex("unknown")})), 0x23506u);
+    EXPECT_EQ(constraints->get_ConstraintCount(), 1);
+    Run(Alter("t", {CreateAlterDropConstraint("uc")}));
     EXPECT_EQ(constraints->get_ConstraintCount(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "kshared/io/disk_location.h"
 #include "kshared/io/text_stream.h"
 #include "kshared/registry/database_manager.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 
@@ -140,17 +141,23 @@ void Node_DiagnoseDatabase::Diagnose(SqlEnvironment& env, I_OStream& report) {
 
 void Node_DiagnoseDatabase::Dump(I_OStream& stream) { DumpLine(stream, "Diagnose_Database"); }
 
+namespace {
+
+constexpr const char* kDiagnoseOfView =
+    "DIAGNOSE of %s, which is a view and keeps no files of its own; DIAGNOSE of the tables its query reads "
+    "checks theirs";
+
+}  // namespace
+
 void Node_DiagnoseTable::Check(SqlEnvironment* env) {
-    CheckTableNames(*env, *mNames);
+    CheckTableNames(*env, *mNames, kDiagnoseOfView);
     Node_Diagnose::Check(env);
 }
 
 void Node_DiagnoseTable::Diagnose(SqlEnvironment& env, I_OStream& report) {
     I_DatabaseEx& database = DatabaseOf(&env);
     for (const String& name : mNames->get_Names()) {
-        const smart_ptr<I_Table> table = database.get_Table(name);
-        if (!table) throw xTableError(err::kTableNotFound, name);
-        table->Diagnose(&report, get_Verbosity());
+        FindStoredTable(database, name, kDiagnoseOfView)->Diagnose(&report, get_Verbosity());
     }
 }
 
@@ -161,7 +168,7 @@ void Node_DiagnoseTable::Dump(I_OStream& stream) {
 }
 
 void Node_DiagnoseField::Check(SqlEnvironment* env) {
-    if (mFields) ResolveFieldReferences(*env, *mFields);
+    if (mFields) ResolveFieldReferences(*env, *mFields, kDiagnoseOfView);
     Node_Diagnose::Check(env);
 }
 

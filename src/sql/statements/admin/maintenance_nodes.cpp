@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "database/storage/db_storage.h"
+#include "expressions/fields/field_desc.h"
 #include "expressions/fields/field_lists.h"
+#include "expressions/node.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/storages.h"
+#include "kor/view.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_win.h"
 #include "kshared/io/stream.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "storage/volume/volume_on_file.h"
@@ -166,24 +170,26 @@ I_DatabaseEx& DatabaseOf(const SqlEnvironment* env) {
     return *env->database;
 }
 
-void CheckTableNames(SqlEnvironment& env, const TableName_List& names) {
+void CheckTableNames(SqlEnvironment& env, const TableName_List& names, const char* forView) {
     I_DatabaseEx& database = DatabaseOf(&env);
-    for (const String& name : names.get_Names()) {
-        if (!database.get_Table(name)) throw xTableError(err::kTableNotFound, name);
-    }
+    for (const String& name : names.get_Names()) FindStoredTable(database, name, forView);
 }
 
-void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields) {
+void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields, const char* forView) {
+    I_DatabaseEx& database = DatabaseOf(&env);
+    for (const smart_ptr<I_ENode>& field : fields)
+        if (const smart_ptr<ENode_Field_Desc> desc = ENode_Field_Desc::CastFrom(field)) {
+            const String table = StringFromUTF8(desc->get_QualifierText());
+            if (!database.FindTable(table) && database.get_View(table)) FindStoredTable(database, table, forView);
+        }
     FieldsOfExpressions(smart_ptr<FieldReferences>(&fields), &env, true);
 }
 
 namespace {
 
-smart_ptr<I_Table> TableNamed(SqlEnvironment& env, const String& name) {
-    smart_ptr<I_Table> table = DatabaseOf(&env).get_Table(name);
-    if (!table) throw xTableError(err::kTableNotFound, name);
-    return table;
-}
+constexpr const char* kReindexOfView =
+    "REINDEX of %s, which is a view and has no indexes of its own; REINDEX of the tables its query reads "
+    "rebuilds theirs";
 
 void DumpNames(I_OStream& stream, const TableNames& names) {
     if (names) names->Dump(stream);
@@ -202,11 +208,11 @@ void DumpReferences(I_OStream& stream, const smart_ptr<FieldReferences>& fields)
 void Node_ReindexDatabase::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) { DatabaseOf(env).Reindex(); }
 void Node_ReindexDatabase::Dump(I_OStream& stream) { DumpLine(stream, "Reindex_Database"); }
 
-void Node_ReindexTable::Check(SqlEnvironment* env) { CheckTableNames(*env, *mNames); }
+void Node_ReindexTable::Check(SqlEnvironment* env) { CheckTableNames(*env, *mNames, kReindexOfView); }
 
 // Looked up again: the tables may have changed since the statement was checked.
 void Node_ReindexTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
-    for (const String& name : mNames->get_Names()) TableNamed(*env, name)->Reindex();
+    for (const String& name : mNames->get_Names()) FindStoredTable(DatabaseOf(env), name, kReindexOfView)->Reindex();
 }
 
 void Node_ReindexTable::Dump(I_OStream& stream) {
@@ -216,7 +222,7 @@ void Node_ReindexTable::Dump(I_OStream& stream) {
 }
 
 void Node_ReindexField::Check(SqlEnvironment* env) {
-    if (mFields) ResolveFieldReferences(*env, *mFields);
+    if (mFields) ResolveFieldReferences(*env, *mFields, kReindexOfView);
 }
 
 void Node_ReindexField::Execute(SqlEnvironment*, smart_ptr<Node_Explain>) {

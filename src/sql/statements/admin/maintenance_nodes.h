@@ -75,11 +75,11 @@ using FieldReferences = ArrayOfSmartPtrs<I_ENode>;
 // The database a statement works on; 0x99513 for an environment without one.
 I_DatabaseEx& DatabaseOf(const SqlEnvironment* env);
 // Each table named exists in the environment's database, else 0x70503 with the first name
-// that is missing.
-void CheckTableNames(SqlEnvironment& env, const TableName_List& names);
+// that is missing; a view of a name is refused with `forView` (see FindStoredTable).
+void CheckTableNames(SqlEnvironment& env, const TableName_List& names, const char* forView);
 // Resolves each reference to its field in place; a table that is missing is 0x51500, a column
-// that is missing 0x8050B.
-void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields);
+// that is missing 0x8050B, and a view is refused with `forView` (see FindStoredTable).
+void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields, const char* forView);
 
 // REINDEX DATABASE | TABLE names | FIELD references: builds the indexes again.
 class Node_ReindexDatabase final : public SqlNode {

@@ -8,6 +8,7 @@
 #include "kor/link.h"
 #include "kor/table.h"
 #include "kshared/values/value.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/statements/data/data_targets.h"
@@ -18,9 +19,8 @@ namespace {
 constexpr const char* kLinkRecordsText = "Link records";
 
 smart_ptr<I_Table> FindTable(I_DatabaseEx& database, const String& name) {
-    smart_ptr<I_Table> table = database.get_Table(name);
-    if (!table) throw xTableError(err::kTableNotFound, name);
-    return table;
+    return FindStoredTable(database, name,
+                           "linking records of %s, which is a view; LINK and UNLINK take the records of its tables");
 }
 
 // A record number as a RecID. One that no RecID can be (negative, or past 32 bits) names no

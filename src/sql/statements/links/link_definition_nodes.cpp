@@ -1,5 +1,8 @@
 #include "sql/statements/links/link_definition_nodes.h"
 
+#include <string>
+
+#include "expressions/node.h"
 #include "frame/error_codes.h"
 #include "frame/names/name_checks.h"
 #include "kor/database.h"
@@ -7,6 +10,7 @@
 #include "kshared/io/stream.h"
 #include "kshared/props/link_properties.h"
 #include "kshared/props/property_container.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 
 namespace kor::ksql {
@@ -15,6 +19,12 @@ namespace {
 
 // One record for 1; many for 0 and for every count above 1.
 ELinkCardinality CardinalityOf(u16 written) { return written == 1 ? kOneRecord : kManyRecords; }
+
+smart_ptr<I_TableEx> LinkedTable(const I_DatabaseEx& database, const String& name) {
+    return FindStoredTable(database, name, "a link on %s, which is a view; a link joins the tables a view reads");
+}
+
+std::string Quoted(const String& name) { return "\"" + name.toUTF8() + "\""; }
 
 }  // namespace
 
@@ -46,23 +56,19 @@ void Node_CreateBinaryLink::Check(SqlEnvironment* env) {
     const String* leftName = &mFirst;
     const String* rightName = &mSecond;
     if (!mOwner.isEmpty()) {
-        const smart_ptr<I_Table> owner = database.FindTable(mOwner);
-        const smart_ptr<I_Table> first = database.FindTable(mFirst);
-        const smart_ptr<I_Table> second = database.FindTable(mSecond);
-        if (!owner) throw xTableError(0x70503, mOwner);
-        mOwnerIsSecond = owner.get() != first.get();
-        if (owner.get() == first.get())
-            rightName = &mSecond;
-        else if (owner.get() == second.get())
-            rightName = &mFirst;
-        else
-            throw xTableError(0x70502, mOwner);
+        const smart_ptr<I_TableEx> owner = LinkedTable(database, mOwner);
+        const smart_ptr<I_TableEx> first = LinkedTable(database, mFirst);
+        const smart_ptr<I_TableEx> second = LinkedTable(database, mSecond);
+        if (owner != first && owner != second)
+            throw xLinkError(kor::err::kLinkOwnerMismatch, mOwner, mName,
+                             StringFromUTF8(" The link joins " + Quoted(mFirst) + " and " + Quoted(mSecond) +
+                                            ": OWNER names one of them."));
+        mOwnerIsSecond = owner != first;
+        rightName = mOwnerIsSecond ? &mFirst : &mSecond;
         leftName = &mOwner;
     }
-    mLeft = database.FindTable(*leftName);
-    if (!mLeft) throw xTableError(0x70503, *leftName);
-    mRight = database.FindTable(*rightName);
-    if (!mRight) throw xTableError(0x70503, *rightName);
+    mLeft = LinkedTable(database, *leftName);
+    mRight = LinkedTable(database, *rightName);
     const bool takesOver = (mOrReplace || mIfNotExists) && database.get_Link(mName);
     if (!takesOver) CheckLinkNameIsUnique(database, mName);
 }

@@ -16,6 +16,7 @@
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/sets/bit_set.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
@@ -28,6 +29,11 @@ namespace {
 void CheckColumnNameIsFree(const I_TableEx& table, const String& name) {
     if (table.get_Field(name)) throw xFieldError(kor::err::kFieldNameNotUnique, name);
 }
+
+// ALTER TABLE, and CREATE INDEX and DROP INDEX, which it carries.
+constexpr const char* kAlterOfView =
+    "changing the columns, keys or indexes of %s, which is a view; CREATE OR REPLACE VIEW %n gives it another query, "
+    "and indexes go on the tables it reads";
 
 // Views, triggers and stored statements compiled against the table compile again.
 void NotifyConsumers(I_TableEx& table) {
@@ -219,14 +225,12 @@ void Node_AlterTable::Dump(I_OStream& stream) {
 
 void Node_AlterTable::Check(SqlEnvironment* env) {
     ClearPlanPool(*env);
-    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
-    if (!table) throw xTableError(kor::err::kTableNotFound, mName);
+    const smart_ptr<I_TableEx> table = FindStoredTable(*env->database, mName, kAlterOfView);
     for (u32 i = 1; i <= mActions->get_Count(); ++i) mActions->get_Item(i)->CheckOn(*env, *table);
 }
 
 void Node_AlterTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
-    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
-    if (!table) throw xTableError(kor::err::kTableNotFound, mName);
+    const smart_ptr<I_TableEx> table = FindStoredTable(*env->database, mName, kAlterOfView);
     for (u32 i = 1; i <= mActions->get_Count(); ++i) {
         const smart_ptr<Node_AlterAction>& action = mActions->get_Item(i);
         action->ExecuteOn(*env, *table);
@@ -440,6 +444,65 @@ void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
 
 // ---------------------------------------------------------------- DROP INDEX, constraint, PRIMARY KEY
 
+namespace {
+
+const char* KindWords(EConstraintKind kind) noexcept {
+    switch (kind) {
+        case kConstraintPrimaryKey:
+            return "the primary key";
+        case kConstraintUnique:
+            return "a unique constraint";
+        case kConstraintCheck:
+            return "a check constraint";
+        case kConstraintForeignKey:
+            return "a foreign key";
+        case kConstraintIndex:
+            return "an index";
+    }
+    return "a constraint";
+}
+
+[[noreturn]] void RefuseDropOfNothing(const std::string& text) {
+    throw xConstraintError(kor::err::kChangeRestricted, StringFromUTF8(text));
+}
+
+std::string Quoted(const String& name) { return "\"" + name.toUTF8() + "\""; }
+
+// The constraint a DROP names, which must be there: a drop of nothing would report a change it
+// never made.
+smart_ptr<I_Constraint> ConstraintToDrop(I_TableEx& table, const String& name) {
+    const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table);
+    smart_ptr<I_Constraint> constraint = holder ? holder->get_Constraint(name) : nullptr;
+    if (!constraint)
+        RefuseDropOfNothing("Table " + Quoted(table.get_Name()) + " has no constraint or index named " + Quoted(name) +
+                            ".");
+    return constraint;
+}
+
+// DROP INDEX takes an index or a unique constraint; any other constraint of the name is told
+// apart with the statement that drops it.
+smart_ptr<I_Constraint> IndexToDrop(I_TableEx& table, const String& name) {
+    const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table);
+    smart_ptr<I_Constraint> index = holder ? holder->get_Constraint(name) : nullptr;
+    if (!index) RefuseDropOfNothing("Table " + Quoted(table.get_Name()) + " has no index named " + Quoted(name) + ".");
+    const EConstraintKind kind = index->get_Kind();
+    if (kind == kConstraintIndex || kind == kConstraintUnique) return index;
+    const std::string statement =
+        kind == kConstraintPrimaryKey
+            ? "ALTER TABLE " + table.get_Name().toUTF8() + " DROP PRIMARY KEY"
+            : "ALTER TABLE " + table.get_Name().toUTF8() + " DROP CONSTRAINT " + name.toUTF8();
+    RefuseDropOfNothing(Quoted(name) + " of table " + Quoted(table.get_Name()) + " is " + KindWords(kind) +
+                        ", not an index; " + statement + " drops it.");
+}
+
+smart_ptr<I_Constraint> PrimaryKeyToDrop(const I_TableEx& table) {
+    smart_ptr<I_Constraint> key = table.get_PrimaryKey();
+    if (!key) RefuseDropOfNothing("Table " + Quoted(table.get_Name()) + " has no primary key.");
+    return key;
+}
+
+}  // namespace
+
 Node_Alter_DropIndex::Node_Alter_DropIndex(const String& name) : mName(name) {}
 
 void Node_Alter_DropIndex::Dump(I_OStream& stream) {
@@ -448,11 +511,10 @@ void Node_Alter_DropIndex::Dump(I_OStream& stream) {
     DumpStringLine(stream, mName);
 }
 
+void Node_Alter_DropIndex::CheckOn(SqlEnvironment&, I_TableEx& table) { IndexToDrop(table, mName); }
+
 void Node_Alter_DropIndex::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
-    const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table);
-    const smart_ptr<I_Constraint> index = holder ? holder->get_Constraint(mName) : nullptr;
-    if (index && (index->get_Kind() == kConstraintIndex || index->get_Kind() == kConstraintUnique))
-        DropConstraintAndIndexes(env, table, *holder, index);
+    DropConstraintAndIndexes(env, table, *query_interface<I_Constrainable>(&table), IndexToDrop(table, mName));
     env.changeFlags |= 1;
 }
 
@@ -464,18 +526,19 @@ void Node_Alter_DropConstraint::Dump(I_OStream& stream) {
     DumpStringLine(stream, mName);
 }
 
+void Node_Alter_DropConstraint::CheckOn(SqlEnvironment&, I_TableEx& table) { ConstraintToDrop(table, mName); }
+
 void Node_Alter_DropConstraint::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
-    if (const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table))
-        if (const smart_ptr<I_Constraint> constraint = holder->get_Constraint(mName))
-            DropConstraintAndIndexes(env, table, *holder, constraint);
+    DropConstraintAndIndexes(env, table, *query_interface<I_Constrainable>(&table), ConstraintToDrop(table, mName));
     env.changeFlags |= 1;
 }
 
 void Node_Alter_DropPrimary::Dump(I_OStream& stream) { DumpLine(stream, "drop primary key"); }
 
+void Node_Alter_DropPrimary::CheckOn(SqlEnvironment&, I_TableEx& table) { PrimaryKeyToDrop(table); }
+
 void Node_Alter_DropPrimary::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
-    if (const smart_ptr<I_Constraint> key = table.get_PrimaryKey())
-        DropConstraintAndIndexes(env, table, *query_interface<I_Constrainable>(&table), key);
+    DropConstraintAndIndexes(env, table, *query_interface<I_Constrainable>(&table), PrimaryKeyToDrop(table));
     env.changeFlags |= 1;
 }
 

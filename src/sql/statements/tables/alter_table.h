@@ -153,7 +153,7 @@ class Node_Alter_DropIndex final : public Node_AlterAction {
 public:
     explicit Node_Alter_DropIndex(const String& name);
     void Dump(I_OStream& stream) override;
-    void CheckOn(SqlEnvironment&, I_TableEx&) override {}
+    void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
     bool get_StoresItself() const noexcept override { return true; }
 
@@ -167,7 +167,7 @@ class Node_Alter_DropConstraint final : public Node_AlterAction {
 public:
     explicit Node_Alter_DropConstraint(const String& name);
     void Dump(I_OStream& stream) override;
-    void CheckOn(SqlEnvironment&, I_TableEx&) override {}
+    void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
     bool get_StoresItself() const noexcept override { return true; }
 
@@ -180,7 +180,7 @@ private:
 class Node_Alter_DropPrimary final : public Node_AlterAction {
 public:
     void Dump(I_OStream& stream) override;
-    void CheckOn(SqlEnvironment&, I_TableEx&) override {}
+    void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
     void ExecuteOn(SqlEnvironment& env, I_TableEx& table) override;
     bool get_StoresItself() const noexcept override { return true; }
 

@@ -12,6 +12,7 @@
 #include "kor/stored_procedure.h"
 #include "kor/view.h"
 #include "kshared/base/exception.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/database/sql_pools.h"
 #include "sql/statements/tables/stored_readers.h"
@@ -35,6 +36,14 @@ std::vector<smart_ptr<I_Constraint>> DependentForeignKeys(const I_TableEx& table
                 dependents.push_back(std::move(constraint));
     }
     return dependents;
+}
+
+constexpr const char* kDropOfView = "DROP TABLE of %s, which is a view; DROP VIEW %n drops it";
+
+// IF EXISTS passes over a name that nothing has; a view of the name is refused, as without it.
+smart_ptr<I_TableEx> TableToDrop(const I_DatabaseEx& database, const String& name, bool ifExists) {
+    if (ifExists && !database.FindTable(name) && !database.get_View(name)) return nullptr;
+    return FindStoredTable(database, name, kDropOfView);
 }
 
 bool OwnsLink(const I_TableEx& table) {
@@ -61,21 +70,15 @@ void Node_DropTable::Dump(I_OStream& stream) {
 
 void Node_DropTable::Check(SqlEnvironment* env) {
     ClearPlanPool(*env);
-    const smart_ptr<I_TableEx> table = env->database->FindTable(mName);
-    if (!table) {
-        if (mIfExists) return;
-        throw xTableError(kor::err::kTableNotFound, mName);
-    }
+    const smart_ptr<I_TableEx> table = TableToDrop(*env->database, mName, mIfExists);
+    if (!table) return;
     if (mBehavior == kRestrict && OwnsLink(*table)) throw xConstraintError(kor::err::kDropRestricted);
 }
 
 void Node_DropTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     I_DatabaseEx& database = *env->database;
-    const smart_ptr<I_TableEx> table = database.FindTable(mName);
-    if (!table) {
-        if (mIfExists) return;
-        throw xTableError(kor::err::kTableNotFound, mName);
-    }
+    const smart_ptr<I_TableEx> table = TableToDrop(database, mName, mIfExists);
+    if (!table) return;
     if (mBehavior == kRestrict && OwnsLink(*table)) throw xConstraintError(kor::err::kDropRestricted);
     // The refusals of the drop itself come before the foreign keys go.
     CompileStoredReaders(*env);

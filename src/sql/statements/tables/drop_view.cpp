@@ -10,6 +10,7 @@
 #include "kor/trigger.h"
 #include "kor/view.h"
 #include "kshared/base/exception.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/database/sql_pools.h"
 #include "sql/statements/tables/stored_readers.h"
@@ -37,12 +38,16 @@ void Node_ViewDrop::Check(SqlEnvironment* env) {
 void Node_ViewDrop::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     if (!mNames) return;
     if (mDropBehavior == kRestrict) RefuseViewsThatOthersRead(*env);
+    // A table in the list refuses it before any view goes.
+    for (const String& name : mNames->get_Names())
+        if (!env->database->get_View(name))
+            RefuseTableAsView(*env->database, name, "DROP VIEW of %s, which is a table; DROP TABLE %n drops it");
     for (const String& name : mNames->get_Names()) {
         const smart_ptr<I_View> view = env->database->get_View(name);
         if (view)
             env->database->DropView(view);
         else if (!mIfExists)
-            throw xViewError(0x88501, name);
+            throw xViewError(kor::err::kViewNotFound, name);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/cursor/cursor.h"
 #include "sql/query/query_expr.h"
+#include "sql/query/select_list.h"
 #include "sql/query/table_ref.h"
 #include "sql/query/view_definition.h"
 
@@ -125,6 +126,25 @@ smart_ptr<I_Cursor> RunView(SqlEnvironment& env, const String& name) {
     query->Execute(runIn, nullptr);
     NameViewColumns(*runIn);
     return std::exchange(runIn->resultCursor, nullptr);
+}
+
+// The columns of a view's rows: its declared names, else its query's select list, a star
+// counted as the columns it stands for. Only a view of the statement's own database is compiled
+// here; one that no longer compiles has no columns to count, and is listed all the same.
+u32 ViewColumnCount(SqlEnvironment& env, const I_DatabaseEx& database, const I_View& view) {
+    const smart_ptr<I_Node> columns = view.get_ColumnList();
+    if (const auto* names = dynamic_cast<const Name_List*>(columns.get())) return names->get_Names().get_Count();
+    if (&database != env.database) return 0;
+    try {
+        I_Table* table = nullptr;
+        I_View* compiled = nullptr;
+        GetTableOrView(env, view.get_Name(), &table, &compiled);
+        auto* query = compiled != nullptr ? dynamic_cast<Node_QueryExpr*>(compiled->get_SqlObject().get()) : nullptr;
+        const smart_ptr<Node_SelectList> select = query != nullptr ? query->get_Select() : nullptr;
+        return select ? select->get_ColumnCount() : (query != nullptr ? query->get_ColumnCount() : 0);
+    } catch (const xException&) {
+        return 0;
+    }
 }
 
 }  // namespace
@@ -295,13 +315,11 @@ void Node_Show_Tables::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     for (u32 i = 1, n = database->get_ViewCount(); i <= n; ++i) {
         const smart_ptr<I_View> view = database->get_ViewAt(i);
         if (!view || !ShowPatternMatches(mPattern, view->get_Name())) continue;
-        const smart_ptr<I_Node> columns = view->get_ColumnList();
-        const auto* names = dynamic_cast<const Name_List*>(columns.get());
         result.StartRow();
         result.Text(1, "VIEW");
         result.Text(2, view->get_Name());
         result.Number(3, view->get_ID());
-        result.Number(6, names ? names->get_Names().get_Count() : 0);
+        result.Number(6, ViewColumnCount(*env, *database, *view));
         result.EndRow();
     }
     result.Answer();

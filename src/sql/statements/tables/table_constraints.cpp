@@ -13,6 +13,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/props/link_properties.h"
 #include "kshared/props/named_properties.h"
+#include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
@@ -32,7 +33,8 @@ void CheckOneColumn(u32 count) {
 smart_ptr<I_Table> FindReferencedTable(SqlEnvironment& env, const String& name, const String& ownName) {
     if (smart_ptr<I_Table> table = env.database->get_Table(name)) return table;
     if (!ownName.isEmpty() && name.caseCompare(ownName) == 0) return nullptr;
-    throw xTableError(kor::err::kTableNotFound, name);
+    return FindStoredTable(*env.database, name,
+                           "a foreign key to %s, which is a view; a foreign key refers to a key of a table");
 }
 
 // The column that REFERENCES without a column list refers to: the primary key of the table.
