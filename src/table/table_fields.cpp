@@ -4,7 +4,6 @@
 #include "constraints/constraint_imp.h"
 #include "constraints/key_values.h"
 #include "fields/calculated/method_sql.h"
-#include "fields/dropped_field.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -109,7 +108,7 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
             mDatabase->DropLink(smart_ptr<I_Link>(link));
     }
     mRecord->RemoveField(dropped);
-    MarkDropped(*dropped);
+    if (auto* field = dynamic_cast<Field_Imp*>(dropped.get())) field->MarkDropped();
     NoteFieldLayoutChange();
     LeaveEncryptableField(*dropped);
     RebuildConstraintSets();
