@@ -110,6 +110,7 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
     mRecord->RemoveField(dropped);
     if (auto* field = dynamic_cast<Field_Imp*>(dropped.get())) field->MarkDropped();
     NoteFieldLayoutChange();
+    ++mFieldLayout;
     LeaveEncryptableField(*dropped);
     RebuildConstraintSets();
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
@@ -287,6 +288,7 @@ smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, V
             incoming->put_Position(position);
             mRecord->put_Field(incoming, position);
             NoteFieldLayoutChange();
+            ++mFieldLayout;
             // The map keeps a pointer to the field's own name.
             names.Add(incoming->get_Name(), static_cast<I_FieldEx*>(incoming.get()));
         }
