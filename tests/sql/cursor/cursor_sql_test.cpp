@@ -30,6 +30,23 @@ protected:
         return sql->SqlSelect(String(text), first, lock, 1);
     }
     static i32 N(I_Cursor& cursor) { return cursor.get_Field(String("n"))->get_Value()->get_Long(); }
+    // What a cursor shows after a change under it: its count, the row it stands on and each
+    // row Next reaches, then every row walked from First; `read` gives a row's value.
+    template <class Read>
+    static void ExpectRowsAfterTheChange(I_Cursor& cursor, const std::vector<i32>& shownThenNext,
+                                         const std::vector<i32>& fromFirst, Read read) {
+        EXPECT_EQ(cursor.get_RecordCount(), fromFirst.size());
+        std::vector<i32> shown;
+        if (!cursor.IsEOF()) {
+            shown.push_back(read(cursor));
+            while (cursor.Next()) shown.push_back(read(cursor));
+        }
+        EXPECT_EQ(shown, shownThenNext);
+        EXPECT_TRUE(cursor.IsEOF());
+        std::vector<i32> all;
+        for (bool on = cursor.First(); on; on = cursor.Next()) all.push_back(read(cursor));
+        EXPECT_EQ(all, fromFirst);
+    }
     std::vector<i32> Stored() {
         std::vector<i32> values;
         const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t ORDER BY n");
@@ -190,17 +207,7 @@ TEST_F(CursorThroughSql, RowsDeletedUnderItLeaveTheCursor) {
                                          }(),
                                          nullptr, false));
         }
-        EXPECT_EQ(cursor->get_RecordCount(), c.fromFirst.size());
-        std::vector<i32> shown;
-        if (!cursor->IsEOF()) {
-            shown.push_back(N(*cursor));
-            while (cursor->Next()) shown.push_back(N(*cursor));
-        }
-        EXPECT_EQ(shown, c.shownThenNext);
-        EXPECT_TRUE(cursor->IsEOF());
-        std::vector<i32> all;
-        for (bool on = cursor->First(); on; on = cursor->Next()) all.push_back(N(*cursor));
-        EXPECT_EQ(all, c.fromFirst);
+        ExpectRowsAfterTheChange(*cursor, c.shownThenNext, c.fromFirst, N);
     }
 }
 
@@ -247,17 +254,7 @@ TEST_F(CursorThroughSql, JoinRowsWhoseRecordsWereDeletedLeaveTheCursor) {
             two->put_Long(2);
             table->DeleteRecords(table->get_Field(String("w"))->FindValue(two, nullptr, false));
         }
-        EXPECT_EQ(cursor->get_RecordCount(), c.fromFirst.size());
-        std::vector<i32> shown;
-        if (!cursor->IsEOF()) {
-            shown.push_back(w(*cursor));
-            while (cursor->Next()) shown.push_back(w(*cursor));
-        }
-        EXPECT_EQ(shown, c.shownThenNext);
-        EXPECT_TRUE(cursor->IsEOF());
-        std::vector<i32> all;
-        for (bool on = cursor->First(); on; on = cursor->Next()) all.push_back(w(*cursor));
-        EXPECT_EQ(all, c.fromFirst);
+        ExpectRowsAfterTheChange(*cursor, c.shownThenNext, c.fromFirst, w);
     }
 }
 
