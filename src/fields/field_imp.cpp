@@ -9,7 +9,6 @@
 
 #include "database/schema/schema_on_sys_tables.h"
 #include "fields/calculated/stored_texts.h"
-#include "fields/dropped_field.h"
 #include "fields/fld_storage.h"
 #include "fields/storage_master.h"
 #include "frame/diagnose_reporter.h"
@@ -87,46 +86,18 @@ Field_Imp::Field_Imp(String name) : I_SchemaStorable_Impl(nullptr, schema_kind::
 // ---------------------------------------------------------------------------------------------
 // Dropped fields
 
-namespace {
-
-// The fields dropped while something still holds them; hosts may drop on any thread.
-struct DroppedFields {
-    std::mutex guard;
-    std::unordered_set<const I_FieldEx*> fields;
-    std::atomic<u32> count{0};
-};
-
-DroppedFields& Dropped() {
-    static DroppedFields* dropped = new DroppedFields;
-    return *dropped;
+void Field_Imp::MarkDropped() {
+    mDropped.store(true, std::memory_order_relaxed);
+    // Every read and write of a record's value goes through the master: without one, each is
+    // refused by `Master`, at no cost to a field that stays.
+    mStorageMaster = nullptr;
 }
 
-}  // namespace
-
-void MarkDropped(const I_FieldEx& field) {
-    DroppedFields& dropped = Dropped();
-    const std::lock_guard lock(dropped.guard);
-    if (dropped.fields.insert(&field).second) ++dropped.count;
-}
-
-void ForgetDropped(const I_FieldEx& field) noexcept {
-    DroppedFields& dropped = Dropped();
-    if (dropped.count.load(std::memory_order_relaxed) == 0) return;
-    const std::lock_guard lock(dropped.guard);
-    if (dropped.fields.erase(&field) != 0) --dropped.count;
-}
-
-void RequireNotDropped(const I_FieldEx& field) {
-    DroppedFields& dropped = Dropped();
-    if (dropped.count.load(std::memory_order_relaxed) == 0) return;
-    {
-        const std::lock_guard lock(dropped.guard);
-        if (dropped.fields.count(&field) == 0) return;
-    }
-    const smart_ptr<I_Record> record = field.get_Record();
+void Field_Imp::ThrowDropped() const {
+    const smart_ptr<I_Record> record = get_Record();
     const smart_ptr<I_Table> table = record ? record->get_Table() : nullptr;
     std::u16string message = u"Field \"";
-    message += field.get_Name().view();
+    message += get_Name().view();
     message += u"\" was dropped from table \"";
     if (table) message += table->get_Name().view();
     message += u"\": it holds no values and takes no settings. Take the table's fields from the table again.";
@@ -134,7 +105,6 @@ void RequireNotDropped(const I_FieldEx& field) {
 }
 
 Field_Imp::~Field_Imp() {
-    ForgetDropped(*this);
     mDefaultValue = nullptr;
     mOldValue = nullptr;
     mValue = nullptr;
@@ -250,7 +220,7 @@ void Field_Imp::WriteSchemaText(SchemaKind kind, const String& text) {
 }
 
 void Field_Imp::put_Name(const String& name) {
-    RequireNotDropped(*this);
+    RequireNotDropped();
     if (name.caseCompare(mName) == 0) return;
     smart_ptr<I_Table> table = get_Table();
     if (table) {
@@ -305,7 +275,7 @@ bool Field_Imp::get_IsCalculated() const {
 }
 
 void Field_Imp::put_Nullable(bool nullable) {
-    RequireNotDropped(*this);
+    RequireNotDropped();
     if (get_Nullable() == nullable || !mStorage) return;
     if (nullable && (get_FixedOffFlags() & kFieldNullable)) return;
     if (!nullable && (get_FixedOnFlags() & kFieldNullable)) return;
@@ -324,7 +294,7 @@ void Field_Imp::put_Nullable(bool nullable) {
 // through `put_IndexedFlag` and `put_UniqueFlag`.
 
 void Field_Imp::put_Indexed(bool indexed) {
-    RequireNotDropped(*this);
+    RequireNotDropped();
     if (get_Indexed() == indexed) return;
     if (indexed) {
         if (get_FixedOffFlags() & kFieldIndexed) return;
@@ -342,7 +312,7 @@ void Field_Imp::put_Indexed(bool indexed) {
 }
 
 void Field_Imp::put_Unique(bool unique) {
-    RequireNotDropped(*this);
+    RequireNotDropped();
     if (get_Unique() == unique) return;
     if (unique) {
         if (get_FixedOffFlags() & (kFieldUnique | kFieldIndexed)) return;
@@ -451,7 +421,7 @@ void Field_Imp::OpenIndex() {
 }
 
 void Field_Imp::Reindex() {
-    RequireNotDropped(*this);
+    RequireNotDropped();
     if (mStorage) mStorage->Reindex();
 }
 
@@ -496,6 +466,7 @@ String Field_Imp::get_MethodText() const {
 }
 
 void Field_Imp::put_MethodText(const String& text) {
+    RequireNotDropped();
     if (smart_ptr<I_Method> method = get_Method()) method->put_Text(text);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "database/schema/schema_storable.h"
@@ -57,6 +58,17 @@ public:
     explicit Field_Imp(String name);
     Field_Imp(const Field_Imp&) = delete;
     Field_Imp& operator=(const Field_Imp&) = delete;
+
+    // A field that its table dropped while a host still holds it has no values and takes no
+    // settings: a read, a search or a change through it would reach files that are gone, and a
+    // value set on it would go with no record. Its table marks it as it drops it; every such
+    // call is then refused with 0x8050B in words that say so. A field replaced by one of another
+    // type is not marked: the table still reads it. Hosts may drop on any thread.
+    void MarkDropped();
+    bool get_IsDropped() const noexcept { return mDropped.load(std::memory_order_relaxed); }
+    void RequireNotDropped() const {
+        if (get_IsDropped()) ThrowDropped();
+    }
 
     // Set-up.
     void InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,
@@ -306,6 +318,7 @@ protected:
     // in `OldValue`, unless a change before this one has done so.
     void NoteChange(EChangeKind kind);
     I_FldStorageMaster& Master() const;
+    [[noreturn]] void ThrowDropped() const;
     // A method field that is not a RecID or OID pseudo-field.
     bool get_IsCalculated() const;
     // A column made like another field, whose storage it shares.
@@ -338,6 +351,7 @@ protected:
     u32 mJoinColumnIndex = 0;
     TmpPartner mTmpPartner;
     bool mIsMirror = false;
+    std::atomic<bool> mDropped{false};
     u16 mID = 0;
     u16 mPosition = 0;
     String mName;

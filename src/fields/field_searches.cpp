@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "fields/dropped_field.h"
 #include "fields/field_imp.h"
 #include "fields/fld_storage.h"
 #include "fields/fld_string.h"
@@ -44,8 +43,8 @@ smart_ptr<BitSet> Within(smart_ptr<BitSet> found, const smart_ptr<BitSet>& selec
 
 // A field whose database was closed under it, or that its table dropped, has no records to
 // search.
-void RequireDatabase(const I_FieldEx& field) {
-    RequireNotDropped(field);
+void RequireDatabase(const Field_Imp& field) {
+    field.RequireNotDropped();
     const auto* storage = FldStorage::Of(field.get_Storage().get());
     if (storage == nullptr || !storage->get_LeftTable()) return;
     const smart_ptr<I_Table> table = field.get_Table();
@@ -73,7 +72,7 @@ smart_ptr<BitSet> NullRecords(const I_FieldEx& field, I_FldStorageMaster* master
 // is built again and the operation repeated, and the third failure passes on. Nothing when the
 // field has no index (any more): the caller then reads the records.
 template <class Op>
-auto WithIndex(I_FieldEx& field, Op op) -> std::optional<decltype(op(std::declval<I_Index&>()))> {
+auto WithIndex(Field_Imp& field, Op op) -> std::optional<decltype(op(std::declval<I_Index&>()))> {
     RequireDatabase(field);
     for (int attempt = 1;; ++attempt) {
         try {
@@ -90,7 +89,7 @@ auto WithIndex(I_FieldEx& field, Op op) -> std::optional<decltype(op(std::declva
 
 // The index for the searches that call it once, without a second attempt; null when the
 // search must read the records.
-smart_ptr<I_Index> DirectIndex(I_FieldEx& field, bool noIndex) {
+smart_ptr<I_Index> DirectIndex(Field_Imp& field, bool noIndex) {
     RequireDatabase(field);
     if (noIndex) return nullptr;
     const smart_ptr<I_FldStorage> storage = field.get_Storage();

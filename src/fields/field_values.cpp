@@ -34,7 +34,10 @@ void CopyFieldValues(Field_Imp& target, Field_Imp& source, u32 slots) {
 }  // namespace
 
 I_FldStorageMaster& Field_Imp::Master() const {
-    if (!mStorageMaster) throw xInternalError(err::kInvalidParameter, "The field has no storage master", mName);
+    if (!mStorageMaster) {
+        RequireNotDropped();
+        throw xInternalError(err::kInvalidParameter, "The field has no storage master", mName);
+    }
     return *mStorageMaster;
 }
 
@@ -90,6 +93,7 @@ u64 Field_Imp::get_StorageSize() const { return mStorage ? mStorage->get_Size() 
 RecID Field_Imp::get_CurrentRecID() const { return mRecord != nullptr ? mRecord->get_RecID() : 0; }
 
 bool Field_Imp::put_MaxLength(u32 length) {
+    RequireNotDropped();
     ChangeMaxLength(length);
     mValue->put_Allocated(length);
     mOldValue = mValue->Clone(false);
@@ -143,12 +147,14 @@ void Field_Imp::NoteChange(EChangeKind kind) {
 }
 
 void Field_Imp::put_IsNull(bool isNull, EChangeKind kind) {
+    RequireNotDropped();
     if (mValue->get_IsNull() == isNull) return;
     NoteChange(kind);
     mValue->put_IsNull(isNull);
 }
 
 smart_ptr<I_Value> Field_Imp::get_ValueForChange(EChangeKind kind) {
+    RequireNotDropped();
     NoteChange(kind);
     return mValue;
 }

@@ -533,6 +533,9 @@ private:
     RecordLocker mLocker;
     // The undo of the statement writing into the table, which notes each record write; borrowed.
     WriteUndo* mUndo = nullptr;
+    // Moves when a field goes or changes its type: an undo noted before then names the
+    // fields by positions that no longer hold them.
+    u32 mFieldLayout = 0;
     // The selections of this table's records that live, told of every record that leaves it;
     // borrowed, each leaves before it goes.
     std::vector<RecordWatcher*> mRecordWatchers;

@@ -4,7 +4,6 @@
 #include "constraints/constraint_imp.h"
 #include "constraints/key_values.h"
 #include "fields/calculated/method_sql.h"
-#include "fields/dropped_field.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
@@ -109,8 +108,9 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
             mDatabase->DropLink(smart_ptr<I_Link>(link));
     }
     mRecord->RemoveField(dropped);
-    MarkDropped(*dropped);
+    if (auto* field = dynamic_cast<Field_Imp*>(dropped.get())) field->MarkDropped();
     NoteFieldLayoutChange();
+    ++mFieldLayout;
     LeaveEncryptableField(*dropped);
     RebuildConstraintSets();
     for (u32 i = 1; i <= mCalculatedFields.get_Count(); ++i) {
@@ -288,6 +288,7 @@ smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, V
             incoming->put_Position(position);
             mRecord->put_Field(incoming, position);
             NoteFieldLayoutChange();
+            ++mFieldLayout;
             // The map keeps a pointer to the field's own name.
             names.Add(incoming->get_Name(), static_cast<I_FieldEx*>(incoming.get()));
         }

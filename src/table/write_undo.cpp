@@ -30,7 +30,7 @@ bool IsDataKind(VALUE_TYPE type) noexcept { return type == kTypeBLOB || type == 
 }  // namespace
 
 StatementUndo::StatementUndo(Table& table, ETriggerEvent event)
-    : mTable(table), mEvent(event), mOutermost(tRunning == nullptr) {
+    : mTable(&table), mEvent(event), mOutermost(tRunning == nullptr) {
     if (!mOutermost) return;
     tRunning = this;
     gRunningCount.fetch_add(1, std::memory_order_relaxed);
@@ -41,6 +41,12 @@ StatementUndo::StatementUndo(Table& table, ETriggerEvent event)
         tRunning = nullptr;
         throw;
     }
+}
+
+StatementUndo::StatementUndo(ForCall) : mTable(nullptr), mEvent(kTriggerOnInsert), mOutermost(tRunning == nullptr) {
+    if (!mOutermost) return;
+    tRunning = this;
+    gRunningCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 StatementUndo::~StatementUndo() {
@@ -64,7 +70,7 @@ WriteUndo* StatementUndo::OpenFor(Table& table) {
     // The statement's own set writes check every record first; what may still fail after them
     // is a statement trigger, or a link action, of its table.
     bool notesSetWrites = true;
-    if (&table == &running->mTable)
+    if (&table == running->mTable)
         notesSetWrites = table.HasTriggers(running->mEvent, false) || table.mLinks.get_Count() != 0;
     Opened opened{smart_ptr<I_Table>(&table), nullptr};
     running->mOpened.reserve(running->mOpened.size() + 1);
@@ -77,12 +83,37 @@ void StatementUndo::TakeBack() noexcept {
     for (auto opened = mOpened.rbegin(); opened != mOpened.rend(); ++opened) opened->undo->TakeBack();
 }
 
+bool StatementUndo::get_IsRunning() noexcept {
+    return gRunningCount.load(std::memory_order_relaxed) != 0 && tRunning != nullptr;
+}
+
+StatementUndo::Savepoint::Savepoint() : mStatement(tRunning) {
+    if (mStatement == nullptr) return;
+    mOpened = mStatement->mOpened.size();
+    for (const Opened& opened : mStatement->mOpened)
+        for (WriteUndo* undo = opened.undo->mTable.mUndo; undo != nullptr; undo = undo->mOuter)
+            mMarks.emplace_back(undo, undo->MarkNow());
+}
+
+StatementUndo::Savepoint::~Savepoint() {
+    for (auto& [undo, mark] : mMarks) undo->Unmark(mark);
+}
+
+void StatementUndo::Savepoint::TakeBack() noexcept {
+    if (mStatement == nullptr) return;
+    // The undos opened since, the last first, then what the others noted since.
+    auto& opened = mStatement->mOpened;
+    for (size_t i = opened.size(); i > mOpened; --i) opened[i - 1].undo->TakeBack();
+    for (auto& [undo, mark] : mMarks) undo->TakeBackTo(mark);
+}
+
 StatementUndo::Pause::Pause() noexcept : mPaused(tRunning) { tRunning = nullptr; }
 
 StatementUndo::Pause::~Pause() { tRunning = mPaused; }
 
 WriteUndo::WriteUndo(Table& table, Run run)
     : mTable(table),
+      mLayout(table.mFieldLayout),
       mOuter(table.mUndo != nullptr || run == Run::kTrial ? table.mUndo : StatementUndo::OpenFor(table)),
       mWasHeldBack(table.mHoldBack),
       mTrial(run == Run::kTrial),
@@ -93,6 +124,7 @@ WriteUndo::WriteUndo(Table& table, Run run)
 
 WriteUndo::WriteUndo(Table& table, ForStatement statement)
     : mTable(table),
+      mLayout(table.mFieldLayout),
       mOuter(nullptr),
       mWasHeldBack(table.mHoldBack),
       mTrial(false),
@@ -107,10 +139,15 @@ WriteUndo::~WriteUndo() {
     try {
         const u32 shift = u32(mOuter->mValues.size());
         const u32 copyShift = u32(mOuter->mCopies.size());
+        const u32 pairShift = u32(mOuter->mPairs.size());
         for (Entry entry : mEntries) {
-            if (entry.kind != Kind::kAdded) entry.firstValue += shift;
+            if (entry.kind == Kind::kPairs)
+                entry.firstValue += pairShift;
+            else if (entry.kind != Kind::kAdded)
+                entry.firstValue += shift;
             mOuter->mEntries.push_back(entry);
         }
+        for (Pair& pair : mPairs) mOuter->mPairs.push_back(std::move(pair));
         for (OldValue value : mValues) {
             if (value.copy != OldValue::kNoCopy) value.copy += copyShift;
             mOuter->mValues.push_back(value);
@@ -165,7 +202,7 @@ void WriteUndo::OldValue::WriteInto(I_FieldEx& field, const std::vector<smart_pt
 
 void WriteUndo::NoteAdded(RecID rec) {
     // Records added one after another mostly take the slots one after another: one run.
-    if (!mEntries.empty()) {
+    if (mEntries.size() > mFloor) {
         Entry& last = mEntries.back();
         if (last.kind == Kind::kAdded && rec == last.rec + last.firstValue) {
             ++last.firstValue;
@@ -266,7 +303,7 @@ void WriteUndo::NoteChange(RecID rec, const BitSet& changed) {
 }
 
 void WriteUndo::NoteStoredValue(RecID rec, u16 position, const I_Value& old) {
-    if (mEntries.empty() || mEntries.back().rec != rec || mEntries.back().kind != Kind::kChanged)
+    if (mEntries.size() <= mFloor || mEntries.back().rec != rec || mEntries.back().kind != Kind::kChanged)
         mEntries.push_back(Entry{rec, u32(mValues.size()), 0, Kind::kChanged});
     OldValue kept{position};
     Keep(kept, old, FixedSize(old));
@@ -275,43 +312,61 @@ void WriteUndo::NoteStoredValue(RecID rec, u16 position, const I_Value& old) {
 }
 
 void WriteUndo::DropLastChange() noexcept {
-    if (mEntries.empty() || mEntries.back().kind != Kind::kChanged) return;
+    if (mEntries.size() <= mFloor || mEntries.back().kind != Kind::kChanged) return;
     mValues.resize(mEntries.back().firstValue);
     mEntries.pop_back();
 }
 
+WriteUndo::Mark WriteUndo::MarkNow() noexcept {
+    const Mark mark{u32(mEntries.size()), u32(mValues.size()), u32(mCopies.size()), u32(mPairs.size()), mFloor};
+    mFloor = mark.entries;
+    return mark;
+}
+
+bool WriteUndo::TableKeepsLayout() const noexcept { return mTable.mStorage && mTable.mFieldLayout == mLayout; }
+
 void WriteUndo::TakeBack() noexcept {
+    TakeBackTo(Mark{});
+    mFloor = 0;
+}
+
+void WriteUndo::TakeBackTo(const Mark& mark) noexcept {
+    if (mark.entries != 0 && mEntries.size() <= mark.entries) return;
     // The writes that take back are no writes of the statement's.
     StatementUndo::Pause pause;
+    WriteUndo* const open = mTable.mUndo;
     mTable.mUndo = nullptr;
-    for (auto entry = mEntries.rbegin(); entry != mEntries.rend(); ++entry) {
-        const u32 added = entry->kind == Kind::kAdded ? entry->firstValue : 0;
+    const bool keeps = TableKeepsLayout();
+    for (size_t i = mEntries.size(); keeps && i > mark.entries; --i) {
+        const Entry& entry = mEntries[i - 1];
+        const u32 added = entry.kind == Kind::kAdded ? entry.firstValue : 0;
         for (u32 step = std::max(added, 1u); step != 0; --step) {
             try {
                 if (added != 0)
-                    mTable.TakeBackAdd(entry->rec + step - 1);
-                else if (entry->kind == Kind::kPairs)
-                    LinkAgain(*entry);
-                else if (entry->kind == Kind::kDeleted)
-                    mTable.TakeBackDelete(entry->rec, &mValues[entry->firstValue], entry->valueCount, mCopies);
+                    mTable.TakeBackAdd(entry.rec + step - 1);
+                else if (entry.kind == Kind::kPairs)
+                    LinkAgain(entry);
+                else if (entry.kind == Kind::kDeleted)
+                    mTable.TakeBackDelete(entry.rec, &mValues[entry.firstValue], entry.valueCount, mCopies);
                 else
-                    mTable.TakeBackChange(entry->rec, &mValues[entry->firstValue], entry->valueCount, mCopies);
+                    mTable.TakeBackChange(entry.rec, &mValues[entry.firstValue], entry.valueCount, mCopies);
             } catch (...) {
                 // A record that cannot be taken back stays as the statement left it; the
                 // statement's own failure is the one reported.
             }
         }
     }
-    mEntries.clear();
-    mValues.clear();
-    mCopies.clear();
-    mPairs.clear();
+    mEntries.resize(mark.entries);
+    mValues.resize(mark.values);
+    mCopies.resize(mark.copies);
+    mPairs.resize(mark.pairs);
+    mSeen.clear();
     try {
-        mTable.EndTakeBack();
+        if (keeps) mTable.EndTakeBack();
     } catch (...) {
         // As above.
     }
-    mTable.mUndo = this;
+    mTable.mUndo = open;
 }
 
 }  // namespace kor

@@ -46,8 +46,24 @@ public:
 
     // The writes kept, the last first: an added record goes again, a changed record gets its
     // old values back, and the indexes follow. The table then has no current record and no
-    // field carries a change mark. Nothing is kept afterwards.
+    // field carries a change mark. Nothing is kept afterwards. A table that lost or retyped a
+    // field since, or left its database, keeps the writes: the notes name fields by positions
+    // that no longer hold them.
     void TakeBack() noexcept;
+
+    // How far the notes went at some moment; the notes before it are never extended after it.
+    struct Mark {
+        u32 entries = 0;
+        u32 values = 0;
+        u32 copies = 0;
+        u32 pairs = 0;
+        u32 floor = 0;  // the floor before the mark
+    };
+    Mark MarkNow() noexcept;
+    // The writes noted since `mark`, taken back as `TakeBack` takes back all of them.
+    void TakeBackTo(const Mark& mark) noexcept;
+    // Notes after `mark` may extend the notes before it again.
+    void Unmark(const Mark& mark) noexcept { mFloor = mark.floor; }
 
     // Called by the table before it writes the changed fields of `rec` (their old values are
     // in the fields' old-value buffers), after it added `rec`, and when the write of a change
@@ -122,7 +138,12 @@ private:
         RecID right;
     };
 
+    // Whether the table still takes back what was noted: see `TakeBack`.
+    bool TableKeepsLayout() const noexcept;
+
     Table& mTable;
+    u32 mLayout;                   // the table's field layout when the undo opened
+    u32 mFloor = 0;                // entries below it belong to a mark: none is extended
     std::vector<SeenField> mSeen;  // the fields of the last change noted, in position order
     WriteUndo* mOuter;             // the undo this one was opened in, borrowed
     bool mWasHeldBack;             // the table's hold before a trial run took it
@@ -142,6 +163,10 @@ private:
 class StatementUndo {
 public:
     StatementUndo(Table& table, ETriggerEvent event);
+    // The undo of a call of a stored procedure, which is one statement to its caller: it opens
+    // an undo for each table on its first write, as the statements of the body run.
+    struct ForCall {};
+    explicit StatementUndo(ForCall);
     ~StatementUndo();
     StatementUndo(const StatementUndo&) = delete;
     StatementUndo& operator=(const StatementUndo&) = delete;
@@ -155,6 +180,26 @@ public:
     // The undo of the running statement for `table`, opened now if it has none; null outside a
     // statement.
     static WriteUndo* OpenFor(Table& table);
+
+    // Whether a statement runs on this thread.
+    static bool get_IsRunning() noexcept;
+
+    // What the running statement has written so far, in every table and every undo open on
+    // each: a statement or a call run inside another, whose failure a handler of the body may
+    // catch, takes back exactly what it wrote since. Outside a statement it does nothing.
+    class Savepoint {
+    public:
+        Savepoint();
+        ~Savepoint();
+        Savepoint(const Savepoint&) = delete;
+        Savepoint& operator=(const Savepoint&) = delete;
+        void TakeBack() noexcept;
+
+    private:
+        StatementUndo* mStatement;
+        size_t mOpened = 0;  // the undos the statement had opened
+        std::vector<std::pair<WriteUndo*, WriteUndo::Mark>> mMarks;
+    };
 
     // While an undo takes back, the writes that do it are noted nowhere.
     class Pause {
@@ -174,7 +219,7 @@ private:
         std::unique_ptr<WriteUndo> undo;
     };
 
-    Table& mTable;
+    Table* mTable;  // the statement's table; null for a call
     ETriggerEvent mEvent;
     bool mOutermost;
     std::vector<Opened> mOpened;
@@ -214,11 +259,38 @@ auto WriteAllOrNothing(I_Table& table, ETriggerEvent event, Write&& write, Trial
             throw;
         }
     }
+    // Inside a call or a trigger, a handler may catch the failure: what the statement's
+    // triggers wrote elsewhere goes back too.
+    StatementUndo::Savepoint savepoint;
     WriteUndo undo(*own);
     try {
         return write();
     } catch (...) {
         undo.TakeBack();
+        savepoint.TakeBack();
+        throw;
+    }
+}
+
+// Runs `call`, a call of a stored procedure, so that it changes the tables all or nothing: when
+// it throws, every row that its statements (and their triggers) wrote goes back, and the same
+// failure passes on. What it changed in the schema stays.
+template <class Call>
+auto CallAllOrNothing(Call&& call) {
+    if (StatementUndo::get_IsRunning()) {
+        StatementUndo::Savepoint savepoint;
+        try {
+            return call();
+        } catch (...) {
+            savepoint.TakeBack();
+            throw;
+        }
+    }
+    StatementUndo statement{StatementUndo::ForCall{}};
+    try {
+        return call();
+    } catch (...) {
+        statement.TakeBack();
         throw;
     }
 }

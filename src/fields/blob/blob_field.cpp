@@ -173,6 +173,7 @@ Value_BlobRef& KBlob::OldRef() const noexcept {
 u32 KBlob::Current() const noexcept { return Ref().get_Segment(); }
 
 BLOBStorage& KBlob::Blobs() const {
+    RequireNotDropped();
     auto* storage = dynamic_cast<BLOBStorage*>(mStorage.get());
     if (storage == nullptr) throw xInternalError(err::kInvalidParameter, "A BLOB field has no storage", mName);
     return *storage;
@@ -207,6 +208,7 @@ void KBlob::AdoptChain(u32 fresh) {
 }
 
 void KBlob::put_IsNull(bool isNull, EChangeKind kind) {
+    RequireNotDropped();
     mChangeState = EChangeState(kind);
     if (!isNull || get_IsNull()) return;
     KeepOldValue();
@@ -222,6 +224,7 @@ void KBlob::ClearData() {
 }
 
 void KBlob::put_Value(const smart_ptr<I_Value>& value) {
+    RequireNotDropped();
     if (!value || value->get_IsNull()) return put_IsNull(true, kKeepOldValue);
     if (const auto* reference = dynamic_cast<const Value_BlobRef*>(value.get())) {
         if (reference != mValue.get()) AdoptChain(ChainOf(*reference));

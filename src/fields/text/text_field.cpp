@@ -143,6 +143,7 @@ void KText::KeepOldText(EChangeKind kind) {
 }
 
 void KText::BeginTextChange(EChangeKind kind) {
+    RequireNotDropped();
     KeepOldText(kind);
     KBlob::ClearData();
     mChangeState = kind == kKeepOldValue ? kValueChangedWithOld : kValueChangedWithoutOld;
@@ -150,6 +151,7 @@ void KText::BeginTextChange(EChangeKind kind) {
 }
 
 void KText::put_IsNull(bool isNull, EChangeKind kind) {
+    RequireNotDropped();
     if (isNull && !get_IsNull()) KeepOldText(kind);
     KBlob::put_IsNull(isNull, kind);
     // A text that is being edited keeps what it holds: only NULL is passed on.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "expressions/environment/table_or_alias.h"
@@ -129,6 +130,10 @@ public:
     void ReorderRows(const smart_ptr<Set>& rows);
     // As `ReorderRows`; a null set drops every row.
     void ApplySelection(const smart_ptr<Set>& rows);
+    // Keeps, in their order, the rows that `stays` answers true for, given a row's RecIDs, and
+    // turns each of `places`, a row number before, into the count of rows kept before it.
+    template <class Stays>
+    void KeepRowsWhere(Stays stays, std::span<u32> places);
 
     // The RecIDs of table `table` (1-based) in the rows of the set, in its order, or in every
     // row: one entry per row, zeros and repeats included.
@@ -180,6 +185,23 @@ private:
     std::vector<RecID> mItems;
     u32 mCurrentRow = 0;  // 1-based; 0 for none
 };
+
+template <class Stays>
+void TableStorage_Join_Array::KeepRowsWhere(Stays stays, std::span<u32> places) {
+    std::vector<RecID> kept;
+    kept.reserve(mItems.size());
+    std::vector<u32> before(places.size(), 0);
+    const u32 count = get_RowCount();
+    for (u32 row = 1; row <= count; ++row) {
+        const RecID* items = RowAt(row);
+        if (!stays(items)) continue;
+        for (size_t i = 0; i < places.size(); ++i)
+            if (row < places[i]) ++before[i];
+        kept.insert(kept.end(), items, items + mWidth);
+    }
+    std::copy(before.begin(), before.end(), places.begin());
+    ReplaceRows(std::move(kept));
+}
 
 // The items of `source` at the 1-based places of `positions`, in the order of `positions`:
 // how a sorted selection over a join keeps the first of each run of equal keys. A `BitSet`

@@ -102,12 +102,97 @@ void Table_Join::HoldSources() {
         if (storage && storage->get_TableKind() == kTableDerived) continue;
         table->put_IsBusy(true);
         mHeld.push_back(table);
+        auto* watched = dynamic_cast<Table*>(table.get());
+        const auto heard = [&](const std::unique_ptr<SourceWatch>& watch) { return watch->table == watched; };
+        if (watched == nullptr || std::any_of(mWatches.begin(), mWatches.end(), heard)) continue;
+        mWatches.push_back(std::make_unique<SourceWatch>(watched, entry->table.get()));
+        watched->AddRecordWatcher(mWatches.back().get());
     }
 }
 
 void Table_Join::ReleaseSources() noexcept {
+    for (const std::unique_ptr<SourceWatch>& watch : mWatches)
+        if (watch->table != nullptr) watch->table->RemoveRecordWatcher(watch.get());
+    mWatches.clear();
     for (const smart_ptr<I_TableEx>& table : mHeld) table->put_IsBusy(false);
     mHeld.clear();
+}
+
+u32 Table_Join::DropDeletedRows(u32 position) {
+    const auto news = [](const std::unique_ptr<SourceWatch>& watch) { return watch->HasNews(); };
+    if (!mRows || std::none_of(mWatches.begin(), mWatches.end(), news)) return position;
+    // For each tuple position, the records that left its table, or that all of them did.
+    const u32 width = mRows->get_Width();
+    std::vector<smart_ptr<BitSet>> goneAt(width);
+    std::vector<char> allGoneAt(width, 0);
+    for (const std::unique_ptr<SourceWatch>& watch : mWatches) {
+        if (!watch->HasNews()) continue;
+        smart_ptr<BitSet> gone;
+        if (!watch->all) {
+            const RecID highest = *std::max_element(watch->deleted.begin(), watch->deleted.end());
+            gone = new BitSet(highest);
+            for (const RecID rec : watch->deleted) gone->Append(rec);
+        }
+        const smart_ptr<JoinTableList>& entries = mRows->get_Tables();
+        const u32 named = std::min<u32>(width, entries ? entries->get_Count() : 0);
+        for (u32 t = 0; t < named; ++t) {
+            const smart_ptr<TableOrAlias>& entry = entries->get_Item(t + 1);
+            if (!entry || entry->table.get() != watch->key) continue;
+            goneAt[t] = gone;
+            allGoneAt[t] = watch->all ? 1 : 0;
+        }
+        watch->deleted.clear();
+        watch->all = false;
+    }
+    const u32 oldCount = mRows->get_RowCount();
+    const RecID current = get_RecID();
+    u32 places[] = {current, position};
+    mRows->KeepRowsWhere(
+        [&](const RecID* row) {
+            for (u32 t = 0; t < width; ++t) {
+                if (row[t] == 0) continue;
+                if (allGoneAt[t] != 0 || (goneAt[t] && goneAt[t]->Include(row[t]))) return false;
+            }
+            return true;
+        },
+        places);
+    const u32 count = mRows->get_RowCount();
+    if (count == oldCount) return position;
+    Table::put_RecID(count == 0 || current == 0 ? 0 : std::min(places[0] + 1, count), nullptr);
+    if (position == 0) return 0;
+    if (position > oldCount) return count + 1;
+    return places[1] + 1;
+}
+
+u32 Table_Join::get_RecordCount() const {
+    // A count sees the rows as they are.
+    const_cast<Table_Join*>(this)->DropDeletedRows(0);
+    return Table::get_RecordCount();
+}
+
+bool Table_Join::FirstRecord(const smart_ptr<BitSet>& fields) {
+    DropDeletedRows(0);
+    return Table::FirstRecord(fields);
+}
+
+bool Table_Join::LastRecord(const smart_ptr<BitSet>& fields) {
+    DropDeletedRows(0);
+    return Table::LastRecord(fields);
+}
+
+bool Table_Join::NextRecord(const smart_ptr<BitSet>& fields) {
+    DropDeletedRows(0);
+    return Table::NextRecord(fields);
+}
+
+bool Table_Join::PrevRecord(const smart_ptr<BitSet>& fields) {
+    DropDeletedRows(0);
+    return Table::PrevRecord(fields);
+}
+
+void Table_Join::put_RecID(RecID row, const smart_ptr<BitSet>& fields) {
+    DropDeletedRows(0);
+    Table::put_RecID(row, fields);
 }
 
 // ---- structure and writes

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "kor/enode.h"
 #include "search/join/join_rows.h"
+#include "table/record_watcher.h"
 #include "table/table.h"
 
 namespace kor {
@@ -21,7 +23,11 @@ namespace kor {
 // computed column takes no write.
 //
 // While it holds rows, each stored table it joins is busy, so that no one drops a table whose
-// storage its columns read. Derived tables under it go with the query that made them.
+// storage its columns read, and tells the result of each record that leaves it: a row holding
+// a record that went leaves the rows at the next look (`DropDeletedRows`), as a deleted record
+// leaves a selection of one table. A row that read the record as missing would show a
+// combination that no longer exists, and once the slot is taken again, a record it never held. Derived tables under it
+// go with the query that made them.
 //
 // It has no lock file: locking a row locks, in each joined table, the record the row holds
 // for it. A call that meets a conflict takes back exactly the locks it took, and no others.
@@ -35,6 +41,11 @@ public:
 
     // The rows, null before `put_Storage` or when the storage given holds no join rows.
     const smart_ptr<TableStorage_Join_Array>& get_JoinStorage() const noexcept { return mRows; }
+    // The rows holding a record that left its table since the last look leave the result; it
+    // stands on its row, or on the one that took its place, the last when none did. Answers
+    // where `position`, a row number before, now is: the row there or the one that took its
+    // place, one past the last for a number past the end or when no row followed.
+    u32 DropDeletedRows(u32 position);
 
     // I_Table
     // Answers null.
@@ -44,6 +55,19 @@ public:
     // Changes nothing and answers `field`.
     smart_ptr<I_Field> ChangeFieldType(const smart_ptr<I_Field>& field, VALUE_TYPE type, u16 attributes,
                                        const smart_ptr<I_PropertyContainer>& properties) override;
+
+    // Each move and count first lets go of the rows whose records went.
+    u32 get_RecordCount() const override;
+    bool FirstRecord(const smart_ptr<BitSet>& fields) override;
+    bool LastRecord(const smart_ptr<BitSet>& fields) override;
+    bool NextRecord(const smart_ptr<BitSet>& fields) override;
+    bool PrevRecord(const smart_ptr<BitSet>& fields) override;
+    void put_RecID(RecID row, const smart_ptr<BitSet>& fields) override;
+    using Table::FirstRecord;
+    using Table::LastRecord;
+    using Table::NextRecord;
+    using Table::PrevRecord;
+    using Table::put_RecID;
 
     void SetBlank(EChangeKind) override {}
     RecID AddRecord() override { return 0; }
@@ -84,9 +108,27 @@ private:
     Table_Join(I_DatabaseEx* database, const String& name, i32 id) : Table(database, name, id) {}
     ~Table_Join() override;
 
-    // Marks the stored tables of the rows busy, or lets them go again.
+    // Marks the stored tables of the rows busy and hears of their deletions, or lets them go
+    // again.
     void HoldSources();
     void ReleaseSources() noexcept;
+
+    // What one joined table told of the records that left it since the last look.
+    struct SourceWatch final : RecordWatcher {
+        SourceWatch(Table* watched, const I_Table* entry) : table(watched), key(entry) {}
+        void OnRecordDeleted(RecID rec) override { deleted.push_back(rec); }
+        void OnAllRecordsDeleted() override {
+            all = true;
+            deleted.clear();
+        }
+        void OnWatchedTableGone() override { table = nullptr; }
+        bool HasNews() const noexcept { return all || !deleted.empty(); }
+
+        Table* table;        // borrowed; null once the table went
+        const I_Table* key;  // the table as the entries of the rows name it
+        std::vector<RecID> deleted;
+        bool all = false;
+    };
 
     // A lock this call took: the table position and the record.
     struct TakenLock {
@@ -116,6 +158,7 @@ private:
 
     smart_ptr<TableStorage_Join_Array> mRows;
     std::vector<smart_ptr<I_TableEx>> mHeld;  // the tables marked busy
+    std::vector<std::unique_ptr<SourceWatch>> mWatches;
 };
 
 // A join table of `database` holding `rows`, under the first free name of "tmp_table_" and the

@@ -6,6 +6,7 @@
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kshared/text/number_text.h"
+#include "search/join/join_table.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_database.h"
 #include "storage/pages/lock_manager.h"
@@ -136,6 +137,7 @@ void* Cursor::QueryInterface(InterfaceID iid) noexcept {
 
 void Cursor::put_Result(smart_ptr<I_TableEx> table) {
     mIndirect = dynamic_cast<Table_Indirect*>(table.get());
+    mJoin = dynamic_cast<Table_Join*>(table.get());
     mResult = std::move(table);
 }
 
@@ -144,6 +146,7 @@ void Cursor::put_Result(smart_ptr<I_TableEx> table) {
 void Cursor::ReleaseResult() noexcept {
     const smart_ptr<I_TableEx> result = std::move(mResult);
     mIndirect = nullptr;
+    mJoin = nullptr;
     if (!result || mDatabase == nullptr || dynamic_cast<Table_Indirect*>(result.get()) != nullptr) return;
     if (!IsDerived(*result)) return;
     try {
@@ -299,6 +302,7 @@ void Cursor::RequireOpen() const {
 
 void Cursor::FollowDeletions() const {
     if (mIndirect != nullptr) mPosition = mIndirect->DropDeletedRows(mPosition);
+    if (mJoin != nullptr) mPosition = mJoin->DropDeletedRows(mPosition);
 }
 
 bool Cursor::First() {

@@ -11,6 +11,7 @@
 namespace kor {
 class LockManager;
 class Table_Indirect;
+class Table_Join;
 }  // namespace kor
 
 namespace kor::ksql {
@@ -200,6 +201,7 @@ private:
     smart_ptr<I_SqlNode> mStatement;
     smart_ptr<I_TableEx> mResult;
     Table_Indirect* mIndirect = nullptr;  // mResult seen as an indirect table, or null
+    Table_Join* mJoin = nullptr;          // mResult seen as a join result, or null
     mutable u32 mPosition = 0;
     std::vector<smart_ptr<I_Table>> mSourceTables;
     std::vector<smart_ptr<I_Cursor>> mSubCursors;

@@ -16,6 +16,7 @@
 #include "sql/database/sql_database.h"
 #include "sql/database/sql_pools.h"
 #include "sql/procedures/block_nodes.h"
+#include "table/write_undo.h"
 
 namespace kor::ksql {
 
@@ -253,7 +254,8 @@ RunSignal Node_CallProcedureDef::Run(SqlEnvironment* env, const smart_ptr<Node_E
     // while it runs.
     smart_ptr<ProcedureBody> body(dynamic_cast<ProcedureBody*>(procedure->get_SqlObject().get()));
     if (!body) body = CompileProcedure(*env, *procedure);
-    return body->Call(*mArguments, env, explain);
+    // One statement to its caller: a call that fails leaves the tables as they were.
+    return CallAllOrNothing([&] { return body->Call(*mArguments, env, explain); });
 }
 
 void Node_CallProcedureDef::Dump(I_OStream& stream) {

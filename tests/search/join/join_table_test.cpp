@@ -113,16 +113,22 @@ TEST_F(JoinTable, PresentsEachRowAsARecordOfTheJoinedTablesValues) {
     EXPECT_EQ(Table_Join::Make(database.get(), String("x"), -99, kTableStorageJoin)->get_RecordCount(), 0u);
 }
 
-// A record deleted after the join is no longer one of the row's: its columns read NULL, as a
-// missing partner's do, and a write to them finds no record; the other side still takes one.
-TEST_F(JoinTable, ARecordDeletedSinceTheJoinReadsAndWritesAsMissing) {
-    Join({{1, 2}, {2, 2}, {3, 1}});
+// A row holding a record deleted after the join leaves the rows at the next move or count, as a
+// deleted record leaves a selection of one table, and the result stands on the row that took
+// the current one's place. A write through the row it stands on, when the row's record went
+// before any move, finds no record and changes nothing.
+TEST_F(JoinTable, ARowWhoseRecordWasDeletedSinceTheJoinLeavesIt) {
+    Join({{1, 2}, {2, 2}, {3, 1}, {2, 3}});
+    join->put_RecID(2);
     pet->DeleteRecord(2);
+    EXPECT_EQ(join->get_RecordCount(), 2u);
+    EXPECT_EQ(Values(), (Row{20, 4}));
     std::vector<Row> walked;
     for (bool on = join->FirstRecord(); on; on = join->NextRecord()) walked.push_back(Values());
-    EXPECT_EQ(walked, (std::vector<Row>{{30, std::nullopt}, {10, std::nullopt}, {20, 4}}));
+    EXPECT_EQ(walked, (std::vector<Row>{{20, 4}, {10, 8}}));
 
-    join->put_RecID(2);
+    join->put_RecID(1);
+    pet->DeleteRecord(1);
     joinLegs->get_ValueForChange(kKeepOldValue)->put_Long(6);
     try {
         join->UpdateRecord(0);
@@ -130,11 +136,11 @@ TEST_F(JoinTable, ARecordDeletedSinceTheJoinReadsAndWritesAsMissing) {
     } catch (const xTableError& e) {
         EXPECT_EQ(e.get_ErrorCode(), err::kRecordNotFound);
     }
-    join->put_RecID(2);
-    joinAge->get_ValueForChange(kKeepOldValue)->put_Long(11);
-    join->UpdateRecord(0);
-    EXPECT_EQ(Values(), (Row{11, std::nullopt}));
-    EXPECT_EQ(pet->get_RecordCount(), 2u);
+    EXPECT_TRUE(join->FirstRecord());
+    EXPECT_EQ(Values(), (Row{10, 8}));
+    EXPECT_EQ(join->get_RecordCount(), 1u);
+    EXPECT_EQ(person->get_RecordCount(), 3u);
+    EXPECT_EQ(pet->get_RecordCount(), 1u);
 }
 
 TEST_F(JoinTable, RefusesOrIgnoresWhatWouldChangeItsStructureOrRecords) {

@@ -30,6 +30,23 @@ protected:
         return sql->SqlSelect(String(text), first, lock, 1);
     }
     static i32 N(I_Cursor& cursor) { return cursor.get_Field(String("n"))->get_Value()->get_Long(); }
+    // What a cursor shows after a change under it: its count, the row it stands on and each
+    // row Next reaches, then every row walked from First; `read` gives a row's value.
+    template <class Read>
+    static void ExpectRowsAfterTheChange(I_Cursor& cursor, const std::vector<i32>& shownThenNext,
+                                         const std::vector<i32>& fromFirst, Read read) {
+        EXPECT_EQ(cursor.get_RecordCount(), fromFirst.size());
+        std::vector<i32> shown;
+        if (!cursor.IsEOF()) {
+            shown.push_back(read(cursor));
+            while (cursor.Next()) shown.push_back(read(cursor));
+        }
+        EXPECT_EQ(shown, shownThenNext);
+        EXPECT_TRUE(cursor.IsEOF());
+        std::vector<i32> all;
+        for (bool on = cursor.First(); on; on = cursor.Next()) all.push_back(read(cursor));
+        EXPECT_EQ(all, fromFirst);
+    }
     std::vector<i32> Stored() {
         std::vector<i32> values;
         const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t ORDER BY n");
@@ -190,17 +207,54 @@ TEST_F(CursorThroughSql, RowsDeletedUnderItLeaveTheCursor) {
                                          }(),
                                          nullptr, false));
         }
-        EXPECT_EQ(cursor->get_RecordCount(), c.fromFirst.size());
-        std::vector<i32> shown;
-        if (!cursor->IsEOF()) {
-            shown.push_back(N(*cursor));
-            while (cursor->Next()) shown.push_back(N(*cursor));
+        ExpectRowsAfterTheChange(*cursor, c.shownThenNext, c.fromFirst, N);
+    }
+}
+
+// A row of a join holds a record of each joined table: when one of them goes, by a statement or
+// through its table, the row leaves the cursor as a deleted record leaves a cursor over one
+// table, the missing side of an outer join included, and a record that later takes the freed
+// slot is no row of it.
+TEST_F(CursorThroughSql, JoinRowsWhoseRecordsWereDeletedLeaveTheCursor) {
+    struct Case {
+        const char* join;
+        u32 standOn;
+        const char* change;              // empty: the table u deletes the record of w = 2 itself
+        std::vector<i32> shownThenNext;  // w of the current row, then of each row Next reaches
+        std::vector<i32> fromFirst;      // w of every row, walked from First
+    };
+    const char* inner = "SELECT t.n, u.w FROM t JOIN u ON t.n = u.n ORDER BY u.w";
+    const char* outer = "SELECT t.n, u.w FROM t LEFT JOIN u ON t.n = u.n ORDER BY u.w";
+    const Case cases[] = {
+        {inner, 2, "DELETE FROM t WHERE n = 20", {4}, {1, 4}},
+        {inner, 2, "DELETE FROM u WHERE w = 2", {3, 4}, {1, 3, 4}},
+        {inner, 2, "", {3, 4}, {1, 3, 4}},
+        {inner, 3, "DELETE FROM u WHERE w < 3", {3, 4}, {3, 4}},
+        {inner, 4, "DELETE FROM u WHERE w = 4", {}, {1, 2, 3}},
+        {inner, 1, "DELETE FROM u", {}, {}},
+        {inner, 1, "DELETE FROM u WHERE w = 2; INSERT INTO u VALUES (20, 9)", {1, 3, 4}, {1, 3, 4}},
+        {outer, 1, "DELETE FROM u WHERE w = 1", {2, 3, 4}, {2, 3, 4}},
+    };
+    Run("CREATE TABLE u (n LONG, w LONG)");
+    const auto w = [](I_Cursor& cursor) { return cursor.get_Field(String("w"))->get_Value()->get_Long(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.change) + " at " + std::to_string(c.standOn) + " in " + c.join);
+        Run("DELETE FROM t");
+        Run("DELETE FROM u");
+        for (const char* n : {"10", "20", "30"}) Run(std::string("INSERT INTO t VALUES (") + n + ")");
+        for (const char* row : {"10, 1", "20, 2", "20, 3", "30, 4"})
+            Run(std::string("INSERT INTO u VALUES (") + row + ")");
+        const smart_ptr<I_Cursor> cursor = Select(c.join);
+        ASSERT_TRUE(cursor->put_Position(c.standOn));
+        if (*c.change != 0) {
+            Run(c.change);
+        } else {
+            const smart_ptr<I_Table> table = db->get_Table(String("u"));
+            smart_ptr<I_Value> two = internal::CreateValue(kTypeLong);
+            two->put_Long(2);
+            table->DeleteRecords(table->get_Field(String("w"))->FindValue(two, nullptr, false));
         }
-        EXPECT_EQ(shown, c.shownThenNext);
-        EXPECT_TRUE(cursor->IsEOF());
-        std::vector<i32> all;
-        for (bool on = cursor->First(); on; on = cursor->Next()) all.push_back(N(*cursor));
-        EXPECT_EQ(all, c.fromFirst);
+        ExpectRowsAfterTheChange(*cursor, c.shownThenNext, c.fromFirst, w);
     }
 }
 

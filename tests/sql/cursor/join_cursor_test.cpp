@@ -134,23 +134,23 @@ TEST_F(JoinCursor, AComputedColumnOfTheRunKeepsItsValue) {
     EXPECT_EQ(Read(*cursor), (Rows{"dog|14|5"}));
 }
 
-// A record deleted since the join is no longer there to read or write: the row shows its
-// table's columns as NULL, as for the missing side of an outer join, and a write to them is
-// refused while the row's other records still take theirs.
-TEST_F(JoinCursor, ARecordDeletedSinceTheJoinReadsAsMissing) {
+// A row whose record was deleted since the join leaves the cursor, as a deleted record leaves a
+// cursor over one table; the rows left still read their records as stored now and take writes.
+TEST_F(JoinCursor, ARowWhoseRecordWasDeletedSinceTheJoinLeavesIt) {
     const smart_ptr<I_Cursor> cursor =
         Select("SELECT name, pet, legs, legs + id AS more FROM keeper JOIN pet ON id = holder ORDER BY pet");
+    ASSERT_TRUE(cursor->put_Position(2));
     Run("DELETE FROM pet WHERE pet = 'dog'");
-    EXPECT_EQ(Read(*cursor), (Rows{"ann|cat|4|5", "bob|NULL|NULL|NULL", "ann|hen|2|3"}));
+    EXPECT_EQ(cursor->get_RecordCount(), 2u);
+    EXPECT_EQ(cursor->get_Position(), 2u);
+    EXPECT_EQ(Row(*cursor), "ann|hen|2|3");
+    EXPECT_EQ(Read(*cursor), (Rows{"ann|cat|4|5", "ann|hen|2|3"}));
     ASSERT_TRUE(cursor->put_Position(2));
-    Put(*cursor, "legs", 8);
-    EXPECT_EQ(test::CodeOf([&] { cursor->UpdateRecord(0); }), 0x70504u);
-    ASSERT_TRUE(cursor->put_Position(2));
-    Put(*cursor, "name", "bo");
+    Put(*cursor, "legs", 3);
     cursor->UpdateRecord(0);
-    EXPECT_EQ(Row(*cursor), "bo|NULL|NULL|NULL");
-    EXPECT_EQ(Keepers(), (Rows{"1|ann", "2|bo"}));
-    EXPECT_EQ(Pets(), (Rows{"1|cat|4", "1|hen|2"}));
+    EXPECT_EQ(Row(*cursor), "ann|hen|3|4");
+    EXPECT_EQ(Keepers(), kKeepers);
+    EXPECT_EQ(Pets(), (Rows{"1|cat|4", "1|hen|3"}));
 }
 
 // The joined tables are busy while a cursor reads them and free again once it goes; nothing

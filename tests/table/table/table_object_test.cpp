@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/error_codes.h"
+#include "index/sort/sort_order.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "support/code_of.h"
@@ -74,42 +75,72 @@ TEST_F(TableTest, DropsAFieldMovingThoseBehindUpAndKeepingTheirIDs) {
 }
 
 // A field a host still holds after its table dropped it is refused, under the code of a field
-// that is not there and in words that say it was dropped, by every search and setting; its
-// table and the field's old name are left alone.
+// that is not there and in words that say it was dropped, by every read, write, search, sort and
+// setting; a value given to it reaches no record, its table and the field's old name are left
+// alone, and a record added after the refusals holds the other fields' values.
 TEST_F(TableTest, AFieldHeldAfterItsDropSaysItWasDropped) {
     smart_ptr<I_FieldEx> a = Add("a");
     smart_ptr<I_FieldEx> b = Add("b");
+    smart_ptr<I_FieldEx> text = table->AddFieldEx(String("s"), kTypeText, kFieldNullable, nullptr);
+    Set(*a, 1);
+    Set(*b, 2);
     table->AddRecord();
+    const smart_ptr<I_Value> words = text->get_Value()->Clone(false);
+    words->put_String(String("lost"));
     table->DropField(b);
+    table->DropField(text);
     const smart_ptr<I_Value> value = a->get_Value();
+    SortOrder order;
+    order.AddItem(b.get(), 0, kSortAscending);
     const std::function<void()> uses[] = {
         [&] { b->put_Name(String("c")); },
         [&] { b->put_Nullable(false); },
         [&] { b->put_Indexed(true); },
         [&] { b->put_Unique(true); },
         [&] { b->put_MaxLength(9); },
+        [&] { b->put_DefaultValue(value); },
+        [&] { b->put_MethodText(String("a + 1")); },
         [&] { b->Reindex(); },
+        [&] { b->put_Value(value); },
+        [&] { b->put_IsNull(true, kKeepOldValue); },
+        [&] { b->get_ValueForChange(kKeepOldValue); },
+        [&] { b->CopyValueFrom(a); },
+        [&] { b->ResetValue(kKeepOldValue); },
+        [&] { text->put_Value(words); },
+        [&] { text->put_IsNull(true, kKeepOldValue); },
+        [&] { text->get_ValueForChange(kKeepOldValue); },
+        [&] { b->ReadRecValue(1, value->Clone(false)); },
+        [&] { b->ReadRecord(1); },
+        [&] { b->WriteRecValue(1, value); },
+        [&] { text->ReadRecValue(1, words->Clone(false)); },
         [&] { b->FindValue(value, nullptr, false); },
         [&] { b->FindNulls(nullptr); },
         [&] { b->FindDistinct(nullptr); },
+        [&] { text->FindLike(words, 0, nullptr, false); },
+        [&] { table->Sort(nullptr, smart_ptr<I_Field>(b.get()), true); },
+        [&] { table->Sort(nullptr, order); },
     };
     for (size_t i = 0; i < std::size(uses); ++i) {
-        std::string words;
+        std::string said;
         const u32 code = CodeOf([&] {
             try {
                 uses[i]();
             } catch (const xException& failure) {
-                words = failure.what();
+                said = failure.what();
                 throw;
             }
         });
         EXPECT_EQ(code, err::kFieldNotFound) << i;
-        EXPECT_NE(words.find("was dropped from table"), std::string::npos) << i << ": " << words;
+        EXPECT_NE(said.find("was dropped from table"), std::string::npos) << i << ": " << said;
     }
     EXPECT_EQ(b->get_Name(), String("b"));
     EXPECT_FALSE(b->get_Indexed());
     EXPECT_EQ(table->get_FieldCount(), 1u);
-    EXPECT_EQ(table->get_RecordCount(), 1u);
+    Set(*a, 3);
+    const RecID added = table->AddRecord();
+    EXPECT_EQ(table->get_RecordCount(), 2u);
+    a->ReadRecord(added);
+    EXPECT_EQ(Get(*a), 3);
 }
 
 TEST_F(TableTest, RenamesUnlessOnlyTheLetterCaseDiffers) {
