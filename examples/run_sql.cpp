@@ -40,7 +40,7 @@ constexpr const char* kHelp =
     "database in memory, read from FILE or typed at the prompt.\n"
     "\n"
     "  A statement ends with a ; at the end of a line, or with a blank line; a procedure or\n"
-    "  trigger ends with the ; after its last END.\n"
+    "  trigger ends with the ; after its last END, or with a blank line after it.\n"
     "  SHOW TABLES;              lists the tables\n"
     "  SHOW COLUMNS FROM t;      lists the columns of the table t\n"
     "  SHOW TRIGGERS;            lists the triggers\n"

@@ -177,6 +177,17 @@ TEST(ShellThroughAPipe, ShowsNoPromptAndRunsTextsSeparatedByBlankLinesAsBefore) 
     EXPECT_EQ(status, 0);
 }
 
+TEST(ShellThroughAPipe, RunsTheTourOfTheDialectWithoutAFailure) {
+    int status = -1;
+    const std::string output = Piped(TOUR_SQL, "", status);
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+    // the trigger of the tour noted each book it added
+    EXPECT_NE(output.find("entry\nNotes on the Analytical Engine\nFrankenstein\nThe Last Man\n(3 rows)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(status, 0);
+}
+
 // The reader's cuts: what each group of lines gives as statements.
 TEST(StatementReader, EndsAStatementOnlyAtASemicolonThatEndsALineOutsideQuotesCommentsAndBlocks) {
     struct Case {
@@ -204,6 +215,10 @@ TEST(StatementReader, EndsAStatementOnlyAtASemicolonThatEndsALineOutsideQuotesCo
         {{"CREATE PROCEDURE p() BEGIN", "", "  DELETE FROM t;", ""}, {}},
         {{"CREATE PROCEDURE p() BEGIN", "", "  DELETE FROM t;", "", "END;"},
          {"CREATE PROCEDURE p() BEGIN\n\n  DELETE FROM t;\n\nEND;"}},
+        // a blank line after the last END ends the statement as a ; would
+        {{"CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW", "BEGIN", "  INSERT INTO log VALUES (NEW.a);", "END", ""},
+         {"CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW\nBEGIN\n  INSERT INTO log VALUES (NEW.a);\nEND\n"}},
+        {{"CREATE PROCEDURE p() BEGIN", "  BEGIN", "    PRINT 'a';", "  END", "", "  PRINT 'b';"}, {}},
     };
     for (const Case& c : cases) {
         StatementReader reader;
