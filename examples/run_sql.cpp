@@ -7,7 +7,9 @@
 // while a statement goes on, "...> ". A statement ends at a line whose last token is a `;`
 // outside strings, comments and the BEGIN ... END of a procedure or trigger, or at a blank line.
 // Each statement prints its own answer: a cursor its column names, one line for each row
-// (values joined by "|", NULL as NULL) and "(N rows)"; any other statement "(N changed)". PRINT
+// (values joined by "|", NULL as NULL) and "(N rows)"; any other statement "(N changed)". In a
+// name or a value, a backslash, a "|" and a control character are written as the escapes of a
+// string literal ("\\", "\|", "\n", "\t", "\001"), so that each row is one line. PRINT
 // prints its text, and DIAGNOSE the report it wrote. A failure prints "error XXXXX: message" on
 // standard error, and under it the line of the place it names with a mark; the run goes on and
 // ends with status 1. The texts of a failed statement that calls ENCODE or DECODE, one of them
@@ -41,19 +43,58 @@ constexpr const char* kHelp =
     "database in memory, read from FILE or typed at the prompt.\n"
     "\n"
     "  A statement ends with a ; at the end of a line, or with a blank line; a procedure or\n"
-    "  trigger ends with the ; after its last END.\n"
+    "  trigger ends with the ; after its last END, or with a blank line after it.\n"
     "  SHOW TABLES;              lists the tables\n"
     "  SHOW COLUMNS FROM t;      lists the columns of the table t\n"
     "  SHOW TRIGGERS;            lists the triggers\n"
     "  help                      shows this text; quit (or end of input) leaves\n"
     "\n"
+    "A row is one line of values joined by |, NULL as NULL; in a text, \\, | and control\n"
+    "characters are written as the escapes of a string: \\\\, \\|, \\n, \\t, \\001.\n"
+    "\n"
     "docs/sql.md describes the dialect, docs/functions.md its functions.\n";
+
+// `text` as a row shows it: a backslash, the separator and the control characters as the
+// escapes of a string literal, so that a text of several lines, or with a "|", stays one value
+// of one line.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                shown += "\\\\";
+                break;
+            case '|':
+                shown += "\\|";
+                break;
+            case '\n':
+                shown += "\\n";
+                break;
+            case '\r':
+                shown += "\\r";
+                break;
+            case '\t':
+                shown += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    char octal[8];
+                    std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    shown += octal;
+                } else {
+                    shown += c;
+                }
+        }
+    }
+    return shown;
+}
 
 std::string ValueText(const kor::smart_ptr<kor::I_Value>& value) {
     if (!value || value->get_IsNull()) return "NULL";
     std::vector<kor::UChar> buffer(value->get_StringLength() + 1);
-    value->get_String(buffer.data(), static_cast<kor::i32>(buffer.size()));
-    return kor::String(buffer.data()).toUTF8();
+    const kor::UChar* end = value->get_String(buffer.data(), static_cast<kor::i32>(buffer.size()));
+    return Shown(kor::String(buffer.data(), static_cast<kor::i32>(end - buffer.data())).toUTF8());
 }
 
 void PrintCursor(kor::ksql::I_Cursor& cursor) {
@@ -61,7 +102,7 @@ void PrintCursor(kor::ksql::I_Cursor& cursor) {
     std::string line;
     for (kor::u16 i = 1; i <= columns; ++i) {
         if (i > 1) line += '|';
-        line += cursor.get_Field(i)->get_Name().toUTF8();
+        line += Shown(cursor.get_Field(i)->get_Name().toUTF8());
     }
     std::printf("%s\n", line.c_str());
     kor::u32 rows = 0;
@@ -199,6 +240,10 @@ public:
             if (reader.Add(line))
                 for (const std::string& statement : reader.TakeStatements()) Execute(statement);
         }
+        if (input.bad()) {
+            std::fprintf(stderr, "run_sql: reading the statements failed\n");
+            mAllRan = false;
+        }
         for (const std::string& statement : reader.TakeStatements()) Execute(statement);
         if (terminal) std::fputs("\n", stdout);
         return mAllRan ? 0 : 1;
@@ -286,11 +331,20 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_directory(path, error)) {
+        const std::string folder = path.substr(0, path.find_last_not_of('/') + 1);
+        std::fprintf(stderr, "run_sql: %s is a folder: --db names the database file, such as %s/NAME\n", path.c_str(),
+                     folder.c_str());
+        return 2;
+    }
     std::ifstream named;
     if (!file.empty()) {
-        named.open(file, std::ios::binary);
-        if (!named) {
-            std::fprintf(stderr, "run_sql: cannot read %s\n", file.c_str());
+        // A folder opens as a stream that gives no line: it would run as an empty script.
+        const bool folder = std::filesystem::is_directory(file, error);
+        if (!folder) named.open(file, std::ios::binary);
+        if (!named.is_open()) {
+            std::fprintf(stderr, "run_sql: cannot read %s%s\n", file.c_str(), folder ? ": it is a folder" : "");
             return 2;
         }
     }

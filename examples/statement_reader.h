@@ -29,9 +29,11 @@ public:
     // with blank lines in its body is still one statement.
     bool Add(std::string_view line) {
         ++mLine;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos && !mInString && !mInName && !mInComment &&
-            mDepth == 0)
-            return !Empty();
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos && !mInString && !mInName && !mInComment) {
+            // An END before the blank line closes its body: no IF or LOOP follows it.
+            ResolveEnd({});
+            if (mDepth == 0) return !Empty();
+        }
         if (Empty()) mFirstLine = mLine;
         const size_t start = mText.size();
         mText.append(line);

@@ -128,9 +128,9 @@ void DateTimeConstant<Kind>::AssignValue(smart_ptr<I_ENode> source) {
     Packed value = 0;
     switch (source->get_DataType()) {
         case kDataString: {
+            // A text that is no value of the kind is refused, as a column of the kind refuses it.
             const std::optional<String> text = source->get_String(0, kNoLengthLimit);
-            // A text that is no value of the kind gives the zero value.
-            if (text) ReadPacked(*text, Format(), value);
+            if (text && !ReadPacked(*text, Format(), value)) RefuseText(*text, Kind::kType);
             break;
         }
         case kDataDate:
@@ -149,7 +149,17 @@ void DateTimeConstant<Kind>::AssignValue(smart_ptr<I_ENode> source) {
             value = static_cast<Packed>(source->get_LLong(0));
             break;
     }
-    mIsNull = source->IsNull();
+    Take(value, source->IsNull());
+}
+
+template <class Kind>
+void DateTimeConstant<Kind>::AssignPacked(Packed value) {
+    Take(value, false);
+}
+
+template <class Kind>
+void DateTimeConstant<Kind>::Take(Packed value, bool isNull) {
+    mIsNull = isNull;
     mValue = mIsNull ? 0 : value;
     mHasValue = true;
     mAssigned = true;

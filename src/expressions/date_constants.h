@@ -13,7 +13,7 @@ namespace kor {
 // that the database's format reads from it, at construction with a database or whenever it is
 // prepared. Its text is the value written in that format; it is NULL only when NULL is
 // assigned to it. Assignment copies a date or time source's packed value, taking a date as
-// its midnight, and reads only a text source with the format.
+// its midnight, and reads a text source with the format.
 template <class Kind>
 class DateTimeConstant final : public ENode_Const {
 public:
@@ -32,7 +32,11 @@ public:
     double get_Double(RecID recID) override { return static_cast<double>(get_LLong(recID)); }
     std::optional<String> get_String(RecID recID, i32 limit) override;
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    // A text is read with the format, and one that spells no value of the kind is refused with
+    // 0x62507; a number is taken as a packed value.
     void AssignValue(smart_ptr<I_ENode> source) override;
+    // Takes the packed form of a value of the kind.
+    void AssignPacked(Packed value);
     u32 ComputeMaxLength(RecID) override { return Kind::kTextMax; }
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     smart_ptr<I_Value> MakeValue() override;
@@ -42,6 +46,7 @@ private:
     const DTFormat& Format() const noexcept;
     // The text of the value, or null for NULL; `out` has room for `Kind::kTextRoom` units.
     const UChar* WriteText(UChar* out, size_t& length);
+    void Take(Packed value, bool isNull);
 
     String mText;
     Packed mValue = 0;

@@ -192,6 +192,46 @@ TEST(ShellThroughAPipe, ShowsNoPromptAndRunsTextsSeparatedByBlankLinesAsBefore) 
     EXPECT_EQ(status, 0);
 }
 
+TEST(ShellThroughAPipe, WritesEachRowOnOneLineWhateverItsTextsHold) {
+    int status = -1;
+    const std::string output = Piped(
+        "",
+        "CREATE TABLE t (a INT, s VARCHAR(20));\n"
+        "INSERT INTO t VALUES (1, 'two\\nlines'); INSERT INTO t VALUES (2, 'a|b'); INSERT INTO t VALUES (3, NULL);\n"
+        "INSERT INTO t VALUES (4, 'c:\\\\x\\ty'); INSERT INTO t VALUES (5, chr(1) || chr(0) || 'z\\r');\n"
+        "SELECT a, s AS \"s|t\" FROM t ORDER BY a;\n",
+        status);
+    EXPECT_EQ(output,
+              "(0 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n"
+              "a|s\\|t\n1|two\\nlines\n2|a\\|b\n3|NULL\n4|c:\\\\x\\ty\n5|\\001\\000z\\r\n(5 rows)\n");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(ShellThroughAPipe, RefusesAFolderAsItsScriptOrItsDatabase) {
+    char folder[] = "/tmp/run_sql_folder_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    int status = -1;
+    EXPECT_NE(Piped(folder, "", status).find("it is a folder"), std::string::npos);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(Piped(std::string("--db ") + folder, "CREATE TABLE t (a INT);\n", status).find("is a folder"),
+              std::string::npos);
+    EXPECT_EQ(status, 2);
+    // nothing is made beside the folder either
+    EXPECT_NE(access((std::string(folder) + ".kdb").c_str(), F_OK), 0);
+    rmdir(folder);
+}
+
+TEST(ShellThroughAPipe, RunsTheTourOfTheDialectWithoutAFailure) {
+    int status = -1;
+    const std::string output = Piped(TOUR_SQL, "", status);
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+    // the trigger of the tour noted each book it added
+    EXPECT_NE(output.find("entry\nNotes on the Analytical Engine\nFrankenstein\nThe Last Man\n(3 rows)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(status, 0);
+}
+
 // The reader's cuts: what each group of lines gives as statements.
 TEST(StatementReader, EndsAStatementOnlyAtASemicolonThatEndsALineOutsideQuotesCommentsAndBlocks) {
     struct Case {
@@ -219,6 +259,10 @@ TEST(StatementReader, EndsAStatementOnlyAtASemicolonThatEndsALineOutsideQuotesCo
         {{"CREATE PROCEDURE p() BEGIN", "", "  DELETE FROM t;", ""}, {}},
         {{"CREATE PROCEDURE p() BEGIN", "", "  DELETE FROM t;", "", "END;"},
          {"CREATE PROCEDURE p() BEGIN\n\n  DELETE FROM t;\n\nEND;"}},
+        // a blank line after the last END ends the statement as a ; would
+        {{"CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW", "BEGIN", "  INSERT INTO log VALUES (NEW.a);", "END", ""},
+         {"CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW\nBEGIN\n  INSERT INTO log VALUES (NEW.a);\nEND\n"}},
+        {{"CREATE PROCEDURE p() BEGIN", "  BEGIN", "    PRINT 'a';", "  END", "", "  PRINT 'b';"}, {}},
     };
     for (const Case& c : cases) {
         StatementReader reader;

@@ -45,8 +45,7 @@ smart_ptr<I_ENode> DateTimeConstantOf(const I_Value* value) {
         node->SetNull();
         return node;
     }
-    // A number assigned to a date or time constant is its packed value.
-    node->AssignValue(smart_ptr<I_ENode>(new ENode_Int(value->get_LLong())));
+    node->AssignPacked(static_cast<typename Constant::Packed>(value->get_LLong()));
     return node;
 }
 

@@ -5,12 +5,28 @@
 #include "expressions/constants.h"
 #include "expressions/variables/const_from_value.h"
 #include "expressions/variables/parameter_def.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 
 namespace kor {
 
 ENode_Indirect::ENode_Indirect() : ENode(kNodeOther), mTarget(new ENode_Null()) {}
+
+i32 ENode_Indirect::get_Long(RecID recID) {
+    if (mTarget->get_DataType() != kDataString) return mTarget->get_Long(recID);
+    return static_cast<i32>(ReadNumberOfText(*mTarget, recID).value_or(SpelledNumber{}).integer);
+}
+
+i64 ENode_Indirect::get_LLong(RecID recID) {
+    if (mTarget->get_DataType() != kDataString) return mTarget->get_LLong(recID);
+    return ReadNumberOfText(*mTarget, recID).value_or(SpelledNumber{}).integer;
+}
+
+double ENode_Indirect::get_Double(RecID recID) {
+    if (mTarget->get_DataType() != kDataString) return mTarget->get_Double(recID);
+    return ReadNumberOfText(*mTarget, recID).value_or(SpelledNumber{}).real;
+}
 
 void ENode_Indirect::BindCallerVariable(smart_ptr<I_ENode> variable) {
     if (!variable) variable = smart_ptr<I_ENode>(new ENode_Null());

@@ -50,9 +50,11 @@ public:
     void put_AggregateOutput(smart_ptr<I_Unknown> output) override { mTarget->put_AggregateOutput(std::move(output)); }
     void PositionOnRow(std::span<const RecID> rows) override { mTarget->PositionOnRow(rows); }
 
-    i32 get_Long(RecID recID) override { return mTarget->get_Long(recID); }
-    i64 get_LLong(RecID recID) override { return mTarget->get_LLong(recID); }
-    double get_Double(RecID recID) override { return mTarget->get_Double(recID); }
+    // A text read as a number is the number it spells, and one that spells none is refused
+    // (0x62507): an expression checked while the variable held a number reads it so.
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
     std::optional<String> get_String(RecID recID, i32 limit) override { return mTarget->get_String(recID, limit); }
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override {
         return mTarget->CopyString(recID, buffer, capacity);

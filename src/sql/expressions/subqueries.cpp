@@ -672,10 +672,22 @@ bool IsLate(const Node_QuerySelect& select) {
     return select.get_TableExpr() && select.get_TableExpr()->get_ResolveLate();
 }
 
-smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth);
+smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth, bool& computedLate);
+
+// Whether `node` reads a name not yet bound: over a view or a subquery of FROM, a column that
+// only the run's rows give, whose kind the expression cannot know before.
+bool ReadsUnboundName(I_ENode& node, u32 depth) {
+    if (depth > 10000) return false;
+    if (ENode_Field_Desc::CastFrom(smart_ptr<I_ENode>(&node))) return true;
+    for (u32 i = 1, n = node.get_ChildCount(); i <= n; ++i)
+        if (const smart_ptr<I_ENode> child = node.get_Child(i); child && ReadsUnboundName(*child, depth + 1))
+            return true;
+    return false;
+}
 
 // The column of a view or a subquery of `select`'s FROM list that `name` reads, or null.
-smart_ptr<I_ENode> LateColumn(const Node_QuerySelect& select, const ENode_Field_Desc& name, u32 depth) {
+smart_ptr<I_ENode> LateColumn(const Node_QuerySelect& select, const ENode_Field_Desc& name, u32 depth,
+                              bool& computedLate) {
     const std::string& qualifier = name.get_QualifierText();
     for (const Node_Table_NonJoin* leaf : select.get_TableExpr()->JoinLeaves()) {
         const smart_ptr<Node_QueryExpr>& query = leaf->get_Query();
@@ -688,7 +700,7 @@ smart_ptr<I_ENode> LateColumn(const Node_QuerySelect& select, const ENode_Field_
         const bool declared = own != nullptr && own->viewColumnNames && own->viewColumnNames->HasColumnNames();
         const u32 position = declared ? own->viewColumnNames->PositionOf(StringFromUTF8(name.get_FieldNameText()))
                                       : query->FindResultColumn(std::string(), name.get_FieldNameText());
-        if (position != 0) return ResultColumn(*query, position, depth + 1);
+        if (position != 0) return ResultColumn(*query, position, depth + 1, computedLate);
     }
     return nullptr;
 }
@@ -696,8 +708,10 @@ smart_ptr<I_ENode> LateColumn(const Node_QuerySelect& select, const ENode_Field_
 // What gives result column `position` (from 1) of a checked query, so that its kind and type
 // are known before the query runs: the select list's expression, a leaf over the field a star
 // shows, the column of a view or a subquery of the FROM list that a name reads, or a value of
-// VALUES' first row. Null where that is known only once the query runs.
-smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth) {
+// VALUES' first row. Null where that is known only once the query runs; `computedLate` tells
+// of a value computed from the columns of a view or a subquery of FROM, which are bound only
+// then.
+smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth, bool& computedLate) {
     if (depth > 64 || position == 0) return nullptr;
     if (auto* values = dynamic_cast<Node_QueryValues*>(&query)) {
         if (values->get_Rows().get_Count() == 0) return nullptr;
@@ -713,9 +727,15 @@ smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth) 
         if (const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get())) {
             if (++before != position) continue;
             const smart_ptr<I_ENode>& expression = item->get_Expression();
-            if (!late || !expression || expression->get_DataType() != kDataUnknown) return expression;
-            const smart_ptr<ENode_Field_Desc> name = ENode_Field_Desc::CastFrom(expression);
-            return name ? LateColumn(*select, *name, depth) : nullptr;
+            if (!expression) return expression;
+            if (late)
+                if (const smart_ptr<ENode_Field_Desc> name = ENode_Field_Desc::CastFrom(expression))
+                    return LateColumn(*select, *name, depth, computedLate);
+            // A value computed from columns not yet bound (before the check, or over a view or a
+            // subquery of FROM, whose columns only the run binds) has no kind yet.
+            if (!ReadsUnboundName(*expression, 0)) return expression;
+            computedLate = late;
+            return nullptr;
         }
         // A star over a view or a subquery shows its columns, known only when it runs; alone in
         // the list over one such item, it shows that item's.
@@ -723,7 +743,7 @@ smart_ptr<I_ENode> ResultColumn(Node_QueryExpr& query, u32 position, u32 depth) 
             if (list->get_Elements().get_Count() != 1) return nullptr;
             const std::vector<Node_Table_NonJoin*> leaves = select->get_TableExpr()->JoinLeaves();
             if (leaves.size() != 1 || !leaves.front()->get_Query()) return nullptr;
-            return ResultColumn(*leaves.front()->get_Query(), position, depth + 1);
+            return ResultColumn(*leaves.front()->get_Query(), position, depth + 1, computedLate);
         }
         std::vector<SelectList_Elem::ShownField> fields;
         element->ListFields(fields);
@@ -759,7 +779,10 @@ u16 Subquery::get_CheckedWidth() {
 }
 
 I_ENode* Subquery::get_FirstColumn() {
-    if (!mFirstColumnKnown && mQuery) mFirstColumn = ResultColumn(*mQuery, 1, 0);
+    if (!mFirstColumnKnown && mQuery) {
+        mFirstColumnComputedLate = false;
+        mFirstColumn = ResultColumn(*mQuery, 1, 0, mFirstColumnComputedLate);
+    }
     mFirstColumnKnown = true;
     return mFirstColumn.get();
 }
@@ -852,6 +875,12 @@ void ENode_QExpr::Check(SqlEnvironment* env) {
     mSubquery.CheckCorrelated(env);
     if (const u16 width = mSubquery.get_CheckedWidth(); width > 1)
         throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    // The statement types its value before the subquery runs.
+    if (!mSubquery.get_FirstColumn() && mSubquery.get_FirstColumnComputedLate())
+        throw xFeatureError(0x0A000, String("A scalar subquery that computes its value from the columns of a view or "
+                                            "of a subquery of FROM (compute the value in the view or the subquery, "
+                                            "and select it by its name: (SELECT m FROM (SELECT MAX(c) AS m FROM u) "
+                                            "AS q))"));
 }
 
 VALUE_TYPE ENode_QExpr::get_FieldType(u16& flag, u32& length) {
@@ -1234,6 +1263,9 @@ void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
     for (u32 i = 1; i <= width; ++i) {
         I_ENode* expression = SelectedExpression(*list, i);
         if (expression == nullptr) throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
+        // A value computed from the columns of a view or a subquery of FROM has its kind only
+        // once they are bound: its values are compared as they come.
+        if (ReadsUnboundName(*expression, 0)) continue;
         const ENodeDataType column = expression->get_DataType();
         const ENodeDataType tested = Argument(i).get_DataType();
         if (column != kDataUnknown && tested != kDataUnknown && column != tested)

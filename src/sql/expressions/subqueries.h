@@ -97,6 +97,9 @@ public:
     // expression of the select list, a leaf over the first field a star shows, or the column
     // of a view or a subquery of the FROM list that it reads.
     I_ENode* get_FirstColumn();
+    // Whether the first column, null, is a value computed from the columns of a view or a
+    // subquery of FROM: its kind is known only once the query runs.
+    bool get_FirstColumnComputedLate() const noexcept { return mFirstColumnComputedLate; }
     ENodeDataType get_FirstColumnKind();
     void Dump(I_OStream& stream);
 
@@ -111,6 +114,7 @@ private:
     // What gives the first result column, found after each check when first asked.
     smart_ptr<I_ENode> mFirstColumn;
     bool mFirstColumnKnown = false;
+    bool mFirstColumnComputedLate = false;
     bool mCorrelated = false;
     bool mNestedCorrelated = false;
     // Whether the rows read for the outer row now may be kept, and their key.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expressions/date_constants.h"
 #include "expressions/variables/const_from_value.h"
 #include "expressions/variables/indirect_node.h"
 #include "expressions/variables/parameter_def.h"
@@ -60,6 +61,18 @@ bool OnlySeparators(std::string_view text) {
 
 void RegisterConsumer(const SqlEnvironment& env, I_Unknown* object) {
     if (const smart_ptr<I_Consumer> consumer = query_interface<I_Consumer>(object)) ForEachTable(env, consumer);
+}
+
+// A date or time IN parameter takes no number, as a column of its type takes none: the
+// constant that holds it would read the number as a packed value.
+void RefuseNumberAsDate(I_ENode& holder, I_ENode& argument) {
+    const ENodeDataType kind = holder.get_DataType();
+    if (kind != kDataDate && kind != kDataTime && kind != kDataDateTime) return;
+    const ENodeDataType given = argument.get_DataType();
+    if ((given != kDataInteger && given != kDataDouble) || argument.IsNull()) return;
+    RefuseText(argument.get_String(0, kNoLengthLimit).value_or(String()), kind == kDataDate   ? kTypeDate
+                                                                          : kind == kDataTime ? kTypeTime
+                                                                                              : kTypeDateTime);
 }
 
 I_DatabaseEx& DatabaseOf(const SqlEnvironment& env) {
@@ -125,10 +138,12 @@ RunSignal ProcedureBody::Call(const ArrayOfSmartPtrs<I_ENode>& arguments, SqlEnv
         for (const Binding& binding : bindings) {
             const smart_ptr<I_ENode> holder = binding.parameter->get_Value();
             ENode_Indirect* cell = frame.CellOf(holder.get());
-            if (binding.byReference && cell != nullptr)
+            if (binding.byReference && cell != nullptr) {
                 cell->BindCallerVariable(binding.value);
-            else
+            } else {
+                if (binding.parameter->get_Mode() == kModeIn) RefuseNumberAsDate(*holder, *binding.value);
                 holder->AssignValue(binding.value);
+            }
         }
         return mBlock->Run(env, explain);
     } catch (...) {

@@ -40,7 +40,10 @@ void Node_Table_NonJoin::DumpAsQuery(I_OStream& stream) {
 }
 
 void Node_Table_NonJoin::Check(SqlEnvironment* env) {
-    if (!mQuery && !mTableName.empty()) {
+    // A view's query was checked once, in its own environment, when the view was compiled: an
+    // item checked again (a subquery is checked more than once) takes the view anew, since a
+    // second check would put the view's tables twice into that environment's FROM list.
+    if (!mTableName.empty() && (!mQuery || mFromView)) {
         CheckTable(*env);
         return;
     }
@@ -61,6 +64,7 @@ void Node_Table_NonJoin::CheckTable(SqlEnvironment& env) {
     if (view != nullptr) {
         mQuery = smart_ptr<Node_QueryExpr>(dynamic_cast<Node_QueryExpr*>(view->get_SqlObject().get()));
         if (!mQuery) throw xTableError(0x70503, name);
+        mFromView = true;
         return;
     }
     if (table == nullptr) throw xTableError(0x70503, name);

@@ -56,6 +56,7 @@ private:
     std::string mTableName;
     std::string mAlias;
     smart_ptr<Node_QueryExpr> mQuery;
+    bool mFromView = false;  // mQuery is the compiled query of the view mTableName names
     u32 mPosition = 0;
 };
 

@@ -90,6 +90,12 @@ void Node_ViewDef::CheckQuery(SqlEnvironment& env) {
 // with a PIVOT, they are known only when it runs, and the names are matched then.
 void Node_ViewDef::CheckColumnNames() const {
     if (!mColumns) return;
+    // Two columns of one name would make every read of the view fail.
+    std::vector<String> declared(mColumns->get_Names().begin(), mColumns->get_Names().end());
+    std::sort(declared.begin(), declared.end(), [](const String& a, const String& b) { return a.caseCompare(b) < 0; });
+    const auto twice = std::adjacent_find(declared.begin(), declared.end(),
+                                          [](const String& a, const String& b) { return a.caseCompare(b) == 0; });
+    if (twice != declared.end()) throw xFieldError(kor::err::kFieldNameNotUnique, *twice);
     auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
     if (select == nullptr || select->get_Pivot() || !select->get_Select()) return;
     if (select->get_TableExpr() && select->get_TableExpr()->get_ResolveLate()) return;
