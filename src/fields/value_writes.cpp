@@ -73,11 +73,12 @@ void PutWhole(I_Value& target, WideInt n, WideInt min, WideInt max) {
         target.put_LLong(static_cast<i64>(n));
 }
 
-void PutReal(I_Value& target, double d, WideInt min, WideInt max) {
+void PutReal(I_Value& target, double d, WideInt min, WideInt max, EFraction fraction) {
     const double whole = std::trunc(d);
     // Every limit is an exact double, and so is the limit past the largest: the largest of
     // 64 bits is not, but one more is.
     if (!(whole >= static_cast<double>(min) && whole < static_cast<double>(max) + 1.0)) Refuse(target, TextOf(d));
+    if (whole != d && fraction == EFraction::kRefused) Refuse(target, TextOf(d));
     PutWhole(target, static_cast<WideInt>(whole), min, max);
 }
 
@@ -135,7 +136,8 @@ ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole,
 // as it cuts a real result's. A text that spells none goes to the value's own reader, which
 // refuses it with the text and the column's type (a blank text it reads as 0); it is never
 // taken as 0.
-void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, WideInt min, WideInt max) {
+void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, WideInt min, WideInt max,
+                   EFraction fraction) {
     UChar units[kNumberTextRoom + 1];
     const UChar* end = node.CopyString(recID, units, kNumberTextRoom + 1);
     if (node.IsNull()) {
@@ -164,7 +166,7 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
         case ENumberText::kReal:
             if (!(std::trunc(real) >= static_cast<double>(min) && std::trunc(real) < static_cast<double>(max) + 1.0))
                 Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
-            PutReal(value, real, min, max);
+            PutReal(value, real, min, max, fraction);
             return;
         case ENumberText::kNone:
             value.put_String(units, end);
@@ -265,7 +267,7 @@ std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value) {
     return NumberOrRefuse(text.begin(), text.end());
 }
 
-void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
+void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fraction) {
     if (value.get_Category() == kCategoryString) {
         PutText(value, node, recID);
         return;
@@ -287,7 +289,7 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
     }
     if (node.get_DataType() == kDataString &&
         (category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal)) {
-        PutNumberText(value, node, recID, integer, min, max);
+        PutNumberText(value, node, recID, integer, min, max, fraction);
         return;
     }
     if (category == kCategoryReal) {
@@ -310,7 +312,7 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
             value.put_IsNull(true);
             return;
         }
-        PutReal(value, d, min, max);
+        PutReal(value, d, min, max, fraction);
         return;
     }
     const i64 result = node.get_LLong(recID);
@@ -322,7 +324,9 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID) {
              max);
 }
 
-void AssignInRange(I_Value& target, const I_Value& source) {
+namespace {
+
+void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
     if (target.get_Category() == kCategoryString && !source.get_IsNull() &&
         source.get_StringLength() > target.get_MaxChars())
         CheckTextFits(target, source.get_String());
@@ -339,13 +343,17 @@ void AssignInRange(I_Value& target, const I_Value& source) {
             PutWhole(target, WideInt(source.get_ULLong()), min, max);
             return;
         case kCategoryReal:
-            PutReal(target, source.get_Double(), min, max);
+            PutReal(target, source.get_Double(), min, max, fraction);
             return;
         default:
             target.Assign(source);
             return;
     }
 }
+
+}  // namespace
+
+void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EFraction::kCut); }
 
 void AssignToColumn(I_Value& target, const I_Value& source) {
     if (!source.get_IsNull() && CrossesDatesAndNumbers(target.get_Category(), source.get_Category())) {
@@ -355,7 +363,7 @@ void AssignToColumn(I_Value& target, const I_Value& source) {
     if (target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal && !source.get_IsNull() &&
         !HoldsReal(target, source.get_Double()))
         Refuse(target, TextOf(source.get_Double()));
-    AssignInRange(target, source);
+    AssignInRange(target, source, EFraction::kRefused);
 }
 
 }  // namespace kor

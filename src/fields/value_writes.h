@@ -43,13 +43,18 @@ std::optional<SpelledNumber> ReadNumberOfText(I_ENode& node, RecID recID);
 std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value);
 SpelledNumber ReadNumberOfText(const UChar* begin, const UChar* end);
 
-// Stores the result of `node`, evaluated on `recID`, in `value`.
-void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID);
+// What a write of a number with a fraction into an integer does: a column that SQL writes
+// refuses it, as it refuses any value it cannot hold; CAST and the kernel's own copies cut it
+// toward zero.
+enum class EFraction { kRefused, kCut };
 
-// Gives `target` the value of `source`.
+// Stores the result of `node`, evaluated on `recID`, in `value`.
+void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fraction = EFraction::kRefused);
+
+// Gives `target` the value of `source`, a fraction cut toward zero.
 void AssignInRange(I_Value& target, const I_Value& source);
-// The same for a column that SQL writes, which also refuses a real that the column cannot hold
-// (a NaN, or a number beyond a Float's range), as `WriteResultInRange` does.
+// The same for a column that SQL writes, which refuses a real that the column cannot hold (a
+// NaN, a number beyond a Float's range, a fraction in an integer), as `WriteResultInRange` does.
 void AssignToColumn(I_Value& target, const I_Value& source);
 
 }  // namespace kor

@@ -94,7 +94,7 @@ smart_ptr<I_ENode> ENode_Func_Cast::Prepare(Environment* environment) {
 
 const I_Value* ENode_Func_Cast::Convert(RecID recID) {
     if (mRefusesOutOfRange || Argument(1).get_DataType() == kDataString)
-        WriteResultInRange(*mTarget, Argument(1), recID);
+        WriteResultInRange(*mTarget, Argument(1), recID, EFraction::kCut);
     else
         StringToDateTimeValue(mTarget, smart_ptr<I_ENode>(&Argument(1)), recID);
     mIsNull = mTarget->get_IsNull();
