@@ -92,6 +92,13 @@ void TableOnValues::MakeColumns() {
             u32 length = 0;
             if (item->get_FieldType(flags, length) == kTypeULLong) type = kTypeULLong;
         }
+        // A column of whole numbers where a later row holds a real holds reals: (VALUES (1), (2.5)).
+        if (type == kTypeLLong || type == kTypeULLong || type == kTypeLong) {
+            const auto real = [i](const ValueRow& row) {
+                return i <= row.size() && row[i - 1] && row[i - 1]->get_DataType() == kDataDouble;
+            };
+            if (std::any_of(mRows->begin() + 1, mRows->end(), real)) type = kTypeDouble;
+        }
         String name;
         if (i <= mColumnNames.size()) {
             name = mColumnNames[i - 1];
