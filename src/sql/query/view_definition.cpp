@@ -89,14 +89,24 @@ void Node_ViewDef::CheckQuery(SqlEnvironment& env) {
 // A SELECT over stored tables knows its columns once checked. Over a view or a subquery, or
 // with a PIVOT, they are known only when it runs, and the names are matched then.
 void Node_ViewDef::CheckColumnNames() const {
-    if (!mColumns) return;
-    // Two columns of one name would make every read of the view fail.
-    std::vector<String> declared(mColumns->get_Names().begin(), mColumns->get_Names().end());
+    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
+    // Two columns of one name would make every read of the view fail: declared so, or, without
+    // a list, given as aliases of the select list.
+    std::vector<String> declared;
+    if (mColumns) {
+        declared.assign(mColumns->get_Names().begin(), mColumns->get_Names().end());
+    } else if (select != nullptr && select->get_Select()) {
+        for (const smart_ptr<SelectList_Elem>& element : select->get_Select()->get_Elements()) {
+            const auto* expression = dynamic_cast<const SelectList_Elem_Expr*>(element.get());
+            if (expression != nullptr && !expression->get_Alias().empty())
+                declared.push_back(StringFromUTF8(expression->get_Alias()));
+        }
+    }
     std::sort(declared.begin(), declared.end(), [](const String& a, const String& b) { return a.caseCompare(b) < 0; });
     const auto twice = std::adjacent_find(declared.begin(), declared.end(),
                                           [](const String& a, const String& b) { return a.caseCompare(b) == 0; });
     if (twice != declared.end()) throw xFieldError(kor::err::kFieldNameNotUnique, *twice);
-    auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
+    if (!mColumns) return;
     if (select == nullptr || select->get_Pivot() || !select->get_Select()) return;
     if (select->get_TableExpr() && select->get_TableExpr()->get_ResolveLate()) return;
     const u32 columns = select->get_Select()->get_ColumnCount();
