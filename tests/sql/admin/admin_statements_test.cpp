@@ -235,8 +235,9 @@ TEST_F(AdminStatements, ReindexChecksEveryNameBeforeItRuns) {
     EXPECT_EQ(Code("REINDEX TABLE t, nope"), err::kTableNotFound);
     EXPECT_NE(Code("REINDEX FIELD t.nope"), 0u);
     EXPECT_NE(Code("REINDEX FIELD nope.n"), 0u);
-    // REPAIR accepts anything and does nothing.
-    EXPECT_EQ(Code("REPAIR DATABASE; REPAIR TABLE nope; REPAIR FIELD nope.n"), 0u);
+    // REPAIR would mend nothing: it is refused rather than reported done.
+    for (const char* repair : {"REPAIR DATABASE", "REPAIR TABLE t", "REPAIR FIELD t.n"})
+        EXPECT_EQ(Code(repair), err::kFeatureNotSupported) << repair;
 }
 
 TEST_F(AdminStatements, CompactAndDefragmentKeepTheRecords) {

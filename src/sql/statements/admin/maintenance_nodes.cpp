@@ -14,6 +14,7 @@
 #include "kor/database.h"
 #include "kor/storages.h"
 #include "kor/view.h"
+#include "kshared/base/exception.h"
 #include "kshared/io/disk_location.h"
 #include "kshared/io/file_win.h"
 #include "kshared/io/stream.h"
@@ -238,6 +239,20 @@ void Node_ReindexField::Dump(I_OStream& stream) {
     DumpIndentGuard indent(stream);
     DumpReferences(stream, mFields);
 }
+
+namespace {
+
+[[noreturn]] void RefuseRepair() {
+    throw xFeatureError(err::kFeatureNotSupported,
+                        String("REPAIR, which would mend nothing: DIAGNOSE reports what is damaged and REINDEX "
+                               "builds the indexes again"));
+}
+
+}  // namespace
+
+void Node_RepairDatabase::Check(SqlEnvironment*) { RefuseRepair(); }
+void Node_RepairTable::Check(SqlEnvironment*) { RefuseRepair(); }
+void Node_RepairField::Check(SqlEnvironment*) { RefuseRepair(); }
 
 void Node_RepairDatabase::Dump(I_OStream& stream) { DumpLine(stream, "Repair_Database"); }
 

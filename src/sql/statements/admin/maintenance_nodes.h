@@ -112,10 +112,11 @@ private:
     smart_ptr<FieldReferences> mFields;
 };
 
-// REPAIR DATABASE | TABLE names | FIELD references: accepted, resolves nothing and changes
-// nothing.
+// REPAIR DATABASE | TABLE names | FIELD references: parsed and refused when checked, as the
+// engine has no repair that would mend what DIAGNOSE reports.
 class Node_RepairDatabase final : public SqlNode {
 public:
+    void Check(SqlEnvironment* env) override;
     void Dump(I_OStream& stream) override;
 };
 
@@ -123,6 +124,7 @@ class Node_RepairTable final : public SqlNode {
 public:
     explicit Node_RepairTable(TableNames names) : mNames(std::move(names)) {}
 
+    void Check(SqlEnvironment* env) override;
     void Dump(I_OStream& stream) override;
 
 private:
@@ -133,6 +135,7 @@ class Node_RepairField final : public SqlNode {
 public:
     explicit Node_RepairField(smart_ptr<FieldReferences> fields) : mFields(std::move(fields)) {}
 
+    void Check(SqlEnvironment* env) override;
     void Dump(I_OStream& stream) override;
 
 private:
