@@ -181,7 +181,8 @@ void ResolveFieldReferences(SqlEnvironment& env, FieldReferences& fields, const 
     for (const smart_ptr<I_ENode>& field : fields)
         if (const smart_ptr<ENode_Field_Desc> desc = ENode_Field_Desc::CastFrom(field)) {
             const String table = StringFromUTF8(desc->get_QualifierText());
-            if (!database.FindTable(table) && database.get_View(table)) FindStoredTable(database, table, forView);
+            // A view, or a name of nothing, is refused as the table statements refuse it.
+            if (!table.isEmpty() && !database.FindTable(table)) FindStoredTable(database, table, forView);
         }
     FieldsOfExpressions(smart_ptr<FieldReferences>(&fields), &env, true);
 }
