@@ -141,7 +141,8 @@ public:
     // on its row, or on the one that took its place, the last when none did. Answers where
     // `position`, a position of the result before, now is: the row there or the one that took
     // its place, one past the last for a position past the end or when no row followed.
-    u32 DropDeletedRows(u32 position);
+    // Every step of a walk asks, and seldom finds any: the asking costs no call.
+    u32 DropDeletedRows(u32 position) { return HasDeletedRows() ? DropGoneRows(position) : position; }
     void UpdateAllRecords();
     void DeleteAllRecords();
 
@@ -170,6 +171,7 @@ private:
     void OnWatchedTableGone() override { mWatched = nullptr; }
     void StopWatching() noexcept;
     bool HasDeletedRows() const noexcept { return mAllDeleted || !mDeleted.empty(); }
+    u32 DropGoneRows(u32 position);
     // The records this table deletes itself, which it takes out of its selection as it goes.
     struct OwnDeletion {
         RecID rec = 0;

@@ -83,8 +83,8 @@ void Table_Indirect::RemoveFromSelection(const BitSet& records) {
     }
 }
 
-u32 Table_Indirect::DropDeletedRows(u32 position) {
-    if (!HasDeletedRows() || !mSelection) return position;
+u32 Table_Indirect::DropGoneRows(u32 position) {
+    if (!mSelection) return position;
     const bool all = mAllDeleted;
     std::vector<RecID> deleted;
     deleted.swap(mDeleted);
