@@ -146,6 +146,7 @@ private:
 
     private:
         const NumberColumn& mColumn;
+        const u64 mLength;                    // of the file, which a walk only reads
         smart_ptr<I_FileIterator> mIterator;  // null where the file lends no pages
         bool mLocked = false;
         alignas(8) u8 mCopy[kPageBytes];
