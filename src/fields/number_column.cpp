@@ -146,7 +146,8 @@ std::optional<NumberColumn> NumberColumn::Make(I_FieldEx& field, I_LogicalFile* 
     return NumberColumn(*file, field.get_Type(), kind, std::move(copy), bits);
 }
 
-NumberColumn::PageReader::PageReader(const NumberColumn& column) : mColumn(column) {
+NumberColumn::PageReader::PageReader(const NumberColumn& column)
+    : mColumn(column), mLength(column.mFile->get_Length()) {
     static_assert(kPageBytes == kPageSize);
     // The pages of a file in the other byte order are read through the copy, which turns the
     // numbers round.
@@ -160,7 +161,7 @@ NumberColumn::PageReader::~PageReader() {
 const u8* NumberColumn::PageReader::Bytes(u32 page) {
     I_LogicalFile& file = *mColumn.mFile;
     const u64 at = u64(page) * kPageBytes;
-    const u64 length = file.get_Length();
+    const u64 length = mLength;
     if (mIterator && at + kPageBytes <= length) {
         // The page lent before is let go first, so that even a cache of one page serves.
         if (mLocked) {

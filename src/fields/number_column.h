@@ -122,10 +122,11 @@ private:
     void WalkRuns(const BitSet& records, Visit& visit) const;
     // The word loop of both walks: `load(chunk)` gives the `Raw` slots of records
     // chunk * kChunkWords * 64 + 1 on, which stay valid until the next load; `ahead(chunk)`
-    // names the memory where that chunk lies while the one before it is read, or null, so that
-    // its bytes come from memory meanwhile.
+    // names the memory where that chunk lies while the chunks before it are read, or null, so
+    // that its bytes come from memory meanwhile. The `depth` chunks after the one read are asked
+    // for, 1 or 2.
     template <class T, class Raw, u32 kChunkWords, class Load, class Ahead, class Visit>
-    void WalkWords(const BitSet& records, Load&& load, Ahead&& ahead, Visit& visit) const;
+    void WalkWords(const BitSet& records, Load&& load, Ahead&& ahead, u32 depth, Visit& visit) const;
 
     // Lends the pages of the data file one after another, each pinned in the cache until the
     // next is asked for or the reader goes.
@@ -143,9 +144,18 @@ private:
         const u8* Bytes(u32 page);
         // Where the cached page `page` lies, for a prefetch only, or null.
         const u8* Ahead(u32 page) const;
+        // The pages that a walk asks for ahead of the one it reads: two for a file too long to
+        // stay in the processor's caches, whose pages come from memory, one for a shorter file.
+        u32 get_Depth() const noexcept { return mLength >= kFarBytes ? 2 : 1; }
 
     private:
+        // Files of at least this many bytes are walked two pages ahead: their pages come from
+        // memory, whose answers take longer than the reading of one page. Asking that far ahead
+        // costs a file that the caches hold a few hundredths.
+        static constexpr u64 kFarBytes = u64(16) << 20;
+
         const NumberColumn& mColumn;
+        const u64 mLength;                    // of the file, which a walk only reads
         smart_ptr<I_FileIterator> mIterator;  // null where the file lends no pages
         bool mLocked = false;
         alignas(8) u8 mCopy[kPageBytes];
@@ -196,7 +206,7 @@ void NumberColumn::WalkPages(const BitSet& records, Visit& visit) const {
     PageReader pages(*this);
     WalkWords<T, Raw, kPageWords>(
         records, [&](u32 page) { return reinterpret_cast<const Raw*>(pages.Bytes(page)); },
-        [&](u32 page) { return pages.Ahead(page); }, visit);
+        [&](u32 page) { return pages.Ahead(page); }, pages.get_Depth(), visit);
 }
 
 template <class T, class Visit>
@@ -208,19 +218,21 @@ void NumberColumn::WalkRuns(const BitSet& records, Visit& visit) const {
             ReadRun(chunk * kNumberRunRecords, kNumberRunRecords, run.data());
             return static_cast<const T*>(run.data());
         },
-        [](u32) { return static_cast<const u8*>(nullptr); }, visit);
+        [](u32) { return static_cast<const u8*>(nullptr); }, 1, visit);
 }
 
 template <class T, class Raw, u32 kChunkWords, class Load, class Ahead, class Visit>
-void NumberColumn::WalkWords(const BitSet& records, Load&& load, Ahead&& ahead, Visit& visit) const {
+void NumberColumn::WalkWords(const BitSet& records, Load&& load, Ahead&& ahead, u32 depth, Visit& visit) const {
     constexpr u32 kLine = 64;  // bytes the processor fetches at once
     constexpr u32 kWordBytes = 64 * sizeof(Raw);
     const u32 words = (records.get_MaxValue() + 63) / 64;
     const u64* in = reinterpret_cast<const u64*>(records.get_Bytes());
     const u64* nulls = mNulls ? reinterpret_cast<const u64*>(mNulls->get_Bytes()) : nullptr;
     const u32 nullWords = mNulls ? (mNulls->get_MaxValue() + 63) / 64 : 0;
+    constexpr u32 kMostDepth = 2;
+    assert(depth >= 1 && depth <= kMostDepth);
     const Raw* chunk = nullptr;
-    const u8* next = nullptr;  // where the next chunk lies, or null
+    const u8* next[kMostDepth] = {};  // where the chunks after this one lie, or null
     u32 loaded = ~u32(0);
     u32 position = 0;
     for (u32 w = 0; w < words; ++w) {
@@ -231,14 +243,16 @@ void NumberColumn::WalkWords(const BitSet& records, Load&& load, Ahead&& ahead, 
             const u32 chunkIndex = w / kChunkWords;
             if (chunkIndex != loaded) {
                 chunk = load(chunkIndex);
-                next = ahead(chunkIndex + 1);
+                for (u32 d = 0; d < depth; ++d) next[d] = ahead(chunkIndex + 1 + d);
                 loaded = chunkIndex;
             }
-            // Each word read asks for the same part of the next chunk, so that the fetches of
-            // the next chunk spread over the reading of this one.
-            if (next != nullptr)
-                for (u32 line = 0; line < kWordBytes; line += kLine)
-                    __builtin_prefetch(next + size_t(w % kChunkWords) * kWordBytes + line);
+            // Each word read asks for the same part of the chunks ahead, so that their fetches
+            // spread over the reading of this one. Two pages ahead, the next page is asked for
+            // again, line by line: that was faster than either request alone.
+            for (u32 d = 0; d < depth; ++d)
+                if (next[d] != nullptr)
+                    for (u32 line = 0; line < kWordBytes; line += kLine)
+                        __builtin_prefetch(next[d] + size_t(w % kChunkWords) * kWordBytes + line);
             const Raw* values = chunk + size_t(w % kChunkWords) * 64;
             const RecID base = w * 64 + 1;
             if (word == ~u64(0)) {

@@ -18,6 +18,8 @@ constexpr u32 kRun = 512;
 // The look for any set bit, which reads every byte up to the first one set, reads a page at a
 // time.
 constexpr u32 kWholeRun = 4096;
+// The bytes the processor fetches at once.
+constexpr u32 kLineBytes = 64;
 
 }  // namespace
 
@@ -296,9 +298,13 @@ bool FileOfBits::HasSetBit() {
             Read(run, at, count);
             bytes = run;
         }
+        // The next page is asked for a line at a time while this one is looked at, so that its
+        // bytes come from memory meanwhile.
+        const u8* next = lent && pages ? pages->get_AheadBytes(page + kWholeRun) : nullptr;
         u64 any = 0;
         u32 j = 0;
         for (; j + 8 <= count; j += 8) {
+            if (next != nullptr && j % kLineBytes == 0) __builtin_prefetch(next + j);
             u64 word;
             std::memcpy(&word, bytes + j, 8);
             any |= word;

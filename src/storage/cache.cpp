@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "frame/error_codes.h"
@@ -33,10 +34,15 @@ Cache* gFilesTableCache = nullptr;
 Cache* gSegmentMapCache = nullptr;
 
 Cache::Cache(u32 totalSize, u32 pageSize, u32 id)
-    : mID(id), mPageCount(PageCountFor(totalSize)), mBuffer(size_t(mPageCount) * kPageSize) {
+    : mID(id),
+      mPageCount(PageCountFor(totalSize)),
+      mBuffer(size_t(mPageCount) * kPageSize),
+      mDescriptorBytes(sizeof(PageDescriptor) * (size_t(mPageCount) + 1)),
+      mPages(reinterpret_cast<PageDescriptor*>(mDescriptorBytes.get())) {
     assert(pageSize == kPageSize);
     (void)pageSize;
-    mPages = std::make_unique<PageDescriptor[]>(mPageCount + 1);
+    static_assert(alignof(PageDescriptor) <= kPageSize);
+    std::uninitialized_value_construct_n(mPages, size_t(mPageCount) + 1);
     mFree = std::make_unique<u32[]>(mPageCount);
     // Pushed highest first, so that the lowest free page is taken first.
     for (u32 n = 1; n <= mPageCount; ++n) {
@@ -54,7 +60,7 @@ Cache::Cache(u32 totalSize, u32 pageSize, u32 id)
     mScratch = std::make_unique<u8[]>(kPageSize);
 }
 
-Cache::~Cache() = default;
+Cache::~Cache() { std::destroy_n(mPages, size_t(mPageCount) + 1); }
 
 u32 Cache::HomeSlot(const File_Aspect_Cached* aspect, u64 position) const {
     const u64 key = (reinterpret_cast<uintptr_t>(aspect) >> 4) ^ ((position / kPageSize) * 0x9E3779B97F4A7C15ull);

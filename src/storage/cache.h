@@ -183,8 +183,13 @@ private:
     u32 mID;
     u32 mPageCount;
     PageBuffer mBuffer;
-    std::unique_ptr<PageDescriptor[]> mPages;  // index 0 is not used
-    std::unique_ptr<u32[]> mFree;              // stack of free page numbers
+    // The descriptors, index 0 not used, made in a block of large memory pages as the pages are:
+    // a walk over a file takes the descriptor of each of its pages, and they lie apart in the
+    // array as the file's pages lie apart in the cache, so that with small memory pages each
+    // would want an address translation of its own.
+    PageBuffer mDescriptorBytes;
+    PageDescriptor* mPages;
+    std::unique_ptr<u32[]> mFree;  // stack of free page numbers
     u32 mFreeCount;
     std::unique_ptr<u32[]> mSlots;  // open-addressed table of page numbers; 0 = empty slot
     u32 mSlotMask;

@@ -6,11 +6,12 @@
 
 namespace kor {
 
-// The bytes of a cache's pages: one zeroed block of its own, asked to be backed by large
-// memory pages where the system offers them. A cache looks its pages up in no order, and with
-// small memory pages every page it holds needs an address translation of its own; past a few
-// thousand pages these no longer fit the processor's translation buffer, and each look-up
-// that lands on a page waits for a walk of the page tables before the bytes themselves.
+// A block of a cache's memory, its pages' bytes or their descriptors: one zeroed block of its
+// own, asked to be backed by large memory pages where the system offers them. A cache looks its
+// pages up in no order, and with small memory pages every page it holds needs an address
+// translation of its own; past a few thousand pages these no longer fit the processor's
+// translation buffer, and each look-up that lands on a page waits for a walk of the page tables
+// before the bytes themselves.
 class PageBuffer {
 public:
     // Throws std::bad_alloc when the memory cannot be had.

@@ -23,6 +23,12 @@ AggregateRows::AggregateRows(smart_ptr<BitSet> records) : mWidth(1) {
     mUncounted = std::move(records);
 }
 
+AggregateRows::AggregateRows(smart_ptr<BitSet> records, u32 count) : AggregateRows(std::move(records)) {
+    if (!mPending) return;
+    mPendingCount = count;
+    mUncounted = nullptr;
+}
+
 void AggregateRows::CountPending() const noexcept {
     mPendingCount = mUncounted->get_Count();
     mUncounted = nullptr;

@@ -72,6 +72,8 @@ public:
     // made only when a row is asked for, so that the aggregates that walk a column in record
     // order never pay for it.
     explicit AggregateRows(smart_ptr<BitSet> records);
+    // The same with the number of members known, so that they are never counted.
+    AggregateRows(smart_ptr<BitSet> records, u32 count);
     // `count` rows of one table, listed by `list` when a row is first asked for.
     using Lister = std::function<void(std::vector<RecID>&)>;
     AggregateRows(u32 count, Lister list);

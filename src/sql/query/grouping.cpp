@@ -218,8 +218,9 @@ smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const
     return rows;
 }
 
-smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records) {
-    smart_ptr<AggregateRows> rows(new AggregateRows(records));
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records,
+                                        std::optional<u32> count) {
+    smart_ptr<AggregateRows> rows(count ? new AggregateRows(records, *count) : new AggregateRows(records));
     if (table && records) {
         auto groups = std::make_shared<RecordGroups>();
         groups->table = table;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kor/database.h"
@@ -21,7 +22,9 @@ struct GroupedColumn {
 // the grouping that walk a column in record order.
 smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const ArraySet& records);
 // The same for records in ascending order, kept as they are: the set is shared, not copied.
-smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records);
+// `count`, when given, is the number of its members, which are then never counted.
+smart_ptr<AggregateRows> MakeRecordRows(const smart_ptr<I_TableEx>& table, const smart_ptr<BitSet>& records,
+                                        std::optional<u32> count = std::nullopt);
 
 // Refuses a grouping item that cannot bound a group: a link (0x0A000). Called by the check of
 // a grouped query, before anything runs.

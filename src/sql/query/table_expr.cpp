@@ -123,11 +123,19 @@ smart_ptr<Set> SelectWhereHaving(const smart_ptr<I_TableEx>& table, const smart_
 }
 
 // The rows of a selection of one table, as the grouping reads them: its set as it stands, a
-// set of bits without a list of RecIDs made of it.
-smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection) {
+// set of bits without a list of RecIDs made of it. Every record of a table without a free slot
+// is every slot, so that the table's count of them counts the rows.
+smart_ptr<AggregateRows> RowsOf(Table_Indirect& selection, ESelected selected) {
     const smart_ptr<Set> records = selection.get_SelectionStorage().get_Set();
     const smart_ptr<I_TableEx> table(selection.get_Original());
-    if (auto* bits = dynamic_cast<BitSet*>(records.get())) return MakeRecordRows(table, smart_ptr<BitSet>(bits));
+    if (auto* bits = dynamic_cast<BitSet*>(records.get())) {
+        std::optional<u32> count;
+        if (selected == ESelected::kEveryRecord && table) {
+            const u32 slots = table->get_PhysicalRecordCount();
+            if (table->get_RecordCount() == slots && bits->get_MaxValue() == slots) count = slots;
+        }
+        return MakeRecordRows(table, smart_ptr<BitSet>(bits), count);
+    }
     if (auto* list = dynamic_cast<ArraySet*>(records.get())) return MakeRecordRows(table, *list);
     return smart_ptr<AggregateRows>(new AggregateRows(1));
 }
@@ -512,7 +520,10 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     WorkTables work;
     smart_ptr<Node_Explain> child = StartStep(explain);
     smart_ptr<Table_Indirect> result = SelectSingleTable(*env, child ? child : explain);
-    result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain);
+    // Without a condition the selection is every record of the table.
+    const bool everyRecord = !mWhere && mSplitWhere.outer.empty() && (mGroupBy || !mHaving);
+    result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain,
+                            everyRecord ? ESelected::kEveryRecord : ESelected::kSome);
     EndStep(child, *result);
     OrderResult(*env, *result, env->sortOrder.get());
     const smart_ptr<I_Cursor> cursor = MakeQueryCursor(*env, result, Cursor::EResultStart::kStandsOnFirst);
@@ -573,9 +584,9 @@ void Node_TableExpr::EndStep(const smart_ptr<Node_Explain>& child, Table_Indirec
 
 smart_ptr<Table_Indirect> Node_TableExpr::GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
                                                          const ExpressionList* groupBy, WorkTables& work,
-                                                         const smart_ptr<Node_Explain>& explain) {
+                                                         const smart_ptr<Node_Explain>& explain, ESelected selected) {
     if (!groupBy && !mSelectList->get_HasAggregate()) return selection;
-    return GroupRows(env, RowsOf(*selection), groupBy, work, explain);
+    return GroupRows(env, RowsOf(*selection, selected), groupBy, work, explain);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
@@ -709,7 +720,9 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         smart_ptr<Node_Explain> child = StartStep(explain);
         const smart_ptr<Table_Indirect> selection =
             MakeDerivedTable(own, rows, where.get(), having.get(), child ? child : explain);
-        smart_ptr<Table_Indirect> result = GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain);
+        smart_ptr<Table_Indirect> result =
+            GroupAndFilter(own, selection, groupBy.get(), work, child ? child : explain,
+                           !where.get() && !having.get() ? ESelected::kEveryRecord : ESelected::kSome);
         EndStep(child, *result);
         const smart_ptr<SortOrder> order = BindLateSortOrder(env, own);
         OrderResult(env, *result, order.get());

@@ -27,6 +27,10 @@ class Node_SelectList;
 class Node_TableRef;
 class Node_Table_NonJoin;
 
+// What the selection of one table holds: the records a condition chose, or every record of
+// the table, chosen by no condition.
+enum class ESelected : u8 { kSome, kEveryRecord };
+
 // FROM ... [WHERE ...] [GROUP BY ...] [HAVING ...] of a simple SELECT.
 //
 // `Check` resolves every name against the FROM tables and leaves the clauses bound to them;
@@ -113,7 +117,7 @@ private:
     // The grouping level over a selection: the selection itself without grouping.
     smart_ptr<Table_Indirect> GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
                                              const ExpressionList* groupBy, class WorkTables& work,
-                                             const smart_ptr<Node_Explain>& explain);
+                                             const smart_ptr<Node_Explain>& explain, ESelected selected);
     // The groups of GROUP BY, or without it the one row of the select list's aggregates.
     smart_ptr<Table_Indirect> GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                         const ExpressionList* groupBy, class WorkTables& work,
