@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "fields/calculated/method_sql.h"
 #include "fields/dropped_field.h"
 #include "fields/field_imp.h"
 #include "fields/fld_storage.h"
@@ -185,6 +186,17 @@ smart_ptr<BitSet> Field_Imp::ScanFor(const smart_ptr<BitSet>& selection, const s
         const smart_ptr<BitSet> nulls = NullRecords(*this, mStorageMaster.get());
         return ScanIntegers(*file, get_Type(), *records, nulls.get(), IntegerIntervals(get_Type(), keys, ranges),
                             outside, SizeOf(*this));
+    }
+    if (get_IsMethod() && IsScannedInteger(get_Type())) {
+        const smart_ptr<I_Method> method = get_Method();
+        if (auto* formula = dynamic_cast<Method_SQL*>(method.get())) {
+            const smart_ptr<BitSet> records = RecordsToSearch(selection);
+            if (!records || records->get_IsEmpty()) return nullptr;
+            const Method_SQL::Calculation calculation(*formula);
+            if (calculation.get_Tree() == nullptr) return nullptr;  // every value is NULL
+            return ScanCalculatedIntegers(*calculation.get_Tree(), get_Type(), *records,
+                                          IntegerIntervals(get_Type(), keys, ranges), outside, SizeOf(*this));
+        }
     }
     smart_ptr<Predicate_Field> predicate;
     if (keys.size() == 1 && ranges.empty()) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "fields/fld_storage.h"
+#include "kor/enode.h"
 #include "storage/logical_file.h"
 
 namespace kor {
@@ -89,14 +90,13 @@ void Walk(I_LogicalFile& file, const u64* records, const u64* nulls, u32 nullWor
     }
 }
 
-template <class T>
-void ScanAs(I_LogicalFile& file, const u64* records, const u64* nulls, u32 nullWords, u64* out, u32 words,
-            const std::vector<IntegerInterval>& intervals, bool outside) {
+// Calls `walk` with the test of `intervals` over values of `T`.
+template <class T, class WalkWith>
+void WithTest(const std::vector<IntegerInterval>& intervals, WalkWith walk) {
     if (intervals.size() == 1) {
         using U = std::make_unsigned_t<T>;
         const U low = U(T(intervals[0].low));
-        const InOne<T> test{low, U(U(T(intervals[0].high)) - low)};
-        Walk<T>(file, records, nulls, nullWords, out, words, test, outside);
+        walk(InOne<T>{low, U(U(T(intervals[0].high)) - low)});
         return;
     }
     std::vector<T> lows, highs;
@@ -104,7 +104,62 @@ void ScanAs(I_LogicalFile& file, const u64* records, const u64* nulls, u32 nullW
         lows.push_back(T(interval.low));
         highs.push_back(T(interval.high));
     }
-    Walk<T>(file, records, nulls, nullWords, out, words, InMany<T>{&lows, &highs}, outside);
+    walk(InMany<T>{&lows, &highs});
+}
+
+// Calls `scan` with a null pointer of the C type that holds values of `type`; false for a
+// type that is no integer.
+template <class Scan>
+bool WithIntegerType(VALUE_TYPE type, Scan scan) {
+    switch (type) {
+        case kTypeByte:
+            scan(static_cast<u8*>(nullptr));
+            return true;
+        case kTypeShort:
+            scan(static_cast<i16*>(nullptr));
+            return true;
+        case kTypeUShort:
+            scan(static_cast<u16*>(nullptr));
+            return true;
+        case kTypeMedium:
+        case kTypeLong:
+            scan(static_cast<i32*>(nullptr));
+            return true;
+        case kTypeUMedium:
+        case kTypeULong:
+            scan(static_cast<u32*>(nullptr));
+            return true;
+        case kTypeLLong:
+            scan(static_cast<i64*>(nullptr));
+            return true;
+        case kTypeULLong:
+            scan(static_cast<u64*>(nullptr));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The formula's number of each record of `records`, as a value of the field's type takes it
+// from the 64-bit result (the low bits), tested as it comes: one virtual call chain a record,
+// no value object.
+template <class T, class Test>
+void WalkCalculated(I_ENode& tree, const u64* records, u64* out, u32 words, Test test, bool outside) {
+    for (u32 w = 0; w < words; ++w) {
+        const u64 word = records[w];
+        if (word == 0) continue;
+        u64 hits = 0, nulls = 0;
+        const RecID base = w * kWordBits + 1;
+        for (u64 left = word; left != 0; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            const i64 number = tree.get_LLong(base + RecID(i));
+            if (tree.IsNull())
+                nulls |= u64(1) << i;
+            else
+                hits |= u64(test(static_cast<T>(number))) << i;
+        }
+        out[w] = outside ? word & ~(hits | nulls) : hits;
+    }
 }
 
 u32 WordsOf(const BitSet& set) { return (set.get_MaxValue() + kWordBits - 1) / kWordBits; }
@@ -113,24 +168,22 @@ u32 WordsOf(const BitSet& set) { return (set.get_MaxValue() + kWordBits - 1) / k
 const u64* WordsIn(const BitSet& set) { return reinterpret_cast<const u64*>(set.get_Bytes()); }
 u64* WordsIn(BitSet& set) { return reinterpret_cast<u64*>(set.get_Bytes()); }
 
+// The result of `words` written words of `size` slots, or null when it holds no record.
+smart_ptr<BitSet> Finished(smart_ptr<BitSet> result, u32 words, u32 size) {
+    // The records beyond the result's last slot were never written; the tail stays clear.
+    if (size % kWordBits != 0 && words == WordsOf(*result) && words > 0)
+        WordsIn(*result)[words - 1] &= (u64(1) << (size % kWordBits)) - 1;
+    return result->get_IsEmpty() ? nullptr : result;
+}
+
 }  // namespace
 
+bool IsScannedInteger(VALUE_TYPE type) {
+    return WithIntegerType(type, [](auto*) {});
+}
+
 I_LogicalFile* IntegerDataFile(I_FieldEx& field) {
-    if (field.get_IsMethod()) return nullptr;
-    switch (field.get_Type()) {
-        case kTypeByte:
-        case kTypeShort:
-        case kTypeUShort:
-        case kTypeMedium:
-        case kTypeUMedium:
-        case kTypeLong:
-        case kTypeULong:
-        case kTypeLLong:
-        case kTypeULLong:
-            break;
-        default:
-            return nullptr;
-    }
+    if (field.get_IsMethod() || !IsScannedInteger(field.get_Type())) return nullptr;
     const smart_ptr<I_FldStorage> storage = field.get_Storage();
     auto* own = FldStorage::Of(storage.get());
     return own != nullptr ? own->get_DataFileObject() : nullptr;
@@ -149,38 +202,31 @@ smart_ptr<BitSet> ScanIntegers(I_LogicalFile& file, VALUE_TYPE type, const BitSe
         // Nothing lies inside: every record that is not NULL lies outside.
         for (u32 w = 0; w < words; ++w) out[w] = in[w] & (w < nullWords ? ~nullBits[w] : ~u64(0));
     } else {
-        switch (type) {
-            case kTypeByte:
-                ScanAs<u8>(file, in, nullBits, nullWords, out, words, intervals, outside);
-                break;
-            case kTypeShort:
-                ScanAs<i16>(file, in, nullBits, nullWords, out, words, intervals, outside);
-                break;
-            case kTypeUShort:
-                ScanAs<u16>(file, in, nullBits, nullWords, out, words, intervals, outside);
-                break;
-            case kTypeMedium:
-            case kTypeLong:
-                ScanAs<i32>(file, in, nullBits, nullWords, out, words, intervals, outside);
-                break;
-            case kTypeUMedium:
-            case kTypeULong:
-                ScanAs<u32>(file, in, nullBits, nullWords, out, words, intervals, outside);
-                break;
-            case kTypeLLong:
-                ScanAs<i64>(file, in, nullBits, nullWords, out, words, intervals, outside);
-                break;
-            case kTypeULLong:
-                ScanAs<u64>(file, in, nullBits, nullWords, out, words, intervals, outside);
-                break;
-            default:
-                return nullptr;
-        }
+        const bool known = WithIntegerType(type, [&]<class T>(T*) {
+            WithTest<T>(intervals,
+                        [&](auto test) { Walk<T>(file, in, nullBits, nullWords, out, words, test, outside); });
+        });
+        if (!known) return nullptr;
     }
-    // The records beyond the result's last slot were never written; the tail stays clear.
-    if (size % kWordBits != 0 && words == WordsOf(*result) && words > 0)
-        out[words - 1] &= (u64(1) << (size % kWordBits)) - 1;
-    return result->get_IsEmpty() ? nullptr : result;
+    return Finished(std::move(result), words, size);
+}
+
+smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, VALUE_TYPE type, const BitSet& records,
+                                         const std::vector<IntegerInterval>& intervals, bool outside, u32 size) {
+    if (intervals.empty() && !outside) return nullptr;
+    smart_ptr<BitSet> result = make_counted<BitSet>(size);
+    const u32 words = std::min(WordsOf(records), WordsOf(*result));
+    const u64* in = WordsIn(records);
+    u64* out = WordsIn(*result);
+    const bool known = WithIntegerType(type, [&]<class T>(T*) {
+        if (intervals.empty())
+            WalkCalculated<T>(
+                tree, in, out, words, [](T) { return false; }, outside);
+        else
+            WithTest<T>(intervals, [&](auto test) { WalkCalculated<T>(tree, in, out, words, test, outside); });
+    });
+    if (!known) return nullptr;
+    return Finished(std::move(result), words, size);
 }
 
 }  // namespace kor

@@ -8,6 +8,7 @@
 
 namespace kor {
 
+class I_ENode;
 class I_LogicalFile;
 
 // The record-by-record road of the value and range searches over an integer column, without
@@ -18,6 +19,9 @@ class I_LogicalFile;
 // It answers exactly as the per-value predicates do over the same keys and ranges: NULL
 // records never match, in either sense of the test.
 
+// Whether the scans below take values of `type`: the integer types but Boolean.
+bool IsScannedInteger(VALUE_TYPE type);
+
 // The data file whose slots hold the field's values as plain integers, or null: a calculated
 // field, a type that is no integer, a storage of another kind, closed files.
 I_LogicalFile* IntegerDataFile(I_FieldEx& field);
@@ -27,5 +31,12 @@ I_LogicalFile* IntegerDataFile(I_FieldEx& field);
 // none does. The result has `size` slots; `nulls` may be null for a field without NULL bits.
 smart_ptr<BitSet> ScanIntegers(I_LogicalFile& file, VALUE_TYPE type, const BitSet& records, const BitSet* nulls,
                                const std::vector<IntegerInterval>& intervals, bool outside, u32 size);
+
+// The same over a calculated field of `type` whose formula is `tree`: each record's number is
+// the tree's 64-bit result cut to the type, as the field's value takes it, and a record whose
+// result is NULL matches in neither sense. The caller keeps the formula's guard against
+// calculating itself raised while the scan runs.
+smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, VALUE_TYPE type, const BitSet& records,
+                                         const std::vector<IntegerInterval>& intervals, bool outside, u32 size);
 
 }  // namespace kor

@@ -128,6 +128,17 @@ void Method_SQL::CalculateValue(RecID record, const smart_ptr<I_Value>& value) {
     StringToDateTimeValue(*value, *tree, record);
 }
 
+Method_SQL::Calculation::Calculation(Method_SQL& method) : mMethod(method) {
+    if (!method.mTree) method.CompileQuietly();
+    if (!method.mTree || method.mCalculating) return;
+    mTree = method.mTree;
+    method.mCalculating = true;
+}
+
+Method_SQL::Calculation::~Calculation() {
+    if (mTree) mMethod.mCalculating = false;
+}
+
 bool Method_SQL::get_IsChanged() const { return mTree && mTree->IsModified(); }
 
 bool Method_SQL::RefersToField(const smart_ptr<I_Field>& field) const { return mTree && mTree->RefersToField(field); }

@@ -68,6 +68,24 @@ public:
     void DropCompiled() override { mTree = nullptr; }
     I_ENode* get_Expression() const override { return mTree.get(); }
 
+    // A run of calculations made by the caller from the tree, for one search: each record's
+    // result is what `CalculateValue` gives it. The method counts as calculating while the run
+    // lasts, so that a formula that reaches itself reads NULL; the tree is null when every
+    // value is NULL (no tree, or the method is calculating already).
+    class Calculation {
+    public:
+        explicit Calculation(Method_SQL& method);
+        ~Calculation();
+        Calculation(const Calculation&) = delete;
+        Calculation& operator=(const Calculation&) = delete;
+
+        I_ENode* get_Tree() const noexcept { return mTree.get(); }
+
+    private:
+        Method_SQL& mMethod;
+        smart_ptr<I_ENode> mTree;  // held, as `CalculateValue` holds it
+    };
+
     // Compile, with every failure taken as "not compiled".
     void CompileQuietly() noexcept;
     void put_Table(I_Table* table) noexcept { mTable = table; }

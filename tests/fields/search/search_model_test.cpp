@@ -7,8 +7,11 @@
 #include <cmath>
 #include <limits>
 
+#include "expressions/fields/typed_field_nodes.h"
 #include "fields/search/search_model.h"
 #include "fields/support/columns.h"
+#include "frame/expression_properties.h"
+#include "kshared/props/property_container.h"
 #include "kshared/values/value_factory.h"
 
 namespace kor::test {
@@ -194,6 +197,42 @@ TYPED_TEST(FieldSearchModel, AnswersEveryValueAndRangeSearchAsTheModelOnBothRoad
     }
 }
 
+// A calculated field whose formula reads the column gives the column's values; its searches
+// work each record's value out from the formula, NULLs and dead records as they are.
+TYPED_TEST(FieldSearchModel, ACalculatedCopyAnswersAsTheModel) {
+    smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+    properties->Add(new Prop_MethodTree(smart_ptr<I_Unknown>(MakeTypedFieldNode(this->field, kAliasNone))));
+    const smart_ptr<I_FieldEx> copy =
+        CreateTableField(this->table, String("copy"), TypeParam::kType, kFieldNullable, properties);
+    ASSERT_TRUE(copy->get_IsMethod());
+    I_FieldEx& f = *copy;
+    for (int round = 0; round < 40; ++round) {
+        const auto x = TypeParam::RandomSearched(this->random);
+        const auto low = this->Bound(), high = this->Bound();
+        const bool lowIn = this->random() % 2, highIn = this->random() % 2;
+        const auto y = TypeParam::RandomSearched(this->random);
+        for (const smart_ptr<BitSet>& selection : {smart_ptr<BitSet>(), this->selection}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (selection ? " within a selection" : ""));
+            const BitSet* within = selection.get();
+            const std::set<RecID> inRange = this->model.InRange(within, low, lowIn, high, highIn);
+            const smart_ptr<Range> range =
+                make_counted<Range>(lowIn && low, this->ValueOf(low), this->ValueOf(high), highIn && high);
+            EXPECT_SAME_RECORDS(f.FindValue(TypeParam::Value(x), selection, true), this->model.Equal(within, x));
+            EXPECT_SAME_RECORDS(f.FindNotValue(TypeParam::Value(x), selection, true), this->model.NotEqual(within, x));
+            EXPECT_SAME_RECORDS(f.FindRange(range, selection, true), inRange);
+            auto values = make_counted<ValueList>();
+            values->AddItem(TypeParam::Value(x));
+            values->AddItem(TypeParam::Value(y));
+            auto ranges = make_counted<RangeList>();
+            ranges->AddItem(range);
+            std::set<RecID> listed = this->model.Equal(within, x);
+            listed.merge(this->model.Equal(within, y));
+            listed.insert(inRange.begin(), inRange.end());
+            EXPECT_SAME_RECORDS(f.FindValuesAndRanges(values, ranges, selection, true), listed);
+        }
+    }
+}
+
 TYPED_TEST(FieldSearchModel, AnswersNullsAndDistinctValuesAsTheModel) {
     for (const smart_ptr<BitSet>& selection : {smart_ptr<BitSet>(), this->selection}) {
         const BitSet* within = selection.get();
@@ -202,6 +241,90 @@ TYPED_TEST(FieldSearchModel, AnswersNullsAndDistinctValuesAsTheModel) {
                   this->model.Where(within, [](const auto& v) { return v.has_value(); }));
         EXPECT_SAME_RECORDS(this->field->FindDistinct(selection), this->model.Distinct(within));
     }
+}
+
+// The value of a calculated field is its formula's 64-bit result cut to the field's type, and
+// that is the number its searches test.
+template <VALUE_TYPE kCode, class T>
+void ExpectCutResultsSearched(const smart_ptr<TestTable>& table, const smart_ptr<I_FieldEx>& wide,
+                              const std::vector<std::optional<i64>>& stored, std::mt19937& random) {
+    SCOPED_TRACE(testing::Message() << "type " << kCode);
+    smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+    properties->Add(new Prop_MethodTree(smart_ptr<I_Unknown>(MakeTypedFieldNode(wide, kAliasNone))));
+    const smart_ptr<I_FieldEx> cut =
+        CreateTableField(table, String("cut").addULLong(kCode), kCode, kFieldNullable, properties);
+    constexpr long double kMin = static_cast<long double>(std::numeric_limits<T>::min());
+    constexpr long double kMax = static_cast<long double>(std::numeric_limits<T>::max());
+    auto within = [&](long double low, long double high, bool inside) {
+        std::set<RecID> found;
+        for (RecID rec = 1; rec <= stored.size(); ++rec) {
+            if (!stored[rec - 1]) continue;
+            const long double v = static_cast<long double>(static_cast<T>(*stored[rec - 1]));
+            if ((low <= v && v <= high) == inside) found.insert(rec);
+        }
+        return found;
+    };
+    auto number = [](long double x) {
+        smart_ptr<I_Value> value = internal::CreateValue(x < 0 ? kTypeLLong : kTypeULLong);
+        if (x < 0)
+            value->put_LLong(static_cast<i64>(x));
+        else
+            value->put_ULLong(static_cast<u64>(x));
+        return value;
+    };
+    for (int round = 0; round < 30; ++round) {
+        long double low = kMin + static_cast<long double>(random() % 3);
+        long double high = kMax - static_cast<long double>(random() % 3);
+        if (round % 3 != 0) {
+            const i64 picked = stored[random() % stored.size()].value_or(0);
+            const long double a = static_cast<long double>(static_cast<T>(picked));
+            const long double b = static_cast<long double>(static_cast<T>(random() % 2 ? 300 : -2));
+            low = std::min(a, b), high = std::max(a, b);
+        }
+        const smart_ptr<Range> range = make_counted<Range>(true, number(low), number(high), true);
+        EXPECT_SAME_RECORDS(cut->FindRange(range, nullptr, true), within(low, high, true));
+        EXPECT_SAME_RECORDS(cut->FindNotValue(number(low), nullptr, true), within(low, low, false));
+    }
+}
+
+TEST(CalculatedFieldSearch, TestsTheFormulasResultAsTheFieldsTypeHoldsIt) {
+    smart_ptr<TestTable> table = TestTable::Make(3);
+    constexpr u32 kSlots = 700;
+    table->AddSlots(kSlots);
+    const smart_ptr<I_FieldEx> wide = AddColumn(table, "wide", kTypeLLong, kFieldNullable);
+    const i64 pool[] = {0,
+                        -1,
+                        -2,
+                        255,
+                        256,
+                        300,
+                        -32768,
+                        65535,
+                        65536 + 7,
+                        i64(1) << 31,
+                        (i64(1) << 32) + 5,
+                        -(i64(1) << 40) - 3,
+                        INT64_MIN,
+                        INT64_MAX,
+                        42};
+    std::mt19937 random(kSlots);
+    std::vector<std::optional<i64>> stored(kSlots);
+    for (RecID rec = 1; rec <= kSlots; ++rec) {
+        if (random() % 9 == 0) {
+            wide->put_IsNull(true, kChangeWithoutOldValue);
+        } else {
+            stored[rec - 1] = pool[random() % std::size(pool)];
+            wide->get_ValueForChange(kChangeWithoutOldValue)->put_LLong(*stored[rec - 1]);
+        }
+        wide->WriteRecord(rec);
+    }
+    ExpectCutResultsSearched<kTypeByte, u8>(table, wide, stored, random);
+    ExpectCutResultsSearched<kTypeShort, i16>(table, wide, stored, random);
+    ExpectCutResultsSearched<kTypeUShort, u16>(table, wide, stored, random);
+    ExpectCutResultsSearched<kTypeLong, i32>(table, wide, stored, random);
+    ExpectCutResultsSearched<kTypeULong, u32>(table, wide, stored, random);
+    ExpectCutResultsSearched<kTypeLLong, i64>(table, wide, stored, random);
+    ExpectCutResultsSearched<kTypeULLong, u64>(table, wide, stored, random);
 }
 
 }  // namespace
