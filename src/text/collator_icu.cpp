@@ -22,8 +22,22 @@ i32 Collator_ICU::GetAttribute(i32 attribute, TextStatus& status) const {
     return value;
 }
 
+const Collator_ICU::AsciiTables& Collator_ICU::BuildAscii() const {
+    const std::lock_guard<std::mutex> guard(mAsciiBuild);
+    if (!mAsciiBuilt.load(std::memory_order_relaxed)) {
+        mAscii.hasOrder = mAscii.order.Build(mHandle);
+        mAscii.hasKeys = mAscii.hasOrder && mAscii.keys.Build(mHandle);
+        mAsciiBuilt.store(true, std::memory_order_release);
+    }
+    return mAscii;
+}
+
 void Collator_ICU::SetAttribute(i32 attribute, i32 value, TextStatus& status) {
     mGeneration = NextGeneration();
+    {
+        const std::lock_guard<std::mutex> guard(mAsciiBuild);
+        mAsciiBuilt.store(false, std::memory_order_release);
+    }
     if (attribute == UCOL_HIRAGANA_QUATERNARY_MODE) {
         mHiragana = value;
         return;
@@ -35,10 +49,17 @@ void Collator_ICU::SetAttribute(i32 attribute, i32 value, TextStatus& status) {
 
 i32 Collator_ICU::Compare(const UChar* text1, i32 length1, const UChar* text2, i32 length2, TextStatus& status) const {
     status = kTextOK;
+    if (length1 >= 0 && length2 >= 0)
+        if (const AsciiTables& ascii = Ascii(); ascii.hasOrder) {
+            i32 order;
+            if (ascii.order.Compare(text1, length1, text2, length2, order)) return order;
+        }
     return ucol_strcoll(mHandle, text1, length1, text2, length2);
 }
 
 i32 Collator_ICU::SortKey(const UChar* text, i32 length, u8* out, i32 capacity) const {
+    if (const AsciiTables& ascii = Ascii(); ascii.hasKeys)
+        if (const i32 size = ascii.keys.SortKey(text, length, out, capacity); size > 0) return size;
     return ucol_getSortKey(mHandle, text, length, out, capacity);
 }
 

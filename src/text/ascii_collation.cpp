@@ -1,0 +1,143 @@
+#include "text/ascii_collation.h"
+
+#include <unicode/uset.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace kor {
+
+namespace {
+
+struct CloseCollator {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+struct CloseSet {
+    void operator()(USet* set) const { uset_close(set); }
+};
+
+bool IsPrintable(UChar c) noexcept { return c >= 0x20 && c <= 0x7E; }
+
+// Whether every unit is printable ASCII, tested without a branch a unit.
+bool AllPrintable(const UChar* text, i32 length) noexcept {
+    u32 outside = 0;
+    for (i32 i = 0; i < length; ++i) outside |= static_cast<u16>(text[i] - 0x20) > 0x5E;
+    return outside == 0;
+}
+
+i32 Order(i32 x, i32 y) noexcept { return (x > y) - (x < y); }
+
+}  // namespace
+
+bool AsciiCollation::HasSimpleRules(const UCollator* collator) {
+    UErrorCode code = U_ZERO_ERROR;
+    auto setting = [&](UColAttribute attribute) { return ucol_getAttribute(collator, attribute, &code); };
+    const bool plain = setting(UCOL_ALTERNATE_HANDLING) == UCOL_NON_IGNORABLE &&
+                       setting(UCOL_NUMERIC_COLLATION) == UCOL_OFF && setting(UCOL_CASE_LEVEL) == UCOL_OFF &&
+                       setting(UCOL_CASE_FIRST) == UCOL_OFF && setting(UCOL_FRENCH_COLLATION) == UCOL_OFF &&
+                       setting(UCOL_STRENGTH) <= UCOL_TERTIARY;
+    if (U_FAILURE(code) || !plain) return false;
+
+    const std::unique_ptr<USet, CloseSet> contractions(uset_openEmpty()), expansions(uset_openEmpty());
+    ucol_getContractionsAndExpansions(collator, contractions.get(), expansions.get(), true, &code);
+    if (U_FAILURE(code)) return false;
+    // A contraction or prefix made only of these characters may match inside such a text.
+    UChar text[64];
+    for (i32 i = 0, n = uset_getItemCount(contractions.get()); i < n; ++i) {
+        UChar32 start = 0, end = 0;
+        code = U_ZERO_ERROR;
+        const i32 length = uset_getItem(contractions.get(), i, &start, &end, text, 64, &code);
+        if (U_FAILURE(code)) return false;
+        if (length == 0) {
+            if (start <= kLast && end >= kFirst) return false;
+            continue;
+        }
+        if (std::all_of(text, text + length, IsPrintable)) return false;
+    }
+    for (UChar c = kFirst; c <= kLast; ++c)
+        if (uset_contains(expansions.get(), c)) return false;
+    return true;
+}
+
+bool AsciiCollation::RankAt(const UCollator* collator, UColAttributeValue strength, u8* ranks) {
+    UErrorCode code = U_ZERO_ERROR;
+    const std::unique_ptr<UCollator, CloseCollator> at(ucol_clone(collator, &code));
+    if (U_FAILURE(code) || !at) return false;
+    ucol_setAttribute(at.get(), UCOL_STRENGTH, strength, &code);
+    if (U_FAILURE(code)) return false;
+    UChar chars[kCount];
+    for (u32 i = 0; i < kCount; ++i) chars[i] = static_cast<UChar>(kFirst + i);
+    // No character may weigh nothing at this level.
+    for (UChar c : chars)
+        if (ucol_strcoll(at.get(), &c, 1, nullptr, 0) != UCOL_GREATER) return false;
+    std::sort(chars, chars + kCount,
+              [&](UChar x, UChar y) { return ucol_strcoll(at.get(), &x, 1, &y, 1) == UCOL_LESS; });
+    u8 rank = 1;
+    ranks[chars[0] - kFirst] = rank;
+    for (u32 i = 1; i < kCount; ++i) {
+        if (ucol_strcoll(at.get(), &chars[i - 1], 1, &chars[i], 1) != UCOL_EQUAL) ++rank;
+        ranks[chars[i] - kFirst] = rank;
+    }
+    return true;
+}
+
+bool AsciiCollation::Build(const UCollator* collator) {
+    if (collator == nullptr || !HasSimpleRules(collator)) return false;
+    UErrorCode code = U_ZERO_ERROR;
+    const UColAttributeValue strength = ucol_getAttribute(collator, UCOL_STRENGTH, &code);
+    if (U_FAILURE(code)) return false;
+    u8 secondary[kCount];
+    if (!RankAt(collator, UCOL_PRIMARY, mPrimary) || !RankAt(collator, UCOL_SECONDARY, secondary)) return false;
+    // Characters of one primary weight must not differ at the secondary level.
+    if (*std::max_element(mPrimary, mPrimary + kCount) != *std::max_element(secondary, secondary + kCount))
+        return false;
+    mTertiaryCounts = strength >= UCOL_TERTIARY;
+    if (mTertiaryCounts && !RankAt(collator, UCOL_TERTIARY, mTertiary)) return false;
+    return MatchesCollator(collator);
+}
+
+bool AsciiCollation::MatchesCollator(const UCollator* collator) const {
+    auto agrees = [&](const UChar* a, i32 la, const UChar* b, i32 lb) {
+        i32 order = 2;
+        return Compare(a, la, b, lb, order) && order == ucol_strcoll(collator, a, la, b, lb);
+    };
+    for (UChar x = kFirst; x <= kLast; ++x) {
+        for (UChar y = kFirst; y <= kLast; ++y) {
+            const UChar xy[] = {x, y}, yx[] = {y, x};
+            if (!agrees(&x, 1, &y, 1) || !agrees(xy, 2, yx, 2) || !agrees(xy, 2, &x, 1)) return false;
+        }
+    }
+    return true;
+}
+
+bool AsciiCollation::Compare(const UChar* a, i32 la, const UChar* b, i32 lb, i32& order) const noexcept {
+    if (!AllPrintable(a, la) || !AllPrintable(b, lb)) return false;
+    const i32 n = std::min(la, lb);
+    i32 d = 0;
+    while (d < n && a[d] == b[d]) ++d;
+    // Every character weighs at every level, and the shared front weighs the same on both sides.
+    for (i32 i = d; i < n; ++i) {
+        const u8 x = mPrimary[a[i] - kFirst], y = mPrimary[b[i] - kFirst];
+        if (x != y) {
+            order = Order(x, y);
+            return true;
+        }
+    }
+    if (la != lb) {
+        order = Order(la, lb);
+        return true;
+    }
+    order = 0;
+    if (mTertiaryCounts) {
+        for (i32 i = d; i < n; ++i) {
+            const u8 x = mTertiary[a[i] - kFirst], y = mTertiary[b[i] - kFirst];
+            if (x != y) {
+                order = Order(x, y);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace kor
