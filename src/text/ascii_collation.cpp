@@ -18,13 +18,6 @@ struct CloseSet {
 
 bool IsPrintable(UChar c) noexcept { return c >= 0x20 && c <= 0x7E; }
 
-// Whether every unit is printable ASCII, tested without a branch a unit.
-bool AllPrintable(const UChar* text, i32 length) noexcept {
-    u32 outside = 0;
-    for (i32 i = 0; i < length; ++i) outside |= static_cast<u16>(text[i] - 0x20) > 0x5E;
-    return outside == 0;
-}
-
 i32 Order(i32 x, i32 y) noexcept { return (x > y) - (x < y); }
 
 }  // namespace
@@ -111,10 +104,16 @@ bool AsciiCollation::MatchesCollator(const UCollator* collator) const {
 }
 
 bool AsciiCollation::Compare(const UChar* a, i32 la, const UChar* b, i32 lb, i32& order) const noexcept {
-    if (!AllPrintable(a, la) || !AllPrintable(b, lb)) return false;
     const i32 n = std::min(la, lb);
     i32 d = 0;
-    while (d < n && a[d] == b[d]) ++d;
+    while (d < n && a[d] == b[d]) {
+        if (!IsPrintable(a[d])) return false;
+        ++d;
+    }
+    for (i32 i = d; i < la; ++i)
+        if (!IsPrintable(a[i])) return false;
+    for (i32 i = d; i < lb; ++i)
+        if (!IsPrintable(b[i])) return false;
     // Every character weighs at every level, and the shared front weighs the same on both sides.
     for (i32 i = d; i < n; ++i) {
         const u8 x = mPrimary[a[i] - kFirst], y = mPrimary[b[i] - kFirst];
