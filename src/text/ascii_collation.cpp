@@ -1,6 +1,7 @@
 #include "text/ascii_collation.h"
 
 #include <unicode/uset.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +16,14 @@ struct CloseCollator {
 struct CloseSet {
     void operator()(USet* set) const { uset_close(set); }
 };
+
+UCollator* Clone(const UCollator* collator, UErrorCode& code) {
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+    return ucol_clone(collator, &code);
+#else
+    return ucol_safeClone(collator, nullptr, nullptr, &code);
+#endif
+}
 
 bool IsPrintable(UChar c) noexcept { return c >= 0x20 && c <= 0x7E; }
 
@@ -54,7 +63,7 @@ bool AsciiCollation::HasSimpleRules(const UCollator* collator) {
 
 bool AsciiCollation::RankAt(const UCollator* collator, UColAttributeValue strength, u8* ranks) {
     UErrorCode code = U_ZERO_ERROR;
-    const std::unique_ptr<UCollator, CloseCollator> at(ucol_clone(collator, &code));
+    const std::unique_ptr<UCollator, CloseCollator> at(Clone(collator, code));
     if (U_FAILURE(code) || !at) return false;
     ucol_setAttribute(at.get(), UCOL_STRENGTH, strength, &code);
     if (U_FAILURE(code)) return false;
