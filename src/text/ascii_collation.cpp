@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace kor {
 
@@ -17,7 +18,13 @@ struct CloseSet {
     void operator()(USet* set) const { uset_close(set); }
 };
 
-UCollator* Clone(const UCollator* collator, UErrorCode& code) {
+bool IsPrintable(UChar c) noexcept { return c >= 0x20 && c <= 0x7E; }
+
+i32 Order(i32 x, i32 y) noexcept { return (x > y) - (x < y); }
+
+}  // namespace
+
+UCollator* CloneCollator(const UCollator* collator, UErrorCode& code) {
 #if U_ICU_VERSION_MAJOR_NUM >= 71
     return ucol_clone(collator, &code);
 #else
@@ -25,25 +32,43 @@ UCollator* Clone(const UCollator* collator, UErrorCode& code) {
 #endif
 }
 
-bool IsPrintable(UChar c) noexcept { return c >= 0x20 && c <= 0x7E; }
-
-i32 Order(i32 x, i32 y) noexcept { return (x > y) - (x < y); }
-
-}  // namespace
-
-bool AsciiCollation::HasSimpleRules(const UCollator* collator) {
+bool AsciiCollation::HasSimpleSettings(const UCollator* collator) {
     UErrorCode code = U_ZERO_ERROR;
     auto setting = [&](UColAttribute attribute) { return ucol_getAttribute(collator, attribute, &code); };
     const bool plain = setting(UCOL_ALTERNATE_HANDLING) == UCOL_NON_IGNORABLE &&
                        setting(UCOL_NUMERIC_COLLATION) == UCOL_OFF && setting(UCOL_CASE_LEVEL) == UCOL_OFF &&
                        setting(UCOL_CASE_FIRST) == UCOL_OFF && setting(UCOL_FRENCH_COLLATION) == UCOL_OFF &&
                        setting(UCOL_STRENGTH) <= UCOL_TERTIARY;
-    if (U_FAILURE(code) || !plain) return false;
+    return U_SUCCESS(code) && plain;
+}
 
+bool AsciiCollation::HasSimpleTailoring(const UCollator* collator, std::u16string& tailored) {
+    UErrorCode code = U_ZERO_ERROR;
+    const std::unique_ptr<USet, CloseSet> set(ucol_getTailoredSet(collator, &code));
+    if (U_FAILURE(code) || !set) return false;
+    // A tailored string of these characters alone is a contraction that may match inside such a
+    // text; a tailored character of its own only moves, and its rank follows it.
+    UChar text[64];
+    for (i32 i = 0, n = uset_getItemCount(set.get()); i < n; ++i) {
+        UChar32 start = 0, end = 0;
+        code = U_ZERO_ERROR;
+        const i32 length = uset_getItem(set.get(), i, &start, &end, text, 64, &code);
+        if (U_FAILURE(code)) return false;
+        if (length == 0) {
+            for (UChar32 c = std::max<UChar32>(start, kFirst); c <= std::min<UChar32>(end, kLast); ++c)
+                tailored.push_back(static_cast<UChar>(c));
+            continue;
+        }
+        if (std::all_of(text, text + length, IsPrintable)) return false;
+    }
+    return true;
+}
+
+bool AsciiCollation::HasNoContractions(const UCollator* collator) {
+    UErrorCode code = U_ZERO_ERROR;
     const std::unique_ptr<USet, CloseSet> contractions(uset_openEmpty()), expansions(uset_openEmpty());
     ucol_getContractionsAndExpansions(collator, contractions.get(), expansions.get(), true, &code);
     if (U_FAILURE(code)) return false;
-    // A contraction or prefix made only of these characters may match inside such a text.
     UChar text[64];
     for (i32 i = 0, n = uset_getItemCount(contractions.get()); i < n; ++i) {
         UChar32 start = 0, end = 0;
@@ -63,7 +88,7 @@ bool AsciiCollation::HasSimpleRules(const UCollator* collator) {
 
 bool AsciiCollation::RankAt(const UCollator* collator, UColAttributeValue strength, u8* ranks) {
     UErrorCode code = U_ZERO_ERROR;
-    const std::unique_ptr<UCollator, CloseCollator> at(Clone(collator, code));
+    const std::unique_ptr<UCollator, CloseCollator> at(CloneCollator(collator, code));
     if (U_FAILURE(code) || !at) return false;
     ucol_setAttribute(at.get(), UCOL_STRENGTH, strength, &code);
     if (U_FAILURE(code)) return false;
@@ -84,7 +109,8 @@ bool AsciiCollation::RankAt(const UCollator* collator, UColAttributeValue streng
 }
 
 bool AsciiCollation::Build(const UCollator* collator) {
-    if (collator == nullptr || !HasSimpleRules(collator)) return false;
+    std::u16string tailored;
+    if (collator == nullptr || !HasSimpleSettings(collator) || !HasSimpleTailoring(collator, tailored)) return false;
     UErrorCode code = U_ZERO_ERROR;
     const UColAttributeValue strength = ucol_getAttribute(collator, UCOL_STRENGTH, &code);
     if (U_FAILURE(code)) return false;
@@ -95,20 +121,29 @@ bool AsciiCollation::Build(const UCollator* collator) {
         return false;
     mTertiaryCounts = strength >= UCOL_TERTIARY;
     if (mTertiaryCounts && !RankAt(collator, UCOL_TERTIARY, mTertiary)) return false;
-    return MatchesCollator(collator);
+    // A few pairs each time, the tailored characters among them: a character that would expand,
+    // or weigh otherwise in a pair than alone, shows there.
+    const std::u16string sample = tailored + u"aAbZz09 -_.~!";
+    for (UChar x : sample)
+        for (UChar y : sample)
+            if (!Agrees(collator, x, y)) return false;
+    return true;
 }
 
-bool AsciiCollation::MatchesCollator(const UCollator* collator) const {
+bool AsciiCollation::Agrees(const UCollator* collator, UChar x, UChar y) const {
     auto agrees = [&](const UChar* a, i32 la, const UChar* b, i32 lb) {
         i32 order = 2;
         return Compare(a, la, b, lb, order) && order == ucol_strcoll(collator, a, la, b, lb);
     };
-    for (UChar x = kFirst; x <= kLast; ++x) {
-        for (UChar y = kFirst; y <= kLast; ++y) {
-            const UChar xy[] = {x, y}, yx[] = {y, x};
-            if (!agrees(&x, 1, &y, 1) || !agrees(xy, 2, yx, 2) || !agrees(xy, 2, &x, 1)) return false;
-        }
-    }
+    const UChar xy[] = {x, y}, yx[] = {y, x};
+    return agrees(&x, 1, &y, 1) && agrees(xy, 2, yx, 2) && agrees(xy, 2, &x, 1);
+}
+
+bool AsciiCollation::MatchesCollator(const UCollator* collator) const {
+    if (!HasNoContractions(collator)) return false;
+    for (UChar x = kFirst; x <= kLast; ++x)
+        for (UChar y = kFirst; y <= kLast; ++y)
+            if (!Agrees(collator, x, y)) return false;
     return true;
 }
 

@@ -49,60 +49,74 @@ bool AsciiSortKeys::Learn(const UCollator* collator) {
         if (!SplitLevels(IcuKey(collator, std::u16string(1, static_cast<UChar>(kFirst + i))), single[i])) return false;
     // A plain character: one primary byte, and the secondary and tertiary levels of the first
     // letter, whose tertiary weight stands for the common one.
-    const u32 plain = u'a' - kFirst;
-    const Levels& common = single[plain];
+    const Levels& common = single[kPlain];
     if (common.primary.size() != 1 || common.tertiary.size() != 1) return false;
     const u8 commonTertiary = common.tertiary[0];
-    u32 own = kCount;  // a character of another tertiary weight, for the runs before one
     for (u32 i = 0; i < kCount; ++i) {
         const Levels& l = single[i];
         if (l.primary.size() != 1 || l.secondary != common.secondary || l.tertiary.size() != 1) continue;
         if (l.tertiary[0] != commonTertiary && l.tertiary[0] < commonTertiary) continue;
         mPrimary[i] = l.primary[0];
         mTertiary[i] = l.tertiary[0] == commonTertiary ? 0 : l.tertiary[0];
-        if (mTertiary[i] != 0 && own == kCount) own = i;
+        if (mTertiary[i] != 0 && mOwn == kCount) mOwn = i;
     }
+    mSource = collator;
+    return true;
+}
+
+bool AsciiSortKeys::LearnRuns(i32 n) const {
     auto keep = [](const std::vector<u8>& bytes, Run& run) {
         if (bytes.size() > kRunRoom) return false;
         run.size = static_cast<u8>(bytes.size());
         std::copy(bytes.begin(), bytes.end(), run.bytes);
         return true;
     };
-    for (i32 n = 1; n <= kMaxUnits; ++n) {
-        std::u16string text(static_cast<size_t>(n), static_cast<UChar>(kFirst + plain));
-        Levels run;
-        if (!SplitLevels(IcuKey(collator, text), run) || run.primary != std::vector<u8>(size_t(n), common.primary[0]) ||
-            !keep(run.secondary, mSecondary[n]) || !keep(run.tertiary, mTertiaryAtEnd[n]))
-            return false;
-        if (own == kCount || n == kMaxUnits) continue;
-        text.push_back(static_cast<UChar>(kFirst + own));
-        Levels before;
-        if (!SplitLevels(IcuKey(collator, text), before) || before.tertiary.empty() ||
-            before.tertiary.back() != mTertiary[own])
-            return false;
-        before.tertiary.pop_back();
-        if (!keep(before.tertiary, mTertiaryBeforeOwn[n])) return false;
+    std::u16string text(static_cast<size_t>(n), static_cast<UChar>(kFirst + kPlain));
+    Levels run;
+    if (!SplitLevels(IcuKey(mSource, text), run) || run.primary != std::vector<u8>(size_t(n), mPrimary[kPlain]) ||
+        !keep(run.secondary, mSecondary[n]) || !keep(run.tertiary, mTertiaryAtEnd[n]))
+        return false;
+    // Without a character of another tertiary weight every known one is plain, and no run
+    // stands before one; nor after the longest run.
+    if (mOwn == kCount || n == kMaxUnits) return true;
+    text.push_back(static_cast<UChar>(kFirst + mOwn));
+    Levels before;
+    if (!SplitLevels(IcuKey(mSource, text), before) || before.tertiary.empty() ||
+        before.tertiary.back() != mTertiary[mOwn])
+        return false;
+    before.tertiary.pop_back();
+    return keep(before.tertiary, mTertiaryBeforeOwn[n]);
+}
+
+bool AsciiSortKeys::HasRuns(i32 n) const {
+    u8 state = mRunState[n].load(std::memory_order_acquire);
+    if (state == kUnknown) {
+        const std::lock_guard<std::mutex> guard(mLearning);
+        state = mRunState[n].load(std::memory_order_relaxed);
+        if (state == kUnknown) {
+            state = LearnRuns(n) ? kLearned : kRefused;
+            mRunState[n].store(state, std::memory_order_release);
+        }
     }
-    // Without a character of another tertiary weight every known one is plain.
-    return true;
+    return state == kLearned;
+}
+
+bool AsciiSortKeys::Agrees(const UCollator* collator, const std::u16string& text) const {
+    u8 ours[4 * kMaxUnits + 64];
+    const i32 size = SortKey(text.data(), static_cast<i32>(text.size()), ours, static_cast<i32>(sizeof ours));
+    const std::vector<u8> theirs = IcuKey(collator, text);
+    return size > 0 && static_cast<size_t>(size) == theirs.size() &&
+           std::memcmp(ours, theirs.data(), theirs.size()) == 0;
 }
 
 bool AsciiSortKeys::MatchesCollator(const UCollator* collator) const {
     std::vector<UChar> known;
     for (u32 i = 0; i < kCount; ++i)
         if (mPrimary[i] != 0) known.push_back(static_cast<UChar>(kFirst + i));
-    if (known.empty()) return false;
-    u8 ours[4 * kMaxUnits + 64];
-    auto agrees = [&](const std::u16string& text) {
-        const i32 size = SortKey(text.data(), static_cast<i32>(text.size()), ours, static_cast<i32>(sizeof ours));
-        const std::vector<u8> theirs = IcuKey(collator, text);
-        return size > 0 && static_cast<size_t>(size) == theirs.size() &&
-               std::memcmp(ours, theirs.data(), theirs.size()) == 0;
-    };
-    if (!agrees(std::u16string())) return false;
+    if (known.empty() || !Agrees(collator, std::u16string())) return false;
     for (UChar x : known)
         for (UChar y : known)
-            if (!agrees(std::u16string{x, y})) return false;
+            if (!Agrees(collator, std::u16string{x, y})) return false;
     // Long runs of one weight beside single characters of another, and texts up to the
     // longest the tables take.
     std::mt19937 random(static_cast<u32>(known.size()));
@@ -111,22 +125,25 @@ bool AsciiSortKeys::MatchesCollator(const UCollator* collator) const {
         const size_t length = random() % (i % 4 == 0 ? kMaxUnits + 1 : 24);
         const UChar often = known[random() % known.size()];
         while (text.size() < length) text.push_back(random() % 3 != 0 ? often : known[random() % known.size()]);
-        if (!agrees(text)) return false;
+        if (!Agrees(collator, text)) return false;
     }
     return true;
 }
 
 bool AsciiSortKeys::Build(const UCollator* collator) {
-    *this = AsciiSortKeys();
-    if (collator == nullptr || !Learn(collator) || !MatchesCollator(collator)) {
-        *this = AsciiSortKeys();
-        return false;
-    }
+    if (collator == nullptr || mSource != nullptr || !Learn(collator)) return false;
+    // A few short texts of both kinds of tertiary weight each time, of the characters known.
+    auto known = [&](UChar c) { return mPrimary[c - kFirst] != 0; };
+    for (const std::u16string text : {u"", u"a", u"A", u"ab", u"aB", u"Ab", u"a b-c", u"Item 12", u"AAa", u"aaA~"})
+        if (std::all_of(text.begin(), text.end(), known) && !Agrees(collator, text)) {
+            mSource = nullptr;
+            return false;
+        }
     return true;
 }
 
-i32 AsciiSortKeys::SortKey(const UChar* text, i32 length, u8* out, i32 capacity) const noexcept {
-    if (length < 0 || length > kMaxUnits) return -1;
+i32 AsciiSortKeys::SortKey(const UChar* text, i32 length, u8* out, i32 capacity) const {
+    if (mSource == nullptr || length < 0 || length > kMaxUnits) return -1;
     for (i32 i = 0; i < length; ++i)
         if (text[i] < kFirst || text[i] > kLast || mPrimary[text[i] - kFirst] == 0) return -1;
     // The primary bytes, the secondary run, and at the tertiary level a byte or a run for each
@@ -135,6 +152,7 @@ i32 AsciiSortKeys::SortKey(const UChar* text, i32 length, u8* out, i32 capacity)
     u32 at = 0;
     for (i32 i = 0; i < length; ++i) key[at++] = mPrimary[text[i] - kFirst];
     key[at++] = kLevelSeparator;
+    if (length != 0 && !HasRuns(length)) return -1;
     const Run& secondary = mSecondary[length];
     std::memcpy(key + at, secondary.bytes, secondary.size);
     at += secondary.size;
@@ -147,6 +165,7 @@ i32 AsciiSortKeys::SortKey(const UChar* text, i32 length, u8* out, i32 capacity)
             continue;
         }
         if (commons != 0) {
+            if (!HasRuns(commons)) return -1;
             const Run& run = mTertiaryBeforeOwn[commons];
             std::memcpy(key + at, run.bytes, run.size);
             at += run.size;
@@ -155,6 +174,7 @@ i32 AsciiSortKeys::SortKey(const UChar* text, i32 length, u8* out, i32 capacity)
         key[at++] = own;
     }
     if (commons != 0) {
+        if (!HasRuns(commons)) return -1;
         const Run& run = mTertiaryAtEnd[commons];
         std::memcpy(key + at, run.bytes, run.size);
         at += run.size;

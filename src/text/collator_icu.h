@@ -3,7 +3,6 @@
 #include <unicode/ucol.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "kshared/text/text_services.h"
 #include "text/ascii_collation.h"
@@ -45,20 +44,22 @@ public:
 private:
     static u64 NextGeneration() noexcept;
     // The tables of printable ASCII for the collator's current state, built at their first
-    // use; each is null when the collator's rules do not allow it.
+    // use and shared by every collator of the process with the same rules and settings; each
+    // is refused when the collator's rules do not allow it.
     struct AsciiTables {
         AsciiCollation order;
         AsciiSortKeys keys;
         bool hasOrder = false;
         bool hasKeys = false;
     };
-    const AsciiTables& Ascii() const { return mAsciiBuilt.load(std::memory_order_acquire) ? mAscii : BuildAscii(); }
-    const AsciiTables& BuildAscii() const;
+    const AsciiTables& Ascii() const {
+        const AsciiTables* tables = mAscii.load(std::memory_order_acquire);
+        return tables != nullptr ? *tables : FindAscii();
+    }
+    const AsciiTables& FindAscii() const;
 
     UCollator* mHandle;
-    mutable std::atomic<bool> mAsciiBuilt{false};
-    mutable std::mutex mAsciiBuild;
-    mutable AsciiTables mAscii;
+    mutable std::atomic<const AsciiTables*> mAscii{nullptr};
     i32 mHiragana = UCOL_OFF;
     u64 mGeneration;
 };

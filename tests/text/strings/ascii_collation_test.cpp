@@ -5,10 +5,12 @@
 
 #include <unicode/ucol.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/ascii_collation.h"
@@ -61,8 +63,13 @@ TEST(AsciiCollation, StandsOnlyForCollatorsWhoseCharactersWeighAlone) {
     for (const Collation& c : kCollations) {
         SCOPED_TRACE(testing::Message() << c.locale << " with " << c.settings.size() << " settings");
         const std::unique_ptr<Collator_ICU> collator = Make(c);
+        const auto* handle = static_cast<const UCollator*>(collator->get_Handle());
         AsciiCollation table;
-        EXPECT_EQ(table.Build(static_cast<const UCollator*>(collator->get_Handle())), c.table);
+        EXPECT_EQ(table.Build(handle), c.table);
+        // What a build checks is a sample: every pair, and every contraction of the collator.
+        if (c.table) {
+            EXPECT_TRUE(table.MatchesCollator(handle));
+        }
     }
 }
 
@@ -158,6 +165,7 @@ TEST(AsciiSortKeys, CollatorsWriteEveryKeyAsICUDoes) {
         if (c.table && c.settings.empty()) {
             AsciiSortKeys keys;
             EXPECT_TRUE(keys.Build(handle));
+            EXPECT_TRUE(keys.MatchesCollator(handle));
         }
         int differences = 0;
         for (const std::u16string& text : Texts()) {
@@ -183,6 +191,32 @@ TEST(AsciiCollation, FollowsASettingChangedAfterItsFirstUse) {
     collator->SetAttribute(UCOL_STRENGTH, UCOL_PRIMARY, status);
     const std::u16string upper = u"ITEM 10";
     EXPECT_EQ(collator->Compare(a.data(), i32(a.size()), upper.data(), i32(upper.size()), status), 0);
+    // The weights are shared by collators of one locale and settings only: another of the
+    // locale still tells case apart.
+    const std::unique_ptr<Collator_ICU> other = Make({"en_US", {}, true});
+    EXPECT_LT(other->Compare(a.data(), i32(a.size()), upper.data(), i32(upper.size()), status), 0);
+}
+
+// The runs of a key are learned at their first use: threads that key texts of many lengths at
+// once, on a locale no other test uses, get ICU's bytes.
+TEST(AsciiSortKeys, ThreadsLearningRunsAtOnceGetICUKeys) {
+    const std::unique_ptr<Collator_ICU> collator = Make({"fr", {}, true});
+    const auto* handle = static_cast<const UCollator*>(collator->get_Handle());
+    std::atomic<int> differences{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int n = 1; n <= 130; ++n) {
+                std::u16string text(size_t(n), u"aAb "[t]);
+                if (n % 3 == 0) text.push_back(u'Q');
+                u8 ours[1024], theirs[1024];
+                const i32 size = collator->SortKey(text.data(), i32(text.size()), ours, i32(sizeof ours));
+                const i32 m = ucol_getSortKey(handle, text.data(), i32(text.size()), theirs, i32(sizeof theirs));
+                if (size != m || std::memcmp(ours, theirs, size_t(m)) != 0) ++differences;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace
