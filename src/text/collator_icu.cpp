@@ -44,8 +44,9 @@ const Collator_ICU::AsciiTables& Collator_ICU::FindAscii() const {
         std::unique_ptr<UCollator, void (*)(UCollator*)> source{nullptr, ucol_close};
         AsciiTables tables;
     };
+    // Kept to the end of the process, so that no collator outlives the tables it points at.
     static std::mutex guard;
-    static std::map<std::u16string, std::unique_ptr<Shared>> shared;
+    static auto& shared = *new std::map<std::u16string, std::unique_ptr<Shared>>();
     const std::lock_guard<std::mutex> lock(guard);
     std::unique_ptr<Shared>& entry = shared[U_SUCCESS(code) ? identity : std::u16string()];
     if (!entry) {
