@@ -42,45 +42,45 @@ bool AsciiCollation::HasSimpleSettings(const UCollator* collator) {
     return U_SUCCESS(code) && plain;
 }
 
+// Hands each range of single characters of `set` to `range`, which may refuse it; false when
+// it does, when `set` holds a string of printable ASCII alone, which may match inside such a
+// text, or when it cannot be read.
+namespace {
+
+template <class Range>
+bool AllowsAsciiTexts(const USet* set, Range range) {
+    UChar text[64];
+    for (i32 i = 0, n = uset_getItemCount(set); i < n; ++i) {
+        UChar32 start = 0, end = 0;
+        UErrorCode code = U_ZERO_ERROR;
+        const i32 length = uset_getItem(set, i, &start, &end, text, 64, &code);
+        if (U_FAILURE(code)) return false;
+        if (length == 0 ? !range(start, end) : std::all_of(text, text + length, IsPrintable)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool AsciiCollation::HasSimpleTailoring(const UCollator* collator, std::u16string& tailored) {
     UErrorCode code = U_ZERO_ERROR;
     const std::unique_ptr<USet, CloseSet> set(ucol_getTailoredSet(collator, &code));
     if (U_FAILURE(code) || !set) return false;
-    // A tailored string of these characters alone is a contraction that may match inside such a
-    // text; a tailored character of its own only moves, and its rank follows it.
-    UChar text[64];
-    for (i32 i = 0, n = uset_getItemCount(set.get()); i < n; ++i) {
-        UChar32 start = 0, end = 0;
-        code = U_ZERO_ERROR;
-        const i32 length = uset_getItem(set.get(), i, &start, &end, text, 64, &code);
-        if (U_FAILURE(code)) return false;
-        if (length == 0) {
-            for (UChar32 c = std::max<UChar32>(start, kFirst); c <= std::min<UChar32>(end, kLast); ++c)
-                tailored.push_back(static_cast<UChar>(c));
-            continue;
-        }
-        if (std::all_of(text, text + length, IsPrintable)) return false;
-    }
-    return true;
+    // A tailored character of its own only moves, and its rank follows it.
+    return AllowsAsciiTexts(set.get(), [&](UChar32 start, UChar32 end) {
+        for (UChar32 c = std::max<UChar32>(start, kFirst); c <= std::min<UChar32>(end, kLast); ++c)
+            tailored.push_back(static_cast<UChar>(c));
+        return true;
+    });
 }
 
 bool AsciiCollation::HasNoContractions(const UCollator* collator) {
     UErrorCode code = U_ZERO_ERROR;
     const std::unique_ptr<USet, CloseSet> contractions(uset_openEmpty()), expansions(uset_openEmpty());
     ucol_getContractionsAndExpansions(collator, contractions.get(), expansions.get(), true, &code);
-    if (U_FAILURE(code)) return false;
-    UChar text[64];
-    for (i32 i = 0, n = uset_getItemCount(contractions.get()); i < n; ++i) {
-        UChar32 start = 0, end = 0;
-        code = U_ZERO_ERROR;
-        const i32 length = uset_getItem(contractions.get(), i, &start, &end, text, 64, &code);
-        if (U_FAILURE(code)) return false;
-        if (length == 0) {
-            if (start <= kLast && end >= kFirst) return false;
-            continue;
-        }
-        if (std::all_of(text, text + length, IsPrintable)) return false;
-    }
+    if (U_FAILURE(code) ||
+        !AllowsAsciiTexts(contractions.get(), [](UChar32 start, UChar32 end) { return start > kLast || end < kFirst; }))
+        return false;
     for (UChar c = kFirst; c <= kLast; ++c)
         if (uset_contains(expansions.get(), c)) return false;
     return true;
