@@ -2,7 +2,11 @@
 
 #include <unicode/ucol.h>
 
+#include <atomic>
+
 #include "kshared/text/text_services.h"
+#include "text/ascii_collation.h"
+#include "text/ascii_sort_keys.h"
 
 namespace kor {
 
@@ -17,6 +21,8 @@ public:
     // ICU no longer has the Hiragana attribute; its value is kept here and changes nothing.
     i32 GetAttribute(i32 attribute, TextStatus& status) const override;
     void SetAttribute(i32 attribute, i32 value, TextStatus& status) override;
+    // Two texts of printable ASCII compare by the collator's weights of their characters,
+    // where its rules allow that, without a call into ICU.
     i32 Compare(const UChar* text1, i32 length1, const UChar* text2, i32 length2, TextStatus& status) const override;
     const UChar* Find(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLength,
                       TextStatus& status) const override;
@@ -27,7 +33,8 @@ public:
     // prefix of the other) is the order `Compare` gives, ending in a single zero byte, the only
     // zero of the key. Answers the key's length with that byte; when it exceeds `capacity` the
     // bytes written mean nothing and the text must be asked again with room for them. 0 on
-    // failure.
+    // failure. A text of printable ASCII gets its key from tables where the collator allows,
+    // the same bytes ICU writes.
     i32 SortKey(const UChar* text, i32 length, u8* out, i32 capacity) const;
     // A number of the collator's state that no other collator of the process shares and that
     // changes with every attribute set, so that sort keys kept from an earlier state, or from a
@@ -36,8 +43,23 @@ public:
 
 private:
     static u64 NextGeneration() noexcept;
+    // The tables of printable ASCII for the collator's current state, built at their first
+    // use and shared by every collator of the process with the same rules and settings; each
+    // is refused when the collator's rules do not allow it.
+    struct AsciiTables {
+        AsciiCollation order;
+        AsciiSortKeys keys;
+        bool hasOrder = false;
+        bool hasKeys = false;
+    };
+    const AsciiTables& Ascii() const {
+        const AsciiTables* tables = mAscii.load(std::memory_order_acquire);
+        return tables != nullptr ? *tables : FindAscii();
+    }
+    const AsciiTables& FindAscii() const;
 
     UCollator* mHandle;
+    mutable std::atomic<const AsciiTables*> mAscii{nullptr};
     i32 mHiragana = UCOL_OFF;
     u64 mGeneration;
 };

@@ -1,4 +1,6 @@
 target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ascii_collation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ascii_sort_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backpointers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/break_iterator_icu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collator_icu.cpp
