@@ -1,6 +1,7 @@
 #include "sql/cursor/cursor.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "exchange/text/exchange.h"
 #include "frame/error_codes.h"
@@ -137,7 +138,10 @@ void* Cursor::QueryInterface(InterfaceID iid) noexcept {
 
 void Cursor::put_Result(smart_ptr<I_TableEx> table) {
     mIndirect = dynamic_cast<Table_Indirect*>(table.get());
-    mJoin = dynamic_cast<Table_Join*>(table.get());
+    // A cast that fails walks the whole class tree: most results are no join, and say so at once.
+    mJoin = mIndirect == nullptr && table && typeid(*table) == typeid(Table_Join)
+                ? dynamic_cast<Table_Join*>(table.get())
+                : nullptr;
     mResult = std::move(table);
 }
 
