@@ -23,7 +23,7 @@ void FileWin_Base::ThrowSystem(u32 code, int error) const {
 void FileWin_Base::ThrowOpenFailure(int error, const std::string& path) const {
     if (error == ELOOP)
         throw xOSFileError(err::kFileIoFailed, String(path.c_str()),
-                           String("the path is a symbolic link; give the path of the file itself"));
+                           String("The path is a symbolic link; give the path of the file itself"));
     ThrowSystem(err::kFileIoFailed, error);
 }
 
