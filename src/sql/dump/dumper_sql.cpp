@@ -1,9 +1,14 @@
 #include "sql/dump/dumper_sql.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/constraint.h"
 #include "kor/stored_procedure.h"
 #include "kor/view.h"
+#include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/collation_names.h"
@@ -278,7 +283,7 @@ void Dumper_SQL::DumpFieldFlags(const smart_ptr<I_Field>& field) {
     if (field->get_Indexed() && !HasOnlyEngineIndex(*field)) mOutput->Append(" INDEXED");
     if (const smart_ptr<I_Value> value = field->get_DefaultValue()) {
         mOutput->Append(" DEFAULT ");
-        DumpValue(value, field->get_Type());
+        DumpValue(value, field->get_Type(), ValuePlace{field->get_Table()->get_Name(), field->get_Name(), 0});
     }
     if (IsIdentity(*field)) mOutput->Append("  IDENTITY");
 }
@@ -444,14 +449,15 @@ void Dumper_SQL::DumpTableData(const smart_ptr<I_Table>& table) {
                 else
                     out.AppendNumber(rank);
             } else {
-                DumpValue(column.value, column.type);
+                DumpValue(column.value, column.type,
+                          ValuePlace{table->get_Name(), column.field->get_Name(), table->get_RecID()});
             }
         }
         out.Append(");");
     } while (table->NextRecord());
 }
 
-void Dumper_SQL::DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type) {
+void Dumper_SQL::DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type, const ValuePlace& place) {
     if (!value || value->get_IsNull()) {
         mOutput->Append("NULL");
         return;
@@ -467,9 +473,11 @@ void Dumper_SQL::DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type) {
         case kTypeString:
         case kTypeVarChar:
         case kTypeText:
-            mOutput->Append("'");
-            QuotedText(value->get_String());
-            mOutput->Append("'");
+            DumpText(value->get_String(), place);
+            return;
+        case kTypeFloat:
+        case kTypeDouble:
+            DumpApproximate(*value, type, place);
             return;
         case kTypeFixedBinary:
         case kTypeVarBinary:
@@ -481,6 +489,64 @@ void Dumper_SQL::DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type) {
             mOutput->Append(value->get_String().view());
             return;
     }
+}
+
+// A literal reads every finite number back but the negative zero, which a minus sign before
+// 0.0 turns into 0.0: a product keeps the sign, and a product also makes the infinities of a
+// DOUBLE. A DEFAULT takes a literal only, where a signed -0.0 stays negative.
+void Dumper_SQL::DumpApproximate(I_Value& value, VALUE_TYPE type, const ValuePlace& place) {
+    const double number = value.get_Double();
+    const bool isDefault = place.record == 0;
+    if (std::isnan(number)) RefuseValue("NaN", place);
+    if (std::isinf(number)) {
+        if (type == kTypeFloat || isDefault) RefuseValue("infinite number", place);
+        mOutput->Append(number > 0 ? "1e308 * 10" : "-1e308 * 10");
+    } else if (number == 0 && std::signbit(number)) {
+        mOutput->Append(isDefault ? "-0.0" : "0.0 * -1");
+    } else {
+        mOutput->Append(value.get_String().view());
+    }
+}
+
+// A text in apostrophes. The scanner takes no character 0 and no lone surrogate in a string:
+// a record's character 0 is written as chr(0) joined to the pieces around it, and a lone
+// surrogate, which no statement can write, is refused.
+void Dumper_SQL::DumpText(const String& text, const ValuePlace& place) {
+    const std::u16string_view units = text.view();
+    size_t start = 0;
+    mOutput->Append("'");
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit == 0) {
+            if (place.record == 0) RefuseValue("text holding the character 0", place);
+            QuotedText(String(units.substr(start, i - start)));
+            mOutput->Append("' || chr(0) || '");
+            start = i + 1;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            const bool paired =
+                unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+            if (!paired) RefuseValue("text holding a lone surrogate", place);
+            ++i;
+        }
+    }
+    QuotedText(start == 0 ? text : String(units.substr(start)));
+    mOutput->Append("'");
+}
+
+void Dumper_SQL::RefuseValue(const char* what, const ValuePlace& place) const {
+    std::u16string text = u"an SQL dump of a ";
+    text.append(what, what + std::strlen(what));
+    text += place.record == 0 ? u" as the default of " : u" in ";
+    QuoteInto(text, place.table);
+    text += u'.';
+    QuoteInto(text, place.field);
+    if (place.record != 0) {
+        text += u", record ";
+        const std::string rec = std::to_string(place.record);
+        text.append(rec.begin(), rec.end());
+        text += u"; an XML dump in UTF-16 carries it";
+    }
+    throw xFeatureError(err::kFeatureNotSupported, String(std::u16string_view(text)));
 }
 
 u32 Dumper_SQL::RankOf(const smart_ptr<I_Table>& table, RecID rec) {

@@ -34,7 +34,9 @@ class DumpTextOutput;
 // the script holds (ObjectPtr values, identity values, foreign-key values onto an identity
 // field, LINK RECORDS ids) is written as the record's 1-based rank among its table's live
 // records. Names are written in double quotes with each double quote doubled; texts in
-// apostrophes through `EscapeStringU`. Binary, BLOB and Picture values are written as NULL.
+// apostrophes through `EscapeStringU`. Binary, BLOB and Picture values are written as NULL. A
+// value that no literal spells is written as an expression that gives it; one that no
+// statement can write is refused with 0x0A000, and the file keeps what was written before.
 class Dumper_SQL final : public Unknown_Imp<I_Unknown> {
 public:
     // A whole-database dump. A content mode of 1 writes the structure only, 3 the records only,
@@ -67,7 +69,17 @@ private:
     void DumpLocaleValues(const std::vector<String>& values);
     void DumpRecords();
     void DumpTableData(const smart_ptr<I_Table>& table);
-    void DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type);
+    // Where a value stands, for a refusal: record 0 is the column's default.
+    struct ValuePlace {
+        String table;
+        String field;
+        RecID record;
+    };
+    void DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type, const ValuePlace& place);
+    void DumpApproximate(I_Value& value, VALUE_TYPE type, const ValuePlace& place);
+    void DumpText(const String& text, const ValuePlace& place);
+    // A value that no statement of the script writes back: 0x0A000 naming it and its place.
+    [[noreturn]] void RefuseValue(const char* what, const ValuePlace& place) const;
     void DumpObjects();
     void DumpLink(const smart_ptr<I_Link>& link);
     void DumpObjectPtrLink(const smart_ptr<I_Link>& link);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "sql/dump/dump_fixture.h"
@@ -85,6 +87,92 @@ TEST_F(SqlDumpRoundTrip, ObjectPtrValuesPointAtTheSameRecordsAfterALoad) {
     EXPECT_EQ(loadedChild->get_Field(String("p"))->get_Type(), kTypeObjectPtr);
     EXPECT_EQ(Rows(loaded.sql, "SELECT tag, p FROM child"), "10|2\n20|NULL\n");
     loaded.db->Close();
+}
+
+// Values that no literal spells: a negative zero, the infinities of a DOUBLE and a text holding
+// the character 0 come back as they were, bit for bit and unit for unit.
+TEST_F(SqlDumpRoundTrip, ValuesNoLiteralSpellsComeBackWhole) {
+    sql->SqlExecute(String("CREATE TABLE v (n INT, d DOUBLE DEFAULT -0.0, f FLOAT, s VARCHAR(10), t TEXT)"));
+    const smart_ptr<I_Table> table = db->get_Table(String("v"));
+    const std::u16string zeroed(u"a\0b\0", 4);
+    auto add = [&](i32 n, double d, double f, std::u16string_view s, std::u16string_view t) {
+        table->SetBlank(kChangeWithoutOldValue);
+        table->get_Field(1)->get_ValueForChange(kChangeWithoutOldValue)->put_Long(n);
+        table->get_Field(2)->get_ValueForChange(kChangeWithoutOldValue)->put_Double(d);
+        table->get_Field(3)->get_ValueForChange(kChangeWithoutOldValue)->put_Double(f);
+        table->get_Field(4)->get_ValueForChange(kChangeWithoutOldValue)->put_String(s.data(), s.data() + s.size());
+        table->get_Field(5)->get_ValueForChange(kChangeWithoutOldValue)->put_String(t.data(), t.data() + t.size());
+        table->AddRecord();
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    add(1, -0.0, -0.0, zeroed, std::u16string(u"\0", 1));
+    add(2, inf, 1.5, u"it's", std::u16string(u"\0x\0\0'\\", 6));
+    add(3, -inf, -1e-45, u"", u"\U0001F600");
+    db->Dump(place.Location("values.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "UTF-8");
+    const Loaded loaded = Load("values.sql", "values");
+    EXPECT_EQ(loaded.failed, 0u);
+    const smart_ptr<I_Table> copy = loaded.db->get_Table(String("v"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->get_RecordCount(), 3u);
+    for (RecID rec = 1; rec <= 3; ++rec) {
+        table->put_RecID(rec);
+        copy->put_RecID(rec);
+        for (u16 i = 2; i <= 3; ++i) {
+            const double was = table->get_Field(i)->get_Value()->get_Double();
+            const double is = copy->get_Field(i)->get_Value()->get_Double();
+            EXPECT_TRUE(is == was && std::signbit(is) == std::signbit(was))
+                << rec << ": " << was << " came back as " << is;
+        }
+        for (u16 i = 4; i <= 5; ++i)
+            EXPECT_EQ(copy->get_Field(i)->get_Value()->get_String().toU16(),
+                      table->get_Field(i)->get_Value()->get_String().toU16())
+                << rec;
+    }
+    // The default keeps its sign as well.
+    loaded.sql->SqlExecute(String("INSERT INTO v (n) VALUES (4)"));
+    copy->put_RecID(4);
+    EXPECT_TRUE(std::signbit(copy->get_Field(2)->get_Value()->get_Double()));
+    loaded.db->Close();
+}
+
+// What no statement can write back is refused, naming the value and where it stands, rather
+// than written as a statement that fails or a text that loads changed.
+TEST_F(SqlDumpRoundTrip, ValuesNoStatementWritesAreRefusedWithTheirPlace) {
+    sql->SqlExecute(String("CREATE TABLE w (d DOUBLE, f FLOAT, s VARCHAR(10))"));
+    const smart_ptr<I_Table> table = db->get_Table(String("w"));
+    struct Case {
+        u16 field;
+        double number;
+        std::u16string text;
+        const char* named;
+    };
+    const Case cases[] = {
+        {1, std::numeric_limits<double>::quiet_NaN(), u"", "NaN in \"w\".\"d\", record 1"},
+        {2, std::numeric_limits<double>::infinity(), u"", "infinite number in \"w\".\"f\", record 1"},
+        {3, 0, u"a\xD800", "lone surrogate in \"w\".\"s\", record 1"},
+        {3, 0,
+         u"\xDC00"
+         u"b",
+         "lone surrogate in \"w\".\"s\", record 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        sql->SqlExecute(String("DELETE FROM w"));
+        table->SetBlank(kChangeWithoutOldValue);
+        const smart_ptr<I_Value> value = table->get_Field(c.field)->get_ValueForChange(kChangeWithoutOldValue);
+        if (c.field == 3)
+            value->put_String(c.text.data(), c.text.data() + c.text.size());
+        else
+            value->put_Double(c.number);
+        table->AddRecord();
+        try {
+            db->Dump(place.Location("refused.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+            ADD_FAILURE() << "the dump was written";
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+    }
 }
 
 void SqlDumpRoundTrip::Fill() {
