@@ -174,12 +174,16 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
     }
 }
 
-// The type with its room, as a text longer than the room is refused: "String(5)".
-[[noreturn]] void RefuseLongText(const I_Value& target, const String& text) {
+// The type with its room, as a text longer than the room is refused: "String(5)", or for
+// binary data the room in bytes, "VarBinary(2)".
+[[noreturn]] void RefuseLongText(const I_Value& target, std::u16string_view text, u32 room) {
     std::string type(target.get_TypeString());
-    type += '(' + std::to_string(target.get_MaxChars()) + ')';
-    throw xValueError(err::kValueError, std::u16string(text.begin(), text.end()).c_str(),
-                      std::u16string(type.begin(), type.end()).c_str());
+    type += '(' + std::to_string(room) + ')';
+    throw xValueError(err::kValueError, std::u16string(text).c_str(), std::u16string(type.begin(), type.end()).c_str());
+}
+
+[[noreturn]] void RefuseLongText(const I_Value& target, const String& text) {
+    RefuseLongText(target, text.view(), target.get_MaxChars());
 }
 
 // A text value of a fixed room (a String or VarChar column's) refuses a longer text, which
@@ -201,6 +205,20 @@ void PutText(I_Value& value, I_ENode& node, RecID recID) {
 }
 
 }  // namespace
+
+void PutTextOfFile(I_Value& value, std::u16string_view text) {
+    const bool beyondRoom = text.size() > value.get_MaxChars();
+    value.put_String(text.data(), text.data() + text.size());
+    if (!beyondRoom) return;
+    if (value.get_Category() == kCategoryString && value.get_StringLength() < text.size())
+        RefuseLongText(value, text, value.get_MaxChars());
+    if (value.get_Category() == kCategoryBinary) {
+        // Blanks may stand between the digits; two digits make a byte.
+        size_t digits = 0;
+        for (const char16_t c : text) digits += c > u' ';
+        if (value.get_ByteLength() < digits / 2) RefuseLongText(value, text, value.get_MaxChars() / 2);
+    }
+}
 
 bool SpellsNumber(const UChar* begin, const UChar* end) {
     WideInt whole = 0;

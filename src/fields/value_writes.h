@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "kshared/base/types.h"
 
@@ -19,6 +20,13 @@ class I_Value;
 // longer than its room the same way, naming its type with the room ("VarChar(5)"), rather
 // than cutting it. Values of other kinds are written as
 // `StringToDateTimeValue` and `I_Value::Assign` write them.
+
+// Writes a value read from a file (a delimited text, an XML dump) into a column's value, as
+// the value's own reader takes its text, with the same rooms as a statement's write: a text
+// longer than a String or VarChar value's room, and hexadecimal digits of more bytes than a
+// binary value holds, are refused with 0x62507 rather than cut. The value may already hold the
+// text when the refusal comes.
+void PutTextOfFile(I_Value& value, std::u16string_view text);
 
 // Whether the text spells a number: a whole number of 64 bits, signed or unsigned, or a real,
 // blanks around it allowed.

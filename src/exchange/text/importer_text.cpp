@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fields/value_writes.h"
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
 #include "kshared/io/file_errors.h"
@@ -320,12 +321,12 @@ void Importer_Text::StoreValue(Column& column, std::u16string_view text) {
             return;
         }
         case Form::kText:
-            column.value->put_String(text.data(), text.data() + text.size());
+            PutTextOfFile(*column.value, text);
             return;
         case Form::kValue:
             // A quoted empty value is no value for a number, a date or a binary.
             if (text.empty()) return;
-            column.value->put_String(text.data(), text.data() + text.size());
+            PutTextOfFile(*column.value, text);
             return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "database/copy/tmp_link_fields.h"
 #include "exchange/xml/dumper_xml.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/exceptions.h"
@@ -519,8 +520,7 @@ void Dumpable_XML_Table::SetFieldValue(const Slot& slot) {
             slot.blob->WriteData(mBytes.data(), u32(mBytes.size()));
             return;
         case ESlotKind::kValue: {
-            const std::u16string_view text = ValueText();
-            slot.field->get_ValueForChange(kChangeWithoutOldValue)->put_String(text.data(), text.data() + text.size());
+            PutTextOfFile(*slot.field->get_ValueForChange(kChangeWithoutOldValue), ValueText());
             return;
         }
     }

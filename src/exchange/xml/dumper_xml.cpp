@@ -78,6 +78,8 @@ struct Dumper_XML::Reader {
     void* user = nullptr;
 
     std::exception_ptr failure;  // what a callback threw, passed on once the parser stopped
+    XML_Size failureLine = 0;    // where the parser stood then, from 1
+    XML_Size failureColumn = 0;  // from 0
 
     XmlMask mask;
     bool textMarkPending = false;
@@ -159,6 +161,8 @@ struct Dumper_XML::Reader {
 
     void Fail() {
         failure = std::current_exception();
+        failureLine = XML_GetCurrentLineNumber(parser.get());
+        failureColumn = XML_GetCurrentColumnNumber(parser.get());
         XML_StopParser(parser.get(), XML_FALSE);
     }
 
@@ -437,9 +441,25 @@ void Dumper_XML::ParseFile() {
         const int bytes = static_cast<int>(reader.masked.size() * 2);
         if (XML_Parse(reader.parser.get(), reinterpret_cast<const char*>(reader.masked.data()), bytes, last) ==
             XML_STATUS_ERROR) {
-            if (reader.failure) std::rethrow_exception(std::exchange(reader.failure, nullptr));
+            if (reader.failure) ThrowHandlerFailure();
             ThrowParseError();
         }
+    }
+}
+
+// A value or an element that the database refused: its own failure, with the place in the
+// document added, as a parse error names it.
+void Dumper_XML::ThrowHandlerFailure() {
+    Reader& reader = *mReader;
+    try {
+        std::rethrow_exception(std::exchange(reader.failure, nullptr));
+    } catch (const xException& failure) {
+        std::u16string message(failure.get_ErrorString().view());
+        if (!message.empty() && message.back() == u'.') message.pop_back();
+        const std::string place = " (the dump's line " + std::to_string(reader.failureLine) + ", position " +
+                                  std::to_string(reader.failureColumn) + ").";
+        message.append(place.begin(), place.end());
+        throw xWordedError(failure.get_ErrorCode(), std::move(message));
     }
 }
 

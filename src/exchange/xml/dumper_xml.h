@@ -157,6 +157,8 @@ private:
     void ParseFile();
     // `xXMLParserError` 0x87000: the parser's message, its line and its column.
     [[noreturn]] void ThrowParseError();
+    // What a handler threw, under its own code, with the line and column it was thrown at.
+    [[noreturn]] void ThrowHandlerFailure();
 
     std::unique_ptr<StreamConverter> mConverter;  // null: UTF-16 as it lies in memory
     std::string mBytes;                           // converted text not yet written

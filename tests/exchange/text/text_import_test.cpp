@@ -185,6 +185,20 @@ TEST_F(TextImport, BinaryValuesAreHexadecimalDigits) {
     EXPECT_EQ(Rows(binary), (Lines{"00FF10|ABCD|NULL", "NULL|NULL|NULL"}));
 }
 
+// A file's value is held to its column's room as a statement's is: a text or binary value
+// that would be cut refuses its line instead.
+TEST_F(TextImport, AValueBeyondItsColumnsRoomRefusesItsLine) {
+    Run("CREATE TABLE room (s VARCHAR(3), v VARBINARY(2), f FIXEDBINARY(2), t TEXT)");
+    const smart_ptr<I_Table> room = db->get_Table(String("room"));
+    WriteFile("in.txt", Utf16(u"\"abc\",0102,0A0B,\"long enough\"\r\n\"abcd\",01,01,\r\n\"a\",010203,,\r\n"
+                              u"\"b\",,010203,\r\n\"c\",01 02,,\r\n"));
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(place / "");
+    EXPECT_EQ(CodeOf([&] { room->Import(0, place.Location("in.txt"), Options(u",", u"\r\n"), 0); }), 0x62507u);
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(Rows(room), (Lines{"abc|0102|0A0B|long enough", "c|0102|NULL|NULL"}));
+}
+
 TEST_F(TextImport, AnalyseCountsTheColumnsOfTheFirstLine) {
     struct Counted {
         std::u16string text;

@@ -242,6 +242,34 @@ TEST_F(SmallTable, AValueItsFieldCannotReadEndsTheLoadAndTheRecordsBeforeItStay)
     EXPECT_EQ(Rows(loaded), (std::vector<Row>{{i64(5), Cell{}}}));
 }
 
+// A value is taken as a statement's write takes it: a text beyond its field's room is refused,
+// not cut, and the refusal names the line of the dump it stands on.
+TEST_F(SmallTable, ARefusedValueNamesItsLineAndATextBeyondItsRoomIsRefused) {
+    struct Case {
+        const char* value;
+        const char* refused;
+    };
+    for (const Case c : {Case{"<f n=\"s\"><![CDATA[twenty-one characters]]></f>", "\"twenty-one characters\""},
+                         Case{"<f n=\"n\">five</f>", "\"five\""}}) {
+        SCOPED_TRACE(c.value);
+        WriteFile(path, std::string("<BaseObject><BaseObjectData Name=\"x\">\n<Record><f n=\"s\"><![CDATA[") +
+                            std::string(20, 'a') + "]]></f></Record>\n<Record>\n" + c.value +
+                            "</Record>\n</BaseObjectData></BaseObject>");
+        const smart_ptr<I_TableEx> loaded = MakeTable(source, c.value[6] == 's' ? "long_text" : "no_number");
+        for (const Column& column : columns) AddColumn(loaded, column);
+        try {
+            source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8");
+            ADD_FAILURE() << "the value was taken";
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), err::kValueError);
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.refused), std::string::npos) << message;
+            EXPECT_NE(message.find("line 4,"), std::string::npos) << message;
+        }
+        EXPECT_EQ(Rows(loaded), (std::vector<Row>{{Cell{}, std::u16string(20, u'a')}}));
+    }
+}
+
 TEST_F(SmallTable, AFieldNameThatIsNoIdentifierEndsTheLoadAndTheFieldsBeforeItStay) {
     WriteFile(path,
               "<BaseObject><BaseObjectDesc Name=\"x\">"
