@@ -2,6 +2,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <cstdio>
+
 #include "kshared/base/exception.h"
 #include "kshared/text/conversion.h"
 #include "kshared/text/unicode_routines.h"
@@ -43,13 +45,30 @@ std::string ConverterNameFor(std::string_view name) {
 
 // ---------------------------------------------------------------- StreamConverter
 
-StreamConverter::StreamConverter(const char* name) {
+StreamConverter::StreamConverter(const char* name, EUnmappable unmappable) : mName(name) {
     UErrorCode code = U_ZERO_ERROR;
     mHandle = ucnv_open(name, &code);
     if (U_FAILURE(code) || mHandle == nullptr) {
         if (mHandle != nullptr) ucnv_close(mHandle);
         throw xFeatureError(kErrUnknownEncoding, name);
     }
+    if (unmappable == EUnmappable::kRefused)
+        ucnv_setFromUCallBack(mHandle, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &code);
+}
+
+void StreamConverter::RefuseCharacter() const {
+    UChar units[8];
+    int8_t count = 8;
+    UErrorCode code = U_ZERO_ERROR;
+    ucnv_getInvalidUChars(mHandle, units, &count, &code);
+    std::string text = "a character that the encoding " + mName + " lacks (";
+    for (int8_t i = 0; U_SUCCESS(code) && i < count; ++i) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%sU+%04X", i > 0 ? " " : "", unsigned(units[i]));
+        text += digits;
+    }
+    text += "): UTF-8 holds every character, and UTF-16 every text";
+    throw xFeatureError(kErrUnknownEncoding, text.c_str());
 }
 
 StreamConverter::~StreamConverter() { ucnv_close(mHandle); }
@@ -66,6 +85,7 @@ void StreamConverter::FromUnicode(std::u16string_view text, bool last, std::stri
         ucnv_fromUnicode(mHandle, &target, block + sizeof block, &source, sourceEnd, nullptr, last, &code);
         bytes.append(block, static_cast<size_t>(target - block));
         if (code == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (code == U_INVALID_CHAR_FOUND || code == U_ILLEGAL_CHAR_FOUND) RefuseCharacter();
         if (U_FAILURE(code)) throw xFeatureError(kErrUnknownEncoding, u_errorName(code));
         return;
     }

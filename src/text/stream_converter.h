@@ -13,13 +13,18 @@ namespace kor {
 // blocks and the marks of encodings that write one at each reset come out as in one piece.
 class StreamConverter {
 public:
+    // What `FromUnicode` does with a character the encoding lacks, or a lone surrogate outside
+    // UTF-16: writes the encoding's substitute, or refuses the text.
+    enum class EUnmappable { kSubstituted, kRefused };
+
     // Throws `xFeatureError` 0x0A000 with the name when no converter knows it.
-    explicit StreamConverter(const char* name);
+    explicit StreamConverter(const char* name, EUnmappable unmappable = EUnmappable::kSubstituted);
     ~StreamConverter();
     StreamConverter(const StreamConverter&) = delete;
     StreamConverter& operator=(const StreamConverter&) = delete;
 
-    // Appends the bytes of `text` to `bytes`; `last` ends the stream.
+    // Appends the bytes of `text` to `bytes`; `last` ends the stream. A refused character
+    // throws `xFeatureError` 0x0A000 naming it and the encoding.
     void FromUnicode(std::u16string_view text, bool last, std::string& bytes);
     // Appends the decoded text of `bytes` to `text`, keeping an incomplete character for the
     // next call; `last` ends the stream. Bytes that form no character are substituted.
@@ -28,7 +33,10 @@ public:
     bool IsUtf16BigEndian() const;
 
 private:
+    [[noreturn]] void RefuseCharacter() const;
+
     UConverter* mHandle = nullptr;
+    std::string mName;
 };
 
 // The encoding that a byte-order mark at the start of a file names ("UTF-16LE", "UTF-8" ...),

@@ -212,8 +212,11 @@ Dumper_XML::~Dumper_XML() {
 void Dumper_XML::InitEncoding(const String& name, bool forReading) {
     const std::string text = name.toUTF8();
     std::unique_ptr<StreamConverter> converter;
+    // A dump that loads changed is no dump: a character the encoding lacks refuses it.
     if (!text.empty() && !IsUtf16LittleEndianName(text))
-        converter = std::make_unique<StreamConverter>(ConverterNameFor(text).c_str());
+        converter = std::make_unique<StreamConverter>(
+            ConverterNameFor(text).c_str(),
+            forReading ? StreamConverter::EUnmappable::kSubstituted : StreamConverter::EUnmappable::kRefused);
     if (forReading)
         mReader->converter = std::move(converter);
     else

@@ -12,8 +12,8 @@ namespace kor::ksql {
 
 namespace {
 
-std::unique_ptr<StreamConverter> ConverterFor(std::string_view name) {
-    return std::make_unique<StreamConverter>(ConverterNameFor(name).c_str());
+std::unique_ptr<StreamConverter> ConverterFor(std::string_view name, StreamConverter::EUnmappable unmappable) {
+    return std::make_unique<StreamConverter>(ConverterNameFor(name).c_str(), unmappable);
 }
 
 }  // namespace
@@ -22,7 +22,9 @@ std::unique_ptr<StreamConverter> ConverterFor(std::string_view name) {
 
 DumpTextOutput::DumpTextOutput(const smart_ptr<I_Location>& location, const String& encoding)
     : mLocation(location), mEncoding(encoding.toUTF8()) {
-    if (!mEncoding.empty() && !IsUtf16LittleEndianName(mEncoding)) mConverter = ConverterFor(mEncoding);
+    // A dump that loads changed is no dump: a character the encoding lacks refuses it.
+    if (!mEncoding.empty() && !IsUtf16LittleEndianName(mEncoding))
+        mConverter = ConverterFor(mEncoding, StreamConverter::EUnmappable::kRefused);
 }
 
 DumpTextOutput::~DumpTextOutput() {
@@ -86,7 +88,9 @@ DumpTextInput::DumpTextInput(const smart_ptr<I_Location>& location, const String
     mFile->put_Pos(markLength);
     const std::string name = detected != nullptr ? std::string(detected) : encoding.toUTF8();
     // Without a mark and a name, the text is UTF-8, the default narrow encoding.
-    if (!IsUtf16LittleEndianName(name)) mConverter = ConverterFor(name.empty() ? std::string("UTF-8") : name);
+    if (!IsUtf16LittleEndianName(name))
+        mConverter =
+            ConverterFor(name.empty() ? std::string("UTF-8") : name, StreamConverter::EUnmappable::kSubstituted);
 }
 
 DumpTextInput::~DumpTextInput() {

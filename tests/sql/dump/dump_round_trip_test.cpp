@@ -175,6 +175,32 @@ TEST_F(SqlDumpRoundTrip, ValuesNoStatementWritesAreRefusedWithTheirPlace) {
     }
 }
 
+// A dump in an encoding that lacks a character of the data would load another text: both kinds
+// of dump refuse it, naming the character and the encoding, and write it where it fits.
+TEST_F(SqlDumpRoundTrip, ACharacterTheEncodingLacksRefusesTheDump) {
+    sql->SqlExecute(
+        String(std::u16string_view(u"CREATE TABLE n (s VARCHAR(10)); INSERT INTO n VALUES ('\u00e9\u20ac')")));
+    struct Case {
+        EDumpKind kind;
+        const char* encoding;
+        const char* lacked;  // null: the dump is written
+    };
+    for (const Case c : {Case{kDumpSql, "ISO-8859-1", "(U+20AC)"}, Case{kDumpXml, "ISO-8859-1", "(U+20AC)"},
+                         Case{kDumpSql, "US-ASCII", "(U+00E9)"}, Case{kDumpXml, "windows-1252", nullptr},
+                         Case{kDumpSql, "UTF-8", nullptr}}) {
+        SCOPED_TRACE(std::string(c.encoding) + (c.kind == kDumpSql ? " SQL" : " XML"));
+        try {
+            db->Dump(place.Location("lossy.dmp"), c.kind, kDumpStructureAndRecords, false, kLineEndCrLf, c.encoding);
+            EXPECT_EQ(c.lacked, nullptr) << "the dump was written";
+        } catch (const xException& e) {
+            ASSERT_NE(c.lacked, nullptr) << e.what();
+            EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
+            EXPECT_NE(std::string(e.what()).find(std::string(c.encoding) + " lacks " + c.lacked), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 void SqlDumpRoundTrip::Fill() {
     sql->SqlExecute(
         String("CREATE TABLE parent (tag LONG NOT NULL, name VARCHAR(30) UNIQUE, born DATE, ratio DOUBLE DEFAULT 1.5);"
