@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <cstdio>
+#include <string>
 
 #include "kshared/base/exception.h"
 #include "kshared/text/conversion.h"
@@ -54,6 +55,25 @@ StreamConverter::StreamConverter(const char* name, EUnmappable unmappable) : mNa
     }
     if (unmappable == EUnmappable::kRefused)
         ucnv_setFromUCallBack(mHandle, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &code);
+    ucnv_setToUCallBack(mHandle, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &code);
+}
+
+void StreamConverter::RefuseBytes(u64 position) const {
+    char bytes[32];
+    int8_t count = 32;
+    UErrorCode code = U_ZERO_ERROR;
+    ucnv_getInvalidChars(mHandle, bytes, &count, &code);
+    if (U_FAILURE(code)) count = 0;
+    std::string text = "bytes that the encoding " + mName + " reads as no character (";
+    for (int8_t i = 0; i < count; ++i) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%s%02X", i > 0 ? " " : "",
+                      unsigned(static_cast<unsigned char>(bytes[i])));
+        text += digits;
+    }
+    text += ") at byte " + std::to_string(position - u64(count)) +
+            " of the text after its mark: the file is in another encoding, or damaged";
+    throw xFeatureError(kErrUnknownEncoding, text.c_str());
 }
 
 void StreamConverter::RefuseCharacter() const {
@@ -101,6 +121,9 @@ void StreamConverter::ToUnicode(std::string_view bytes, bool last, std::u16strin
         ucnv_toUnicode(mHandle, &target, block + 8192, &source, sourceEnd, nullptr, last, &code);
         text.append(block, static_cast<size_t>(target - block));
         if (code == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (code == U_INVALID_CHAR_FOUND || code == U_ILLEGAL_CHAR_FOUND || code == U_TRUNCATED_CHAR_FOUND)
+            RefuseBytes(mBytesRead + u64(source - bytes.data()));
+        mBytesRead += bytes.size();
         if (U_FAILURE(code)) throw xFeatureError(kErrUnknownEncoding, u_errorName(code));
         return;
     }

@@ -27,16 +27,20 @@ public:
     // throws `xFeatureError` 0x0A000 naming it and the encoding.
     void FromUnicode(std::u16string_view text, bool last, std::string& bytes);
     // Appends the decoded text of `bytes` to `text`, keeping an incomplete character for the
-    // next call; `last` ends the stream. Bytes that form no character are substituted.
+    // next call; `last` ends the stream. Bytes that form no character, and a character cut
+    // by the end, throw `xFeatureError` 0x0A000 naming them and their place in the stream.
     void ToUnicode(std::string_view bytes, bool last, std::u16string& text);
     // Whether the encoding is UTF-16 big-endian.
     bool IsUtf16BigEndian() const;
 
 private:
     [[noreturn]] void RefuseCharacter() const;
+    // `position` counts the bytes of the stream up to the end of the refused ones.
+    [[noreturn]] void RefuseBytes(u64 position) const;
 
     UConverter* mHandle = nullptr;
     std::string mName;
+    u64 mBytesRead = 0;  // given to ToUnicode before the present call
 };
 
 // The encoding that a byte-order mark at the start of a file names ("UTF-16LE", "UTF-8" ...),

@@ -199,6 +199,21 @@ TEST_F(TextImport, AValueBeyondItsColumnsRoomRefusesItsLine) {
     EXPECT_EQ(Rows(room), (Lines{"abc|0102|0A0B|long enough", "c|0102|NULL|NULL"}));
 }
 
+// A file read in an encoding it is not in loads no text changed: the import is refused before
+// the first record, naming the bytes.
+TEST_F(TextImport, BytesThatReadAsNoCharacterRefuseTheImport) {
+    WriteFile("in.txt", "\"ok\",,1\r\n\"caf\xE9\",,2\r\n");
+    try {
+        table->Import(0, place.Location("in.txt"), Options(u",", u"\r\n", "UTF-8"), 0);
+        ADD_FAILURE() << "the file was imported";
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
+        EXPECT_NE(std::string(e.what()).find("UTF-8 reads as no character (E9) at byte 13 "), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Rows(table), Lines{});
+}
+
 TEST_F(TextImport, AnalyseCountsTheColumnsOfTheFirstLine) {
     struct Counted {
         std::u16string text;

@@ -270,6 +270,16 @@ TEST_F(SmallTable, ARefusedValueNamesItsLineAndATextBeyondItsRoomIsRefused) {
     }
 }
 
+TEST_F(SmallTable, BytesThatReadAsNoCharacterEndTheLoad) {
+    WriteFile(path,
+              "<BaseObject><BaseObjectData Name=\"x\"><Record><f n=\"s\"><![CDATA[caf\xE9]]></f></Record>"
+              "</BaseObjectData></BaseObject>");
+    const smart_ptr<I_TableEx> loaded = MakeTable(source, "loaded");
+    for (const Column& column : columns) AddColumn(loaded, column);
+    EXPECT_EQ(CodeOf([&] { source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8"); }), 0x0A000u);
+    EXPECT_EQ(Rows(loaded), std::vector<Row>{});
+}
+
 TEST_F(SmallTable, AFieldNameThatIsNoIdentifierEndsTheLoadAndTheFieldsBeforeItStay) {
     WriteFile(path,
               "<BaseObject><BaseObjectDesc Name=\"x\">"

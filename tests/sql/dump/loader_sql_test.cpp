@@ -129,6 +129,32 @@ TEST_F(SqlDumpLoader, AScriptMakingATableThatExistsRunsNothing) {
     }
 }
 
+// A script in another encoding than the one it is read in, or with a damaged or cut character,
+// runs nothing: the bytes that read as no character are named with their place.
+TEST_F(SqlDumpLoader, BytesThatReadAsNoCharacterRunNothing) {
+    sql->SqlExecute(String("CREATE TABLE t (s VARCHAR(10))"));
+    const struct {
+        std::string bytes;
+        const char* named;
+    } cases[] = {
+        {"INSERT INTO t VALUES ('a');\r\nINSERT INTO t VALUES ('caf\xE9');", "(E9) at byte 55 "},
+        {"INSERT INTO t VALUES ('a');\r\nINSERT INTO t VALUES ('\xC3", "(C3) at byte 52 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        Write(c.bytes);
+        try {
+            Load("UTF-8");
+            ADD_FAILURE() << "the script ran";
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+        const smart_ptr<ksql::I_Cursor> rows = sql->SqlSelect(String("SELECT COUNT(*) FROM t"));
+        EXPECT_EQ(rows->get_Field(1)->get_Value()->get_ULong(), 0u);
+    }
+}
+
 TEST_F(SqlDumpLoader, CharacterZeroEndsTheInput) {
     Write(std::string("commit; commit;\0commit;", 23));
     EXPECT_EQ(Load("").executed, 2u);
