@@ -4,7 +4,7 @@
 
 namespace kor {
 
-DumpFile::DumpFile(const smart_ptr<I_Location>& location, Use use) : mFile(CreateFileA(location.get())) {
+DumpFile::DumpFile(const smart_ptr<I_Location>& location, Use use) : mFile(CreateFileA(location.get())), mUse(use) {
     if (use == Use::kCreate)
         mFile->Create();
     else
@@ -15,10 +15,14 @@ DumpFile::DumpFile(const smart_ptr<I_Location>& location, Use use) : mFile(Creat
 DumpFile::~DumpFile() {
     if (!mFile->get_IsOpen()) return;
     // Only an exception leaves the file open here: it is the failure the caller hears of, so
-    // a second one from closing is dropped.
+    // a second one from closing is dropped. A half-written dump would load as a shorter one: it
+    // goes; a file read stays.
     try {
         mStream = nullptr;
-        mFile->Close();
+        if (mUse == Use::kCreate)
+            mFile->ThrowOut();
+        else
+            mFile->Close();
     } catch (...) {
     }
 }

@@ -6,7 +6,8 @@
 namespace kor {
 
 // The file of one dump or load, with the iterator the XML layer writes or reads it through.
-// The file is closed when the work is done, and also when an exception leaves it half-done.
+// The file is closed when the work is done; when an exception leaves a dump half-written, the
+// file is thrown out, and a file being read is closed.
 class DumpFile final {
 public:
     enum class Use { kCreate, kOpen };
@@ -25,6 +26,7 @@ public:
 private:
     smart_ptr<I_File> mFile;
     smart_ptr<I_FileIterator> mStream;
+    Use mUse;
 };
 
 }  // namespace kor

@@ -161,11 +161,11 @@ u32 Export(u32 kind, const smart_ptr<I_Table>& table, const smart_ptr<I_Location
         smart_ptr<I_FileIterator>& stream;
         ~Closing() {
             if (!file->get_IsOpen()) return;
-            // Only a failure leaves the file open here; it is the one the caller hears of.
+            // Only a failure leaves the file open here; it is the one the caller hears of. A
+            // half-written file would read as a shorter export: it goes.
             try {
-                stream->Flush();
                 stream = nullptr;
-                file->Close();
+                file->ThrowOut();
             } catch (...) {
             }
         }

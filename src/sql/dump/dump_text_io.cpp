@@ -29,9 +29,10 @@ DumpTextOutput::DumpTextOutput(const smart_ptr<I_Location>& location, const Stri
 
 DumpTextOutput::~DumpTextOutput() {
     if (!mFile || !mFile->get_IsOpen()) return;
-    // Only a failure leaves the file open here; it is the one the caller hears of.
+    // Only a failure leaves the file open here; it is the one the caller hears of. A
+    // half-written script would load as a shorter dump: it goes.
     try {
-        mFile->Close();
+        mFile->ThrowOut();
     } catch (...) {
     }
 }

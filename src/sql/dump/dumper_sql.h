@@ -36,7 +36,7 @@ class DumpTextOutput;
 // records. Names are written in double quotes with each double quote doubled; texts in
 // apostrophes through `EscapeStringU`. Binary, BLOB and Picture values are written as NULL. A
 // value that no literal spells is written as an expression that gives it; one that no
-// statement can write is refused with 0x0A000, and the file keeps what was written before.
+// statement can write is refused with 0x0A000.
 class Dumper_SQL final : public Unknown_Imp<I_Unknown> {
 public:
     // A whole-database dump. A content mode of 1 writes the structure only, 3 the records only,
@@ -47,8 +47,8 @@ public:
     Dumper_SQL(const smart_ptr<I_Location>& location, const smart_ptr<I_Table>& table, u32 contentMode,
                const String& encoding);
 
-    // Writes the whole file and closes it; 0. Nothing is caught: what was written before a
-    // failure stays in the file.
+    // Writes the whole file and closes it; 0. A failure reaches the caller, and the file that
+    // was begun is thrown out.
     u32 DoDump();
 
 protected:

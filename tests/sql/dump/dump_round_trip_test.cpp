@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -172,6 +173,8 @@ TEST_F(SqlDumpRoundTrip, ValuesNoStatementWritesAreRefusedWithTheirPlace) {
             EXPECT_EQ(e.get_ErrorCode(), 0x0A000u);
             EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
+        // A script cut before its refused value would load as a shorter dump.
+        EXPECT_FALSE(std::filesystem::exists(place / "refused.sql"));
     }
 }
 
@@ -198,6 +201,7 @@ TEST_F(SqlDumpRoundTrip, ACharacterTheEncodingLacksRefusesTheDump) {
             EXPECT_NE(std::string(e.what()).find(std::string(c.encoding) + " lacks " + c.lacked), std::string::npos)
                 << e.what();
         }
+        EXPECT_EQ(std::filesystem::exists(place / "lossy.dmp"), c.lacked == nullptr);
     }
 }
 
