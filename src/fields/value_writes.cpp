@@ -206,10 +206,7 @@ void PutText(I_Value& value, I_ENode& node, RecID recID) {
 
 }  // namespace
 
-void PutTextOfFile(I_Value& value, std::u16string_view text) {
-    const bool beyondRoom = text.size() > value.get_MaxChars();
-    value.put_String(text.data(), text.data() + text.size());
-    if (!beyondRoom) return;
+void RefuseTextBeyondRoom(const I_Value& value, std::u16string_view text) {
     if (value.get_Category() == kCategoryString && value.get_StringLength() < text.size())
         RefuseLongText(value, text, value.get_MaxChars());
     if (value.get_Category() == kCategoryBinary) {

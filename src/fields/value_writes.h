@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "kshared/base/types.h"
+#include "kshared/values/value.h"
 
 namespace kor {
 
@@ -21,12 +22,18 @@ class I_Value;
 // than cutting it. Values of other kinds are written as
 // `StringToDateTimeValue` and `I_Value::Assign` write them.
 
+// After `value` took `text`, longer than its room: refuses with 0x62507 a text that a String or
+// VarChar value cut, and hexadecimal digits of more bytes than a binary value holds.
+void RefuseTextBeyondRoom(const I_Value& value, std::u16string_view text);
+
 // Writes a value read from a file (a delimited text, an XML dump) into a column's value, as
-// the value's own reader takes its text, with the same rooms as a statement's write: a text
-// longer than a String or VarChar value's room, and hexadecimal digits of more bytes than a
-// binary value holds, are refused with 0x62507 rather than cut. The value may already hold the
-// text when the refusal comes.
-void PutTextOfFile(I_Value& value, std::u16string_view text);
+// the value's own reader takes its text, with the same rooms as a statement's write: what the
+// value would cut is refused rather than stored cut. The value holds the text when the refusal
+// comes. A value that grows takes any text, its room growing with it.
+inline void PutTextOfFile(I_Value& value, std::u16string_view text) {
+    value.put_String(text.data(), text.data() + text.size());
+    if (text.size() > value.get_MaxChars()) RefuseTextBeyondRoom(value, text);
+}
 
 // Whether the text spells a number: a whole number of 64 bits, signed or unsigned, or a real,
 // blanks around it allowed.

@@ -218,6 +218,7 @@ Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
         }
         column.value = column.field->get_ValueForChange(kKeepOldValue);
         if (IsTextType(type)) column.form = Form::kText;
+        if (type == kTypeFixedBinary || type == kTypeVarBinary) column.form = Form::kBinary;
         if (!column.field->get_Nullable() && !column.field->get_IsMethod() && !column.field->get_DefaultValue())
             mRequired.push_back(column.field.get());
     }
@@ -325,6 +326,10 @@ void Importer_Text::StoreValue(Column& column, std::u16string_view text) {
             return;
         case Form::kValue:
             // A quoted empty value is no value for a number, a date or a binary.
+            if (text.empty()) return;
+            column.value->put_String(text.data(), text.data() + text.size());
+            return;
+        case Form::kBinary:
             if (text.empty()) return;
             PutTextOfFile(*column.value, text);
             return;

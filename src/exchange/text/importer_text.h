@@ -119,7 +119,8 @@ public:
 private:
     ~Importer_Text() override = default;
 
-    enum class Form : u8 { kValue, kText, kBlob };
+    // kText and kBinary values have a room, which a longer value is refused beyond.
+    enum class Form : u8 { kValue, kText, kBinary, kBlob };
     struct Column {
         smart_ptr<I_Field> field;
         smart_ptr<I_Value> value;  // the field's current value, written into
