@@ -1,6 +1,7 @@
 #include "table/indirect/result_read_ahead.h"
 
 #include <algorithm>
+#include <array>
 
 #include "fields/fld_storage.h"
 #include "kshared/values/value.h"
@@ -191,9 +192,26 @@ void ResultReadAhead::GroupByStretch(RecID last) {
         return;
     }
     mStretchStarts.assign(stretches + 1, 0);
-    for (const RecID rec : mRecs) ++mStretchStarts[(rec >> kStretchShift) + 1];
+    if (n <= (1u << kPlaceShift)) {
+        for (const RecID rec : mRecs) ++mStretchStarts[(rec >> kStretchShift) + 1];
+        for (u32 k = 1; k <= stretches; ++k) mStretchStarts[k] += mStretchStarts[k - 1];
+        for (u32 i = 0; i < n; ++i) mByStretch[mStretchStarts[mRecs[i] >> kStretchShift]++] = {i, mRecs[i]};
+        return;
+    }
+    // By line within a stretch first, then by stretch, each step keeping the order of the one
+    // before: the rows come in the order of the lines of memory their values lie in.
+    constexpr u32 kLines = 1u << (kStretchShift - kLineShift);
+    const auto lineOf = [](RecID rec) { return (rec >> kLineShift) & (kLines - 1); };
+    std::array<u32, kLines + 1> lineStarts{};
+    for (const RecID rec : mRecs) {
+        ++lineStarts[lineOf(rec) + 1];
+        ++mStretchStarts[(rec >> kStretchShift) + 1];
+    }
+    for (u32 k = 1; k <= kLines; ++k) lineStarts[k] += lineStarts[k - 1];
     for (u32 k = 1; k <= stretches; ++k) mStretchStarts[k] += mStretchStarts[k - 1];
-    for (u32 i = 0; i < n; ++i) mByStretch[mStretchStarts[mRecs[i] >> kStretchShift]++] = {i, mRecs[i]};
+    mByLine.resize(n);
+    for (u32 i = 0; i < n; ++i) mByLine[lineStarts[lineOf(mRecs[i])]++] = {i, mRecs[i]};
+    for (const BlockRow& row : mByLine) mByStretch[mStretchStarts[row.rec >> kStretchShift]++] = row;
 }
 
 void ResultReadAhead::Gather(Column& column) {

@@ -48,8 +48,11 @@ public:
     // its file again and again.
     static constexpr u32 kReadAllPart = 64;
     // A block takes its values from a copy a stretch of 2^kStretchShift records at a time, so
-    // that the reads of one stretch stay within the processor's nearer caches.
-    static constexpr u32 kStretchShift = 15;
+    // that the reads of one stretch stay within the processor's nearer caches. A block of more
+    // rows than 2^kPlaceShift reads each stretch in the order of its lines of memory, each line
+    // holding the values of 2^kLineShift records, so that the processor fetches them ahead.
+    static constexpr u32 kStretchShift = 14;
+    static constexpr u32 kLineShift = 4;
     // A block of more rows than 2^kPlaceShift puts its values in place in two steps: in stretch
     // order each goes to the part of the block its row lies in, a part being 2^kPlaceShift
     // rows; then each part puts its values in place. Each step writes to few places at a time,
@@ -93,8 +96,9 @@ private:
     // A copy of a column whose integers all fit in 32 bits keeps them in 32 bits: a block's reads
     // meet half as much memory.
     static void Narrow(Column& column);
-    // Orders the block's rows by the stretch of records they name, in their order within a
-    // stretch; `last` is the largest RecID of the block.
+    // Orders the block's rows by the stretch of records they name, and a large block's rows by
+    // the line within the stretch too, in their order within a stretch or line; `last` is the
+    // largest RecID of the block.
     void GroupByStretch(RecID last);
     // The block's values of a column from its copy, in the order of `mByStretch`.
     void Gather(Column& column);
@@ -124,6 +128,7 @@ private:
     smart_ptr<FieldExList> mOthers;     // the fields read the ordinary way; null when none
     ScratchArray<RecID> mRecs;          // the RecIDs of the block's rows
     ScratchArray<BlockRow> mByStretch;  // the block's rows grouped by stretch
+    ScratchArray<BlockRow> mByLine;     // those of a large block grouped by line first
     std::vector<u32> mStretchStarts;
     // A block's values in the order of their parts, for each kind a copy holds.
     std::tuple<ScratchArray<Staged<u32>>, ScratchArray<Staged<u64>>, ScratchArray<Staged<double>>> mStaged;
