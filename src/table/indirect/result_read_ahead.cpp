@@ -1,6 +1,7 @@
 #include "table/indirect/result_read_ahead.h"
 
 #include <algorithm>
+#include <array>
 
 #include "fields/fld_storage.h"
 #include "kshared/values/value.h"
@@ -191,52 +192,98 @@ void ResultReadAhead::GroupByStretch(RecID last) {
         return;
     }
     mStretchStarts.assign(stretches + 1, 0);
-    for (const RecID rec : mRecs) ++mStretchStarts[(rec >> kStretchShift) + 1];
+    if (n <= (1u << kPlaceShift)) {
+        for (const RecID rec : mRecs) ++mStretchStarts[(rec >> kStretchShift) + 1];
+        for (u32 k = 1; k <= stretches; ++k) mStretchStarts[k] += mStretchStarts[k - 1];
+        for (u32 i = 0; i < n; ++i) mByStretch[mStretchStarts[mRecs[i] >> kStretchShift]++] = {i, mRecs[i]};
+        return;
+    }
+    // By line within a stretch first, then by stretch, each step keeping the order of the one
+    // before: the rows come in the order of the lines of memory their values lie in.
+    constexpr u32 kLines = 1u << (kStretchShift - kLineShift);
+    const auto lineOf = [](RecID rec) { return (rec >> kLineShift) & (kLines - 1); };
+    std::array<u32, kLines + 1> lineStarts{};
+    for (const RecID rec : mRecs) {
+        ++lineStarts[lineOf(rec) + 1];
+        ++mStretchStarts[(rec >> kStretchShift) + 1];
+    }
+    for (u32 k = 1; k <= kLines; ++k) lineStarts[k] += lineStarts[k - 1];
     for (u32 k = 1; k <= stretches; ++k) mStretchStarts[k] += mStretchStarts[k - 1];
-    for (u32 i = 0; i < n; ++i) mByStretch[mStretchStarts[mRecs[i] >> kStretchShift]++] = {i, mRecs[i]};
+    mByLine.resize(n);
+    for (u32 i = 0; i < n; ++i) mByLine[lineStarts[lineOf(mRecs[i])]++] = {i, mRecs[i]};
+    for (const BlockRow& row : mByLine) mByStretch[mStretchStarts[row.rec >> kStretchShift]++] = row;
 }
 
-void ResultReadAhead::Gather(Column& column) const {
+void ResultReadAhead::Gather(Column& column) {
     const u32 n = static_cast<u32>(mRecs.size());
-    const ScratchArray<BlockRow>& rows = mByStretch;
     if (column.kind == NumberColumn::EKind::kReal) {
         column.reals.resize(n);
-        GatherFrom(rows, column, column.allReals, column.reals, [](double x) { return x; });
+        GatherFrom(column, column.allReals, column.reals, [](double x) { return x; });
     } else if (column.allNarrow.empty()) {
         column.integers.resize(n);
-        GatherFrom(rows, column, column.allIntegers, column.integers, [](u64 x) { return x; });
+        GatherFrom(column, column.allIntegers, column.integers, [](u64 x) { return x; });
     } else {
         column.integers.resize(n);
         if (column.kind == NumberColumn::EKind::kSigned)
-            GatherFrom(rows, column, column.allNarrow, column.integers, [](u32 x) { return u64(i64(i32(x))); });
+            GatherFrom(column, column.allNarrow, column.integers, [](u32 x) { return u64(i64(i32(x))); });
         else
-            GatherFrom(rows, column, column.allNarrow, column.integers, [](u32 x) { return u64(x); });
+            GatherFrom(column, column.allNarrow, column.integers, [](u32 x) { return u64(x); });
     }
 }
 
 template <class Stored, class Out, class Widen>
-void ResultReadAhead::GatherFrom(const ScratchArray<BlockRow>& rows, Column& column, const ScratchArray<Stored>& all,
-                                 ScratchArray<Out>& out, Widen widen) {
+void ResultReadAhead::GatherFrom(Column& column, const ScratchArray<Stored>& all, ScratchArray<Out>& out, Widen widen) {
+    const ScratchArray<BlockRow>& rows = mByStretch;
     const u32 n = static_cast<u32>(rows.size());
     const u32 slots = static_cast<u32>(column.allIsNull.size());
-    // The rows name records all over the column: the slots a few rows ahead are asked for early,
-    // so that their reads from memory overlap.
+    const Stored* values = all.data();
+    const u8* nulls = column.allHaveValues ? nullptr : column.allIsNull.data();
+    // The row with kStagedNull for a NULL, and the value. Slots beyond the file read 0, as in a
+    // block read by stretches.
+    const auto read = [&](u32 row, RecID rec) {
+        const bool held = rec != 0 && rec <= slots;
+        const bool null = rec == 0 || (held && nulls != nullptr && nulls[rec - 1] != 0);
+        return Staged<Stored>{null ? row | kStagedNull : row, held && !null ? values[rec - 1] : Stored{}};
+    };
+    // The rows of a stretch name its records in no order: the slots a few rows ahead are asked
+    // for early, so that their reads from memory overlap.
     constexpr u32 kAhead = 16;
     const auto prefetch = [&](u32 at) {
+        if (at >= n) return;
         const RecID rec = rows[at].rec;
         if (rec == 0 || rec > slots) return;
-        if (!column.allHaveValues) __builtin_prefetch(&column.allIsNull[rec - 1]);
-        __builtin_prefetch(&all[rec - 1]);
+        if (nulls != nullptr) __builtin_prefetch(&nulls[rec - 1]);
+        __builtin_prefetch(&values[rec - 1]);
     };
-    for (u32 at = 0; at < n; ++at) {
-        if (at + kAhead < n) prefetch(at + kAhead);
-        const auto [i, rec] = rows[at];
-        // Slots beyond the file read 0, as in a block read by stretches.
-        const bool held = rec != 0 && rec <= slots;
-        const bool null = rec == 0 || (held && !column.allHaveValues && column.allIsNull[rec - 1] != 0);
-        column.isNull[i] = null ? 1 : 0;
-        out[i] = held && !null ? widen(all[rec - 1]) : Out{};
+    u8* isNull = column.isNull.data();
+    Out* to = out.data();
+    const auto place = [&](const Staged<Stored>& staged) {
+        const u32 row = staged.row & ~kStagedNull;
+        const bool null = (staged.row & kStagedNull) != 0;
+        isNull[row] = null ? 1 : 0;
+        to[row] = null ? Out{} : widen(staged.value);
+    };
+    if (n <= (1u << kPlaceShift)) {
+        // The block's rows lie in the nearer caches: each value goes to its row at once.
+        for (u32 at = 0; at < n; ++at) {
+            prefetch(at + kAhead);
+            place(read(rows[at].row, rows[at].rec));
+        }
+        return;
     }
+    auto& staged = std::get<ScratchArray<Staged<Stored>>>(mStaged);
+    staged.resize(n);
+    const u32 parts = ((n - 1) >> kPlaceShift) + 1;
+    mPartEnds.resize(parts);
+    for (u32 part = 0; part < parts; ++part) mPartEnds[part] = part << kPlaceShift;
+    u32* ends = mPartEnds.data();
+    Staged<Stored>* into = staged.data();
+    for (u32 at = 0; at < n; ++at) {
+        prefetch(at + kAhead);
+        const auto [row, rec] = rows[at];
+        into[ends[row >> kPlaceShift]++] = read(row, rec);
+    }
+    for (const Staged<Stored>& value : staged) place(value);
 }
 
 void ResultReadAhead::Apply(u32 row) const {

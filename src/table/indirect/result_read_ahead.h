@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "fields/number_column.h"
@@ -47,8 +48,17 @@ public:
     // its file again and again.
     static constexpr u32 kReadAllPart = 64;
     // A block takes its values from a copy a stretch of 2^kStretchShift records at a time, so
-    // that the reads of one stretch meet the same few pages of memory.
-    static constexpr u32 kStretchShift = 11;
+    // that the reads of one stretch stay within the processor's nearer caches. A block of more
+    // rows than 2^kPlaceShift reads each stretch in the order of its lines of memory, each line
+    // holding the values of 2^kLineShift records, so that the processor fetches them ahead.
+    static constexpr u32 kStretchShift = 14;
+    static constexpr u32 kLineShift = 4;
+    // A block of more rows than 2^kPlaceShift puts its values in place in two steps: in stretch
+    // order each goes to the part of the block its row lies in, a part being 2^kPlaceShift
+    // rows; then each part puts its values in place. Each step writes to few places at a time,
+    // where a block larger than the processor's caches would otherwise write each value to a
+    // line of memory of its own.
+    static constexpr u32 kPlaceShift = 14;
 
 private:
     struct Column {
@@ -86,19 +96,29 @@ private:
     // A copy of a column whose integers all fit in 32 bits keeps them in 32 bits: a block's reads
     // meet half as much memory.
     static void Narrow(Column& column);
-    // Orders the block's rows by the stretch of records they name, in their order within a
-    // stretch; `last` is the largest RecID of the block.
+    // Orders the block's rows by the stretch of records they name, and a large block's rows by
+    // the line within the stretch too, in their order within a stretch or line; `last` is the
+    // largest RecID of the block.
     void GroupByStretch(RecID last);
     // The block's values of a column from its copy, in the order of `mByStretch`.
-    void Gather(Column& column) const;
+    void Gather(Column& column);
     // A row of the block, 0-based, and its RecID.
     struct BlockRow {
         u32 row;
         RecID rec;
     };
+    // A value on its way to its row: the row, with kStagedNull set for a NULL, and the value as
+    // the copy holds it.
+    template <class Stored>
+    struct Staged {
+        u32 row;
+        Stored value;
+    };
+    // A block has at most a quarter of 2^32 rows, or kMostRows: a row leaves the top bit free.
+    static constexpr u32 kStagedNull = 1u << 31;
+    static_assert(kBlocksPerWalk >= 2 && kMostRows < kStagedNull);
     template <class Stored, class Out, class Widen>
-    static void GatherFrom(const ScratchArray<BlockRow>& rows, Column& column, const ScratchArray<Stored>& all,
-                           ScratchArray<Out>& out, Widen widen);
+    void GatherFrom(Column& column, const ScratchArray<Stored>& all, ScratchArray<Out>& out, Widen widen);
     void Apply(u32 row) const;
 
     bool mPlanned = false;
@@ -108,10 +128,14 @@ private:
     smart_ptr<FieldExList> mOthers;     // the fields read the ordinary way; null when none
     ScratchArray<RecID> mRecs;          // the RecIDs of the block's rows
     ScratchArray<BlockRow> mByStretch;  // the block's rows grouped by stretch
+    ScratchArray<BlockRow> mByLine;     // those of a large block grouped by line first
     std::vector<u32> mStretchStarts;
-    bool mGrouped = false;  // mByStretch is that of the block
-    u32 mFirst = 0;         // the position of the block's first row; 0 for no block
-    u32 mLast = 0;          // the position of the row loaded last, by whichever way
+    // A block's values in the order of their parts, for each kind a copy holds.
+    std::tuple<ScratchArray<Staged<u32>>, ScratchArray<Staged<u64>>, ScratchArray<Staged<double>>> mStaged;
+    std::vector<u32> mPartEnds;  // the next free place of each part in a staged array
+    bool mGrouped = false;       // mByStretch is that of the block
+    u32 mFirst = 0;              // the position of the block's first row; 0 for no block
+    u32 mLast = 0;               // the position of the row loaded last, by whichever way
     u32 mNextRows = kFirstRows;
 };
 

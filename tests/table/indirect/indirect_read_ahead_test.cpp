@@ -19,8 +19,9 @@ void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.rows << " of
 // `records` records. The model is what the records were given: record r holds a = 7 r,
 // b = r - 1000 except in every fifth record, where b is NULL, w a random 64-bit number or, one
 // time in three, NULL, s = r - 3000, a 64-bit number that fits in 32 bits, except in every
-// seventh record, where it is NULL, u = 0xF0000000 + r, above the signed 32-bit numbers, and h
-// a 2-byte number, negative in every odd record and NULL in every eleventh. The walks cover
+// seventh record, where it is NULL, u = 0xF0000000 + r, above the signed 32-bit numbers, h
+// a 2-byte number, negative in every odd record and NULL in every eleventh, and d a real with
+// a fraction, NULL in every thirteenth. The walks cover
 // several blocks of the read-ahead. Over a small original the blocks come from a copy of the
 // whole columns; over a large one each block reads the stretches of the files it touches.
 class IndirectReadAhead : public IndirectTest, public testing::WithParamInterface<Shape> {
@@ -31,6 +32,7 @@ protected:
         s = original->AddFieldEx(String("s"), kTypeLLong, kFieldNullable, nullptr);
         u = original->AddFieldEx(String("u"), kTypeULong, kFieldNullable, nullptr);
         h = original->AddFieldEx(String("h"), kTypeShort, kFieldNullable, nullptr);
+        d = original->AddFieldEx(String("d"), kTypeDouble, kFieldNullable, nullptr);
         const u32 records = GetParam().records;
         std::mt19937_64 random(5);
         model.resize(records + 1);
@@ -43,12 +45,17 @@ protected:
             if (r % 7 != 0) row.s = i64(r) - 3000;
             row.u = 0xF0000000u + r;
             if (r % 11 != 0) row.h = i16(r % 2 != 0 ? -i32(r % 30000) : i32(r % 30000));
+            if (r % 13 != 0) row.d = r * 0.25 - 100.5;
             a->get_ValueForChange(kKeepOldValue)->put_Long(row.a);
             PutOrNull(b, row.b);
             PutOrNull(w, row.w);
             PutOrNull(s, row.s);
             u->get_ValueForChange(kKeepOldValue)->put_ULLong(row.u);
             PutOrNull(h, row.h);
+            if (row.d)
+                d->get_ValueForChange(kKeepOldValue)->put_Double(*row.d);
+            else
+                d->get_ValueForChange(kKeepOldValue)->put_IsNull(true);
             original->AddRecord();
         }
         std::vector<RecID> all(records);
@@ -56,7 +63,7 @@ protected:
         std::shuffle(all.begin(), all.end(), std::mt19937(11));
         order.assign(all.begin(), all.begin() + GetParam().rows);
         Order(order);
-        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h)};
+        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h), Column(d)};
     }
 
     template <class T>
@@ -79,7 +86,8 @@ protected:
         };
         if (!same(columns[0], want.a) || !same(columns[1], want.b) || !same(columns[2], want.w) ||
             !same(columns[3], want.s) || !same(columns[5], want.h) || columns[4]->get_Value()->get_IsNull() ||
-            columns[4]->get_Value()->get_ULLong() != want.u)
+            columns[4]->get_Value()->get_ULLong() != want.u || columns[6]->get_Value()->get_IsNull() != !want.d ||
+            (want.d && columns[6]->get_Value()->get_Double() != *want.d))
             return "record " + std::to_string(rec) + " shows other values";
         return "";
     }
@@ -95,8 +103,9 @@ protected:
         std::optional<i64> w, s;
         u32 u = 0;
         std::optional<i16> h;
+        std::optional<double> d;
     };
-    smart_ptr<I_FieldEx> w, s, u, h;
+    smart_ptr<I_FieldEx> w, s, u, h, d;
     std::vector<RecID> order;
     std::vector<Row> model;  // by RecID
     std::vector<smart_ptr<TestColumn>> columns;
@@ -184,7 +193,7 @@ TEST_P(IndirectReadAhead, ShowsStoredValuesWhenResultsShareWorkArrays) {
         indirect = Table_Indirect::Make(original, String("result"), 0, kTableStorageArraySet, nullptr);
         order = std::move(recs);
         Order(order);
-        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h)};
+        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h), Column(d)};
     };
     walk();
     const std::vector<RecID> firstOrder = order;
