@@ -1,5 +1,6 @@
 #include "fields/value_writes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -94,17 +95,33 @@ bool GivesUnsigned64(I_ENode& node) {
     return field && (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID);
 }
 
+constexpr bool IsBlank(UChar c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
 // Room for the text of any number; a longer text is read by the value itself.
 constexpr u32 kNumberTextRoom = 64;
 
-enum class ENumberText { kNone, kWhole, kReal };
+// A number's own text reader takes a blank text as 0: a column refuses it, as any text that
+// spells no number.
+void RefuseBlank(const I_Value& target, const I_Value& text) {
+    if (text.get_StringLength() < kNumberTextRoom) {
+        UChar units[kNumberTextRoom + 1];
+        const UChar* end = text.get_String(units, static_cast<i32>(kNumberTextRoom + 1));
+        if (std::all_of(static_cast<const UChar*>(units), end, IsBlank))
+            Refuse(target, std::u16string(static_cast<const UChar*>(units), end));
+    } else if (const String whole = text.get_String(); std::all_of(whole.begin(), whole.end(), IsBlank)) {
+        Refuse(target, std::u16string(whole.begin(), whole.end()));
+    }
+}
+
+// A whole number beyond 64 bits is read as a real too, which rounds it: an integer column must
+// not take it for the limit it rounds to.
+enum class ENumberText { kNone, kWhole, kWideWhole, kReal };
 
 // Whether the text spells a whole number of 64 bits, signed or unsigned, or a real, blanks
 // around it allowed.
 ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole, double& real) {
-    auto blank = [](UChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-    while (begin != end && blank(*begin)) ++begin;
-    while (end != begin && blank(end[-1])) --end;
+    while (begin != end && IsBlank(*begin)) ++begin;
+    while (end != begin && IsBlank(end[-1])) --end;
     if (begin == end || end - begin >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) return ENumberText::kNone;
     char text[kNumberTextRoom];
     char* last = text;
@@ -113,29 +130,36 @@ ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole,
         *last++ = static_cast<char>(*p);
     }
     const char* first = text[0] == '+' ? text + 1 : text;
+    bool wide = false;
     if (*first == '-') {
         i64 n = 0;
-        if (const auto r = std::from_chars(first, last, n); r.ec == std::errc() && r.ptr == last) {
-            whole = WideInt(n);
-            return ENumberText::kWhole;
+        if (const auto r = std::from_chars(first, last, n); r.ptr == last) {
+            if (r.ec == std::errc()) {
+                whole = WideInt(n);
+                return ENumberText::kWhole;
+            }
+            wide = r.ec == std::errc::result_out_of_range;
         }
     } else {
         u64 n = 0;
-        if (const auto r = std::from_chars(first, last, n); r.ec == std::errc() && r.ptr == last) {
-            whole = WideInt(n);
-            return ENumberText::kWhole;
+        if (const auto r = std::from_chars(first, last, n); r.ptr == last) {
+            if (r.ec == std::errc()) {
+                whole = WideInt(n);
+                return ENumberText::kWhole;
+            }
+            wide = r.ec == std::errc::result_out_of_range;
         }
     }
     if (const auto r = std::from_chars(first, last, real, std::chars_format::general);
         r.ec == std::errc() && r.ptr == last)
-        return ENumberText::kReal;
+        return wide ? ENumberText::kWideWhole : ENumberText::kReal;
     return ENumberText::kNone;
 }
 
 // A number column takes the number a text spells, an integer column cutting a real's fraction
-// as it cuts a real result's. A text that spells none goes to the value's own reader, which
-// refuses it with the text and the column's type (a blank text it reads as 0); it is never
-// taken as 0.
+// as it cuts a real result's. A blank text spells no number and is refused here, since the
+// value's own reader takes it as 0; any other text that spells none goes to that reader, which
+// refuses it with the text and the column's type, or reads a Boolean's 'true'.
 void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, WideInt min, WideInt max,
                    EFraction fraction) {
     UChar units[kNumberTextRoom + 1];
@@ -146,9 +170,15 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
     }
     if (end - units >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) {
         // Too long for the buffer: the reader takes the whole text.
-        if (const std::optional<String> text = node.get_String(recID, kNoLengthLimit)) value.put_String(*text);
+        if (const std::optional<String> text = node.get_String(recID, kNoLengthLimit)) {
+            if (std::all_of(text->begin(), text->end(), IsBlank))
+                Refuse(value, std::u16string(text->begin(), text->end()));
+            value.put_String(*text);
+        }
         return;
     }
+    if (std::all_of(static_cast<const UChar*>(units), end, IsBlank))
+        Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
     WideInt whole = 0;
     double real = 0;
     if (!integer) {
@@ -168,6 +198,8 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
                 Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
             PutReal(value, real, min, max, fraction);
             return;
+        case ENumberText::kWideWhole:
+            Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
         case ENumberText::kNone:
             value.put_String(units, end);
             return;
@@ -214,7 +246,8 @@ std::optional<SpelledNumber> ReadSpelledNumber(const UChar* begin, const UChar* 
     switch (ReadNumberText(begin, end, whole, real)) {
         case ENumberText::kWhole:
             return SpelledNumber{true, static_cast<i64>(static_cast<u64>(whole)), static_cast<double>(whole)};
-        case ENumberText::kReal: {
+        case ENumberText::kReal:
+        case ENumberText::kWideWhole: {
             constexpr double kBeyond = 9223372036854775808.0;  // 2^63
             const double cut = std::trunc(real);
             const i64 integer = !(cut == cut)    ? 0
@@ -324,6 +357,14 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
              max);
 }
 
+void CastRealToUnsigned64(I_Value& target, double d) {
+    const double whole = std::trunc(d);
+    constexpr double kBottom = -9223372036854775808.0;  // -2^63
+    constexpr double kTop = 18446744073709551616.0;     // 2^64
+    if (!(whole >= kBottom && whole < kTop)) Refuse(target, TextOf(d));
+    target.put_ULLong(whole < 0 ? static_cast<u64>(static_cast<i64>(whole)) : static_cast<u64>(whole));
+}
+
 namespace {
 
 void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
@@ -356,13 +397,17 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
 void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EFraction::kCut); }
 
 void AssignToColumn(I_Value& target, const I_Value& source) {
-    if (!source.get_IsNull() && CrossesDatesAndNumbers(target.get_Category(), source.get_Category())) {
-        const String text = source.get_String();
-        Refuse(target, std::u16string(text.begin(), text.end()));
+    if (!source.get_IsNull()) {
+        const VALUE_CATEGORY to = target.get_Category();
+        const VALUE_CATEGORY from = source.get_Category();
+        if (CrossesDatesAndNumbers(to, from)) {
+            const String text = source.get_String();
+            Refuse(target, std::u16string(text.begin(), text.end()));
+        }
+        if (from == kCategoryString && IsNumberCategory(to)) RefuseBlank(target, source);
+        if (to == kCategoryReal && from == kCategoryReal && !HoldsReal(target, source.get_Double()))
+            Refuse(target, TextOf(source.get_Double()));
     }
-    if (target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal && !source.get_IsNull() &&
-        !HoldsReal(target, source.get_Double()))
-        Refuse(target, TextOf(source.get_Double()));
     AssignInRange(target, source, EFraction::kRefused);
 }
 

@@ -93,7 +93,13 @@ smart_ptr<I_ENode> ENode_Func_Cast::Prepare(Environment* environment) {
 }
 
 const I_Value* ENode_Func_Cast::Convert(RecID recID) {
-    if (mRefusesOutOfRange || Argument(1).get_DataType() == kDataString)
+    if ((mType == kTypeULLong || mType == kTypeOID) && Argument(1).get_DataType() == kDataDouble) {
+        const double d = Argument(1).get_Double(recID);
+        if (Argument(1).IsNull())
+            mTarget->put_IsNull(true);
+        else
+            CastRealToUnsigned64(*mTarget, d);
+    } else if (mRefusesOutOfRange || Argument(1).get_DataType() == kDataString)
         WriteResultInRange(*mTarget, Argument(1), recID, EFraction::kCut);
     else
         StringToDateTimeValue(mTarget, smart_ptr<I_ENode>(&Argument(1)), recID);
