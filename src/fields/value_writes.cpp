@@ -50,6 +50,13 @@ bool CrossesDatesAndNumbers(VALUE_CATEGORY target, VALUE_CATEGORY source) noexce
     return (IsNumberCategory(target) && IsDateCategory(source)) || (IsDateCategory(target) && IsNumberCategory(source));
 }
 
+// What a column of the target's kind cannot take from the source at all: a date or time from
+// a number or the other way round, and a date from a time, which holds none (it would be the
+// blank date).
+bool TakesNothingOf(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
+    return CrossesDatesAndNumbers(target, source) || (target == kCategoryDate && source == kCategoryTime);
+}
+
 // Whole numbers here come from 64-bit results, signed or unsigned.
 std::string TextOf(WideInt n) {
     char text[24];
@@ -309,10 +316,11 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
     const bool integer = IntegerLimitsOf(value.get_Type(), min, max);
     const VALUE_CATEGORY category = value.get_Category();
     const ENodeDataType kind = node.get_DataType();
-    const VALUE_CATEGORY source = kind == kDataDate || kind == kDataTime || kind == kDataDateTime ? kCategoryDate
-                                  : kind == kDataInteger || kind == kDataDouble                   ? kCategoryReal
-                                                                                                  : kCategoryNone;
-    if (CrossesDatesAndNumbers(category, source)) {
+    const VALUE_CATEGORY source = kind == kDataDate || kind == kDataDateTime    ? kCategoryDate
+                                  : kind == kDataTime                           ? kCategoryTime
+                                  : kind == kDataInteger || kind == kDataDouble ? kCategoryReal
+                                                                                : kCategoryNone;
+    if (TakesNothingOf(category, source)) {
         const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
         if (node.IsNull()) {
             value.put_IsNull(true);
@@ -400,7 +408,7 @@ void AssignToColumn(I_Value& target, const I_Value& source) {
     if (!source.get_IsNull()) {
         const VALUE_CATEGORY to = target.get_Category();
         const VALUE_CATEGORY from = source.get_Category();
-        if (CrossesDatesAndNumbers(to, from)) {
+        if (TakesNothingOf(to, from)) {
             const String text = source.get_String();
             Refuse(target, std::u16string(text.begin(), text.end()));
         }
