@@ -376,15 +376,25 @@ void CastRealToUnsigned64(I_Value& target, double d) {
 namespace {
 
 void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
-    if (target.get_Category() == kCategoryString && !source.get_IsNull() &&
-        source.get_StringLength() > target.get_MaxChars())
-        CheckTextFits(target, source.get_String());
-    WideInt min = 0, max = 0;
-    if (source.get_IsNull() || !IntegerLimitsOf(target.get_Type(), min, max)) {
+    if (source.get_IsNull()) {
         target.Assign(source);
         return;
     }
-    switch (source.get_Category()) {
+    const VALUE_CATEGORY to = target.get_Category();
+    const VALUE_CATEGORY from = source.get_Category();
+    if (TakesNothingOf(to, from)) {
+        const String text = source.get_String();
+        Refuse(target, std::u16string(text.begin(), text.end()));
+    }
+    if (from == kCategoryString && IsNumberCategory(to)) RefuseBlank(target, source);
+    if (to == kCategoryString && source.get_StringLength() > target.get_MaxChars())
+        CheckTextFits(target, source.get_String());
+    WideInt min = 0, max = 0;
+    if (!IntegerLimitsOf(target.get_Type(), min, max)) {
+        target.Assign(source);
+        return;
+    }
+    switch (from) {
         case kCategorySigned:
             PutWhole(target, WideInt(source.get_LLong()), min, max);
             return;
@@ -405,17 +415,9 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
 void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EFraction::kCut); }
 
 void AssignToColumn(I_Value& target, const I_Value& source) {
-    if (!source.get_IsNull()) {
-        const VALUE_CATEGORY to = target.get_Category();
-        const VALUE_CATEGORY from = source.get_Category();
-        if (TakesNothingOf(to, from)) {
-            const String text = source.get_String();
-            Refuse(target, std::u16string(text.begin(), text.end()));
-        }
-        if (from == kCategoryString && IsNumberCategory(to)) RefuseBlank(target, source);
-        if (to == kCategoryReal && from == kCategoryReal && !HoldsReal(target, source.get_Double()))
-            Refuse(target, TextOf(source.get_Double()));
-    }
+    if (!source.get_IsNull() && target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal &&
+        !HoldsReal(target, source.get_Double()))
+        Refuse(target, TextOf(source.get_Double()));
     AssignInRange(target, source, EFraction::kRefused);
 }
 
