@@ -344,6 +344,15 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
         return;
     }
     if (!integer) {
+        if (kind == kDataDouble && value.get_Type() == kTypeBoolean) {
+            // A Boolean is true for any number but 0, a fraction too.
+            const double d = node.get_Double(recID);
+            if (node.IsNull())
+                value.put_IsNull(true);
+            else
+                value.put_Double(d);
+            return;
+        }
         StringToDateTimeValue(value, node, recID);
         return;
     }

@@ -116,11 +116,7 @@ void StringToDateTimeValue(I_Value& value, I_ENode& node, RecID recID) {
     bool readable = true;
     switch (value.get_Category()) {
         case kCategorySigned:
-            // A Boolean is true for any number but 0, a fraction too.
-            if (value.get_Type() == kTypeBoolean && node.get_DataType() == kDataDouble)
-                value.put_Double(node.get_Double(recID));
-            else
-                value.put_LLong(node.get_LLong(recID));
+            value.put_LLong(node.get_LLong(recID));
             break;
         case kCategoryUnsigned:
             value.put_ULLong(static_cast<u64>(node.get_LLong(recID)));

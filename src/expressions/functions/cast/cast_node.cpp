@@ -99,7 +99,7 @@ const I_Value* ENode_Func_Cast::Convert(RecID recID) {
             mTarget->put_IsNull(true);
         else
             CastRealToUnsigned64(*mTarget, d);
-    } else if (mRefusesOutOfRange || Argument(1).get_DataType() == kDataString)
+    } else if (mRefusesOutOfRange || mType == kTypeBoolean || Argument(1).get_DataType() == kDataString)
         WriteResultInRange(*mTarget, Argument(1), recID, EFraction::kCut);
     else
         StringToDateTimeValue(mTarget, smart_ptr<I_ENode>(&Argument(1)), recID);
