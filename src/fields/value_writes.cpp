@@ -307,6 +307,20 @@ std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value) {
     return NumberOrRefuse(text.begin(), text.end());
 }
 
+namespace {
+
+void PutRealResult(I_Value& value, I_ENode& node, RecID recID) {
+    const double d = node.get_Double(recID);
+    if (node.IsNull()) {
+        value.put_IsNull(true);
+        return;
+    }
+    if (!HoldsReal(value, d)) Refuse(value, TextOf(d));
+    value.put_Double(d);
+}
+
+}  // namespace
+
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fraction) {
     if (value.get_Category() == kCategoryString) {
         PutText(value, node, recID);
@@ -334,26 +348,15 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
         return;
     }
     if (category == kCategoryReal) {
-        const double d = node.get_Double(recID);
-        if (node.IsNull()) {
-            value.put_IsNull(true);
-            return;
-        }
-        if (!HoldsReal(value, d)) Refuse(value, TextOf(d));
-        value.put_Double(d);
+        PutRealResult(value, node, recID);
         return;
     }
     if (!integer) {
-        if (kind == kDataDouble && value.get_Type() == kTypeBoolean) {
-            // A Boolean is true for any number but 0, a fraction too.
-            const double d = node.get_Double(recID);
-            if (node.IsNull())
-                value.put_IsNull(true);
-            else
-                value.put_Double(d);
-            return;
-        }
-        StringToDateTimeValue(value, node, recID);
+        // A Boolean is true for any real but 0, a fraction too.
+        if (kind == kDataDouble && value.get_Type() == kTypeBoolean)
+            PutRealResult(value, node, recID);
+        else
+            StringToDateTimeValue(value, node, recID);
         return;
     }
     if (node.get_DataType() == kDataDouble) {
