@@ -189,10 +189,15 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
     WideInt whole = 0;
     double real = 0;
     if (!integer) {
-        // A real column reads the number here too, so that it can refuse what it cannot hold.
-        if (ReadNumberText(units, end, whole, real) == ENumberText::kReal && !HoldsReal(value, real))
+        // A real column reads the number here too, so that it can refuse what it cannot hold; a
+        // Boolean takes the number as it takes a number, and its own reader 'true' and 'false'.
+        const ENumberText spelled = ReadNumberText(units, end, whole, real);
+        if (spelled == ENumberText::kReal && !HoldsReal(value, real))
             Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
-        value.put_String(units, end);
+        if (spelled != ENumberText::kNone && value.get_Type() == kTypeBoolean)
+            value.put_Double(spelled == ENumberText::kWhole ? static_cast<double>(whole) : real);
+        else
+            value.put_String(units, end);
         return;
     }
     switch (ReadNumberText(units, end, whole, real)) {
