@@ -1,5 +1,6 @@
 #include "fields/value_writes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -49,6 +50,13 @@ bool CrossesDatesAndNumbers(VALUE_CATEGORY target, VALUE_CATEGORY source) noexce
     return (IsNumberCategory(target) && IsDateCategory(source)) || (IsDateCategory(target) && IsNumberCategory(source));
 }
 
+// What a column of the target's kind cannot take from the source at all: a date or time from
+// a number or the other way round, and a date from a time, which holds none (it would be the
+// blank date).
+bool TakesNothingOf(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
+    return CrossesDatesAndNumbers(target, source) || (target == kCategoryDate && source == kCategoryTime);
+}
+
 // Whole numbers here come from 64-bit results, signed or unsigned.
 std::string TextOf(WideInt n) {
     char text[24];
@@ -94,17 +102,33 @@ bool GivesUnsigned64(I_ENode& node) {
     return field && (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID);
 }
 
+constexpr bool IsBlank(UChar c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
 // Room for the text of any number; a longer text is read by the value itself.
 constexpr u32 kNumberTextRoom = 64;
 
-enum class ENumberText { kNone, kWhole, kReal };
+// A number's own text reader takes a blank text as 0: a column refuses it, as any text that
+// spells no number.
+void RefuseBlank(const I_Value& target, const I_Value& text) {
+    if (text.get_StringLength() < kNumberTextRoom) {
+        UChar units[kNumberTextRoom + 1];
+        const UChar* end = text.get_String(units, static_cast<i32>(kNumberTextRoom + 1));
+        if (std::all_of(static_cast<const UChar*>(units), end, IsBlank))
+            Refuse(target, std::u16string(static_cast<const UChar*>(units), end));
+    } else if (const String whole = text.get_String(); std::all_of(whole.begin(), whole.end(), IsBlank)) {
+        Refuse(target, std::u16string(whole.begin(), whole.end()));
+    }
+}
+
+// A whole number beyond 64 bits is read as a real too, which rounds it: an integer column must
+// not take it for the limit it rounds to.
+enum class ENumberText { kNone, kWhole, kWideWhole, kReal };
 
 // Whether the text spells a whole number of 64 bits, signed or unsigned, or a real, blanks
 // around it allowed.
 ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole, double& real) {
-    auto blank = [](UChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-    while (begin != end && blank(*begin)) ++begin;
-    while (end != begin && blank(end[-1])) --end;
+    while (begin != end && IsBlank(*begin)) ++begin;
+    while (end != begin && IsBlank(end[-1])) --end;
     if (begin == end || end - begin >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) return ENumberText::kNone;
     char text[kNumberTextRoom];
     char* last = text;
@@ -113,29 +137,36 @@ ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole,
         *last++ = static_cast<char>(*p);
     }
     const char* first = text[0] == '+' ? text + 1 : text;
+    bool wide = false;
     if (*first == '-') {
         i64 n = 0;
-        if (const auto r = std::from_chars(first, last, n); r.ec == std::errc() && r.ptr == last) {
-            whole = WideInt(n);
-            return ENumberText::kWhole;
+        if (const auto r = std::from_chars(first, last, n); r.ptr == last) {
+            if (r.ec == std::errc()) {
+                whole = WideInt(n);
+                return ENumberText::kWhole;
+            }
+            wide = r.ec == std::errc::result_out_of_range;
         }
     } else {
         u64 n = 0;
-        if (const auto r = std::from_chars(first, last, n); r.ec == std::errc() && r.ptr == last) {
-            whole = WideInt(n);
-            return ENumberText::kWhole;
+        if (const auto r = std::from_chars(first, last, n); r.ptr == last) {
+            if (r.ec == std::errc()) {
+                whole = WideInt(n);
+                return ENumberText::kWhole;
+            }
+            wide = r.ec == std::errc::result_out_of_range;
         }
     }
     if (const auto r = std::from_chars(first, last, real, std::chars_format::general);
         r.ec == std::errc() && r.ptr == last)
-        return ENumberText::kReal;
+        return wide ? ENumberText::kWideWhole : ENumberText::kReal;
     return ENumberText::kNone;
 }
 
 // A number column takes the number a text spells, an integer column cutting a real's fraction
-// as it cuts a real result's. A text that spells none goes to the value's own reader, which
-// refuses it with the text and the column's type (a blank text it reads as 0); it is never
-// taken as 0.
+// as it cuts a real result's. A blank text spells no number and is refused here, since the
+// value's own reader takes it as 0; any other text that spells none goes to that reader, which
+// refuses it with the text and the column's type, or reads a Boolean's 'true'.
 void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, WideInt min, WideInt max,
                    EFraction fraction) {
     UChar units[kNumberTextRoom + 1];
@@ -146,16 +177,27 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
     }
     if (end - units >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) {
         // Too long for the buffer: the reader takes the whole text.
-        if (const std::optional<String> text = node.get_String(recID, kNoLengthLimit)) value.put_String(*text);
+        if (const std::optional<String> text = node.get_String(recID, kNoLengthLimit)) {
+            if (std::all_of(text->begin(), text->end(), IsBlank))
+                Refuse(value, std::u16string(text->begin(), text->end()));
+            value.put_String(*text);
+        }
         return;
     }
+    if (std::all_of(static_cast<const UChar*>(units), end, IsBlank))
+        Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
     WideInt whole = 0;
     double real = 0;
     if (!integer) {
-        // A real column reads the number here too, so that it can refuse what it cannot hold.
-        if (ReadNumberText(units, end, whole, real) == ENumberText::kReal && !HoldsReal(value, real))
+        // A real column reads the number here too, so that it can refuse what it cannot hold; a
+        // Boolean takes the number as it takes a number, and its own reader 'true' and 'false'.
+        const ENumberText spelled = ReadNumberText(units, end, whole, real);
+        if (spelled == ENumberText::kReal && !HoldsReal(value, real))
             Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
-        value.put_String(units, end);
+        if (spelled != ENumberText::kNone && value.get_Type() == kTypeBoolean)
+            value.put_Double(spelled == ENumberText::kWhole ? static_cast<double>(whole) : real);
+        else
+            value.put_String(units, end);
         return;
     }
     switch (ReadNumberText(units, end, whole, real)) {
@@ -168,6 +210,8 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
                 Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
             PutReal(value, real, min, max, fraction);
             return;
+        case ENumberText::kWideWhole:
+            Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
         case ENumberText::kNone:
             value.put_String(units, end);
             return;
@@ -229,7 +273,8 @@ std::optional<SpelledNumber> ReadSpelledNumber(const UChar* begin, const UChar* 
     switch (ReadNumberText(begin, end, whole, real)) {
         case ENumberText::kWhole:
             return SpelledNumber{true, static_cast<i64>(static_cast<u64>(whole)), static_cast<double>(whole)};
-        case ENumberText::kReal: {
+        case ENumberText::kReal:
+        case ENumberText::kWideWhole: {
             constexpr double kBeyond = 9223372036854775808.0;  // 2^63
             const double cut = std::trunc(real);
             const i64 integer = !(cut == cut)    ? 0
@@ -282,6 +327,20 @@ std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value) {
     return NumberOrRefuse(text.begin(), text.end());
 }
 
+namespace {
+
+void PutRealResult(I_Value& value, I_ENode& node, RecID recID) {
+    const double d = node.get_Double(recID);
+    if (node.IsNull()) {
+        value.put_IsNull(true);
+        return;
+    }
+    if (!HoldsReal(value, d)) Refuse(value, TextOf(d));
+    value.put_Double(d);
+}
+
+}  // namespace
+
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fraction) {
     if (value.get_Category() == kCategoryString) {
         PutText(value, node, recID);
@@ -291,10 +350,11 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
     const bool integer = IntegerLimitsOf(value.get_Type(), min, max);
     const VALUE_CATEGORY category = value.get_Category();
     const ENodeDataType kind = node.get_DataType();
-    const VALUE_CATEGORY source = kind == kDataDate || kind == kDataTime || kind == kDataDateTime ? kCategoryDate
-                                  : kind == kDataInteger || kind == kDataDouble                   ? kCategoryReal
-                                                                                                  : kCategoryNone;
-    if (CrossesDatesAndNumbers(category, source)) {
+    const VALUE_CATEGORY source = kind == kDataDate || kind == kDataDateTime    ? kCategoryDate
+                                  : kind == kDataTime                           ? kCategoryTime
+                                  : kind == kDataInteger || kind == kDataDouble ? kCategoryReal
+                                                                                : kCategoryNone;
+    if (TakesNothingOf(category, source)) {
         const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
         if (node.IsNull()) {
             value.put_IsNull(true);
@@ -308,17 +368,15 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
         return;
     }
     if (category == kCategoryReal) {
-        const double d = node.get_Double(recID);
-        if (node.IsNull()) {
-            value.put_IsNull(true);
-            return;
-        }
-        if (!HoldsReal(value, d)) Refuse(value, TextOf(d));
-        value.put_Double(d);
+        PutRealResult(value, node, recID);
         return;
     }
     if (!integer) {
-        StringToDateTimeValue(value, node, recID);
+        // A Boolean is true for any real but 0, a fraction too.
+        if (kind == kDataDouble && value.get_Type() == kTypeBoolean)
+            PutRealResult(value, node, recID);
+        else
+            StringToDateTimeValue(value, node, recID);
         return;
     }
     if (node.get_DataType() == kDataDouble) {
@@ -339,18 +397,36 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
              max);
 }
 
+void CastRealToUnsigned64(I_Value& target, double d) {
+    const double whole = std::trunc(d);
+    constexpr double kBottom = -9223372036854775808.0;  // -2^63
+    constexpr double kTop = 18446744073709551616.0;     // 2^64
+    if (!(whole >= kBottom && whole < kTop)) Refuse(target, TextOf(d));
+    target.put_ULLong(whole < 0 ? static_cast<u64>(static_cast<i64>(whole)) : static_cast<u64>(whole));
+}
+
 namespace {
 
 void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
-    if (target.get_Category() == kCategoryString && !source.get_IsNull() &&
-        source.get_StringLength() > target.get_MaxChars())
-        CheckTextFits(target, source.get_String());
-    WideInt min = 0, max = 0;
-    if (source.get_IsNull() || !IntegerLimitsOf(target.get_Type(), min, max)) {
+    if (source.get_IsNull()) {
         target.Assign(source);
         return;
     }
-    switch (source.get_Category()) {
+    const VALUE_CATEGORY to = target.get_Category();
+    const VALUE_CATEGORY from = source.get_Category();
+    if (TakesNothingOf(to, from)) {
+        const String text = source.get_String();
+        Refuse(target, std::u16string(text.begin(), text.end()));
+    }
+    if (from == kCategoryString && IsNumberCategory(to)) RefuseBlank(target, source);
+    if (to == kCategoryString && source.get_StringLength() > target.get_MaxChars())
+        CheckTextFits(target, source.get_String());
+    WideInt min = 0, max = 0;
+    if (!IntegerLimitsOf(target.get_Type(), min, max)) {
+        target.Assign(source);
+        return;
+    }
+    switch (from) {
         case kCategorySigned:
             PutWhole(target, WideInt(source.get_LLong()), min, max);
             return;
@@ -371,11 +447,7 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
 void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EFraction::kCut); }
 
 void AssignToColumn(I_Value& target, const I_Value& source) {
-    if (!source.get_IsNull() && CrossesDatesAndNumbers(target.get_Category(), source.get_Category())) {
-        const String text = source.get_String();
-        Refuse(target, std::u16string(text.begin(), text.end()));
-    }
-    if (target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal && !source.get_IsNull() &&
+    if (!source.get_IsNull() && target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal &&
         !HoldsReal(target, source.get_Double()))
         Refuse(target, TextOf(source.get_Double()));
     AssignInRange(target, source, EFraction::kRefused);

@@ -6,6 +6,7 @@
 
 #include "expressions/date_constants.h"
 #include "expressions/date_format.h"
+#include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "fields/value_writes.h"
 #include "kor/field.h"
 #include "kshared/text/text_services.h"
@@ -36,7 +37,9 @@ ESideRead IntegerRead(I_ENode& node, ENodeDataType own, ENodeDataType other) {
         }
     }
     if (own == kDataDate && other == kDataDateTime) return ESideRead::kDateAsDateTime;
-    if (own == kDataInteger && IsUnsigned64Column(node)) return ESideRead::kUnsigned;
+    // An unsigned 64-bit column, and a value of one (a CAST, a scalar subquery), reads its upper
+    // half above every signed value.
+    if (own == kDataInteger && HoldsUnsigned64(node)) return ESideRead::kUnsigned;
     return ESideRead::kSigned;
 }
 

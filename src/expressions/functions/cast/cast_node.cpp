@@ -93,7 +93,14 @@ smart_ptr<I_ENode> ENode_Func_Cast::Prepare(Environment* environment) {
 }
 
 const I_Value* ENode_Func_Cast::Convert(RecID recID) {
-    if (mRefusesOutOfRange || Argument(1).get_DataType() == kDataString)
+    const ENodeDataType kind = Argument(1).get_DataType();
+    if ((mType == kTypeULLong || mType == kTypeOID) && kind == kDataDouble) {
+        const double d = Argument(1).get_Double(recID);
+        if (Argument(1).IsNull())
+            mTarget->put_IsNull(true);
+        else
+            CastRealToUnsigned64(*mTarget, d);
+    } else if (mRefusesOutOfRange || mType == kTypeBoolean || kind == kDataString || IsDateKind(kind))
         WriteResultInRange(*mTarget, Argument(1), recID, EFraction::kCut);
     else
         StringToDateTimeValue(mTarget, smart_ptr<I_ENode>(&Argument(1)), recID);
