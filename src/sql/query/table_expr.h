@@ -67,6 +67,9 @@ public:
     const smart_ptr<Node_SelectList>& get_SelectList() const noexcept { return mSelectList; }
     bool get_Distinct() const noexcept { return mDistinct; }
     bool get_ResolveLate() const noexcept { return mResolveLate; }
+    // Over groups, or over the one row of a select list of aggregates, HAVING tests the rows of
+    // the result by their columns; else it filters the rows WHERE left, as WHERE does.
+    bool get_HavingReadsResult() const noexcept;
     // The ORDER BY keys, by their place in the sort order, that name a column of a subquery or a
     // view outside the select list; null for the other keys.
     void put_LateSortKeys(std::vector<smart_ptr<I_ENode>> keys) { mLateSortKeys = std::move(keys); }
@@ -126,7 +129,9 @@ private:
                                              const ExpressionList& groupBy, class WorkTables& work,
                                              const smart_ptr<Node_Explain>& explain);
     smart_ptr<Table_Indirect> ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
-                                                   class WorkTables& work);
+                                                   class WorkTables& work, const smart_ptr<Node_Explain>& explain);
+    // HAVING where it filters the rows of the FROM tables, else null.
+    smart_ptr<I_ENode> RowHaving() const;
     // The groups that HAVING keeps, read by their result columns; all without HAVING.
     smart_ptr<Table_Indirect> ApplyHaving(SqlEnvironment& env, const smart_ptr<I_TableEx>& grouped,
                                           const smart_ptr<Node_Explain>& explain);
