@@ -120,10 +120,10 @@ void Node_Select::Dump(I_OStream& stream) {
 void Node_Select::Check(SqlEnvironment* env) {
     if (mQuery) mQuery->Check(env);
     auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
-    // A SELECT without FROM yields its one row whatever ORDER BY and LIMIT say.
-    if (select != nullptr && !select->get_TableExpr()) return;
     env->rowLimit = static_cast<i32>(mLimit);
     env->rowOffset = mOffset;
+    // A SELECT without FROM has one row, which any ORDER BY leaves as it is.
+    if (select != nullptr && !select->get_TableExpr()) return;
     if (!mOrderBy) return;
     Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
     const bool grouped =
@@ -253,8 +253,14 @@ void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, co
     if (order || distinct || cut) table.FirstRecord();
 }
 
-void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows) {
-    if (env.setOperationOperand) return;
+RowWindow LimitedRows(const SqlEnvironment& env, size_t count) {
+    if (env.setOperationOperand || env.rowLimit < 0) return {};
+    const size_t first = std::min<size_t>(env.rowOffset, count);
+    return {first, std::min<size_t>(static_cast<u32>(env.rowLimit), count - first)};
+}
+
+RowWindow OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows) {
+    if (env.setOperationOperand) return {};
     if (env.sortOrder && !env.sortOrder->get_IsEmpty() && !rows.empty()) {
         const size_t width = rows.front().size();
         // Each key's values once per row, so that the sort compares values, not expressions.
@@ -295,12 +301,7 @@ void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_
         });
         for (size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(keyed[i].row);
     }
-    if (env.rowLimit >= 0) {
-        const size_t offset = std::min<size_t>(env.rowOffset, rows.size());
-        const size_t count = std::min<size_t>(static_cast<u32>(env.rowLimit), rows.size() - offset);
-        rows.erase(rows.begin() + offset + count, rows.end());
-        rows.erase(rows.begin(), rows.begin() + offset);
-    }
+    return LimitedRows(env, rows.size());
 }
 
 }  // namespace kor::ksql
