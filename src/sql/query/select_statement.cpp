@@ -34,6 +34,14 @@ String PositionText(u32 position) {
     return text;
 }
 
+// A sort key's name as written, with its qualifier.
+String KeyText(const ENode_Field_Desc& key) {
+    String text = StringFromUTF8(key.get_QualifierText());
+    if (!text.isEmpty()) text += String(".");
+    text += StringFromUTF8(key.get_FieldNameText());
+    return text;
+}
+
 // Keeps the first row of each group of rows equal in their first `columns` columns, in the
 // table's present order. Values compare as the grouping keys do: numbers by value (so 0 and -0
 // are one), texts by their collation, NULL equal to NULL.
@@ -122,8 +130,13 @@ void Node_Select::Check(SqlEnvironment* env) {
     auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
     env->rowLimit = static_cast<i32>(mLimit);
     env->rowOffset = mOffset;
-    // A SELECT without FROM has one row, which any ORDER BY leaves as it is.
-    if (select != nullptr && !select->get_TableExpr()) return;
+    // A SELECT without FROM has one row, which any ORDER BY leaves as it is; its keys still
+    // name columns of that row.
+    if (select != nullptr && !select->get_TableExpr()) {
+        if (mOrderBy)
+            for (const smart_ptr<Node_Select_OrderBy_Elem>& element : *mOrderBy) CheckKeyOfOneRow(*element);
+        return;
+    }
     if (!mOrderBy) return;
     Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
     const bool grouped =
@@ -167,12 +180,7 @@ void Node_Select::Check(SqlEnvironment* env) {
         }
         const smart_ptr<I_ENode> bound = key->Prepare(env);
         const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
-        if (!field) {
-            String text = StringFromUTF8(key->get_QualifierText());
-            if (!text.isEmpty()) text += String(".");
-            text += StringFromUTF8(key->get_FieldNameText());
-            throw xFieldError(0x8050B, text);
-        }
+        if (!field) throw xFieldError(0x8050B, KeyText(*key));
         order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), direction, nulls);
     }
     if (!lateKeys.empty()) {
@@ -180,6 +188,17 @@ void Node_Select::Check(SqlEnvironment* env) {
         tableExpr->put_LateSortKeys(std::move(lateKeys));
     }
     env->sortOrder = order;
+}
+
+void Node_Select::CheckKeyOfOneRow(Node_Select_OrderBy_Elem& element) {
+    const smart_ptr<ENode_Field_Desc> key = ENode_Field_Desc::CastFrom(element.get_Key());
+    if (!key) throw xFeatureError(0x0A000, String("Order by expression"));
+    if (key->get_FieldNameText().empty()) {
+        const u32 position = key->get_ColumnPosition();
+        if (position < 1 || position > mQuery->get_ColumnCount()) throw xFieldError(0x8050B, PositionText(position));
+    } else if (mQuery->FindResultColumn(key->get_QualifierText(), key->get_FieldNameText()) == 0) {
+        throw xFieldError(0x8050B, KeyText(*key));
+    }
 }
 
 void Node_Select::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {

@@ -60,6 +60,9 @@ public:
 private:
     ~Node_Select() override;
 
+    // Refuses (0x8050B) a key that names no column of the one row of a SELECT without FROM.
+    void CheckKeyOfOneRow(Node_Select_OrderBy_Elem& element);
+
     smart_ptr<Node_QueryExpr> mQuery;
     smart_ptr<OrderByList> mOrderBy;
     u32 mLimit;

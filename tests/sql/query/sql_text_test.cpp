@@ -70,6 +70,10 @@ TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 65537"), 0x8050Bu);
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 32769"), 0x8050Bu);
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 99999999999"), 0x8050Bu);
+    // The one row of a SELECT without FROM has its columns to sort by, and no others.
+    EXPECT_EQ(Code("SELECT 1 ORDER BY 2"), 0x8050Bu);
+    EXPECT_EQ(Code("SELECT 1 AS k ORDER BY nothing"), 0x8050Bu);
+    EXPECT_EQ(Select("SELECT 1 AS k, 2 ORDER BY k, 2 DESC"), (Rows{"1|2"}));
     EXPECT_EQ(Code("TABLE nobody"), 0x70503u);
 }
 
