@@ -526,7 +526,7 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     smart_ptr<Node_Explain> child = StartStep(explain);
     smart_ptr<Table_Indirect> result = SelectSingleTable(*env, child ? child : explain);
     // Without a condition the selection is every record of the table.
-    const bool everyRecord = !mWhere && mSplitWhere.outer.empty() && !RowHaving();
+    const bool everyRecord = !mWhere && mSplitWhere.outer.empty() && (!mHaving || get_HavingReadsResult());
     result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain,
                             everyRecord ? ESelected::kEveryRecord : ESelected::kSome);
     EndStep(child, *result);
