@@ -305,6 +305,7 @@ void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
 void Node_TableExpr::Check(SqlEnvironment* env) {
     mResolveLate = false;
     mSingleJoin = false;
+    mHavingReadsResult = mHaving && (mGroupBy || (mSelectList && mSelectList->get_HasAggregate()));
     mSortedGroupingItems.clear();
     ResolveFromItems(*env);
     if (mWhere) {
@@ -326,12 +327,6 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     }
     if (mSingleJoin && !mResolveLate) PlanJoin(*env);
 }
-
-bool Node_TableExpr::get_HavingReadsResult() const noexcept {
-    return mHaving && (mGroupBy || (mSelectList && mSelectList->get_HasAggregate()));
-}
-
-smart_ptr<I_ENode> Node_TableExpr::RowHaving() const { return get_HavingReadsResult() ? nullptr : mHaving; }
 
 std::vector<Node_Table_NonJoin*> Node_TableExpr::JoinLeaves() const {
     std::vector<Node_Table_NonJoin*> leaves;
@@ -615,7 +610,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::ExecuteAggregateOnly(SqlEnvironment& e
                                                                const smart_ptr<Node_Explain>& explain) {
     const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, nullptr, {});
     work.Add(smart_ptr<I_Table>(grouped.get()));
-    return ApplyHaving(env, grouped, explain);
+    return mHaving ? ApplyHaving(env, grouped, explain) : ShowAll(grouped);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ApplyHaving(SqlEnvironment& env, const smart_ptr<I_TableEx>& grouped,
