@@ -17,6 +17,7 @@
 #include "sql/core/sql_errors.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
+#include "sql/query/set_operations.h"
 #include "sql/query/table_expr.h"
 #include "sql/query/table_ref.h"
 #include "table/indirect/table_indirect.h"
@@ -162,6 +163,11 @@ void Node_Select::Check(SqlEnvironment* env) {
             order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
             continue;
         }
+        // The rows of a set operation or of VALUES come from no FROM table of this query:
+        // their keys name result columns only.
+        if (dynamic_cast<Node_RelationalAlgebra*>(mQuery.get()) != nullptr ||
+            dynamic_cast<Node_QueryValues*>(mQuery.get()) != nullptr)
+            throw xFieldError(0x8050B, KeyText(*key));
         // A key outside the select list sorts by a field of a FROM table; a group has such a
         // value only when it is grouped by it.
         if (grouped) {
