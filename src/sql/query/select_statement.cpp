@@ -35,6 +35,10 @@ String PositionText(u32 position) {
     return text;
 }
 
+constexpr const char16_t* kUngroupedSortKey =
+    u"A grouped query sorts by the columns of its result and by its grouping keys: sort by a column "
+    u"that the select list shows or that GROUP BY names.";
+
 // A sort key's name as written, with its qualifier.
 String KeyText(const ENode_Field_Desc& key) {
     String text = StringFromUTF8(key.get_QualifierText());
@@ -172,7 +176,7 @@ void Node_Select::Check(SqlEnvironment* env) {
         // value only when it is grouped by it.
         if (grouped) {
             const u32 position = tableExpr->SortByGroupingItem(*key, *env);
-            if (position == 0) throw xSyntaxOrAccessSQLError(0x42508);
+            if (position == 0) throw xWordedError(0x42508, kUngroupedSortKey);
             order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
             continue;
         }
