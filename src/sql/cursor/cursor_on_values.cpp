@@ -2,8 +2,9 @@
 
 namespace kor::ksql {
 
-CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, std::vector<String> columnNames)
-    : Cursor(database, 1, 1, 2), mRows(std::move(rows)), mColumnNames(std::move(columnNames)) {
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, std::vector<String> columnNames,
+                               RowWindow window)
+    : Cursor(database, 1, 1, 2), mRows(std::move(rows)), mColumnNames(std::move(columnNames)), mWindow(window) {
     Rebuild();
     FirstRecord();
 }
@@ -13,7 +14,7 @@ CursorOnValues::~CursorOnValues() { put_Result(nullptr); }
 
 void CursorOnValues::Rebuild() {
     const smart_ptr<I_Database> database = get_Database();
-    put_Result(TableOnValues::Make(database.get(), &mRows, String(), mColumnNames));
+    put_Result(TableOnValues::Make(database.get(), &mRows, String(), mColumnNames, mWindow));
 }
 
 }  // namespace kor::ksql

@@ -13,8 +13,10 @@ namespace kor::ksql {
 // value table ignores every change.
 class CursorOnValues final : public Cursor {
 public:
-    // Columns without a name are "No_name" and their place; zero rows make no fields.
-    CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, std::vector<String> columnNames = {});
+    // Columns without a name are "No_name" and their place; zero rows make no fields. The
+    // cursor shows the rows of `window`, its columns typed after all rows.
+    CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, std::vector<String> columnNames = {},
+                   RowWindow window = {});
 
     // A new value table from the rows; the position stays.
     void Rebuild() override;
@@ -25,6 +27,7 @@ private:
     // The value table reads them without a reference: they live as long as the cursor.
     std::vector<ValueRow> mRows;
     std::vector<String> mColumnNames;
+    RowWindow mWindow;
 };
 
 }  // namespace kor::ksql

@@ -476,12 +476,12 @@ void Subquery::CheckIn(SqlEnvironment* env, bool correlated) {
 
 namespace {
 
-// Whether checking the query may pass names that are the outer statement's: HAVING over
-// groups is bound to each run's grouped table, and every clause over a subquery or a view to
+// Whether checking the query may pass names that are the outer statement's: HAVING over the
+// result is bound to each run's result table, and every clause over a subquery or a view to
 // that run's rows.
 bool BindsAtRun(const Node_QuerySelect& select) {
     const smart_ptr<Node_TableExpr>& from = select.get_TableExpr();
-    return from && (from->get_ResolveLate() || (from->get_GroupBy() && from->get_Having()));
+    return from && (from->get_ResolveLate() || from->get_HavingReadsResult());
 }
 
 }  // namespace

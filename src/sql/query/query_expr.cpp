@@ -250,7 +250,9 @@ void Node_QuerySelect::ExecuteWithoutFrom(SqlEnvironment& env) {
         rows.front().push_back(value);
         names.push_back(StringFromUTF8(expression->get_Alias()));
     }
-    const smart_ptr<I_Cursor> cursor = MakeValuesCursor(env, std::move(rows), {});
+    // One row sorts as it stands.
+    const RowWindow window = LimitedRows(env, rows.size());
+    const smart_ptr<I_Cursor> cursor = MakeValuesCursor(env, std::move(rows), {}, window);
     // The field refuses a name another column has, the default names among them.
     for (u16 i = 1; i <= names.size(); ++i)
         if (!names[i - 1].isEmpty()) cursor->get_Field(i)->put_Name(names[i - 1]);
@@ -304,8 +306,8 @@ void Node_QueryValues::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     std::vector<ValueRow> rows;
     rows.reserve(mRows->get_Count());
     for (const smart_ptr<Row>& row : *mRows) rows.emplace_back(row->begin(), row->end());
-    OrderAndLimitRows(*env, rows);
-    MakeValuesCursor(*env, std::move(rows), {});
+    const RowWindow window = OrderAndLimitRows(*env, rows);
+    MakeValuesCursor(*env, std::move(rows), {}, window);
     KeepResultCursor(*env);
 }
 

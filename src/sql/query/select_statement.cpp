@@ -17,6 +17,7 @@
 #include "sql/core/sql_errors.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/select_list.h"
+#include "sql/query/set_operations.h"
 #include "sql/query/table_expr.h"
 #include "sql/query/table_ref.h"
 #include "table/indirect/table_indirect.h"
@@ -31,6 +32,18 @@ constexpr u32 kSortDescending = 0;
 String PositionText(u32 position) {
     String text;
     text.addUInt(position);
+    return text;
+}
+
+constexpr const char16_t* kUngroupedSortKey =
+    u"A grouped query sorts by the columns of its result and by its grouping keys: sort by a column "
+    u"that the select list shows or that GROUP BY names.";
+
+// A sort key's name as written, with its qualifier.
+String KeyText(const ENode_Field_Desc& key) {
+    String text = StringFromUTF8(key.get_QualifierText());
+    if (!text.isEmpty()) text += String(".");
+    text += StringFromUTF8(key.get_FieldNameText());
     return text;
 }
 
@@ -120,10 +133,15 @@ void Node_Select::Dump(I_OStream& stream) {
 void Node_Select::Check(SqlEnvironment* env) {
     if (mQuery) mQuery->Check(env);
     auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get());
-    // A SELECT without FROM yields its one row whatever ORDER BY and LIMIT say.
-    if (select != nullptr && !select->get_TableExpr()) return;
     env->rowLimit = static_cast<i32>(mLimit);
     env->rowOffset = mOffset;
+    // A SELECT without FROM has one row, which any ORDER BY leaves as it is; its keys still
+    // name columns of that row.
+    if (select != nullptr && !select->get_TableExpr()) {
+        if (mOrderBy)
+            for (const smart_ptr<Node_Select_OrderBy_Elem>& element : *mOrderBy) CheckKeyOfOneRow(*element);
+        return;
+    }
     if (!mOrderBy) return;
     Node_TableExpr* tableExpr = select != nullptr ? select->get_TableExpr().get() : nullptr;
     const bool grouped =
@@ -149,11 +167,16 @@ void Node_Select::Check(SqlEnvironment* env) {
             order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
             continue;
         }
+        // The rows of a set operation or of VALUES come from no FROM table of this query:
+        // their keys name result columns only.
+        if (dynamic_cast<Node_RelationalAlgebra*>(mQuery.get()) != nullptr ||
+            dynamic_cast<Node_QueryValues*>(mQuery.get()) != nullptr)
+            throw xFieldError(0x8050B, KeyText(*key));
         // A key outside the select list sorts by a field of a FROM table; a group has such a
         // value only when it is grouped by it.
         if (grouped) {
             const u32 position = tableExpr->SortByGroupingItem(*key, *env);
-            if (position == 0) throw xSyntaxOrAccessSQLError(0x42508);
+            if (position == 0) throw xWordedError(0x42508, kUngroupedSortKey);
             order->AddItem(nullptr, static_cast<i16>(position), direction, nulls);
             continue;
         }
@@ -167,12 +190,7 @@ void Node_Select::Check(SqlEnvironment* env) {
         }
         const smart_ptr<I_ENode> bound = key->Prepare(env);
         const smart_ptr<I_Field> field = bound && bound->get_NodeKind() == kNodeField ? bound->get_Field() : nullptr;
-        if (!field) {
-            String text = StringFromUTF8(key->get_QualifierText());
-            if (!text.isEmpty()) text += String(".");
-            text += StringFromUTF8(key->get_FieldNameText());
-            throw xFieldError(0x8050B, text);
-        }
+        if (!field) throw xFieldError(0x8050B, KeyText(*key));
         order->AddItem(field.get(), static_cast<i16>(bound->get_JoinIndex()), direction, nulls);
     }
     if (!lateKeys.empty()) {
@@ -180,6 +198,17 @@ void Node_Select::Check(SqlEnvironment* env) {
         tableExpr->put_LateSortKeys(std::move(lateKeys));
     }
     env->sortOrder = order;
+}
+
+void Node_Select::CheckKeyOfOneRow(Node_Select_OrderBy_Elem& element) {
+    const smart_ptr<ENode_Field_Desc> key = ENode_Field_Desc::CastFrom(element.get_Key());
+    if (!key) throw xFeatureError(0x0A000, String("Order by expression"));
+    if (key->get_FieldNameText().empty()) {
+        const u32 position = key->get_ColumnPosition();
+        if (position < 1 || position > mQuery->get_ColumnCount()) throw xFieldError(0x8050B, PositionText(position));
+    } else if (mQuery->FindResultColumn(key->get_QualifierText(), key->get_FieldNameText()) == 0) {
+        throw xFieldError(0x8050B, KeyText(*key));
+    }
 }
 
 void Node_Select::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
@@ -253,8 +282,14 @@ void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, co
     if (order || distinct || cut) table.FirstRecord();
 }
 
-void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows) {
-    if (env.setOperationOperand) return;
+RowWindow LimitedRows(const SqlEnvironment& env, size_t count) {
+    if (env.setOperationOperand || env.rowLimit < 0) return {};
+    const size_t first = std::min<size_t>(env.rowOffset, count);
+    return {first, std::min<size_t>(static_cast<u32>(env.rowLimit), count - first)};
+}
+
+RowWindow OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows) {
+    if (env.setOperationOperand) return {};
     if (env.sortOrder && !env.sortOrder->get_IsEmpty() && !rows.empty()) {
         const size_t width = rows.front().size();
         // Each key's values once per row, so that the sort compares values, not expressions.
@@ -295,12 +330,7 @@ void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_
         });
         for (size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(keyed[i].row);
     }
-    if (env.rowLimit >= 0) {
-        const size_t offset = std::min<size_t>(env.rowOffset, rows.size());
-        const size_t count = std::min<size_t>(static_cast<u32>(env.rowLimit), rows.size() - offset);
-        rows.erase(rows.begin() + offset + count, rows.end());
-        rows.erase(rows.begin(), rows.begin() + offset);
-    }
+    return LimitedRows(env, rows.size());
 }
 
 }  // namespace kor::ksql

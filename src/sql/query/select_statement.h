@@ -7,6 +7,7 @@
 #include "kshared/base/arrays.h"
 #include "kshared/base/smart_ptr.h"
 #include "sql/core/sql_node.h"
+#include "table/values/value_table.h"
 
 namespace kor {
 class SortOrder;
@@ -59,6 +60,9 @@ public:
 private:
     ~Node_Select() override;
 
+    // Refuses (0x8050B) a key that names no column of the one row of a SELECT without FROM.
+    void CheckKeyOfOneRow(Node_Select_OrderBy_Elem& element);
+
     smart_ptr<Node_QueryExpr> mQuery;
     smart_ptr<OrderByList> mOrderBy;
     u32 mLimit;
@@ -82,8 +86,11 @@ void ApplyDistinctOrderAndLimit(SqlEnvironment& env, Table_Indirect& table, bool
 // `PutSelection` leaves it, and stands on its first row after.
 void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, const SortOrder* order, u16 visible);
 
-// The statement's ORDER BY, LIMIT and OFFSET on rows of values, which are sorted by the values
-// of their columns and cut before a cursor shows them.
-void OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows);
+// The rows of `count` that the statement's LIMIT and OFFSET leave; all of them for an operand
+// of a set operation, which cuts its own result.
+RowWindow LimitedRows(const SqlEnvironment& env, size_t count);
+// The statement's ORDER BY on rows of values, which are sorted by the values of their columns,
+// and the rows that LIMIT and OFFSET leave of them for a cursor to show.
+RowWindow OrderAndLimitRows(SqlEnvironment& env, std::vector<std::vector<smart_ptr<I_ENode>>>& rows);
 
 }  // namespace kor::ksql

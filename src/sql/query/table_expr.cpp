@@ -305,6 +305,7 @@ void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
 void Node_TableExpr::Check(SqlEnvironment* env) {
     mResolveLate = false;
     mSingleJoin = false;
+    mHavingReadsResult = mHaving && (mGroupBy || (mSelectList && mSelectList->get_HasAggregate()));
     mSortedGroupingItems.clear();
     ResolveFromItems(*env);
     if (mWhere) {
@@ -317,10 +318,9 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
         if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510, kAggregateInHaving);
-        // Without grouping, HAVING filters the rows WHERE left, by the select list's aliases
-        // and the columns of the FROM tables; over groups it reads the grouped table, which
-        // each run makes anew.
-        if (!mGroupBy) {
+        // Filtering rows, HAVING reads the select list's aliases and the columns of the FROM
+        // tables; over the result it reads the result's table, which each run makes anew.
+        if (!get_HavingReadsResult()) {
             if (mSelectList) ReadAliasesIn(mHaving, *mSelectList, 0);
             if (!mResolveLate) PrepareClause(mHaving, *env);
         }
@@ -342,7 +342,7 @@ void Node_TableExpr::PlanJoin(SqlEnvironment& env) {
         *plan = PlanExplicitJoin(*join, positions, mWhere, env, nullptr);
     else
         *plan = PlanListJoin(positions, mWhere, *env.tables);
-    if (mHaving && !mGroupBy) plan->after.push_back(mHaving);
+    if (smart_ptr<I_ENode> having = RowHaving()) plan->after.push_back(std::move(having));
     mJoinPlan = std::move(plan);
 }
 
@@ -426,7 +426,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::SelectSingleTable(SqlEnvironment& env,
     // Found again by name: the table may have been dropped since the check.
     const smart_ptr<I_TableEx> table = env.database->FindTable(item->get_Table()->get_Name());
     if (!table) throw xTableError(0x70503, StringFromUTF8(item->get_TableName()));
-    const smart_ptr<I_ENode> having = mGroupBy ? nullptr : mHaving;
+    const smart_ptr<I_ENode> having = RowHaving();
     if (mSplitWhere.outer.empty()) return MakeDerivedTable(env, table, mWhere, having, explain);
     bool hold = false;
     try {
@@ -521,7 +521,7 @@ void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explai
     smart_ptr<Node_Explain> child = StartStep(explain);
     smart_ptr<Table_Indirect> result = SelectSingleTable(*env, child ? child : explain);
     // Without a condition the selection is every record of the table.
-    const bool everyRecord = !mWhere && mSplitWhere.outer.empty() && (mGroupBy || !mHaving);
+    const bool everyRecord = !mWhere && mSplitWhere.outer.empty() && (!mHaving || get_HavingReadsResult());
     result = GroupAndFilter(*env, result, mGroupBy.get(), work, child ? child : explain,
                             everyRecord ? ESelected::kEveryRecord : ESelected::kSome);
     EndStep(child, *result);
@@ -593,7 +593,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::GroupRows(SqlEnvironment& env, smart_p
                                                     const ExpressionList* groupBy, WorkTables& work,
                                                     const smart_ptr<Node_Explain>& explain) {
     if (groupBy) return ExecuteGrouped(env, std::move(rows), *groupBy, work, explain);
-    return ExecuteAggregateOnly(env, std::move(rows), work);
+    return ExecuteAggregateOnly(env, std::move(rows), work, explain);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteGrouped(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
@@ -606,10 +606,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::ExecuteGrouped(SqlEnvironment& env, sm
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
-                                                               WorkTables& work) {
+                                                               WorkTables& work,
+                                                               const smart_ptr<Node_Explain>& explain) {
     const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, nullptr, {});
     work.Add(smart_ptr<I_Table>(grouped.get()));
-    return ShowAll(grouped);
+    return mHaving ? ApplyHaving(env, grouped, explain) : ShowAll(grouped);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ApplyHaving(SqlEnvironment& env, const smart_ptr<I_TableEx>& grouped,
@@ -714,7 +715,7 @@ void Node_TableExpr::ExecuteOverDerived(SqlEnvironment& env, const smart_ptr<Nod
         const SelectListBinding list(*mSelectList, own);
         CheckSelectAgainstGroupBy(&own);
         const RunBinding where(mWhere, own);
-        const RunBinding having(mGroupBy ? nullptr : mHaving, own);
+        const RunBinding having(RowHaving(), own);
         smart_ptr<ExpressionList> groupBy = mGroupBy ? BindGroupBy(own) : nullptr;
 
         smart_ptr<Node_Explain> child = StartStep(explain);
@@ -864,7 +865,7 @@ void Node_TableExpr::ExecuteDerivedJoin(SqlEnvironment& env, const smart_ptr<Nod
     const SelectListBinding list(*mSelectList, own);
     CheckSelectAgainstGroupBy(&own);
     const RunBinding where(mWhere, own);
-    const RunBinding having(mGroupBy ? nullptr : mHaving, own);
+    const RunBinding having(RowHaving(), own);
     const smart_ptr<ExpressionList> groupBy = mGroupBy ? BindGroupBy(own) : nullptr;
     auto* join = dynamic_cast<Node_Table_Join*>(mFrom.get_Item(1).get());
     JoinPlan plan = join != nullptr ? PlanExplicitJoin(*join, positions, where.get(), own, &conditions)

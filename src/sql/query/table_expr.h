@@ -67,6 +67,10 @@ public:
     const smart_ptr<Node_SelectList>& get_SelectList() const noexcept { return mSelectList; }
     bool get_Distinct() const noexcept { return mDistinct; }
     bool get_ResolveLate() const noexcept { return mResolveLate; }
+    // Over groups, or over the one row of a select list of aggregates, HAVING tests the rows of
+    // the result by their columns; else it filters the rows WHERE left, as WHERE does.
+    // Fixed by `Check`.
+    bool get_HavingReadsResult() const noexcept { return mHavingReadsResult; }
     // The ORDER BY keys, by their place in the sort order, that name a column of a subquery or a
     // view outside the select list; null for the other keys.
     void put_LateSortKeys(std::vector<smart_ptr<I_ENode>> keys) { mLateSortKeys = std::move(keys); }
@@ -126,7 +130,9 @@ private:
                                              const ExpressionList& groupBy, class WorkTables& work,
                                              const smart_ptr<Node_Explain>& explain);
     smart_ptr<Table_Indirect> ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
-                                                   class WorkTables& work);
+                                                   class WorkTables& work, const smart_ptr<Node_Explain>& explain);
+    // HAVING where it filters the rows of the FROM tables, else null.
+    smart_ptr<I_ENode> RowHaving() const { return mHavingReadsResult ? nullptr : mHaving; }
     // The groups that HAVING keeps, read by their result columns; all without HAVING.
     smart_ptr<Table_Indirect> ApplyHaving(SqlEnvironment& env, const smart_ptr<I_TableEx>& grouped,
                                           const smart_ptr<Node_Explain>& explain);
@@ -144,6 +150,7 @@ private:
     bool mResolveLate = false;
     bool mSingleJoin = false;
     bool mDistinct = false;
+    bool mHavingReadsResult = false;
     // WHERE over one table, split by `Check` into the conjuncts that read only the rows of the
     // statements around and the rest; and the condition that selects no record, searched with
     // when an outer conjunct fails.

@@ -5,8 +5,9 @@
 
 namespace kor::ksql {
 
-smart_ptr<I_Cursor> MakeValuesCursor(SqlEnvironment& env, std::vector<ValueRow> rows, std::vector<String> names) {
-    smart_ptr<I_Cursor> cursor(new CursorOnValues(env.get_SqlDatabase(), std::move(rows), std::move(names)));
+smart_ptr<I_Cursor> MakeValuesCursor(SqlEnvironment& env, std::vector<ValueRow> rows, std::vector<String> names,
+                                     RowWindow window) {
+    smart_ptr<I_Cursor> cursor(new CursorOnValues(env.get_SqlDatabase(), std::move(rows), std::move(names), window));
     env.resultCursor = cursor;
     return cursor;
 }

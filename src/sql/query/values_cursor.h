@@ -12,6 +12,8 @@ class SqlEnvironment;
 
 // A cursor over rows of computed values, which replaces the environment's result cursor.
 // Columns are typed after the first row; a column without a name is "No_name" and its place.
-smart_ptr<I_Cursor> MakeValuesCursor(SqlEnvironment& env, std::vector<ValueRow> rows, std::vector<String> names);
+// The cursor shows the rows of `window`.
+smart_ptr<I_Cursor> MakeValuesCursor(SqlEnvironment& env, std::vector<ValueRow> rows, std::vector<String> names,
+                                     RowWindow window = {});
 
 }  // namespace kor::ksql

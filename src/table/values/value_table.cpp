@@ -46,21 +46,22 @@ VALUE_TYPE ColumnTypeOf(ENodeDataType kind) {
 }  // namespace
 
 smart_ptr<TableOnValues> TableOnValues::Make(I_Database* database, const std::vector<ValueRow>* rows,
-                                             const String& name, std::vector<String> columnNames) {
+                                             const String& name, std::vector<String> columnNames, RowWindow window) {
     // The table is held while its columns are made, which take references to it.
-    smart_ptr<TableOnValues> table(new TableOnValues(database, rows, name, std::move(columnNames)));
+    smart_ptr<TableOnValues> table(new TableOnValues(database, rows, name, std::move(columnNames), window));
     table->mRecord = CreateRecord(kTableStorageSeparate, table.get());
     table->MakeColumns();
     return table;
 }
 
 TableOnValues::TableOnValues(I_Database* database, const std::vector<ValueRow>* rows, const String& name,
-                             std::vector<String> columnNames)
+                             std::vector<String> columnNames, RowWindow window)
     : mDatabase(database),
       mName(name),
       mColumnNames(std::move(columnNames)),
       mRows(rows),
-      mRowCount(rows != nullptr ? u32(rows->size()) : 0) {
+      mFirst(rows != nullptr ? std::min(window.first, rows->size()) : 0),
+      mRowCount(rows != nullptr ? u32(std::min(window.count, rows->size() - mFirst)) : 0) {
     mCurrent = mRowCount != 0 ? 1 : 0;
 }
 
@@ -79,7 +80,7 @@ smart_ptr<I_DatabaseEx> TableOnValues::get_DatabaseEx() const {
 // Columns.
 
 void TableOnValues::MakeColumns() {
-    if (mCurrent == 0) return;
+    if (mRows == nullptr || mRows->empty()) return;
     const ValueRow& first = (*mRows)[0];
     for (u32 i = 1; i <= first.size(); ++i) {
         I_ENode* item = first[i - 1].get();
@@ -120,7 +121,7 @@ void TableOnValues::MakeColumns() {
 void TableOnValues::LoadRow() {
     if (mCurrent == 0 || !mRecord || mCurrent == mLoaded) return;
     mLoaded = mCurrent;
-    const ValueRow& row = (*mRows)[mCurrent - 1];
+    const ValueRow& row = (*mRows)[mFirst + mCurrent - 1];
     const u16 count = mRecord->get_FieldCount();
     for (u16 i = 1; i <= count && i <= row.size(); ++i) {
         smart_ptr<I_FieldEx> column = mRecord->get_Field(i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "kor/constraint.h"
@@ -17,18 +18,25 @@ namespace kor {
 // A row of a value table: one expression node for each column.
 using ValueRow = std::vector<smart_ptr<I_ENode>>;
 
+// The rows a value table shows: `count` of them from `first` (from 0), fewer where they end.
+struct RowWindow {
+    size_t first = 0;
+    size_t count = SIZE_MAX;
+};
+
 // Rows of expression values held in memory, seen as a read-only table: what the SQL layer
 // hands out for a statement whose result is a list of computed rows. It reads, moves between
 // its rows, finds its columns, locks rows, and answers every change with nothing.
 //
 // The columns are ordinary fields without files, typed after the items of the first row and
-// filled from the current row at each move. The rows belong to the creator, which keeps them
-// alive as long as the table; rows added later are not seen. The database is borrowed.
+// filled from the current row at each move. A window shows some of the rows; the columns are
+// typed after them all, so that a table that shows none has its columns too. The rows belong to the creator, which
+// keeps them alive as long as the table; rows added later are not seen. The database is borrowed.
 class TableOnValues final : public Unknown_Imp<I_TableEx>, private I_RecordTable {
 public:
     // Names beyond `columnNames` are "No_name" and the column's place, from 1.
     static smart_ptr<TableOnValues> Make(I_Database* database, const std::vector<ValueRow>* rows, const String& name,
-                                         std::vector<String> columnNames);
+                                         std::vector<String> columnNames, RowWindow window = {});
 
     void* QueryInterface(InterfaceID iid) noexcept override;
 
@@ -155,7 +163,7 @@ public:
 
 private:
     TableOnValues(I_Database* database, const std::vector<ValueRow>* rows, const String& name,
-                  std::vector<String> columnNames);
+                  std::vector<String> columnNames, RowWindow window);
     ~TableOnValues() override;
 
     // I_RecordTable, for the record locker.
@@ -176,6 +184,7 @@ private:
     std::vector<String> mColumnNames;
     const std::vector<ValueRow>* mRows;  // the creator's
     smart_ptr<I_Record> mRecord;
+    size_t mFirst;  // the row that the table shows as its first
     u32 mRowCount;
     RecID mCurrent = 0;
     RecID mLoaded = 0;  // the row whose values the record holds

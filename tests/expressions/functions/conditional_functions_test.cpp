@@ -97,7 +97,8 @@ TEST(ConditionalFunctions, ChooseTheirStatedValues) {
     const Case cases[] = {
         {"if(1, 5, 6)", If(Int(1), Int(5), Int(6)), Reading{5, "5"}},
         {"if(0, 5, 6)", If(Int(0), Int(5), Int(6)), Reading{6, "6"}},
-        {"if(NULL, 5, 6)", If(Null(), Int(5), Int(6)), kNull},
+        {"if(NULL, 5, 6)", If(Null(), Int(5), Int(6)), Reading{6, "6"}},
+        {"if(NULL, 5, NULL)", If(Null(), Int(5), Null()), kNull},
         {"if(1, NULL, 6)", If(Int(1), Null(), Int(6)), kNull},
         {"ifnull(NULL, NULL)", IfNull(Null(), Null()), kNull},
         {"ifnull(5, 6)", IfNull(Int(5), Int(6)), Reading{5, "5"}},
@@ -123,12 +124,12 @@ TEST(ConditionalFunctions, EvaluateOnlyWhatTheResultNeeds) {
     auto a = Number(1);
     auto b = Number(2);
     const smart_ptr<I_ENode> nullCondition = If(condition, a, b);
-    nullCondition->get_LLong(0);
-    EXPECT_EQ(a->evaluations + b->evaluations, 0);
+    EXPECT_EQ(nullCondition->get_LLong(0), 2);
+    EXPECT_EQ(a->evaluations, 0);
     condition->null = false;
     condition->number = 1;
     EXPECT_EQ(nullCondition->get_LLong(0), 1);
-    EXPECT_EQ(b->evaluations, 0);
+    EXPECT_EQ(b->evaluations, 1);
 
     auto unread = Number(9);
     IfNull(Int(5), unread)->get_LLong(0);

@@ -112,10 +112,13 @@ TEST_F(SelectTest, DistinctComparesTheSelectedColumnsOnly) {
               (Rows{"bob", "ann", "dee", "cy"}));
 }
 
-TEST_F(SelectTest, SelectWithoutFromYieldsOneRowAndIgnoresOrderAndLimit) {
-    EXPECT_EQ(Run(Statement(CreateQuerySelect(List({Elem(Int(1)), Elem(Str("a"), "x")}), nullptr, true, nullptr),
-                            {{MakeFieldRefAlt(7)}}, 0, 3)),
-              (Rows{"1|a"}));
+TEST_F(SelectTest, SelectWithoutFromYieldsOneRowThatOrderLeavesAndLimitCuts) {
+    const auto query = [] {
+        return CreateQuerySelect(List({Elem(Int(1)), Elem(Str("a"), "x")}), nullptr, true, nullptr);
+    };
+    EXPECT_EQ(Run(Statement(query(), {{MakeFieldRefAlt(2)}}, 1)), (Rows{"1|a"}));
+    EXPECT_EQ(ColumnNames(), (std::vector<std::string>{"No_name1", "x"}));
+    EXPECT_EQ(Run(Statement(query(), {}, 0, 3)), (Rows{}));
     EXPECT_EQ(ColumnNames(), (std::vector<std::string>{"No_name1", "x"}));
 }
 

@@ -36,6 +36,23 @@ TEST_F(SqlTextTest, QueriesRunFromText) {
     EXPECT_EQ(Select("SELECT id FROM people LIMIT 4294967296, 1"), (Rows{}));
 }
 
+// LIMIT and OFFSET cut the rows of VALUES and of a SELECT without FROM as they cut a table's;
+// a cursor left without rows keeps its columns, typed after every row.
+TEST_F(SqlTextTest, LimitCutsRowsOfValuesAndLeavesTheirColumns) {
+    EXPECT_EQ(Select("SELECT 1, 'a' LIMIT 0"), (Rows{}));
+    EXPECT_EQ(Select("SELECT COUNT(*) LIMIT 1 OFFSET 1"), (Rows{}));
+    EXPECT_EQ(Select("SELECT 2 LIMIT 1"), (Rows{"2"}));
+    EXPECT_EQ(Select("VALUES (1, 'x'), (2, 'y'), (3, 'z') LIMIT 1 OFFSET 1"), (Rows{"2|y"}));
+    for (const char* text : {"VALUES (1, 'x'), (2.5, 'y') LIMIT 0", "VALUES (1, 'x'), (2.5, 'y') LIMIT 1 OFFSET 5",
+                             "VALUES (1, 'x'), (2.5, 'y') LIMIT 1"}) {
+        SCOPED_TRACE(text);
+        const smart_ptr<I_Cursor> cursor = sql->SqlSelect(String(text));
+        ASSERT_EQ(cursor->get_FieldCount(), 2);
+        EXPECT_EQ(cursor->get_Field(1)->get_Type(), kTypeDouble);
+        EXPECT_EQ(cursor->get_Field(2)->get_Type(), kTypeString);
+    }
+}
+
 TEST_F(SqlTextTest, NumbersInTextsReadAndWriteAPointWhateverTheLocale) {
     Add({{6, "2.5", 7}});
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
@@ -53,6 +70,10 @@ TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 65537"), 0x8050Bu);
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 32769"), 0x8050Bu);
     EXPECT_EQ(Code("SELECT id FROM people ORDER BY 99999999999"), 0x8050Bu);
+    // The one row of a SELECT without FROM has its columns to sort by, and no others.
+    EXPECT_EQ(Code("SELECT 1 ORDER BY 2"), 0x8050Bu);
+    EXPECT_EQ(Code("SELECT 1 AS k ORDER BY nothing"), 0x8050Bu);
+    EXPECT_EQ(Select("SELECT 1 AS k, 2 ORDER BY k, 2 DESC"), (Rows{"1|2"}));
     EXPECT_EQ(Code("TABLE nobody"), 0x70503u);
 }
 

@@ -66,36 +66,21 @@ ENode_Func_If::ENode_Func_If(smart_ptr<I_ENode> condition, smart_ptr<I_ENode> th
 u32 ENode_Func_If::Choose(RecID recID, bool narrow) {
     I_ENode& condition = Argument(1);
     const bool holds = narrow ? condition.get_Long(recID) != 0 : condition.get_LLong(recID) != 0;
-    if (condition.IsNull()) {
-        mIsNull = true;
-        return 0;
-    }
-    return holds ? 2 : 3;
+    return holds && !condition.IsNull() ? 2 : 3;
 }
 
-i32 ENode_Func_If::get_Long(RecID recID) {
-    const u32 chosen = Choose(recID, true);
-    return chosen != 0 ? ArgLong(chosen, recID) : 0;
-}
+i32 ENode_Func_If::get_Long(RecID recID) { return ArgLong(Choose(recID, true), recID); }
 
-i64 ENode_Func_If::get_LLong(RecID recID) {
-    const u32 chosen = Choose(recID, false);
-    return chosen != 0 ? ArgLLong(chosen, recID) : 0;
-}
+i64 ENode_Func_If::get_LLong(RecID recID) { return ArgLLong(Choose(recID, false), recID); }
 
-double ENode_Func_If::get_Double(RecID recID) {
-    const u32 chosen = Choose(recID, false);
-    return chosen != 0 ? ArgDouble(chosen, recID) : 0.0;
-}
+double ENode_Func_If::get_Double(RecID recID) { return ArgDouble(Choose(recID, false), recID); }
 
 std::optional<String> ENode_Func_If::get_String(RecID recID, i32 limit) {
-    const u32 chosen = Choose(recID, false);
-    return chosen != 0 ? TakeString(chosen, recID, limit) : std::nullopt;
+    return TakeString(Choose(recID, false), recID, limit);
 }
 
 UChar* ENode_Func_If::CopyString(RecID recID, UChar* buffer, u32 capacity) {
-    const u32 chosen = Choose(recID, false);
-    return chosen != 0 ? TakeCopy(chosen, recID, buffer, capacity) : NullCopy(buffer, capacity);
+    return TakeCopy(Choose(recID, false), recID, buffer, capacity);
 }
 
 // IFNULL

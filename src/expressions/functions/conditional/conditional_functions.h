@@ -31,8 +31,8 @@ protected:
     UChar* NullCopy(UChar* buffer, u32 capacity) noexcept;
 };
 
-// IF(condition, a, b): a when the condition holds, b when it does not, NULL when it is NULL;
-// only the chosen value is evaluated.
+// IF(condition, a, b): a when the condition holds, b when it is false or NULL, as a CASE
+// chooses; only the chosen value is evaluated.
 class ENode_Func_If final : public ENode_Func_Choice {
 public:
     ENode_Func_If(smart_ptr<I_ENode> condition, smart_ptr<I_ENode> then, smart_ptr<I_ENode> otherwise);
@@ -44,7 +44,7 @@ public:
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
 
 private:
-    // The place of the chosen value, or 0 for a NULL condition.
+    // The place of the chosen value.
     u32 Choose(RecID recID, bool narrow);
 };
 
