@@ -88,6 +88,17 @@ void PageFile::RefreshPageCount() {
         throw xOSFileError(err::kNotADatabaseFile, get_File()->get_Name(), "The header of a page file is damaged");
     }
     mPageCount = u32(pages);
+    DropUnlistedPages();
+}
+
+void PageFile::DropUnlistedPages() {
+    if (!mInventory) return;
+    // A session cut short may leave a stored length that counts pages its inventory never
+    // came to list (their entries are still 0). They hold no logical page: the next page added
+    // takes the place of the first of them.
+    const u64 listable = u64(mInventoryPageCount) * (mPageSize / 4);
+    if (get_DataPageCount() > listable) mPageCount = u32(mInventoryPageCount + listable);
+    while (get_DataPageCount() != 0 && mInventory->get_Item(get_DataPageCount()) == 0) --mPageCount;
 }
 
 u64 PageFile::get_PageOffset(u32 n) const {

@@ -103,8 +103,9 @@ public:
     bool DiagnoseHeader(I_OStream* stream, u32 verbosity) override;
 
     virtual void ReleasePages();
-    // Reads the header and counts the pages. A header that does not describe this file's
-    // pages throws 0x59509.
+    // Reads the header and counts the pages: those the length holds, less the trailing ones
+    // that the inventory does not list. A header that does not describe this file's pages
+    // throws 0x59509.
     virtual void RefreshPageCount();
     // The inventory lives while the file is open; a closed file throws 0x59505.
     bool DumpPage(I_OStream* stream, u32 verbosity);
@@ -121,6 +122,8 @@ protected:
     void put_PageCount(u32 count) { mPageCount = count; }
 
 private:
+    void DropUnlistedPages();
+
     u32 mPageSize;
     u32 mStoredPageSize;
     u32 mPageCount = 0;

@@ -238,6 +238,40 @@ TEST(VarCharFile, AppendsAfterTheLastKeptRecordOnceTheEndIsCut) {
     ExpectModel(place, model);
 }
 
+// A session cut short can leave a stored length with pages behind the last one that the
+// inventory lists, and the reference file already naming them. The listed pages keep their
+// values, and appends go on after the last of them.
+TEST(VarCharFile, KeepsItsValuesWhenTheLengthCountsPagesTheInventoryNeverListed) {
+    for (const u32 unlisted : {1u, 3u}) {
+        SCOPED_TRACE(unlisted);
+        VarCharPlace place(false);
+        std::vector<std::string> model;
+        for (RecID r = 1; r <= 50; ++r) {
+            model.push_back(Value(10, r));
+            Write(*place.file, r, model.back());
+        }
+        ASSERT_EQ(place.file->get_DataPageCount(), 1u);
+        place.file->Flush();
+        place.file->put_Length(place.file->get_Length() + u64(unlisted) * 4096);
+        place.refFile->put_Pos(4);
+        place.refFile->WriteULong(51);
+        place.Reopen();
+        ExpectModel(place, model);
+        EXPECT_EQ(place.file->get_DataPageCount(), 1u);
+
+        for (RecID r = 51; r <= 600; ++r) {
+            model.push_back(Value(r % 20, r));
+            Write(*place.file, r, model.back());
+        }
+        place.Reopen();
+        ExpectModel(place, model);
+        RecordsTable table;
+        table.count = 600;
+        smart_ptr<TextSink> report(new TextSink);
+        EXPECT_TRUE(place.file->Diagnose(report.get(), 1, &table, 100)) << report->text;
+    }
+}
+
 TEST(VarCharFile, SplitsAFullPageBehindItselfAndMovesTheLaterPagesUp) {
     VarCharPlace place(false);
     std::vector<std::string> model;
