@@ -57,12 +57,58 @@ TEST_F(HostMisuse, FieldsOfAClosedDatabaseSearchNothingAndSaySo) {
     }
 }
 
+// A setting would go to the schema and the files of a database that is closed: it is refused
+// in the words of the searches, and the reopened database keeps the field as it was.
+TEST_F(HostMisuse, FieldsOfAClosedDatabaseTakeNoSettings) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    const smart_ptr<I_Field> s = table->get_Field(String("s"));
+    smart_ptr<I_Value> seven = a->get_Value()->Clone(false);
+    seven->put_Long(7);
+    db->Close();
+    const std::function<void()> settings[] = {
+        [&] { a->put_Indexed(false); },      [&] { a->put_Unique(true); },      [&] { a->put_Nullable(false); },
+        [&] { a->put_DefaultValue(seven); }, [&] { a->put_Name(String("b")); }, [&] { a->Reindex(); },
+        [&] { s->put_MaxLength(5); },
+    };
+    for (const auto& setting : settings) {
+        try {
+            setting();
+            ADD_FAILURE() << "a field of a closed database took a setting";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
+            EXPECT_NE(std::string(failure.what()).find("its database was closed"), std::string::npos) << failure.what();
+        }
+    }
+    Reopen();
+    const smart_ptr<I_Field> reopened = db->get_Table(String("t"))->get_Field(String("a"));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->get_Indexed());
+    EXPECT_FALSE(reopened->get_Unique());
+    EXPECT_EQ(reopened->get_DefaultValue(), nullptr);
+    EXPECT_EQ(db->get_Table(String("t"))->get_Field(String("s"))->get_MaxLength(), 20u);
+}
+
 TEST_F(HostMisuse, ACursorOfAClosedDatabaseMovesNoMore) {
     const smart_ptr<ksql::I_Cursor> cursor = Select("SELECT a FROM t");
     ASSERT_TRUE(cursor->First());
     db->Close();
     EXPECT_EQ(Code([&] { cursor->Next(); }), 0x56502u);
     EXPECT_EQ(Code([&] { cursor->First(); }), 0x56502u);
+}
+
+// Nor does it write or run its query again: each says that it is closed, where it did nothing.
+TEST_F(HostMisuse, ACursorOfAClosedDatabaseWritesNothingAndSaysSo) {
+    const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t"), 2, 3);
+    ASSERT_TRUE(cursor->First());
+    db->Close();
+    EXPECT_EQ(Code([&] { cursor->UpdateRecord(0); }), 0x56502u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecord(1); }), 0x56502u);
+    EXPECT_EQ(Code([&] { cursor->AddRecord(); }), 0x56502u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecords(nullptr); }), 0x56502u);
+    EXPECT_EQ(cursor->Requery(), 0x56502u);
+    EXPECT_EQ(cursor->get_ErrorCode(), 0x56502u);
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
 }
 
 TEST_F(HostMisuse, AFailedMoveOfACursorLeavesItOnItsRow) {
@@ -106,6 +152,32 @@ TEST_F(HostMisuse, APersistentTableNeedsAName) {
     EXPECT_EQ(Code([&] { db->CreateTable(String(), kTablePersistent, kStorageDefault, kTableStorageSeparate); }),
               0x70502u);
     EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
+// A stored table or field is renamed only to a name that SQL can name again: an empty one, or
+// one that begins with a digit, is refused and the old name stays, over a reopen too.
+TEST_F(HostMisuse, AStoredTableOrFieldIsRenamedOnlyToAName) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    for (const char* name : {"", "1st", " t"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Code([&] { table->put_Name(String(name)); }), 0x70502u);
+        EXPECT_EQ(Code([&] { a->put_Name(String(name)); }), 0x80502u);
+    }
+    Reopen();
+    ASSERT_NE(db->get_Table(String("t")), nullptr);
+    EXPECT_NE(db->get_Table(String("t"))->get_Field(String("a")), nullptr);
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
+}
+
+// Positions count the user tables from 1: none lies at 0 or past the count, not even where the
+// position and the schema's own tables add up past the top of the range.
+TEST_F(HostMisuse, ATablePositionOutsideTheCountFindsNoTable) {
+    EXPECT_EQ(db->get_TableAt(1), table);
+    for (const u32 position : {0u, 2u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(db->get_TableAt(position), nullptr);
+        EXPECT_EQ(db->get_UserTableAt(position), nullptr);
+    }
 }
 
 // Each database drops only its own tables and links: one of another database, or one that is
