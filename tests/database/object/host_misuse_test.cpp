@@ -169,6 +169,20 @@ TEST_F(HostMisuse, AStoredTableOrFieldIsRenamedOnlyToAName) {
     EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
 }
 
+// A database object that the host keeps while the engine stops and starts again works on the
+// new start's caches: it opens, reads and writes as before, and its files keep every record.
+TEST_F(HostMisuse, ADatabaseKeptOverARestartOfTheEngineOpensAgain) {
+    table = nullptr;
+    KestrolanShutDown();
+    ASSERT_FALSE(db->get_IsOpen());
+    KestrolanInit(4 << 20);
+    db->Open();
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
+    EXPECT_EQ(Run("INSERT INTO t (a) VALUES (3)"), 1u);
+    Reopen();
+    EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 3u);
+}
+
 // Positions count the user tables from 1: none lies at 0 or past the count, not even where the
 // position and the schema's own tables add up past the top of the range.
 TEST_F(HostMisuse, ATablePositionOutsideTheCountFindsNoTable) {
