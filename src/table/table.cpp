@@ -340,7 +340,7 @@ void Table::Compact() {
 }
 
 void Table::Reindex() {
-    CheckAttached();
+    CheckWritable();
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->Reindex();
 }
 

@@ -3,8 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "database/storage/db_storage.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
+#include "kshared/io/file.h"
+#include "storage/volume/volume_on_file.h"
 #include "support/sql_database_test.h"
 
 namespace kor::test {
@@ -181,6 +184,27 @@ TEST_F(HostMisuse, ADatabaseKeptOverARestartOfTheEngineOpensAgain) {
     EXPECT_EQ(Run("INSERT INTO t (a) VALUES (3)"), 1u);
     Reopen();
     EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 3u);
+}
+
+// Indexes built again could never be written to files the database may only read, and its close
+// would fail on them: a read-only database refuses the rebuild and closes as it opened.
+TEST_F(HostMisuse, AReadOnlyDatabaseRefusesToReindexAndClosesAgain) {
+    table = nullptr;
+    db->Close();
+    // As files that this user may not write would open; root may write any.
+    const auto* storage = dynamic_cast<const DbStorage*>(db->get_Storage().get());
+    ASSERT_NE(storage, nullptr);
+    for (const EVolumeSlot slot : {kVolumeDescription, kVolumeData, kVolumeBlobs, kVolumeIndexes})
+        dynamic_cast<File*>(dynamic_cast<VolumeOnFile&>(*storage->get_Volume(slot, false)).get_OSFile())
+            ->put_ReadOnly(true);
+    db->Open();
+    ASSERT_TRUE(db->get_IsReadOnly());
+    EXPECT_EQ(Code([&] { db->Reindex(); }), 0x51503u);
+    EXPECT_EQ(Code([&] { db->get_Table(String("t"))->Reindex(); }), 0x51503u);
+    EXPECT_EQ(FailureCode("REINDEX TABLE t"), 0x51503u);
+    EXPECT_EQ(Select("SELECT s FROM t WHERE a = 2")->get_RecordCount(), 1u);
+    EXPECT_EQ(Code([&] { db->Close(); }), 0u);
+    EXPECT_FALSE(db->get_IsOpen());
 }
 
 // Positions count the user tables from 1: none lies at 0 or past the count, not even where the
