@@ -23,6 +23,19 @@ protected:
         table = db->get_Table(String("t"));
     }
 
+    // Opens the database again as from files that this user may not write; root may write any.
+    void ReopenReadOnly() {
+        table = nullptr;
+        db->Close();
+        const auto* storage = dynamic_cast<const DbStorage*>(db->get_Storage().get());
+        ASSERT_NE(storage, nullptr);
+        for (const EVolumeSlot slot : {kVolumeDescription, kVolumeData, kVolumeBlobs, kVolumeIndexes})
+            dynamic_cast<File*>(dynamic_cast<VolumeOnFile&>(*storage->get_Volume(slot, false)).get_OSFile())
+                ->put_ReadOnly(true);
+        db->Open();
+        ASSERT_TRUE(db->get_IsReadOnly());
+    }
+
     static u32 Code(const std::function<void()>& call) {
         try {
             call();
@@ -189,22 +202,32 @@ TEST_F(HostMisuse, ADatabaseKeptOverARestartOfTheEngineOpensAgain) {
 // Indexes built again could never be written to files the database may only read, and its close
 // would fail on them: a read-only database refuses the rebuild and closes as it opened.
 TEST_F(HostMisuse, AReadOnlyDatabaseRefusesToReindexAndClosesAgain) {
-    table = nullptr;
-    db->Close();
-    // As files that this user may not write would open; root may write any.
-    const auto* storage = dynamic_cast<const DbStorage*>(db->get_Storage().get());
-    ASSERT_NE(storage, nullptr);
-    for (const EVolumeSlot slot : {kVolumeDescription, kVolumeData, kVolumeBlobs, kVolumeIndexes})
-        dynamic_cast<File*>(dynamic_cast<VolumeOnFile&>(*storage->get_Volume(slot, false)).get_OSFile())
-            ->put_ReadOnly(true);
-    db->Open();
-    ASSERT_TRUE(db->get_IsReadOnly());
+    ReopenReadOnly();
     EXPECT_EQ(Code([&] { db->Reindex(); }), 0x51503u);
     EXPECT_EQ(Code([&] { db->get_Table(String("t"))->Reindex(); }), 0x51503u);
     EXPECT_EQ(FailureCode("REINDEX TABLE t"), 0x51503u);
     EXPECT_EQ(Select("SELECT s FROM t WHERE a = 2")->get_RecordCount(), 1u);
     EXPECT_EQ(Code([&] { db->Close(); }), 0u);
     EXPECT_FALSE(db->get_IsOpen());
+}
+
+// Nor does it take a definition or setting that it could keep only until the close: each is
+// refused, and the database stays as its files hold it.
+TEST_F(HostMisuse, AReadOnlyDatabaseRefusesChangesOfItsSchema) {
+    ReopenReadOnly();
+    const smart_ptr<I_Table> t = db->get_Table(String("t"));
+    ExpectRefusals({{"CREATE INDEX si ON t (s)", 0x51503},
+                    {"CREATE VIEW v AS SELECT a FROM t", 0x51503},
+                    {"CREATE PROCEDURE p() BEGIN SELECT a FROM t; END", 0x51503}});
+    EXPECT_EQ(Code([&] { t->put_Name(String("renamed")); }), 0x51503u);
+    EXPECT_EQ(Code([&] { t->get_Field(String("s"))->put_Indexed(true); }), 0x51503u);
+    EXPECT_EQ(Code([&] { db->put_DateFormat(kMDY); }), 0x51503u);
+    EXPECT_EQ(t->get_Name(), String("t"));
+    EXPECT_FALSE(t->get_Field(String("s"))->get_Indexed());
+    EXPECT_EQ(db->get_ViewCount(), 0u);
+    EXPECT_EQ(db->get_StoredProcedureCount(), 0u);
+    EXPECT_EQ(Select("SELECT a FROM t WHERE s = 'y'")->get_RecordCount(), 1u);
+    EXPECT_EQ(Code([&] { db->Close(); }), 0u);
 }
 
 // Positions count the user tables from 1: none lies at 0 or past the count, not even where the
