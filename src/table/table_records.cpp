@@ -22,6 +22,11 @@ void Table::CheckWritable() const {
     if (mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
 }
 
+void Table::CheckDefinitionWritable() const {
+    CheckAttached();
+    if (!get_IsTemporary() && mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
+}
+
 void Table::RefreshCalculatedFields(RecID rec) const {
     for (const smart_ptr<I_FieldEx>& field : mCalculatedFields) field->ReadRecord(rec);
 }

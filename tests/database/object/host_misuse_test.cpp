@@ -218,7 +218,15 @@ TEST_F(HostMisuse, AReadOnlyDatabaseRefusesChangesOfItsSchema) {
     const smart_ptr<I_Table> t = db->get_Table(String("t"));
     ExpectRefusals({{"CREATE INDEX si ON t (s)", 0x51503},
                     {"CREATE VIEW v AS SELECT a FROM t", 0x51503},
-                    {"CREATE PROCEDURE p() BEGIN SELECT a FROM t; END", 0x51503}});
+                    {"CREATE PROCEDURE p() BEGIN SELECT a FROM t; END", 0x51503},
+                    {"CREATE TABLE u (a LONG)", 0x51503},
+                    {"ALTER TABLE t ADD COLUMN z LONG", 0x51503},
+                    {"DROP TABLE t", 0x51503}});
+    EXPECT_EQ(Code([&] { t->AddField(String("z"), kTypeLong, kFieldNullable, nullptr); }), 0x51503u);
+    EXPECT_EQ(Code([&] { t->DropField(t->get_Field(String("s"))); }), 0x51503u);
+    EXPECT_EQ(Code([&] { db->CreateTable(String("u"), kTablePersistent, kStorageDefault, kTableStorageSeparate); }),
+              0x51503u);
+    EXPECT_EQ(Code([&] { db->DropTable(t); }), 0x51503u);
     EXPECT_EQ(Code([&] { t->put_Name(String("renamed")); }), 0x51503u);
     EXPECT_EQ(Code([&] { t->get_Field(String("s"))->put_Indexed(true); }), 0x51503u);
     EXPECT_EQ(Code([&] { db->put_DateFormat(kMDY); }), 0x51503u);
@@ -226,7 +234,13 @@ TEST_F(HostMisuse, AReadOnlyDatabaseRefusesChangesOfItsSchema) {
     EXPECT_FALSE(t->get_Field(String("s"))->get_Indexed());
     EXPECT_EQ(db->get_ViewCount(), 0u);
     EXPECT_EQ(db->get_StoredProcedureCount(), 0u);
+    EXPECT_EQ(db->get_TableCount(), 1u);
+    EXPECT_EQ(t->get_FieldCount(), 3u);
     EXPECT_EQ(Select("SELECT a FROM t WHERE s = 'y'")->get_RecordCount(), 1u);
+    // Reading goes on as before, computed columns and sorts too.
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a * 10 AS d FROM t ORDER BY a DESC");
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->get_Field(String("d"))->get_Value()->get_Long(), 20);
     EXPECT_EQ(Code([&] { db->Close(); }), 0u);
 }
 
