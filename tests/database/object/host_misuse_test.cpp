@@ -244,6 +244,30 @@ TEST_F(HostMisuse, AReadOnlyDatabaseRefusesChangesOfItsSchema) {
     EXPECT_EQ(Code([&] { db->Close(); }), 0u);
 }
 
+// A second object on the files of an open database, or one without a place, is refused in words
+// that fit the call: the lock that stops it is met in this process as in another.
+TEST_F(HostMisuse, ADatabaseOpenedTwiceOrWithoutAPlaceSaysWhy) {
+    const auto what = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const xException& failure) {
+            return std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+        return "no failure";
+    };
+    const smart_ptr<I_Database> second = query_interface<I_Database>(ksql::CreateSqlDatabase(kStorageDisk).get());
+    second->put_Location(place.Location("sql"));
+    EXPECT_EQ(what([&] { second->Open(); }).rfind(std::to_string(0x59504) + " ", 0), 0u);
+    EXPECT_NE(what([&] { second->Open(); }).find("in this process or another"), std::string::npos);
+    EXPECT_EQ(Code([&] { second->Create(); }), 0x51506u);
+    EXPECT_FALSE(second->get_IsOpen());
+
+    const smart_ptr<I_Database> placeless = query_interface<I_Database>(ksql::CreateSqlDatabase(kStorageDisk).get());
+    EXPECT_NE(what([&] { placeless->Open(); }).find("created or opened"), std::string::npos);
+    EXPECT_EQ(Code([&] { placeless->Open(); }), 0x51501u);
+    EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 2u);
+}
+
 // Positions count the user tables from 1: none lies at 0 or past the count, not even where the
 // position and the schema's own tables add up past the top of the range.
 TEST_F(HostMisuse, ATablePositionOutsideTheCountFindsNoTable) {
