@@ -14,7 +14,13 @@
 namespace kor {
 
 void Table::CheckAttached() const {
-    if (!mStorage) throw xTableError(err::kTableNotFound, mName);
+    if (mStorage) return;
+    std::u16string message = u"Table \"";
+    message += mName.view();
+    message +=
+        u"\" is in no open database: it was dropped, or its database was closed. Take the table from the open "
+        u"database again.";
+    throw xWordedError(err::kTableNotFound, std::move(message));
 }
 
 void Table::CheckWritable() const {

@@ -112,6 +112,36 @@ TEST_F(HostMisuse, ACursorOfAClosedDatabaseMovesNoMore) {
     EXPECT_EQ(Code([&] { cursor->First(); }), 0x56502u);
 }
 
+// A table that a host holds after its database closed, or after it was dropped, writes nothing,
+// and says why in words of its own.
+TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedWritesNothingAndSaysWhy) {
+    Run("CREATE TABLE gone (a LONG); INSERT INTO gone VALUES (1)");
+    const smart_ptr<I_Table> gone = db->get_Table(String("gone"));
+    db->DropTable(gone);
+    db->Close();
+    for (const smart_ptr<I_Table>& held : {table, gone}) {
+        SCOPED_TRACE(held->get_Name().toUTF8());
+        const std::function<void()> writes[] = {
+            [&] { held->AddRecord(); },
+            [&] { held->DeleteRecord(1); },
+            [&] { held->AddField(String("z"), kTypeLong, kFieldNullable, nullptr); },
+        };
+        for (const auto& write : writes) {
+            try {
+                write();
+                ADD_FAILURE() << "a table out of its database took a write";
+            } catch (const xException& failure) {
+                EXPECT_EQ(failure.get_ErrorCode(), 0x70503u);
+                EXPECT_NE(std::string(failure.what()).find("dropped, or its database was closed"), std::string::npos)
+                    << failure.what();
+            }
+        }
+    }
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+    EXPECT_EQ(db->get_Table(String("gone")), nullptr);
+}
+
 // Nor does it write or run its query again: each says that it is closed, where it did nothing.
 TEST_F(HostMisuse, ACursorOfAClosedDatabaseWritesNothingAndSaysSo) {
     const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t"), 2, 3);
