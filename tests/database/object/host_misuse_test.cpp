@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "database/storage/db_storage.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
 #include "kshared/io/file.h"
+#include "kshared/io/stream.h"
 #include "storage/volume/volume_on_file.h"
 #include "support/sql_database_test.h"
 
@@ -296,6 +298,47 @@ TEST_F(HostMisuse, ADatabaseOpenedTwiceOrWithoutAPlaceSaysWhy) {
     EXPECT_NE(what([&] { placeless->Open(); }).find("created or opened"), std::string::npos);
     EXPECT_EQ(Code([&] { placeless->Open(); }), 0x51501u);
     EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 2u);
+}
+
+// A host's report stream that fails at its n-th write.
+class FailingStream final : public Unknown_Imp<I_OStream> {
+public:
+    explicit FailingStream(int writes) : mLeft(writes) {}
+    void Write(const void*, u32) override { Count(); }
+    void WriteText(const char*, i32) override { Count(); }
+    void WriteText(const UChar*, i32) override { Count(); }
+    void WriteChar(char) override { Count(); }
+    void WriteNumber(i64) override { Count(); }
+    void WriteUNumber(u64) override { Count(); }
+    void Flush() override {}
+    u32 get_Indent() const override { return 0; }
+    void put_Indent(u32) override {}
+    void WriteIndent() override {}
+
+private:
+    void Count() {
+        if (--mLeft == 0) throw std::runtime_error("the host's stream is full");
+    }
+    int mLeft;
+};
+
+// The failure of a host's stream reaches the host, at whatever write it comes, and the database
+// goes on as before: the sections that it leaves write nothing more into the failed stream.
+TEST_F(HostMisuse, AFailingReportStreamFailsTheDiagnosisAlone) {
+    int failures = 0;
+    for (int writes = 1; writes <= 400; ++writes) {
+        const smart_ptr<FailingStream> stream(new FailingStream(writes));
+        try {
+            db->Diagnose(stream.get(), 3);
+        } catch (const std::runtime_error&) {
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 100);
+    EXPECT_TRUE(db->Diagnose(nullptr, 3));
+    EXPECT_EQ(Run("INSERT INTO t (a) VALUES (3)"), 1u);
+    Reopen();
+    EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 3u);
 }
 
 // Positions count the user tables from 1: none lies at 0 or past the count, not even where the
