@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "database/storage/db_storage.h"
 #include "kor/kor.h"
@@ -38,6 +39,19 @@ protected:
         ASSERT_TRUE(db->get_IsReadOnly());
     }
 
+    // Each call is refused with `code`, in words that hold `words`.
+    static void ExpectRefused(const std::vector<std::function<void()>>& calls, u32 code, const char* words) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            try {
+                calls[i]();
+                ADD_FAILURE() << "call " << i << " was not refused";
+            } catch (const xException& failure) {
+                EXPECT_EQ(failure.get_ErrorCode(), code) << "call " << i;
+                EXPECT_NE(std::string(failure.what()).find(words), std::string::npos) << failure.what();
+            }
+        }
+    }
+
     static u32 Code(const std::function<void()>& call) {
         try {
             call();
@@ -58,21 +72,13 @@ TEST_F(HostMisuse, FieldsOfAClosedDatabaseSearchNothingAndSaySo) {
     smart_ptr<I_Value> pattern = s->get_Value()->Clone(false);
     pattern->put_String(u"%");
     db->Close();
-    const std::function<void()> searches[] = {
-        [&] { a->FindValue(one, nullptr, false); },  // through the index
-        [&] { a->FindValue(one, nullptr, true); },   // record by record
-        [&] { a->FindNulls(nullptr); },
-        [&] { s->FindLike(pattern, u'\\', nullptr, false); },
-    };
-    for (const auto& search : searches) {
-        try {
-            search();
-            ADD_FAILURE() << "a field of a closed database answered a search";
-        } catch (const xException& failure) {
-            EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
-            EXPECT_NE(std::string(failure.what()).find("its database was closed"), std::string::npos) << failure.what();
-        }
-    }
+    ExpectRefused({
+                      [&] { a->FindValue(one, nullptr, false); },  // through the index
+                      [&] { a->FindValue(one, nullptr, true); },   // record by record
+                      [&] { a->FindNulls(nullptr); },
+                      [&] { s->FindLike(pattern, u'\\', nullptr, false); },
+                  },
+                  0x51504, "its database was closed");
 }
 
 // A setting would go to the schema and the files of a database that is closed: it is refused
@@ -83,20 +89,10 @@ TEST_F(HostMisuse, FieldsOfAClosedDatabaseTakeNoSettings) {
     smart_ptr<I_Value> seven = a->get_Value()->Clone(false);
     seven->put_Long(7);
     db->Close();
-    const std::function<void()> settings[] = {
-        [&] { a->put_Indexed(false); },      [&] { a->put_Unique(true); },      [&] { a->put_Nullable(false); },
-        [&] { a->put_DefaultValue(seven); }, [&] { a->put_Name(String("b")); }, [&] { a->Reindex(); },
-        [&] { s->put_MaxLength(5); },
-    };
-    for (const auto& setting : settings) {
-        try {
-            setting();
-            ADD_FAILURE() << "a field of a closed database took a setting";
-        } catch (const xException& failure) {
-            EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
-            EXPECT_NE(std::string(failure.what()).find("its database was closed"), std::string::npos) << failure.what();
-        }
-    }
+    ExpectRefused({[&] { a->put_Indexed(false); }, [&] { a->put_Unique(true); }, [&] { a->put_Nullable(false); },
+                   [&] { a->put_DefaultValue(seven); }, [&] { a->put_Name(String("b")); }, [&] { a->Reindex(); },
+                   [&] { s->put_MaxLength(5); }},
+                  0x51504, "its database was closed");
     Reopen();
     const smart_ptr<I_Field> reopened = db->get_Table(String("t"))->get_Field(String("a"));
     ASSERT_NE(reopened, nullptr);
@@ -123,21 +119,9 @@ TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedWritesNothingAndSaysWhy) {
     db->Close();
     for (const smart_ptr<I_Table>& held : {table, gone}) {
         SCOPED_TRACE(held->get_Name().toUTF8());
-        const std::function<void()> writes[] = {
-            [&] { held->AddRecord(); },
-            [&] { held->DeleteRecord(1); },
-            [&] { held->AddField(String("z"), kTypeLong, kFieldNullable, nullptr); },
-        };
-        for (const auto& write : writes) {
-            try {
-                write();
-                ADD_FAILURE() << "a table out of its database took a write";
-            } catch (const xException& failure) {
-                EXPECT_EQ(failure.get_ErrorCode(), 0x70503u);
-                EXPECT_NE(std::string(failure.what()).find("dropped, or its database was closed"), std::string::npos)
-                    << failure.what();
-            }
-        }
+        ExpectRefused({[&] { held->AddRecord(); }, [&] { held->DeleteRecord(1); },
+                       [&] { held->AddField(String("z"), kTypeLong, kFieldNullable, nullptr); }},
+                      0x70503, "dropped, or its database was closed");
     }
     Reopen();
     EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
