@@ -15,6 +15,7 @@
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
+#include "frame/identifier.h"
 #include "index/index.h"
 #include "kor/database.h"
 #include "kor/method.h"
@@ -102,6 +103,21 @@ void Field_Imp::ThrowDropped() const {
     if (table) message += table->get_Name().view();
     message += u"\": it holds no values and takes no settings. Take the table's fields from the table again.";
     throw xWordedError(err::kFieldNotFound, std::move(message));
+}
+
+void Field_Imp::RequireInOpenDatabase() const {
+    RequireNotDropped();
+    const auto* storage = FldStorage::Of(get_Storage().get());
+    if (storage == nullptr || !storage->get_LeftTable()) return;
+    const smart_ptr<I_Table> table = get_Table();
+    std::u16string message = u"Field \"";
+    message += get_Name().view();
+    message += u"\" of table \"";
+    if (table) message += table->get_Name().view();
+    message +=
+        u"\" has no records to search and takes no settings: its database was closed. Open the database "
+        u"and take the field from it again.";
+    throw xWordedError(err::kDatabaseNotOpen, std::move(message));
 }
 
 Field_Imp::~Field_Imp() {
@@ -220,8 +236,11 @@ void Field_Imp::WriteSchemaText(SchemaKind kind, const String& text) {
 }
 
 void Field_Imp::put_Name(const String& name) {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     if (name.caseCompare(mName) == 0) return;
+    // A name the schema keeps is one that SQL and the lookups can name again; the columns of a
+    // result, which no schema keeps, take the texts of their expressions.
+    if (!mIsMirror && get_CanWriteSchema() && !IsValidIdentifier(name)) throw xFieldError(err::kInvalidFieldName, name);
     smart_ptr<I_Table> table = get_Table();
     if (table) {
         smart_ptr<I_Field> other = table->get_Field(name);
@@ -275,7 +294,7 @@ bool Field_Imp::get_IsCalculated() const {
 }
 
 void Field_Imp::put_Nullable(bool nullable) {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     if (get_Nullable() == nullable || !mStorage) return;
     if (nullable && (get_FixedOffFlags() & kFieldNullable)) return;
     if (!nullable && (get_FixedOnFlags() & kFieldNullable)) return;
@@ -294,7 +313,7 @@ void Field_Imp::put_Nullable(bool nullable) {
 // through `put_IndexedFlag` and `put_UniqueFlag`.
 
 void Field_Imp::put_Indexed(bool indexed) {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     if (get_Indexed() == indexed) return;
     if (indexed) {
         if (get_FixedOffFlags() & kFieldIndexed) return;
@@ -312,7 +331,7 @@ void Field_Imp::put_Indexed(bool indexed) {
 }
 
 void Field_Imp::put_Unique(bool unique) {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     if (get_Unique() == unique) return;
     if (unique) {
         if (get_FixedOffFlags() & (kFieldUnique | kFieldIndexed)) return;
@@ -421,7 +440,7 @@ void Field_Imp::OpenIndex() {
 }
 
 void Field_Imp::Reindex() {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     if (mStorage) mStorage->Reindex();
 }
 
@@ -466,7 +485,7 @@ String Field_Imp::get_MethodText() const {
 }
 
 void Field_Imp::put_MethodText(const String& text) {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     if (smart_ptr<I_Method> method = get_Method()) method->put_Text(text);
 }
 

@@ -69,6 +69,10 @@ public:
     void RequireNotDropped() const {
         if (get_IsDropped()) ThrowDropped();
     }
+    // A field whose table went with its closed database has no records to search and takes no
+    // settings either: they would reach files that are closed. Refused with 0x51504 in words
+    // that say so; a dropped field as above.
+    void RequireInOpenDatabase() const;
 
     // Set-up.
     void InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,

@@ -159,7 +159,7 @@ void Field_Imp::LoadDefaultValue(I_Schema& schema) {
 }
 
 void Field_Imp::put_DefaultValue(const smart_ptr<I_Value>& value) {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     mDefaultValue = value ? value->Clone(true) : nullptr;
     if (get_CanWriteSchema()) StoreDefaultValue(*get_Schema());
 }

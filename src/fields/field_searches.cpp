@@ -42,23 +42,6 @@ smart_ptr<BitSet> Within(smart_ptr<BitSet> found, const smart_ptr<BitSet>& selec
     return OrNull(std::move(found));
 }
 
-// A field whose database was closed under it, or that its table dropped, has no records to
-// search.
-void RequireDatabase(const Field_Imp& field) {
-    field.RequireNotDropped();
-    const auto* storage = FldStorage::Of(field.get_Storage().get());
-    if (storage == nullptr || !storage->get_LeftTable()) return;
-    const smart_ptr<I_Table> table = field.get_Table();
-    std::u16string message = u"Field \"";
-    message += field.get_Name().view();
-    message += u"\" of table \"";
-    if (table) message += table->get_Name().view();
-    message +=
-        u"\" has no records to search: its database was closed. Open the database and take the field "
-        u"from it again.";
-    throw xWordedError(err::kDatabaseNotOpen, std::move(message));
-}
-
 // The field's NULL records, or null when there are none; a column without a NULL answers so
 // after a look at its bits, without a copy of them.
 smart_ptr<BitSet> NullRecords(const I_FieldEx& field, I_FldStorageMaster* master) {
@@ -74,7 +57,7 @@ smart_ptr<BitSet> NullRecords(const I_FieldEx& field, I_FldStorageMaster* master
 // field has no index (any more): the caller then reads the records.
 template <class Op>
 auto WithIndex(Field_Imp& field, Op op) -> std::optional<decltype(op(std::declval<I_Index&>()))> {
-    RequireDatabase(field);
+    field.RequireInOpenDatabase();
     for (int attempt = 1;; ++attempt) {
         try {
             const smart_ptr<I_FldStorage> storage = field.get_Storage();
@@ -91,7 +74,7 @@ auto WithIndex(Field_Imp& field, Op op) -> std::optional<decltype(op(std::declva
 // The index for the searches that call it once, without a second attempt; null when the
 // search must read the records.
 smart_ptr<I_Index> DirectIndex(Field_Imp& field, bool noIndex) {
-    RequireDatabase(field);
+    field.RequireInOpenDatabase();
     if (noIndex) return nullptr;
     const smart_ptr<I_FldStorage> storage = field.get_Storage();
     return storage ? storage->get_Index(true) : nullptr;
@@ -145,7 +128,7 @@ const I_Collator* LikeCollator(I_FieldEx& field) {
 // The record-by-record roads.
 
 smart_ptr<BitSet> Field_Imp::RecordsToSearch(const smart_ptr<BitSet>& selection) const {
-    RequireDatabase(*this);
+    RequireInOpenDatabase();
     if (selection) return selection;
     const smart_ptr<I_Table> table = get_Table();
     return table ? table->SelectAllRecords() : nullptr;
@@ -464,7 +447,7 @@ smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>& pattern, const 
 // NULLs.
 
 smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>& selection) {
-    RequireDatabase(*this);
+    RequireInOpenDatabase();
     if (get_IsMethod()) {
         // A calculated field keeps no NULL bits: its values are worked out and compared.
         smart_ptr<I_Value> null = get_Value()->Clone(false);

@@ -93,7 +93,7 @@ u64 Field_Imp::get_StorageSize() const { return mStorage ? mStorage->get_Size() 
 RecID Field_Imp::get_CurrentRecID() const { return mRecord != nullptr ? mRecord->get_RecID() : 0; }
 
 bool Field_Imp::put_MaxLength(u32 length) {
-    RequireNotDropped();
+    RequireInOpenDatabase();
     ChangeMaxLength(length);
     mValue->put_Allocated(length);
     mOldValue = mValue->Clone(false);

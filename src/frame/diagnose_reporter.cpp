@@ -1,5 +1,7 @@
 #include "frame/diagnose_reporter.h"
 
+#include <exception>
+
 namespace kor {
 
 namespace {
@@ -13,12 +15,16 @@ constexpr const char* kProblemsFound = "Problems found! ";
 }  // namespace
 
 DiagnoseReporter::DiagnoseReporter(I_OStream* stream, u32 verbosity, u32 level, const String& title)
-    : mStream(stream), mVerbosity(verbosity), mTitle(title), mLevel(level) {
+    : mStream(stream),
+      mVerbosity(verbosity),
+      mTitle(title),
+      mLevel(level),
+      mFailuresAtStart(std::uncaught_exceptions()) {
     PrintHeader(Part::kOpening);
 }
 
-DiagnoseReporter::~DiagnoseReporter() {
-    if (!mStream) return;
+DiagnoseReporter::~DiagnoseReporter() noexcept(false) {
+    if (!mStream || std::uncaught_exceptions() > mFailuresAtStart) return;
     if (mHeaderState == HeaderState::kShown) {
         if (mResult != kNoResult) {
             Write("\n");

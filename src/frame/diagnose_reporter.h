@@ -26,7 +26,10 @@ public:
     static constexpr u32 kNoResult = 0xFFFFFFFF;
 
     DiagnoseReporter(I_OStream* stream, u32 verbosity, u32 level, const String& title);
-    virtual ~DiagnoseReporter();
+    // A stream that fails while the verdict is written fails the diagnosis with its own
+    // exception. While another failure leaves the section, the verdict is not written: the
+    // stream may be the one that failed, and a second exception would end the process.
+    virtual ~DiagnoseReporter() noexcept(false);
     DiagnoseReporter(const DiagnoseReporter&) = delete;
     DiagnoseReporter& operator=(const DiagnoseReporter&) = delete;
 
@@ -53,6 +56,8 @@ private:
     String mTitle;
     u32 mLevel;
     HeaderState mHeaderState = HeaderState::kPending;
+    // The failures under way when the section began.
+    int mFailuresAtStart;
 };
 
 }  // namespace kor

@@ -82,6 +82,7 @@ u32 KestrolanInit(u32 cacheSize) {
         gSegmentMapCache = segmentMapCache.release();
         gFilesTableCache = filesTableCache.release();
         gMainCache = mainCache.release();
+        ++gCachesMade;
         SetDefaultExtentions();
     }
     return gMainCache != nullptr ? gMainCache->get_TotalSize() : 0;

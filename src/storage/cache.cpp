@@ -32,6 +32,7 @@ constexpr u32 kTouchSlackShare = 8;
 Cache* gMainCache = nullptr;
 Cache* gFilesTableCache = nullptr;
 Cache* gSegmentMapCache = nullptr;
+u32 gCachesMade = 0;
 
 Cache::Cache(u32 totalSize, u32 pageSize, u32 id)
     : mID(id),

@@ -208,5 +208,8 @@ private:
 extern Cache* gMainCache;
 extern Cache* gFilesTableCache;
 extern Cache* gSegmentMapCache;
+// Rises each time the start-up makes the caches: a volume made under an earlier start holds
+// caches that its shut-down deleted.
+extern u32 gCachesMade;
 
 }  // namespace kor

@@ -95,6 +95,9 @@ void Table::AddPseudoField(const char* name, VALUE_TYPE type) {
 
 void Table::put_Name(const String& name) {
     if (name.caseCompare(mName) == 0) return;  // a change of letter case alone is not applied
+    const bool stored = get_CanWriteProperty() && !get_IsTemporary() && get_ItemRecID() != 0;
+    // A name the schema keeps is one that SQL and the lookups can name again.
+    if (stored && !IsValidIdentifier(name)) throw xTableError(err::kInvalidTableName, name);
     if (mDatabase != nullptr) CheckTableNameIsUnique(*mDatabase, name);
     const StoredTexts texts(*this);
     HashMap* names = mDatabase != nullptr ? mDatabase->get_TableNames() : nullptr;
@@ -103,8 +106,7 @@ void Table::put_Name(const String& name) {
     if (names != nullptr) names->Rename(old, mName, static_cast<I_Table*>(this));
     try {
         texts.CheckStillCompile();
-        if (get_CanWriteProperty() && !get_IsTemporary() && get_ItemRecID() != 0)
-            get_Schema()->put_Property(this, table_property::kName, name);
+        if (stored) get_Schema()->put_Property(this, table_property::kName, name);
     } catch (...) {
         const String refused = mName;
         mName = old;
@@ -338,7 +340,7 @@ void Table::Compact() {
 }
 
 void Table::Reindex() {
-    CheckAttached();
+    CheckWritable();
     for (u16 p = 1, n = get_FieldCount(); p <= n; ++p) get_FieldEx(p)->Reindex();
 }
 

@@ -384,6 +384,9 @@ private:
     void CheckAttached() const;
     // Throws when the storage cannot be written, or when there is none.
     void CheckWritable() const;
+    // Throws when the table's fields cannot change: no storage, or a stored table on read-only
+    // files, which could keep the change only until the close.
+    void CheckDefinitionWritable() const;
     // Fires the trigger of the slot, when there is one; answers whether there was.
     bool Fire(ETriggerEvent event, ETriggerTime time, bool forEachRow) const;
     // AddRecordRow on a storage found writable.

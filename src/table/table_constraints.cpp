@@ -136,6 +136,9 @@ void Table::CheckNewConstraint(const smart_ptr<I_Constraint>& constraint) {
 
 void Table::AddConstraint(const smart_ptr<I_Constraint>& constraint) {
     if (!constraint) return;
+    // A constraint that read-only files could keep only until the close is refused before it
+    // builds anything.
+    if (!IsLoadingSchema() && mStorage && mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
     CheckNewConstraint(constraint);
     if (!mAcceptConstraints) return;
     // Behind the last constraint of the same or a lower kind.

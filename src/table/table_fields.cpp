@@ -30,7 +30,7 @@ smart_ptr<I_Field> Table::AddField(const String& name, VALUE_TYPE type, u16 attr
 
 smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 attributes,
                                        const smart_ptr<I_PropertyContainer>& properties) {
-    CheckAttached();
+    CheckDefinitionWritable();
     if (!IsValidIdentifier(name)) throw xFieldError(err::kInvalidFieldName, name);
     smart_ptr<I_FieldEx> field = CreateTableField(this, name, type, attributes, properties);
     if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kIID)))
@@ -71,7 +71,7 @@ void Table::DropField(const smart_ptr<I_Field>& field) {
     const u16 at = mRecord->IndexOf(dropped);
     if (at == 0) throw xFieldError(err::kFieldNotFound, dropped->get_Name());
     if (at <= mPseudoFieldCount) return;
-    CheckAttached();
+    CheckDefinitionWritable();
     if (IsFieldUsedByMethod(dropped)) throw xFieldError(err::kFieldUsedByMethod, dropped->get_Name());
     for (const smart_ptr<I_Constraint>& constraint : mConstraints)
         if (constraint && constraint->get_Kind() == kConstraintPrimaryKey && constraint->RefersToField(dropped))
@@ -208,7 +208,7 @@ smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, V
         if (finish) finish(field);
         return field;
     }
-    CheckAttached();
+    CheckDefinitionWritable();
     if (CarriesFormula(properties)) throw xFieldError(err::kIdentityFieldRefused, old->get_Name());
     CheckConstraintsOfFieldMayGo(*old);
     RefuseChecksOfField(*this, *old, mName);

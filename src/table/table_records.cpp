@@ -14,12 +14,23 @@
 namespace kor {
 
 void Table::CheckAttached() const {
-    if (!mStorage) throw xTableError(err::kTableNotFound, mName);
+    if (mStorage) return;
+    std::u16string message = u"Table \"";
+    message += mName.view();
+    message +=
+        u"\" is in no open database: it was dropped, or its database was closed. Take the table from the open "
+        u"database again.";
+    throw xWordedError(err::kTableNotFound, std::move(message));
 }
 
 void Table::CheckWritable() const {
     CheckAttached();
     if (mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
+}
+
+void Table::CheckDefinitionWritable() const {
+    CheckAttached();
+    if (!get_IsTemporary() && mStorage->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
 }
 
 void Table::RefreshCalculatedFields(RecID rec) const {

@@ -155,9 +155,9 @@ u32 Database_imp::get_TableCount() const {
 }
 
 u32 Database_imp::UserTablePosition(u32 position) const {
-    if (position == 0) return 0;
-    const u32 at = position + get_SystemTableCount();
-    return at <= mTables.get_Count() ? at : 0;
+    // Counted in 64 bits: a position near the top of the range does not wrap onto a system table.
+    const u64 at = u64(position) + get_SystemTableCount();
+    return position != 0 && at <= mTables.get_Count() ? u32(at) : 0;
 }
 
 smart_ptr<I_Table> Database_imp::get_TableAt(u32 position) const {

@@ -1,5 +1,6 @@
 #include "database/object/database_imp.h"
 #include "frame/diagnose_reporter.h"
+#include "frame/error_codes.h"
 #include "kor/exceptions.h"
 #include "kshared/io/file_errors.h"
 #include "kshared/io/location.h"
@@ -25,6 +26,9 @@ void Database_imp::Defragment() {
 
 // The system tables too: their indexes find the schema's rows.
 void Database_imp::Reindex() {
+    // Indexes built again in the cache of a read-only database could never be written out, and
+    // its close would fail on them.
+    if (get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
     LoadPendingTables();
     for (const smart_ptr<I_Table>& table : mTables)
         if (table) table->Reindex();

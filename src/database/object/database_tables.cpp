@@ -66,6 +66,9 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& name, ETableKind kind
             IsTemporaryKind(kind) ? MakeUniqueTmpTableName(*this, -mTempTableID) : MakeUniqueTableName(*this, mTableID);
     }
     if (!IsValidIdentifier(tableName)) throw xTableError(err::kInvalidTableName, tableName);
+    // Read-only files take no new stored table: it could live only until the close.
+    if ((kind == kTablePersistent || kind == kTableSystem) && get_IsOpen() && get_IsReadOnly())
+        throw xDBError(err::kStorageIsReadOnly);
     CheckTableNameIsUnique(*this, tableName);
     smart_ptr<I_Table> table = MakeTableObject(tableName, kind, storageType, storageKind);
     if (get_IsOpen()) {
@@ -147,6 +150,7 @@ void Database_imp::DropTable(const smart_ptr<I_Table>& given) {
         throw xTableError(err::kTableNotFound, table->get_Name());
     if (table->get_IsBusy()) throw xTableError(err::kTableInUse, table->get_Name());
     if (at != 0 && at <= get_SystemTableCount()) throw xTableError(err::kTableInUse, table->get_Name());
+    if (at != 0 && !table->get_IsTemporary() && get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
     if (const smart_ptr<I_Consumer> consumer = FirstConsumerBesidesOwnTriggers(*table))
         throw xTableError(err::kTableInUse, table->get_Name(), consumer->get_Description());
     if (const String names = ForeignKeysFromOtherTables(mLinks, plain.get()); !names.isEmpty())

@@ -107,8 +107,14 @@ bool Schema_OnSysTables::get_CanWrite(const I_SchemaStorable* object) const {
     return mOpen && object != nullptr && object->get_ItemRecID() != 0 && !get_IsReadOnly();
 }
 
+bool Schema_OnSysTables::MayWrite(const I_SchemaStorable* object) const {
+    if (mOpen && object != nullptr && object->get_ItemRecID() != 0 && get_IsReadOnly())
+        throw xDBError(err::kStorageIsReadOnly);
+    return get_CanWrite(object);
+}
+
 void Schema_OnSysTables::WriteProperty(I_SchemaStorable* object, SchemaKind kind, const UChar* text, i32 length) {
-    if (!get_CanWrite(object)) return;
+    if (!MayWrite(object)) return;
     // A long text goes to "TextValue", where every reader looks when "Value" is empty.
     const SysItem::EColumn column =
         text != nullptr && length >= kLongTextLength ? SysItem::kTextValue : SysItem::kValue;
@@ -129,7 +135,7 @@ void Schema_OnSysTables::put_LongProperty(I_SchemaStorable* object, SchemaKind k
 }
 
 void Schema_OnSysTables::put_TextProperty(I_SchemaStorable* object, SchemaKind kind, const String& text) {
-    if (!get_CanWrite(object)) return;
+    if (!MayWrite(object)) return;
     mItems->PutText(object->get_ItemRecID(), kind, SysItem::kTextValue, text.c_str(), text.length(), false);
     CountChange();
 }
@@ -139,7 +145,7 @@ void Schema_OnSysTables::put_TextProperty(I_SchemaStorable* object, SchemaKind k
         put_TextProperty(object, kind, String(text));
         return;
     }
-    if (!get_CanWrite(object)) return;
+    if (!MayWrite(object)) return;
     mItems->PutText(object->get_ItemRecID(), kind, SysItem::kTextValue, nullptr, 0, false);
     CountChange();
 }

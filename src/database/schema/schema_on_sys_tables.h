@@ -79,6 +79,9 @@ private:
     // `ReadProperty(...).parseInt()`, without the text where "Value" holds the number.
     i32 ReadLongProperty(u32 item, SchemaKind kind, bool* found);
     void WriteProperty(I_SchemaStorable* object, SchemaKind kind, const UChar* text, i32 length);
+    // Whether a property of `object` is written; a read-only schema refuses it with 0x51503,
+    // since the change could live only until the close.
+    bool MayWrite(const I_SchemaStorable* object) const;
     void CountChange() noexcept {
         if (mCountsChanges) ++mChangeCount;
     }

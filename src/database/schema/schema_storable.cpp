@@ -1,5 +1,7 @@
 #include "database/schema/schema_storable.h"
 
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
@@ -49,7 +51,9 @@ smart_ptr<I_SchemaStorable> I_SchemaStorable_Impl::CreateChild(SchemaKind, u32) 
 void I_SchemaStorable_Impl::DropUnloadedChild(SchemaKind, u32, const smart_ptr<I_SchemaStorable>&) {}
 
 void I_SchemaStorable_Impl::Save(bool flush) {
-    if (!mSchema || mUnstored || mSchema->get_IsReadOnly()) return;
+    if (!mSchema || mUnstored) return;
+    // An object that a read-only schema cannot keep would live until the close and be gone after.
+    if (mSchema->get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
     if (mItemRecID == 0) mSchema->AddItem(this);
     StoreProperties();
     StoreChildren();

@@ -12,6 +12,7 @@
 #include "kor/table.h"
 #include "kshared/io/db_file_names.h"
 #include "kshared/io/disk_location.h"
+#include "storage/cache.h"
 
 namespace kor {
 
@@ -56,6 +57,17 @@ DbStorage::DbStorage(I_DatabaseEx* database, EStorageType type)
     if (mType != kStorageDisk && mType != kStorageRAM)
         throw xInternalError(err::kInvalidParameter, "A database lives on disk or in RAM");
     mShared.fill(true);
+    mCachesMade = gCachesMade;
+    MakeOwnVolume(kVolumeDescription);
+    mVolumes[kVolumeDescription]->get_Header()->put_CustomHeader(&mHeader);
+}
+
+void DbStorage::RenewVolumesOfAnEarlierStart() {
+    if (mCachesMade == gCachesMade || mType == kStorageRAM) return;
+    mVolumes[kVolumeDescription]->get_Header()->put_CustomHeader(nullptr);
+    for (auto& volume : mVolumes) volume = nullptr;
+    mShared.fill(true);
+    mCachesMade = gCachesMade;
     MakeOwnVolume(kVolumeDescription);
     mVolumes[kVolumeDescription]->get_Header()->put_CustomHeader(&mHeader);
 }
@@ -194,6 +206,7 @@ void DbStorage::ThrowStillOpen() const {
 
 void DbStorage::Create() {
     if (get_IsOpen()) ThrowStillOpen();
+    RenewVolumesOfAnEarlierStart();
     NameDescriptionFile();
     const DbMode mode = CheckedMode();
     ArrangeVolumes(mode);
@@ -231,6 +244,7 @@ void DbStorage::CreateVolumes(DbMode mode) {
 
 void DbStorage::Open() {
     if (get_IsOpen()) ThrowStillOpen();
+    RenewVolumesOfAnEarlierStart();
     NameDescriptionFile();
     mVolumes[kVolumeDescription]->Open();
     ArrangeVolumes(CheckedMode());
@@ -360,6 +374,7 @@ void DbStorage::FlushVolumes() {
 // database's own files are left to delete.
 void DbStorage::ThrowOut() {
     if (get_IsOpen()) ThrowStillOpen();
+    RenewVolumesOfAnEarlierStart();
     NameDescriptionFile();
     ArrangeVolumes(CheckedMode());
     PlaceVolumeFiles();

@@ -130,6 +130,9 @@ private:
     // Gives each slot the volume object that the mode asks for.
     void ArrangeVolumes(DbMode mode);
     void MakeOwnVolume(u32 slot);
+    // A storage that the host keeps over a shut-down and a new start of the engine makes its
+    // volumes again: the old ones hold the caches of the earlier start.
+    void RenewVolumesOfAnEarlierStart();
     // Name the description file, and the files of the own slots of 1 to 3, from the location;
     // open volumes keep their names. Without a location: 0x51501.
     void NameDescriptionFile();
@@ -155,6 +158,8 @@ private:
     std::array<smart_ptr<I_Volume>, kSlotCount> mVolumes;
     // False exactly for the own slots.
     std::array<bool, kSlotCount> mShared;
+    // The start of the engine whose caches the volumes hold.
+    u32 mCachesMade;
     std::array<u32, 4> mExtraWords{};
 };
 

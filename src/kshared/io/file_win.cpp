@@ -34,8 +34,10 @@ void FileWin_Base::LockOrThrow(os::LockKind kind, const std::string& path) {
     if (error == EAGAIN || error == EACCES)
         throw xOSFileError(
             err::kFileInUse, String(path.c_str()),
-            String(kind == os::LockKind::kExclusive ? "the file is in use by another process"
-                                                    : "the file is open for writing in another process"));
+            // The locks belong to each open of the file, so a second open in this process meets them too.
+            String(kind == os::LockKind::kExclusive
+                       ? "It is open elsewhere, in this process or another: close it there first."
+                       : "It is open for writing elsewhere, in this process or another: close it there first."));
     ThrowSystem(err::kFileIoFailed, error);
 }
 

@@ -231,6 +231,7 @@ void Cursor::UnlockAll() noexcept {
 // Record changes
 
 void Cursor::CheckWritable() const {
+    RequireOpen();
     if (get_IsReadOnly()) throw xCursorError(err::kCursorReadOnly, ToUCharPtr(mCursorId));
 }
 
@@ -404,6 +405,8 @@ u32 Cursor::SetSql(const String& text) {
 
 u32 Cursor::Requery() {
     if (mErrorCode != 0) return mErrorCode;
+    // A closed cursor has no database to run its query on.
+    if (mDatabase == nullptr) return mErrorCode = err::kCursorNotOpen;
     try {
         Rebuild();
         if (mResult) mResult->FirstRecord();

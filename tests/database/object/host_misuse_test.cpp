@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "database/storage/db_storage.h"
 #include "kor/kor.h"
 #include "kor/sql.h"
+#include "kshared/io/file.h"
+#include "kshared/io/stream.h"
+#include "storage/volume/volume_on_file.h"
 #include "support/sql_database_test.h"
 
 namespace kor::test {
@@ -18,6 +24,32 @@ protected:
         Run("CREATE TABLE t (a LONG INDEXED, s VARCHAR(20), b BLOB); INSERT INTO t (a, s) VALUES (1, 'x'); "
             "INSERT INTO t (a, s) VALUES (2, 'y')");
         table = db->get_Table(String("t"));
+    }
+
+    // Opens the database again as from files that this user may not write; root may write any.
+    void ReopenReadOnly() {
+        table = nullptr;
+        db->Close();
+        const auto* storage = dynamic_cast<const DbStorage*>(db->get_Storage().get());
+        ASSERT_NE(storage, nullptr);
+        for (const EVolumeSlot slot : {kVolumeDescription, kVolumeData, kVolumeBlobs, kVolumeIndexes})
+            dynamic_cast<File*>(dynamic_cast<VolumeOnFile&>(*storage->get_Volume(slot, false)).get_OSFile())
+                ->put_ReadOnly(true);
+        db->Open();
+        ASSERT_TRUE(db->get_IsReadOnly());
+    }
+
+    // Each call is refused with `code`, in words that hold `words`.
+    static void ExpectRefused(const std::vector<std::function<void()>>& calls, u32 code, const char* words) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            try {
+                calls[i]();
+                ADD_FAILURE() << "call " << i << " was not refused";
+            } catch (const xException& failure) {
+                EXPECT_EQ(failure.get_ErrorCode(), code) << "call " << i;
+                EXPECT_NE(std::string(failure.what()).find(words), std::string::npos) << failure.what();
+            }
+        }
     }
 
     static u32 Code(const std::function<void()>& call) {
@@ -40,21 +72,34 @@ TEST_F(HostMisuse, FieldsOfAClosedDatabaseSearchNothingAndSaySo) {
     smart_ptr<I_Value> pattern = s->get_Value()->Clone(false);
     pattern->put_String(u"%");
     db->Close();
-    const std::function<void()> searches[] = {
-        [&] { a->FindValue(one, nullptr, false); },  // through the index
-        [&] { a->FindValue(one, nullptr, true); },   // record by record
-        [&] { a->FindNulls(nullptr); },
-        [&] { s->FindLike(pattern, u'\\', nullptr, false); },
-    };
-    for (const auto& search : searches) {
-        try {
-            search();
-            ADD_FAILURE() << "a field of a closed database answered a search";
-        } catch (const xException& failure) {
-            EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
-            EXPECT_NE(std::string(failure.what()).find("its database was closed"), std::string::npos) << failure.what();
-        }
-    }
+    ExpectRefused({
+                      [&] { a->FindValue(one, nullptr, false); },  // through the index
+                      [&] { a->FindValue(one, nullptr, true); },   // record by record
+                      [&] { a->FindNulls(nullptr); },
+                      [&] { s->FindLike(pattern, u'\\', nullptr, false); },
+                  },
+                  0x51504, "its database was closed");
+}
+
+// A setting would go to the schema and the files of a database that is closed: it is refused
+// in the words of the searches, and the reopened database keeps the field as it was.
+TEST_F(HostMisuse, FieldsOfAClosedDatabaseTakeNoSettings) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    const smart_ptr<I_Field> s = table->get_Field(String("s"));
+    smart_ptr<I_Value> seven = a->get_Value()->Clone(false);
+    seven->put_Long(7);
+    db->Close();
+    ExpectRefused({[&] { a->put_Indexed(false); }, [&] { a->put_Unique(true); }, [&] { a->put_Nullable(false); },
+                   [&] { a->put_DefaultValue(seven); }, [&] { a->put_Name(String("b")); }, [&] { a->Reindex(); },
+                   [&] { s->put_MaxLength(5); }},
+                  0x51504, "its database was closed");
+    Reopen();
+    const smart_ptr<I_Field> reopened = db->get_Table(String("t"))->get_Field(String("a"));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->get_Indexed());
+    EXPECT_FALSE(reopened->get_Unique());
+    EXPECT_EQ(reopened->get_DefaultValue(), nullptr);
+    EXPECT_EQ(db->get_Table(String("t"))->get_Field(String("s"))->get_MaxLength(), 20u);
 }
 
 TEST_F(HostMisuse, ACursorOfAClosedDatabaseMovesNoMore) {
@@ -63,6 +108,39 @@ TEST_F(HostMisuse, ACursorOfAClosedDatabaseMovesNoMore) {
     db->Close();
     EXPECT_EQ(Code([&] { cursor->Next(); }), 0x56502u);
     EXPECT_EQ(Code([&] { cursor->First(); }), 0x56502u);
+}
+
+// A table that a host holds after its database closed, or after it was dropped, writes nothing,
+// and says why in words of its own.
+TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedWritesNothingAndSaysWhy) {
+    Run("CREATE TABLE gone (a LONG); INSERT INTO gone VALUES (1)");
+    const smart_ptr<I_Table> gone = db->get_Table(String("gone"));
+    db->DropTable(gone);
+    db->Close();
+    for (const smart_ptr<I_Table>& held : {table, gone}) {
+        SCOPED_TRACE(held->get_Name().toUTF8());
+        ExpectRefused({[&] { held->AddRecord(); }, [&] { held->DeleteRecord(1); },
+                       [&] { held->AddField(String("z"), kTypeLong, kFieldNullable, nullptr); }},
+                      0x70503, "dropped, or its database was closed");
+    }
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+    EXPECT_EQ(db->get_Table(String("gone")), nullptr);
+}
+
+// Nor does it write or run its query again: each says that it is closed, where it did nothing.
+TEST_F(HostMisuse, ACursorOfAClosedDatabaseWritesNothingAndSaysSo) {
+    const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t"), 2, 3);
+    ASSERT_TRUE(cursor->First());
+    db->Close();
+    EXPECT_EQ(Code([&] { cursor->UpdateRecord(0); }), 0x56502u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecord(1); }), 0x56502u);
+    EXPECT_EQ(Code([&] { cursor->AddRecord(); }), 0x56502u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecords(nullptr); }), 0x56502u);
+    EXPECT_EQ(cursor->Requery(), 0x56502u);
+    EXPECT_EQ(cursor->get_ErrorCode(), 0x56502u);
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
 }
 
 TEST_F(HostMisuse, AFailedMoveOfACursorLeavesItOnItsRow) {
@@ -106,6 +184,156 @@ TEST_F(HostMisuse, APersistentTableNeedsAName) {
     EXPECT_EQ(Code([&] { db->CreateTable(String(), kTablePersistent, kStorageDefault, kTableStorageSeparate); }),
               0x70502u);
     EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
+// A stored table or field is renamed only to a name that SQL can name again: an empty one, or
+// one that begins with a digit, is refused and the old name stays, over a reopen too.
+TEST_F(HostMisuse, AStoredTableOrFieldIsRenamedOnlyToAName) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    for (const char* name : {"", "1st", " t"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Code([&] { table->put_Name(String(name)); }), 0x70502u);
+        EXPECT_EQ(Code([&] { a->put_Name(String(name)); }), 0x80502u);
+    }
+    Reopen();
+    ASSERT_NE(db->get_Table(String("t")), nullptr);
+    EXPECT_NE(db->get_Table(String("t"))->get_Field(String("a")), nullptr);
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
+}
+
+// A database object that the host keeps while the engine stops and starts again works on the
+// new start's caches: it opens, reads and writes as before, and its files keep every record.
+TEST_F(HostMisuse, ADatabaseKeptOverARestartOfTheEngineOpensAgain) {
+    table = nullptr;
+    KestrolanShutDown();
+    ASSERT_FALSE(db->get_IsOpen());
+    KestrolanInit(4 << 20);
+    db->Open();
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
+    EXPECT_EQ(Run("INSERT INTO t (a) VALUES (3)"), 1u);
+    Reopen();
+    EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 3u);
+}
+
+// Indexes built again could never be written to files the database may only read, and its close
+// would fail on them: a read-only database refuses the rebuild and closes as it opened.
+TEST_F(HostMisuse, AReadOnlyDatabaseRefusesToReindexAndClosesAgain) {
+    ReopenReadOnly();
+    EXPECT_EQ(Code([&] { db->Reindex(); }), 0x51503u);
+    EXPECT_EQ(Code([&] { db->get_Table(String("t"))->Reindex(); }), 0x51503u);
+    EXPECT_EQ(FailureCode("REINDEX TABLE t"), 0x51503u);
+    EXPECT_EQ(Select("SELECT s FROM t WHERE a = 2")->get_RecordCount(), 1u);
+    EXPECT_EQ(Code([&] { db->Close(); }), 0u);
+    EXPECT_FALSE(db->get_IsOpen());
+}
+
+// Nor does it take a definition or setting that it could keep only until the close: each is
+// refused, and the database stays as its files hold it.
+TEST_F(HostMisuse, AReadOnlyDatabaseRefusesChangesOfItsSchema) {
+    ReopenReadOnly();
+    const smart_ptr<I_Table> t = db->get_Table(String("t"));
+    ExpectRefusals({{"CREATE INDEX si ON t (s)", 0x51503},
+                    {"CREATE VIEW v AS SELECT a FROM t", 0x51503},
+                    {"CREATE PROCEDURE p() BEGIN SELECT a FROM t; END", 0x51503},
+                    {"CREATE TABLE u (a LONG)", 0x51503},
+                    {"ALTER TABLE t ADD COLUMN z LONG", 0x51503},
+                    {"DROP TABLE t", 0x51503}});
+    EXPECT_EQ(Code([&] { t->AddField(String("z"), kTypeLong, kFieldNullable, nullptr); }), 0x51503u);
+    EXPECT_EQ(Code([&] { t->DropField(t->get_Field(String("s"))); }), 0x51503u);
+    EXPECT_EQ(Code([&] { db->CreateTable(String("u"), kTablePersistent, kStorageDefault, kTableStorageSeparate); }),
+              0x51503u);
+    EXPECT_EQ(Code([&] { db->DropTable(t); }), 0x51503u);
+    EXPECT_EQ(Code([&] { t->put_Name(String("renamed")); }), 0x51503u);
+    EXPECT_EQ(Code([&] { t->get_Field(String("s"))->put_Indexed(true); }), 0x51503u);
+    EXPECT_EQ(Code([&] { db->put_DateFormat(kMDY); }), 0x51503u);
+    EXPECT_EQ(t->get_Name(), String("t"));
+    EXPECT_FALSE(t->get_Field(String("s"))->get_Indexed());
+    EXPECT_EQ(db->get_ViewCount(), 0u);
+    EXPECT_EQ(db->get_StoredProcedureCount(), 0u);
+    EXPECT_EQ(db->get_TableCount(), 1u);
+    EXPECT_EQ(t->get_FieldCount(), 3u);
+    EXPECT_EQ(Select("SELECT a FROM t WHERE s = 'y'")->get_RecordCount(), 1u);
+    // Reading goes on as before, computed columns and sorts too.
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a * 10 AS d FROM t ORDER BY a DESC");
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->get_Field(String("d"))->get_Value()->get_Long(), 20);
+    EXPECT_EQ(Code([&] { db->Close(); }), 0u);
+}
+
+// A second object on the files of an open database, or one without a place, is refused in words
+// that fit the call: the lock that stops it is met in this process as in another.
+TEST_F(HostMisuse, ADatabaseOpenedTwiceOrWithoutAPlaceSaysWhy) {
+    const auto what = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const xException& failure) {
+            return std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+        return "no failure";
+    };
+    const smart_ptr<I_Database> second = query_interface<I_Database>(ksql::CreateSqlDatabase(kStorageDisk).get());
+    second->put_Location(place.Location("sql"));
+    EXPECT_EQ(what([&] { second->Open(); }).rfind(std::to_string(0x59504) + " ", 0), 0u);
+    EXPECT_NE(what([&] { second->Open(); }).find("in this process or another"), std::string::npos);
+    EXPECT_EQ(Code([&] { second->Create(); }), 0x51506u);
+    EXPECT_FALSE(second->get_IsOpen());
+
+    const smart_ptr<I_Database> placeless = query_interface<I_Database>(ksql::CreateSqlDatabase(kStorageDisk).get());
+    EXPECT_NE(what([&] { placeless->Open(); }).find("created or opened"), std::string::npos);
+    EXPECT_EQ(Code([&] { placeless->Open(); }), 0x51501u);
+    EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 2u);
+}
+
+// A host's report stream that fails at its n-th write.
+class FailingStream final : public Unknown_Imp<I_OStream> {
+public:
+    explicit FailingStream(int writes) : mLeft(writes) {}
+    void Write(const void*, u32) override { Count(); }
+    void WriteText(const char*, i32) override { Count(); }
+    void WriteText(const UChar*, i32) override { Count(); }
+    void WriteChar(char) override { Count(); }
+    void WriteNumber(i64) override { Count(); }
+    void WriteUNumber(u64) override { Count(); }
+    void Flush() override {}
+    u32 get_Indent() const override { return 0; }
+    void put_Indent(u32) override {}
+    void WriteIndent() override {}
+
+private:
+    void Count() {
+        if (--mLeft == 0) throw std::runtime_error("the host's stream is full");
+    }
+    int mLeft;
+};
+
+// The failure of a host's stream reaches the host, at whatever write it comes, and the database
+// goes on as before: the sections that it leaves write nothing more into the failed stream.
+TEST_F(HostMisuse, AFailingReportStreamFailsTheDiagnosisAlone) {
+    int failures = 0;
+    for (int writes = 1; writes <= 400; ++writes) {
+        const smart_ptr<FailingStream> stream(new FailingStream(writes));
+        try {
+            db->Diagnose(stream.get(), 3);
+        } catch (const std::runtime_error&) {
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 100);
+    EXPECT_TRUE(db->Diagnose(nullptr, 3));
+    EXPECT_EQ(Run("INSERT INTO t (a) VALUES (3)"), 1u);
+    Reopen();
+    EXPECT_EQ(Select("SELECT a FROM t")->get_RecordCount(), 3u);
+}
+
+// Positions count the user tables from 1: none lies at 0 or past the count, not even where the
+// position and the schema's own tables add up past the top of the range.
+TEST_F(HostMisuse, ATablePositionOutsideTheCountFindsNoTable) {
+    EXPECT_EQ(db->get_TableAt(1), table);
+    for (const u32 position : {0u, 2u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(db->get_TableAt(position), nullptr);
+        EXPECT_EQ(db->get_UserTableAt(position), nullptr);
+    }
 }
 
 // Each database drops only its own tables and links: one of another database, or one that is

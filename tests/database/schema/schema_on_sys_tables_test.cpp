@@ -15,6 +15,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/text/text_services.h"
 #include "kshared/values/value.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -287,6 +288,7 @@ TEST(SchemaOnSysTables, ANullTextLeavesTheRowWithoutValueAndAnAbsentPropertyIsNo
     EXPECT_TRUE(found);
 }
 
+// A read-only schema refuses the write (0x51503): the change could live only until the close.
 TEST(SchemaOnSysTables, PropertiesAreWrittenOnlyToAnOpenWritableSchemaForAnObjectWithARow) {
     enum Variant { kClosed, kReadOnly, kNoRow };
     for (Variant variant : {kClosed, kReadOnly, kNoRow}) {
@@ -298,9 +300,10 @@ TEST(SchemaOnSysTables, PropertiesAreWrittenOnlyToAnOpenWritableSchemaForAnObjec
         I_SchemaStorable* target = variant == kNoRow ? &rowless : table.get();
         if (variant == kClosed) s.schema->Close();
         if (variant == kReadOnly) s.database->put_ReadOnly(true);
-        s.schema->put_Property(target, kTableName, String("t"));
-        s.schema->put_LongProperty(target, kTableName, 3);
-        s.schema->put_TextProperty(target, kTableName, String("t"));
+        const u32 refusal = variant == kReadOnly ? err::kStorageIsReadOnly : 0;
+        EXPECT_EQ(test::CodeOf([&] { s.schema->put_Property(target, kTableName, String("t")); }), refusal);
+        EXPECT_EQ(test::CodeOf([&] { s.schema->put_LongProperty(target, kTableName, 3); }), refusal);
+        EXPECT_EQ(test::CodeOf([&] { s.schema->put_TextProperty(target, kTableName, String("t")); }), refusal);
         if (variant == kClosed) {
             EXPECT_FALSE(s.schema->FindItems(1, kTableKind));
             s.schema->Open();

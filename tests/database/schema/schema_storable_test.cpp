@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "database/schema/schema_storable.h"
+#include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 
 namespace kor::test {
@@ -77,13 +79,14 @@ TEST(SchemaStorable, SaveMakesOneRowAndRunsTheStoreHooks) {
     EXPECT_EQ(t.journal, (std::vector<int>{1, 2, 1, 2}));
 }
 
+// A read-only schema refuses the save (0x51503): the object could live only until the close.
 TEST(SchemaStorable, SavesNothingWhenUnstoredReadOnlyOrWithoutSchema) {
     for (int variant = 0; variant < 3; ++variant) {
         StoredTree t;
         if (variant == 0) t.root->put_IsUnstored(true);
         if (variant == 1) t.schema->mReadOnly = true;
         if (variant == 2) t.root->put_Schema(nullptr);
-        t.root->Save(true);
+        EXPECT_EQ(test::CodeOf([&] { t.root->Save(true); }), variant == 1 ? err::kStorageIsReadOnly : 0u) << variant;
         EXPECT_EQ(t.root->get_ItemRecID(), 0u) << variant;
         EXPECT_TRUE(t.journal.empty()) << variant;
     }
