@@ -95,8 +95,13 @@ void Database_imp::Open() {
     put_ItemRecID(1);
     try {
         ReadSchema();
-    } catch (const xEncryptionError&) {
-        CloseOnError();
+    } catch (...) {
+        // A schema that could not be read or upgraded leaves no database open on it, to be
+        // used half-read; the failure is the one the caller hears of.
+        try {
+            CloseOnError();
+        } catch (...) {
+        }
         throw;
     }
 }

@@ -3,16 +3,19 @@
 #include <fstream>
 
 #include "database/object/database_doubles.h"
+#include "database/storage/db_storage.h"
 #include "database/storage/storage_place.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
 #include "index/index_kinds.h"
+#include "kshared/io/file.h"
 #include "kshared/props/link_properties.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
 #include "kshared/values/value_factory.h"
 #include "links/binary/binary_link_imp.h"
 #include "storage/volume/volume.h"
+#include "storage/volume/volume_on_file.h"
 
 namespace kor {
 namespace {
@@ -54,6 +57,32 @@ TEST(DatabaseUpgrade, EveryOlderFormatComesUpToTheCurrentOneAndStaysThere) {
             database->Close();
         }
     }
+}
+
+// The upgrade writes the files: from files this user may not write (root may write any, so the
+// files say so themselves here), an older database does not open, and its files keep their
+// version for an open that may write them.
+TEST(DatabaseUpgrade, AnOlderDatabaseOnFilesItMayNotWriteDoesNotOpen) {
+    StoragePlace place;
+    const std::string description = place / "shop.kdb";
+    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+    database->put_Location(place.Location("shop"));
+    database->Create();
+    database->Close();
+    PutFormatVersion(description, 0x240);
+    const auto* storage = dynamic_cast<const DbStorage*>(database->get_Storage().get());
+    ASSERT_NE(storage, nullptr);
+    for (const EVolumeSlot slot : {kVolumeDescription, kVolumeData, kVolumeBlobs, kVolumeIndexes})
+        dynamic_cast<File*>(dynamic_cast<VolumeOnFile&>(*storage->get_Volume(slot, false)).get_OSFile())
+            ->put_ReadOnly(true);
+    try {
+        database->Open();
+        ADD_FAILURE() << "an older database opened from files it may not write";
+    } catch (const xException& e) {
+        EXPECT_EQ(e.get_ErrorCode(), err::kStorageIsReadOnly);
+    }
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_EQ(FileBytes(description, kVersionAt, 2), VersionBytes(0x240));
 }
 
 smart_ptr<I_DatabaseEx> OpenDatabase(const StoragePlace& place) {
@@ -233,6 +262,7 @@ TEST(DatabaseUpgrade, AVarCharColumnLongerThanOneHoldsNowRefusesA0x200File) {
         } catch (const xException& e) {
             EXPECT_EQ(e.get_ErrorCode(), refusal);
             EXPECT_EQ(String(e.get_Text(1)), String("wide"));
+            EXPECT_FALSE(database->get_IsOpen());
         }
         database->Close();
         EXPECT_EQ(FileBytes(place / "shop.kdb", kVersionAt, 2), VersionBytes(refusal != 0 ? version : 0x260));
