@@ -1,5 +1,6 @@
 #include "index/sort/table_sorter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frame/error_codes.h"
@@ -85,9 +86,17 @@ void TableSorter::Sort() {
     set->FillRecIDs(*mSelection);
     mMapSet = set;
     if (!map) {
-        // Without keys the records stay in RecID order, as one group.
+        // Without keys the records stay in RecID order, as one group: the order of a RecID or an
+        // OID. Their descending order is the reverse, each record a key of its own, so that
+        // nothing puts the ties back in RecID order.
         MapSet::Pair* pairs = set->get_Pairs();
-        for (u32 i = 0; i < set->get_Count(); ++i) pairs[i].key = 0;
+        const u32 count = set->get_Count();
+        if (first.direction == kSortAscending) {
+            for (u32 i = 0; i < count; ++i) pairs[i].key = 0;
+        } else {
+            std::reverse(pairs, pairs + count);
+            for (u32 i = 0; i < count; ++i) pairs[i].key = i;
+        }
         return;
     }
     set->FillKeys(map.get(), 0);
