@@ -163,10 +163,10 @@ bool IntegerLimitsOf(VALUE_TYPE type, WideInt& min, WideInt& max) {
             min = 0, max = UINT32_MAX;
             return true;
         case kTypeLLong:
+        case kTypeOID:
             min = INT64_MIN, max = INT64_MAX;
             return true;
         case kTypeULLong:
-        case kTypeOID:
             min = 0, max = UINT64_MAX;
             return true;
         default:

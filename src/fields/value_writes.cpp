@@ -96,10 +96,10 @@ bool GivesUnsigned64(I_ENode& node) {
     u16 flag = 0;
     u32 length = 0;
     const VALUE_TYPE type = node.get_FieldType(flag, length);
-    if (type == kTypeULLong || type == kTypeOID) return true;
+    if (type == kTypeULLong) return true;
     if (node.get_ChildCount() != 0) return false;
     const smart_ptr<I_Field> field = node.get_Field();
-    return field && (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID);
+    return field && field->get_Type() == kTypeULLong;
 }
 
 constexpr bool IsBlank(UChar c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }

@@ -326,6 +326,7 @@ void Index_Imp::SetUpRanks() {
         case kTypeLLong:
         case kTypeDate:
         case kTypeDateTime:
+        case kTypeOID:
             isSigned = true;
             break;
         case kTypeUShort:
@@ -334,7 +335,6 @@ void Index_Imp::SetUpRanks() {
         case kTypeULLong:
         case kTypeTime:
         case kTypeRecID:
-        case kTypeOID:
         case kTypeObjectPtr:
             break;
         default:

@@ -335,9 +335,9 @@ smart_ptr<ENode_Field> MakeTypedFieldNode(const smart_ptr<I_Field>& field, ETrig
             return new ENode_TypeField<u32>(field, alias);
         case kTypeLLong:
         case kTypeDateTime:
+        case kTypeOID:
             return new ENode_TypeField<i64>(field, alias);
         case kTypeULLong:
-        case kTypeOID:
             return new ENode_TypeField<u64>(field, alias);
         case kTypeFloat:
             return new ENode_TypeField<float>(field, alias);

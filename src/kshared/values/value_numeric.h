@@ -201,7 +201,8 @@ private:
 
 // The fixed-size classes: C++ type, type code, category, name. Boolean and Byte count as
 // signed integers, so that sums and averages treat them as integers; Medium and UMedium keep
-// all 32 bits; RecID, OID and ObjectPtr are unsigned, 0 meaning no record.
+// all 32 bits; RecID and ObjectPtr are unsigned, 0 meaning no record; an OID is signed, as the
+// id of a table in memory or a temporary table is negative.
 #define KOR_NUMERIC_VALUES(X)                          \
     X(u8, kTypeBoolean, kCategorySigned, bool)         \
     X(u8, kTypeByte, kCategorySigned, byte)            \
@@ -219,7 +220,7 @@ private:
     X(u32, kTypeTime, kCategoryTime, time)             \
     X(i64, kTypeDateTime, kCategoryDateTime, datetime) \
     X(u32, kTypeRecID, kCategoryUnsigned, recid)       \
-    X(u64, kTypeOID, kCategoryUnsigned, oid)           \
+    X(i64, kTypeOID, kCategorySigned, oid)             \
     X(u32, kTypeObjectPtr, kCategoryUnsigned, objectptr)
 
 // Value_long and Value_long_null, and so on for each row.

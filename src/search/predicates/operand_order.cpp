@@ -86,7 +86,7 @@ bool IsUnsigned64Column(I_ENode& node) {
         if (!field) return false;
         type = field->get_Type();
     }
-    return type == kTypeULLong || type == kTypeOID;
+    return type == kTypeULLong;
 }
 
 bool IsStoredTextField(I_ENode& node) {

@@ -126,7 +126,7 @@ VALUE_TYPE ColumnType(I_ENode& expression, u16& flag, u32& length) {
     const VALUE_TYPE type = expression.get_FieldType(flag, length);
     if (type == kTypeLLong && expression.get_NodeKind() == kNodeField)
         if (const smart_ptr<I_Field> field = expression.get_Field())
-            if (field->get_Type() == kTypeULLong || field->get_Type() == kTypeOID) return field->get_Type();
+            if (field->get_Type() == kTypeULLong) return field->get_Type();
     return type;
 }
 

@@ -58,7 +58,7 @@ const RoundTrip kRoundTrips[] = {
     {kTypeDateTime, "9999-12-31 23:59:59", "9999-12-31 23:59:59.000"},
     {kTypeDateTime, "2000-02-29 00:00:00.001", nullptr},
     {kTypeRecID, "4294967295", nullptr},
-    {kTypeOID, "18446744073709551615", nullptr},
+    {kTypeOID, "-4294967291", nullptr},  // record 5 of the table with id -1
     {kTypeObjectPtr, "17", nullptr},
     {kTypeFixedBinary, "00ff10", "00FF10"},
     {kTypeVarBinary, "", nullptr},

@@ -142,5 +142,23 @@ TEST_F(SqlTextTest, NoTableOfAQueryOutlivesItsCursor) {
     EXPECT_EQ(people->get_RecordCount(), 5u);
 }
 
+// A table of a database in memory has a negative id, so its OIDs are negative numbers: they
+// read, compare, sort, cast and add up as the signed numbers they show.
+TEST_F(SqlTextTest, OidsOfATableInMemoryAreNegativeNumbers) {
+    const i64 id = people->get_ID();
+    ASSERT_LT(id, 0);
+    const auto oid = [&](u32 rec) { return std::to_string(id * 4294967296 + rec); };
+    EXPECT_EQ(Select("SELECT OID, RecID FROM people WHERE id = 2"), (Rows{oid(2) + "|2"}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM people WHERE OID < 0"), (Rows{"5"}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM people WHERE OID > 0"), (Rows{"0"}));
+    EXPECT_EQ(Select(("SELECT id FROM people WHERE OID = " + oid(3)).c_str()), (Rows{"3"}));
+    EXPECT_EQ(Select(("SELECT id FROM people WHERE OID BETWEEN " + oid(2) + " AND " + oid(3)).c_str()),
+              (Rows{"2", "3"}));
+    EXPECT_EQ(Select("SELECT CAST(OID AS LLONG), OID + 1 FROM people WHERE id = 1"), (Rows{oid(1) + "|" + oid(2)}));
+    EXPECT_EQ(Select("SELECT MIN(OID), MAX(OID) FROM people"), (Rows{oid(1) + "|" + oid(5)}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM people WHERE OID < CAST(0 AS ULLONG)"), (Rows{"5"}));
+    EXPECT_EQ(Select("SELECT id FROM people WHERE OID IN (SELECT OID FROM people WHERE score > 25)"), (Rows{"1", "5"}));
+}
+
 }  // namespace
 }  // namespace kor::ksql::test

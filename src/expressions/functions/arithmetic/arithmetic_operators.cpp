@@ -92,7 +92,7 @@ bool HoldsUnsigned64(I_ENode& node) {
     u16 flag = 0;
     u32 length = 0;
     const VALUE_TYPE type = node.get_FieldType(flag, length);
-    return type == kTypeULLong || type == kTypeOID;
+    return type == kTypeULLong;
 }
 
 void ThrowUnsignedOverflow(u64 value, const char* name) {

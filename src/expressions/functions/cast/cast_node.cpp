@@ -66,9 +66,8 @@ ENode_Func_Cast::ENode_Func_Cast(smart_ptr<I_ENode> operand, VALUE_TYPE type, u3
 
 void ENode_Func_Cast::MakeTarget(const DTFormat* format) {
     WideInt min = 0, max = 0;
-    mRefusesOutOfRange = (mType != kTypeULLong && mType != kTypeOID && IntegerLimitsOf(mType, min, max)) ||
-                         mType == kTypeFloat || mType == kTypeDouble || mType == kTypeDate || mType == kTypeTime ||
-                         mType == kTypeDateTime;
+    mRefusesOutOfRange = (mType != kTypeULLong && IntegerLimitsOf(mType, min, max)) || mType == kTypeFloat ||
+                         mType == kTypeDouble || mType == kTypeDate || mType == kTypeTime || mType == kTypeDateTime;
     switch (mType) {
         case kTypeDate:
         case kTypeTime:
@@ -94,7 +93,7 @@ smart_ptr<I_ENode> ENode_Func_Cast::Prepare(Environment* environment) {
 
 const I_Value* ENode_Func_Cast::Convert(RecID recID) {
     const ENodeDataType kind = Argument(1).get_DataType();
-    if ((mType == kTypeULLong || mType == kTypeOID) && kind == kDataDouble) {
+    if (mType == kTypeULLong && kind == kDataDouble) {
         const double d = Argument(1).get_Double(recID);
         if (Argument(1).IsNull())
             mTarget->put_IsNull(true);

@@ -45,7 +45,7 @@ private:
 void AddStoredColumn(I_Table& target, const smart_ptr<I_Field>& source) {
     VALUE_TYPE type = source->get_Type();
     if (type == kTypeRecID) type = kTypeULong;
-    if (type == kTypeOID) type = kTypeULLong;
+    if (type == kTypeOID) type = kTypeLLong;
     const smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
     if (type == source->get_Type())
         if (const smart_ptr<I_PropertyContainer> given = source->get_Properties())
