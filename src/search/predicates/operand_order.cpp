@@ -226,8 +226,8 @@ bool OperandOrder::ReadNumber(I_ENode& node, ESideRead how, RecID recID, const D
             real = number->real;
             // A whole number keeps its 64 bits, unsigned above the signed range; a real gives
             // 0, which stands for it only where it is 0.
-            integer = number->isWhole ? IntegerKey{number->integer < 0 && number->real > 0, number->integer}
-                                      : IntegerKey{};
+            integer =
+                number->isWhole ? IntegerKey{number->integer < 0 && number->real > 0, number->integer} : IntegerKey{};
             break;
         }
         case ESideRead::kText:
