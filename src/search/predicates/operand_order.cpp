@@ -2,6 +2,7 @@
 
 #include <unicode/ustring.h>
 
+#include <cmath>
 #include <string_view>
 
 #include "expressions/date_constants.h"
@@ -67,6 +68,24 @@ bool ParseText(I_ENode& node, RecID recID, const DTFormat& format,
     return true;
 }
 
+// An integer against a double, by their exact values: neither is rounded to the other.
+std::partial_ordering OrderAgainstReal(const IntegerKey& integer, double real) noexcept {
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (std::isnan(real)) return std::partial_ordering::unordered;
+    if (real >= 2 * kTwo63) return std::partial_ordering::less;
+    if (real < -kTwo63) return std::partial_ordering::greater;
+    if (integer.high) {
+        if (real < kTwo63) return std::partial_ordering::greater;
+        // At and above 2^63 a double is whole.
+        return static_cast<u64>(integer.bits) <=> static_cast<u64>(real);
+    }
+    if (real >= kTwo63) return std::partial_ordering::less;
+    const double whole = std::trunc(real);
+    const i64 wholeBits = static_cast<i64>(whole);
+    if (integer.bits != wholeBits) return integer.bits <=> wholeBits;
+    return whole <=> real;
+}
+
 std::weak_ordering FromThreeWay(i32 result) noexcept {
     if (result < 0) return std::weak_ordering::less;
     if (result > 0) return std::weak_ordering::greater;
@@ -130,6 +149,15 @@ OperandOrder::OperandOrder(I_ENode& left, I_ENode& right, ECompareType type, Env
         case kCompareAsDouble:
             mLeftRead = leftKind == kDataString ? ESideRead::kTextAsDouble : ESideRead::kDouble;
             mRightRead = rightKind == kDataString ? ESideRead::kTextAsDouble : ESideRead::kDouble;
+            // An integer beyond 2^53 has no double of its own: against a real or a text it is
+            // read whole and compared exactly.
+            if (leftKind == kDataInteger) {
+                mExactSide = 1;
+                mLeftRead = IntegerRead(left, leftKind, rightKind);
+            } else if (rightKind == kDataInteger) {
+                mExactSide = 2;
+                mRightRead = IntegerRead(right, rightKind, leftKind);
+            }
             break;
         case kCompareAsString:
             mLeftRead = mRightRead = ESideRead::kText;
@@ -142,7 +170,18 @@ OperandOrder::OperandOrder(I_ENode& left, I_ENode& right, ECompareType type, Env
 
 bool OperandOrder::IsSameAs(const OperandOrder& other) const noexcept {
     return mType == other.mType && mLeftRead == other.mLeftRead && mRightRead == other.mRightRead &&
-           mCollatorSide == other.mCollatorSide;
+           mCollatorSide == other.mCollatorSide && mExactSide == other.mExactSide;
+}
+
+std::partial_ordering OperandOrder::OrderExactly(const IntegerKey& integer, ESideRead how, const IntegerKey& whole,
+                                                 double real) {
+    // A text that spells a whole number is that number, even where its double is rounded.
+    if (how == ESideRead::kTextAsDouble) {
+        const bool matches = whole.high ? static_cast<double>(static_cast<u64>(whole.bits)) == real
+                                        : static_cast<double>(whole.bits) == real;
+        if (matches) return integer <=> whole;
+    }
+    return OrderAgainstReal(integer, real);
 }
 
 bool OperandOrder::ReadNumber(I_ENode& node, ESideRead how, RecID recID, const DTFormat& format, IntegerKey& integer,
@@ -185,6 +224,10 @@ bool OperandOrder::ReadNumber(I_ENode& node, ESideRead how, RecID recID, const D
             const std::optional<SpelledNumber> number = ReadNumberOfText(node, recID);
             if (!number) return false;
             real = number->real;
+            // A whole number keeps its 64 bits, unsigned above the signed range; a real gives
+            // 0, which stands for it only where it is 0.
+            integer =
+                number->isWhole ? IntegerKey{number->integer < 0 && number->real > 0, number->integer} : IntegerKey{};
             break;
         }
         case ESideRead::kText:
@@ -222,7 +265,7 @@ std::partial_ordering OperandOrder::CompareValues(const SideValue& a, const Side
         case kCompareAsInteger:
             return a.integer <=> b.integer;
         case kCompareAsDouble:
-            return a.real <=> b.real;
+            return CompareNumbers(a.integer, a.real, b.integer, b.real);
         case kCompareAsString:
             return CompareTexts(a.text.c_str(), a.text.length(), b.text.c_str(), b.text.length(),
                                 CollatorOf(left, right));
@@ -249,7 +292,7 @@ std::optional<std::partial_ordering> OperandOrder::Compare(I_ENode& left, I_ENod
                 if (!ReadNumber(right, mRightRead, recID, mFormat, b, y)) return std::nullopt;
             }
             if (mType == kCompareAsInteger) return a <=> b;
-            return x <=> y;
+            return CompareNumbers(a, x, b, y);
         }
         case kCompareAsString: {
             const SideValue a = ReadLeft(left, recID);

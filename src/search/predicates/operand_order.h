@@ -20,8 +20,8 @@ class Environment;
 //   kTextAsTime       and date-time); a text that holds none is refused with 0x62507
 //   kTextAsDateTime
 //   kDouble           get_Double
-//   kTextAsDouble     the number the text spells; a text that spells none is refused with
-//                     0x62507, never read as 0
+//   kTextAsDouble     the number the text spells, as a real and as its whole part; a text that
+//                     spells none is refused with 0x62507, never read as 0
 //   kText             get_String, whole
 enum class ESideRead : u8 {
     kSigned,
@@ -83,6 +83,14 @@ public:
     // Both values must be present; `left` and `right` are the operands they were read from,
     // for their collators.
     std::partial_ordering CompareValues(const SideValue& a, const SideValue& b, I_ENode& left, I_ENode& right) const;
+    // Two numbers read by this order's ways, as doubles, or by their exact values where an
+    // integer meets a real or a text.
+    std::partial_ordering CompareNumbers(const IntegerKey& a, double x, const IntegerKey& b, double y) const {
+        if (mExactSide == 0) return x <=> y;
+        return mExactSide == 1 ? OrderExactly(a, mRightRead, b, y) : 0 <=> OrderExactly(b, mLeftRead, a, x);
+    }
+    // Whether an integer meets a real or a text, which compare with it by exact values.
+    bool IsExact() const noexcept { return mExactSide != 0; }
     // The collator that orders texts, asked afresh of its operand; null for code points.
     I_Collator* CollatorOf(I_ENode& left, I_ENode& right) const;
 
@@ -94,7 +102,13 @@ public:
                            double& real);
 
 private:
+    // The integer `integer` against the number read `how` into `whole` and `real`.
+    static std::partial_ordering OrderExactly(const IntegerKey& integer, ESideRead how, const IntegerKey& whole,
+                                              double real);
+
     ECompareType mType = kCompareNone;
+    // The side (1 left, 2 right) read as an integer against a real or a text; 0 for none.
+    u32 mExactSide = 0;
     ESideRead mLeftRead = ESideRead::kSigned;
     ESideRead mRightRead = ESideRead::kSigned;
     u32 mCollatorSide = 0;

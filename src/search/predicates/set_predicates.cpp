@@ -150,7 +150,8 @@ void ENode_Pred_In::Settle(Environment* environment) {
     mSortCollator = nullptr;
     if (count < kSortedListMinimum) return;
     const OperandOrder& first = mOrders.front();
-    if (first.get_CompareType() == kCompareNone) return;
+    // An integer against reals or texts compares exactly, value by value.
+    if (first.get_CompareType() == kCompareNone || first.IsExact()) return;
     for (u32 i = 1; i <= count; ++i)
         if (!IsLiteral(Argument(i)) || !mOrders[i - 1].IsSameAs(first)) return;
 
@@ -271,7 +272,9 @@ std::optional<bool> ENode_Pred_In::Contains(RecID recID) {
         if (!valueFirst &&
             !OperandOrder::ReadNumber(value, order.get_RightRead(), recID, order.get_DTFormat(), integer, real))
             continue;
-        if (type == kCompareAsInteger ? integer == xInteger[slot] : real == xReal[slot]) return true;
+        if (type == kCompareAsInteger ? integer == xInteger[slot]
+                                      : order.CompareNumbers(xInteger[slot], xReal[slot], integer, real) == 0)
+            return true;
     }
     // No value was compared with x; a NULL x still makes the predicate FALSE.
     if (first && ReadsAsNull(*mLeft, recID)) return std::nullopt;
