@@ -93,9 +93,9 @@ void PageFile::RefreshPageCount() {
 
 void PageFile::DropUnlistedPages() {
     if (!mInventory) return;
-    // A session cut short may leave a stored length that counts pages its inventory never
-    // came to list (their entries are still 0). They hold no logical page: the next page added
-    // takes the place of the first of them.
+    // A process killed with the file open may leave a stored length that counts pages its
+    // inventory never came to list (their entries are still 0). They hold no logical page: the
+    // next page added takes the place of the first of them.
     const u64 listable = u64(mInventoryPageCount) * (mPageSize / 4);
     if (get_DataPageCount() > listable) mPageCount = u32(mInventoryPageCount + listable);
     while (get_DataPageCount() != 0 && mInventory->get_Item(get_DataPageCount()) == 0) --mPageCount;

@@ -238,9 +238,9 @@ TEST(VarCharFile, AppendsAfterTheLastKeptRecordOnceTheEndIsCut) {
     ExpectModel(place, model);
 }
 
-// A session cut short can leave a stored length with pages behind the last one that the
-// inventory lists, and the reference file already naming them. The listed pages keep their
-// values, and appends go on after the last of them.
+// A process killed with the file open can leave a stored length with pages behind the last one
+// that the inventory lists, and the reference file already naming them. The listed pages keep
+// their values, and appends go on after the last of them.
 TEST(VarCharFile, KeepsItsValuesWhenTheLengthCountsPagesTheInventoryNeverListed) {
     for (const u32 unlisted : {1u, 3u}) {
         SCOPED_TRACE(unlisted);
