@@ -90,7 +90,14 @@ void Database_imp::Open() {
     mStorage->Open();
     put_IsStatic(false);
     if (mStorage->get_StorageType() == kStorageRAM) return;
-    CheckFormatVersion();
+    try {
+        CheckFormatVersion();
+    } catch (...) {
+        // Refused before its schema was read: the files close as they opened, nothing written.
+        mStorage->CloseOpened();
+        put_IsStatic(true);
+        throw;
+    }
     CheckStructureKeyOnOpen();
     put_ItemRecID(1);
     try {

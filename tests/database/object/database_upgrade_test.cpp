@@ -85,6 +85,26 @@ TEST(DatabaseUpgrade, AnOlderDatabaseOnFilesItMayNotWriteDoesNotOpen) {
     EXPECT_EQ(FileBytes(description, kVersionAt, 2), VersionBytes(0x240));
 }
 
+// A file of a format no reader here takes is refused before its schema is read, and leaves no
+// database open.
+TEST(DatabaseUpgrade, AFormatNoReaderTakesLeavesNoDatabaseOpen) {
+    StoragePlace place;
+    const std::string description = place / "shop.kdb";
+    auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
+    database->put_Location(place.Location("shop"));
+    database->Create();
+    database->Close();
+    PutFormatVersion(description, 0x100);
+    EXPECT_THROW(database->Open(), xException);
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_EQ(FileBytes(description, kVersionAt, 2), VersionBytes(0x100));
+    // The files were let go: the same object opens them once they are of a format it reads.
+    PutFormatVersion(description, 0x260);
+    database->Open();
+    EXPECT_TRUE(database->get_IsOpen());
+    database->Close();
+}
+
 smart_ptr<I_DatabaseEx> OpenDatabase(const StoragePlace& place) {
     auto database = query_interface<I_DatabaseEx>(CreateDatabase(kStorageDisk));
     database->put_Location(place.Location("shop"));
