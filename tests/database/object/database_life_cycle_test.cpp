@@ -291,20 +291,19 @@ TEST(DatabaseLifeCycle, CloseReleasesViewsTriggersProceduresAndDerivedTables) {
 }
 
 // The version is tested before the schema opens, so that nothing of a refused file is read
-// or repaired. A file of another version leaves the database open for `Close`; a missing
-// structure key leaves it closed.
+// or repaired. A file of another version, like one whose structure key is missing, leaves the
+// database closed.
 TEST(DatabaseLifeCycle, OpenRefusesFilesItCannotReadBeforeTheSchemaOpens) {
     struct Case {
         u32 offset;
         u16 value;
         u32 code;
-        bool staysOpen;
     };
     const Case cases[] = {
-        {6, 0x261, err::kUnsupportedFileVersion, true},
-        {6, 0x100, err::kUnsupportedFileVersion, true},
-        {6, 0x210, err::kUnsupportedFileVersion, true},
-        {12, 1, err::kWrongKey, false},
+        {6, 0x261, err::kUnsupportedFileVersion},
+        {6, 0x100, err::kUnsupportedFileVersion},
+        {6, 0x210, err::kUnsupportedFileVersion},
+        {12, 1, err::kWrongKey},
     };
     for (const Case& c : cases) {
         DiskDatabase disk;
@@ -318,7 +317,8 @@ TEST(DatabaseLifeCycle, OpenRefusesFilesItCannotReadBeforeTheSchemaOpens) {
         database->put_Location(disk.place.Location("shop"));
         EXPECT_EQ(CodeOf([&] { database->Open(); }), c.code) << c.value;
         EXPECT_EQ(schema->mOpens, 0);
-        EXPECT_EQ(database->get_IsOpen(), c.staysOpen) << c.value;
+        // A refused file leaves no database open on it.
+        EXPECT_FALSE(database->get_IsOpen()) << c.value;
         database->Close();
     }
 }
