@@ -306,12 +306,59 @@ void NumberColumn::ReadScattered(std::span<const RecID> recs, T* values, u8* isN
     }
 }
 
+template <class T, class Raw>
+void NumberColumn::ReadAllPages(u32 last, T* values) const {
+    constexpr u32 kLine = 64;  // bytes the processor fetches at once
+    constexpr u32 kPageSlots = PageReader::kPageBytes / sizeof(Raw);
+    constexpr u32 kLineSlots = kLine / sizeof(Raw);
+    PageReader pages(*this);
+    const u32 depth = pages.get_Depth();
+    for (u32 first = 0, page = 0; first < last; first += kPageSlots, ++page) {
+        const Raw* slots = reinterpret_cast<const Raw*>(pages.Bytes(page));
+        // The page `depth` ahead is asked for a line for each line copied, so that its fetches
+        // from memory spread over the copy of this one.
+        const u8* ahead = pages.Ahead(page + depth);
+        T* to = values + first;
+        const u32 count = std::min(kPageSlots, last - first);
+        u32 i = 0;
+        if (ahead != nullptr)
+            for (u32 line = 0; i + kLineSlots <= count; i += kLineSlots, line += kLine) {
+                __builtin_prefetch(ahead + line);
+                for (u32 k = 0; k < kLineSlots; ++k) to[i + k] = static_cast<T>(slots[i + k]);
+            }
+        for (; i < count; ++i) to[i] = static_cast<T>(slots[i]);
+    }
+}
+
 template <class T>
 void NumberColumn::ReadAll(u32 last, std::vector<T>& values, std::vector<u8>& isNull) const {
     values.resize(last);
     isNull.assign(last, 0);
-    for (u32 first = 0; first < last; first += kNumberRunRecords)
-        ReadRun(first, std::min(kNumberRunRecords, last - first), values.data() + first);
+    // 32 bits take only the integers of slots of at most 4 bytes.
+    constexpr bool kWide = sizeof(T) >= 8;
+    switch (mType) {
+        case kTypeMedium:
+        case kTypeLong:
+            ReadAllPages<T, i32>(last, values.data());
+            break;
+        case kTypeUMedium:
+        case kTypeULong:
+        case kTypeObjectPtr:
+            ReadAllPages<T, u32>(last, values.data());
+            break;
+        case kTypeLLong:
+            if constexpr (kWide) ReadAllPages<T, i64>(last, values.data());
+            break;
+        case kTypeULLong:
+            if constexpr (kWide) ReadAllPages<T, u64>(last, values.data());
+            break;
+        case kTypeDouble:
+            if constexpr (kWide) ReadAllPages<T, double>(last, values.data());
+            break;
+        default:
+            for (u32 first = 0; first < last; first += kNumberRunRecords)
+                ReadRun(first, std::min(kNumberRunRecords, last - first), values.data() + first);
+    }
     if (mNulls) {
         mNulls->ForEach_1_Bit([&](RecID rec) {
             if (rec <= last) isNull[rec - 1] = 1;

@@ -117,6 +117,10 @@ private:
     // where the page lies, without copying or widening them first.
     template <class T, class Raw, class Visit>
     void WalkPages(const BitSet& records, Visit& visit) const;
+    // The slots of records 1 to `last`, `Raw` as they are stored, widened into `values` a page at
+    // a time from where the page lies.
+    template <class T, class Raw>
+    void ReadAllPages(u32 last, T* values) const;
     // The walk over runs of kNumberRunRecords slots widened into a buffer: every other column.
     template <class T, class Visit>
     void WalkRuns(const BitSet& records, Visit& visit) const;

@@ -154,6 +154,32 @@ TEST_P(NumberColumnRecordsTest, WalksTheValuesEachRecordReads) {
     }
 }
 
+// A read of every record takes the pages of the data file where they lie, and reads 0 beyond it.
+TEST_P(NumberColumnRecordsTest, ReadsEveryRecordAsEachRecordReads) {
+    std::vector<RecID> recs;
+    for (RecID r = 1; r <= kRecords; ++r) recs.push_back(r);
+    for (const smart_ptr<I_FieldEx>& field : fields) {
+        const std::optional<NumberColumn> column = NumberColumn::Of(*field);
+        ASSERT_TRUE(column) << field->get_Name().toUTF8();
+        const auto [values, isNull] = OneByOne(*field, recs);
+        const u32 last = column->get_SlotCount() + 3;
+        const auto readsAll = [&]<class All>(All) {
+            std::vector<All> all;
+            std::vector<u8> allNull;
+            column->ReadAll(last, all, allNull);
+            ASSERT_EQ(all.size(), last);
+            for (RecID r = 1; r <= last; ++r) {
+                const bool null = r <= kRecords && isNull[r - 1];
+                const All value = r <= kRecords && !null ? static_cast<All>(values[r - 1]) : All(0);
+                ASSERT_EQ(allNull[r - 1], null ? 1 : 0) << field->get_Name().toUTF8() << " record " << r;
+                ASSERT_EQ(all[r - 1], value) << field->get_Name().toUTF8() << " record " << r;
+            }
+        };
+        readsAll(u64());
+        if (column->get_SlotSize() <= 4) readsAll(u32());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, NumberColumnRecordsTest, testing::Values(kStorageRAM, kStorageDisk),
                          [](const testing::TestParamInfo<EStorageType>& info) {
                              return info.param == kStorageDisk ? "Disk" : "Memory";

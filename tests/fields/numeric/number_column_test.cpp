@@ -66,6 +66,28 @@ void ChecksEveryValueInOrder(VALUE_TYPE type, bool swapped) {
     std::vector<std::pair<u32, Wide>> got;
     column->ForEach<Wide>(members, [&](u32 at, Wide value) { got.emplace_back(at, value); });
     EXPECT_EQ(got, expected);
+
+    // Every record at once, widened, and records beyond the file, which read 0; the integers of
+    // slots of at most 4 bytes in 32 bits too.
+    const u32 last = column->get_SlotCount() + 100;
+    const auto readsAll = [&]<class All>(All) {
+        std::vector<All> all;
+        std::vector<u8> allNull;
+        column->ReadAll(last, all, allNull);
+        ASSERT_EQ(all.size(), last);
+        ASSERT_EQ(allNull.size(), last);
+        for (RecID rec = 1; rec <= last; ++rec) {
+            const std::optional<Raw> value = rec <= kRecords ? ValueOf<Raw>(rec) : Raw(0);
+            ASSERT_EQ(allNull[rec - 1], value ? 0 : 1) << "record " << rec;
+            ASSERT_EQ(all[rec - 1], value ? All(Wide(*value)) : All(0)) << "record " << rec;
+        }
+    };
+    if constexpr (std::is_floating_point_v<Raw>) {
+        readsAll(double());
+    } else {
+        readsAll(u64());
+        if constexpr (sizeof(Raw) <= 4) readsAll(u32());
+    }
 }
 
 class NumberColumnInBothByteOrders : public testing::TestWithParam<bool> {};
