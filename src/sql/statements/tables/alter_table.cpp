@@ -267,6 +267,7 @@ void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     if (mFields->get_Count() != 0) RefuseWhileTriggerFires(table, mFields->get_Item(1)->get_Name(), "adding");
     AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
+    for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->CheckFormulaOn(table);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
     guard.Keep(env);
     NotifyConsumers(table);
