@@ -4,6 +4,7 @@
 
 #include "fields/calculated/formula_compiler.h"
 #include "fields/field_imp.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
@@ -125,7 +126,12 @@ void Method_SQL::CalculateValue(RecID record, const smart_ptr<I_Value>& value) {
     FlagGuard running(mCalculating);
     // The tree is held for the calculation, which may compile the formula anew.
     const smart_ptr<I_ENode> tree = mTree;
-    StringToDateTimeValue(*value, *tree, record);
+    // A text column meets its result as a write of it does: a text longer than its room is
+    // refused rather than cut.
+    if (value->get_Category() == kCategoryString)
+        WriteResultInRange(*value, *tree, record, EFraction::kCut);
+    else
+        StringToDateTimeValue(*value, *tree, record);
 }
 
 Method_SQL::Calculation::Calculation(Method_SQL& method) : mMethod(method) {

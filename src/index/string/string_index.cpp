@@ -322,10 +322,34 @@ smart_ptr<BitSet> Index_String::WalkKeys(u32 size, KeyTest&& keyTest, RecordTest
     return set->get_IsEmpty() ? nullptr : set;
 }
 
+template <class TextTest>
+smart_ptr<BitSet> Index_String::TestEachText(u32 size, TextTest&& textTest) {
+    smart_ptr<Index_String_Iterator> it = new Index_String_Iterator(*this);
+    smart_ptr<BitSet> set = new BitSet(size);
+    // The records of one key mostly share one spelling: a text like the last one tested
+    // takes its answer.
+    std::u16string last;
+    bool lastMatched = false;
+    bool tested = false;
+    for (RecID r = it->First(); r != 0; r = it->NextRecID(nullptr)) {
+        if (!mTextSource->ReadText(r, *mRecord) || mRecord->get_IsNull()) continue;
+        const std::u16string_view text(mRecord->get_Text(), mRecord->get_Length());
+        if (!tested || text != last) {
+            lastMatched = textTest(*mRecord, text);
+            last.assign(text);
+            tested = true;
+        }
+        if (lastMatched) set->Append(r);
+    }
+    return set->get_IsEmpty() ? nullptr : set;
+}
+
 smart_ptr<BitSet> Index_String::FindByMatch(const I_Value& value, u32 size, EMatch match) {
     if (get_LeafPageCount() == 0) return nullptr;
     std::u16string patternBuffer;
     const std::u16string_view pattern = TextOf(value, patternBuffer);
+    if (mTextSource != nullptr && !mByWords)
+        return TestEachText(size, [&](I_Value&, std::u16string_view text) { return Matches(text, pattern, match); });
     std::u16string keyBuffer;
     return WalkKeys(
         size, [&](I_Value& key) { return Matches(TextOf(key, keyBuffer), pattern, match); },
@@ -409,32 +433,13 @@ smart_ptr<BitSet> Index_String::FindContains(const I_Value& value, u32 size) {
 smart_ptr<BitSet> Index_String::FindLike(I_ValueTest& test, u32 size) {
     if (mTextSource == nullptr || mByWords) return Index_NotUnique::FindLike(test, size);
     if (get_LeafPageCount() == 0) return nullptr;
-    return WalkKeys(
-        size, [&](I_Value& key) { return test.Test(key); },
-        [&](RecID r) { return mTextSource->ReadText(r, *mRecord) && !mRecord->get_IsNull() && test.Test(*mRecord); });
+    return TestEachText(size, [&](I_Value& text, std::u16string_view) { return test.Test(text); });
 }
 
 smart_ptr<BitSet> Index_String::FindRegEx(I_ValueTest& test, u32 size) {
     if (mTextSource == nullptr) return Index_NotUnique::FindRegEx(test, size);
     if (get_LeafPageCount() == 0) return nullptr;
-    smart_ptr<Index_String_Iterator> it = new Index_String_Iterator(*this);
-    smart_ptr<BitSet> set = new BitSet(size);
-    // The records of one key mostly share one spelling: a text like the last one tested
-    // takes its answer.
-    std::u16string last;
-    bool lastMatched = false;
-    bool tested = false;
-    for (RecID r = it->First(); r != 0; r = it->NextRecID(nullptr)) {
-        if (!mTextSource->ReadText(r, *mRecord) || mRecord->get_IsNull()) continue;
-        const std::u16string_view text(mRecord->get_Text(), mRecord->get_Length());
-        if (!tested || text != last) {
-            lastMatched = test.Test(*mRecord);
-            last.assign(text);
-            tested = true;
-        }
-        if (lastMatched) set->Append(r);
-    }
-    return set->get_IsEmpty() ? nullptr : set;
+    return TestEachText(size, [&](I_Value& text, std::u16string_view) { return test.Test(text); });
 }
 
 smart_ptr<I_Index> CreateStringIndex(u32 kind, const I_Value& keyValue, std::unique_ptr<IndexPageStore> store,

@@ -56,13 +56,12 @@ public:
     smart_ptr<BitSet> FindStartsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindEndsWith(const I_Value& value, u32 size) override;
     smart_ptr<BitSet> FindContains(const I_Value& value, u32 size) override;
-    // A LIKE pattern is tested against each key, and against the whole text of each record of
-    // a key that may stand for longer texts, read through the text source. Keys by words, or
-    // without a text source, are tested alone.
+    // A LIKE pattern, a prefix, a suffix and a regular expression match a text unit by unit,
+    // while the texts that the collation holds equal share one key and its spelling ("e" and
+    // "e" with a combining accent, or a text with an ignorable character): each record's own
+    // text, read through the text source, is tested, as a search without the index tests it.
+    // Keys by words, or without a text source, are tested alone.
     smart_ptr<BitSet> FindLike(I_ValueTest& test, u32 size) override;
-    // A regular expression matches exact text, while the keys that the collation holds equal
-    // share one spelling: each record's own text, read through the text source, is tested.
-    // Without a text source the keys' spellings are all the index knows.
     smart_ptr<BitSet> FindRegEx(I_ValueTest& test, u32 size) override;
     // The words of `text` as this index takes them, ascending and joined by single spaces;
     // empty for an index of whole values.
@@ -172,6 +171,9 @@ private:
     // as a whole, and its records are taken one by one where `recordTest` passes them.
     template <class KeyTest, class RecordTest>
     smart_ptr<BitSet> WalkKeys(u32 size, KeyTest&& keyTest, RecordTest&& recordTest);
+    // The records whose whole text, read through the text source, `textTest` passes.
+    template <class TextTest>
+    smart_ptr<BitSet> TestEachText(u32 size, TextTest&& textTest);
     bool WholeTextInRange(RecID recID, const Range& range);
     // Takes out of `set` the noted border records whose whole text lies outside the range.
     void DropBorderRecords(const Range& range, Set& set);

@@ -48,7 +48,9 @@ smart_ptr<PNode> Planer::MakeIsNullPNode(ENode_Pred& predicate) {
     const bool pointed = operand->get_SpecialTag() == kTagPointedField;
     if (!pointed && operand->get_NodeKind() != kNodeField) return nullptr;
     smart_ptr<PNode> leaf = make_counted<PNode_Field_IsNull>(get_Plan(), field, isNull->get_IsNot());
-    return pointed ? MakePointPNode(std::move(leaf), field, operand) : leaf;
+    if (!pointed) return leaf;
+    return MakePointPNode(std::move(leaf), field, operand,
+                          isNull->get_IsNot() ? ENullAnswer::kFalse : ENullAnswer::kTrue);
 }
 
 }  // namespace kor

@@ -282,11 +282,11 @@ smart_ptr<PNode> Planer::MakeNotValuePNode(smart_ptr<I_FieldEx> field, smart_ptr
 }
 
 smart_ptr<PNode> Planer::MakePointPNode(smart_ptr<PNode> inner, smart_ptr<I_FieldEx> target,
-                                        smart_ptr<I_ENode> pointedField) {
+                                        smart_ptr<I_ENode> pointedField, ENullAnswer onNull) {
     auto* pointed = dynamic_cast<ENode_Pointed_Field*>(pointedField.get());
     if (!inner || !target || pointed == nullptr) return nullptr;
     return make_counted<PNode_Field_Point>(get_Plan(), std::move(target), pointed->get_Link(),
-                                           pointed->get_SecondTable(), std::move(inner));
+                                           pointed->get_SecondTable(), std::move(inner), onNull);
 }
 
 }  // namespace kor

@@ -2,6 +2,7 @@
 
 #include "kshared/values/range.h"
 #include "search/plan/plan_node.h"
+#include "search/plan/value_leaves.h"
 #include "search/predicates/enode_pred.h"
 
 namespace kor {
@@ -50,7 +51,7 @@ public:
     smart_ptr<PNode> MakeValuePNode(smart_ptr<I_FieldEx> field, smart_ptr<I_ENode> constant);
     smart_ptr<PNode> MakeNotValuePNode(smart_ptr<I_FieldEx> field, smart_ptr<I_ENode> constant);
     smart_ptr<PNode> MakePointPNode(smart_ptr<PNode> inner, smart_ptr<I_FieldEx> target,
-                                    smart_ptr<I_ENode> pointedField);
+                                    smart_ptr<I_ENode> pointedField, ENullAnswer onNull = ENullAnswer::kUnknown);
 
     // The null leaf.
     smart_ptr<PNode> MakeIsNullPNode(ENode_Pred& predicate);

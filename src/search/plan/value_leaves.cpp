@@ -104,12 +104,13 @@ template class PNode_Field_ValueOf<true>;
 // Pointed fields.
 
 PNode_Field_Point::PNode_Field_Point(Plan* plan, smart_ptr<I_FieldEx> target, smart_ptr<I_Link> link,
-                                     smart_ptr<I_Table> searchedTable, smart_ptr<PNode> inner)
+                                     smart_ptr<I_Table> searchedTable, smart_ptr<PNode> inner, ENullAnswer onNull)
     : PNode_Field(plan, std::move(target)),
       mInner(std::move(inner)),
       mSearchedTable(std::move(searchedTable)),
       mTargetTable(mField->get_Table()),
-      mLink(std::move(link)) {}
+      mLink(std::move(link)),
+      mOnNull(onNull) {}
 
 void PNode_Field_Point::DumpSelf(I_OStream& stream) { DumpLine(stream, "PNode_Field_Point"); }
 
@@ -120,17 +121,30 @@ smart_ptr<BitSet> PNode_Field_Point::MapBack(const smart_ptr<BitSet>& found, con
     return result;
 }
 
+smart_ptr<BitSet> PNode_Field_Point::WithUnlinked(smart_ptr<BitSet> found, const smart_ptr<BitSet>& selection) {
+    smart_ptr<BitSet> unlinked = selection ? selection->Clone(true) : mSearchedTable->SelectAllRecords();
+    if (!unlinked) return found;
+    if (const smart_ptr<BitSet> targets = mTargetTable->SelectAllRecords())
+        if (const smart_ptr<BitSet> linked = mLink->FindLinkedForSet(targets, mTargetTable, mSearchedTable, false))
+            unlinked->Difference(*linked);
+    if (found) unlinked->Union(*found);
+    return unlinked->get_IsEmpty() ? nullptr : unlinked;
+}
+
 smart_ptr<BitSet> PNode_Field_Point::Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) {
     const smart_ptr<Node_Explain> line = OpenLine(explain);
     if (line) line->indexed = false;
     // The inner search covers the whole target table: the selection is of the searched one.
     smart_ptr<BitSet> result = MapBack(mInner->Execute(nullptr, nullptr), selection);
+    if (mOnNull == ENullAnswer::kTrue) result = WithUnlinked(std::move(result), selection);
     CloseLine(line, "FindRanges", result);
     return result;
 }
 
 smart_ptr<BitSet> PNode_Field_Point::ExecuteFalse(smart_ptr<BitSet> selection) {
-    return MapBack(mInner->ExecuteFalse(nullptr), selection);
+    smart_ptr<BitSet> result = MapBack(mInner->ExecuteFalse(nullptr), selection);
+    if (mOnNull == ENullAnswer::kFalse) result = WithUnlinked(std::move(result), selection);
+    return result;
 }
 
 }  // namespace kor

@@ -36,14 +36,18 @@ using PNode_Field_NotValue = PNode_Field_ValueOf<true>;
 extern template class PNode_Field_ValueOf<false>;
 extern template class PNode_Field_ValueOf<true>;
 
+// What a condition answers for a NULL value of its field.
+enum class ENullAnswer { kUnknown, kTrue, kFalse };
+
 // A condition on a field of another table reached through a link (`link->field op ...`): the
 // inner leaf searches the target table once, and the records found are mapped back through
-// the link to the searched table. A searched record that points nowhere is never selected,
-// and neither is it by the negation.
+// the link to the searched table. A searched record that points nowhere reads the field as
+// NULL: it is selected where the condition holds for a NULL (IS NULL), by the negation where
+// the condition is false for one (IS NOT NULL), and never where it is UNKNOWN.
 class PNode_Field_Point final : public PNode_Field {
 public:
     PNode_Field_Point(Plan* plan, smart_ptr<I_FieldEx> target, smart_ptr<I_Link> link, smart_ptr<I_Table> searchedTable,
-                      smart_ptr<PNode> inner);
+                      smart_ptr<PNode> inner, ENullAnswer onNull);
     void DumpSelf(I_OStream& stream) override;
     smart_ptr<BitSet> Execute(smart_ptr<BitSet> selection, smart_ptr<Node_Explain> explain) override;
     // The searched records linked to a target record on which the inner condition is FALSE.
@@ -56,11 +60,14 @@ private:
 
     // The searched records linked to `found`, within `selection` when it is given.
     smart_ptr<BitSet> MapBack(const smart_ptr<BitSet>& found, const smart_ptr<BitSet>& selection);
+    // `found` with the records of `selection` (or of the searched table) that point nowhere.
+    smart_ptr<BitSet> WithUnlinked(smart_ptr<BitSet> found, const smart_ptr<BitSet>& selection);
 
     smart_ptr<PNode> mInner;
     smart_ptr<I_Table> mSearchedTable;
     smart_ptr<I_Table> mTargetTable;
     smart_ptr<I_Link> mLink;
+    ENullAnswer mOnNull;
 };
 
 }  // namespace kor

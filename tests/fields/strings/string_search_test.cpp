@@ -203,38 +203,43 @@ TEST(StringSearch, AnIndexByWordsMatchesSingleWords) {
     }
 }
 
-// The indexed search reads the index's few pages and not the records: with the data file
-// wiped behind the index's back, the index still answers from its keys while the scan sees
-// empty texts.
-TEST(StringSearch, TheIndexedSearchReadsTheIndexInsteadOfTheRecords) {
-    constexpr u32 kRecords = 2000;
-    const std::u16string words[] = {u"alpha", u"beta", u"gamma", u"delta"};
-    std::vector<std::u16string> texts;
-    for (u32 i = 0; i < kRecords; ++i) texts.push_back(words[i % 4]);
+// Texts that the collation holds equal share one index key and its spelling, while a prefix,
+// a suffix or a LIKE pattern matches a text unit by unit: "e" with a combining accent starts
+// with "e", and "é" does not. The indexed search answers by each record's own text, as the
+// scan does.
+TEST(StringSearch, TheIndexedSearchTestsEachRecordsOwnSpelling) {
+    const std::u16string decomposed = u"e\u0301";
+    const std::vector<std::u16string> texts = {u"\u00e9", decomposed, u"e", decomposed + u"x", u"x" + decomposed};
     smart_ptr<TestTable> table = TestTable::Make(24);
     smart_ptr<I_FieldEx> field = WordsField(table, texts, false);
     auto* strings = static_cast<I_FldString*>(field->QueryInterface(I_FldString::kIID));
-    smart_ptr<I_Index> index = field->get_Storage()->get_Index(false);
-    smart_ptr<I_LogicalFile> data = field->get_Storage()->get_DataFile();
-    const u64 dataPages = (data->get_Length() + 4095) / 4096;
-    const u64 indexPages = index->get_CatalogPageCount() + index->get_LeafPageCount();
-    EXPECT_LT(indexPages * 10, dataPages);
-
-    data->Fill(0, u32(data->get_Length()), false);
-    for (const Match match : {Match::kStartsWith, Match::kEndsWith, Match::kContains}) {
+    struct Case {
+        Match match;
+        std::u16string pattern;
+        std::vector<RecID> expected;
+    };
+    const Case cases[] = {{Match::kStartsWith, u"e", {2, 3, 4}},
+                          {Match::kStartsWith, u"\u00e9", {1}},
+                          {Match::kEndsWith, u"\u00e9", {1}},
+                          {Match::kEndsWith, u"\u0301", {2, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         smart_ptr<I_Value> value = CreateValue_String(kValueFlagsNone, 5);
-        value->put_String(String(match == Match::kStartsWith ? u"gam" : match == Match::kEndsWith ? u"mma" : u"amm"));
-        smart_ptr<BitSet> indexed = Search(*strings, match, value, nullptr, 0);
-        ASSERT_TRUE(indexed);
-        EXPECT_EQ(indexed->get_Count(), kRecords / 4);
-        EXPECT_TRUE(indexed->Include(3) && indexed->Include(kRecords - 1));
-        EXPECT_EQ(Members(Search(*strings, match, value, nullptr, 1)), std::vector<RecID>{});
+        value->put_String(c.pattern.data(), c.pattern.data() + c.pattern.size());
+        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 0)), c.expected);
+        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 1)), c.expected);
+    }
+    for (const char16_t* text : {u"e%", u"\u00e9", u"e_"}) {
+        smart_ptr<I_Value> pattern = CreateValue_String(kValueFlagsNone, 5);
+        pattern->put_String(String(text));
+        EXPECT_EQ(Members(field->FindLike(pattern, u'\\', nullptr, false)),
+                  Members(field->FindLike(pattern, u'\\', nullptr, true)));
     }
 }
 
-// A LIKE pattern that is a plain prefix takes the index's starts-with road, as the wiped data
-// file shows, leaves the caller's pattern as it was, and scans under `noIndex`.
-TEST(StringSearch, APlainPrefixPatternIsAStartsWithSearchOnTheIndex) {
+// A LIKE pattern that is a plain prefix finds through the index what it finds without one,
+// and leaves the caller's pattern as it was.
+TEST(StringSearch, APlainPrefixPatternFindsTheSameWithAndWithoutTheIndex) {
     const std::u16string words[] = {u"alpha", u"beta", u"gamma", u"delta"};
     std::vector<std::u16string> texts;
     for (u32 i = 0; i < 40; ++i) texts.push_back(words[i % 4]);
@@ -244,12 +249,7 @@ TEST(StringSearch, APlainPrefixPatternIsAStartsWithSearchOnTheIndex) {
     pattern->put_String(String(u"ga%"));
     EXPECT_EQ(field->FindLike(pattern, u'\\', nullptr, false)->get_Count(), 10u);
     EXPECT_EQ(field->FindLike(pattern, u'\\', nullptr, true)->get_Count(), 10u);
-
-    smart_ptr<I_LogicalFile> data = field->get_Storage()->get_DataFile();
-    data->Fill(0, u32(data->get_Length()), false);
-    EXPECT_EQ(field->FindLike(pattern, u'\\', nullptr, false)->get_Count(), 10u);
     EXPECT_EQ(pattern->get_String(), String(u"ga%"));
-    EXPECT_EQ(Members(field->FindLike(pattern, u'\\', nullptr, true)), std::vector<RecID>{});
 }
 
 }  // namespace

@@ -301,14 +301,17 @@ TEST_F(PlanerTest, IsNullIsPlannedAsOneNullLeafOverAFieldOrAPointedField) {
     }
     // NOT (v IS NOT NULL) selects the NULLs.
     EXPECT_EQ(Searched(Logic(kPredNot, {isNull(Field(v), true)})), (RecIDs{2}));
-    // A pointed field: the records pointing to a target whose value is (not) NULL; child 4,
-    // which points nowhere, in neither. No child points to parent 3, whose name is NULL.
+    // A pointed field: the records pointing to a target whose value is (not) NULL, and child 4,
+    // which points nowhere and reads NULL, as each record read on its own shows. No child
+    // points to parent 3, whose name is NULL.
     const smart_ptr<I_ENode> name = ResolvePointed(smart_ptr<I_Field>(ptr), "name", kAliasNone);
     smart_ptr<Plan> plan = PlanOf(isNull(name, false));
     ASSERT_TRUE(dynamic_cast<PNode_Field_Point*>(plan->get_Root().get()));
-    EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), (RecIDs{}));
+    EXPECT_EQ(ItemsOf(plan->Execute(nullptr)), (RecIDs{4}));
+    EXPECT_EQ(Searched(isNull(name, false)), Evaluated(isNull(name, false)));
     EXPECT_EQ(Searched(isNull(name, true)), (RecIDs{1, 2, 3, 5}));
     EXPECT_EQ(Searched(Logic(kPredNot, {isNull(name, false)})), (RecIDs{1, 2, 3, 5}));
+    EXPECT_EQ(Searched(Logic(kPredNot, {isNull(name, true)})), (RecIDs{4}));
     // An operand that is no field is scanned.
     for (const smart_ptr<I_ENode> condition :
          {isNull(Logic(kPredAnd, {Cmp(kPredEqual, Field(v), Int(1)), Cmp(kPredEqual, Field(v), Int(2))}), false),

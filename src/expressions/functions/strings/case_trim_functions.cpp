@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "expressions/functions/measures/string_measures.h"
 #include "kshared/text/text_services.h"
 
 namespace kor {
@@ -84,13 +85,18 @@ bool ENode_Func_TrimOf<Ends>::Compute(RecID recID, std::u16string& result) {
         if (!given) return false;
         set = *given;
     }
-    const auto inSet = [set](UChar unit) { return set.find(unit) != std::u16string_view::npos; };
+    // Whole characters go: a pair of surrogates only where the set holds the same pair, so that
+    // no half of a character is left behind.
     size_t end = result.size();
     if constexpr (Ends != ETrimEnds::kLeading)
-        while (end > 0 && inSet(result[end - 1])) --end;
+        while (end > 0) {
+            const size_t size = end >= 2 && U16_IS_TRAIL(result[end - 1]) && U16_IS_LEAD(result[end - 2]) ? 2 : 1;
+            if (set.find(std::u16string_view(result).substr(end - size, size)) == std::u16string_view::npos) break;
+            end -= size;
+        }
     size_t begin = 0;
     if constexpr (Ends != ETrimEnds::kTrailing)
-        while (begin < end && inSet(result[begin])) ++begin;
+        begin = LeadingRun(std::u16string_view(result).substr(0, end), set, false);
     result.resize(end);
     result.erase(0, begin);
     return true;

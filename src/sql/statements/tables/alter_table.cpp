@@ -267,6 +267,7 @@ void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     if (mFields->get_Count() != 0) RefuseWhileTriggerFires(table, mFields->get_Item(1)->get_Name(), "adding");
     AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
+    for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->CheckFormulaOn(table);
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(env, table);
     guard.Keep(env);
     NotifyConsumers(table);
@@ -314,6 +315,11 @@ void Node_Alter_Change_Modify::CheckOn(SqlEnvironment& env, I_TableEx& table) {
     if (!table.get_Field(mColumn)) throw xFieldError(kor::err::kFieldNotFound, mColumn);
     if (mDefinition->get_Name().caseCompare(mColumn) != 0) CheckColumnNameIsFree(table, mDefinition->get_Name());
     mDefinition->Check(&env);
+    if (!mDefinition->get_Method().isEmpty()) {
+        const std::string what = "CHANGE or MODIFY of the column \"" + mColumn.toUTF8() +
+                                 "\" into a calculated column; drop the column and ADD it with its METHOD";
+        throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
+    }
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->CheckForNewColumn(env, &table);
 }
 

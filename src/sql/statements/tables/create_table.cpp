@@ -109,6 +109,7 @@ void Node_TabledDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
         database.CreateTable(mName, get_TableKind(), kStorageDefault, kTableStorageSeparate);
     NewTableGuard guard(database, table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(*env, *table);
+    for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->CheckFormulaOn(*table);
     const smart_ptr<I_TableEx> tableEx = query_interface<I_TableEx>(table.get());
     for (u32 i = 1; i <= mConstraints->get_Count(); ++i) mConstraints->get_Item(i)->ExecuteOn(*env, *tableEx);
     guard.Keep();

@@ -4,6 +4,7 @@
 
 #include "expressions/name_lists.h"
 #include "expressions/variables/type_def.h"
+#include "fields/calculated/formula_compiler.h"
 #include "fields/string_fields.h"
 #include "frame/error_codes.h"
 #include "frame/identifier.h"
@@ -125,6 +126,19 @@ smart_ptr<I_Field> Node_FieldDef::AddTo(SqlEnvironment& env, I_Table& table) con
     WriteDefaultIntoRecords(table, field);
     env.changeFlags |= 1;
     return field;
+}
+
+void Node_FieldDef::CheckFormulaOn(I_Table& table) const {
+    if (mMethod.isEmpty()) return;
+    const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(table.get_Field(mName).get());
+    const smart_ptr<I_Method> method = field ? field->get_Method() : nullptr;
+    if (!method || method->get_IsValid()) return;
+    I_FormulaCompiler* compiler = GetFormulaCompiler();
+    const bool parses = compiler != nullptr && compiler->CompileFormula(table, mMethod);
+    const std::string what = "the formula '" + mMethod.toUTF8() + "' of the calculated column \"" + mName.toUTF8() +
+                             (parses ? "\" reads that column, itself or through other formulas" : "\"");
+    if (parses) throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
+    throw xKSQLException(err::kSyntaxError, String(what.c_str()));
 }
 
 smart_ptr<I_Value> EvaluateDefault(SqlEnvironment& env, const smart_ptr<I_Field>& field,

@@ -54,6 +54,10 @@ public:
     smart_ptr<PropertyContainer> BuildFieldProperties() const;
     // Adds the field to `table` and gives it the default.
     smart_ptr<I_Field> AddTo(SqlEnvironment& env, I_Table& table) const;
+    // Refuses a formula that does not compile over `table`, which holds every column of the
+    // statement by now, or that reads its own column: such a column would be NULL in every
+    // record. An unknown name fails with the compiler's own error.
+    void CheckFormulaOn(I_Table& table) const;
     // Evaluates the default, once, into a value of the field's type and makes it the field's
     // default. Literals are read in the database's formats and the clock forms give the time of
     // this call. Nothing without a default.
