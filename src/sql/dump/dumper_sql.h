@@ -58,8 +58,9 @@ private:
     void DumpStructure();
     void DumpDatabaseProperties();
     void DumpTableStructure(const smart_ptr<I_Table>& table);
-    void DumpFieldDefinition(const smart_ptr<I_Field>& field);
-    void DumpFieldFlags(const smart_ptr<I_Field>& field);
+    // `isKey`: the column carries the table's primary key.
+    void DumpFieldDefinition(const smart_ptr<I_Field>& field, bool isKey);
+    void DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey);
     void DumpTableProperties(const smart_ptr<I_Table>& table);
     void DumpFieldProperties(const smart_ptr<I_Field>& field);
     // The own settings of a table or a field, as the names list and the values list of a SET

@@ -205,6 +205,46 @@ TEST_F(SqlDumpRoundTrip, ACharacterTheEncodingLacksRefusesTheDump) {
     }
 }
 
+// The constraints of a table as "kind:field,field" items, in the table's order.
+std::string ConstraintsOf(const smart_ptr<I_Table>& table) {
+    const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(table.get());
+    std::string items;
+    for (u16 i = 1; list && i <= list->get_ConstraintCount(); ++i) {
+        const smart_ptr<I_Constraint> constraint = list->get_Constraint(i);
+        items += (i > 1 ? " " : "") + std::to_string(constraint->get_Kind()) + ":";
+        for (u16 f = 1; f <= constraint->get_FieldCount(); ++f)
+            items += (f > 1 ? "," : "") + constraint->get_Field(f)->get_Name().toUTF8();
+    }
+    return items;
+}
+
+// A key over one column is written on its column as PRIMARY KEY alone: it makes its own unique
+// index, and a UNIQUE beside it would load as a second constraint.
+TEST_F(SqlDumpRoundTrip, KeysComeBackAsTheyWere) {
+    sql->SqlExecute(
+        String("CREATE TABLE k (id INT PRIMARY KEY, u INT UNIQUE, v INT);"
+               "CREATE TABLE both_ (id INT UNIQUE PRIMARY KEY, w INT);"
+               "INSERT INTO k VALUES (1, 2, 3); INSERT INTO both_ VALUES (4, 5)"));
+    for (const bool oneTable : {false, true}) {
+        SCOPED_TRACE(oneTable ? "one table" : "whole database");
+        if (oneTable)
+            db->DumpTable(db->get_Table(String("k")), place.Location("keys.sql"), kDumpSql, kDumpStructureAndRecords,
+                          false, kLineEndCrLf, "");
+        else
+            db->Dump(place.Location("keys.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+        const Loaded loaded = Load("keys.sql", oneTable ? "keys1" : "keys");
+        EXPECT_EQ(loaded.failed, 0u);
+        for (const char* name : {"k", "both_"}) {
+            if (oneTable && name[0] == 'b') continue;
+            const smart_ptr<I_Table> copy = loaded.db->get_Table(String(name));
+            ASSERT_NE(copy, nullptr) << name;
+            EXPECT_EQ(ConstraintsOf(copy), ConstraintsOf(db->get_Table(String(name)))) << name;
+        }
+        EXPECT_EQ(Rows(loaded.sql, "SELECT id, u, v FROM k"), "1|2|3\n");
+        loaded.db->Close();
+    }
+}
+
 void SqlDumpRoundTrip::Fill() {
     sql->SqlExecute(
         String("CREATE TABLE parent (tag LONG NOT NULL, name VARCHAR(30) UNIQUE, born DATE, ratio DOUBLE DEFAULT 1.5);"
