@@ -142,6 +142,58 @@ TEST_F(AdminStatements, CloneCopiesStructureAndRecordsUnlessAskedNot) {
     EXPECT_EQ(RecordsAt(place / "full"), 3u);
 }
 
+// Each field of each table as "table.field:flags" with the flags as letters (Nullable, Indexed,
+// Unique, Words, Method, Auto-increment), and each table's constraints by kind and name.
+std::string SchemaOf(const I_Database& db) {
+    std::string schema;
+    for (u32 i = 1; i <= db.get_TableCount(); ++i) {
+        const smart_ptr<I_Table> table = db.get_TableAt(i);
+        for (u16 f = 1; f <= table->get_FieldCount(); ++f) {
+            const smart_ptr<I_Field> field = table->get_Field(f);
+            schema += table->get_Name().toUTF8() + "." + field->get_Name().toUTF8() + ":";
+            schema += field->get_Nullable() ? "N" : "";
+            schema += field->get_Indexed() ? "I" : "";
+            schema += field->get_Unique() ? "U" : "";
+            const smart_ptr<I_FldString> text = query_interface<I_FldString>(field.get());
+            schema += text && text->get_IndexByWords() ? "W" : "";
+            schema += field->get_IsMethod() ? "M" : "";
+            schema += field->get_AutoInc() ? "A" : "";
+            schema += " ";
+        }
+        const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(table.get());
+        for (u16 c = 1; list && c <= list->get_ConstraintCount(); ++c) {
+            const smart_ptr<I_Constraint> constraint = list->get_Constraint(c);
+            schema += std::to_string(constraint->get_Kind()) + ":" + constraint->get_Name().toUTF8() + " ";
+        }
+        schema += "\n";
+    }
+    return schema;
+}
+
+// A key over an auto-increment column keeps its unique index when the database is opened
+// again, and so does a clone of it; so do the other flags and constraints.
+TEST_F(AdminStatements, FlagsAndConstraintsComeBackInAReopenedDatabaseAndInAClone) {
+    ASSERT_EQ(Code("CREATE TABLE k (id INT UNSIGNED PRIMARY KEY AUTOINCREMENT, a INT INDEXED, w VARCHAR(20) WORDS, "
+                   "u INT UNIQUE, c VARCHAR(30) METHOD('w || ''x'''), m INT NOT NULL DEFAULT 7);"
+                   "CREATE TABLE r (rid INT PRIMARY KEY, kid INT UNSIGNED REFERENCES k (id) ON DELETE CASCADE);"
+                   "CREATE TABLE q (id INT UNSIGNED AUTOINCREMENT, s INT NOT NULL);"
+                   "ALTER TABLE q ADD CONSTRAINT uq UNIQUE (id);"
+                   "INSERT INTO k (a, w, u) VALUES (1, 'one two', 5); INSERT INTO r VALUES (1, 1)"),
+              0u);
+    const std::string made = SchemaOf(*shopDb());
+    EXPECT_NE(made.find("k.id:IUMA "), std::string::npos) << made;
+    ASSERT_EQ(Code("CLONE DATABASE TO " + Quoted(place / "clone")), 0u);
+    shopDb()->Close();
+    for (const char* name : {"shop", "clone"}) {
+        SCOPED_TRACE(name);
+        smart_ptr<I_Database> db = MakeSqlDatabase(kStorageDisk);
+        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(place / name).get()));
+        db->Open();
+        EXPECT_EQ(SchemaOf(*db), made);
+        db->Close();
+    }
+}
+
 TEST_F(AdminStatements, CreateAndDropDatabaseMakeAndDeleteItsFiles) {
     const std::string other = place / "other";
     EXPECT_EQ(Code("CREATE DATABASE " + Named(other)), 0u);
