@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,6 +114,34 @@ TEST_F(AdminStatements, BackupCopiesAllButTheIndexFileIntoADatedFolder) {
     EXPECT_EQ(RecordsAt((stamps[0] / "shop").string()), 3u);
     // The copy builds the index it lacks anew.
     EXPECT_EQ(IndexedAt((stamps[0] / "shop").string(), 2), std::vector<RecID>{2});
+}
+
+// A disk that takes no more bytes, as a limit on the size of the files a child process writes:
+// the backup fails, says so, and leaves no folder behind, neither its dated folder nor the
+// "Backup" folder it made for it.
+TEST_F(AdminStatements, AFailedBackupReportsItAndLeavesNothingBehind) {
+    fs::create_directories(place / "to");
+    shopDb()->Flush();
+    for (const std::string& statement : {"BACKUP TO " + Quoted(place / "to"), std::string("BACKUP")}) {
+        SCOPED_TRACE(statement);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+            const rlimit limit{512, 512};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(Code(statement) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the backup reported success";
+    }
+    EXPECT_TRUE(fs::is_empty(place / "to"));
+    EXPECT_FALSE(fs::exists(place / "Backup"));
+    // With room again, the same statement makes a whole backup.
+    EXPECT_EQ(Code("BACKUP TO " + Quoted(place / "to")), 0u);
+    EXPECT_EQ(Entries(place / "to").size(), 1u);
 }
 
 TEST_F(AdminStatements, BackupOfOneFileDatabaseCopiesIt) {
