@@ -111,6 +111,7 @@ u32 Dumper_SQL::DoDump() {
     const bool wholeDatabase = !mTable;
     const bool structure = mContentMode != kDumpRecords;
     const bool records = mContentMode != kDumpStructure;
+    if (!wholeDatabase) DumpDateSettings();
     if (structure) DumpStructure();
     if (records) DumpRecords();
     if (wholeDatabase && structure) DumpObjects();
@@ -204,6 +205,33 @@ void Dumper_SQL::DumpDatabaseProperties() {
     }
     mOutput->Append(";");
     mOutput->Append(kLineEnd);
+    mOutput->Append(kLineEnd);
+}
+
+// A table's dates and times are written in its database's settings, which the script sets
+// before them, so that they read the same in a database of other settings.
+void Dumper_SQL::DumpDateSettings() {
+    const smart_ptr<I_Database> database = mTable->get_Database();
+    if (!database) return;
+    mOutput->Append("-- Date and time settings of the values below");
+    mOutput->Append(kLineEnd);
+    Separator();
+    mOutput->Append(kLineEnd);
+    // A separator of 0, which only the host API sets, is no character a script can hold.
+    const UChar dateSep = database->get_DateSep();
+    const UChar timeSep = database->get_TimeSep();
+    mOutput->Append("SET PROPERTY DateTimeFormat");
+    if (dateSep != 0) mOutput->Append(", DateSep");
+    if (timeSep != 0) mOutput->Append(", TimeSep");
+    mOutput->Append(" OF DATABASE TO '");
+    const char* format = DateFormat2String(database->get_DateFormat());
+    mOutput->Append(format != nullptr ? format : "");
+    for (const UChar separator : {dateSep, timeSep}) {
+        if (separator == 0) continue;
+        mOutput->Append("', '");
+        QuotedText(String(std::u16string(1, separator)));
+    }
+    mOutput->Append("';");
     mOutput->Append(kLineEnd);
 }
 

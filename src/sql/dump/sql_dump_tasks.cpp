@@ -1,5 +1,6 @@
 #include "sql/dump/sql_dump_tasks.h"
 
+#include "database/dumps/date_settings_kept.h"
 #include "frame/error_codes.h"
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
@@ -53,8 +54,12 @@ void LoadSqlDump(I_Database& database, const smart_ptr<I_Location>& dump, const 
     if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding);
 }
 
+// The dump sets the date settings its values were written in; the database keeps its own.
 void LoadSqlDumpTable(I_Database& database, const smart_ptr<I_Location>& dump, const char* encoding) {
-    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding);
+    const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database);
+    if (!face) return;
+    const DateSettingsKept kept(database);
+    Load(database, face, dump, encoding);
 }
 
 }  // namespace kor::ksql

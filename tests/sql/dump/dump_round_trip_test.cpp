@@ -205,6 +205,42 @@ TEST_F(SqlDumpRoundTrip, ACharacterTheEncodingLacksRefusesTheDump) {
     }
 }
 
+// A table's dump loads into a database of other date settings with the same dates, times and
+// defaults, and that database keeps its own settings; ambiguous days (01/02) are the test.
+TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
+    db->put_DateFormat(kMDY);
+    db->put_DateSep(u'/');
+    db->put_TimeSep(u'.');
+    sql->SqlExecute(
+        String("CREATE TABLE days (n INT, d DATE DEFAULT '01/02/2003', dt DATETIME, tm TIME);"
+               "INSERT INTO days VALUES (1, '01/02/2003', '03/04/2005 06.07.08', '09.10.11');"
+               "INSERT INTO days (n) VALUES (2)"));
+    const char* query =
+        "SELECT n, YEAR(d), MONTH(d), DAY(d), YEAR(dt), MONTH(dt), DAY(dt), HOUR(dt), MINUTE(tm) FROM days ORDER BY n";
+    const std::string rows = "1|2003|1|2|2005|3|4|6|10\n2|2003|1|2|NULL|NULL|NULL|NULL|NULL\n";
+    ASSERT_EQ(Rows(sql, query), rows);
+    db->DumpTable(db->get_Table(String("days")), place.Location("days.sql"), kDumpSql, kDumpStructureAndRecords, false,
+                  kLineEndCrLf, "");
+    for (const EDateFormat format : {kDMY, kYMD}) {
+        SCOPED_TRACE(format);
+        const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageRAM);
+        const smart_ptr<I_Database> target = query_interface<I_Database>(other.get());
+        target->put_Location(place.Location(format == kDMY ? "dmy" : "ymd"));
+        target->Create();
+        target->put_DateFormat(format);
+        target->put_DateSep(u'-');
+        target->put_TimeSep(u':');
+        target->LoadDumpTable(nullptr, place.Location("days.sql"), kDumpSql, "");
+        EXPECT_EQ(Rows(other, query), rows);
+        other->SqlExecute(String("INSERT INTO days (n) VALUES (3)"));
+        EXPECT_EQ(Rows(other, "SELECT YEAR(d), MONTH(d), DAY(d) FROM days WHERE n = 3"), "2003|1|2\n");
+        EXPECT_EQ(target->get_DateFormat(), format);
+        EXPECT_EQ(target->get_DateSep(), u'-');
+        EXPECT_EQ(target->get_TimeSep(), u':');
+        target->Close();
+    }
+}
+
 // The constraints of a table as "kind:field,field" items, in the table's order.
 std::string ConstraintsOf(const smart_ptr<I_Table>& table) {
     const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(table.get());
