@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "database/dumps/date_settings_kept.h"
 #include "database/dumps/dump_file.h"
 #include "database/object/database_imp.h"
 #include "exchange/xml/dumpable_xml_database.h"
@@ -82,6 +83,8 @@ void Database_imp::LoadDumpTable(const smart_ptr<I_Table>& table, const smart_pt
                                  const char* encoding) {
     RequireXml(kind);
     auto handler = make_counted<Dumpable_XML_Table>(RequireTable(table, "Database_imp::LoadDumpTable"));
+    // The dump's root sets the date settings its values were written in.
+    const DateSettingsKept kept(*this);
     DumpFile file(dump, DumpFile::Use::kOpen);
     auto dumper = make_counted<Dumper_XML_Table>(file.get_Stream(), encoding);
     dumper->Load(handler);
