@@ -16,7 +16,7 @@ public:
           mDateSep(database.get_DateSep()),
           mTimeSep(database.get_TimeSep()) {}
     ~DateSettingsKept() {
-        if (!mDatabase.get_IsOpen()) return;
+        if (mReleased || !mDatabase.get_IsOpen()) return;
         try {
             if (mDatabase.get_DateFormat() != mFormat) mDatabase.put_DateFormat(mFormat);
             if (mDatabase.get_DateSep() != mDateSep) mDatabase.put_DateSep(mDateSep);
@@ -25,6 +25,8 @@ public:
             // A destructor may not throw; only the disk can refuse the database's own settings.
         }
     }
+    // The settings the scope has come to stay.
+    void Release() noexcept { mReleased = true; }
     DateSettingsKept(const DateSettingsKept&) = delete;
     DateSettingsKept& operator=(const DateSettingsKept&) = delete;
 
@@ -33,6 +35,7 @@ private:
     EDateFormat mFormat;
     UChar mDateSep;
     UChar mTimeSep;
+    bool mReleased = false;
 };
 
 }  // namespace kor

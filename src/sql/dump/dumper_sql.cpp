@@ -111,7 +111,7 @@ u32 Dumper_SQL::DoDump() {
     const bool wholeDatabase = !mTable;
     const bool structure = mContentMode != kDumpRecords;
     const bool records = mContentMode != kDumpStructure;
-    if (!wholeDatabase) DumpDateSettings();
+    if (!wholeDatabase || !structure) DumpDateSettings();
     if (structure) DumpStructure();
     if (records) DumpRecords();
     if (wholeDatabase && structure) DumpObjects();
@@ -208,10 +208,11 @@ void Dumper_SQL::DumpDatabaseProperties() {
     mOutput->Append(kLineEnd);
 }
 
-// A table's dates and times are written in its database's settings, which the script sets
-// before them, so that they read the same in a database of other settings.
+// Dates and times are written in their database's settings, which a script without the
+// database's properties sets before them, so that they read the same in a database of other
+// settings.
 void Dumper_SQL::DumpDateSettings() {
-    const smart_ptr<I_Database> database = mTable->get_Database();
+    const smart_ptr<I_Database> database = mTable ? mTable->get_Database() : mDatabase;
     if (!database) return;
     mOutput->Append("-- Date and time settings of the values below");
     mOutput->Append(kLineEnd);

@@ -30,8 +30,9 @@ class DumpTextOutput;
 // "UTF16"; every other encoding name is converted with one converter state for the whole file,
 // after the mark that name has, if any. "UTF-32" is written as one mark and then UTF-32LE.
 //
-// A dump of one table first sets the database's date format and separators, in which its
-// dates and times are written; loaded as a table dump, the target keeps its own afterwards.
+// A dump of one table, or of records alone, first sets the database's date format and
+// separators, in which its dates and times are written; loaded as a table dump or as records
+// alone, the target keeps its own afterwards.
 //
 // A reload numbers the records of each table from 1 in the order written, so every record id
 // the script holds (ObjectPtr values, identity values, foreign-key values onto an identity

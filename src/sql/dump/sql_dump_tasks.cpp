@@ -17,17 +17,22 @@ smart_ptr<I_SqlDatabase> SqlFaceOf(I_Database& database) {
 
 String EncodingName(const char* encoding) { return String(encoding != nullptr ? encoding : ""); }
 
+// A dump sets the date settings its values were written in. Loaded as a table dump, or as
+// records alone, it leaves the database its own settings; a dump that rebuilds a database brings
+// the settings of the one it was written from.
 void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smart_ptr<I_Location>& dump,
-          const char* encoding) {
+          const char* encoding, bool ofTable) {
     const auto loader = make_counted<Loader_SQL>(dump, face, EncodingName(encoding));
     if (!database.get_Exists())
         database.Create();
     else if (!database.get_IsOpen())
         database.Open();
+    DateSettingsKept kept(database);
     {
         const auto task = make_counted<Task_SqlLoader>(loader);
         RunAndUnregister(*task);
     }
+    if (!ofTable && loader->get_MakesTables()) kept.Release();
     database.Flush();
     loader->ThrowFailures();
 }
@@ -51,15 +56,11 @@ void DumpSqlTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& 
 void LoadSqlDump(I_Database& database, const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& databaseLocation,
                  const char* encoding) {
     if (!database.get_Location()) database.put_Location(databaseLocation);
-    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding);
+    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding, false);
 }
 
-// The dump sets the date settings its values were written in; the database keeps its own.
 void LoadSqlDumpTable(I_Database& database, const smart_ptr<I_Location>& dump, const char* encoding) {
-    const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database);
-    if (!face) return;
-    const DateSettingsKept kept(database);
-    Load(database, face, dump, encoding);
+    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding, true);
 }
 
 }  // namespace kor::ksql

@@ -205,8 +205,9 @@ TEST_F(SqlDumpRoundTrip, ACharacterTheEncodingLacksRefusesTheDump) {
     }
 }
 
-// A table's dump loads into a database of other date settings with the same dates, times and
-// defaults, and that database keeps its own settings; ambiguous days (01/02) are the test.
+// A table's dump, or a dump of records alone, loads into a database of other date settings with
+// the same dates, times and defaults, and that database keeps its own settings; ambiguous days
+// (01/02) are the test.
 TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
     db->put_DateFormat(kMDY);
     db->put_DateSep(u'/');
@@ -221,6 +222,7 @@ TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
     ASSERT_EQ(Rows(sql, query), rows);
     db->DumpTable(db->get_Table(String("days")), place.Location("days.sql"), kDumpSql, kDumpStructureAndRecords, false,
                   kLineEndCrLf, "");
+    db->Dump(place.Location("records.sql"), kDumpSql, kDumpRecords, false, kLineEndCrLf, "");
     for (const EDateFormat format : {kDMY, kYMD}) {
         SCOPED_TRACE(format);
         const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageRAM);
@@ -234,6 +236,10 @@ TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
         EXPECT_EQ(Rows(other, query), rows);
         other->SqlExecute(String("INSERT INTO days (n) VALUES (3)"));
         EXPECT_EQ(Rows(other, "SELECT YEAR(d), MONTH(d), DAY(d) FROM days WHERE n = 3"), "2003|1|2\n");
+        // The records alone, into the table the first load made.
+        other->SqlExecute(String("DELETE FROM days"));
+        target->LoadDump(place.Location("records.sql"), nullptr, kDumpSql, "");
+        EXPECT_EQ(Rows(other, query), rows);
         EXPECT_EQ(target->get_DateFormat(), format);
         EXPECT_EQ(target->get_DateSep(), u'-');
         EXPECT_EQ(target->get_TimeSep(), u':');
