@@ -1,6 +1,7 @@
 // The dumps of a database and of its tables. The plain database writes and reads XML only;
 // the SQL database takes the script kind itself and hands the rest on to these.
 
+#include <optional>
 #include <string>
 
 #include "database/dumps/date_settings_kept.h"
@@ -50,6 +51,10 @@ void Database_imp::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I
     RequireXml(kind);
     if (!get_Location()) put_Location(database);
     {
+        // An open database takes no description but the date settings of the dump's values,
+        // and keeps its own afterwards; a closed one is built with those of the dump.
+        std::optional<DateSettingsKept> kept;
+        if (get_IsOpen()) kept.emplace(*this);
         DumpFile file(dump, DumpFile::Use::kOpen);
         auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
         auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), String(encoding));

@@ -480,29 +480,6 @@ void Dumper_XML::ThrowParseError() {
 
 // ---------------------------------------------------------------- Dumper_XML_Database
 
-void Dumper_XML_Database::DoDump(const smart_ptr<I_Dumpable>& handler) {
-    if (!handler) return;
-    WriteDocument(*handler, "<?xml version=\"1.1\"?>", "Database");
-}
-
-void Dumper_XML_Database::GetRootHandlers(StartElementCallback& start, EndElementCallback& end,
-                                          CharacterDataCallback& text, void*& userData) {
-    start = &Dumper_XML_Database::StartElement;
-    end = nullptr;
-    text = nullptr;
-    userData = this;
-}
-
-void Dumper_XML_Database::StartElement(void* userData, const UChar* name, const UChar**) {
-    auto* self = static_cast<Dumper_XML_Database*>(userData);
-    if (!Dumpable_XML::IsName(name, "Database")) return;
-    // The database handler belongs to the caller of the load: it is pushed without a reference
-    // and pops itself without releasing itself.
-    if (auto* database = dynamic_cast<Dumpable_XML_Database*>(self->mHandler.get())) self->PushUnownedHandler(database);
-}
-
-// ---------------------------------------------------------------- Dumper_XML_Table
-
 namespace {
 
 constexpr const char* kDateSettingNames[] = {"DateFormat", "DateSeparator", "TimeSeparator"};
@@ -546,6 +523,35 @@ smart_ptr<I_Database> DatabaseOf(const Dumpable_XML_Table& handler) {
 }
 
 }  // namespace
+
+void Dumper_XML_Database::DoDump(const smart_ptr<I_Dumpable>& handler) {
+    if (!handler) return;
+    const auto* database = dynamic_cast<Dumpable_XML_Database*>(handler.get());
+    WriteDocument(
+        *handler, "<?xml version=\"1.1\"?>", "Database",
+        database && database->get_Database() ? DateSettingAttributes(*database->get_Database()) : std::u16string());
+}
+
+void Dumper_XML_Database::GetRootHandlers(StartElementCallback& start, EndElementCallback& end,
+                                          CharacterDataCallback& text, void*& userData) {
+    start = &Dumper_XML_Database::StartElement;
+    end = nullptr;
+    text = nullptr;
+    userData = this;
+}
+
+void Dumper_XML_Database::StartElement(void* userData, const UChar* name, const UChar** attributes) {
+    auto* self = static_cast<Dumper_XML_Database*>(userData);
+    if (!Dumpable_XML::IsName(name, "Database")) return;
+    if (auto* database = dynamic_cast<Dumpable_XML_Database*>(self->mHandler.get()))
+        if (database->get_Database() && database->get_Database()->get_IsOpen())
+            PutDateSettings(*database->get_Database(), attributes);
+    // The database handler belongs to the caller of the load: it is pushed without a reference
+    // and pops itself without releasing itself.
+    if (auto* database = dynamic_cast<Dumpable_XML_Database*>(self->mHandler.get())) self->PushUnownedHandler(database);
+}
+
+// ---------------------------------------------------------------- Dumper_XML_Table
 
 void Dumper_XML_Table::DoDump(const smart_ptr<I_Dumpable>& handler) {
     auto* table = dynamic_cast<Dumpable_XML_Table*>(handler.get());

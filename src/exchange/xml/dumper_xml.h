@@ -180,6 +180,9 @@ public:
 
 protected:
     // "Database" pushes the loaded handler when it is a database handler; the rest is ignored.
+    // Its attributes DateFormat, DateSeparator and TimeSeparator, the date settings the values
+    // are written in, are put on a database that is open already, which takes no description:
+    // its caller puts the database's own back.
     void GetRootHandlers(StartElementCallback& start, EndElementCallback& end, CharacterDataCallback& text,
                          void*& userData) override;
 

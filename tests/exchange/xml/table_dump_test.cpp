@@ -182,9 +182,9 @@ TEST_F(SmallTable, ALoadIntoAFilledTableAppendsAndLeavesTheOldRecordsAlone) {
     EXPECT_EQ(filled->get_FieldCount(), 2u) << "a described field the table has is not made again";
 }
 
-// A table's dump loads into a database of other date settings with the same dates and times
-// (01/02 is the ambiguous day), and that database keeps its own settings.
-TEST_F(DumpTest, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
+// A dump loads into a database of other date settings with the same dates and times (01/02 is
+// the ambiguous day), and that database keeps its own settings.
+TEST_F(DumpTest, ADumpLoadsTheSameDatesUnderOtherDateSettings) {
     const std::vector<Column> columns = {{"d", kTypeDate}, {"t", kTypeTime}, {"s", kTypeDateTime}};
     const Row row = {DateParts{2003, 1, 2}, TimeParts{9, 10, 11, 120}, Stamp{{2005, 3, 4}, {6, 7, 8, 0}}};
     const smart_ptr<DatabaseWithTriggers> source = MakeDatabase("source");
@@ -208,6 +208,21 @@ TEST_F(DumpTest, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
         EXPECT_EQ(target->get_DateFormat(), format);
         EXPECT_EQ(target->get_DateSep(), u'-');
         EXPECT_EQ(target->get_TimeSep(), u':');
+    }
+    // A dump of the whole database, of its records or of all, into an open database: the
+    // description is passed over, the records read the same.
+    for (const EDumpData data : {kDumpRecords, kDumpStructureAndRecords}) {
+        SCOPED_TRACE(data);
+        source->Dump(dump, kDumpXml, data, true, kLineEndLf, "UTF-8");
+        const smart_ptr<DatabaseWithTriggers> target = MakeDatabase(data == kDumpRecords ? "records" : "all");
+        target->put_DateFormat(kDMY);
+        target->put_DateSep(u'-');
+        const smart_ptr<I_TableEx> loaded = MakeTable(target, "days");
+        for (const Column& column : columns) AddColumn(loaded, column);
+        target->LoadDump(dump, nullptr, kDumpXml, "UTF-8");
+        EXPECT_EQ(ReadRows(loaded, columns, row), std::vector<Row>{row});
+        EXPECT_EQ(target->get_DateFormat(), kDMY);
+        EXPECT_EQ(target->get_DateSep(), u'-');
     }
 }
 
