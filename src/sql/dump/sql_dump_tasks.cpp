@@ -18,8 +18,8 @@ smart_ptr<I_SqlDatabase> SqlFaceOf(I_Database& database) {
 String EncodingName(const char* encoding) { return String(encoding != nullptr ? encoding : ""); }
 
 // A dump sets the date settings its values were written in. Loaded as a table dump, or as
-// records alone, it leaves the database its own settings; a dump that rebuilds a database brings
-// the settings of the one it was written from.
+// records alone into tables the database has, it leaves the database its own settings; a dump
+// that builds a database, or a part of one, brings the settings of the one it was written from.
 void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smart_ptr<I_Location>& dump,
           const char* encoding, bool ofTable) {
     const auto loader = make_counted<Loader_SQL>(dump, face, EncodingName(encoding));
@@ -28,11 +28,12 @@ void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smar
     else if (!database.get_IsOpen())
         database.Open();
     DateSettingsKept kept(database);
+    const bool hadTables = database.get_TableCount() != 0;
     {
         const auto task = make_counted<Task_SqlLoader>(loader);
         RunAndUnregister(*task);
     }
-    if (!ofTable && loader->get_MakesTables()) kept.Release();
+    if (!ofTable && (loader->get_MakesTables() || !hadTables)) kept.Release();
     database.Flush();
     loader->ThrowFailures();
 }

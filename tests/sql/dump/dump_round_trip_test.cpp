@@ -236,7 +236,7 @@ TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
         EXPECT_EQ(Rows(other, query), rows);
         other->SqlExecute(String("INSERT INTO days (n) VALUES (3)"));
         EXPECT_EQ(Rows(other, "SELECT YEAR(d), MONTH(d), DAY(d) FROM days WHERE n = 3"), "2003|1|2\n");
-        // The records alone, into the table the first load made.
+        // The records alone, into the table the first load made, leave the settings too.
         other->SqlExecute(String("DELETE FROM days"));
         target->LoadDump(place.Location("records.sql"), nullptr, kDumpSql, "");
         EXPECT_EQ(Rows(other, query), rows);
@@ -245,6 +245,19 @@ TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
         EXPECT_EQ(target->get_TimeSep(), u':');
         target->Close();
     }
+}
+
+// A dump of a whole database without tables builds one with its date settings.
+TEST_F(SqlDumpRoundTrip, AnEmptyDatabasesDumpBringsItsDateSettings) {
+    db->put_DateFormat(kMDY);
+    db->put_DateSep(u'/');
+    db->Dump(place.Location("empty.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageRAM);
+    const smart_ptr<I_Database> target = query_interface<I_Database>(other.get());
+    target->LoadDump(place.Location("empty.sql"), place.Location("built"), kDumpSql, "");
+    EXPECT_EQ(target->get_DateFormat(), kMDY);
+    EXPECT_EQ(target->get_DateSep(), u'/');
+    target->Close();
 }
 
 // The constraints of a table as "kind:field,field" items, in the table's order.
