@@ -7,9 +7,10 @@
 // while a statement goes on, "...> ". A statement ends at a line whose last token is a `;`
 // outside strings, comments and the BEGIN ... END of a procedure or trigger, or at a blank line.
 // Each statement prints its own answer: a cursor its column names, one line for each row
-// (values joined by "|", NULL as NULL) and "(N rows)"; any other statement "(N changed)". In a
-// name or a value, a backslash, a "|" and a control character are written as the escapes of a
-// string literal ("\\", "\|", "\n", "\t", "\001"), so that each row is one line. PRINT
+// (values joined by "|") and "(N rows)"; any other statement "(N changed)". In a name or a
+// value, a backslash, a "|" and a control character are written as the escapes of a string
+// literal ("\\", "\|", "\n", "\t", "\001"), so that each row is one line; NULL is "\N", which
+// no text shows as, since a text's backslash shows doubled. PRINT
 // prints its text, and DIAGNOSE the report it wrote. A failure prints "error XXXXX: message" on
 // standard error, and under it the line of the place it names with a mark; the run goes on and
 // ends with status 1. The texts of a failed statement that calls ENCODE or DECODE, one of them
@@ -49,8 +50,9 @@ constexpr const char* kHelp =
     "  SHOW TRIGGERS;            lists the triggers\n"
     "  help                      shows this text; quit (or end of input) leaves\n"
     "\n"
-    "A row is one line of values joined by |, NULL as NULL; in a text, \\, | and control\n"
-    "characters are written as the escapes of a string: \\\\, \\|, \\n, \\t, \\001.\n"
+    "A row is one line of values joined by |, NULL as \\N; in a text, \\, | and control\n"
+    "characters are written as the escapes of a string: \\\\, \\|, \\n, \\t, \\001, so the\n"
+    "text 'NULL' shows as NULL and no text shows as \\N.\n"
     "\n"
     "docs/sql.md describes the dialect, docs/functions.md its functions.\n";
 
@@ -90,8 +92,9 @@ std::string Shown(const std::string& text) {
     return shown;
 }
 
+// NULL as "\N": a text's own backslash shows doubled, so no text shows as NULL does.
 std::string ValueText(const kor::smart_ptr<kor::I_Value>& value) {
-    if (!value || value->get_IsNull()) return "NULL";
+    if (!value || value->get_IsNull()) return "\\N";
     std::vector<kor::UChar> buffer(value->get_StringLength() + 1);
     const kor::UChar* end = value->get_String(buffer.data(), static_cast<kor::i32>(buffer.size()));
     return Shown(kor::String(buffer.data(), static_cast<kor::i32>(end - buffer.data())).toUTF8());

@@ -89,8 +89,9 @@ void KeyConstraint::MakeUniqueIndex(const KeyFlags& before) {
             field().put_Nullable(false);
         }
         storage->SetUnique();
-        // Stores the Indexed and Unique properties; the index is unique already.
-        if (!mPrimary) field().put_UniqueFlag(true);
+        // Stores the Indexed and Unique properties; the index is unique already. A reopened key
+        // over an auto-increment field has only these: its registration sets no flags.
+        field().put_UniqueFlag(true);
     } catch (const xException& failure) {
         try {
             if (mPrimary && before.get_Has(kFieldNullable)) field().put_Nullable(true);

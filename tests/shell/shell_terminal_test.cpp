@@ -102,7 +102,7 @@ TEST(ShellAtATerminal, PromptsAndAnswersEachStatementWhenItsLineEndsWithASemicol
               "(1 changed)\n(1 changed)\nkor> ");
     // A statement goes on over lines under the continuation prompt until its `;`.
     EXPECT_EQ(terminal.Answer("SELECT a, s\n", kMore), kMore);
-    EXPECT_EQ(terminal.Answer("FROM t ORDER BY a;\n"), "a|s\n1|x;y\n2|NULL\n(2 rows)\nkor> ");
+    EXPECT_EQ(terminal.Answer("FROM t ORDER BY a;\n"), "a|s\n1|x;y\n2|\\N\n(2 rows)\nkor> ");
     // A blank line ends a statement too.
     EXPECT_EQ(terminal.Answer("SELECT COUNT(*) AS n FROM t\n", kMore), kMore);
     EXPECT_EQ(terminal.Answer("\n"), "n\n2\n(1 rows)\nkor> ");
@@ -192,18 +192,21 @@ TEST(ShellThroughAPipe, ShowsNoPromptAndRunsTextsSeparatedByBlankLinesAsBefore) 
     EXPECT_EQ(status, 0);
 }
 
-TEST(ShellThroughAPipe, WritesEachRowOnOneLineWhateverItsTextsHold) {
+TEST(ShellThroughAPipe, WritesEachRowOnOneLineAndNullUnlikeAnyText) {
     int status = -1;
     const std::string output = Piped(
         "",
         "CREATE TABLE t (a INT, s VARCHAR(20));\n"
         "INSERT INTO t VALUES (1, 'two\\nlines'); INSERT INTO t VALUES (2, 'a|b'); INSERT INTO t VALUES (3, NULL);\n"
         "INSERT INTO t VALUES (4, 'c:\\\\x\\ty'); INSERT INTO t VALUES (5, chr(1) || chr(0) || 'z\\r');\n"
+        "INSERT INTO t VALUES (6, 'NULL'); INSERT INTO t VALUES (7, '\\\\N');\n"
         "SELECT a, s AS \"s|t\" FROM t ORDER BY a;\n",
         status);
     EXPECT_EQ(output,
-              "(0 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n"
-              "a|s\\|t\n1|two\\nlines\n2|a\\|b\n3|NULL\n4|c:\\\\x\\ty\n5|\\001\\000z\\r\n(5 rows)\n");
+              "(0 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n(1 changed)\n"
+              "(1 changed)\n"
+              "a|s\\|t\n1|two\\nlines\n2|a\\|b\n3|\\N\n4|c:\\\\x\\ty\n5|\\001\\000z\\r\n6|NULL\n7|\\\\N\n"
+              "(7 rows)\n");
     EXPECT_EQ(status, 0);
 }
 

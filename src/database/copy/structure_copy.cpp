@@ -105,6 +105,29 @@ void CopyIndexStyles(I_DatabaseEx& source, I_DatabaseEx& target) {
     }
 }
 
+// The unique and index constraints the copied flags made take the names of the source's, so
+// that a statement naming one finds it in the copy. A name the copy has given already stays.
+void CopyConstraintNames(const I_Table& source, const I_Table& target) {
+    const smart_ptr<I_Constrainable> from = query_interface<I_Constrainable>(const_cast<I_Table*>(&source));
+    const smart_ptr<I_Constrainable> to = query_interface<I_Constrainable>(const_cast<I_Table*>(&target));
+    const smart_ptr<I_TableEx> names = query_interface<I_TableEx>(const_cast<I_Table*>(&target));
+    if (!from || !to || !names) return;
+    for (u16 i = 1, n = from->get_ConstraintCount(); i <= n; ++i) {
+        const smart_ptr<I_Constraint> constraint = from->get_Constraint(i);
+        const EConstraintKind kind = constraint->get_Kind();
+        if ((kind != kConstraintUnique && kind != kConstraintIndex) || constraint->get_FieldCount() != 1) continue;
+        const String& field = constraint->get_Field(1)->get_Name();
+        for (u16 k = 1, m = to->get_ConstraintCount(); k <= m; ++k) {
+            const smart_ptr<I_Constraint> made = to->get_Constraint(k);
+            if (made->get_Kind() != kind || made->get_FieldCount() != 1 || made->get_Field(1)->get_Name() != field)
+                continue;
+            if (made->get_Name() != constraint->get_Name() && names->IsConstraintNameFree(constraint->get_Name()))
+                made->put_Name(constraint->get_Name());
+            break;
+        }
+    }
+}
+
 // Every table first, so that ObjectPtr fields find their targets whatever the order.
 void CopyTables(I_DatabaseEx& source, I_DatabaseEx& target) {
     const u32 count = source.get_TableCount();
@@ -114,7 +137,10 @@ void CopyTables(I_DatabaseEx& source, I_DatabaseEx& target) {
             target.CreateTable(table->get_Name(), kTablePersistent, kStorageDefault, kTableStorageSeparate);
         CopyLocaleSettings(query_interface<I_Localizable>(table), query_interface<I_Localizable>(made));
     }
-    for (u32 i = 1; i <= count; ++i) CopyFieldDefinition(source.get_TableAt(i), target.get_TableAt(i));
+    for (u32 i = 1; i <= count; ++i) {
+        CopyFieldDefinition(source.get_TableAt(i), target.get_TableAt(i));
+        CopyConstraintNames(*source.get_TableAt(i), *target.get_TableAt(i));
+    }
     target.Flush();
 }
 

@@ -1,8 +1,10 @@
 // The dumps of a database and of its tables. The plain database writes and reads XML only;
 // the SQL database takes the script kind itself and hands the rest on to these.
 
+#include <optional>
 #include <string>
 
+#include "database/dumps/date_settings_kept.h"
 #include "database/dumps/dump_file.h"
 #include "database/object/database_imp.h"
 #include "exchange/xml/dumpable_xml_database.h"
@@ -49,6 +51,10 @@ void Database_imp::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I
     RequireXml(kind);
     if (!get_Location()) put_Location(database);
     {
+        // An open database takes no description but the date settings of the dump's values,
+        // and keeps its own afterwards; a closed one is built with those of the dump.
+        std::optional<DateSettingsKept> kept;
+        if (get_IsOpen()) kept.emplace(*this);
         DumpFile file(dump, DumpFile::Use::kOpen);
         auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
         auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), String(encoding));
@@ -82,6 +88,8 @@ void Database_imp::LoadDumpTable(const smart_ptr<I_Table>& table, const smart_pt
                                  const char* encoding) {
     RequireXml(kind);
     auto handler = make_counted<Dumpable_XML_Table>(RequireTable(table, "Database_imp::LoadDumpTable"));
+    // The dump's root sets the date settings its values were written in.
+    const DateSettingsKept kept(*this);
     DumpFile file(dump, DumpFile::Use::kOpen);
     auto dumper = make_counted<Dumper_XML_Table>(file.get_Stream(), encoding);
     dumper->Load(handler);

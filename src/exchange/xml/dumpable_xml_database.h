@@ -50,6 +50,8 @@ public:
     // the first failure is the one to report.
     void EndLoad(bool failed);
 
+    const smart_ptr<I_DatabaseEx>& get_Database() const noexcept { return mDatabase; }
+
 private:
     static void StartElement(void* userData, const UChar* name, const UChar** attributes);
     static void EndElement(void* userData, const UChar* name);

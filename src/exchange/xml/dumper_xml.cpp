@@ -296,7 +296,8 @@ void Dumper_XML::WriteBytes(bool last) {
     mBytes.clear();
 }
 
-void Dumper_XML::WriteDocument(I_Dumpable& handler, const char* declaration, const char* root) {
+void Dumper_XML::WriteDocument(I_Dumpable& handler, const char* declaration, const char* root,
+                               std::u16string_view rootAttributes) {
     CheckDataKind(mData);
     try {
         WriteSignature();
@@ -317,6 +318,7 @@ void Dumper_XML::WriteDocument(I_Dumpable& handler, const char* declaration, con
         }
         WriteText("<");
         WriteText(root);
+        WriteText(rootAttributes);
         WriteText(">");
         WriteLineEnds(1);
         FlushText();
@@ -478,9 +480,56 @@ void Dumper_XML::ThrowParseError() {
 
 // ---------------------------------------------------------------- Dumper_XML_Database
 
+namespace {
+
+constexpr const char* kDateSettingNames[] = {"DateFormat", "DateSeparator", "TimeSeparator"};
+
+// ` DateFormat="n" DateSeparator="c" TimeSeparator="c"` of the database; a separator of 0 is
+// written empty.
+std::u16string DateSettingAttributes(const I_Database& database) {
+    const std::u16string values[] = {std::u16string(1, char16_t(u'0' + database.get_DateFormat())),
+                                     std::u16string(database.get_DateSep() != 0 ? 1 : 0, database.get_DateSep()),
+                                     std::u16string(database.get_TimeSep() != 0 ? 1 : 0, database.get_TimeSep())};
+    std::u16string text;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        text += u' ';
+        for (const char* c = kDateSettingNames[i]; *c != 0; ++c) text += char16_t(*c);
+        text += u"=\"";
+        AppendXmlEncoded(text, values[i], true);
+        text += u'"';
+    }
+    return text;
+}
+
+// The settings a table dump's root names, put on the database the records go into.
+void PutDateSettings(I_Database& database, const UChar** attributes) {
+    for (; attributes != nullptr && attributes[0] != nullptr; attributes += 2) {
+        const std::u16string_view value(attributes[1]);
+        if (Dumpable_XML::IsName(attributes[0], kDateSettingNames[0])) {
+            if (value.size() != 1 || value[0] < u'0' || value[0] > u'0' + kYMD)
+                throw xXMLParserError(err::kXMLParseFailed, "DateFormat of BaseObject is none of 0, 1 and 2");
+            database.put_DateFormat(static_cast<EDateFormat>(value[0] - u'0'));
+        } else if (Dumpable_XML::IsName(attributes[0], kDateSettingNames[1])) {
+            database.put_DateSep(value.empty() ? UChar(0) : value[0]);
+        } else if (Dumpable_XML::IsName(attributes[0], kDateSettingNames[2])) {
+            database.put_TimeSep(value.empty() ? UChar(0) : value[0]);
+        }
+    }
+}
+
+smart_ptr<I_Database> DatabaseOf(const Dumpable_XML_Table& handler) {
+    const smart_ptr<I_TableEx>& table = handler.get_Table();
+    return table ? table->get_Database() : nullptr;
+}
+
+}  // namespace
+
 void Dumper_XML_Database::DoDump(const smart_ptr<I_Dumpable>& handler) {
     if (!handler) return;
-    WriteDocument(*handler, "<?xml version=\"1.1\"?>", "Database");
+    const auto* database = dynamic_cast<Dumpable_XML_Database*>(handler.get());
+    WriteDocument(
+        *handler, "<?xml version=\"1.1\"?>", "Database",
+        database && database->get_Database() ? DateSettingAttributes(*database->get_Database()) : std::u16string());
 }
 
 void Dumper_XML_Database::GetRootHandlers(StartElementCallback& start, EndElementCallback& end,
@@ -491,9 +540,12 @@ void Dumper_XML_Database::GetRootHandlers(StartElementCallback& start, EndElemen
     userData = this;
 }
 
-void Dumper_XML_Database::StartElement(void* userData, const UChar* name, const UChar**) {
+void Dumper_XML_Database::StartElement(void* userData, const UChar* name, const UChar** attributes) {
     auto* self = static_cast<Dumper_XML_Database*>(userData);
     if (!Dumpable_XML::IsName(name, "Database")) return;
+    if (auto* database = dynamic_cast<Dumpable_XML_Database*>(self->mHandler.get()))
+        if (database->get_Database() && database->get_Database()->get_IsOpen())
+            PutDateSettings(*database->get_Database(), attributes);
     // The database handler belongs to the caller of the load: it is pushed without a reference
     // and pops itself without releasing itself.
     if (auto* database = dynamic_cast<Dumpable_XML_Database*>(self->mHandler.get())) self->PushUnownedHandler(database);
@@ -502,9 +554,10 @@ void Dumper_XML_Database::StartElement(void* userData, const UChar* name, const 
 // ---------------------------------------------------------------- Dumper_XML_Table
 
 void Dumper_XML_Table::DoDump(const smart_ptr<I_Dumpable>& handler) {
-    if (dynamic_cast<Dumpable_XML_Table*>(handler.get()) == nullptr)
-        throw xInternalError(err::kNullArgument, "Dumper_XML_Table::DoDump");
-    WriteDocument(*handler, nullptr, "BaseObject");
+    auto* table = dynamic_cast<Dumpable_XML_Table*>(handler.get());
+    if (table == nullptr) throw xInternalError(err::kNullArgument, "Dumper_XML_Table::DoDump");
+    const smart_ptr<I_Database> database = DatabaseOf(*table);
+    WriteDocument(*handler, nullptr, "BaseObject", database ? DateSettingAttributes(*database) : std::u16string());
 }
 
 void Dumper_XML_Table::GetRootHandlers(StartElementCallback& start, EndElementCallback& end,
@@ -515,8 +568,13 @@ void Dumper_XML_Table::GetRootHandlers(StartElementCallback& start, EndElementCa
     userData = this;
 }
 
-void Dumper_XML_Table::StartElement(void* userData, const UChar* name, const UChar**) {
+void Dumper_XML_Table::StartElement(void* userData, const UChar* name, const UChar** attributes) {
     auto* self = static_cast<Dumper_XML_Table*>(userData);
+    if (Dumpable_XML::IsName(name, "BaseObject")) {
+        if (auto* table = dynamic_cast<Dumpable_XML_Table*>(self->mHandler.get()))
+            if (const smart_ptr<I_Database> database = DatabaseOf(*table)) PutDateSettings(*database, attributes);
+        return;
+    }
     if (!Dumpable_XML::IsName(name, "BaseObjectDesc") && !Dumpable_XML::IsName(name, "BaseObjectData")) return;
     // The table handler drops this reference when it pops itself at the end of the element.
     if (auto* table = dynamic_cast<Dumpable_XML_Table*>(self->mHandler.get())) {

@@ -129,9 +129,11 @@ protected:
     virtual void GetRootHandlers(StartElementCallback& start, EndElementCallback& end, CharacterDataCallback& text,
                                  void*& userData) = 0;
 
-    // The document: signature, the declaration when given, the root element around the
-    // handler's parts by data kind, the root end tag with no line end after it.
-    void WriteDocument(I_Dumpable& handler, const char* declaration, const char* root);
+    // The document: signature, the declaration when given, the root element (its start tag
+    // with `rootAttributes`, written as they stand) around the handler's parts by data kind,
+    // the root end tag with no line end after it.
+    void WriteDocument(I_Dumpable& handler, const char* declaration, const char* root,
+                       std::u16string_view rootAttributes = {});
 
     bool mFormatted = false;
     bool mHoldsEncryptedData = false;
@@ -178,6 +180,9 @@ public:
 
 protected:
     // "Database" pushes the loaded handler when it is a database handler; the rest is ignored.
+    // Its attributes DateFormat, DateSeparator and TimeSeparator, the date settings the values
+    // are written in, are put on a database that is open already, which takes no description:
+    // its caller puts the database's own back.
     void GetRootHandlers(StartElementCallback& start, EndElementCallback& end, CharacterDataCallback& text,
                          void*& userData) override;
 
@@ -204,6 +209,9 @@ protected:
                          void*& userData) override;
 
 private:
+    // The root "BaseObject" carries the date settings its dates and times are written in, as
+    // the attributes DateFormat (0 MDY, 1 DMY, 2 YMD), DateSeparator and TimeSeparator; the load
+    // reads them in those settings, and the caller puts the database's own back.
     static void StartElement(void* userData, const UChar* name, const UChar** attributes);
 };
 

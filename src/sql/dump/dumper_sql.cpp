@@ -49,6 +49,18 @@ String AttributeText(i32 value) {
 
 bool IsIdentity(const I_Field& field) { return field.get_AutoInc(); }
 
+// Whether the field's table holds a constraint of `kind` over the field alone.
+bool HasOwnConstraint(const I_Field& field, EConstraintKind kind) {
+    const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(field.get_Table().get());
+    for (u16 i = 1; list && i <= list->get_ConstraintCount(); ++i) {
+        const smart_ptr<I_Constraint> constraint = list->get_Constraint(i);
+        if (constraint->get_Kind() == kind && constraint->get_FieldCount() == 1 &&
+            constraint->get_Field(1).get() == &field)
+            return true;
+    }
+    return false;
+}
+
 // A name in double quotes, each double quote in it doubled.
 void QuoteInto(std::u16string& text, const String& name) {
     text += u'"';
@@ -99,6 +111,7 @@ u32 Dumper_SQL::DoDump() {
     const bool wholeDatabase = !mTable;
     const bool structure = mContentMode != kDumpRecords;
     const bool records = mContentMode != kDumpStructure;
+    if (!wholeDatabase || !structure) DumpDateSettings();
     if (structure) DumpStructure();
     if (records) DumpRecords();
     if (wholeDatabase && structure) DumpObjects();
@@ -195,6 +208,34 @@ void Dumper_SQL::DumpDatabaseProperties() {
     mOutput->Append(kLineEnd);
 }
 
+// Dates and times are written in their database's settings, which a script without the
+// database's properties sets before them, so that they read the same in a database of other
+// settings.
+void Dumper_SQL::DumpDateSettings() {
+    const smart_ptr<I_Database> database = mTable ? mTable->get_Database() : mDatabase;
+    if (!database) return;
+    mOutput->Append("-- Date and time settings of the values below");
+    mOutput->Append(kLineEnd);
+    Separator();
+    mOutput->Append(kLineEnd);
+    // A separator of 0, which only the host API sets, is no character a script can hold.
+    const UChar dateSep = database->get_DateSep();
+    const UChar timeSep = database->get_TimeSep();
+    mOutput->Append("SET PROPERTY DateTimeFormat");
+    if (dateSep != 0) mOutput->Append(", DateSep");
+    if (timeSep != 0) mOutput->Append(", TimeSep");
+    mOutput->Append(" OF DATABASE TO '");
+    const char* format = DateFormat2String(database->get_DateFormat());
+    mOutput->Append(format != nullptr ? format : "");
+    for (const UChar separator : {dateSep, timeSep}) {
+        if (separator == 0) continue;
+        mOutput->Append("', '");
+        QuotedText(String(std::u16string(1, separator)));
+    }
+    mOutput->Append("';");
+    mOutput->Append(kLineEnd);
+}
+
 void Dumper_SQL::DumpTableStructure(const smart_ptr<I_Table>& table) {
     mOutput->Append(kLineEnd);
     mOutput->Append("-- Dump for '");
@@ -218,8 +259,9 @@ void Dumper_SQL::DumpTableStructure(const smart_ptr<I_Table>& table) {
     const u16 count = table->get_FieldCount();
     for (u16 i = 1; i <= count; ++i) {
         const smart_ptr<I_Field> field = table->get_Field(i);
-        DumpFieldDefinition(field);
-        if (keyField && field.get() == keyField.get()) mOutput->Append(" PRIMARY KEY ");
+        const bool isKey = keyField && field.get() == keyField.get();
+        DumpFieldDefinition(field, isKey);
+        if (isKey) mOutput->Append(" PRIMARY KEY ");
         if (i < count) {
             mOutput->Append(",");
             mOutput->Append(kLineEnd);
@@ -238,7 +280,7 @@ void Dumper_SQL::DumpTableStructure(const smart_ptr<I_Table>& table) {
     DumpTableProperties(table);
 }
 
-void Dumper_SQL::DumpFieldDefinition(const smart_ptr<I_Field>& field) {
+void Dumper_SQL::DumpFieldDefinition(const smart_ptr<I_Field>& field, bool isKey) {
     mOutput->Append("\t");
     Quoted(field->get_Name());
     mOutput->Append(" ");
@@ -274,13 +316,20 @@ void Dumper_SQL::DumpFieldDefinition(const smart_ptr<I_Field>& field) {
         mOutput->Append("')");
     }
     mOutput->Append(" ");
-    DumpFieldFlags(field);
+    DumpFieldFlags(field, isKey);
 }
 
-void Dumper_SQL::DumpFieldFlags(const smart_ptr<I_Field>& field) {
+// A key's column and a UNIQUE column get their flags from their constraint, which makes its own
+// index: UNIQUE or INDEXED beside them stands only for a constraint of its own, else it would
+// load as a second one.
+void Dumper_SQL::DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey) {
     if (!field->get_Nullable()) mOutput->Append(" NOT NULL");
-    if (field->get_Unique()) mOutput->Append(" UNIQUE");
-    if (field->get_Indexed() && !HasOnlyEngineIndex(*field)) mOutput->Append(" INDEXED");
+    const bool unique = field->get_Unique() && (!isKey || HasOwnConstraint(*field, kConstraintUnique));
+    if (unique) mOutput->Append(" UNIQUE");
+    const bool indexedByConstraint = isKey || unique;
+    if (field->get_Indexed() && !HasOnlyEngineIndex(*field) &&
+        (!indexedByConstraint || HasOwnConstraint(*field, kConstraintIndex)))
+        mOutput->Append(" INDEXED");
     if (const smart_ptr<I_Value> value = field->get_DefaultValue()) {
         mOutput->Append(" DEFAULT ");
         DumpValue(value, field->get_Type(), ValuePlace{field->get_Table()->get_Name(), field->get_Name(), 0});
@@ -653,7 +702,7 @@ void Dumper_SQL::DumpObjectPtrLink(const smart_ptr<I_Link>& link) {
     mOutput->Append(" REFERENCES ");
     Quoted(target->get_Name());
     DumpOnDelete(link->get_OnDelete());
-    DumpFieldFlags(field);
+    DumpFieldFlags(field, false);
     mOutput->Append(";");
     mOutput->Append(kLineEnd);
 }

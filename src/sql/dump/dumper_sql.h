@@ -30,6 +30,10 @@ class DumpTextOutput;
 // "UTF16"; every other encoding name is converted with one converter state for the whole file,
 // after the mark that name has, if any. "UTF-32" is written as one mark and then UTF-32LE.
 //
+// A dump of one table, or of records alone, first sets the database's date format and
+// separators, in which its dates and times are written; loaded as a table dump or as records
+// alone, the target keeps its own afterwards.
+//
 // A reload numbers the records of each table from 1 in the order written, so every record id
 // the script holds (ObjectPtr values, identity values, foreign-key values onto an identity
 // field, LINK RECORDS ids) is written as the record's 1-based rank among its table's live
@@ -57,9 +61,11 @@ protected:
 private:
     void DumpStructure();
     void DumpDatabaseProperties();
+    void DumpDateSettings();
     void DumpTableStructure(const smart_ptr<I_Table>& table);
-    void DumpFieldDefinition(const smart_ptr<I_Field>& field);
-    void DumpFieldFlags(const smart_ptr<I_Field>& field);
+    // `isKey`: the column carries the table's primary key.
+    void DumpFieldDefinition(const smart_ptr<I_Field>& field, bool isKey);
+    void DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey);
     void DumpTableProperties(const smart_ptr<I_Table>& table);
     void DumpFieldProperties(const smart_ptr<I_Field>& field);
     // The own settings of a table or a field, as the names list and the values list of a SET

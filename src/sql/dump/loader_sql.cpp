@@ -78,13 +78,14 @@ void Loader_SQL::ForEachStatement(Take&& take) {
 u32 Loader_SQL::DoLoad() {
     mExecuted = 0;
     mFailed = 0;
+    mMakesTables = false;
     std::vector<String> dropped;
     ForEachStatement([&](const std::u16string& statement) { CheckCreated(statement, dropped); });
     ForEachStatement([&](const std::u16string& statement) { Run(statement); });
     return mExecuted;
 }
 
-void Loader_SQL::CheckCreated(const std::u16string& statement, std::vector<String>& dropped) const {
+void Loader_SQL::CheckCreated(const std::u16string& statement, std::vector<String>& dropped) {
     // Only a text that starts with one of the two words is parsed: rows are read once, as they run.
     const std::u16string_view code = CodeOf(statement);
     if (!StartsWithWord(code, u"create") && !StartsWithWord(code, u"drop")) return;
@@ -105,6 +106,7 @@ void Loader_SQL::CheckCreated(const std::u16string& statement, std::vector<Strin
             created = copy->get_Name();
         else if (const auto* drop = dynamic_cast<const Node_DropTable*>(node.get()))
             dropped.push_back(drop->get_Name());
+        if (!created.isEmpty()) mMakesTables = true;
         if (created.isEmpty() || !database->FindTable(created)) continue;
         bool freed = false;
         for (const String& name : dropped) freed = freed || name.caseCompare(created) == 0;

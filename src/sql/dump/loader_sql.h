@@ -29,6 +29,9 @@ public:
     // Loads the whole file; the number of statements that ran without an exception.
     u32 DoLoad();
     u32 get_FailedCount() const { return mFailed; }
+    // Whether the script makes a table: it rebuilds a database, or a table, rather than only
+    // adding records to those there are.
+    bool get_MakesTables() const { return mMakesTables; }
     // After a load in which statements failed: throws the error of the first, under its own code,
     // with a message that says how many failed and which was the first.
     void ThrowFailures() const;
@@ -42,7 +45,7 @@ private:
     void ForEachStatement(Take&& take);
     // Throws 0x70506 for a CREATE TABLE of a table that the database has and the script has not
     // dropped before; a statement that does not parse is left to its run.
-    void CheckCreated(const std::u16string& statement, std::vector<String>& dropped) const;
+    void CheckCreated(const std::u16string& statement, std::vector<String>& dropped);
     void Run(const std::u16string& statement);
 
     smart_ptr<I_Location> mDump;
@@ -55,6 +58,7 @@ private:
     String mFirstFailedStatement;
     String mFirstFailedError;
     bool mSavedZeroedObjectPtr;
+    bool mMakesTables = false;
 };
 
 }  // namespace kor::ksql

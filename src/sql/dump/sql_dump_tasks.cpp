@@ -1,5 +1,6 @@
 #include "sql/dump/sql_dump_tasks.h"
 
+#include "database/dumps/date_settings_kept.h"
 #include "frame/error_codes.h"
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
@@ -16,17 +17,23 @@ smart_ptr<I_SqlDatabase> SqlFaceOf(I_Database& database) {
 
 String EncodingName(const char* encoding) { return String(encoding != nullptr ? encoding : ""); }
 
+// A dump sets the date settings its values were written in. Loaded as a table dump, or as
+// records alone into tables the database has, it leaves the database its own settings; a dump
+// that builds a database, or a part of one, brings the settings of the one it was written from.
 void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smart_ptr<I_Location>& dump,
-          const char* encoding) {
+          const char* encoding, bool ofTable) {
     const auto loader = make_counted<Loader_SQL>(dump, face, EncodingName(encoding));
     if (!database.get_Exists())
         database.Create();
     else if (!database.get_IsOpen())
         database.Open();
+    DateSettingsKept kept(database);
+    const bool hadTables = database.get_TableCount() != 0;
     {
         const auto task = make_counted<Task_SqlLoader>(loader);
         RunAndUnregister(*task);
     }
+    if (!ofTable && (loader->get_MakesTables() || !hadTables)) kept.Release();
     database.Flush();
     loader->ThrowFailures();
 }
@@ -50,11 +57,11 @@ void DumpSqlTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& 
 void LoadSqlDump(I_Database& database, const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& databaseLocation,
                  const char* encoding) {
     if (!database.get_Location()) database.put_Location(databaseLocation);
-    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding);
+    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding, false);
 }
 
 void LoadSqlDumpTable(I_Database& database, const smart_ptr<I_Location>& dump, const char* encoding) {
-    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding);
+    if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding, true);
 }
 
 }  // namespace kor::ksql

@@ -89,8 +89,10 @@ TEST_F(Enforce, BuildsAUniqueIndexOverDistinctValues) {
     EXPECT_EQ(Commit(true, code), 0u);
     EXPECT_EQ(code.mStorage->mFlags, kFieldIndexed | kFieldUnique);
     EXPECT_EQ(code.mStorage->mIndex, IndexState::kUnique);
-    EXPECT_EQ(code.mStored, (std::map<std::string, bool>{{"Nullable", false}}))
-        << "a primary key stores only that the field is not nullable";
+    // Stored as a unique constraint stores them: a key over an auto-increment field gets no
+    // flags when it is registered again, at the next open.
+    EXPECT_EQ(code.mStored, (std::map<std::string, bool>{{"Indexed", true}, {"Nullable", false}, {"Unique", true}}))
+        << "a primary key stores that the field is indexed, unique and not nullable";
 
     smart_ptr<KeyTable> other = make_counted<KeyTable>("u");
     test::KeyField& email = other->AddKeyField("email");

@@ -421,7 +421,7 @@ TEST_F(DumpNames, ADumpOfEncryptedRecordsSaysTheyStandPlainInIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = c.dump();
-        const size_t root = text.find(text.find("<?xml") != std::string::npos ? "<Database>" : "<BaseObject>");
+        const size_t root = text.find(text.find("<?xml") != std::string::npos ? "<Database " : "<BaseObject ");
         ASSERT_NE(root, std::string::npos);
         const size_t at = text.find(note);
         EXPECT_EQ(at != std::string::npos && at + note.size() == root, c.noted);

@@ -182,12 +182,60 @@ TEST_F(SmallTable, ALoadIntoAFilledTableAppendsAndLeavesTheOldRecordsAlone) {
     EXPECT_EQ(filled->get_FieldCount(), 2u) << "a described field the table has is not made again";
 }
 
+// A dump loads into a database of other date settings with the same dates and times (01/02 is
+// the ambiguous day), and that database keeps its own settings.
+TEST_F(DumpTest, ADumpLoadsTheSameDatesUnderOtherDateSettings) {
+    const std::vector<Column> columns = {{"d", kTypeDate}, {"t", kTypeTime}, {"s", kTypeDateTime}};
+    const Row row = {DateParts{2003, 1, 2}, TimeParts{9, 10, 11, 120}, Stamp{{2005, 3, 4}, {6, 7, 8, 0}}};
+    const smart_ptr<DatabaseWithTriggers> source = MakeDatabase("source");
+    source->put_DateFormat(kMDY);
+    source->put_DateSep(u'/');
+    source->put_TimeSep(u'.');
+    const smart_ptr<I_TableEx> days = MakeTable(source, "days");
+    for (const Column& column : columns) AddColumn(days, column);
+    AddRow(days, columns, row);
+    const smart_ptr<I_Location> dump = place.Location("days.xml");
+    days->Dump(dump, kDumpXml, kDumpStructureAndRecords, true, kLineEndLf, "UTF-8");
+    for (const EDateFormat format : {kDMY, kYMD}) {
+        SCOPED_TRACE(format);
+        const smart_ptr<DatabaseWithTriggers> target = MakeDatabase(format == kDMY ? "dmy" : "ymd");
+        target->put_DateFormat(format);
+        target->put_DateSep(u'-');
+        target->put_TimeSep(u':');
+        const smart_ptr<I_TableEx> loaded = MakeTable(target, "days");
+        target->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8");
+        EXPECT_EQ(ReadRows(loaded, columns, row), std::vector<Row>{row});
+        EXPECT_EQ(target->get_DateFormat(), format);
+        EXPECT_EQ(target->get_DateSep(), u'-');
+        EXPECT_EQ(target->get_TimeSep(), u':');
+    }
+    // A dump of the whole database, of its records or of all, into an open database: the
+    // description is passed over, the records read the same.
+    for (const EDumpData data : {kDumpRecords, kDumpStructureAndRecords}) {
+        SCOPED_TRACE(data);
+        source->Dump(dump, kDumpXml, data, true, kLineEndLf, "UTF-8");
+        const smart_ptr<DatabaseWithTriggers> target = MakeDatabase(data == kDumpRecords ? "records" : "all");
+        target->put_DateFormat(kDMY);
+        target->put_DateSep(u'-');
+        const smart_ptr<I_TableEx> loaded = MakeTable(target, "days");
+        for (const Column& column : columns) AddColumn(loaded, column);
+        target->LoadDump(dump, nullptr, kDumpXml, "UTF-8");
+        EXPECT_EQ(ReadRows(loaded, columns, row), std::vector<Row>{row});
+        EXPECT_EQ(target->get_DateFormat(), kDMY);
+        EXPECT_EQ(target->get_DateSep(), u'-');
+    }
+}
+
 TEST_F(SmallTable, TheDumpIsTheTableDocumentWithoutDeclaration) {
+    source->put_DateFormat(kDMY);
+    source->put_DateSep(u'.');
+    source->put_TimeSep(u':');
     Dump();
     const std::string text = Contents(path);
     const std::string bom = "\xEF\xBB\xBF";
     ASSERT_EQ(text.substr(0, 3), bom);
-    EXPECT_EQ(text.substr(3, 13), "<BaseObject>\n");
+    // The root names the date settings the values are written in.
+    EXPECT_EQ(text.substr(3, 64), "<BaseObject DateFormat=\"1\" DateSeparator=\".\" TimeSeparator=\":\">\n");
     EXPECT_NE(text.find("\t<BaseObjectDesc Name=\"small\">\n\t\t<FieldCount>2</FieldCount>\n"), std::string::npos);
     EXPECT_NE(text.find("\t\t<RecordCount>3</RecordCount>\n\t\t<Record>\n\t\t\t<f n=\"RecID\">1</f>\n"
                         "\t\t\t<f n=\"n\">1</f>\n\t\t\t<f n=\"s\"><![CDATA[one]]></f>\n\t\t</Record>\n"),

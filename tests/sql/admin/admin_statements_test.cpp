@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -112,6 +116,34 @@ TEST_F(AdminStatements, BackupCopiesAllButTheIndexFileIntoADatedFolder) {
     EXPECT_EQ(IndexedAt((stamps[0] / "shop").string(), 2), std::vector<RecID>{2});
 }
 
+// A disk that takes no more bytes, as a limit on the size of the files a child process writes:
+// the backup fails, says so, and leaves no folder behind, neither its dated folder nor the
+// "Backup" folder it made for it.
+TEST_F(AdminStatements, AFailedBackupReportsItAndLeavesNothingBehind) {
+    fs::create_directories(place / "to");
+    shopDb()->Flush();
+    for (const std::string& statement : {"BACKUP TO " + Quoted(place / "to"), std::string("BACKUP")}) {
+        SCOPED_TRACE(statement);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+            const rlimit limit{512, 512};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(Code(statement) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the backup reported success";
+    }
+    EXPECT_TRUE(fs::is_empty(place / "to"));
+    EXPECT_FALSE(fs::exists(place / "Backup"));
+    // With room again, the same statement makes a whole backup.
+    EXPECT_EQ(Code("BACKUP TO " + Quoted(place / "to")), 0u);
+    EXPECT_EQ(Entries(place / "to").size(), 1u);
+}
+
 TEST_F(AdminStatements, BackupOfOneFileDatabaseCopiesIt) {
     shopDb()->Close();
     shop = OpenShop(place / "single", DbMode::kAllInOne);
@@ -140,6 +172,58 @@ TEST_F(AdminStatements, CloneCopiesStructureAndRecordsUnlessAskedNot) {
     EXPECT_TRUE(shopDb()->get_IsOpen());
     EXPECT_EQ(RecordsAt(place / "empty"), 0u);
     EXPECT_EQ(RecordsAt(place / "full"), 3u);
+}
+
+// Each field of each table as "table.field:flags" with the flags as letters (Nullable, Indexed,
+// Unique, Words, Method, Auto-increment), and each table's constraints by kind and name.
+std::string SchemaOf(const I_Database& db) {
+    std::string schema;
+    for (u32 i = 1; i <= db.get_TableCount(); ++i) {
+        const smart_ptr<I_Table> table = db.get_TableAt(i);
+        for (u16 f = 1; f <= table->get_FieldCount(); ++f) {
+            const smart_ptr<I_Field> field = table->get_Field(f);
+            schema += table->get_Name().toUTF8() + "." + field->get_Name().toUTF8() + ":";
+            schema += field->get_Nullable() ? "N" : "";
+            schema += field->get_Indexed() ? "I" : "";
+            schema += field->get_Unique() ? "U" : "";
+            const smart_ptr<I_FldString> text = query_interface<I_FldString>(field.get());
+            schema += text && text->get_IndexByWords() ? "W" : "";
+            schema += field->get_IsMethod() ? "M" : "";
+            schema += field->get_AutoInc() ? "A" : "";
+            schema += " ";
+        }
+        const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(table.get());
+        for (u16 c = 1; list && c <= list->get_ConstraintCount(); ++c) {
+            const smart_ptr<I_Constraint> constraint = list->get_Constraint(c);
+            schema += std::to_string(constraint->get_Kind()) + ":" + constraint->get_Name().toUTF8() + " ";
+        }
+        schema += "\n";
+    }
+    return schema;
+}
+
+// A key over an auto-increment column keeps its unique index when the database is opened
+// again, and so does a clone of it; so do the other flags and constraints.
+TEST_F(AdminStatements, FlagsAndConstraintsComeBackInAReopenedDatabaseAndInAClone) {
+    ASSERT_EQ(Code("CREATE TABLE k (id INT UNSIGNED PRIMARY KEY AUTOINCREMENT, a INT INDEXED, w VARCHAR(20) WORDS, "
+                   "u INT UNIQUE, c VARCHAR(30) METHOD('w || ''x'''), m INT NOT NULL DEFAULT 7);"
+                   "CREATE TABLE r (rid INT PRIMARY KEY, kid INT UNSIGNED REFERENCES k (id) ON DELETE CASCADE);"
+                   "CREATE TABLE q (id INT UNSIGNED AUTOINCREMENT, s INT NOT NULL);"
+                   "ALTER TABLE q ADD CONSTRAINT uq UNIQUE (id);"
+                   "INSERT INTO k (a, w, u) VALUES (1, 'one two', 5); INSERT INTO r VALUES (1, 1)"),
+              0u);
+    const std::string made = SchemaOf(*shopDb());
+    EXPECT_NE(made.find("k.id:IUMA "), std::string::npos) << made;
+    ASSERT_EQ(Code("CLONE DATABASE TO " + Quoted(place / "clone")), 0u);
+    shopDb()->Close();
+    for (const char* name : {"shop", "clone"}) {
+        SCOPED_TRACE(name);
+        smart_ptr<I_Database> db = MakeSqlDatabase(kStorageDisk);
+        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(place / name).get()));
+        db->Open();
+        EXPECT_EQ(SchemaOf(*db), made);
+        db->Close();
+    }
 }
 
 TEST_F(AdminStatements, CreateAndDropDatabaseMakeAndDeleteItsFiles) {

@@ -205,6 +205,101 @@ TEST_F(SqlDumpRoundTrip, ACharacterTheEncodingLacksRefusesTheDump) {
     }
 }
 
+// A table's dump, or a dump of records alone, loads into a database of other date settings with
+// the same dates, times and defaults, and that database keeps its own settings; ambiguous days
+// (01/02) are the test.
+TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
+    db->put_DateFormat(kMDY);
+    db->put_DateSep(u'/');
+    db->put_TimeSep(u'.');
+    sql->SqlExecute(
+        String("CREATE TABLE days (n INT, d DATE DEFAULT '01/02/2003', dt DATETIME, tm TIME);"
+               "INSERT INTO days VALUES (1, '01/02/2003', '03/04/2005 06.07.08', '09.10.11');"
+               "INSERT INTO days (n) VALUES (2)"));
+    const char* query =
+        "SELECT n, YEAR(d), MONTH(d), DAY(d), YEAR(dt), MONTH(dt), DAY(dt), HOUR(dt), MINUTE(tm) FROM days ORDER BY n";
+    const std::string rows = "1|2003|1|2|2005|3|4|6|10\n2|2003|1|2|NULL|NULL|NULL|NULL|NULL\n";
+    ASSERT_EQ(Rows(sql, query), rows);
+    db->DumpTable(db->get_Table(String("days")), place.Location("days.sql"), kDumpSql, kDumpStructureAndRecords, false,
+                  kLineEndCrLf, "");
+    db->Dump(place.Location("records.sql"), kDumpSql, kDumpRecords, false, kLineEndCrLf, "");
+    for (const EDateFormat format : {kDMY, kYMD}) {
+        SCOPED_TRACE(format);
+        const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageRAM);
+        const smart_ptr<I_Database> target = query_interface<I_Database>(other.get());
+        target->put_Location(place.Location(format == kDMY ? "dmy" : "ymd"));
+        target->Create();
+        target->put_DateFormat(format);
+        target->put_DateSep(u'-');
+        target->put_TimeSep(u':');
+        target->LoadDumpTable(nullptr, place.Location("days.sql"), kDumpSql, "");
+        EXPECT_EQ(Rows(other, query), rows);
+        other->SqlExecute(String("INSERT INTO days (n) VALUES (3)"));
+        EXPECT_EQ(Rows(other, "SELECT YEAR(d), MONTH(d), DAY(d) FROM days WHERE n = 3"), "2003|1|2\n");
+        // The records alone, into the table the first load made, leave the settings too.
+        other->SqlExecute(String("DELETE FROM days"));
+        target->LoadDump(place.Location("records.sql"), nullptr, kDumpSql, "");
+        EXPECT_EQ(Rows(other, query), rows);
+        EXPECT_EQ(target->get_DateFormat(), format);
+        EXPECT_EQ(target->get_DateSep(), u'-');
+        EXPECT_EQ(target->get_TimeSep(), u':');
+        target->Close();
+    }
+}
+
+// A dump of a whole database without tables builds one with its date settings.
+TEST_F(SqlDumpRoundTrip, AnEmptyDatabasesDumpBringsItsDateSettings) {
+    db->put_DateFormat(kMDY);
+    db->put_DateSep(u'/');
+    db->Dump(place.Location("empty.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageRAM);
+    const smart_ptr<I_Database> target = query_interface<I_Database>(other.get());
+    target->LoadDump(place.Location("empty.sql"), place.Location("built"), kDumpSql, "");
+    EXPECT_EQ(target->get_DateFormat(), kMDY);
+    EXPECT_EQ(target->get_DateSep(), u'/');
+    target->Close();
+}
+
+// The constraints of a table as "kind:field,field" items, in the table's order.
+std::string ConstraintsOf(const smart_ptr<I_Table>& table) {
+    const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(table.get());
+    std::string items;
+    for (u16 i = 1; list && i <= list->get_ConstraintCount(); ++i) {
+        const smart_ptr<I_Constraint> constraint = list->get_Constraint(i);
+        items += (i > 1 ? " " : "") + std::to_string(constraint->get_Kind()) + ":";
+        for (u16 f = 1; f <= constraint->get_FieldCount(); ++f)
+            items += (f > 1 ? "," : "") + constraint->get_Field(f)->get_Name().toUTF8();
+    }
+    return items;
+}
+
+// A key over one column is written on its column as PRIMARY KEY alone: it makes its own unique
+// index, and a UNIQUE beside it would load as a second constraint.
+TEST_F(SqlDumpRoundTrip, KeysComeBackAsTheyWere) {
+    sql->SqlExecute(
+        String("CREATE TABLE k (id INT PRIMARY KEY, u INT UNIQUE, v INT);"
+               "CREATE TABLE both_ (id INT UNIQUE PRIMARY KEY, w INT);"
+               "INSERT INTO k VALUES (1, 2, 3); INSERT INTO both_ VALUES (4, 5)"));
+    for (const bool oneTable : {false, true}) {
+        SCOPED_TRACE(oneTable ? "one table" : "whole database");
+        if (oneTable)
+            db->DumpTable(db->get_Table(String("k")), place.Location("keys.sql"), kDumpSql, kDumpStructureAndRecords,
+                          false, kLineEndCrLf, "");
+        else
+            db->Dump(place.Location("keys.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+        const Loaded loaded = Load("keys.sql", oneTable ? "keys1" : "keys");
+        EXPECT_EQ(loaded.failed, 0u);
+        for (const char* name : {"k", "both_"}) {
+            if (oneTable && name[0] == 'b') continue;
+            const smart_ptr<I_Table> copy = loaded.db->get_Table(String(name));
+            ASSERT_NE(copy, nullptr) << name;
+            EXPECT_EQ(ConstraintsOf(copy), ConstraintsOf(db->get_Table(String(name)))) << name;
+        }
+        EXPECT_EQ(Rows(loaded.sql, "SELECT id, u, v FROM k"), "1|2|3\n");
+        loaded.db->Close();
+    }
+}
+
 void SqlDumpRoundTrip::Fill() {
     sql->SqlExecute(
         String("CREATE TABLE parent (tag LONG NOT NULL, name VARCHAR(30) UNIQUE, born DATE, ratio DOUBLE DEFAULT 1.5);"

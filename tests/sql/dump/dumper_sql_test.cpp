@@ -12,6 +12,11 @@ namespace {
 
 const std::string kSep = "----------------------------------------------------\r\n";
 const std::string kBanner = "-- Kestrolan 2 SQL dump --\r\n" + kSep + "\r\n";
+// A dump of one table, or of records alone, goes on with the date settings the fixture gives its
+// database.
+const std::string kDatedBanner =
+    kBanner + "-- Date and time settings of the values below\r\n" + kSep +
+    "\r\nSET PROPERTY DateTimeFormat, DateSep, TimeSep OF DATABASE TO 'kDMY', '/', '.';\r\n";
 
 // The collator's attribute values by name, kept apart from the engine's own table.
 std::string AttributeName(i32 value) {
@@ -77,7 +82,7 @@ TEST_F(SqlDumpWriter, EmptyDatabaseGivesTheBannerAndItsPropertiesUnlessOnlyRecor
         SCOPED_TRACE(mode);
         EXPECT_EQ(Dumped(static_cast<EDumpData>(mode)), U(kBanner + DatabaseProperties()));
     }
-    EXPECT_EQ(Dumped(kDumpRecords), U(kBanner));
+    EXPECT_EQ(Dumped(kDumpRecords), U(kDatedBanner));
 }
 
 // Values of an encrypted database, table or field come out deciphered; the dump says so after
@@ -119,12 +124,12 @@ TEST_F(SqlDumpWriter, TableBlockWritesColumnsFlagsAndAOneFieldKey) {
 
     const std::string expected = "\r\n-- Dump for 'it\"ems' table\r\n" + kSep +
                                  "\r\nCREATE TABLE \"it\"\"ems\" (\r\n"
-                                 "\t\"name\" VARCHAR (40)  NOT NULL UNIQUE INDEXED PRIMARY KEY ,\r\n"
+                                 "\t\"name\" VARCHAR (40)  NOT NULL UNIQUE PRIMARY KEY ,\r\n"
                                  "\t\"qty\" LONG  DEFAULT 5,\r\n"
                                  "\t\"note\"\"s\" TEXT (" +
                                  std::to_string(segment) + ") COMPRESSED );\r\n";
     const std::u16string text = Dumped(kDumpStructure, smart_ptr<I_Table>(items.get()));
-    EXPECT_EQ(text.substr(0, kBanner.size() + expected.size()), U(kBanner + expected));
+    EXPECT_EQ(text.substr(0, kDatedBanner.size() + expected.size()), U(kDatedBanner + expected));
 }
 
 TEST_F(SqlDumpWriter, IndexTheEngineKeepsForItselfIsNotWrittenAsTheColumns) {
@@ -142,7 +147,7 @@ TEST_F(SqlDumpWriter, IndexTheEngineKeepsForItselfIsNotWrittenAsTheColumns) {
                                  "\t\"ranked\" LONG ,\r\n"
                                  "\t\"chosen\" LONG  INDEXED);\r\n";
     const std::u16string text = Dumped(kDumpStructure, smart_ptr<I_Table>(items.get()));
-    EXPECT_EQ(text.substr(0, kBanner.size() + expected.size()), U(kBanner + expected));
+    EXPECT_EQ(text.substr(0, kDatedBanner.size() + expected.size()), U(kDatedBanner + expected));
 }
 
 TEST_F(SqlDumpWriter, IdentityFieldIsWrittenWithoutItsMethod) {
@@ -163,7 +168,7 @@ TEST_F(SqlDumpWriter, TableWithoutFieldsIsMadeWithAColumnThatIsDroppedAgain) {
                                   "\r\nCREATE TABLE \"bare\" (\r\n \"dumb\" boolean NOT NULL);\r\n"
                                   "\r\nALTER TABLE \"bare\" DROP \"dumb\";\r\n";
     const std::string data = "\r\n\r\n-- Dump for 'bare' table data\r\n" + kSep;
-    EXPECT_EQ(Dumped(kDumpStructureAndRecords, smart_ptr<I_Table>(bare.get())), U(kBanner + structure + data));
+    EXPECT_EQ(Dumped(kDumpStructureAndRecords, smart_ptr<I_Table>(bare.get())), U(kDatedBanner + structure + data));
 }
 
 TEST_F(SqlDumpWriter, RecordsBecomeOneInsertEachWithValuesByType) {
@@ -184,7 +189,7 @@ TEST_F(SqlDumpWriter, RecordsBecomeOneInsertEachWithValuesByType) {
     const std::string head = "\r\nINSERT INTO \"t\r\nx\" (\"s\", \"d\", \"b\", \"n\") VALUES (";
     const std::string expected = "\r\n\r\n-- Dump for 't  x' table data\r\n" + kSep + head +
                                  "'it''s \\\\ ok', NULL, NULL, 1.5);" + head + "NULL, NULL, NULL, NULL);";
-    EXPECT_EQ(Dumped(kDumpRecords, smart_ptr<I_Table>(t.get())), U(kBanner + expected));
+    EXPECT_EQ(Dumped(kDumpRecords, smart_ptr<I_Table>(t.get())), U(kDatedBanner + expected));
 }
 
 TEST_F(SqlDumpWriter, DateValuesAreQuotedInTheDatabaseFormat) {
@@ -278,7 +283,7 @@ TEST_F(SqlDumpWriter, TablePropertiesListOnlyTheTablesOwnSettings) {
               std::u16string::npos)
         << std::string(ownText.begin(), ownText.end());
     const std::u16string ioText = Dumped(kDumpStructure, smart_ptr<I_Table>(io.get()));
-    EXPECT_EQ(ioText.find(u"SET PROPERTY"), std::u16string::npos);
+    EXPECT_EQ(ioText.find(u"SET PROPERTY", kDatedBanner.size()), std::u16string::npos);
 }
 
 TEST_F(SqlDumpWriter, EncodingsWriteOneMarkAndTheSameText) {

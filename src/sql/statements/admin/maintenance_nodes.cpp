@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -79,11 +80,21 @@ void CopyFile(I_File& source, I_Location& folder) {
     for (u64 offset = 0; offset < length;) {
         const u32 wanted = static_cast<u32>(std::min<u64>(kCopyChunk, length - offset));
         const u32 read = source.Read(buffer.data(), offset, wanted);
-        if (read == 0) break;
+        // A file that ends before its length would make a short copy that looks whole.
+        if (read == 0) throw xOSFileError(kor::err::kFileIoFailed, source.get_Name());
         copy->Write(buffer.data(), offset, read);
         offset += read;
     }
     copy->Close();
+}
+
+// Takes away a folder that a failed backup made, with what it holds. Nothing to report: the
+// failure that reaches the caller is the backup's own.
+void RemoveMadeFolder(const I_Location& folder) {
+    const smart_ptr<I_Disk_Location> disk = query_interface<I_Disk_Location>(const_cast<I_Location*>(&folder));
+    if (!disk) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(disk->get_Path().toUTF8()), ignored);
 }
 
 void DumpFlag(I_OStream& stream, bool flag, const char* name) {
@@ -106,7 +117,8 @@ void Node_Backup::Check(SqlEnvironment* env) {
         const smart_ptr<I_Location> location = database.get_Location();
         const smart_ptr<I_Location> parent = location ? location->get_Parent() : nullptr;
         if (!parent) throw xBackupError(err::kBackupFolderNotFound, mPath);
-        mFolder = CreateFolder(parent.get(), String("Backup/"));
+        mParent = parent;
+        mFolder = nullptr;
         return;
     }
     String folder = mPath;
@@ -118,12 +130,26 @@ void Node_Backup::Check(SqlEnvironment* env) {
 
 void Node_Backup::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     I_DatabaseEx& database = DatabaseOf(env);
-    if (!mFolder) throw xInternalError(kor::err::kNullArgument, "BACKUP runs only once checked");
+    if (!mFolder && !mParent) throw xInternalError(kor::err::kNullArgument, "BACKUP runs only once checked");
     if (mWithDiagnose && !database.Diagnose(nullptr, 2))
         throw xBackupError(err::kBackupDiagnoseFailed, database.get_Name());
     database.Flush();
-    const smart_ptr<I_Disk_Location> stamped = MakeStampFolder(*mFolder);
-    for (I_File* file : FilesToCopy(*database.get_Storage())) CopyFile(*file, *stamped);
+    smart_ptr<I_Location> made;  // the folder this run made, the backup folder or the dated one
+    smart_ptr<I_Location> folder = mFolder;
+    try {
+        if (!folder) {
+            const smart_ptr<I_Location> existing = mParent->get_ChildLocation(String("Backup/"));
+            const bool existed = existing && existing->get_Exists();
+            folder = CreateFolder(mParent.get(), String("Backup/"));
+            if (!existed) made = folder;
+        }
+        const smart_ptr<I_Disk_Location> stamped = MakeStampFolder(*folder);
+        if (!made) made = stamped;
+        for (I_File* file : FilesToCopy(*database.get_Storage())) CopyFile(*file, *stamped);
+    } catch (...) {
+        if (made) RemoveMadeFolder(*made);
+        throw;
+    }
 }
 
 void Node_Backup::Dump(I_OStream& stream) {

@@ -16,7 +16,8 @@ namespace kor::ksql {
 // folder named after the local time ("YYYYMMDD_hhmmss/") inside the backup folder, which is
 // "Backup/" beside the database's files unless one is named. A named folder must exist. A
 // file that holds nothing but the index volume is left out: opening the copy rebuilds the
-// indexes. Each run makes its own dated folder and never writes into an earlier one.
+// indexes. Each run makes its own dated folder and never writes into an earlier one. A backup
+// that fails takes away the folders it made, and whatever it had copied into them.
 class Node_Backup final : public SqlNode {
 public:
     Node_Backup(const std::string& path, bool withDiagnose);
@@ -32,6 +33,7 @@ private:
     String mPath;
     bool mWithDiagnose;
     smart_ptr<I_Location> mFolder;  // the backup folder, as `Check` found it
+    smart_ptr<I_Location> mParent;  // where `Execute` makes "Backup/" when none is named
 };
 
 // CLONE DATABASE [DATA | STRUCTURE] TO 'path': a new database at the path with this one's
