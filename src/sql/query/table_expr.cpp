@@ -294,7 +294,10 @@ void Node_TableExpr::Dump(I_OStream& stream) {
     DumpNodeAndRelease(stream, query_interface<I_Node>(mHaving.get()));
 }
 
-void Node_TableExpr::put_SelectList(smart_ptr<Node_SelectList> selectList) { mSelectList = std::move(selectList); }
+void Node_TableExpr::put_SelectList(smart_ptr<Node_SelectList> selectList) {
+    mSelectList = std::move(selectList);
+    mClausesWithoutSubqueries = false;
+}
 
 void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
     if (!mGroupBy) mGroupBy = smart_ptr<ExpressionList>(new ExpressionList(10));
@@ -305,6 +308,7 @@ void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
 // Check
 
 void Node_TableExpr::Check(SqlEnvironment* env) {
+    mClausesWithoutSubqueries = false;
     mResolveLate = false;
     mSingleJoin = false;
     mHavingReadsResult = mHaving && (mGroupBy || (mSelectList && mSelectList->get_HasAggregate()));
@@ -511,12 +515,17 @@ smart_ptr<Table_Indirect> Node_TableExpr::NewDerivedTable(SqlEnvironment& env, c
 void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
     // An uncorrelated subquery of the clauses runs once in this run, whatever rows ask it.
     SubqueryRun subqueries(RunData::kFixed);
-    subqueries.Add(mWhere);
-    subqueries.Add(mHaving);
-    if (mSelectList)
-        for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
-            if (const auto* item = ExactCast<const SelectList_Elem_Expr>(element.get()))
-                subqueries.Add(item->get_Expression());
+    if (!mClausesWithoutSubqueries) {
+        subqueries.Add(mWhere);
+        subqueries.Add(mHaving);
+        if (mSelectList)
+            for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
+                if (const auto* item = ExactCast<const SelectList_Elem_Expr>(element.get()))
+                    subqueries.Add(item->get_Expression());
+        // Over one table the checked clauses stay as they are from run to run; the clauses of a
+        // join or over derived rows are bound anew in each.
+        mClausesWithoutSubqueries = !mResolveLate && !mSingleJoin && subqueries.get_IsEmpty();
+    }
     if (mResolveLate && mSingleJoin) {
         ExecuteDerivedJoin(*env, explain);
         return;
