@@ -1,6 +1,7 @@
 #include "frame/hash_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <string>
 
@@ -12,6 +13,12 @@ namespace {
 constexpr i32 kShortName = 64;
 
 u32 Get16(const u8* p) noexcept { return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8; }
+
+// The stamps of every map of the process, each taken once.
+u64 NewStamp() noexcept {
+    static std::atomic<u64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // Where names are lower-cased before they are hashed; kept, so that hashing does not allocate.
 String& Scratch() {
@@ -91,7 +98,9 @@ u32 HashName(const UChar* name, i32 length) {
     }
 }
 
-HashMap::HashMap() : mItems(kInitialRoom) {}
+HashMap::HashMap() : mItems(kInitialRoom), mStamp(NewStamp()) {}
+
+void HashMap::Renew() noexcept { mStamp = NewStamp(); }
 
 u32 HashMap::LowerBound(u32 hash) const noexcept {
     const auto& items = mItems.items();
@@ -119,6 +128,7 @@ hash_item& HashMap::Add(const String& name, void* object) {
         mItems.Resize(mItems.get_Room() == 0 ? kInitialRoom : 2 * mItems.get_Room());
     const u32 position = LowerBound(hash);
     mItems.InsertItem(position, hash_item{&name, hash, object});
+    mStamp = NewStamp();
     return mItems.get_Item(position);
 }
 
@@ -127,6 +137,7 @@ bool HashMap::Remove(const String& name, void* object) {
     for (u32 i = LowerBound(hash); i <= mItems.get_Count() && mItems.get_Item(i).hash == hash; ++i) {
         if (mItems.get_Item(i).object == object) {
             mItems.RemoveItemByIndex(i);
+            mStamp = NewStamp();
             return true;
         }
     }

@@ -47,12 +47,19 @@ public:
 
     u32 get_Count() const noexcept { return mItems.get_Count(); }
     u32 get_Room() const noexcept { return mItems.get_Room(); }
+    // A number that every change of the map replaces, and that no other map of the process
+    // shows at any time: a reader that keeps what it found may trust it while the number stays.
+    u64 get_Stamp() const noexcept { return mStamp; }
+    // A new stamp without a change of the items: what the objects are has changed, and readers
+    // that kept one must look again.
+    void Renew() noexcept;
 
 private:
     // The first position, from 1, whose hash is not below `hash`, or the count + 1.
     u32 LowerBound(u32 hash) const noexcept;
 
     Array<hash_item> mItems;
+    u64 mStamp;
 };
 
 }  // namespace kor

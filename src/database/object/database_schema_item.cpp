@@ -174,7 +174,11 @@ u32 Database_imp::LoadChildrenOf(SchemaKind kind, SchemaKind idKind, i64& highes
             ForgetChildrenSince(before);
         }
     });
-    if (contentsLeft) mTablesPending = true;
+    if (contentsLeft) {
+        mTablesPending = true;
+        // A table found before by its name is read again before it serves.
+        mTableNames.Renew();
+    }
     if (contentsNow) LoadTableContents();
     return rows->get_Count();
 }

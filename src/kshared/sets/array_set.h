@@ -21,7 +21,7 @@ class BitSet;
 //
 // Iterators over the set follow removals: an iterator whose item is removed stands between
 // the neighbours of the gap, so that `NextItem` and `PrevItem` answer them.
-class KSHARED_API ArraySet : public Set {
+class KSHARED_API ArraySet final : public Set {
 public:
     static constexpr u32 kInitialRoom = 10;
     static constexpr u32 kNoLimit = 0xFFFFFFFF;

@@ -1,6 +1,7 @@
 #include "search/plan/query.h"
 
 #include "frame/error_codes.h"
+#include "kshared/base/exact_cast.h"
 #include "kshared/base/exception.h"
 #include "search/plan/explain_line.h"
 #include "search/plan/leaf_operands.h"
@@ -46,7 +47,7 @@ smart_ptr<Set> Query::ExecuteAsSet(smart_ptr<Node_Explain> explain) {
 bool Query::TakeRunValue() {
     ENode_Pred* predicate = AsPredicate(mCondition.get());
     if (predicate == nullptr || predicate->get_PredKind() != kPredEqual || predicate->IsConstant()) return false;
-    auto* leaf = dynamic_cast<PNode_Field_Value*>(mPlan->get_Root().get());
+    auto* leaf = ExactCast<PNode_Field_Value>(mPlan->get_Root().get());
     const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(predicate->get_Field());
     if (leaf == nullptr || !field || leaf->get_Field() != field) return false;
     const smart_ptr<I_ENode> left = predicate->get_Child(1);

@@ -6,6 +6,7 @@
 #include "exchange/text/exchange.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
+#include "kshared/base/exact_cast.h"
 #include "kshared/text/number_text.h"
 #include "search/join/join_table.h"
 #include "sql/core/sql_errors.h"
@@ -137,7 +138,7 @@ void* Cursor::QueryInterface(InterfaceID iid) noexcept {
 }
 
 void Cursor::put_Result(smart_ptr<I_TableEx> table) {
-    mIndirect = dynamic_cast<Table_Indirect*>(table.get());
+    mIndirect = ExactCast<Table_Indirect>(table.get());
     // A cast that fails walks the whole class tree: most results are no join, and say so at once.
     mJoin = mIndirect == nullptr && table && typeid(*table) == typeid(Table_Join)
                 ? dynamic_cast<Table_Join*>(table.get())

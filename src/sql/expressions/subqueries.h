@@ -160,6 +160,8 @@ public:
 
     // `tree` may be null.
     void Add(const smart_ptr<I_ENode>& tree);
+    // Whether no tree added holds a subquery.
+    bool get_IsEmpty() const noexcept { return mSubqueries.empty(); }
 
 private:
     void Collect(I_ENode& node, u32 depth);

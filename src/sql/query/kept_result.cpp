@@ -14,18 +14,26 @@ u32 HoldersOf(const I_Unknown& object) {
     return object.Release();
 }
 
-// The holders of each column and of its value, two numbers a column.
-std::vector<u32> ColumnHolders(Table_Indirect& table) {
-    std::vector<u32> holders;
-    const u16 count = table.get_FieldCount();
-    holders.reserve(size_t(count) * 2);
-    for (u16 p = 1; p <= count; ++p) {
+// Gives `take(columnHolders, valueHolders)` the holders of each column and of its value; stops
+// at the first call that answers false, and answers whether none did.
+template <class Take>
+bool ForEachColumnHolders(Table_Indirect& table, Take&& take) {
+    for (u16 p = 1, count = table.get_FieldCount(); p <= count; ++p) {
         const smart_ptr<I_FieldEx> column = table.get_FieldEx(p);
         const smart_ptr<I_Value> value = column->get_Value();
-        holders.push_back(HoldersOf(*column));
-        holders.push_back(value ? HoldersOf(*value) : 0);
+        if (!take(HoldersOf(*column), value ? HoldersOf(*value) : 0)) return false;
     }
-    return holders;
+    return true;
+}
+
+// Whether the columns and their values have the holders they had when the table was kept.
+bool HasHolders(Table_Indirect& table, const std::vector<u32>& holders) {
+    if (holders.size() != size_t(table.get_FieldCount()) * 2) return false;
+    size_t at = 0;
+    return ForEachColumnHolders(table, [&](u32 column, u32 value) {
+        at += 2;
+        return holders[at - 2] == column && holders[at - 1] == value;
+    });
 }
 
 }  // namespace
@@ -33,7 +41,7 @@ std::vector<u32> ColumnHolders(Table_Indirect& table) {
 smart_ptr<Table_Indirect> KeptResult::Take(const I_TableEx& original) {
     if (!mTable) return nullptr;
     // The slot holds the table: any other holder is a host's.
-    if (mTable->get_Original() != &original || HoldersOf(*mTable) != 1 || ColumnHolders(*mTable) != mHolders) {
+    if (mTable->get_Original() != &original || HoldersOf(*mTable) != 1 || !HasHolders(*mTable, mHolders)) {
         Drop();
         return nullptr;
     }
@@ -43,7 +51,12 @@ smart_ptr<Table_Indirect> KeptResult::Take(const I_TableEx& original) {
 
 void KeptResult::Keep(const smart_ptr<Table_Indirect>& table) {
     mTable = table;
-    mHolders = ColumnHolders(*table);
+    mHolders.clear();
+    ForEachColumnHolders(*table, [&](u32 column, u32 value) {
+        mHolders.push_back(column);
+        mHolders.push_back(value);
+        return true;
+    });
 }
 
 void KeptResult::Drop() noexcept {

@@ -262,7 +262,7 @@ void ApplyRunOrder(SqlEnvironment& env, Table_Indirect& table, bool distinct, co
     smart_ptr<SortOrder> order = ordered ? BindSortItems(table, *sortOrder, hidden) : nullptr;
     // The sorter ranks the values of stored fields; a computed column has none to rank, so
     // DISTINCT over one compares the rows' values instead.
-    bool byColumns = hidden == 0 && visible == table.get_FieldCount();
+    bool byColumns = distinct && hidden == 0 && visible == table.get_FieldCount();
     for (u16 p = 1; byColumns && p <= visible; ++p) byColumns = table.IsOriginalField(table.get_FieldEx(p));
     if (distinct && byColumns) {
         if (order) table.put_SortOrder(order);

@@ -12,11 +12,13 @@
 #include "expressions/fields/field_node.h"
 #include "expressions/node_explain.h"
 #include "fields/blob/blob_reference.h"
+#include "frame/hash_map.h"
 #include "index/sort/sort_order.h"
 #include "kor/blob.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/table.h"
+#include "kshared/base/exact_cast.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
@@ -231,7 +233,7 @@ void PutSelection(Table_Indirect& table, const smart_ptr<Set>& records) {
     TableStorage_Indirect& storage = table.get_SelectionStorage();
     // An ArraySet from a search ascends already; a BitSet is walked into one. A selection
     // without order takes the members of either.
-    if (auto* found = dynamic_cast<ArraySet*>(records.get()); found && table.get_SelectsByBits())
+    if (auto* found = ExactCast<ArraySet>(records.get()); found && table.get_SelectsByBits())
         storage.put_BitSet(smart_ptr<BitSet>(new BitSet(found->get_MaxValue(), *found)));
     else if (found)
         storage.put_ArraySet(smart_ptr<ArraySet>(found));
@@ -292,7 +294,10 @@ void Node_TableExpr::Dump(I_OStream& stream) {
     DumpNodeAndRelease(stream, query_interface<I_Node>(mHaving.get()));
 }
 
-void Node_TableExpr::put_SelectList(smart_ptr<Node_SelectList> selectList) { mSelectList = std::move(selectList); }
+void Node_TableExpr::put_SelectList(smart_ptr<Node_SelectList> selectList) {
+    mSelectList = std::move(selectList);
+    mClausesWithoutSubqueries = false;
+}
 
 void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
     if (!mGroupBy) mGroupBy = smart_ptr<ExpressionList>(new ExpressionList(10));
@@ -303,6 +308,7 @@ void Node_TableExpr::AddGroupBy(smart_ptr<I_ENode> expression) {
 // Check
 
 void Node_TableExpr::Check(SqlEnvironment* env) {
+    mClausesWithoutSubqueries = false;
     mResolveLate = false;
     mSingleJoin = false;
     mHavingReadsResult = mHaving && (mGroupBy || (mSelectList && mSelectList->get_HasAggregate()));
@@ -422,9 +428,19 @@ void Node_TableExpr::CheckSelectAgainstGroupBy(SqlEnvironment*) {
 
 smart_ptr<Table_Indirect> Node_TableExpr::SelectSingleTable(SqlEnvironment& env,
                                                             const smart_ptr<Node_Explain>& explain) {
-    const auto* item = dynamic_cast<const Node_Table_NonJoin*>(mFrom.get_Item(1).get());
-    // Found again by name: the table may have been dropped since the check.
-    const smart_ptr<I_TableEx> table = env.database->FindTable(item->get_Table()->get_Name());
+    const auto* item = ExactCast<const Node_Table_NonJoin>(mFrom.get_Item(1).get());
+    // Found again by name: the table may have been dropped, or another made under its name,
+    // since the check.
+    const smart_ptr<I_Table>& checked = item->get_Table();
+    const HashMap* names = env.database->get_TableNames();
+    smart_ptr<I_TableEx> table;
+    if (names != nullptr && mFromTableStamp == names->get_Stamp()) {
+        table = query_interface<I_TableEx>(checked);
+    } else {
+        table = env.database->FindTable(checked->get_Name());
+        mFromTableStamp =
+            names != nullptr && table.get() == query_interface<I_TableEx>(checked).get() ? names->get_Stamp() : 0;
+    }
     if (!table) throw xTableError(0x70503, StringFromUTF8(item->get_TableName()));
     const smart_ptr<I_ENode> having = RowHaving();
     if (mSplitWhere.outer.empty()) return MakeDerivedTable(env, table, mWhere, having, explain);
@@ -499,12 +515,17 @@ smart_ptr<Table_Indirect> Node_TableExpr::NewDerivedTable(SqlEnvironment& env, c
 void Node_TableExpr::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
     // An uncorrelated subquery of the clauses runs once in this run, whatever rows ask it.
     SubqueryRun subqueries(RunData::kFixed);
-    subqueries.Add(mWhere);
-    subqueries.Add(mHaving);
-    if (mSelectList)
-        for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
-            if (const auto* item = dynamic_cast<const SelectList_Elem_Expr*>(element.get()))
-                subqueries.Add(item->get_Expression());
+    if (!mClausesWithoutSubqueries) {
+        subqueries.Add(mWhere);
+        subqueries.Add(mHaving);
+        if (mSelectList)
+            for (const smart_ptr<SelectList_Elem>& element : mSelectList->get_Elements())
+                if (const auto* item = ExactCast<const SelectList_Elem_Expr>(element.get()))
+                    subqueries.Add(item->get_Expression());
+        // Over one table the checked clauses stay as they are from run to run; the clauses of a
+        // join or over derived rows are bound anew in each.
+        mClausesWithoutSubqueries = !mResolveLate && !mSingleJoin && subqueries.get_IsEmpty();
+    }
     if (mResolveLate && mSingleJoin) {
         ExecuteDerivedJoin(*env, explain);
         return;

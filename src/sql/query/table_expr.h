@@ -164,6 +164,12 @@ private:
     std::vector<u32> mSortedGroupingItems;
     // The result table of a look-up of a kept plan, for its next run.
     KeptResult mKept;
+    // The stamp of the table names of the database in which the FROM table's name last found
+    // the table itself: while it stays, the name finds that table still.
+    u64 mFromTableStamp = 0;
+    // Whether the clauses over one table, as checked, hold no subquery, which a run would begin
+    // and end: found by the first run after the check.
+    bool mClausesWithoutSubqueries = false;
 };
 
 // Makes `records` (null for none) the rows of a result table, in RecID order: a BitSet, or an

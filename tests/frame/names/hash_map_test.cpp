@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kor {
 namespace {
@@ -117,6 +119,36 @@ TEST_F(NameMap, RenamesOnlyWhatItHolds) {
     EXPECT_EQ(mMap.Find(String(u"old")), nullptr);
     EXPECT_EQ(mMap.Find(String(u"New")), &mTable);
     EXPECT_EQ(mMap.get_Count(), 1u);
+}
+
+// A reader that keeps what it found trusts it while the stamp stays: every change of the map,
+// and a renewal, gives a stamp that no map showed before; looking up and failing changes
+// nothing.
+TEST_F(NameMap, TakesANewStampAtEachChangeAndNoOtherMapShowsIt) {
+    std::vector<u64> seen{mMap.get_Stamp()};
+    const auto stampChanged = [&](const char* step) {
+        const u64 stamp = mMap.get_Stamp();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), stamp), 0) << step;
+        seen.push_back(stamp);
+    };
+    const HashMap other;
+    EXPECT_NE(other.get_Stamp(), mMap.get_Stamp());
+    seen.push_back(other.get_Stamp());
+    mMap.Add(Keep(u"t"), &mTable);
+    stampChanged("add");
+    const u64 added = mMap.get_Stamp();
+    EXPECT_EQ(mMap.Find(String(u"T")), &mTable);
+    EXPECT_FALSE(mMap.Remove(String(u"t"), &mField));
+    EXPECT_FALSE(mMap.Rename(String(u"u"), Keep(u"v"), &mTable));
+    EXPECT_EQ(mMap.get_Stamp(), added);
+    EXPECT_TRUE(mMap.Rename(String(u"t"), Keep(u"t_old"), &mTable));
+    stampChanged("rename");
+    mMap.Renew();
+    stampChanged("renew");
+    EXPECT_TRUE(mMap.Remove(String(u"t_old"), &mTable));
+    stampChanged("remove");
+    const HashMap later;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), later.get_Stamp()), 0);
 }
 
 TEST_F(NameMap, DoublesItsRoomWhenFull) {

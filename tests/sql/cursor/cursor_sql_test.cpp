@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
 #include "kor/kor.h"
@@ -290,6 +294,49 @@ TEST_F(CursorThroughSql, StandsOnTheFirstRowBeforeItsFirstMove) {
     Run("UPDATE t SET n = 35 WHERE n = 30");
     EXPECT_EQ(lookUp(30), -1);
     EXPECT_EQ(lookUp(35), 35);
+}
+
+// The first move of a cursor shows its first row as stored at that move: what was written
+// between the query and the move shows, by SQL, through the table's calls or into the row's
+// values, whether the text ran with bound values or without.
+TEST_F(CursorThroughSql, ItsFirstMoveShowsTheFirstRowAsStoredThen) {
+    Run("CREATE TABLE k (id LONG, n LONG, r DOUBLE, s VARCHAR(5))");
+    Run("CREATE INDEX k_id ON k (id)");
+    const smart_ptr<I_Table> k = db->get_Table(String("k"));
+    const auto write = [&](const char* name, i32 n) {
+        k->put_RecID(1);
+        k->get_Field(String(name))->get_ValueForChange(kKeepOldValue)->put_Long(n);
+        k->UpdateRecord(1);
+    };
+    using Change = std::function<void(I_Cursor&)>;
+    const std::pair<Change, const char*> changes[] = {
+        {[](I_Cursor&) {}, "10 1.5"},
+        {[&](I_Cursor&) { Run("UPDATE k SET n = 11 WHERE id = 1"); }, "11 1.5"},
+        {[&](I_Cursor&) { Run("UPDATE k SET r = 3.5 WHERE id = 1"); }, "10 3.5"},
+        {[&](I_Cursor&) { write("n", 12); }, "12 1.5"},
+        {[](I_Cursor& cursor) { cursor.get_Field(u16(1))->get_Value()->put_Long(99); }, "10 1.5"},
+        {[&](I_Cursor&) { Run("DELETE FROM k WHERE id = 1"); }, "none"},
+    };
+    const smart_ptr<I_Value> key = internal::CreateValue(kTypeLong);
+    const smart_ptr<BoundValues> values(new BoundValues);
+    values->AddItem(key);
+    for (const bool bound : {false, true}) {
+        for (const auto& [change, expected] : changes) {
+            Run("DELETE FROM k; INSERT INTO k VALUES (1, 10, 1.5, 'a'); INSERT INTO k VALUES (2, 20, 2.5, 'b')");
+            key->put_Long(1);
+            // The first query of each text leaves its plan; the second runs it.
+            smart_ptr<I_Cursor> cursor;
+            for (int run = 0; run < 2; ++run)
+                cursor = bound ? sql->SqlSelect(String("SELECT n, r FROM k WHERE id = ?"), 2, 1, 1, values)
+                               : sql->SqlSelect(String("SELECT n, r FROM k WHERE id = 1"), 2, 1, 1);
+            change(*cursor);
+            std::string shown = "none";
+            if (cursor->Next())
+                shown = std::to_string(cursor->get_Field(u16(1))->get_Value()->get_Long()) + " " +
+                        cursor->get_Field(u16(2))->get_Value()->get_String().toUTF8();
+            EXPECT_EQ(shown, expected) << (bound ? "bound " : "text ") << expected;
+        }
+    }
 }
 
 }  // namespace

@@ -548,6 +548,22 @@ TEST_F(PlanPool, AHostDropsATableThatAKeptPlanRead) {
     EXPECT_TRUE(Answer("SELECT w FROM u WHERE id = ?", {Long(4)}).starts_with("failure "));
 }
 
+// A look-up reads the table that bears its name at the run, renamed by SQL or by the host, and
+// the rows of the same table while no name changes.
+TEST_F(PlanPool, ALookUpReadsTheTableThatBearsItsNameAtTheRun) {
+    const std::string text = "SELECT w FROM u WHERE id = ?";
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(Answer(text, {Long(4)}), "40\n");
+    Run("ALTER TABLE u RENAME AS u_old");
+    EXPECT_TRUE(Answer(text, {Long(4)}).starts_with("failure "));
+    Run("CREATE TABLE u (w LONG, id LONG); INSERT INTO u VALUES (7, 4)");
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(Answer(text, {Long(4)}), "7\n");
+    EXPECT_EQ(Answer("SELECT w FROM u_old WHERE id = ?", {Long(4)}), "40\n");
+    db->get_Table(String("u"))->put_Name(String("u_new"));
+    db->get_Table(String("u_old"))->put_Name(String("u"));
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(Answer(text, {Long(4)}), "40\n");
+    EXPECT_EQ(Answer("SELECT w FROM u_new WHERE id = ?", {Long(4)}), "7\n");
+}
+
 // Rows a host writes through the table's own calls show in the next run of a kept look-up.
 TEST_F(PlanPool, AKeptLookUpSeesTheRowsAHostWrites) {
     const std::string text = "SELECT a, s FROM t WHERE id = ?";
