@@ -265,10 +265,6 @@ bool Index_Imp::PrepareSearch(IndexSearchState& state) {
             // Most searches leave the page of the last one; its fences tell so without reading
             // its last entry.
             if (!PositionByFences(state, c)) mWorkPage->FindPosition(state);
-            // A RecID past the last of a chain's last page goes onto that page, where a search
-            // over the chain's pages would end: RecIDs that come in order are added there.
-            if (state.insert && state.position == kPosAboveChainPage && FindLastOfChain(c) == c)
-                state.position = kPosOnPage;
             if (state.position == kPosOnPage) {
                 state.lowPage = state.highPage = c;
                 return true;
