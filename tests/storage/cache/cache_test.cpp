@@ -277,10 +277,8 @@ TEST(Cache, FlushWritesPagesThatFollowOneAnotherTogetherWithTheirBytes) {
     EXPECT_EQ(cached.file->bytes, model);
     std::vector<std::pair<u64, u32>> writes;
     for (const auto& call : cached.file->writes) writes.emplace_back(call.position, call.count);
-    const std::vector<std::pair<u64, u32>> expected = {{0, 16 * kPageSize},
-                                                       {16 * kPageSize, 4 * kPageSize},
-                                                       {21 * kPageSize, kPageSize},
-                                                       {24 * kPageSize, 100}};
+    const std::vector<std::pair<u64, u32>> expected = {
+        {0, 16 * kPageSize}, {16 * kPageSize, 4 * kPageSize}, {21 * kPageSize, kPageSize}, {24 * kPageSize, 100}};
     EXPECT_EQ(writes, expected);
     EXPECT_EQ(cached.aspect()->get_DirtyPageCount(), 0u);
     cached.file->SendMessageToAll(kMessageReleasePages, nullptr);
