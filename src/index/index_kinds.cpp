@@ -121,6 +121,11 @@ void Index_NotUnique::NarrowSearch(IndexSearchState& state) {
         case kPosAfterChain:
             state.lowPage = std::min(state.highPage, c + 1);
             break;
+        case kPosAboveChainPage:
+            // A RecID past the last of a chain's last page goes onto that page, where a search
+            // over the chain's pages would end: RecIDs that come in order are added there.
+            if (state.insert && FindLastOfChain(c) == c) state.lowPage = state.highPage = c;
+            break;
         default:
             break;
     }

@@ -395,7 +395,47 @@ void Cache::FlushPages(File_Aspect_Cached* aspect, bool inPlace) {
         if (page->dirty) dirty.push_back(page);
     }
     std::sort(dirty.begin(), dirty.end(), [](auto* a, auto* b) { return a->position < b->position; });
-    for (PageDescriptor* page : dirty) WriteBack(page, inPlace);
+    for (size_t i = 0; i < dirty.size();) {
+        const size_t end = RunEnd(dirty, i);
+        if (end - i == 1)
+            WriteBack(dirty[i], inPlace);
+        else
+            WriteRun(&dirty[i], u32(end - i));
+        i = end;
+    }
+}
+
+namespace {
+
+// A page that goes to its file as its bytes stand: no cipher and no change of byte order.
+bool GoesOutAsCached(const PageDescriptor& page) {
+    return page.valid != 0 && !page.encryptor && !(page.needsSwap && page.native) && page.aspect->get_File() != nullptr;
+}
+
+}  // namespace
+
+size_t Cache::RunEnd(const std::vector<PageDescriptor*>& pages, size_t first) const {
+    size_t end = first + 1;
+    if (!GoesOutAsCached(*pages[first])) return end;
+    while (end < pages.size() && end - first < kRunPages && pages[end - 1]->valid == kPageSize &&
+           pages[end]->position == pages[end - 1]->position + kPageSize && GoesOutAsCached(*pages[end]))
+        ++end;
+    return end;
+}
+
+void Cache::WriteRun(PageDescriptor* const* pages, u32 count) {
+    if (!mRun) mRun = std::make_unique<u8[]>(size_t(kRunPages) * kPageSize);
+    u8* to = mRun.get();
+    for (u32 i = 0; i < count; ++i, to += kPageSize) std::memcpy(to, pages[i]->bytes, kPageSize);
+    const u64 bytes = u64(count - 1) * kPageSize + std::min(pages[count - 1]->valid, kPageSize);
+    pages[0]->aspect->get_File()->Write(mRun.get(), pages[0]->position, u32(bytes));
+    for (u32 i = 0; i < count; ++i) {
+        PageDescriptor* page = pages[i];
+        if (page->dirty) {
+            page->dirty = false;
+            --page->aspect->mDirtyCount;
+        }
+    }
 }
 
 void Cache::ReleasePages(File_Aspect_Cached* aspect, bool writeBack) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "kor/encryptor.h"
 #include "kshared/base/types.h"
@@ -179,6 +180,12 @@ private:
     void FreePage(PageDescriptor* page);
     void WriteBack(PageDescriptor* page, bool inPlace);
     void WritePage(PageDescriptor* page, bool inPlace);
+    // Dirty pages that follow one another in their file, each full but the last and written
+    // as cached, go out in one write of at most kRunPages pages: the end of the run that
+    // starts at `first` of pages sorted by position.
+    size_t RunEnd(const std::vector<PageDescriptor*>& pages, size_t first) const;
+    void WriteRun(PageDescriptor* const* pages, u32 count);
+    static constexpr u32 kRunPages = 16;
 
     u32 mID;
     u32 mPageCount;
@@ -200,6 +207,7 @@ private:
     u32 mHeadMoves = 0;              // pages put at the head so far, wrapping
     u32 mTouchSlack = 0;             // a small part of the pages, 0 for a small cache: the exact order
     std::unique_ptr<u8[]> mScratch;  // one page, for pages written in another form than cached
+    std::unique_ptr<u8[]> mRun;      // kRunPages pages, for a run written at once; made at first use
 };
 
 // The process-wide caches, made by the engine's start-up and deleted by its shut-down (in the

@@ -244,6 +244,12 @@ void Table::UpdateRecordsCore(const smart_ptr<Set>& selection) {
 // write that fails, on a full disk say, leaves the records before it written whole and that
 // record as it was, its old values written back and the indexes it left thrown out, to be
 // built again from the values stored.
+//
+// An index that allows equal keys takes the new entries after the last record, in RecID
+// order: one value for every record, they then go one after the other onto the same page,
+// where between the removals of the old values each would search for its page again. The
+// index ends with the entries a record at a time gives. A unique index takes each record's
+// entry at once, so that a key it holds already is refused at that record.
 void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
     struct Column {
         smart_ptr<I_FieldEx> field;
@@ -251,6 +257,7 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
         smart_ptr<I_Value> value;  // the new value, the same for every record
         smart_ptr<I_Value> old;    // the record's stored value, read before it is replaced
         u16 position;              // the user position of the field
+        bool insertsAfter;         // the index takes the new entries after the last record
     };
     std::vector<Column> columns;
     changed.ForEach_1_Bit([&](u32 p) {
@@ -260,10 +267,17 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
         smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
         smart_ptr<I_Value> value = field->get_Value()->Clone(true);
         smart_ptr<I_Value> old = field->get_Value()->Clone(false);
-        columns.push_back({std::move(field), std::move(index), std::move(value), std::move(old), u16(p)});
+        const bool insertsAfter = index && !index->get_IsUnique();
+        columns.push_back({std::move(field), std::move(index), std::move(value), std::move(old), u16(p), insertsAfter});
     });
     WriteUndo* const undo = Undo();
     const bool noteWrites = undo != nullptr && undo->get_NotesSetWrites();
+    // An index that waits for its new entries lacks those of the records written so far: a
+    // failure throws it out as well.
+    const auto throwOutWaiting = [&] {
+        for (const Column& column : columns)
+            if (column.insertsAfter) ThrowOutIndex(*column.field);
+    };
     records.ForEach_1_Bit([&](RecID rec) {
         size_t reached = 0;
         try {
@@ -273,7 +287,7 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
                 if (noteWrites) undo->NoteStoredValue(rec, column.position, *column.old);
                 if (column.index) column.index->Remove(column.old.get(), rec);
                 column.field->WriteRecValue(rec, column.value);
-                if (column.index) column.index->Insert(column.value.get(), rec);
+                if (column.index && !column.insertsAfter) column.index->Insert(column.value.get(), rec);
             }
         } catch (...) {
             for (size_t i = 0; i <= reached && i < columns.size(); ++i) {
@@ -285,9 +299,18 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
                 }
                 if (columns[i].index) ThrowOutIndex(*columns[i].field);
             }
+            throwOutWaiting();
             throw;
         }
     });
+    try {
+        for (const Column& column : columns)
+            if (column.insertsAfter)
+                records.ForEach_1_Bit([&](RecID rec) { column.index->Insert(column.value.get(), rec); });
+    } catch (...) {
+        throwOutWaiting();
+        throw;
+    }
     for (const Column& column : columns) column.field->put_IsChanged(false);
 }
 

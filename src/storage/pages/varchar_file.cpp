@@ -218,7 +218,6 @@ void VarCharFile::AddPageAt(u32 p, RecID first) {
         if (!mVarPage->LoadByLogicalIndex(p)) ThrowNoPage();
         mVarPage->put_FirstRecID(first);
         WriteRef(p, first);
-        mRefFile->Flush();
     } catch (...) {
         // A page without its reference would be found for the wrong records.
         mVarPage->Unload();

@@ -189,6 +189,42 @@ TEST_P(IndexModel, AgreesWithAModelWhenKeysComeInOrder) {
     Check(ix, model, rng);
 }
 
+// An update of many records gives them one key: their old entries go, and the new ones come in
+// RecID order, each after the last of the key's chain of pages. Look-ups of other keys between
+// them move the search elsewhere.
+TEST_P(IndexModel, AgreesWithAModelWhenOneKeyTakesManyRecordsInOrder) {
+    const ModelCase& c = GetParam();
+    if (c.kind != EIndexKind::kNotUnique) GTEST_SKIP() << "only an index of equal keys holds chains";
+    IndexPlace ix(c.kind, c.type, c.swapped, c.place);
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<i64> keyOf(c.lowKey, c.highKey);
+    constexpr RecID kRecords = 12000;
+    Model model;
+    std::vector<i64> valueOf(kRecords + 1);
+    for (RecID r = 1; r <= kRecords; ++r) {
+        valueOf[r] = keyOf(rng);
+        ix.index->Insert(&ix.Value(valueOf[r]), r);
+        model.emplace(valueOf[r], r);
+    }
+    for (const RecID step : {2u, 3u, 5u}) {
+        const i64 key = keyOf(rng);
+        for (RecID r = step; r <= kRecords; r += step) {
+            ix.index->Remove(&ix.Value(valueOf[r]), r);
+            EraseFromModel(model, valueOf[r], r);
+        }
+        for (RecID r = step; r <= kRecords; r += step) {
+            ix.index->Insert(&ix.Value(key), r);
+            model.emplace(key, r);
+            valueOf[r] = key;
+            if (r % 97 == 0) ix.index->Contains(ix.Value(keyOf(rng)));
+        }
+        Check(ix, model, rng);
+        if (HasFatalFailure()) return;
+    }
+    ix.Reopen();
+    Check(ix, model, rng);
+}
+
 const ModelCase kCases[] = {
     {"NotUniqueManyKeys", EIndexKind::kNotUnique, kTypeLong, false, Place::kPageFile, -3000, 3000, 20000},
     {"NotUniqueManyKeysSwapped", EIndexKind::kNotUnique, kTypeLong, true, Place::kPageFile, -3000, 3000, 20000},

@@ -255,6 +255,36 @@ TEST(Cache, WritesEachDirtyPageBackOnceOnEvictionOrFlush) {
     EXPECT_EQ(cached.file->bytes, expected);
 }
 
+// Dirty pages that follow one another go to the file together, at most 16 a write, and end
+// as the bytes the pages held; a gap, or a page whose bytes end before the page does, ends a
+// run. The file's length stays that of its data.
+TEST(Cache, FlushWritesPagesThatFollowOneAnotherTogetherWithTheirBytes) {
+    Cache cache(40 * kPageSize, kPageSize, 1);
+    CachedFile cached(cache);
+    cached.file->bytes = Pattern(24 * kPageSize, 3);
+    std::vector<u8> model = cached.file->bytes;
+    const auto write = [&](u64 position, u32 count, u8 seed) {
+        const std::vector<u8> bytes = Pattern(count, seed);
+        cached.logical->Write(bytes.data(), position, count);
+        if (model.size() < position + count) model.resize(position + count, 0);
+        std::copy(bytes.begin(), bytes.end(), model.begin() + position);
+    };
+    // Pages 0 to 19 in one stretch, page 21 alone, and a new end of 100 bytes on page 24.
+    write(10, 20 * kPageSize - 20, 40);
+    write(21 * kPageSize + 5, 9, 41);
+    write(24 * kPageSize, 100, 42);
+    cached.logical->Flush();
+    EXPECT_EQ(cached.file->bytes, model);
+    std::vector<std::pair<u64, u32>> writes;
+    for (const auto& call : cached.file->writes) writes.emplace_back(call.position, call.count);
+    const std::vector<std::pair<u64, u32>> expected = {
+        {0, 16 * kPageSize}, {16 * kPageSize, 4 * kPageSize}, {21 * kPageSize, kPageSize}, {24 * kPageSize, 100}};
+    EXPECT_EQ(writes, expected);
+    EXPECT_EQ(cached.aspect()->get_DirtyPageCount(), 0u);
+    cached.file->SendMessageToAll(kMessageReleasePages, nullptr);
+    EXPECT_EQ(cached.file->writes.size(), expected.size());
+}
+
 TEST(Cache, FreesAPageWhoseReadFailedAndReadsItAgainNextTime) {
     Cache cache(4 * kPageSize, kPageSize, 1);
     CachedFile cached(cache);

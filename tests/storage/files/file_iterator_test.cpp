@@ -51,7 +51,9 @@ TEST(CachedFileIterator, ReadsAndWritesAcrossAPageBoundary) {
     iterator->Flush();
     ASSERT_EQ(file->bytes.size(), 4100u);
     EXPECT_TRUE(std::equal(ten, ten + 10, file->bytes.begin() + 4090));
-    EXPECT_EQ(file->writes.size(), 2u);
+    // The two pages follow one another: they go out in one write.
+    ASSERT_EQ(file->writes.size(), 1u);
+    EXPECT_EQ(file->writes[0].count, 4100u);
 }
 
 TEST(CachedFileIterator, KeepsItsPageWhileThePositionStaysOnIt) {

@@ -110,6 +110,36 @@ TEST_F(SetWrites, UpdateTheMarkedFieldsOfTheLiveRecordsOfASelection) {
     EXPECT_EQ(Stored(tag, 2), 0);
 }
 
+// Enough records for the entries of one tag to fill a chain of pages, taken by two updates
+// in turn: the index holds what a record at a time gives, in RecID order within each tag.
+TEST_F(SetWrites, UpdateOfManyRecordsLeavesTheIndexAsARecordAtATimeWould) {
+    constexpr u32 kRows = 6000;
+    AddRows(i32(kRows));
+    std::vector<i32> tags(kRows + 1);
+    for (RecID rec = 1; rec <= kRows; ++rec) tags[rec] = i32(rec % 2);
+    const auto update = [&](i32 value, RecID from, RecID step) {
+        smart_ptr<ArraySet> chosen(new ArraySet);
+        for (RecID rec = from; rec <= kRows; rec += step) {
+            chosen->Append(rec);
+            tags[rec] = value;
+        }
+        Set(*tag, value);
+        table->UpdateRecords(chosen);
+    };
+    update(7, 2, 3);
+    update(0, 1, 2);
+    for (const i32 value : {0, 1, 7}) {
+        std::vector<RecID> expected;
+        for (RecID rec = 1; rec <= kRows; ++rec)
+            if (tags[rec] == value) expected.push_back(rec);
+        EXPECT_EQ(Indexed(*tag, value, kRows), expected) << value;
+    }
+    for (RecID rec = 1; rec <= kRows; rec += 499) EXPECT_EQ(Stored(tag, rec), tags[rec]) << rec;
+    const smart_ptr<I_Index> index = tag->get_Storage()->get_Index(true);
+    EXPECT_EQ(index->get_RecordCount(), kRows);
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+}
+
 TEST_F(SetWrites, PassAnErrorOfTheValueWritesOnAndLeaveTheLaterFieldsUnwritten) {
     AddRows(3);
     // Two records cannot take one value of the unique key.
