@@ -129,9 +129,15 @@ const I_Collator* LikeCollator(I_FieldEx& field) {
 
 smart_ptr<BitSet> Field_Imp::RecordsToSearch(const smart_ptr<BitSet>& selection) const {
     RequireInOpenDatabase();
-    if (selection) return selection;
     const smart_ptr<I_Table> table = get_Table();
-    return table ? table->SelectAllRecords() : nullptr;
+    if (!table) return selection;
+    // A selection may name records deleted since it was made, or slots beyond the table's;
+    // when the table has neither, the selection is searched as it is.
+    const u32 slots = table->get_PhysicalRecordCount();
+    if (selection && selection->get_MaxValue() <= slots && table->get_RecordCount() == slots) return selection;
+    smart_ptr<BitSet> records = table->SelectAllRecords();
+    if (records && selection) records->Intersection(*selection);
+    return records;
 }
 
 smart_ptr<BitSet> Field_Imp::ScanWithPredicate(const smart_ptr<BitSet>& selection,

@@ -476,7 +476,7 @@ smart_ptr<BitSet> FldString_Imp::ScanTexts(EMatch match, const smart_ptr<I_Value
     Field_Imp& host = StringHost();
     smart_ptr<I_Table> table = host.get_Table();
     if (!table) return nullptr;
-    smart_ptr<BitSet> records = selection ? selection : table->SelectAllRecords();
+    smart_ptr<BitSet> records = host.RecordsToSearch(selection);
     if (!records || records->get_IsEmpty()) return nullptr;
     smart_ptr<Predicate_Field> predicate;
     switch (match) {
