@@ -17,6 +17,7 @@
 #include "index/sort/sort_order.h"
 #include "kor/fld_string.h"
 #include "kor/kor.h"
+#include "kor/link.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/range.h"
@@ -416,12 +417,146 @@ TEST_F(HostSearchModel, CompactionAndReopeningChangeNoAnswer) {
     ExpectSelectionsAsTheModel();
 }
 
+// Writes while the indexes are let go, and a rebuild of them, leave the indexes in step.
+TEST_F(HostSearchModel, IndexesTakenUpAgainAnswerAsTheModel) {
+    Fill();
+    indexed->put_IndexMaintenance(false);
+    for (int i = 0; i < 40; ++i) Add();
+    for (RecID rec : Some(7)) Update(rec);
+    for (RecID rec : Some(7)) Delete(rec);
+    indexed->put_IndexMaintenance(true);
+    ExpectSearchesAsTheModel();
+    indexed->Reindex();
+    ExpectSearchesAsTheModel();
+}
+
+// The set writes pass over the RecIDs of their selection that hold no record.
+TEST_F(HostSearchModel, SetWritesPassOverSlotsWithoutARecord) {
+    Fill();
+    const auto [changed, toChange] = RandomSelection(plain);
+    const std::vector<int> places = RandomPlaces();
+    for (const smart_ptr<I_Table>& table : {indexed, plain}) {
+        table->put_RecID(*toChange.begin());
+        Put(table, places);
+        table->UpdateRecords(changed);
+    }
+    for (RecID rec : toChange) model.live[rec] = places;
+    ExpectSearchesAsTheModel();
+    const auto [selection, within] = RandomSelection(plain);
+    for (const smart_ptr<I_Table>& table : {indexed, plain}) table->DeleteRecords(selection);
+    for (RecID rec : within) model.live.erase(rec);
+    ExpectSearchesAsTheModel();
+    ExpectSelectionsAsTheModel();
+}
+
 TEST_F(HostSearchModel, TablesWithoutLiveRecordsFindNothing) {
     for (int i = 0; i < 20; ++i) Add();
     for (const smart_ptr<I_Table>& table : {indexed, plain}) table->DeleteRecords(nullptr);
     model.live.clear();
     ExpectSearchesAsTheModel();
     ExpectSelectionsAsTheModel();
+}
+
+// What a link finds from a set of records, against pairs kept in a model: the pointers of
+// kids (an ObjectPtr) and the pairs of a binary link, with kids and owners deleted.
+class LinkSearchModel : public SqlDatabaseTest {
+protected:
+    LinkSearchModel() {
+        Run("CREATE TABLE pa (n INT); CREATE TABLE kid (n INT, o OBJECTPTR REFERENCES pa ON DELETE SET NULL); "
+            "CREATE BINARY LINK likes ON TABLES (kid, pa) AS MANY TO MANY ON DELETE SET NULL");
+        for (int i = 1; i <= 12; ++i) Run("INSERT INTO pa (n) VALUES (" + std::to_string(i) + ")");
+        for (int i = 1; i <= 40; ++i) {
+            const int target = int(random() % 13);  // 0: none
+            Run("INSERT INTO kid (n, o) VALUES (" + std::to_string(i) + ", " +
+                (target ? std::to_string(target) : std::string("NULL")) + ")");
+            if (target) pointers[i] = target;
+            for (int j = 1; j <= 12; ++j)
+                if (random() % 6 == 0) {
+                    Run("LINK RECORDS (" + std::to_string(i) + ") OF kid WITH (" + std::to_string(j) +
+                        ") OF pa USING likes");
+                    likes.insert({RecID(i), RecID(j)});
+                }
+        }
+        owners = db->get_Table(String("pa"));
+        kids = db->get_Table(String("kid"));
+    }
+    void DeleteKid(RecID rec) {
+        kids->DeleteRecord(rec);
+        pointers.erase(rec);
+        std::erase_if(likes, [&](const RecIDPair& p) { return p[0] == rec; });
+    }
+    void DeleteOwner(RecID rec) {
+        owners->DeleteRecord(rec);
+        std::erase_if(pointers, [&](const auto& p) { return p.second == rec; });
+        std::erase_if(likes, [&](const RecIDPair& p) { return p[1] == rec; });
+    }
+    // The records of the other side linked to any of `records` of one side.
+    std::set<RecID> Linked(const std::set<RecID>& records, bool fromKids, bool byPointer) const {
+        std::set<RecID> found;
+        auto add = [&](RecID kid, RecID owner) {
+            if (fromKids && records.contains(kid)) found.insert(owner);
+            if (!fromKids && records.contains(owner)) found.insert(kid);
+        };
+        if (byPointer)
+            for (const auto& [kid, owner] : pointers) add(kid, owner);
+        else
+            for (const RecIDPair& pair : likes) add(pair[0], pair[1]);
+        return found;
+    }
+
+    void ExpectLinksAsTheModel() {
+        const std::set<RecID> allKids = Members(kids->SelectAllRecords());
+        const std::set<RecID> allOwners = Members(owners->SelectAllRecords());
+        for (const bool byPointer : {true, false}) {
+            smart_ptr<I_Link> link = kids->get_Link(String("likes"));
+            if (byPointer) link = query_interface<I_Link>(kids->get_Field(String("o")).get());
+            ASSERT_TRUE(link);
+            SCOPED_TRACE(byPointer ? "the pointers" : "the binary link");
+            EXPECT_EQ(Members(link->FindAllLinked(kids, owners, false)), Linked(allKids, true, byPointer));
+            EXPECT_EQ(Members(link->FindAllLinked(owners, kids, false)), Linked(allOwners, false, byPointer));
+            // Each record, the deleted ones and some beyond the table's slots among them.
+            for (const bool fromKids : {true, false}) {
+                const smart_ptr<I_Table> first = fromKids ? kids : owners, second = fromKids ? owners : kids;
+                const std::set<RecID>& live = fromKids ? allKids : allOwners;
+                for (RecID rec = 1; rec <= first->get_PhysicalRecordCount() + 3; ++rec) {
+                    const std::set<RecID> expected =
+                        live.contains(rec) ? Linked({rec}, fromKids, byPointer) : std::set<RecID>();
+                    const smart_ptr<ArraySet> found = link->FindLinked(rec, first, second, false);
+                    EXPECT_EQ(found ? std::set<RecID>(found->begin(), found->end()) : std::set<RecID>(), expected)
+                        << first->get_Name().toUTF8() << " " << rec;
+                    EXPECT_EQ(link->CountLinked(rec, first, second, false), expected.size())
+                        << first->get_Name().toUTF8() << " " << rec;
+                }
+            }
+            // Sets that hold deleted records and slots beyond the table's.
+            smart_ptr<BitSet> someKids = make_counted<BitSet>(60), someOwners = make_counted<BitSet>(30);
+            std::set<RecID> liveKids, liveOwners;
+            for (RecID rec = 1; rec <= 60; rec += 2) {
+                someKids->Append(rec);
+                if (allKids.contains(rec)) liveKids.insert(rec);
+            }
+            for (RecID rec = 1; rec <= 30; rec += 3) {
+                someOwners->Append(rec);
+                if (allOwners.contains(rec)) liveOwners.insert(rec);
+            }
+            EXPECT_EQ(Members(link->FindLinkedForSet(someKids, kids, owners, false)),
+                      Linked(liveKids, true, byPointer));
+            EXPECT_EQ(Members(link->FindLinkedForSet(someOwners, owners, kids, false)),
+                      Linked(liveOwners, false, byPointer));
+        }
+    }
+
+    std::mt19937 random{3939};
+    std::map<RecID, RecID> pointers;
+    std::set<RecIDPair> likes;
+    smart_ptr<I_Table> owners, kids;
+};
+
+TEST_F(LinkSearchModel, LinkedRecordsOfSetsAndOfTablesAnswerAsTheModel) {
+    ExpectLinksAsTheModel();
+    for (RecID rec : {3, 4, 17, 30, 31}) DeleteKid(rec);
+    for (RecID rec : {2, 9}) DeleteOwner(rec);
+    ExpectLinksAsTheModel();
 }
 
 }  // namespace
