@@ -21,6 +21,7 @@
 #include "kshared/sets/array_set.h"
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/range.h"
+#include "kshared/values/value_string.h"
 #include "support/sql_database_test.h"
 
 namespace kor::test {
@@ -205,6 +206,10 @@ protected:
                             const std::set<RecID> equal = model.Where(in, [&](auto& p) { return p[c] == x; });
                             EXPECT_EQ(Members(field->FindValue(ValueFor(table, c, x), sel, noIndex)), equal)
                                 << "= " << x;
+                            // The value as a text, which the field reads in its own type.
+                            smart_ptr<I_Value> spelled = CreateValue_String(kValueFlagsNone, 40);
+                            spelled->put_String(String(std::u16string_view(kColumns[c].pool[x])));
+                            EXPECT_EQ(Members(field->FindValue(spelled, sel, noIndex)), equal) << "= '" << x << "'";
                             EXPECT_EQ(Members(field->FindNotValue(ValueFor(table, c, x), sel, noIndex)),
                                       model.Where(in, [&](auto& p) { return p[c] != kNull && p[c] != x; }))
                                 << "<> " << x;
