@@ -455,8 +455,13 @@ TEST_F(HostSearchModel, SetWritesPassOverSlotsWithoutARecord) {
 }
 
 TEST_F(HostSearchModel, TablesWithoutLiveRecordsFindNothing) {
+    for (const Column& column : kColumns)
+        if (column.copyOf < 0) indexed->get_Field(String(column.name))->put_Indexed(true);
+    ExpectSearchesAsTheModel();
+    ExpectSelectionsAsTheModel();
     for (int i = 0; i < 20; ++i) Add();
     for (const smart_ptr<I_Table>& table : {indexed, plain}) table->DeleteRecords(nullptr);
+    for (const auto& [rec, places] : model.live) dead.insert(rec);
     model.live.clear();
     ExpectSearchesAsTheModel();
     ExpectSelectionsAsTheModel();
