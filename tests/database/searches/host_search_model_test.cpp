@@ -467,6 +467,72 @@ TEST_F(HostSearchModel, TablesWithoutLiveRecordsFindNothing) {
     ExpectSelectionsAsTheModel();
 }
 
+// Texts of a few words in columns indexed by their words: every search answers by the whole
+// texts, on the index road as record by record.
+TEST_F(HostSearchModel, ColumnsIndexedByWordsAnswerByTheWholeTexts) {
+    Run("CREATE TABLE w (s VARCHAR(40) INDEXED WORDS, t TEXT INDEXED WORDS)");
+    const smart_ptr<I_Table> w = db->get_Table(String("w"));
+    const std::vector<std::u16string> words = {u"cat", u"Cat", u"dog", u"dóg", u"a", u"cat,", u"x-ray"};
+    std::map<RecID, std::u16string> texts;
+    for (int i = 0; i < 120; ++i) {
+        std::u16string text;
+        for (int k = 0, n = int(random() % 4); k < n; ++k) text += (k ? u" " : u"") + words[random() % words.size()];
+        const bool null = random() % 9 == 0;
+        w->SetBlank(kKeepOldValue);
+        for (const char* name : {"s", "t"}) {
+            const smart_ptr<I_Field> field = w->get_Field(String(name));
+            if (null)
+                field->put_IsNull(true, kKeepOldValue);
+            else
+                field->get_ValueForChange(kKeepOldValue)->put_String(String(std::u16string_view(text)));
+        }
+        const RecID rec = w->AddRecord();
+        if (!null) texts[rec] = text;
+    }
+    for (RecID rec : {5, 6, 50}) {
+        w->DeleteRecord(rec);
+        texts.erase(rec);
+    }
+    auto where = [&](auto test) {
+        std::set<RecID> found;
+        for (const auto& [rec, text] : texts)
+            if (test(text)) found.insert(rec);
+        return found;
+    };
+    for (const char* name : {"s", "t"}) {
+        const smart_ptr<I_Field> field = w->get_Field(String(name));
+        const smart_ptr<I_FldString> text = query_interface<I_FldString>(field.get());
+        auto value = [&](const std::u16string& t) {
+            smart_ptr<I_Value> v = field->get_Value()->Clone(false);
+            v->put_String(String(std::u16string_view(t)));
+            return v;
+        };
+        for (const std::u16string x : {u"cat", u"Cat", u"dog", u"cat dog", u"a", u"cat,", u"x-ray", u"ray", u"t d"}) {
+            for (const bool noIndex : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " '" + String(std::u16string_view(x)).toUTF8() + "'" +
+                             (noIndex ? " record by record" : ""));
+                const std::set<RecID> equal = where([&](auto& t) { return t == x; });
+                EXPECT_EQ(Members(field->FindValue(value(x), nullptr, noIndex)), equal);
+                EXPECT_EQ(Members(field->FindNotValue(value(x), nullptr, noIndex)),
+                          where([&](auto& t) { return t != x; }));
+                u32 count = 0;
+                field->ValueExists(value(x), nullptr, &count, noIndex);
+                EXPECT_EQ(count, equal.size());
+                for (const std::u16string& pattern : {x + u"%", u"%" + x, u"%" + x + u"%"})
+                    EXPECT_EQ(Members(field->FindLike(value(pattern), u'\\', nullptr, noIndex)),
+                              where([&](auto& t) { return Like(t, pattern); }))
+                        << String(std::u16string_view(pattern)).toUTF8();
+                EXPECT_EQ(Members(text->FindStartsWith(value(x), nullptr, noIndex)),
+                          where([&](auto& t) { return t.starts_with(x); }));
+                EXPECT_EQ(Members(text->FindEndsWith(value(x), nullptr, noIndex)),
+                          where([&](auto& t) { return t.ends_with(x); }));
+                EXPECT_EQ(Members(text->FindContains(value(x), nullptr, noIndex)),
+                          where([&](auto& t) { return t.find(x) != std::u16string::npos; }));
+            }
+        }
+    }
+}
+
 // What a link finds from a set of records, against pairs kept in a model: the pointers of
 // kids (an ObjectPtr) and the pairs of a binary link, with kids and owners deleted.
 class LinkSearchModel : public SqlDatabaseTest {
