@@ -467,6 +467,47 @@ TEST_F(HostSearchModel, TablesWithoutLiveRecordsFindNothing) {
     ExpectSelectionsAsTheModel();
 }
 
+// The RecID and OID pseudo-fields hold each record's own number.
+TEST_F(HostSearchModel, PseudoFieldsFindTheLiveRecordsTheyName) {
+    Fill();
+    for (const smart_ptr<I_Table>& table : {indexed, plain}) {
+        for (const char* name : {"RecID", "OID"}) {
+            SCOPED_TRACE(name);
+            const smart_ptr<I_Field> field = table->get_Field(String(name));
+            ASSERT_TRUE(field);
+            auto [selection, within] = RandomSelection(table);
+            const u64 high = u64(table->get_ID()) << 32;
+            for (RecID rec = 0; rec <= table->get_PhysicalRecordCount() + 2; ++rec) {
+                smart_ptr<I_Value> number = field->get_Value()->Clone(false);
+                number->put_ULLong(name[0] == 'R' ? rec : high + rec);
+                std::set<RecID> expected;
+                if (model.live.contains(rec)) expected.insert(rec);
+                std::set<RecID> selected;
+                if (within.contains(rec)) selected.insert(rec);
+                for (bool noIndex : {true, false}) {
+                    EXPECT_EQ(Members(field->FindValue(number, nullptr, noIndex)), expected) << rec;
+                    EXPECT_EQ(Members(field->FindValue(number, selection, noIndex)), selected) << rec;
+                    u32 count = 9;
+                    field->ValueExists(number, nullptr, &count, noIndex);
+                    EXPECT_EQ(count, expected.size()) << rec;
+                    const smart_ptr<Range> range = make_counted<Range>(true, number, nullptr, false);
+                    std::set<RecID> above;
+                    for (auto& [r, p] : model.live)
+                        if (r >= rec) above.insert(r);
+                    EXPECT_EQ(Members(field->FindRange(range, nullptr, noIndex)), above) << rec;
+                    std::set<RecID> others;
+                    for (auto& [r, p] : model.live)
+                        if (r != rec) others.insert(r);
+                    EXPECT_EQ(Members(field->FindNotValue(number, nullptr, noIndex)), others) << rec;
+                }
+            }
+            EXPECT_EQ(Members(field->FindNulls(nullptr)), std::set<RecID>());
+            const std::vector<RecID> down = Ordered(table->Sort(smart_ptr<Set>(selection), field, false));
+            EXPECT_EQ(down, std::vector<RecID>(within.rbegin(), within.rend()));
+        }
+    }
+}
+
 // Texts of a few words in columns indexed by their words: every search answers by the whole
 // texts, on the index road as record by record.
 TEST_F(HostSearchModel, ColumnsIndexedByWordsAnswerByTheWholeTexts) {
