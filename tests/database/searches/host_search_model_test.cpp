@@ -61,6 +61,7 @@ const std::vector<Column> kColumns = {
     {"tx", "TEXT", kTexts, true},
     {"mi", "INT METHOD('i')", {u"-2147483648", u"-5", u"0", u"3", u"2147483647"}, false, 4},
     {"mv", "VARCHAR(4) METHOD('v')", kTexts, true, 14},
+    {"mdt", "DATE METHOD('dt')", {u"1969-12-31", u"2000-01-31", u"2000-02-01", u"2024-02-29"}, false, 10},
 };
 
 constexpr int kNull = -1;
@@ -504,6 +505,29 @@ TEST_F(HostSearchModel, PseudoFieldsFindTheLiveRecordsTheyName) {
             EXPECT_EQ(Members(field->FindNulls(nullptr)), std::set<RecID>());
             const std::vector<RecID> down = Ordered(table->Sort(smart_ptr<Set>(selection), field, false));
             EXPECT_EQ(down, std::vector<RecID>(within.rbegin(), within.rend()));
+        }
+    }
+}
+
+// A calculated Boolean's values and NULLs are its formula's, whatever its bit files hold, after
+// records came and went.
+TEST_F(HostSearchModel, ACalculatedBooleanSearchesItsFormulasValues) {
+    Run("ALTER TABLE plain ADD mb BOOLEAN METHOD('b')");
+    for (int i = 0; i < 160; ++i) Add();
+    for (RecID rec : Some(6)) Delete(rec);
+    const smart_ptr<I_Field> mb = plain->get_Field(String("mb"));
+    auto [selection, within] = RandomSelection(plain);
+    for (const bool selected : {false, true}) {
+        const std::set<RecID>* in = selected ? &within : nullptr;
+        for (const int x : {0, 1}) {
+            smart_ptr<I_Value> value = mb->get_Value()->Clone(false);
+            value->put_Boolean(x == 1);
+            const std::set<RecID> equal = model.Where(in, [&](auto& p) { return p[0] == x; });
+            for (const bool noIndex : {true, false})
+                EXPECT_EQ(Members(mb->FindValue(value, selected ? selection : nullptr, noIndex)), equal) << x;
+            u32 count = 0;
+            mb->ValueExists(value, selected ? selection : nullptr, &count, false);
+            EXPECT_EQ(count, equal.size()) << x;
         }
     }
 }
