@@ -124,7 +124,8 @@ smart_ptr<BitSet> KBoolean::Candidates(const smart_ptr<BitSet>& selection) {
     if (!set) set = new BitSet(slots);
     set->put_MaxValue(slots);
     if (selection) set->Intersection(*selection);
-    if (FileOfBits* nulls = NullBits()) {
+    // A calculated field's NULLs come from its formula; its bits hold nothing of them.
+    if (FileOfBits* nulls = get_IsCalculated() ? nullptr : NullBits()) {
         if (smart_ptr<BitSet> nullRecords = nulls->ToBitSet()) set->Difference(*nullRecords);
     }
     return set;

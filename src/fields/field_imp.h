@@ -279,6 +279,8 @@ public:
     // closed is opened for the pass, one without pages only takes the pair.
     void RecodeFile(I_LogicalFile& file);
 
+    // The records a search visits: those of the selection (null: all) that the table holds.
+    smart_ptr<BitSet> RecordsToSearch(const smart_ptr<BitSet>& selection) const;
     // The record-by-record road of every search: the records of the selection (null: every
     // existing record) whose value passes `predicate`, read in ascending order into one value
     // object; with `skipNulls` a NULL value never passes. Null when none does.
@@ -331,8 +333,6 @@ protected:
     // field's type), or with `outside` differs from the single key; NULLs never match.
     smart_ptr<BitSet> ScanFor(const smart_ptr<BitSet>& selection, const std::vector<smart_ptr<I_Value>>& keys,
                               const std::vector<smart_ptr<Range>>& ranges, bool outside);
-    // The records a search without a selection visits: every existing record.
-    smart_ptr<BitSet> RecordsToSearch(const smart_ptr<BitSet>& selection) const;
     // The first `limit` records of the selection, in ascending order, whose value passes.
     smart_ptr<ArraySet> ScanAsArraySet(const smart_ptr<BitSet>& selection, const smart_ptr<Predicate_Field>& predicate,
                                        u32 limit);

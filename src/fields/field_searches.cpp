@@ -54,7 +54,8 @@ smart_ptr<BitSet> NullRecords(const I_FieldEx& field, I_FldStorageMaster* master
 
 // Runs `op` over the field's index, fetched again for each attempt: after a failure the index
 // is built again and the operation repeated, and the third failure passes on. Nothing when the
-// field has no index (any more): the caller then reads the records.
+// field has no index (any more), or an index by words, whose keys are the words of the texts
+// and not the texts: the caller then reads the records.
 template <class Op>
 auto WithIndex(Field_Imp& field, Op op) -> std::optional<decltype(op(std::declval<I_Index&>()))> {
     field.RequireInOpenDatabase();
@@ -62,7 +63,7 @@ auto WithIndex(Field_Imp& field, Op op) -> std::optional<decltype(op(std::declva
         try {
             const smart_ptr<I_FldStorage> storage = field.get_Storage();
             const smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
-            if (!index) return std::nullopt;
+            if (!index || index->get_IsByWords()) return std::nullopt;
             return op(*index);
         } catch (const xException&) {
             field.Reindex();
@@ -72,12 +73,13 @@ auto WithIndex(Field_Imp& field, Op op) -> std::optional<decltype(op(std::declva
 }
 
 // The index for the searches that call it once, without a second attempt; null when the
-// search must read the records.
+// search must read the records, as with an index by words.
 smart_ptr<I_Index> DirectIndex(Field_Imp& field, bool noIndex) {
     field.RequireInOpenDatabase();
     if (noIndex) return nullptr;
     const smart_ptr<I_FldStorage> storage = field.get_Storage();
-    return storage ? storage->get_Index(true) : nullptr;
+    smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
+    return index && !index->get_IsByWords() ? index : nullptr;
 }
 
 u32 SizeOf(const I_FieldEx& field) {
@@ -129,9 +131,15 @@ const I_Collator* LikeCollator(I_FieldEx& field) {
 
 smart_ptr<BitSet> Field_Imp::RecordsToSearch(const smart_ptr<BitSet>& selection) const {
     RequireInOpenDatabase();
-    if (selection) return selection;
     const smart_ptr<I_Table> table = get_Table();
-    return table ? table->SelectAllRecords() : nullptr;
+    if (!table) return selection;
+    // A selection may name records deleted since it was made, or slots beyond the table's;
+    // when the table has neither, the selection is searched as it is.
+    const u32 slots = table->get_PhysicalRecordCount();
+    if (selection && selection->get_MaxValue() <= slots && table->get_RecordCount() == slots) return selection;
+    smart_ptr<BitSet> records = table->SelectAllRecords();
+    if (records && selection) records->Intersection(*selection);
+    return records;
 }
 
 smart_ptr<BitSet> Field_Imp::ScanWithPredicate(const smart_ptr<BitSet>& selection,
@@ -413,10 +421,8 @@ smart_ptr<BitSet> Field_Imp::FindLike(const smart_ptr<I_Value>& pattern, UChar e
     else
         predicate = make_counted<Predicate_Field_Like_Value>(pattern, escape, LikeCollator(*this));
     // The index tests its keys, and a string index the whole texts behind keys that were cut;
-    // so only where few texts are longer than a key, or where the keys are the words of a Text
-    // field, whose texts are of any length.
-    const bool keysHoldTexts =
-        get_Type() == kTypeText ? CheckFlags(kFieldByWords) : get_MaxLength() < kPatternIndexLimit;
+    // so only where few texts are longer than a key. The texts of a Text field are of any length.
+    const bool keysHoldTexts = get_Type() != kTypeText && get_MaxLength() < kPatternIndexLimit;
     if (!noIndex && keysHoldTexts) {
         const u32 size = SizeOf(*this);
         auto found = WithIndex(*this, [&](I_Index& index) {

@@ -393,7 +393,9 @@ smart_ptr<BitSet> FldString_Imp::FindMatch(EMatch match, const smart_ptr<I_Value
     if (noIndex == 0) {
         smart_ptr<I_FldStorage> storage = host.get_Storage();
         smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
-        if (auto* strings = dynamic_cast<Index_String*>(index.get())) {
+        // An index by words keys the words of each text: it cannot tell where a whole text
+        // starts, ends or holds a part that spans words.
+        if (auto* strings = dynamic_cast<Index_String*>(index.get()); strings && !strings->get_IsByWords()) {
             smart_ptr<BitSet> found = SearchIndex(match, *strings, *pattern);
             if (found && selection) found->Intersection(*selection);
             return found;
@@ -433,7 +435,7 @@ smart_ptr<BitSet> FldString_Imp::SearchIndex(EMatch match, Index_String& index, 
         if (StringKeyMaker::MayBeCut(it->get_KeyImageBytes())) {
             // The key may stand for longer texts: each record decides on its own.
             do {
-                if (texts.ReadText(rec, *whole) && WholeTextContains(index, *predicate, *whole)) found->Append(rec);
+                if (texts.ReadText(rec, *whole) && !whole->get_IsNull() && predicate->Test(*whole)) found->Append(rec);
                 rec = it->NextRecID(&ended);
             } while (!ended && rec != 0);
             continue;
@@ -451,32 +453,12 @@ smart_ptr<BitSet> FldString_Imp::SearchIndex(EMatch match, Index_String& index, 
     return found->get_IsEmpty() ? nullptr : found;
 }
 
-bool FldString_Imp::WholeTextContains(Index_String& index, Predicate_Field& predicate, I_Value& text) {
-    if (text.get_IsNull()) return false;
-    if (!index.get_IsByWords()) return predicate.Test(text);
-    // By words a record matches when one of the words the index keeps for it does.
-    std::u16string units(text.get_StringLength() + 1, u'\0');
-    const UChar* stop = text.get_String(units.data(), i32(units.size()));
-    const String words = index.get_Options(String(units.data(), i32(stop - units.data())));
-    if (words.length() == 0) return predicate.Test(text);
-    const UChar* begin = words.c_str();
-    const UChar* end = begin + words.length();
-    smart_ptr<I_Value> word = CreateValue_String(kValueFlagsNone, words.length());
-    while (begin < end) {
-        const UChar* blank = std::find(begin, end, u' ');
-        word->put_String(begin, blank);
-        if (predicate.Test(*word)) return true;
-        begin = blank + 1;
-    }
-    return false;
-}
-
 smart_ptr<BitSet> FldString_Imp::ScanTexts(EMatch match, const smart_ptr<I_Value>& pattern,
                                            const smart_ptr<BitSet>& selection) {
     Field_Imp& host = StringHost();
     smart_ptr<I_Table> table = host.get_Table();
     if (!table) return nullptr;
-    smart_ptr<BitSet> records = selection ? selection : table->SelectAllRecords();
+    smart_ptr<BitSet> records = host.RecordsToSearch(selection);
     if (!records || records->get_IsEmpty()) return nullptr;
     smart_ptr<Predicate_Field> predicate;
     switch (match) {

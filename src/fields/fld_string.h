@@ -260,9 +260,8 @@ private:
     enum class EMatch { kStartsWith, kEndsWith, kContains };
     smart_ptr<BitSet> FindMatch(EMatch match, const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                 u32 noIndex);
-    // The records whose text (by words: one of whose words) matches, found through the index.
+    // The records whose text matches, found through an index of whole texts.
     smart_ptr<BitSet> SearchIndex(EMatch match, Index_String& index, Value_string& pattern);
-    bool WholeTextContains(Index_String& index, Predicate_Field& predicate, I_Value& text);
     // Reads the records of the selection (null: all) one by one; NULLs never match.
     smart_ptr<BitSet> ScanTexts(EMatch match, const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection);
 

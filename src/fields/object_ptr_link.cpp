@@ -85,7 +85,12 @@ u32 KObjectPtr::CountLinkedFromLeft(RecID left) {
     return found ? found->get_Count() : 0;
 }
 
-u32 KObjectPtr::CountLinkedFromRight(RecID right) { return ReadPointer(right) != 0 ? 1 : 0; }
+// A deleted record keeps its pointer in the file until its slot is taken again; it links to
+// nothing.
+u32 KObjectPtr::CountLinkedFromRight(RecID right) {
+    const smart_ptr<I_Table> owner = Field_Imp::get_Table();
+    return owner && owner->IsRecordExists(right) && ReadPointer(right) != 0 ? 1 : 0;
+}
 
 smart_ptr<ArraySet> KObjectPtr::FindLinkedFromLeft(RecID left) {
     if (mTarget == nullptr || !mTarget->IsRecordExists(left)) return nullptr;

@@ -409,7 +409,7 @@ smart_ptr<BitSet> KBlob::FindNulls(const smart_ptr<BitSet>& selection) {
     if (get_IsMethod()) return Field_Imp::FindNulls(selection);
     smart_ptr<I_Table> table = get_Table();
     if (!table) return nullptr;
-    smart_ptr<BitSet> records = selection ? selection : table->SelectAllRecords();
+    smart_ptr<BitSet> records = RecordsToSearch(selection);
     if (!records) return nullptr;
     std::vector<u32> references(records->get_MaxValue());
     Blobs().ReadReferences(u32(references.size()), references.data());
@@ -438,7 +438,7 @@ smart_ptr<BitSet> KBlob::FindNulls(const smart_ptr<BitSet>& selection) {
 smart_ptr<BitSet> KBlob::FindNotNulls(const smart_ptr<BitSet>& selection) {
     smart_ptr<I_Table> table = get_Table();
     if (!table) return nullptr;
-    smart_ptr<BitSet> records = selection ? selection : table->SelectAllRecords();
+    smart_ptr<BitSet> records = RecordsToSearch(selection);
     if (!records) return nullptr;
     smart_ptr<BitSet> nulls = FindNulls(records);
     smart_ptr<BitSet> found = records->Clone(true);

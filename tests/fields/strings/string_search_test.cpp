@@ -174,10 +174,10 @@ smart_ptr<I_FieldEx> WordsField(const smart_ptr<TestTable>& table, const std::ve
     return field;
 }
 
-// By words each word is matched on its own: a part that crosses a blank is found only by the
-// scan, and a word inside the text is a prefix or suffix only by words. A word too long for
-// one key is decided on the record's text.
-TEST(StringSearch, AnIndexByWordsMatchesSingleWords) {
+// An index by words keys the words of each text, not the text: the searches read the records,
+// so that a part that crosses a blank is found, and a word inside the text is no prefix or
+// suffix of it. A word too long for one key changes nothing.
+TEST(StringSearch, AFieldIndexedByWordsAnswersAsItsRecordsSay) {
     const std::u16string longWord = std::u16string(200, u'k') + u"xyz";
     const std::vector<std::u16string> texts = {u"red fox", u"fox", u"blue sky", u"foxed red", u"sky " + longWord};
     smart_ptr<TestTable> table = TestTable::Make(23);
@@ -186,20 +186,19 @@ TEST(StringSearch, AnIndexByWordsMatchesSingleWords) {
     struct Case {
         Match match;
         const char16_t* pattern;
-        std::vector<RecID> byWords, scanned;
+        std::vector<RecID> found;
     };
     const Case cases[] = {
-        {Match::kStartsWith, u"fox", {1, 2, 4}, {2, 4}}, {Match::kStartsWith, u"red f", {}, {1}},
-        {Match::kEndsWith, u"red", {1, 4}, {4}},         {Match::kEndsWith, u"xyz", {5}, {5}},
-        {Match::kContains, u"ox", {1, 2, 4}, {1, 2, 4}}, {Match::kContains, u"d f", {}, {1}},
-        {Match::kContains, u"kkxy", {5}, {5}},           {Match::kContains, u"sky", {3, 5}, {3, 5}},
+        {Match::kStartsWith, u"fox", {2, 4}}, {Match::kStartsWith, u"red f", {1}},  {Match::kEndsWith, u"red", {4}},
+        {Match::kEndsWith, u"xyz", {5}},      {Match::kContains, u"ox", {1, 2, 4}}, {Match::kContains, u"d f", {1}},
+        {Match::kContains, u"kkxy", {5}},     {Match::kContains, u"sky", {3, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         smart_ptr<I_Value> value = CreateValue_String(kValueFlagsNone, 20);
         value->put_String(String(c.pattern));
-        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 0)), c.byWords);
-        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 1)), c.scanned);
+        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 0)), c.found);
+        EXPECT_EQ(Members(Search(*strings, c.match, value, nullptr, 1)), c.found);
     }
 }
 
