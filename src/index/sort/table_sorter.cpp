@@ -86,17 +86,14 @@ void TableSorter::Sort() {
     set->FillRecIDs(*mSelection);
     mMapSet = set;
     if (!map) {
-        // Without keys the records stay in RecID order, as one group: the order of a RecID or an
-        // OID. Their descending order is the reverse, each record a key of its own, so that
-        // nothing puts the ties back in RecID order.
+        // Without keys the records stay in RecID order, the order of a RecID or an OID, and the
+        // descending one is the reverse. Each record is a key of its own, as each RecID is a
+        // value of its own: nothing puts ties back in RecID order, and no two records make one
+        // group.
         MapSet::Pair* pairs = set->get_Pairs();
         const u32 count = set->get_Count();
-        if (first.direction == kSortAscending) {
-            for (u32 i = 0; i < count; ++i) pairs[i].key = 0;
-        } else {
-            std::reverse(pairs, pairs + count);
-            for (u32 i = 0; i < count; ++i) pairs[i].key = i;
-        }
+        if (first.direction != kSortAscending) std::reverse(pairs, pairs + count);
+        for (u32 i = 0; i < count; ++i) pairs[i].key = i;
         return;
     }
     set->FillKeys(map.get(), 0);
