@@ -1,5 +1,7 @@
 #include "expressions/functions/math/math_functions.h"
 
+#include <algorithm>
+
 #include "expressions/functions/integer_wrap.h"
 
 namespace kor {
@@ -183,12 +185,14 @@ double ENode_Func_Round::get_Double(RecID recID) {
     if (IsNull()) return 0.0;
     i32 decimals = 0;
     if (get_ArgumentCount() == 2) {
-        decimals = static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLong(2, recID))));
+        // Beyond a few hundred places either way every double is its own rounding, or 0.
+        constexpr i64 kFarDecimals = 1000;
+        decimals = static_cast<i32>(std::clamp<i64>(ArgLLong(2, recID), -kFarDecimals, kFarDecimals));
         if (IsNull()) return 0.0;
     }
     const u32 n = decimals < 0 ? 0u - static_cast<u32>(decimals) : static_cast<u32>(decimals);
     const double scale = n < kPowersOfTenCount ? gPowersOfTen[n] : std::pow(10.0, static_cast<double>(n));
-    const auto cut = [this](double v) { return mTruncate ? std::trunc(v) : std::floor(v + 0.5); };
+    const auto cut = [this](double v) { return mTruncate ? std::trunc(v) : std::round(v); };
     if (decimals >= 0) {
         const double scaled = x * scale;
         // More decimals than the double holds: nothing to round.

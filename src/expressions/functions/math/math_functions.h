@@ -185,8 +185,8 @@ public:
 enum class ERounding : u8 { kRound, kTruncate };
 
 // Rounds or truncates to a number of decimals, 0 by default; a negative number of decimals
-// works left of the point. Ties go toward plus infinity, so round(-2.5) is -2; truncation
-// goes toward zero. A scale beyond what a double holds leaves the value as it is.
+// works left of the point. Ties go away from zero, so round(-2.5) is -3; truncation goes
+// toward zero. A scale beyond what a double holds leaves the value as it is.
 class ENode_Func_Round final : public ENode_Func_Double {
 public:
     explicit ENode_Func_Round(ERounding rounding) noexcept;
