@@ -30,10 +30,11 @@ namespace {
     Refuse(target, std::u16string(number.begin(), number.end()));
 }
 
-// A real column takes no NaN, which orders and compares with nothing, and a Float column no
-// finite number beyond its range, which it would hold as infinite.
+// A real column takes no NaN, which orders and compares with nothing, and no infinity, which
+// no text of a number spells (arithmetic reaches one past the largest double); a Float column
+// takes no number beyond its range either, which it would hold as infinite.
 bool HoldsReal(const I_Value& target, double d) {
-    return d == d && (target.get_Type() != kTypeFloat || !std::isfinite(d) || std::isfinite(static_cast<float>(d)));
+    return std::isfinite(d) && (target.get_Type() != kTypeFloat || std::isfinite(static_cast<float>(d)));
 }
 
 constexpr bool IsNumberCategory(VALUE_CATEGORY c) noexcept {
@@ -51,10 +52,11 @@ bool CrossesDatesAndNumbers(VALUE_CATEGORY target, VALUE_CATEGORY source) noexce
 }
 
 // What a column of the target's kind cannot take from the source at all: a date or time from
-// a number or the other way round, and a date from a time, which holds none (it would be the
-// blank date).
+// a number or the other way round, and a date or date-time from a time, which holds no date
+// (it would be the blank date).
 bool TakesNothingOf(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
-    return CrossesDatesAndNumbers(target, source) || (target == kCategoryDate && source == kCategoryTime);
+    return CrossesDatesAndNumbers(target, source) ||
+           ((target == kCategoryDate || target == kCategoryDateTime) && source == kCategoryTime);
 }
 
 // Whole numbers here come from 64-bit results, signed or unsigned.
@@ -405,8 +407,6 @@ void CastRealToUnsigned64(I_Value& target, double d) {
     target.put_ULLong(whole < 0 ? static_cast<u64>(static_cast<i64>(whole)) : static_cast<u64>(whole));
 }
 
-namespace {
-
 void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
     if (source.get_IsNull()) {
         target.Assign(source);
@@ -441,10 +441,6 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
             return;
     }
 }
-
-}  // namespace
-
-void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EFraction::kCut); }
 
 void AssignToColumn(I_Value& target, const I_Value& source) {
     if (!source.get_IsNull() && target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal &&
