@@ -155,6 +155,7 @@ double ENode_Func_Pow::get_Double(RecID recID) {
         if (exponent == 0.0) return 1.0;
         return NullResult<double>();
     }
+    if (base < 0.0 && exponent != std::trunc(exponent)) return NullResult<double>();
     return std::pow(base, exponent);
 }
 
