@@ -166,7 +166,7 @@ void Field_Imp::put_Value(const smart_ptr<I_Value>& value) {
     }
     // The field takes only what it can hold as it is, as a statement's write does: a fraction
     // for an integer is refused as a number beyond the range is.
-    AssignInRange(*get_ValueForChange(kKeepOldValue), *value, EFraction::kRefused);
+    AssignWholeInRange(*get_ValueForChange(kKeepOldValue), *value);
 }
 
 void Field_Imp::CopyValueFrom(const smart_ptr<I_Field>& field) {

@@ -52,11 +52,15 @@ bool CrossesDatesAndNumbers(VALUE_CATEGORY target, VALUE_CATEGORY source) noexce
 }
 
 // What a column of the target's kind cannot take from the source at all: a date or time from
-// a number or the other way round, and a date or date-time from a time, which holds no date
-// (it would be the blank date).
+// a number or the other way round, and a date from a time, which holds none (it would be the
+// blank date). A date-time refuses a time for the same reason, where it is written
+// (`TakesNoTime`), off the road of the number kinds.
 bool TakesNothingOf(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
-    return CrossesDatesAndNumbers(target, source) ||
-           ((target == kCategoryDate || target == kCategoryDateTime) && source == kCategoryTime);
+    return CrossesDatesAndNumbers(target, source) || (target == kCategoryDate && source == kCategoryTime);
+}
+
+bool TakesNoTime(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
+    return target == kCategoryDateTime && source == kCategoryTime;
 }
 
 // Whole numbers here come from 64-bit results, signed or unsigned.
@@ -331,6 +335,17 @@ std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value) {
 
 namespace {
 
+// Refuses the result of `node` as a value that `value` cannot take, naming its text; a NULL
+// result is NULL.
+void RefuseResult(I_Value& value, I_ENode& node, RecID recID) {
+    const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+    if (node.IsNull()) {
+        value.put_IsNull(true);
+        return;
+    }
+    Refuse(value, text ? std::u16string(text->begin(), text->end()) : std::u16string());
+}
+
 void PutRealResult(I_Value& value, I_ENode& node, RecID recID) {
     const double d = node.get_Double(recID);
     if (node.IsNull()) {
@@ -357,12 +372,8 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
                                   : kind == kDataInteger || kind == kDataDouble ? kCategoryReal
                                                                                 : kCategoryNone;
     if (TakesNothingOf(category, source)) {
-        const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
-        if (node.IsNull()) {
-            value.put_IsNull(true);
-            return;
-        }
-        Refuse(value, text ? std::u16string(text->begin(), text->end()) : std::u16string());
+        RefuseResult(value, node, recID);
+        return;
     }
     if (node.get_DataType() == kDataString &&
         (category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal)) {
@@ -377,6 +388,8 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
         // A Boolean is true for any real but 0, a fraction too.
         if (kind == kDataDouble && value.get_Type() == kTypeBoolean)
             PutRealResult(value, node, recID);
+        else if (TakesNoTime(category, source))
+            RefuseResult(value, node, recID);
         else
             StringToDateTimeValue(value, node, recID);
         return;
@@ -407,22 +420,34 @@ void CastRealToUnsigned64(I_Value& target, double d) {
     target.put_ULLong(whole < 0 ? static_cast<u64>(static_cast<i64>(whole)) : static_cast<u64>(whole));
 }
 
-void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
+namespace {
+
+// Who writes a value: the kernel's own copies cut a fraction toward zero; a host's write into a
+// field refuses one; a statement's write into a column also refuses a real the column cannot
+// hold (NaN, an infinity, a number beyond a Float's range).
+enum class EWriter : u8 { kCopy, kHost, kStatement };
+
+void AssignInRange(I_Value& target, const I_Value& source, EWriter writer) {
     if (source.get_IsNull()) {
         target.Assign(source);
         return;
     }
     const VALUE_CATEGORY to = target.get_Category();
     const VALUE_CATEGORY from = source.get_Category();
-    if (TakesNothingOf(to, from)) {
+    const auto refuse = [&] {
         const String text = source.get_String();
         Refuse(target, std::u16string(text.begin(), text.end()));
-    }
+    };
+    if (TakesNothingOf(to, from)) refuse();
     if (from == kCategoryString && IsNumberCategory(to)) RefuseBlank(target, source);
     if (to == kCategoryString && source.get_StringLength() > target.get_MaxChars())
         CheckTextFits(target, source.get_String());
     WideInt min = 0, max = 0;
     if (!IntegerLimitsOf(target.get_Type(), min, max)) {
+        if (TakesNoTime(to, from)) refuse();
+        if (writer == EWriter::kStatement && to == kCategoryReal && from == kCategoryReal &&
+            !HoldsReal(target, source.get_Double()))
+            Refuse(target, TextOf(source.get_Double()));
         target.Assign(source);
         return;
     }
@@ -434,7 +459,8 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
             PutWhole(target, WideInt(source.get_ULLong()), min, max);
             return;
         case kCategoryReal:
-            PutReal(target, source.get_Double(), min, max, fraction);
+            PutReal(target, source.get_Double(), min, max,
+                    writer == EWriter::kCopy ? EFraction::kCut : EFraction::kRefused);
             return;
         default:
             target.Assign(source);
@@ -442,11 +468,12 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
     }
 }
 
-void AssignToColumn(I_Value& target, const I_Value& source) {
-    if (!source.get_IsNull() && target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal &&
-        !HoldsReal(target, source.get_Double()))
-        Refuse(target, TextOf(source.get_Double()));
-    AssignInRange(target, source, EFraction::kRefused);
-}
+}  // namespace
+
+void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kCopy); }
+
+void AssignWholeInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kHost); }
+
+void AssignToColumn(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kStatement); }
 
 }  // namespace kor
