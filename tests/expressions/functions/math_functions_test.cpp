@@ -132,6 +132,38 @@ TEST(MathFunctions, AreNullWithValueZeroForANullArgument) {
     ExpectTableMatchesNodes(MathFunctions());
 }
 
+// An integer is rounded as an integer: nothing of it is lost to a double beyond 2^53, and a
+// result beyond 64 bits is refused.
+TEST(MathFunctions, RoundIntegersExactly) {
+    constexpr i64 kMax64 = std::numeric_limits<i64>::max();
+    constexpr i64 kMin64 = std::numeric_limits<i64>::min();
+    struct WholeCase {
+        const char* call;
+        smart_ptr<ENode_Func> node;
+        i64 value;
+    };
+    const WholeCase cases[] = {
+        {"round(2^53 + 1)", Math("round", {Int(9007199254740993LL)}), 9007199254740993LL},
+        {"round(2^53 + 1, 2)", Math("round", {Int(9007199254740993LL), Int(2)}), 9007199254740993LL},
+        {"round(2^53 + 5, -1)", Math("round", {Int(9007199254740995LL), Int(-1)}), 9007199254741000LL},
+        {"trunc(2^53 + 5, -1)", Math("trunc", {Int(9007199254740995LL), Int(-1)}), 9007199254740990LL},
+        {"round(-15, -1)", Math("round", {Int(-15), Int(-1)}), -20},
+        {"round(-14, -1)", Math("round", {Int(-14), Int(-1)}), -10},
+        {"trunc(-15, -1)", Math("trunc", {Int(-15), Int(-1)}), -10},
+        {"round(min64, -18)", Math("round", {Int(kMin64), Int(-18)}), -9000000000000000000LL},
+        {"round(4999999999999999999, -19)", Math("round", {Int(4999999999999999999LL), Int(-19)}), 0},
+        {"trunc(max64, -19)", Math("trunc", {Int(kMax64), Int(-19)}), 0},
+        {"round(max64, -20)", Math("round", {Int(kMax64), Int(-20)}), 0},
+    };
+    for (const WholeCase& c : cases) {
+        EXPECT_EQ(c.node->get_LLong(0), c.value) << c.call;
+        EXPECT_EQ(TextOf(*c.node), std::to_string(c.value)) << c.call;
+    }
+    EXPECT_THROW(Math("round", {Int(kMax64), Int(-1)})->get_LLong(0), xValueError);
+    EXPECT_THROW(Math("round", {Int(kMax64), Int(-19)})->get_LLong(0), xValueError);
+    EXPECT_THROW(Math("round", {Int(kMin64), Int(-19)})->get_LLong(0), xValueError);
+}
+
 TEST(MathFunctions, ComputeIntegersAtTheirWidthAndCutDoublesOnlyInTheResult) {
     const smart_ptr<ENode_Func> absMin = Math("abs", {Int(kMin32)});
     EXPECT_EQ(absMin->get_Long(0), kMin32);

@@ -188,14 +188,25 @@ enum class ERounding : u8 { kRound, kTruncate };
 
 // Rounds or truncates to a number of decimals, 0 by default; a negative number of decimals
 // works left of the point. Ties go away from zero, so round(-2.5) is -3; truncation goes
-// toward zero. A scale beyond what a double holds leaves the value as it is.
-class ENode_Func_Round final : public ENode_Func_Double {
+// toward zero. The result has the argument's kind: an integer is rounded as an integer, exactly
+// at every size (a result beyond 64 bits is refused), and a double as a double, where a scale
+// beyond what a double holds leaves the value as it is.
+class ENode_Func_Round final : public ENode_Func_Num {
 public:
     explicit ENode_Func_Round(ERounding rounding) noexcept;
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
     double get_Double(RecID recID) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
+    // The count of places, held within a range past which every double is its own rounding.
+    i32 Decimals(RecID recID);
+    i64 RoundWhole(RecID recID);
+    double RoundReal(RecID recID);
+
     const bool mTruncate;
+    UnsignedArgument mUnsigned;
 };
 
 // The mathematics functions SQL calls by name, with their synonyms.
