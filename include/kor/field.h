@@ -147,6 +147,8 @@ public:
     virtual void put_IsNull(bool isNull, EChangeKind kind) = 0;
     // The current value, for reading; changes go through the operations below.
     virtual smart_ptr<I_Value> get_Value() const = 0;
+    // Takes `value` as the field can hold it: a fraction for an integer field, a number beyond
+    // its range or a text beyond its length is refused with 0x62507 and the value stays.
     virtual void put_Value(const smart_ptr<I_Value>& value) = 0;
     // The current value, to be written into: the change is recorded first.
     virtual smart_ptr<I_Value> get_ValueForChange(EChangeKind kind) = 0;

@@ -164,13 +164,20 @@ void Field_Imp::put_Value(const smart_ptr<I_Value>& value) {
         put_IsNull(true, kKeepOldValue);
         return;
     }
-    // The value is held to what the field can hold, as every write of a statement is.
-    AssignInRange(*get_ValueForChange(kKeepOldValue), *value);
+    // The field takes only what it can hold as it is, as a statement's write does: a fraction
+    // for an integer is refused as a number beyond the range is.
+    AssignWholeInRange(*get_ValueForChange(kKeepOldValue), *value);
 }
 
 void Field_Imp::CopyValueFrom(const smart_ptr<I_Field>& field) {
     if (!field) throw xInternalError(err::kInvalidParameter, "Field_Imp::CopyValueFrom() without a field");
-    put_Value(field->get_Value());
+    // A copy between columns of other types cuts a fraction toward zero, as CAST does.
+    const smart_ptr<I_Value> value = field->get_Value();
+    if (!value) {
+        put_IsNull(true, kKeepOldValue);
+        return;
+    }
+    AssignInRange(*get_ValueForChange(kKeepOldValue), *value);
 }
 
 void Field_Imp::AssignDefault() {

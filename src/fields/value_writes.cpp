@@ -30,10 +30,11 @@ namespace {
     Refuse(target, std::u16string(number.begin(), number.end()));
 }
 
-// A real column takes no NaN, which orders and compares with nothing, and a Float column no
-// finite number beyond its range, which it would hold as infinite.
+// A real column takes no NaN, which orders and compares with nothing, and no infinity, which
+// no text of a number spells (arithmetic reaches one past the largest double); a Float column
+// takes no number beyond its range either, which it would hold as infinite.
 bool HoldsReal(const I_Value& target, double d) {
-    return d == d && (target.get_Type() != kTypeFloat || !std::isfinite(d) || std::isfinite(static_cast<float>(d)));
+    return std::isfinite(d) && (target.get_Type() != kTypeFloat || std::isfinite(static_cast<float>(d)));
 }
 
 constexpr bool IsNumberCategory(VALUE_CATEGORY c) noexcept {
@@ -52,9 +53,14 @@ bool CrossesDatesAndNumbers(VALUE_CATEGORY target, VALUE_CATEGORY source) noexce
 
 // What a column of the target's kind cannot take from the source at all: a date or time from
 // a number or the other way round, and a date from a time, which holds none (it would be the
-// blank date).
+// blank date). A date-time refuses a time for the same reason, where it is written
+// (`TakesNoTime`), off the road of the number kinds.
 bool TakesNothingOf(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
     return CrossesDatesAndNumbers(target, source) || (target == kCategoryDate && source == kCategoryTime);
+}
+
+bool TakesNoTime(VALUE_CATEGORY target, VALUE_CATEGORY source) noexcept {
+    return target == kCategoryDateTime && source == kCategoryTime;
 }
 
 // Whole numbers here come from 64-bit results, signed or unsigned.
@@ -329,6 +335,17 @@ std::optional<SpelledNumber> ReadNumberOfText(const I_Value& value) {
 
 namespace {
 
+// Refuses the result of `node` as a value that `value` cannot take, naming its text; a NULL
+// result is NULL.
+void RefuseResult(I_Value& value, I_ENode& node, RecID recID) {
+    const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
+    if (node.IsNull()) {
+        value.put_IsNull(true);
+        return;
+    }
+    Refuse(value, text ? std::u16string(text->begin(), text->end()) : std::u16string());
+}
+
 void PutRealResult(I_Value& value, I_ENode& node, RecID recID) {
     const double d = node.get_Double(recID);
     if (node.IsNull()) {
@@ -355,12 +372,8 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
                                   : kind == kDataInteger || kind == kDataDouble ? kCategoryReal
                                                                                 : kCategoryNone;
     if (TakesNothingOf(category, source)) {
-        const std::optional<String> text = node.get_String(recID, kNoLengthLimit);
-        if (node.IsNull()) {
-            value.put_IsNull(true);
-            return;
-        }
-        Refuse(value, text ? std::u16string(text->begin(), text->end()) : std::u16string());
+        RefuseResult(value, node, recID);
+        return;
     }
     if (node.get_DataType() == kDataString &&
         (category == kCategorySigned || category == kCategoryUnsigned || category == kCategoryReal)) {
@@ -375,6 +388,8 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
         // A Boolean is true for any real but 0, a fraction too.
         if (kind == kDataDouble && value.get_Type() == kTypeBoolean)
             PutRealResult(value, node, recID);
+        else if (TakesNoTime(category, source))
+            RefuseResult(value, node, recID);
         else
             StringToDateTimeValue(value, node, recID);
         return;
@@ -407,22 +422,32 @@ void CastRealToUnsigned64(I_Value& target, double d) {
 
 namespace {
 
-void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
+// Who writes a value: the kernel's own copies cut a fraction toward zero; a host's write into a
+// field refuses one; a statement's write into a column also refuses a real the column cannot
+// hold (NaN, an infinity, a number beyond a Float's range).
+enum class EWriter : u8 { kCopy, kHost, kStatement };
+
+void AssignInRange(I_Value& target, const I_Value& source, EWriter writer) {
     if (source.get_IsNull()) {
         target.Assign(source);
         return;
     }
     const VALUE_CATEGORY to = target.get_Category();
     const VALUE_CATEGORY from = source.get_Category();
-    if (TakesNothingOf(to, from)) {
+    const auto refuse = [&] {
         const String text = source.get_String();
         Refuse(target, std::u16string(text.begin(), text.end()));
-    }
+    };
+    if (TakesNothingOf(to, from)) refuse();
     if (from == kCategoryString && IsNumberCategory(to)) RefuseBlank(target, source);
     if (to == kCategoryString && source.get_StringLength() > target.get_MaxChars())
         CheckTextFits(target, source.get_String());
     WideInt min = 0, max = 0;
     if (!IntegerLimitsOf(target.get_Type(), min, max)) {
+        if (TakesNoTime(to, from)) refuse();
+        if (writer == EWriter::kStatement && to == kCategoryReal && from == kCategoryReal &&
+            !HoldsReal(target, source.get_Double()))
+            Refuse(target, TextOf(source.get_Double()));
         target.Assign(source);
         return;
     }
@@ -434,7 +459,8 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
             PutWhole(target, WideInt(source.get_ULLong()), min, max);
             return;
         case kCategoryReal:
-            PutReal(target, source.get_Double(), min, max, fraction);
+            PutReal(target, source.get_Double(), min, max,
+                    writer == EWriter::kCopy ? EFraction::kCut : EFraction::kRefused);
             return;
         default:
             target.Assign(source);
@@ -444,13 +470,10 @@ void AssignInRange(I_Value& target, const I_Value& source, EFraction fraction) {
 
 }  // namespace
 
-void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EFraction::kCut); }
+void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kCopy); }
 
-void AssignToColumn(I_Value& target, const I_Value& source) {
-    if (!source.get_IsNull() && target.get_Category() == kCategoryReal && source.get_Category() == kCategoryReal &&
-        !HoldsReal(target, source.get_Double()))
-        Refuse(target, TextOf(source.get_Double()));
-    AssignInRange(target, source, EFraction::kRefused);
-}
+void AssignWholeInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kHost); }
+
+void AssignToColumn(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kStatement); }
 
 }  // namespace kor

@@ -73,9 +73,12 @@ void CastRealToUnsigned64(I_Value& target, double d);
 
 // Gives `target` the value of `source`, a fraction cut toward zero. What the target's type
 // cannot hold at all is refused with 0x62507 rather than read as another value: a date or time
-// for a number and a number for one, a time for a date, a blank text for a number, a whole
-// number beyond the range, a text longer than a String's room.
+// for a number and a number for one, a time for a date or a date-time, a blank text for a
+// number, a whole number beyond the range, a text longer than a String's room.
 void AssignInRange(I_Value& target, const I_Value& source);
+// The same for a value a host puts into a field, which refuses a fraction for an integer as a
+// statement's write does.
+void AssignWholeInRange(I_Value& target, const I_Value& source);
 // The same for a column that SQL writes, which refuses a real that the column cannot hold (a
 // NaN, a number beyond a Float's range, a fraction in an integer), as `WriteResultInRange` does.
 void AssignToColumn(I_Value& target, const I_Value& source);

@@ -541,16 +541,14 @@ void Dumper_SQL::DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type, con
 }
 
 // A literal reads every finite number back but the negative zero, which a minus sign before
-// 0.0 turns into 0.0: a product keeps the sign, and a product also makes the infinities of a
-// DOUBLE. A DEFAULT takes a literal only, where a signed -0.0 stays negative.
-void Dumper_SQL::DumpApproximate(I_Value& value, VALUE_TYPE type, const ValuePlace& place) {
+// 0.0 turns into 0.0: a product keeps the sign. A DEFAULT takes a literal only, where a signed
+// -0.0 stays negative. No column takes NaN or an infinity from a statement.
+void Dumper_SQL::DumpApproximate(I_Value& value, VALUE_TYPE, const ValuePlace& place) {
     const double number = value.get_Double();
     const bool isDefault = place.record == 0;
     if (std::isnan(number)) RefuseValue("NaN", place);
-    if (std::isinf(number)) {
-        if (type == kTypeFloat || isDefault) RefuseValue("infinite number", place);
-        mOutput->Append(number > 0 ? "1e308 * 10" : "-1e308 * 10");
-    } else if (number == 0 && std::signbit(number)) {
+    if (std::isinf(number)) RefuseValue("infinite number", place);
+    if (number == 0 && std::signbit(number)) {
         mOutput->Append(isDefault ? "-0.0" : "0.0 * -1");
     } else {
         mOutput->Append(value.get_String().view());

@@ -9,6 +9,7 @@
 #include "expressions/factories/operator_codes.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
+#include "kshared/values/type_names.h"
 #include "sql/core/sql_errors.h"
 
 namespace kor::ksql {
@@ -140,6 +141,17 @@ smart_ptr<I_ENode> MakeDateTimeLiteral(const std::string& text) {
 
 u32 ReadLengthNumber(const std::string& text) {
     return static_cast<u32>(ReadClamped(text, std::numeric_limits<i32>::max()));
+}
+
+u32 ReadTypeLength(VALUE_TYPE code, const std::string& text) {
+    const u32 length = ReadLengthNumber(text);
+    const bool room = code == kTypeString || code == kTypeVarChar || code == kTypeFixedBinary || code == kTypeVarBinary;
+    if (length == 0 && room) {
+        const std::string what = std::string(TypeCodeName(code)) +
+                                 "(0), for a text or binary type of no length holds nothing; give 1 or more";
+        throw xFeatureError(err::kFeatureNotSupported, String(what.c_str()));
+    }
+    return length;
 }
 
 u16 ReadPrecisionNumber(const std::string& text) {

@@ -38,6 +38,10 @@ smart_ptr<I_ENode> MakeDateTimeLiteral(const std::string& text);
 // The numbers of type modifiers, read whole: a length stops at 2147483647, a precision or a
 // scale at 65535, instead of wrapping into a small number.
 u32 ReadLengthNumber(const std::string& text);
+// The declared length of a type of `code`. A text or binary type of no characters or bytes,
+// CHAR(0) or VARBINARY(0), holds nothing: it is refused (0x0A000) rather than given a room of
+// its own choosing.
+u32 ReadTypeLength(VALUE_TYPE code, const std::string& text);
 u16 ReadPrecisionNumber(const std::string& text);
 
 // The unit code of an interval word (1 year ... 7 second), compared in ASCII without case;

@@ -29,7 +29,12 @@ TEST(MathFunctions, GiveTheirStatedAnswers) {
         {"round(1234.5678, -2)", Math("round", {Dbl(1234.5678), Int(-2)}), 1200.0},
         {"round(1234.5678)", Math("round", {Dbl(1234.5678)}), 1235.0},
         {"round(2.5)", Math("round", {Dbl(2.5)}), 3.0},
-        {"round(-2.5)", Math("round", {Dbl(-2.5)}), -2.0},
+        {"round(-2.5)", Math("round", {Dbl(-2.5)}), -3.0},
+        {"round(-0.125, 2)", Math("round", {Dbl(-0.125), Int(2)}), -0.13},
+        {"round(-1250, -2)", Math("round", {Int(-1250), Int(-2)}), -1300.0},
+        {"round(0.49999999999999994)", Math("round", {Dbl(0.49999999999999994)}), 0.0},
+        {"round(1.55, 2^32 + 1)", Math("round", {Dbl(1.55), Int(4294967297LL)}), 1.55},
+        {"round(1.55, -(2^32) + 1)", Math("round", {Dbl(1.55), Int(-4294967295LL)}), 0.0},
         {"round(1.25, 40)", Math("round", {Dbl(1.25), Int(40)}), 1.25},
         {"round(1.25, 400)", Math("round", {Dbl(1.25), Int(400)}), 1.25},
         {"round(1e300, 20)", Math("round", {Dbl(1e300), Int(20)}), 1e300},
@@ -41,6 +46,13 @@ TEST(MathFunctions, GiveTheirStatedAnswers) {
         {"trunc(-1.5)", Math("trunc", {Dbl(-1.5)}), -1.0},
         {"truncate(1290, -2)", Math("truncate", {Int(1290), Int(-2)}), 1200.0},
         {"truncate(-1290, -2)", Math("truncate", {Int(-1290), Int(-2)}), -1200.0},
+        {"pow(-8, 0.5)", Math("pow", {Int(-8), Dbl(0.5)}), std::nullopt},
+        {"pow(-8, 1.0 / 3)", Math("pow", {Int(-8), Dbl(1.0 / 3)}), std::nullopt},
+        {"pow(-2, 3)", Math("pow", {Int(-2), Int(3)}), -8.0},
+        {"pow(-2, -2)", Math("pow", {Int(-2), Int(-2)}), 0.25},
+        {"cos(inf)", Math("cos", {Dbl(std::numeric_limits<double>::infinity())}), std::nullopt},
+        {"sin(-inf)", Math("sin", {Dbl(-std::numeric_limits<double>::infinity())}), std::nullopt},
+        {"tan(inf)", Math("tan", {Dbl(std::numeric_limits<double>::infinity())}), std::nullopt},
         {"sqrt(-1)", Math("sqrt", {Int(-1)}), std::nullopt},
         {"sqrt(0)", Math("sqrt", {Int(0)}), 0.0},
         {"sqrt(2.25)", Math("sqrt", {Dbl(2.25)}), 1.5},
@@ -118,6 +130,38 @@ TEST(MathFunctions, AreNullWithValueZeroForANullArgument) {
         EXPECT_EQ(TextOf(*node), "<none>");
     }
     ExpectTableMatchesNodes(MathFunctions());
+}
+
+// An integer is rounded as an integer: nothing of it is lost to a double beyond 2^53, and a
+// result beyond 64 bits is refused.
+TEST(MathFunctions, RoundIntegersExactly) {
+    constexpr i64 kMax64 = std::numeric_limits<i64>::max();
+    constexpr i64 kMin64 = std::numeric_limits<i64>::min();
+    struct WholeCase {
+        const char* call;
+        smart_ptr<ENode_Func> node;
+        i64 value;
+    };
+    const WholeCase cases[] = {
+        {"round(2^53 + 1)", Math("round", {Int(9007199254740993LL)}), 9007199254740993LL},
+        {"round(2^53 + 1, 2)", Math("round", {Int(9007199254740993LL), Int(2)}), 9007199254740993LL},
+        {"round(2^53 + 5, -1)", Math("round", {Int(9007199254740995LL), Int(-1)}), 9007199254741000LL},
+        {"trunc(2^53 + 5, -1)", Math("trunc", {Int(9007199254740995LL), Int(-1)}), 9007199254740990LL},
+        {"round(-15, -1)", Math("round", {Int(-15), Int(-1)}), -20},
+        {"round(-14, -1)", Math("round", {Int(-14), Int(-1)}), -10},
+        {"trunc(-15, -1)", Math("trunc", {Int(-15), Int(-1)}), -10},
+        {"round(min64, -18)", Math("round", {Int(kMin64), Int(-18)}), -9000000000000000000LL},
+        {"round(4999999999999999999, -19)", Math("round", {Int(4999999999999999999LL), Int(-19)}), 0},
+        {"trunc(max64, -19)", Math("trunc", {Int(kMax64), Int(-19)}), 0},
+        {"round(max64, -20)", Math("round", {Int(kMax64), Int(-20)}), 0},
+    };
+    for (const WholeCase& c : cases) {
+        EXPECT_EQ(c.node->get_LLong(0), c.value) << c.call;
+        EXPECT_EQ(TextOf(*c.node), std::to_string(c.value)) << c.call;
+    }
+    EXPECT_THROW(Math("round", {Int(kMax64), Int(-1)})->get_LLong(0), xValueError);
+    EXPECT_THROW(Math("round", {Int(kMax64), Int(-19)})->get_LLong(0), xValueError);
+    EXPECT_THROW(Math("round", {Int(kMin64), Int(-19)})->get_LLong(0), xValueError);
 }
 
 TEST(MathFunctions, ComputeIntegersAtTheirWidthAndCutDoublesOnlyInTheResult) {

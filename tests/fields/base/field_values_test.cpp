@@ -191,5 +191,33 @@ TEST(FieldPutValue, RefusesWhatTheFieldCannotHoldAndKeepsItsValue) {
     EXPECT_EQ(text->get_Value()->get_String(), String("abc"));
 }
 
+// A real goes into an integer field only when it is a whole number the field holds: a fraction
+// is refused as SQL refuses it, never cut, and a copy from another field still cuts it.
+TEST(FieldPutValue, RefusesAFractionForAnIntegerField) {
+    smart_ptr<TestTable> table = TestTable::Make(6);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> whole = AddColumn(table, "n", kTypeLong, kFieldNullable);
+    smart_ptr<I_FieldEx> real = AddColumn(table, "d", kTypeDouble, kFieldNullable);
+    const auto put = [&](double number) {
+        smart_ptr<I_Value> value = internal::CreateValue(kTypeDouble, kValueNullable);
+        value->put_Double(number);
+        return CodeOf([&] { whole->put_Value(value); });
+    };
+    whole->put_Value(Long(7));
+    const double refused[] = {2.5, -2.5, 0.5, 2147483648.0, -2147483649.0, 1e300};
+    for (const double number : refused) {
+        EXPECT_EQ(put(number), err::kValueError) << number;
+        EXPECT_EQ(whole->get_Value()->get_Long(), 7) << number;
+    }
+    EXPECT_EQ(put(-2147483648.0), 0u);
+    EXPECT_EQ(whole->get_Value()->get_Long(), -2147483647 - 1);
+    EXPECT_EQ(put(3.0), 0u);
+    EXPECT_EQ(whole->get_Value()->get_Long(), 3);
+
+    real->get_ValueForChange(kKeepOldValue)->put_Double(-9.75);
+    whole->CopyValueFrom(real);
+    EXPECT_EQ(whole->get_Value()->get_Long(), -9);
+}
+
 }  // namespace
 }  // namespace kor::test

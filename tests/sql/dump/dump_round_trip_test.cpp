@@ -90,7 +90,7 @@ TEST_F(SqlDumpRoundTrip, ObjectPtrValuesPointAtTheSameRecordsAfterALoad) {
     loaded.db->Close();
 }
 
-// Values that no literal spells: a negative zero, the infinities of a DOUBLE and a text holding
+// Values that no literal spells: a negative zero, the limits of a DOUBLE and a text holding
 // the character 0 come back as they were, bit for bit and unit for unit.
 TEST_F(SqlDumpRoundTrip, ValuesNoLiteralSpellsComeBackWhole) {
     sql->SqlExecute(String("CREATE TABLE v (n INT, d DOUBLE DEFAULT -0.0, f FLOAT, s VARCHAR(10), t TEXT)"));
@@ -105,10 +105,10 @@ TEST_F(SqlDumpRoundTrip, ValuesNoLiteralSpellsComeBackWhole) {
         table->get_Field(5)->get_ValueForChange(kChangeWithoutOldValue)->put_String(t.data(), t.data() + t.size());
         table->AddRecord();
     };
-    const double inf = std::numeric_limits<double>::infinity();
+    const double largest = std::numeric_limits<double>::max();
     add(1, -0.0, -0.0, zeroed, std::u16string(u"\0", 1));
-    add(2, inf, 1.5, u"it's", std::u16string(u"\0x\0\0'\\", 6));
-    add(3, -inf, -1e-45, u"", u"\U0001F600");
+    add(2, largest, 1.5, u"it's", std::u16string(u"\0x\0\0'\\", 6));
+    add(3, -largest, -1e-45, u"", u"\U0001F600");
     db->Dump(place.Location("values.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "UTF-8");
     const Loaded loaded = Load("values.sql", "values");
     EXPECT_EQ(loaded.failed, 0u);
@@ -150,6 +150,7 @@ TEST_F(SqlDumpRoundTrip, ValuesNoStatementWritesAreRefusedWithTheirPlace) {
     const Case cases[] = {
         {1, std::numeric_limits<double>::quiet_NaN(), u"", "NaN in \"w\".\"d\", record 1"},
         {2, std::numeric_limits<double>::infinity(), u"", "infinite number in \"w\".\"f\", record 1"},
+        {1, -std::numeric_limits<double>::infinity(), u"", "infinite number in \"w\".\"d\", record 1"},
         {3, 0, u"a\xD800", "lone surrogate in \"w\".\"s\", record 1"},
         {3, 0,
          u"\xDC00"

@@ -1,5 +1,7 @@
 #include "expressions/functions/math/math_functions.h"
 
+#include <algorithm>
+
 #include "expressions/functions/integer_wrap.h"
 
 namespace kor {
@@ -153,6 +155,7 @@ double ENode_Func_Pow::get_Double(RecID recID) {
         if (exponent == 0.0) return 1.0;
         return NullResult<double>();
     }
+    if (base < 0.0 && exponent != std::trunc(exponent)) return NullResult<double>();
     return std::pow(base, exponent);
 }
 
@@ -178,17 +181,50 @@ ENode_Func_Round::ENode_Func_Round(ERounding rounding) noexcept : mTruncate(roun
     put_Limits(1, 2);
 }
 
-double ENode_Func_Round::get_Double(RecID recID) {
+smart_ptr<I_ENode> ENode_Func_Round::Prepare(Environment* environment) {
+    mUnsigned.Forget();
+    return ENode_Func_Num::Prepare(environment);
+}
+
+i32 ENode_Func_Round::Decimals(RecID recID) {
+    if (get_ArgumentCount() < 2) return 0;
+    // Beyond a few hundred places either way every double is its own rounding, or 0.
+    constexpr i64 kFarDecimals = 1000;
+    return static_cast<i32>(std::clamp<i64>(ArgLLong(2, recID), -kFarDecimals, kFarDecimals));
+}
+
+i64 ENode_Func_Round::RoundWhole(RecID recID) {
+    const i64 x = ArgLLong(1, recID);
+    if (IsNull()) return 0;
+    const i32 decimals = Decimals(recID);
+    if (IsNull()) return 0;
+    if (x < 0 && mUnsigned.Holds(Argument(1))) ThrowUnsignedOverflow(static_cast<u64>(x), "round");
+    if (decimals >= 0) return x;
+    // 10^19 lies beyond 64 bits: every value rounds to 0 there, or to that unit.
+    constexpr i32 kLargestPower = 18;
+    const i32 n = -decimals;
+    if (n > kLargestPower + 1) return 0;
+    i64 unit = 1;
+    for (i32 i = 0; i < std::min(n, kLargestPower); ++i) unit *= 10;
+    i64 quotient = x / unit;
+    const i64 rest = x % unit;
+    if (n > kLargestPower) {
+        // The unit 10^19: only a value of half of it or more rounds away from 0.
+        if (mTruncate || (quotient > -5 && quotient < 5)) return 0;
+        return CheckedMultiply<i64>(x < 0 ? -1 : 1, CheckedMultiply<i64>(unit, 10));
+    }
+    if (!mTruncate && (rest < 0 ? -rest : rest) >= unit - (rest < 0 ? -rest : rest)) quotient += x < 0 ? -1 : 1;
+    return CheckedMultiply(quotient, unit);
+}
+
+double ENode_Func_Round::RoundReal(RecID recID) {
     const double x = ArgDouble(1, recID);
     if (IsNull()) return 0.0;
-    i32 decimals = 0;
-    if (get_ArgumentCount() == 2) {
-        decimals = static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLong(2, recID))));
-        if (IsNull()) return 0.0;
-    }
+    const i32 decimals = Decimals(recID);
+    if (IsNull()) return 0.0;
     const u32 n = decimals < 0 ? 0u - static_cast<u32>(decimals) : static_cast<u32>(decimals);
     const double scale = n < kPowersOfTenCount ? gPowersOfTen[n] : std::pow(10.0, static_cast<double>(n));
-    const auto cut = [this](double v) { return mTruncate ? std::trunc(v) : std::floor(v + 0.5); };
+    const auto cut = [this](double v) { return mTruncate ? std::trunc(v) : std::round(v); };
     if (decimals >= 0) {
         const double scaled = x * scale;
         // More decimals than the double holds: nothing to round.
@@ -198,6 +234,19 @@ double ENode_Func_Round::get_Double(RecID recID) {
     // Rounded to a unit above every finite double.
     if (std::isinf(scale)) return std::isfinite(x) ? 0.0 : x;
     return cut(x / scale) * scale;
+}
+
+i32 ENode_Func_Round::get_Long(RecID recID) { return static_cast<i32>(get_LLong(recID)); }
+
+i64 ENode_Func_Round::get_LLong(RecID recID) {
+    if (!IsIntegral(get_DataType())) return TruncateDouble<i64>(RoundReal(recID));
+    return RoundWhole(recID);
+}
+
+double ENode_Func_Round::get_Double(RecID recID) {
+    if (!IsIntegral(get_DataType())) return RoundReal(recID);
+    const i64 whole = RoundWhole(recID);
+    return static_cast<double>(whole);
 }
 
 std::span<const BuiltinFunction> MathFunctions() noexcept {

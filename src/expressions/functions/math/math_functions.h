@@ -64,6 +64,7 @@ inline double Tanh(double x) noexcept { return std::tanh(x); }
 inline bool NotNegative(double x) noexcept { return !(x < 0.0); }
 inline bool Positive(double x) noexcept { return !(x <= 0.0); }
 inline bool UnitRange(double x) noexcept { return !(x < -1.0 || x > 1.0); }
+inline bool Finite(double x) noexcept { return !std::isinf(x); }
 }  // namespace math
 
 using ENode_Func_Sqrt = ENode_Func_UnaryMath<"Sqrt", math::Sqrt, math::NotNegative>;
@@ -74,9 +75,9 @@ using ENode_Func_Ln = ENode_Func_UnaryMath<"Ln", math::Ln, math::Positive>;
 using ENode_Func_Log2 = ENode_Func_UnaryMath<"Log2", math::Log2, math::Positive>;
 using ENode_Func_Log10 = ENode_Func_UnaryMath<"Log10", math::Log10, math::Positive>;
 using ENode_Func_Radians = ENode_Func_UnaryMath<"Radians", math::Radians>;
-using ENode_Func_Sin = ENode_Func_UnaryMath<"Sin", math::Sin>;
-using ENode_Func_Cos = ENode_Func_UnaryMath<"Cos", math::Cos>;
-using ENode_Func_Tan = ENode_Func_UnaryMath<"Tan", math::Tan>;
+using ENode_Func_Sin = ENode_Func_UnaryMath<"Sin", math::Sin, math::Finite>;
+using ENode_Func_Cos = ENode_Func_UnaryMath<"Cos", math::Cos, math::Finite>;
+using ENode_Func_Tan = ENode_Func_UnaryMath<"Tan", math::Tan, math::Finite>;
 using ENode_Func_ASin = ENode_Func_UnaryMath<"ASin", math::ASin, math::UnitRange>;
 using ENode_Func_ACos = ENode_Func_UnaryMath<"ACos", math::ACos, math::UnitRange>;
 using ENode_Func_ATan = ENode_Func_UnaryMath<"ATan", math::ATan>;
@@ -167,7 +168,8 @@ private:
 };
 
 // The first argument raised to the second. A zero base gives 0 for a positive exponent, 1
-// for a zero one and NULL for a negative one.
+// for a zero one and NULL for a negative one; a negative base has no real power but a whole
+// one, and gives NULL for any other.
 class ENode_Func_Pow final : public ENode_Func_Double {
 public:
     ENode_Func_Pow() noexcept;
@@ -185,15 +187,26 @@ public:
 enum class ERounding : u8 { kRound, kTruncate };
 
 // Rounds or truncates to a number of decimals, 0 by default; a negative number of decimals
-// works left of the point. Ties go toward plus infinity, so round(-2.5) is -2; truncation
-// goes toward zero. A scale beyond what a double holds leaves the value as it is.
-class ENode_Func_Round final : public ENode_Func_Double {
+// works left of the point. Ties go away from zero, so round(-2.5) is -3; truncation goes
+// toward zero. The result has the argument's kind: an integer is rounded as an integer, exactly
+// at every size (a result beyond 64 bits is refused), and a double as a double, where a scale
+// beyond what a double holds leaves the value as it is.
+class ENode_Func_Round final : public ENode_Func_Num {
 public:
     explicit ENode_Func_Round(ERounding rounding) noexcept;
+    i32 get_Long(RecID recID) override;
+    i64 get_LLong(RecID recID) override;
     double get_Double(RecID recID) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
+    // The count of places, held within a range past which every double is its own rounding.
+    i32 Decimals(RecID recID);
+    i64 RoundWhole(RecID recID);
+    double RoundReal(RecID recID);
+
     const bool mTruncate;
+    UnsignedArgument mUnsigned;
 };
 
 // The mathematics functions SQL calls by name, with their synonyms.

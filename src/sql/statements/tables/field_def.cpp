@@ -6,6 +6,7 @@
 #include "expressions/variables/type_def.h"
 #include "fields/calculated/formula_compiler.h"
 #include "fields/string_fields.h"
+#include "fields/varbinary_field.h"
 #include "frame/error_codes.h"
 #include "frame/identifier.h"
 #include "kor/database.h"
@@ -55,6 +56,11 @@ void Node_FieldDef::Check(SqlEnvironment*) {
     if (get_TypeCode() == kTypeVarChar && length > KVarChar::kMaxChars) {
         std::string what = "VARCHAR(" + std::to_string(length) + "), for a VARCHAR holds at most " +
                            std::to_string(KVarChar::kMaxChars) + " characters; TEXT holds texts of any length";
+        throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
+    }
+    if (get_TypeCode() == kTypeVarBinary && length > KVarBinary::kMaxLength) {
+        std::string what = "VARBINARY(" + std::to_string(length) + "), for a VARBINARY holds at most " +
+                           std::to_string(KVarBinary::kMaxLength) + " bytes; BLOB holds data of any length";
         throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
     }
 }

@@ -115,7 +115,7 @@ table_dot_column returns [smart_ptr<I_ENode> r]
     ;
 
 type_modifier [ENode_TypeDef& type]
-    : m:MAX_LENGTH { type.length = ReadLengthNumber(m->getText()); }
+    : m:MAX_LENGTH { type.length = ReadTypeLength(type.type, m->getText()); }
     | p:PRECISION { type.precision = ReadPrecisionNumber(p->getText()); }
     | s:SCALE { type.scale = ReadPrecisionNumber(s->getText()); }
     | z:ZONE { type.timeZone = ReadLengthNumber(z->getText()); }
