@@ -51,7 +51,15 @@ smart_ptr<I_SM> Build(I_FieldEx* field, smart_ptr<I_SM> fresh) {
     smart_ptr<I_SM> map = fresh ? std::move(fresh) : CreateValueMap(field);
     if (!map || !map->get_IsWritable()) return map;
     smart_ptr<I_Index> index = IndexOf(*field);
-    if (!index) return nullptr;
+    if (!index) {
+        // A field that keeps no index, as a calculated Boolean or one whose indexes are off,
+        // is ranked from its records' values for this sort alone: no index keeps the map up to
+        // date.
+        smart_ptr<I_SM> ranks = CreateArrayValueMap(field);
+        ranks->Create();
+        FillValueMapFromValues(ranks.get(), field);
+        return ranks;
+    }
     map->Create();
     if (index->get_IsByWords())
         FillValueMapFromValues(map.get(), field);
@@ -196,7 +204,7 @@ void FillValueMapFromValues(I_SM* map, I_FieldEx* field) {
         RecID rec;
     };
     // One value object per record: this path serves only fields whose index keys are not
-    // whole values.
+    // whole values, and fields without an index.
     std::vector<Entry> entries;
     entries.reserve(records->get_Count());
     records->ForEach_1_Bit([&](RecID rec) {

@@ -430,6 +430,13 @@ TEST_F(HostSearchModel, IndexesTakenUpAgainAnswerAsTheModel) {
     for (int i = 0; i < 40; ++i) Add();
     for (RecID rec : Some(7)) Update(rec);
     for (RecID rec : Some(7)) Delete(rec);
+    // A sort while they are let go ranks the records' own values.
+    const smart_ptr<I_Field> first = indexed->get_Field(String(kColumns[4].name));
+    const std::vector<RecID> byIndexed =
+        Ordered(indexed->Sort(smart_ptr<Set>(indexed->SelectAllRecords()), first, true));
+    const std::vector<RecID> byPlain = Ordered(
+        plain->Sort(smart_ptr<Set>(plain->SelectAllRecords()), plain->get_Field(String(kColumns[4].name)), true));
+    EXPECT_EQ(byIndexed, byPlain);
     indexed->put_IndexMaintenance(true);
     ExpectSearchesAsTheModel();
     indexed->Reindex();
@@ -530,6 +537,12 @@ TEST_F(HostSearchModel, ACalculatedBooleanSearchesItsFormulasValues) {
             EXPECT_EQ(count, equal.size()) << x;
         }
     }
+    // A sort by it ranks its formula's values, no index holding them: NULLs, then false, then
+    // true, each in RecID order.
+    std::vector<RecID> ascending;
+    for (const int x : {kNull, 0, 1})
+        for (const RecID rec : model.Where(nullptr, [&](auto& p) { return p[0] == x; })) ascending.push_back(rec);
+    EXPECT_EQ(Ordered(plain->Sort(smart_ptr<Set>(plain->SelectAllRecords()), mb, true)), ascending);
 }
 
 // Texts of a few words in columns indexed by their words: every search answers by the whole
