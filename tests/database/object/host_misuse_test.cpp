@@ -389,5 +389,25 @@ TEST_F(HostMisuse, ATableChangesOnlyFieldsOfItsOwn) {
     EXPECT_EQ(db->get_Table(String("t"))->get_FieldCount(), 3u);
 }
 
+// A search range without bounds, or without a range at all, is read as a search value is: an
+// absent bound is open, and a NULL one, like a missing range, matches no record. Both roads
+// answer alike.
+TEST_F(HostMisuse, ARangeSearchReadsAnAbsentBoundAsOpenAndAMissingRangeAsNoMatch) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    smart_ptr<I_Value> two = a->get_Value()->Clone(false);
+    two->put_Long(2);
+    smart_ptr<I_Value> null = a->get_Value()->Clone(false);
+    null->put_IsNull(true);
+    const auto count = [](const smart_ptr<BitSet>& found) { return found ? found->get_Count() : 0u; };
+    for (const bool noIndex : {false, true}) {
+        SCOPED_TRACE(noIndex);
+        EXPECT_EQ(count(a->FindRange(make_counted<Range>(false, nullptr, two, false), nullptr, noIndex)), 1u);
+        EXPECT_EQ(count(a->FindRange(make_counted<Range>(false, nullptr, nullptr, false), nullptr, noIndex)), 2u);
+        EXPECT_EQ(a->FindRange(make_counted<Range>(true, null, two, true), nullptr, noIndex), nullptr);
+        EXPECT_EQ(Code([&] { EXPECT_EQ(a->FindRange(nullptr, nullptr, noIndex), nullptr); }), 0u);
+        EXPECT_EQ(Code([&] { EXPECT_EQ(a->FindRangeAsArraySet(nullptr, nullptr, 5, noIndex), nullptr); }), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
