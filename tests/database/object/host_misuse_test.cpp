@@ -409,5 +409,36 @@ TEST_F(HostMisuse, ARangeSearchReadsAnAbsentBoundAsOpenAndAMissingRangeAsNoMatch
     }
 }
 
+// Kinds, storage types and value types outside their lists build nothing: each is refused, and
+// the database has the tables it had.
+TEST_F(HostMisuse, MadeUpKindsOfTablesAndValuesAreRefused) {
+    const std::function<void()> calls[] = {
+        [&] { db->CreateTable(String("k"), ETableKind(77), kStorageDefault, kTableStorageSeparate); },
+        [&] { db->CreateTable(String("k"), kTablePersistent, EStorageType(9), kTableStorageSeparate); },
+        [&] { db->CreateTable(String("k"), kTablePersistent, kStorageDefault, ETableStorageKind(0)); },
+        [&] { db->CreateTable(String("k"), kTablePersistent, kStorageDefault, ETableStorageKind(99)); },
+        [&] { db->CreateValue(VALUE_TYPE(99), 0, nullptr); },
+        [&] { db->CreateValue(kTypeDecimal, 0, nullptr); },
+    };
+    for (const auto& call : calls) EXPECT_EQ(Code(call), 0x0A000u);
+    EXPECT_EQ(db->get_Table(String("k")), nullptr);
+    Reopen();
+    EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
+// The room of a text or binary value is the number the context holds: the address of a number
+// is no room and is refused, where it gave a value of billions of characters.
+TEST_F(HostMisuse, AValueTakesItsRoomAsANumberAndNotThroughAnAddress) {
+    EXPECT_EQ(db->CreateValue(kTypeVarChar, 0, reinterpret_cast<void*>(5))->get_MaxChars(), 5u);
+    EXPECT_EQ(db->CreateValue(kTypeString, 0, nullptr)->get_MaxChars(), 2044u);
+    u32 room = 5;
+    for (const VALUE_TYPE type : {kTypeString, kTypeVarChar, kTypeText, kTypeFixedBinary, kTypeVarBinary}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(Code([&] { db->CreateValue(type, 0, &room); }), 0x99513u);
+    }
+    EXPECT_EQ(Code([&] { db->CreateValue(kTypeVarBinary, 0, reinterpret_cast<void*>(0xFFFF)); }), 0u);
+    EXPECT_EQ(Code([&] { db->CreateValue(kTypeVarBinary, 0, reinterpret_cast<void*>(0x10000)); }), 0x99513u);
+}
+
 }  // namespace
 }  // namespace kor::test
