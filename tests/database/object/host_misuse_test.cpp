@@ -440,5 +440,23 @@ TEST_F(HostMisuse, AValueTakesItsRoomAsANumberAndNotThroughAnAddress) {
     EXPECT_EQ(Code([&] { db->CreateValue(kTypeVarBinary, 0, reinterpret_cast<void*>(0x10000)); }), 0x99513u);
 }
 
+// A table that a host holds after its database closed, or after it was dropped, neither selects
+// nor sorts: it says why, as its writes do, where it answered as if it were empty.
+TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedNeitherSelectsNorSorts) {
+    Run("CREATE TABLE gone (a LONG); INSERT INTO gone VALUES (1)");
+    const smart_ptr<I_Table> gone = db->get_Table(String("gone"));
+    const smart_ptr<I_Field> goneA = gone->get_Field(String("a"));
+    db->DropTable(gone);
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    EXPECT_EQ(table->Sort(nullptr, a, false)->get_Count(), 2u);
+    db->Close();
+    for (const auto& [held, field] : {std::pair{table, a}, std::pair{gone, goneA}}) {
+        SCOPED_TRACE(held->get_Name().toUTF8());
+        ExpectRefused({[&] { held->SelectAllRecords(); }, [&] { held->SelectAllRecordsExcept(nullptr); },
+                       [&] { held->Sort(nullptr, field, true); }},
+                      0x70503, "dropped, or its database was closed");
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
