@@ -50,6 +50,7 @@ public:
     // Deletes the database's files; an open database is refused.
     virtual void ThrowOut() = 0;
     virtual smart_ptr<I_Location> get_Location() const = 0;
+    // Refused with 0x99516 while the database is open: close it first.
     virtual void put_Location(const smart_ptr<I_Location>& location) = 0;
     virtual DbMode get_Mode() const = 0;
     virtual void put_Mode(DbMode mode) = 0;

@@ -458,5 +458,15 @@ TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedNeitherSelectsNorSorts) {
     }
 }
 
+// The files of an open database stay where they are: a new place is refused until the close,
+// where it was taken and the next open looked for a database there.
+TEST_F(HostMisuse, AnOpenDatabaseKeepsItsPlace) {
+    const String before = db->get_Location()->get_LocationText();
+    EXPECT_EQ(Code([&] { db->put_Location(place.Location("elsewhere")); }), 0x99516u);
+    EXPECT_EQ(db->get_Location()->get_LocationText(), before);
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+}
+
 }  // namespace
 }  // namespace kor::test
