@@ -468,5 +468,24 @@ TEST_F(HostMisuse, AnOpenDatabaseKeepsItsPlace) {
     EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
 }
 
+// A RAM table of a database on disk is one of its temporary tables: it has a negative ID, is
+// found by it, and is gone after a reopen, where it was stored as an ordinary table.
+TEST_F(HostMisuse, ARamTableOfADiskDatabaseIsTemporary) {
+    Run("CREATE RAM TABLE r (a LONG); INSERT INTO r VALUES (1); CREATE RAM TABLE rc AS SELECT a FROM t");
+    for (const char* name : {"r", "rc"}) {
+        SCOPED_TRACE(name);
+        const smart_ptr<I_Table> ram = db->get_Table(String(name));
+        ASSERT_NE(ram, nullptr);
+        EXPECT_LT(ram->get_ID(), 0);
+        EXPECT_TRUE(ram->get_IsTemporary());
+        EXPECT_EQ(db->get_TableByID(ram->get_ID()), ram);
+    }
+    EXPECT_EQ(Select("SELECT a FROM rc")->get_RecordCount(), 2u);
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("r")), nullptr);
+    EXPECT_EQ(db->get_Table(String("rc")), nullptr);
+    EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
 }  // namespace
 }  // namespace kor::test
