@@ -10,6 +10,7 @@
 #include "kor/sql.h"
 #include "kshared/io/file.h"
 #include "kshared/io/stream.h"
+#include "kshared/values/value_factory.h"
 #include "storage/volume/volume_on_file.h"
 #include "support/sql_database_test.h"
 
@@ -485,6 +486,30 @@ TEST_F(HostMisuse, ARamTableOfADiskDatabaseIsTemporary) {
     EXPECT_EQ(db->get_Table(String("r")), nullptr);
     EXPECT_EQ(db->get_Table(String("rc")), nullptr);
     EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
+// A field whose type changed is a new field object: the one a host held before searches and
+// takes settings no more, and says so as after a drop, where it answered from no records.
+TEST_F(HostMisuse, AFieldReplacedByAChangeOfTypeSaysSoAsADroppedOneDoes) {
+    Run("CREATE TABLE u (k LONG INDEXED, d LONG); INSERT INTO u VALUES (1, 10); INSERT INTO u VALUES (2, 20)");
+    const smart_ptr<I_Table> u = db->get_Table(String("u"));
+    const smart_ptr<I_Field> bySql = u->get_Field(String("d"));
+    const smart_ptr<I_Field> byHost = u->get_Field(String("k"));
+    Run("ALTER TABLE u MODIFY d DOUBLE");
+    const smart_ptr<I_Field> k = u->ChangeFieldType(byHost, kTypeLLong, kFieldIndexed, nullptr);
+    smart_ptr<I_Value> twenty = internal::CreateValue(kTypeDouble);
+    twenty->put_Double(20);
+    for (const smart_ptr<I_Field>& held : {bySql, byHost}) {
+        SCOPED_TRACE(held->get_Name().toUTF8());
+        ExpectRefused({[&] { held->FindValue(twenty, nullptr, true); },
+                       [&] { held->FindValue(twenty, nullptr, false); }, [&] { held->put_Indexed(false); }},
+                      0x8050B, "Take the table's fields from the table again");
+    }
+    const smart_ptr<BitSet> found = u->get_Field(String("d"))->FindValue(twenty, nullptr, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->Include(2));
+    EXPECT_EQ(k->get_Type(), kTypeLLong);
+    EXPECT_TRUE(k->get_Indexed());
 }
 
 }  // namespace
