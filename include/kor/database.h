@@ -50,6 +50,7 @@ public:
     // Deletes the database's files; an open database is refused.
     virtual void ThrowOut() = 0;
     virtual smart_ptr<I_Location> get_Location() const = 0;
+    // Refused with 0x99516 while the database is open: close it first.
     virtual void put_Location(const smart_ptr<I_Location>& location) = 0;
     virtual DbMode get_Mode() const = 0;
     virtual void put_Mode(DbMode mode) = 0;
@@ -76,8 +77,10 @@ public:
     virtual void put_DateBound(u16 bound) = 0;
     virtual DTFormat* get_DTFormat() = 0;
     // A new value object of a type, made with the database's formats. For a text or binary type
-    // `context` holds the room in characters or bytes; null gives the room of the longest value
-    // of a VarChar or VarBinary field (2044).
+    // `context` holds the room in characters or bytes as its own number, not through what it
+    // points at (`reinterpret_cast<void*>(40)`); null gives the room of the longest value of a
+    // VarChar or VarBinary field (2044). A room beyond any field of the type is refused with
+    // 0x99513, a type without values with 0x0A000.
     virtual smart_ptr<I_Value> CreateValue(VALUE_TYPE type, u16 flags, void* context) = 0;
 
     // User tables: neither the system tables of the schema nor derived tables.

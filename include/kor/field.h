@@ -176,6 +176,8 @@ public:
                                                     u32 limit, bool noIndex) = 0;
     // The lowest record holding `value`, or 0.
     virtual RecID FindFirstValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, bool noIndex) = 0;
+    // An absent bound is open; a bound that holds NULL, like a NULL search value, and a null
+    // range match no record.
     virtual smart_ptr<BitSet> FindRange(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
                                         bool noIndex) = 0;
     virtual smart_ptr<ArraySet> FindRangeAsArraySet(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,

@@ -325,7 +325,6 @@ smart_ptr<BitSet> Field_Imp::FindValues(const smart_ptr<ValueList>& values, cons
 
 smart_ptr<BitSet> Field_Imp::FindRange(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
                                        bool noIndex) {
-    if (!range) throw xInternalError(err::kInvalidParameter, "Field_Imp::FindRange() without a range");
     const smart_ptr<Range> fitted = MatchingRange(*this, range);
     if (!fitted) return nullptr;
     if (!noIndex) {
@@ -338,7 +337,6 @@ smart_ptr<BitSet> Field_Imp::FindRange(const smart_ptr<Range>& range, const smar
 
 smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
                                                    u32 limit, bool noIndex) {
-    if (!range) throw xInternalError(err::kInvalidParameter, "Field_Imp::FindRangeAsArraySet() without a range");
     const smart_ptr<Range> fitted = MatchingRange(*this, range);
     if (!fitted || limit == 0) return nullptr;
     if (!noIndex) {

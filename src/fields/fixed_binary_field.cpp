@@ -17,7 +17,6 @@ namespace {
 
 // The length word ahead of each slot's bytes.
 constexpr u32 kLengthWordSize = 2;
-constexpr i64 kLargestMaxLength = 0xFFFF;
 
 }  // namespace
 

@@ -14,6 +14,7 @@ namespace kor {
 class KFixedBinary : public Field_Imp {
 public:
     static constexpr u16 kDefaultMaxLength = 40;
+    static constexpr i64 kLargestMaxLength = 0xFFFF;
 
     using Field_Imp::Field_Imp;
 

@@ -24,9 +24,6 @@ namespace {
 constexpr const char* kMaxLenProperty = "maxlen";
 constexpr const char* kEncodingProperty = "Encoding";
 
-// A String record's slot of 2n + 2 bytes must have a size that 32 bits hold.
-constexpr u64 kMaxStringChars = (u64(UINT32_MAX) - 2) / 2;
-
 }  // namespace
 
 // String.
@@ -122,7 +119,7 @@ smart_ptr<I_IndexStyle> KString::get_IndexStyle() const { return const_cast<KStr
 void KString::put_IndexStyle(const smart_ptr<I_IndexStyle>& style) { PutStyle(style); }
 
 void KString::CheckStringLength(u64 length) const {
-    if (length > kMaxStringChars) throw xFieldError(err::kMaxLengthOutOfRange, mName);
+    if (length > kLargestMaxLength) throw xFieldError(err::kMaxLengthOutOfRange, mName);
 }
 
 u32 KString::get_MaxLength() const { return mValue ? mValue->get_MaxChars() : mMaxLength; }

@@ -26,6 +26,9 @@ namespace kor {
 // field as it was.
 class KString : public Field_Imp, public FldString_Imp, public Localizable_Imp {
 public:
+    // A record's slot of 2n + 2 bytes must have a size that 32 bits hold.
+    static constexpr u64 kLargestMaxLength = (u64(UINT32_MAX) - 2) / 2;
+
     explicit KString(const String& name);
 
     void InitNew(const smart_ptr<I_Table>& table, VALUE_TYPE type, u16 flags,

@@ -301,7 +301,10 @@ void Table::Flush() {
     if (auto* storage = dynamic_cast<DbStorage*>(mDatabase->get_Storage().get())) storage->FlushVolumes();
 }
 
-smart_ptr<BitSet> Table::SelectAllRecords() { return mStorage ? mStorage->SelectAllRecords() : nullptr; }
+smart_ptr<BitSet> Table::SelectAllRecords() {
+    CheckAttached();
+    return mStorage->SelectAllRecords();
+}
 
 smart_ptr<BitSet> Table::MakeEmptySelection() { return new BitSet(get_PhysicalRecordCount()); }
 

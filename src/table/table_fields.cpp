@@ -343,6 +343,8 @@ smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, V
     } catch (const xException&) {
         // The new field is stored; what is left of the old one's files goes with the next flush.
     }
+    // A host that still holds the old field is told to take the new one, as after a drop.
+    if (auto* gone = dynamic_cast<Field_Imp*>(old.get())) gone->MarkDropped();
     return fresh;
 }
 

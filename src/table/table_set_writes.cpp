@@ -419,6 +419,7 @@ void Table::UpdateOtherRecordRow(RecID rec) {
 
 // RecIDs of the selection that hold no record are left out, as the set writes pass over them.
 smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
+    CheckAttached();
     const smart_ptr<BitSet> live = LiveRecordsOf(selection);
     // Without a key every record ties: the selection keeps its RecID order.
     if (order.get_Count() == 0)

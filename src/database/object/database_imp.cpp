@@ -1,7 +1,10 @@
 #include "database/object/database_imp.h"
 
+#include <string>
+
 #include "database/copy/structure_copy.h"
 #include "database/object/database_kinds.h"
+#include "fields/fixed_binary_field.h"
 #include "fields/string_fields.h"
 #include "fields/varbinary_field.h"
 #include "frame/error_codes.h"
@@ -104,13 +107,44 @@ bool Database_imp::get_IsByteSwapped() const {
     return mStorage->get_IsByteSwapped();
 }
 
+namespace {
+
+// The most room a text or binary value may ask for: that of the longest value of any field of
+// its kind. A larger number is an address, not a room.
+std::uintptr_t LargestRoom(VALUE_TYPE type) {
+    switch (type) {
+        case kTypeString:
+        case kTypeVarChar:
+        case kTypeText:
+            return KString::kLargestMaxLength;
+        case kTypeFixedBinary:
+        case kTypeVarBinary:
+            return KFixedBinary::kLargestMaxLength;
+        default:
+            return UINTPTR_MAX;
+    }
+}
+
+}  // namespace
+
 // A text or binary value made without its room in `context` gets the room of the longest value
 // that a VarChar or VarBinary field holds, so that a host's search value keeps what it is given.
 smart_ptr<I_Value> Database_imp::CreateValue(VALUE_TYPE type, u16 flags, void* context) {
     std::uintptr_t room = reinterpret_cast<std::uintptr_t>(context);
+    if (room > LargestRoom(type)) {
+        const std::string text = "CreateValue: a room of " + std::to_string(room) +
+                                 " for a text or binary value; the context holds the room itself, at most " +
+                                 std::to_string(LargestRoom(type)) + ", not its address";
+        throw xInternalError(err::kNullArgument, String(text.c_str()));
+    }
     if (room == 0 && (type == kTypeString || type == kTypeVarChar)) room = KVarChar::kMaxChars;
     if (room == 0 && (type == kTypeFixedBinary || type == kTypeVarBinary)) room = KVarBinary::kMaxLength;
-    return internal::CreateValue(type, flags, room);
+    smart_ptr<I_Value> value = internal::CreateValue(type, flags, room);
+    if (!value) {
+        const std::string text = "A value of type " + std::to_string(type) + "; the types are those of VALUE_TYPE";
+        throw xFeatureError(err::kFeatureNotSupported, String(text.c_str()));
+    }
+    return value;
 }
 
 // ---- date and time settings

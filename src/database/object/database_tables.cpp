@@ -1,3 +1,5 @@
+#include <string>
+
 #include "database/object/database_imp.h"
 #include "frame/error_codes.h"
 #include "frame/identifier.h"
@@ -17,6 +19,21 @@ namespace kor {
 namespace {
 
 bool IsTemporaryKind(ETableKind kind) { return kind == kTableTemporary || kind == kTableDerived; }
+
+// A kind, storage type or storage kind outside its enumeration would build a table that no
+// later call knows how to keep.
+void CheckTableKinds(ETableKind kind, EStorageType storageType, ETableStorageKind storageKind) {
+    const auto refuse = [](const char* what, u32 number) {
+        const std::string text = std::string(what) + " " + std::to_string(number) +
+                                 " for a new table; the kinds are 0 to 3, the storage types 0 to 2 and the "
+                                 "record storage kinds 1 to 6";
+        throw xFeatureError(err::kFeatureNotSupported, String(text.c_str()));
+    };
+    if (kind > kTableDerived) refuse("A table kind", kind);
+    if (storageType > kStorageRAM) refuse("A storage type", storageType);
+    if (storageKind < kTableStorageSeparate || storageKind > kTableStorageJoinBare)
+        refuse("A record storage kind", storageKind);
+}
 
 }  // namespace
 
@@ -55,6 +72,7 @@ String ForeignKeysFromOtherTables(const ArrayOfSmartPtrs<I_Link>& links, const I
 
 smart_ptr<I_Table> Database_imp::CreateTable(const String& name, ETableKind kind, EStorageType storageType,
                                              ETableStorageKind storageKind) {
+    CheckTableKinds(kind, storageType, storageKind);
     if (storageType == kStorageRAM && kind == kTablePersistent) kind = kTableTemporary;
     // A join result is derived whatever it is asked to be: it never reaches the schema.
     if (storageKind == kTableStorageJoin || storageKind == kTableStorageJoinBare) kind = kTableDerived;

@@ -134,10 +134,13 @@ smart_ptr<I_Location> DbStorage::get_Location() const {
     return description ? description->get_Location() : nullptr;
 }
 
+// The files of an open database stay where they are: a new place would be taken at the next
+// open only, and the database would then be another one, or none.
 void DbStorage::put_Location(const smart_ptr<I_Location>& location) {
     if (!location) return;
+    if (get_IsOpen()) ThrowStillOpen();
     mLocation = query_interface<I_Disk_Location>(location);
-    if (mLocation && !get_IsOpen()) NameDescriptionFile();
+    if (mLocation) NameDescriptionFile();
 }
 
 // ---- layout

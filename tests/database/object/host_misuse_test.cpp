@@ -10,6 +10,7 @@
 #include "kor/sql.h"
 #include "kshared/io/file.h"
 #include "kshared/io/stream.h"
+#include "kshared/values/value_factory.h"
 #include "storage/volume/volume_on_file.h"
 #include "support/sql_database_test.h"
 
@@ -387,6 +388,128 @@ TEST_F(HostMisuse, ATableChangesOnlyFieldsOfItsOwn) {
     EXPECT_EQ(rows->get_Field(String("a"))->get_Value()->get_Long(), 3);
     EXPECT_EQ(rows->get_Field(String("w"))->get_Value()->get_Long(), 30);
     EXPECT_EQ(db->get_Table(String("t"))->get_FieldCount(), 3u);
+}
+
+// A search range without bounds, or without a range at all, is read as a search value is: an
+// absent bound is open, and a NULL one, like a missing range, matches no record. Both roads
+// answer alike.
+TEST_F(HostMisuse, ARangeSearchReadsAnAbsentBoundAsOpenAndAMissingRangeAsNoMatch) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    smart_ptr<I_Value> two = a->get_Value()->Clone(false);
+    two->put_Long(2);
+    smart_ptr<I_Value> null = a->get_Value()->Clone(false);
+    null->put_IsNull(true);
+    const auto count = [](const smart_ptr<BitSet>& found) { return found ? found->get_Count() : 0u; };
+    for (const bool noIndex : {false, true}) {
+        SCOPED_TRACE(noIndex);
+        EXPECT_EQ(count(a->FindRange(make_counted<Range>(false, nullptr, two, false), nullptr, noIndex)), 1u);
+        EXPECT_EQ(count(a->FindRange(make_counted<Range>(false, nullptr, nullptr, false), nullptr, noIndex)), 2u);
+        EXPECT_EQ(a->FindRange(make_counted<Range>(true, null, two, true), nullptr, noIndex), nullptr);
+        EXPECT_EQ(Code([&] { EXPECT_EQ(a->FindRange(nullptr, nullptr, noIndex), nullptr); }), 0u);
+        EXPECT_EQ(Code([&] { EXPECT_EQ(a->FindRangeAsArraySet(nullptr, nullptr, 5, noIndex), nullptr); }), 0u);
+    }
+}
+
+// Kinds, storage types and value types outside their lists build nothing: each is refused, and
+// the database has the tables it had.
+TEST_F(HostMisuse, MadeUpKindsOfTablesAndValuesAreRefused) {
+    const std::function<void()> calls[] = {
+        [&] { db->CreateTable(String("k"), ETableKind(77), kStorageDefault, kTableStorageSeparate); },
+        [&] { db->CreateTable(String("k"), kTablePersistent, EStorageType(9), kTableStorageSeparate); },
+        [&] { db->CreateTable(String("k"), kTablePersistent, kStorageDefault, ETableStorageKind(0)); },
+        [&] { db->CreateTable(String("k"), kTablePersistent, kStorageDefault, ETableStorageKind(99)); },
+        [&] { db->CreateValue(VALUE_TYPE(99), 0, nullptr); },
+        [&] { db->CreateValue(kTypeDecimal, 0, nullptr); },
+    };
+    for (const auto& call : calls) EXPECT_EQ(Code(call), 0x0A000u);
+    EXPECT_EQ(db->get_Table(String("k")), nullptr);
+    Reopen();
+    EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
+// The room of a text or binary value is the number the context holds: the address of a number
+// is no room and is refused, where it gave a value of billions of characters.
+TEST_F(HostMisuse, AValueTakesItsRoomAsANumberAndNotThroughAnAddress) {
+    EXPECT_EQ(db->CreateValue(kTypeVarChar, 0, reinterpret_cast<void*>(5))->get_MaxChars(), 5u);
+    EXPECT_EQ(db->CreateValue(kTypeString, 0, nullptr)->get_MaxChars(), 2044u);
+    u32 room = 5;
+    for (const VALUE_TYPE type : {kTypeString, kTypeVarChar, kTypeText, kTypeFixedBinary, kTypeVarBinary}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(Code([&] { db->CreateValue(type, 0, &room); }), 0x99513u);
+    }
+    EXPECT_EQ(Code([&] { db->CreateValue(kTypeVarBinary, 0, reinterpret_cast<void*>(0xFFFF)); }), 0u);
+    EXPECT_EQ(Code([&] { db->CreateValue(kTypeVarBinary, 0, reinterpret_cast<void*>(0x10000)); }), 0x99513u);
+}
+
+// A table that a host holds after its database closed, or after it was dropped, neither selects
+// nor sorts: it says why, as its writes do, where it answered as if it were empty.
+TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedNeitherSelectsNorSorts) {
+    Run("CREATE TABLE gone (a LONG); INSERT INTO gone VALUES (1)");
+    const smart_ptr<I_Table> gone = db->get_Table(String("gone"));
+    const smart_ptr<I_Field> goneA = gone->get_Field(String("a"));
+    db->DropTable(gone);
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    EXPECT_EQ(table->Sort(nullptr, a, false)->get_Count(), 2u);
+    db->Close();
+    for (const auto& [held, field] : {std::pair{table, a}, std::pair{gone, goneA}}) {
+        SCOPED_TRACE(held->get_Name().toUTF8());
+        ExpectRefused({[&] { held->SelectAllRecords(); }, [&] { held->SelectAllRecordsExcept(nullptr); },
+                       [&] { held->Sort(nullptr, field, true); }},
+                      0x70503, "dropped, or its database was closed");
+    }
+}
+
+// The files of an open database stay where they are: a new place is refused until the close,
+// where it was taken and the next open looked for a database there.
+TEST_F(HostMisuse, AnOpenDatabaseKeepsItsPlace) {
+    const String before = db->get_Location()->get_LocationText();
+    EXPECT_EQ(Code([&] { db->put_Location(place.Location("elsewhere")); }), 0x99516u);
+    EXPECT_EQ(db->get_Location()->get_LocationText(), before);
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+}
+
+// A RAM table of a database on disk is one of its temporary tables: it has a negative ID, is
+// found by it, and is gone after a reopen, where it was stored as an ordinary table.
+TEST_F(HostMisuse, ARamTableOfADiskDatabaseIsTemporary) {
+    Run("CREATE RAM TABLE r (a LONG); INSERT INTO r VALUES (1); CREATE RAM TABLE rc AS SELECT a FROM t");
+    for (const char* name : {"r", "rc"}) {
+        SCOPED_TRACE(name);
+        const smart_ptr<I_Table> ram = db->get_Table(String(name));
+        ASSERT_NE(ram, nullptr);
+        EXPECT_LT(ram->get_ID(), 0);
+        EXPECT_TRUE(ram->get_IsTemporary());
+        EXPECT_EQ(db->get_TableByID(ram->get_ID()), ram);
+    }
+    EXPECT_EQ(Select("SELECT a FROM rc")->get_RecordCount(), 2u);
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("r")), nullptr);
+    EXPECT_EQ(db->get_Table(String("rc")), nullptr);
+    EXPECT_EQ(db->get_TableCount(), 1u);
+}
+
+// A field whose type changed is a new field object: the one a host held before searches and
+// takes settings no more, and says so as after a drop, where it answered from no records.
+TEST_F(HostMisuse, AFieldReplacedByAChangeOfTypeSaysSoAsADroppedOneDoes) {
+    Run("CREATE TABLE u (k LONG INDEXED, d LONG); INSERT INTO u VALUES (1, 10); INSERT INTO u VALUES (2, 20)");
+    const smart_ptr<I_Table> u = db->get_Table(String("u"));
+    const smart_ptr<I_Field> bySql = u->get_Field(String("d"));
+    const smart_ptr<I_Field> byHost = u->get_Field(String("k"));
+    Run("ALTER TABLE u MODIFY d DOUBLE");
+    const smart_ptr<I_Field> k = u->ChangeFieldType(byHost, kTypeLLong, kFieldIndexed, nullptr);
+    smart_ptr<I_Value> twenty = internal::CreateValue(kTypeDouble);
+    twenty->put_Double(20);
+    for (const smart_ptr<I_Field>& held : {bySql, byHost}) {
+        SCOPED_TRACE(held->get_Name().toUTF8());
+        ExpectRefused({[&] { held->FindValue(twenty, nullptr, true); },
+                       [&] { held->FindValue(twenty, nullptr, false); }, [&] { held->put_Indexed(false); }},
+                      0x8050B, "Take the table's fields from the table again");
+    }
+    const smart_ptr<BitSet> found = u->get_Field(String("d"))->FindValue(twenty, nullptr, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->Include(2));
+    EXPECT_EQ(k->get_Type(), kTypeLLong);
+    EXPECT_TRUE(k->get_Indexed());
 }
 
 }  // namespace

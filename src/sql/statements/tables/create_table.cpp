@@ -106,7 +106,7 @@ void Node_TabledDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     I_DatabaseEx& database = *env->database;
     if (mIfNotExists && database.get_Table(mName)) return;
     const smart_ptr<I_Table> table =
-        database.CreateTable(mName, get_TableKind(), kStorageDefault, kTableStorageSeparate);
+        database.CreateTable(mName, get_TableKind(), mOnRam ? kStorageRAM : kStorageDefault, kTableStorageSeparate);
     NewTableGuard guard(database, table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(*env, *table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->CheckFormulaOn(*table);
@@ -157,7 +157,8 @@ void Node_TabledDef_FromSelect::Execute(SqlEnvironment* env, smart_ptr<Node_Expl
     if (!cursor) throw xFeatureError(kor::err::kFeatureNotSupported, "query without result");
 
     const ETableKind kind = mLocation != Node_TabledDef::kOrdinary ? kTableTemporary : kTablePersistent;
-    const smart_ptr<I_Table> target = database.CreateTable(mName, kind, kStorageDefault, kTableStorageSeparate);
+    const smart_ptr<I_Table> target =
+        database.CreateTable(mName, kind, mOnRam ? kStorageRAM : kStorageDefault, kTableStorageSeparate);
     NewTableGuard guard(database, target);
     const u16 columns = cursor->get_FieldCount();
     for (u16 i = 1; i <= columns; ++i) AddStoredColumn(*target, cursor->get_Field(i));

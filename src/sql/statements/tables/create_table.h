@@ -9,7 +9,8 @@ namespace kor::ksql {
 // CREATE [GLOBAL | LOCAL] TEMPORARY | RAM | SYSTEM TABLE [IF NOT EXISTS] name (elements). The
 // constraints are those of the elements and of the columns, in the order they were written;
 // every field exists before the first constraint is made. A failure after the table was
-// created drops it again, so no half-built table remains.
+// created drops it again, so no half-built table remains. A RAM table lives in memory until the
+// database closes, as a temporary one, whatever the database's own storage.
 class Node_TabledDef final : public SqlNode {
 public:
     // 0: a stored table; 1: LOCAL TEMPORARY or TEMPORARY; 2: GLOBAL TEMPORARY.
