@@ -206,7 +206,9 @@ bool HasIdentityKey(const I_LinkOnValues& values) {
 }  // namespace
 
 Dumpable_XML_Database::Dumpable_XML_Database(const smart_ptr<I_Database>& database)
-    : mDatabase(query_interface<I_DatabaseEx>(database)), mLocale(query_interface<I_Localizable>(database).get()) {}
+    : mDatabase(query_interface<I_DatabaseEx>(database)),
+      mLocale(query_interface<I_Localizable>(database).get()),
+      mWasOpen(mDatabase && mDatabase->get_IsOpen()) {}
 
 Dumpable_XML_Database::~Dumpable_XML_Database() = default;
 
@@ -390,28 +392,34 @@ void Dumpable_XML_Database::OnStart(i32 id, const UChar** attributes) {
             Push(make_counted<Dumpable_XML_Link>(smart_ptr<I_Database>(mDatabase.get()), name, &mLinkNames).get());
             break;
         }
-        case kBaseObjectData:
-            if (const smart_ptr<I_TableEx> table =
-                    mDatabase->FindTable(String(RequireAttributeAt(attributes, 0, "BaseObjectData")))) {
-                // Records may come before the keys they name; the end of the data checks them.
-                HoldForeignKeys();
-                const smart_ptr<Dumpable_XML_Table> handler = make_counted<Dumpable_XML_Table>(table);
-                handler->PrepareRecordLoad();
-                Push(handler.get());
-            }
+        case kBaseObjectData: {
+            // Records of a table the database lacks, as an open one may, would be lost.
+            const String name(RequireAttributeAt(attributes, 0, "BaseObjectData"));
+            const smart_ptr<I_TableEx> table = mDatabase->FindTable(name);
+            if (!table) throw xTableError(err::kTableNotFound, name);
+            // Records may come before the keys they name; the end of the data checks them.
+            HoldForeignKeys();
+            const smart_ptr<Dumpable_XML_Table> handler = make_counted<Dumpable_XML_Table>(table);
+            handler->PrepareRecordLoad();
+            Push(handler.get());
             mCurrent = kNoElement;
             break;
-        case kBinaryLinkData:
+        }
+        case kBinaryLinkData: {
             // Only a binary link keeps pairs; a link of another kind under the name takes none.
-            if (const smart_ptr<I_Link> link =
-                    mDatabase->get_Link(String(RequireAttributeAt(attributes, 0, "BinaryLinkData")));
-                link && link->get_LinkType() == kLinkBinary) {
+            // An open database that lacks the link would lose them; a link the dump described
+            // in a kind no link has was made by none.
+            const String name(RequireAttributeAt(attributes, 0, "BinaryLinkData"));
+            const smart_ptr<I_Link> link = mDatabase->get_Link(name);
+            if (!link && mWasOpen) throw xLinkError(err::kLinkNotFound, name);
+            if (link && link->get_LinkType() == kLinkBinary) {
                 const smart_ptr<Dumpable_XML_Link> handler = make_counted<Dumpable_XML_Link>(link);
                 handler->PrepareLinkDataLoad();
                 Push(handler.get());
             }
             mCurrent = kNoElement;
             break;
+        }
         case kIndexStyle:
             mIndexStyle = mDatabase->CreateIndexStyle(String(RequireAttributeAt(attributes, 0, "IndexStyle")), false);
             break;

@@ -90,6 +90,7 @@ private:
     LoadedLinkNames mLinkNames;
     std::vector<smart_ptr<I_Link>> mHeldKeys;  // links on values whose pointer checks are held
     bool mFinished = false;
+    const bool mWasOpen;  // when the load began: the dump's description is passed over
 };
 
 }  // namespace kor

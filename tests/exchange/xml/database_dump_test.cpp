@@ -241,6 +241,25 @@ TEST_F(ShopDump, ALoadIntoAnOpenDatabaseAppendsRecordsAndPairsAndKeepsTheOldPoin
     EXPECT_EQ(Variable("@noted"), 9);
 }
 
+// The records of a table, or the pairs of a link, that the open database lacks would be lost
+// without a word: the load fails naming it, with what it had loaded before.
+TEST_F(ShopDump, ALoadIntoAnOpenDatabaseFailsAtATableOrALinkItLacks) {
+    DumpOf(source, "structure.xml", kDumpStructure);
+    DumpOf(source, "shop.xml");
+    SqlDb target = Database("target", false);
+    Load(target, "structure.xml", "target");
+    target.Run("DROP TABLE Kinds");
+    EXPECT_EQ(CodeOf([&] { Load(target, "shop.xml", "target"); }), err::kTableNotFound);
+
+    SqlDb other = Database("other", false);
+    Load(other, "structure.xml", "other");
+    other.Run("DROP LINK mentor");
+    EXPECT_EQ(CodeOf([&] { Load(other, "shop.xml", "other"); }), err::kLinkNotFound);
+    // The records came before the pairs.
+    EXPECT_EQ(other.Table("Kinds")->get_RecordCount(), source.Table("Kinds")->get_RecordCount());
+    EXPECT_FALSE(HasTmpField(other));
+}
+
 TEST_F(ShopDump, ACutDumpFailsAndLeavesTriggersAwakeNoTemporaryFieldAndUniqueFlagsBack) {
     // A unique pointer lends its Unique flag to its temporary field while the records come.
     const smart_ptr<I_TableEx> cards = Table("Cards");
