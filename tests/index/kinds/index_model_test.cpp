@@ -192,9 +192,11 @@ TEST_P(IndexModel, AgreesWithAModelWhenKeysComeInOrder) {
 // An update of many records gives them one key: their old entries go, and the new ones come in
 // RecID order, each after the last of the key's chain of pages. Look-ups of other keys between
 // them move the search elsewhere.
-TEST_P(IndexModel, AgreesWithAModelWhenOneKeyTakesManyRecordsInOrder) {
+// Only an index of equal keys holds chains: the cases of that kind.
+class IndexModelOfEqualKeys : public IndexModel {};
+
+TEST_P(IndexModelOfEqualKeys, AgreesWithAModelWhenOneKeyTakesManyRecordsInOrder) {
     const ModelCase& c = GetParam();
-    if (c.kind != EIndexKind::kNotUnique) GTEST_SKIP() << "only an index of equal keys holds chains";
     IndexPlace ix(c.kind, c.type, c.swapped, c.place);
     std::mt19937 rng(31);
     std::uniform_int_distribution<i64> keyOf(c.lowKey, c.highKey);
@@ -244,6 +246,16 @@ const ModelCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexModel, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<ModelCase> CasesOfEqualKeys() {
+    std::vector<ModelCase> cases;
+    for (const ModelCase& c : kCases)
+        if (c.kind == EIndexKind::kNotUnique) cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexModelOfEqualKeys, ::testing::ValuesIn(CasesOfEqualKeys()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
