@@ -67,14 +67,15 @@ protected:
     smart_ptr<I_Link> link;
 };
 
+// Each statement answers the number of pairs it made or took away.
 TEST_F(LinkRecordsStatement, ListsPairInOrderOrWithEach) {
-    Run("LINK RECORDS (1, 2) OF a WITH RECORDS (4, 5) OF b");
+    EXPECT_EQ(Run("LINK RECORDS (1, 2) OF a WITH RECORDS (4, 5) OF b"), 2u);
     EXPECT_EQ(Linked(), (Pairs{{1, 4}, {2, 5}}));
-    Run("UNLINK RECORDS (1, 2) OF a FROM RECORDS (4, 5) OF b");
+    EXPECT_EQ(Run("UNLINK RECORDS (1, 2) OF a FROM RECORDS (4, 5) OF b"), 2u);
     EXPECT_TRUE(Linked().empty());
-    Run("LINK RECORDS (1, 2) OF a WITH EACH RECORDS (4, 5) OF b USING ab");
+    EXPECT_EQ(Run("LINK RECORDS (1, 2) OF a WITH EACH RECORDS (4, 5) OF b USING ab"), 4u);
     EXPECT_EQ(Linked(), (Pairs{{1, 4}, {1, 5}, {2, 4}, {2, 5}}));
-    Run("UNLINK RECORD (1) OF a FROM RECORDS (4, 5) OF b");
+    EXPECT_EQ(Run("UNLINK RECORD (1) OF a FROM RECORDS (4, 5) OF b"), 2u);
     EXPECT_EQ(Linked(), (Pairs{{2, 4}, {2, 5}}));
 }
 

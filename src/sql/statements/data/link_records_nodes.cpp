@@ -129,17 +129,23 @@ void Node_LinkRecords::Check(SqlEnvironment* env) {
     mFirstIsSideOne = mLink->get_Table(kLeftSide).get() == first.get();
 }
 
-void Node_LinkRecords::Execute(SqlEnvironment*, smart_ptr<Node_Explain> explain) {
+void Node_LinkRecords::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) {
     const std::vector<RecID> firstIds = mFirstList->CollectRecordIDs(explain, mFirstTable);
     const std::vector<RecID> secondIds = mSecondList->CollectRecordIDs(explain, mSecondTable);
     const std::vector<RecID>& sideOne = mFirstIsSideOne ? firstIds : secondIds;
     const std::vector<RecID>& sideTwo = mFirstIsSideOne ? secondIds : firstIds;
     if (sideOne.empty() || sideTwo.empty()) throw xCardinalitySQLError(err::kNoRowFound);
+    // The answer counts the pairs the statement made or took away, not those it found so.
+    u32 changed = 0;
+    env->affectedCount = 0;
     auto handle = [&](RecID one, RecID two) {
+        const RecIDPair pair{one, two};
+        const bool was = mLink->IsLinked(pair);
         if (mLinkFlag)
-            mLink->LinkRecords(RecIDPair{one, two});
+            mLink->LinkRecords(pair);
         else
-            mLink->UnlinkRecordPair(RecIDPair{one, two});
+            mLink->UnlinkRecordPair(pair);
+        if (was != mLinkFlag) env->affectedCount = ++changed;
     };
     // One record of side 1 beside several of side 2 pairs with each, as EACH would.
     if (mEach || (sideOne.size() == 1 && sideTwo.size() > 1)) {
