@@ -183,9 +183,13 @@ smart_ptr<BitSet> Field_Imp::ScanFor(const smart_ptr<BitSet>& selection, const s
             const smart_ptr<BitSet> records = RecordsToSearch(selection);
             if (!records || records->get_IsEmpty()) return nullptr;
             const Method_SQL::Calculation calculation(*formula);
-            if (calculation.get_Tree() == nullptr) return nullptr;  // every value is NULL
-            return ScanCalculatedIntegers(*calculation.get_Tree(), get_Type(), *records,
-                                          IntegerIntervals(get_Type(), keys, ranges), outside, SizeOf(*this));
+            I_ENode* tree = calculation.get_Tree();
+            if (tree == nullptr) return nullptr;  // every value is NULL
+            // A formula of reals, texts or dates goes through the field's value, which takes
+            // its result as a read does.
+            if (tree->get_DataType() == kDataInteger)
+                return ScanCalculatedIntegers(*tree, *mValue, *records, IntegerIntervals(get_Type(), keys, ranges),
+                                              outside, SizeOf(*this));
         }
     }
     smart_ptr<Predicate_Field> predicate;

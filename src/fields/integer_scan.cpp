@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "fields/fld_storage.h"
+#include "fields/value_writes.h"
 #include "kor/enode.h"
 #include "storage/logical_file.h"
 
@@ -140,11 +141,19 @@ bool WithIntegerType(VALUE_TYPE type, Scan scan) {
     }
 }
 
-// The formula's number of each record of `records`, as a value of the field's type takes it
-// from the 64-bit result (the low bits), tested as it comes: one virtual call chain a record,
-// no value object.
+// What a calculated field's type holds of its formula's 64-bit results.
+struct ResultRange {
+    WideInt min, max;
+    bool unsignedResult;    // the result is an unsigned 64-bit number
+    const I_Value* target;  // names the type where a result is refused
+};
+
+// The formula's number of each record of `records`, tested as it comes: one virtual call chain
+// a record, no value object. A number that the field's type cannot hold is refused, as a read
+// of the field refuses it.
 template <class T, class Test>
-void WalkCalculated(I_ENode& tree, const u64* records, u64* out, u32 words, Test test, bool outside) {
+void WalkCalculated(I_ENode& tree, const u64* records, u64* out, u32 words, Test test, bool outside,
+                    const ResultRange& range) {
     for (u32 w = 0; w < words; ++w) {
         const u64 word = records[w];
         if (word == 0) continue;
@@ -153,10 +162,14 @@ void WalkCalculated(I_ENode& tree, const u64* records, u64* out, u32 words, Test
         for (u64 left = word; left != 0; left &= left - 1) {
             const int i = std::countr_zero(left);
             const i64 number = tree.get_LLong(base + RecID(i));
-            if (tree.IsNull())
+            if (tree.IsNull()) {
                 nulls |= u64(1) << i;
-            else
-                hits |= u64(test(static_cast<T>(number))) << i;
+                continue;
+            }
+            const WideInt whole = number < 0 && range.unsignedResult ? WideInt(u64(number)) : WideInt(number);
+            if (whole < range.min || whole > range.max) [[unlikely]]
+                RefuseWholeNumber(*range.target, number, number < 0 && range.unsignedResult);
+            hits |= u64(test(static_cast<T>(number))) << i;
         }
         out[w] = outside ? word & ~(hits | nulls) : hits;
     }
@@ -211,9 +224,12 @@ smart_ptr<BitSet> ScanIntegers(I_LogicalFile& file, VALUE_TYPE type, const BitSe
     return Finished(std::move(result), words, size);
 }
 
-smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, VALUE_TYPE type, const BitSet& records,
+smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, const I_Value& value, const BitSet& records,
                                          const std::vector<IntegerInterval>& intervals, bool outside, u32 size) {
     if (intervals.empty() && !outside) return nullptr;
+    const VALUE_TYPE type = value.get_Type();
+    ResultRange range{0, 0, GivesUnsigned64(tree), &value};
+    if (!IntegerLimitsOf(type, range.min, range.max)) return nullptr;
     smart_ptr<BitSet> result = make_counted<BitSet>(size);
     const u32 words = std::min(WordsOf(records), WordsOf(*result));
     const u64* in = WordsIn(records);
@@ -221,9 +237,9 @@ smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, VALUE_TYPE type, const B
     const bool known = WithIntegerType(type, [&]<class T>(T*) {
         if (intervals.empty())
             WalkCalculated<T>(
-                tree, in, out, words, [](T) { return false; }, outside);
+                tree, in, out, words, [](T) { return false; }, outside, range);
         else
-            WithTest<T>(intervals, [&](auto test) { WalkCalculated<T>(tree, in, out, words, test, outside); });
+            WithTest<T>(intervals, [&](auto test) { WalkCalculated<T>(tree, in, out, words, test, outside, range); });
     });
     if (!known) return nullptr;
     return Finished(std::move(result), words, size);

@@ -32,11 +32,12 @@ I_LogicalFile* IntegerDataFile(I_FieldEx& field);
 smart_ptr<BitSet> ScanIntegers(I_LogicalFile& file, VALUE_TYPE type, const BitSet& records, const BitSet* nulls,
                                const std::vector<IntegerInterval>& intervals, bool outside, u32 size);
 
-// The same over a calculated field of `type` whose formula is `tree`: each record's number is
-// the tree's 64-bit result cut to the type, as the field's value takes it, and a record whose
-// result is NULL matches in neither sense. The caller keeps the formula's guard against
+// The same over a calculated field whose value is `value` and whose formula is `tree`, a formula
+// of whole numbers: each record's number is the tree's 64-bit result, and a record whose result
+// is NULL matches in neither sense. A number that the field's type cannot hold is refused with
+// 0x62507, as a read of the field refuses it. The caller keeps the formula's guard against
 // calculating itself raised while the scan runs.
-smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, VALUE_TYPE type, const BitSet& records,
+smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, const I_Value& value, const BitSet& records,
                                          const std::vector<IntegerInterval>& intervals, bool outside, u32 size);
 
 }  // namespace kor

@@ -96,18 +96,6 @@ void PutReal(I_Value& target, double d, WideInt min, WideInt max, EFraction frac
     PutWhole(target, static_cast<WideInt>(whole), min, max);
 }
 
-// Whether `node` gives an unsigned 64-bit number, whose upper half its signed result reads as
-// negative: an unsigned constant or column, or a value of one.
-bool GivesUnsigned64(I_ENode& node) {
-    u16 flag = 0;
-    u32 length = 0;
-    const VALUE_TYPE type = node.get_FieldType(flag, length);
-    if (type == kTypeULLong) return true;
-    if (node.get_ChildCount() != 0) return false;
-    const smart_ptr<I_Field> field = node.get_Field();
-    return field && field->get_Type() == kTypeULLong;
-}
-
 constexpr bool IsBlank(UChar c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // Room for the text of any number; a longer text is read by the value itself.
@@ -410,6 +398,20 @@ void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fr
     }
     PutWhole(value, result < 0 && GivesUnsigned64(node) ? WideInt(static_cast<u64>(result)) : WideInt(result), min,
              max);
+}
+
+bool GivesUnsigned64(I_ENode& node) {
+    u16 flag = 0;
+    u32 length = 0;
+    const VALUE_TYPE type = node.get_FieldType(flag, length);
+    if (type == kTypeULLong) return true;
+    if (node.get_ChildCount() != 0) return false;
+    const smart_ptr<I_Field> field = node.get_Field();
+    return field && field->get_Type() == kTypeULLong;
+}
+
+void RefuseWholeNumber(const I_Value& target, i64 n, bool asUnsigned) {
+    Refuse(target, TextOf(asUnsigned ? WideInt(static_cast<u64>(n)) : WideInt(n)));
 }
 
 void CastRealToUnsigned64(I_Value& target, double d) {

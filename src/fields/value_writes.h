@@ -66,6 +66,13 @@ enum class EFraction { kRefused, kCut };
 // Stores the result of `node`, evaluated on `recID`, in `value`.
 void WriteResultInRange(I_Value& value, I_ENode& node, RecID recID, EFraction fraction = EFraction::kRefused);
 
+// Whether the 64-bit result of `node` is an unsigned number, whose upper half the signed
+// reading shows as negative: an unsigned 64-bit constant or column, or a value of one.
+bool GivesUnsigned64(I_ENode& node);
+
+// Refuses with 0x62507 the whole number `n`, which `target`'s type cannot hold, naming both.
+[[noreturn]] void RefuseWholeNumber(const I_Value& target, i64 n, bool asUnsigned);
+
 // What CAST of a real to an unsigned 64-bit type gives: its whole part, a negative one as the
 // bit pattern of its signed 64 bits; a real whose whole part neither range holds, or NaN, is
 // refused with 0x62507.

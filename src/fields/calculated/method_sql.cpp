@@ -8,7 +8,6 @@
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
-#include "text/values/string_to_value.h"
 
 namespace kor {
 
@@ -126,12 +125,10 @@ void Method_SQL::CalculateValue(RecID record, const smart_ptr<I_Value>& value) {
     FlagGuard running(mCalculating);
     // The tree is held for the calculation, which may compile the formula anew.
     const smart_ptr<I_ENode> tree = mTree;
-    // A text column meets its result as a write of it does: a text longer than its room is
-    // refused rather than cut.
-    if (value->get_Category() == kCategoryString)
-        WriteResultInRange(*value, *tree, record, EFraction::kCut);
-    else
-        StringToDateTimeValue(*value, *tree, record);
+    // The field meets its result as a write of it does: a number beyond its type's range, a
+    // text that spells no number for a number, a text longer than its room are refused rather
+    // than cut or read as 0. A fraction is cut toward zero, as CAST cuts it.
+    WriteResultInRange(*value, *tree, record, EFraction::kCut);
 }
 
 Method_SQL::Calculation::Calculation(Method_SQL& method) : mMethod(method) {

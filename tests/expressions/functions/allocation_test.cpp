@@ -95,8 +95,10 @@ TEST(Evaluation, OfFieldLeavesAndOfACalculatedFieldAllocatesNothing) {
         s->get_ValueForChange(kChangeWithoutOldValue)->put_String(String("12"));
         s->WriteRecord(rec);
     }
+    // A sum of real kind (the kind of its last argument that is no integer), which the LLong
+    // field takes by its number; the text reads as the number it spells.
     smart_ptr<I_ENode> sum =
-        Func({MakeTypedFieldNode(a, kAliasNone), MakeTypedFieldNode(d, kAliasNone), MakeTypedFieldNode(s, kAliasNone)});
+        Func({MakeTypedFieldNode(a, kAliasNone), MakeTypedFieldNode(s, kAliasNone), MakeTypedFieldNode(d, kAliasNone)});
     smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
     properties->Add(new Prop_MethodTree(smart_ptr<I_Unknown>(sum)));
     smart_ptr<I_FieldEx> total = CreateTableField(table, String("total"), kTypeLLong, kFieldNoFlags, properties);

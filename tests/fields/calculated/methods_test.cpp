@@ -6,6 +6,7 @@
 #include "fields/calculated/method_sql.h"
 #include "fields/field_imp.h"
 #include "frame/error_codes.h"
+#include "support/code_of.h"
 #include "support/doubles/fake_schema.h"
 
 namespace kor::test {
@@ -170,6 +171,35 @@ TEST(Method, ANewTextGoesToTheSchemaByItsLengthAndRebuildsTheIndex) {
         EXPECT_EQ(inLong, length >= 504);
         EXPECT_EQ(ValueOf(*c, 1), 1);
     }
+}
+
+// A Long formula over 64-bit numbers, one of which a Long cannot hold (its low 32 bits are 5).
+TEST(Method, RefusesAResultItsTypeCannotHoldWhereItIsReadAndSearched) {
+    ScopedFormulaCompiler compiler;
+    smart_ptr<TestTable> table = TestTable::Make(4);
+    smart_ptr<I_FieldEx> a = AddColumn(table, "a", kTypeLLong, kFieldNullable);
+    table->AddSlots(3);
+    const i64 as[] = {5, (i64(1) << 32) + 5, -2147483648};
+    for (RecID rec = 1; rec <= 3; ++rec) WriteNumber(*a, rec, as[rec - 1]);
+    a->put_IsChanged(false);
+    smart_ptr<I_FieldEx> c = AddFormula(table, "c", "a", kTypeLong, kFieldNullable);
+
+    EXPECT_EQ(ValueOf(*c, 1), 5);
+    EXPECT_EQ(ValueOf(*c, 3), -2147483648);
+    EXPECT_EQ(CodeOf([&] { ValueOf(*c, 2); }), err::kValueError);
+    smart_ptr<I_Value> key = c->get_Value()->Clone(false);
+    key->put_LLong(5);
+    EXPECT_EQ(CodeOf([&] { c->FindValue(key, nullptr, true); }), err::kValueError);
+    EXPECT_EQ(CodeOf([&] { c->FindNotValue(key, nullptr, true); }), err::kValueError);
+
+    // Within the records that it can hold, the search answers.
+    smart_ptr<BitSet> some = table->MakeEmptySelection();
+    some->Append(1);
+    some->Append(3);
+    const smart_ptr<BitSet> found = c->FindValue(key, some, true);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->get_Count(), 1u);
+    EXPECT_TRUE(found->Include(1));
 }
 
 TEST(Method, IsMadeOnlyFromAnSqlMethodProperty) {

@@ -12,7 +12,9 @@
 #include "fields/support/columns.h"
 #include "frame/expression_properties.h"
 #include "kshared/props/property_container.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_factory.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -243,23 +245,36 @@ TYPED_TEST(FieldSearchModel, AnswersNullsAndDistinctValuesAsTheModel) {
     }
 }
 
-// The value of a calculated field is its formula's 64-bit result cut to the field's type, and
-// that is the number its searches test.
+// The value of a calculated field is its formula's 64-bit result, and that is the number its
+// searches test among the records whose result the field's type holds; a search that meets a
+// record whose result it cannot hold is refused, as a read of that record is.
 template <VALUE_TYPE kCode, class T>
-void ExpectCutResultsSearched(const smart_ptr<TestTable>& table, const smart_ptr<I_FieldEx>& wide,
-                              const std::vector<std::optional<i64>>& stored, std::mt19937& random) {
+void ExpectResultsSearched(const smart_ptr<TestTable>& table, const smart_ptr<I_FieldEx>& wide,
+                           const std::vector<std::optional<i64>>& stored, std::mt19937& random) {
     SCOPED_TRACE(testing::Message() << "type " << kCode);
     smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
     properties->Add(new Prop_MethodTree(smart_ptr<I_Unknown>(MakeTypedFieldNode(wide, kAliasNone))));
-    const smart_ptr<I_FieldEx> cut =
-        CreateTableField(table, String("cut").addULLong(kCode), kCode, kFieldNullable, properties);
+    const smart_ptr<I_FieldEx> calculated =
+        CreateTableField(table, String("calculated").addULLong(kCode), kCode, kFieldNullable, properties);
     constexpr long double kMin = static_cast<long double>(std::numeric_limits<T>::min());
     constexpr long double kMax = static_cast<long double>(std::numeric_limits<T>::max());
+    const auto holds = [&](i64 v) {
+        const long double x = static_cast<long double>(v);
+        return kMin <= x && x <= kMax;
+    };
+    const smart_ptr<BitSet> held = table->MakeEmptySelection();
+    bool beyond = false;
+    for (RecID rec = 1; rec <= stored.size(); ++rec) {
+        if (!stored[rec - 1] || holds(*stored[rec - 1]))
+            held->Append(rec);
+        else
+            beyond = true;
+    }
     auto within = [&](long double low, long double high, bool inside) {
         std::set<RecID> found;
         for (RecID rec = 1; rec <= stored.size(); ++rec) {
-            if (!stored[rec - 1]) continue;
-            const long double v = static_cast<long double>(static_cast<T>(*stored[rec - 1]));
+            if (!stored[rec - 1] || !holds(*stored[rec - 1])) continue;
+            const long double v = static_cast<long double>(*stored[rec - 1]);
             if ((low <= v && v <= high) == inside) found.insert(rec);
         }
         return found;
@@ -282,12 +297,16 @@ void ExpectCutResultsSearched(const smart_ptr<TestTable>& table, const smart_ptr
             low = std::min(a, b), high = std::max(a, b);
         }
         const smart_ptr<Range> range = make_counted<Range>(true, number(low), number(high), true);
-        EXPECT_SAME_RECORDS(cut->FindRange(range, nullptr, true), within(low, high, true));
-        EXPECT_SAME_RECORDS(cut->FindNotValue(number(low), nullptr, true), within(low, low, false));
+        EXPECT_SAME_RECORDS(calculated->FindRange(range, held, true), within(low, high, true));
+        EXPECT_SAME_RECORDS(calculated->FindNotValue(number(low), held, true), within(low, low, false));
+        if (beyond) {
+            EXPECT_EQ(CodeOf([&] { calculated->FindRange(range, nullptr, true); }), err::kValueError);
+            EXPECT_EQ(CodeOf([&] { calculated->FindNotValue(number(low), nullptr, true); }), err::kValueError);
+        }
     }
 }
 
-TEST(CalculatedFieldSearch, TestsTheFormulasResultAsTheFieldsTypeHoldsIt) {
+TEST(CalculatedFieldSearch, TestsTheFormulasResultWhereTheFieldsTypeHoldsItAndRefusesItElsewhere) {
     smart_ptr<TestTable> table = TestTable::Make(3);
     constexpr u32 kSlots = 700;
     table->AddSlots(kSlots);
@@ -318,13 +337,13 @@ TEST(CalculatedFieldSearch, TestsTheFormulasResultAsTheFieldsTypeHoldsIt) {
         }
         wide->WriteRecord(rec);
     }
-    ExpectCutResultsSearched<kTypeByte, u8>(table, wide, stored, random);
-    ExpectCutResultsSearched<kTypeShort, i16>(table, wide, stored, random);
-    ExpectCutResultsSearched<kTypeUShort, u16>(table, wide, stored, random);
-    ExpectCutResultsSearched<kTypeLong, i32>(table, wide, stored, random);
-    ExpectCutResultsSearched<kTypeULong, u32>(table, wide, stored, random);
-    ExpectCutResultsSearched<kTypeLLong, i64>(table, wide, stored, random);
-    ExpectCutResultsSearched<kTypeULLong, u64>(table, wide, stored, random);
+    ExpectResultsSearched<kTypeByte, u8>(table, wide, stored, random);
+    ExpectResultsSearched<kTypeShort, i16>(table, wide, stored, random);
+    ExpectResultsSearched<kTypeUShort, u16>(table, wide, stored, random);
+    ExpectResultsSearched<kTypeLong, i32>(table, wide, stored, random);
+    ExpectResultsSearched<kTypeULong, u32>(table, wide, stored, random);
+    ExpectResultsSearched<kTypeLLong, i64>(table, wide, stored, random);
+    ExpectResultsSearched<kTypeULLong, u64>(table, wide, stored, random);
 }
 
 }  // namespace
