@@ -224,12 +224,13 @@ void Table::StoreChangedValues(const smart_ptr<BitSet>& changed, RecID rec) {
     DeleteRecordFromIndexes(*this, rec, changed.get(), true);
     try {
         StoreRecordFields(rec, *this, *changed);
+        // A calculated value that its field cannot hold refuses the write, as a stored one does.
+        RefreshCalculatedFieldsAfterUpdate(rec, *changed);
     } catch (...) {
         UndoStoredValues(rec, *changed);
         if (undo != nullptr) undo->DropLastChange();
         throw;
     }
-    RefreshCalculatedFieldsAfterUpdate(rec, *changed);
     AddRecordToIndexes(*this, rec, changed.get());
 }
 

@@ -5,6 +5,7 @@
 // With row triggers each record goes through the row step, whose triggers see that record's
 // own values as NEW and OLD.
 
+#include <utility>
 #include <vector>
 
 #include "frame/error_codes.h"
@@ -260,9 +261,17 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
         bool insertsAfter;         // the index takes the new entries after the last record
     };
     std::vector<Column> columns;
+    // The calculated fields whose inputs change, each with a value to work out what the new
+    // inputs give it: a value that the field cannot hold refuses the record's write, as a
+    // stored one does.
+    std::vector<std::pair<smart_ptr<I_FieldEx>, smart_ptr<I_Value>>> calculated;
     changed.ForEach_1_Bit([&](u32 p) {
         smart_ptr<I_FieldEx> field = get_FieldEx(u16(p));
-        if (field->get_IsMethod()) return;
+        if (field->get_IsMethod()) {
+            smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+            calculated.emplace_back(std::move(field), std::move(value));
+            return;
+        }
         const smart_ptr<I_FldStorage> storage = field->get_Storage();
         smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
         smart_ptr<I_Value> value = field->get_Value()->Clone(true);
@@ -289,6 +298,7 @@ void Table::WriteSetValues(const BitSet& changed, const BitSet& records) {
                 column.field->WriteRecValue(rec, column.value);
                 if (column.index && !column.insertsAfter) column.index->Insert(column.value.get(), rec);
             }
+            for (const auto& [field, value] : calculated) field->ReadRecValue(rec, value);
         } catch (...) {
             for (size_t i = 0; i <= reached && i < columns.size(); ++i) {
                 try {
