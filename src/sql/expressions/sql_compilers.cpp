@@ -7,8 +7,11 @@
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/fields/field_desc.h"
 #include "fields/calculated/formula_compiler.h"
+#include "frame/error_codes.h"
 #include "kor/table.h"
+#include "kshared/base/exception.h"
 #include "search/predicates/set_predicates.h"
+#include "sql/core/sql_node.h"
 #include "sql/parser/sql_parser.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
 
@@ -38,6 +41,31 @@ bool HoldsNames(I_ENode& node) {
     return false;
 }
 
+// Whether the tree runs a query: a scalar subquery, EXISTS, IN or a comparison with ANY or ALL.
+bool HoldsSubquery(I_ENode& node) {
+    auto* sqlNode = static_cast<I_SqlNode*>(node.QueryInterface(I_SqlNode::kIID));
+    if (sqlNode != nullptr && sqlNode->get_OwnSubquery() != nullptr) return true;
+    const u32 count = node.get_ChildCount();
+    for (u32 i = 1; i <= count; ++i) {
+        const smart_ptr<I_ENode> child = node.get_Child(i);
+        if (child && HoldsSubquery(*child)) return true;
+    }
+    // IN keeps its tested expression apart from its list.
+    if (auto* in = dynamic_cast<ENode_Pred_In*>(&node); in != nullptr && in->get_LeftOperand())
+        return HoldsSubquery(*in->get_LeftOperand());
+    return false;
+}
+
+// A formula is worked out from its own record alone, with no statement around it to run a query
+// in: one that holds a subquery is refused where it is compiled.
+void RefuseSubquery(const smart_ptr<I_ENode>& tree) {
+    if (!tree || !HoldsSubquery(*tree)) return;
+    throw xFeatureError(err::kFeatureNotSupported,
+                        String("a subquery in the formula of a calculated column: a formula reads only the columns of "
+                               "its own record and cannot hold a subquery; a statement that reads the column can "
+                               "run the subquery itself"));
+}
+
 smart_ptr<I_ENode> Bind(I_Table& table, smart_ptr<I_ENode> tree) {
     if (!tree) return tree;
     const smart_ptr<I_TableEx> tableEx = query_interface<I_TableEx>(&table);
@@ -65,6 +93,7 @@ smart_ptr<I_ENode> Compile(I_Table& table, const String& text, bool formula) {
     } catch (const antlr::ANTLRException&) {
         return nullptr;
     }
+    if (formula) RefuseSubquery(tree);
     return Bind(table, std::move(tree));
 }
 
