@@ -58,6 +58,13 @@ void RefuseUnstorableValue(const I_Table& table, I_FieldEx& field) {
     if (auto* text = static_cast<I_FldString*>(field.QueryInterface(I_FldString::kIID))) text->CheckValueStorable();
 }
 
+void RefuseUnholdableResults(I_Table& table, I_FieldEx& field) {
+    if (!field.get_IsMethod() || table.get_RecordCount() == 0) return;
+    const smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+    for (RecID rec = 1, slots = table.get_PhysicalRecordCount(); rec <= slots; ++rec)
+        if (table.IsRecordExists(rec)) field.ReadRecValue(rec, value);
+}
+
 smart_ptr<BitSet> CheckTableFields(I_TableEx& table, bool force) {
     smart_ptr<BitSet> changed;
     const u16 count = table.get_FieldCount();

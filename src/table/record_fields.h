@@ -30,6 +30,11 @@ constexpr bool IsTextKind(VALUE_TYPE type) noexcept {
 // changed field.
 void RefuseUnstorableValue(const I_Table& table, I_FieldEx& field);
 
+// Works out the value of the calculated `field` for every live record of `table`, so that a
+// result its type cannot hold refuses the column being added over those records (0x62507),
+// rather than every later read of them. A stored field is not read.
+void RefuseUnholdableResults(I_Table& table, I_FieldEx& field);
+
 // Every record slot of the source's table, deleted ones included, gets the source's value of
 // that slot converted to the destination's type.
 void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source);

@@ -16,6 +16,7 @@
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
 #include "sql/statements/data/field_writes.h"
+#include "table/record_fields.h"
 
 namespace kor::ksql {
 
@@ -138,7 +139,11 @@ void Node_FieldDef::CheckFormulaOn(I_Table& table) const {
     if (mMethod.isEmpty()) return;
     const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(table.get_Field(mName).get());
     const smart_ptr<I_Method> method = field ? field->get_Method() : nullptr;
-    if (!method || method->get_IsValid()) return;
+    if (!method) return;
+    if (method->get_IsValid()) {
+        RefuseUnholdableResults(table, *field);
+        return;
+    }
     I_FormulaCompiler* compiler = GetFormulaCompiler();
     const bool parses = compiler != nullptr && compiler->CompileFormula(table, mMethod);
     const std::string what = "the formula '" + mMethod.toUTF8() + "' of the calculated column \"" + mName.toUTF8() +
