@@ -509,7 +509,17 @@ bool Field_Imp::DiagnoseIndex(I_OStream* stream, u32 verbosity) {
 }
 
 void Field_Imp::AttachEncryptionToFile(I_File* file, bool mark) {
-    AttachCiphers(file, get_Encryptor().get(), get_Decryptor().get(), mark);
+    if (LacksItsKey())
+        AttachKeyRefusal(file);
+    else
+        AttachCiphers(file, get_Encryptor().get(), get_Decryptor().get(), mark);
+}
+
+bool Field_Imp::LacksItsKey() const {
+    if (get_Encryptor() || get_Decryptor()) return false;
+    if (get_IsEncrypted()) return true;
+    const smart_ptr<I_Encryptable> table = query_interface<I_Encryptable>(get_Table());
+    return table && table->get_IsEncrypted();
 }
 
 SchemaKind Field_Imp::ItemKindFromCode(EncryptionProperty code) const {

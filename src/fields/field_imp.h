@@ -275,6 +275,8 @@ public:
     // With `mark`, the file's pages are taken to be in the ciphers' form already; without, the
     // caller rewrites them.
     void AttachEncryptionToFile(I_File* file, bool mark);
+    // Whether the field, or its table, is encrypted under a key that was not given.
+    bool LacksItsKey() const;
     // Gives the file the pair and rewrites its pages into the pair's form; a file that is
     // closed is opened for the pass, one without pages only takes the pair.
     void RecodeFile(I_LogicalFile& file);

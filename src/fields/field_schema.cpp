@@ -197,6 +197,8 @@ void Field_Imp::LoadSchemaRecord() {
     const auto storedType = VALUE_TYPE(schema.get_LongProperty(this, field_property::kType, nullptr));
     mID = u16(schema.get_LongProperty(this, field_property::kFieldID, nullptr));
     mPosition = u16(schema.get_LongProperty(this, field_property::kFieldIndex, nullptr));
+    // Before the files are made: a field encrypted under a key not given yet refuses its pages.
+    if (ReadSchemaFlag(schema, field_property::kIsEncrypted)) put_EncryptionState(kEncrypted);
 
     if (mValue) {
         // Set up already: a field defined in code is held against its record; its files and
@@ -220,7 +222,6 @@ void Field_Imp::LoadSchemaRecord() {
     }
 
     LoadDefaultValue(schema);
-    if (ReadSchemaFlag(schema, field_property::kIsEncrypted)) put_EncryptionState(kEncrypted);
 }
 
 void Field_Imp::LoadProperties(u16& flags, const smart_ptr<I_PropertyContainer>& properties) {

@@ -281,8 +281,10 @@ void Cache::Load(PageDescriptor* page) {
         if (length > page->position) {
             const u32 count = u32(std::min<u64>(length - page->position, kPageSize));
             page->valid = std::min(file->Read(page->bytes, page->position, count), count);
-            if (page->decryptor) page->decryptor->Apply(page->bytes, page->valid);
         }
+        // Also a page past the end: a pair that refuses every page refuses it here, before it
+        // can be written.
+        if (page->decryptor) page->decryptor->Apply(page->bytes, page->valid);
     } catch (...) {
         // A page that could not be read is not kept; the error is the caller's.
         FreePage(page);

@@ -1,5 +1,7 @@
 #include "storage/file_ciphers.h"
 
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "storage/volume/file_embedded.h"
 #include "text/crypto/recode_journal.h"
 
@@ -11,7 +13,22 @@ I_File_Embedded* EmbeddedOf(I_File* file) {
     return file != nullptr ? static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kIID)) : nullptr;
 }
 
+// Stands where the ciphers of a key not given would: the cache passes every page it loads
+// through the decryptor, so the first touch of a page, read or write, is refused.
+class KeyRefusal final : public Unknown_Imp<I_Encryptor> {
+public:
+    bool IsEqual(const I_Encryptor* other) const override { return other == this; }
+    void Apply(void*, u32) const override { throw xEncryptionError(err::kWrongKey); }
+    const char* get_CheckString() const override { return nullptr; }
+    u32 get_BlockSize() const override { return 8; }
+};
+
 }  // namespace
+
+void AttachKeyRefusal(I_File* file) {
+    static const smart_ptr<I_Encryptor> refusal(new KeyRefusal);
+    AttachCiphers(file, refusal.get(), refusal.get(), true);
+}
 
 void AttachCiphers(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool mark) {
     I_File_Embedded* embedded = EmbeddedOf(file);

@@ -12,6 +12,11 @@ namespace kor {
 // nothing rewrites them.
 void AttachCiphers(I_File* file, I_Encryptor* encryptor, I_Encryptor* decryptor, bool mark);
 
+// Gives `file` a pair that refuses every page with 0x61502: the file belongs to an encrypted
+// object opened without its key, whose pages must neither be read as plain nor written plain
+// among enciphered ones.
+void AttachKeyRefusal(I_File* file);
+
 // Rewrites every stored page of `file` from the form in force into the pair's: each page is
 // read with `decryptor` and written with `encryptor` (null for plain). A file that is closed is
 // opened for it and closed again; one without pages takes the pair for the pages to come.

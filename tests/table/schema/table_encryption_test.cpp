@@ -127,19 +127,63 @@ TEST_F(TableEncryption, LeavesNoPlainValueInTheFilesAndReadsNoneWithoutTheKey) {
     Reopen();
     EXPECT_FALSE(FilesHoldPlainValues());
 
-    // Opened without its key, the table reads the enciphered bytes.
+    // Opened without its key, the table shows neither its values nor the enciphered bytes.
     auto b = table->get_FieldEx(String("b"));
-    i32 plain = 0;
-    for (RecID r = 1; r <= RecID(kRecords); ++r) {
-        table->put_RecID(r);
-        if (Get(*b) == BOf(r)) ++plain;
-    }
-    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(CodeOf([&] {
+                  table->put_RecID(1);
+                  Get(*b);
+              }),
+              err::kWrongKey);
 
     table->OpenEncrypted(Key("secret").get());
     table->Decrypt(Key("secret").get());
     Reopen();
     EXPECT_TRUE(FilesHoldPlainValues());
+    EXPECT_TRUE(ValuesAreIntact());
+}
+
+// Without the key nothing is read as plain and nothing plain is written among the enciphered
+// pages: a record added or changed then would leave values that no key reads back.
+TEST_F(TableEncryption, RefusesReadsAndWritesWithoutItsKeyAndKeepsItsRecords) {
+    table->Encrypt(Key("secret").get());
+    Reopen();
+    auto a = table->get_FieldEx(String("a")), b = table->get_FieldEx(String("b"));
+    smart_ptr<I_Value> key = a->get_Value()->Clone(false);
+    key->put_Long(7);
+    EXPECT_EQ(CodeOf([&] { a->FindValue(key, nullptr, false); }), err::kWrongKey);
+    EXPECT_EQ(CodeOf([&] {
+                  Set(*a, 1);
+                  Set(*b, 2);
+                  table->AddRecord();
+              }),
+              err::kWrongKey);
+    EXPECT_EQ(CodeOf([&] {
+                  table->put_RecID(5);
+                  Set(*b, -1);
+                  table->UpdateRecord(5);
+              }),
+              err::kWrongKey);
+    Reopen();
+    table->OpenEncrypted(Key("secret").get());
+    EXPECT_TRUE(ValuesAreIntact());
+}
+
+// A field encrypted on its own refuses its values without its key; the index of another field
+// of the table still finds its records.
+TEST_F(TableEncryption, AFieldWithItsOwnKeyRefusesItsValuesWithoutIt) {
+    query_interface<I_Encryptable>(table->get_FieldEx(String("b")))->Encrypt(Key("field key").get());
+    Reopen();
+    auto a = table->get_FieldEx(String("a")), b = table->get_FieldEx(String("b"));
+    smart_ptr<I_Value> key = a->get_Value()->Clone(false);
+    key->put_Long(14);
+    const smart_ptr<BitSet> found = a->FindValue(key, nullptr, false);
+    EXPECT_TRUE(found && found->get_Count() == 1 && found->Include(2));
+    EXPECT_EQ(CodeOf([&] {
+                  table->put_RecID(2);
+                  Get(*b);
+              }),
+              err::kWrongKey);
+    query_interface<I_Encryptable>(b)->OpenEncrypted(Key("field key").get());
     EXPECT_TRUE(ValuesAreIntact());
 }
 
