@@ -5,6 +5,7 @@
 #include "frame/error_codes.h"
 #include "frame/expression_properties.h"
 #include "index/styles/index_style.h"
+#include "kor/encryptable.h"
 #include "kor/exceptions.h"
 #include "kor/storages.h"
 #include "kor/stored_procedure.h"
@@ -82,6 +83,37 @@ private:
     I_Database& mDatabase;
     bool mWasOpen;
 };
+
+bool IsEncrypted(const smart_ptr<I_Encryptable>& object) { return object && object->get_IsEncrypted(); }
+
+// Whether the database, one of its tables or a field of one keeps its values enciphered.
+bool HoldsEncryptedValues(I_DatabaseEx& database) {
+    if (IsEncrypted(query_interface<I_Encryptable>(&database))) return true;
+    for (u32 i = 1, tables = database.get_TableCount(); i <= tables; ++i) {
+        const smart_ptr<I_Table> table = database.get_TableAt(i);
+        if (IsEncrypted(query_interface<I_Encryptable>(table))) return true;
+        for (u16 f = 1, fields = table->get_FieldCount(); f <= fields; ++f)
+            if (IsEncrypted(query_interface<I_Encryptable>(table->get_Field(f)))) return true;
+    }
+    return false;
+}
+
+// A copy is written through the target's own keys. Where the target has none for what the
+// source keeps enciphered, its names (the structure key) or, with the records, its values, the
+// copy would hold them plain: it is refused before anything is made.
+void RefusePlainCopyOfEnciphered(I_DatabaseEx& source, I_DatabaseEx* target, bool withRecords) {
+    const smart_ptr<I_Encryptable> from = query_interface<I_Encryptable>(&source);
+    const smart_ptr<I_Encryptable> to = target ? query_interface<I_Encryptable>(target) : nullptr;
+    const bool names = from && from->get_HasStructureKey() && !(to && to->get_HasStructureKey());
+    const bool values = withRecords && HoldsEncryptedValues(source) && !(to && to->get_HasEncryptors());
+    if (!names && !values) return;
+    throw xFeatureError(err::kFeatureNotSupported,
+                        String(names ? "a copy of an encrypted structure, which would show its names plain; BACKUP "
+                                       "copies the files as they are stored, enciphered"
+                                     : "a copy of encrypted data, which would hold the values plain; BACKUP copies "
+                                       "the files as they are stored, enciphered, and CLONE DATABASE STRUCTURE "
+                                       "copies no values"));
+}
 
 void CopyDatabaseSettings(I_DatabaseEx& source, I_DatabaseEx& target) {
     target.put_SchemaVersion(source.get_SchemaVersion());
@@ -333,6 +365,12 @@ void CloneIntoLocation(const smart_ptr<I_Database>& source, const smart_ptr<I_Da
         sourceOpen.CloseIfOpened();
         throw xDBError(err::kDatabaseExists, to->get_Name());
     }
+    try {
+        RefusePlainCopyOfEnciphered(*from, nullptr, withRecords);
+    } catch (...) {
+        sourceOpen.CloseIfOpened();
+        throw;
+    }
     to->Create();
     CopyDatabaseStructure(*from, *to, withRecords);
     sourceOpen.CloseIfOpened();
@@ -349,6 +387,13 @@ void CloneIntoDatabase(const smart_ptr<I_Database>& source, const smart_ptr<I_Da
         sourceOpen.CloseIfOpened();
         targetOpen.CloseIfOpened();
         throw xDBError(err::kDatabaseExists, to->get_Name());
+    }
+    try {
+        RefusePlainCopyOfEnciphered(*from, to.get(), withRecords);
+    } catch (...) {
+        sourceOpen.CloseIfOpened();
+        targetOpen.CloseIfOpened();
+        throw;
     }
     CopyDatabaseStructure(*from, *to, withRecords);
     sourceOpen.CloseIfOpened();

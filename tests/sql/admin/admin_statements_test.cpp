@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "database/storage/storage_place.h"
@@ -172,6 +173,39 @@ TEST_F(AdminStatements, CloneCopiesStructureAndRecordsUnlessAskedNot) {
     EXPECT_TRUE(shopDb()->get_IsOpen());
     EXPECT_EQ(RecordsAt(place / "empty"), 0u);
     EXPECT_EQ(RecordsAt(place / "full"), 3u);
+}
+
+// A clone is made without keys: of encrypted values, of a table's, a field's or the database's
+// own, it would hold them plain, and of an encrypted structure it would show the names. Such
+// clones are refused before a file of the copy is made; a copy of the structure alone takes
+// no values.
+TEST_F(AdminStatements, CloneRefusesToWriteWhatTheDatabaseKeepsEnciphered) {
+    const smart_ptr<EncryptionKey> key(new EncryptionKey("clone key", 9));
+    const smart_ptr<I_Table> t = shopDb()->get_Table(String("t"));
+    const std::function<void()> encrypt[] = {
+        [&] { query_interface<I_Encryptable>(t->get_Field(String("n")))->Encrypt(key.get()); },
+        [&] { query_interface<I_Encryptable>(t)->Encrypt(key.get()); },
+        [&] { query_interface<I_Encryptable>(shopDb())->Encrypt(key.get()); },
+    };
+    const std::function<void()> decrypt[] = {
+        [&] { query_interface<I_Encryptable>(t->get_Field(String("n")))->Decrypt(key.get()); },
+        [&] { query_interface<I_Encryptable>(t)->Decrypt(key.get()); },
+        [&] { query_interface<I_Encryptable>(shopDb())->Decrypt(key.get()); },
+    };
+    for (size_t i = 0; i < std::size(encrypt); ++i) {
+        encrypt[i]();
+        EXPECT_EQ(Code("CLONE DATABASE TO " + Quoted(place / "copy")), kor::err::kFeatureNotSupported) << i;
+        EXPECT_FALSE(fs::exists(place / "copy")) << i;
+        decrypt[i]();
+    }
+    query_interface<I_Encryptable>(shopDb())->EncryptStructure(key.get());
+    EXPECT_EQ(Code("CLONE DATABASE STRUCTURE TO " + Quoted(place / "copy")), kor::err::kFeatureNotSupported);
+    EXPECT_FALSE(fs::exists(place / "copy"));
+    query_interface<I_Encryptable>(shopDb())->DecryptStructure(key.get());
+
+    query_interface<I_Encryptable>(t)->Encrypt(key.get());
+    EXPECT_EQ(Code("CLONE DATABASE STRUCTURE TO " + Quoted(place / "copy")), 0u);
+    EXPECT_EQ(RecordsAt(place / "copy"), 0u);
 }
 
 // Each field of each table as "table.field:flags" with the flags as letters (Nullable, Indexed,
