@@ -95,6 +95,9 @@ void Encryptable_Imp::ChangeEncryptionKey(const EncryptionKey* oldKey, const Enc
     if (oldKey == nullptr && newKey == nullptr) return;
     // An empty key makes no ciphers: the object would be marked encrypted and keep its data plain.
     if (newKey != nullptr && newKey->get_IsEmpty()) ThrowEncryptionError(err::kWrongKey);
+    // Marked encrypted but opened without its key: the old key opens it first, and a wrong one
+    // is refused as there.
+    if (oldKey != nullptr && mState != kPlain && !get_HasEncryptors()) OpenEncrypted(oldKey);
     const bool clear = newKey == nullptr || get_HasEncryptors();
     if (clear) {
         if (mState == kPlain) ThrowEncryptionError(err::kEncryptionStateForbids);

@@ -187,6 +187,24 @@ TEST_F(TableEncryption, AFieldWithItsOwnKeyRefusesItsValuesWithoutIt) {
     EXPECT_TRUE(ValuesAreIntact());
 }
 
+// Opened without its key, the table takes the key with the change itself: the old key is
+// tested against the stored check text, where a right one was refused as given for data that
+// is not encrypted.
+TEST_F(TableEncryption, ChangesOrRemovesTheKeyWhenOpenedWithoutIt) {
+    table->Encrypt(Key("old").get());
+    Reopen();
+    EXPECT_EQ(CodeOf([&] { table->ChangeEncryptionKey(Key("wrong").get(), Key("new").get()); }), err::kWrongKey);
+    EXPECT_EQ(CodeOf([&] { table->Decrypt(Key("wrong").get()); }), err::kWrongKey);
+    table->ChangeEncryptionKey(Key("old").get(), Key("new").get());
+    EXPECT_TRUE(ValuesAreIntact());
+    Reopen();
+    table->Decrypt(Key("new").get());
+    EXPECT_TRUE(ValuesAreIntact());
+    Reopen();
+    EXPECT_FALSE(table->get_IsEncrypted());
+    EXPECT_TRUE(ValuesAreIntact());
+}
+
 TEST_F(TableEncryption, NamesOnlyItsTwoStoredProperties) {
     EXPECT_EQ(table->ItemKindFromCode(Encryptable_Imp::kIsEncryptedProperty), table_property::kIsEncrypted);
     EXPECT_EQ(table->ItemKindFromCode(Encryptable_Imp::kEncryptedExampleProperty), table_property::kEncryptedExample);
