@@ -38,8 +38,15 @@ void SegmentFile::Create() {
 
 void SegmentFile::Open() {
     LogicalFile_Imp::Open();
-    LoadFileHeader();
     ForgetCursors();
+    try {
+        LoadFileHeader();
+    } catch (const xEncryptionError&) {
+        // An encrypted file opened without its key: its pages, this header's among them, are
+        // refused to every read and write until it opens again with the key, so the table it
+        // belongs to opens and can take the key.
+        return;
+    }
     if (mHeader.segmentSize <= kSegmentHeaderSize || get_Length() < kFileHeaderSize ||
         mHeader.firstFree > get_SegmentCount()) {
         throw xOSFileError(err::kNotADatabaseFile, get_File()->get_Name(), "The header of a segment file is damaged");

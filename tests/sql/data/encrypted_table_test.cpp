@@ -55,5 +55,19 @@ TEST_F(EncryptedTable, WithoutItsKeyEveryStatementOnItIsRefusedAndTheRowsStay) {
     EXPECT_EQ(Rows("SELECT COUNT(*), MAX(s) FROM t"), "50 text 9\n");
 }
 
+// A table whose TEXT and BLOB columns keep their values in segments: the database opens
+// without the table's key, so that the key can be given, and the texts read back with it.
+TEST_F(EncryptedTable, ATableOfTextsAndBlobsOpensWithoutItsKeyAndTakesItLater) {
+    Run("CREATE TABLE notes (n LONG, body TEXT, pic BLOB)");
+    for (int i = 1; i <= 3; ++i)
+        Run("INSERT INTO notes (n, body) VALUES (" + std::to_string(i) + ", 'note " + std::to_string(i) + "')");
+    query_interface<I_Encryptable>(db->get_Table(String("notes")))->Encrypt(Key("notes key").get());
+    Reopen();
+    EXPECT_EQ(FailureCode("SELECT n, body FROM notes"), kor::err::kWrongKey);
+    EXPECT_EQ(FailureCode("INSERT INTO notes (n, body) VALUES (4, 'plain')"), kor::err::kWrongKey);
+    query_interface<I_Encryptable>(db->get_Table(String("notes")))->OpenEncrypted(Key("notes key").get());
+    EXPECT_EQ(Rows("SELECT n, body FROM notes"), "1 note 1\n2 note 2\n3 note 3\n");
+}
+
 }  // namespace
 }  // namespace kor::ksql
