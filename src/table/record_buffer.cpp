@@ -84,6 +84,10 @@ void Record_Imp::ReadGuarded(I_FieldEx& field, bool guarded, Read read) {
     }
     try {
         read(field);
+    } catch (const xEncryptionError&) {
+        // A value kept under a key that was not given is not damaged: a blank in its place
+        // would pass for the stored value.
+        throw;
     } catch (const xException&) {
         // While the table is marked, a value that cannot be read leaves its field blank and
         // the rest of the record is still read.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "frame/error_codes.h"
@@ -67,6 +68,20 @@ TEST_F(EncryptedTable, ATableOfTextsAndBlobsOpensWithoutItsKeyAndTakesItLater) {
     EXPECT_EQ(FailureCode("INSERT INTO notes (n, body) VALUES (4, 'plain')"), kor::err::kWrongKey);
     query_interface<I_Encryptable>(db->get_Table(String("notes")))->OpenEncrypted(Key("notes key").get());
     EXPECT_EQ(Rows("SELECT n, body FROM notes"), "1 note 1\n2 note 2\n3 note 3\n");
+}
+
+// A dump of the table without its key is refused and leaves no file, where an XML dump
+// reported success with every value of the table left out.
+TEST_F(EncryptedTable, ADumpOfItsRecordsWithoutItsKeyIsRefused) {
+    for (const EDumpKind kind : {kDumpXml, kDumpSql}) {
+        const std::string name = kind == kDumpXml ? "dump.xml" : "dump.sql";
+        EXPECT_EQ(test::CodeOf([&] {
+                      db->Dump(place.Location(name), kind, kDumpStructureAndRecords, false, ELineEnd(0), nullptr);
+                  }),
+                  kor::err::kWrongKey)
+            << name;
+        EXPECT_FALSE(std::filesystem::exists(place / name)) << name;
+    }
 }
 
 }  // namespace
