@@ -157,6 +157,9 @@ ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole,
     return ENumberText::kNone;
 }
 
+void PutNumberUnits(I_Value& value, const UChar* units, const UChar* end, bool integer, WideInt min, WideInt max,
+                    EFraction fraction);
+
 // A number column takes the number a text spells, an integer column cutting a real's fraction
 // as it cuts a real result's. A blank text spells no number and is refused here, since the
 // value's own reader takes it as 0; any other text that spells none goes to that reader, which
@@ -178,8 +181,13 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
         }
         return;
     }
-    if (std::all_of(static_cast<const UChar*>(units), end, IsBlank))
-        Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+    PutNumberUnits(value, units, end, integer, min, max, fraction);
+}
+
+// A text shorter than the room for a number's text, into a number column.
+void PutNumberUnits(I_Value& value, const UChar* units, const UChar* end, bool integer, WideInt min, WideInt max,
+                    EFraction fraction) {
+    if (std::all_of(units, end, IsBlank)) Refuse(value, std::u16string(units, end));
     WideInt whole = 0;
     double real = 0;
     if (!integer) {
@@ -253,6 +261,28 @@ void RefuseTextBeyondRoom(const I_Value& value, std::u16string_view text) {
         for (const char16_t c : text) digits += c > u' ';
         if (value.get_ByteLength() < digits / 2) RefuseLongText(value, text, value.get_MaxChars() / 2);
     }
+}
+
+void PutColumnTextOfFile(I_Value& value, std::u16string_view text) {
+    const VALUE_CATEGORY category = value.get_Category();
+    const UChar* begin = text.data();
+    const UChar* end = begin + text.size();
+    if (IsNumberCategory(category)) {
+        WideInt min = 0, max = 0;
+        const bool integer = IntegerLimitsOf(value.get_Type(), min, max);
+        if (text.size() < kNumberTextRoom) {
+            PutNumberUnits(value, begin, end, integer, min, max, EFraction::kRefused);
+            return;
+        }
+        // Too long to spell a number but between blanks: the value's own reader takes it whole.
+        if (std::all_of(begin, end, IsBlank)) Refuse(value, std::u16string(text));
+        value.put_String(begin, end);
+        if (category == kCategoryReal && !HoldsReal(value, value.get_Double())) Refuse(value, std::u16string(text));
+        return;
+    }
+    // The value's own reader takes a blank text as the blank date or time.
+    if (IsDateCategory(category) && std::all_of(begin, end, IsBlank)) Refuse(value, std::u16string(text));
+    PutTextOfFile(value, text);
 }
 
 bool SpellsNumber(const UChar* begin, const UChar* end) {

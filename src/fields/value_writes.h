@@ -35,6 +35,14 @@ inline void PutTextOfFile(I_Value& value, std::u16string_view text) {
     if (text.size() > value.get_MaxChars()) RefuseTextBeyondRoom(value, text);
 }
 
+// Writes a value read from a delimited text into a column's value as a statement writes that
+// text into the column: a number column takes the number the text spells (a whole real into an
+// integer too) and refuses with 0x62507 a blank text, a fraction for an integer and a real it
+// cannot hold (NaN, an infinity, a number beyond a Float's range); a date or time column refuses
+// a blank text, which its value's own reader takes as the blank date or time. Texts and binary
+// values go as `PutTextOfFile` writes them.
+void PutColumnTextOfFile(I_Value& value, std::u16string_view text);
+
 // Whether the text spells a number: a whole number of 64 bits, signed or unsigned, or a real,
 // blanks around it allowed.
 bool SpellsNumber(const UChar* begin, const UChar* end);

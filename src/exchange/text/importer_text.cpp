@@ -327,7 +327,7 @@ void Importer_Text::StoreValue(Column& column, std::u16string_view text) {
         case Form::kValue:
             // A quoted empty value is no value for a number, a date or a binary.
             if (text.empty()) return;
-            column.value->put_String(text.data(), text.data() + text.size());
+            PutColumnTextOfFile(*column.value, text);
             return;
         case Form::kBinary:
             if (text.empty()) return;

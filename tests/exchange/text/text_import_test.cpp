@@ -199,6 +199,34 @@ TEST_F(TextImport, AValueBeyondItsColumnsRoomRefusesItsLine) {
     EXPECT_EQ(Rows(room), (Lines{"abc|0102|0A0B|long enough", "c|0102|NULL|NULL"}));
 }
 
+// A number, date or time column takes from a file what it takes from a statement's text: a
+// blank value, which the value's own reader would take as 0 or as the blank date, and a NaN or
+// an infinity, which no column holds, refuse their line; a whole real is a whole number.
+TEST_F(TextImport, ANumberOrDateColumnTakesAValueAsAStatementDoes) {
+    const smart_ptr<I_Table> kinds = NewTable("kinds", {{"l", kTypeLong},
+                                                        {"d", kTypeDouble},
+                                                        {"f", kTypeFloat},
+                                                        {"b", kTypeBoolean},
+                                                        {"dt", kTypeDate},
+                                                        {"tm", kTypeTime},
+                                                        {"ts", kTypeDateTime}});
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(place / "");
+    for (const char16_t* line : {u"  ", u"\t", u",nan", u",-inf", u",infinity", u",,NaN", u",,inf", u",, ", u",,,  ",
+                                 u",,,,  ", u",,,,,\t", u",,,,,, ", u"1.5"}) {
+        SCOPED_TRACE(String(line).toUTF8());
+        kinds->DeleteRecords(nullptr);
+        WriteFile("in.txt", Utf16(std::u16string(line) + u"\r\n"));
+        EXPECT_EQ(CodeOf([&] { kinds->Import(0, place.Location("in.txt"), Options(u",", u"\r\n"), 0); }), 0x62507u);
+        EXPECT_EQ(Rows(kinds), Lines{});
+    }
+    std::filesystem::current_path(folder);
+    kinds->DeleteRecords(nullptr);
+    WriteFile("in.txt", Utf16(u"1.0,2.5,1e2,.5\r\n-2e0, 1 ,,0\r\n"));
+    kinds->Import(0, place.Location("in.txt"), Options(u",", u"\r\n"), 0);
+    EXPECT_EQ(Rows(kinds), (Lines{"1|2.5|100|1|NULL|NULL|NULL", "-2|1|NULL|0|NULL|NULL|NULL"}));
+}
+
 // A file read in an encoding it is not in loads no text changed: the import is refused before
 // the first record, naming the bytes.
 TEST_F(TextImport, BytesThatReadAsNoCharacterRefuseTheImport) {
