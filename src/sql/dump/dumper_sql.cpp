@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "constraints/check_constraint.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/constraint.h"
 #include "kor/stored_procedure.h"
+#include "kor/trigger.h"
 #include "kor/view.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
@@ -278,6 +280,29 @@ void Dumper_SQL::DumpTableStructure(const smart_ptr<I_Table>& table) {
         mOutput->Append(kLineEnd);
     }
     DumpTableProperties(table);
+    DumpChecks(table);
+}
+
+// Each CHECK constraint by its name and condition, after the settings its texts compare under.
+void Dumper_SQL::DumpChecks(const smart_ptr<I_Table>& table) {
+    const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(table.get());
+    for (u16 i = 1, n = list ? list->get_ConstraintCount() : 0; i <= n; ++i) {
+        const smart_ptr<I_Constraint> constraint = list->get_Constraint(i);
+        if (constraint->get_Kind() != kConstraintCheck) continue;
+        const String condition = CheckConditionText(*constraint);
+        if (condition.isEmpty()) continue;
+        mOutput->Append(kLineEnd);
+        mOutput->Append("ALTER TABLE ");
+        Quoted(table->get_Name());
+        mOutput->Append(" ADD CONSTRAINT ");
+        Quoted(constraint->get_Name());
+        mOutput->Append(" CHECK (");
+        mOutput->Append(condition.view());
+        // A condition that ends in a line comment would swallow the closing parenthesis.
+        if (SqlScriptSplitter::EndsInLineComment(condition.view())) mOutput->Append(kLineEnd);
+        mOutput->Append(");");
+        mOutput->Append(kLineEnd);
+    }
 }
 
 void Dumper_SQL::DumpFieldDefinition(const smart_ptr<I_Field>& field, bool isKey) {

@@ -67,6 +67,7 @@ private:
     void DumpFieldDefinition(const smart_ptr<I_Field>& field, bool isKey);
     void DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey);
     void DumpTableProperties(const smart_ptr<I_Table>& table);
+    void DumpChecks(const smart_ptr<I_Table>& table);
     void DumpFieldProperties(const smart_ptr<I_Field>& field);
     // The own settings of a table or a field, as the names list and the values list of a SET
     // PROPERTY statement; false when there is nothing to list.

@@ -7,6 +7,7 @@
 
 #include "sql/dump/dump_fixture.h"
 #include "sql/dump/loader_sql.h"
+#include "support/code_of.h"
 
 namespace kor::test {
 namespace {
@@ -297,6 +298,33 @@ TEST_F(SqlDumpRoundTrip, KeysComeBackAsTheyWere) {
             EXPECT_EQ(ConstraintsOf(copy), ConstraintsOf(db->get_Table(String(name)))) << name;
         }
         EXPECT_EQ(Rows(loaded.sql, "SELECT id, u, v FROM k"), "1|2|3\n");
+        loaded.db->Close();
+    }
+}
+
+// The CHECK constraints of a table come back by name and condition, in a dump of the database
+// and of the table: the loaded table refuses what the first one refuses.
+TEST_F(SqlDumpRoundTrip, ChecksComeBack) {
+    sql->SqlExecute(
+        String("CREATE TABLE c (n INT CHECK (n > 0), s VARCHAR(10), CONSTRAINT no_semi CHECK (s <> 'it''s; x'));"
+               "INSERT INTO c VALUES (1, 'a')"));
+    for (const bool oneTable : {false, true}) {
+        SCOPED_TRACE(oneTable ? "one table" : "whole database");
+        if (oneTable)
+            db->DumpTable(db->get_Table(String("c")), place.Location("checks.sql"), kDumpSql, kDumpStructureAndRecords,
+                          false, kLineEndCrLf, "");
+        else
+            db->Dump(place.Location("checks.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+        const Loaded loaded = Load("checks.sql", oneTable ? "checks1" : "checks");
+        EXPECT_EQ(loaded.failed, 0u);
+        const smart_ptr<I_Constrainable> checks = query_interface<I_Constrainable>(loaded.db->get_Table(String("c")));
+        ASSERT_NE(checks, nullptr);
+        ASSERT_EQ(checks->get_ConstraintCount(), 2u);
+        EXPECT_EQ(checks->get_Constraint(1)->get_Name().toUTF8(), "CK_c_n");
+        EXPECT_EQ(checks->get_Constraint(2)->get_Name().toUTF8(), "no_semi");
+        for (const char* refused : {"INSERT INTO c VALUES (0, 'b')", "INSERT INTO c VALUES (2, 'it''s; x')"})
+            EXPECT_EQ(CodeOf([&] { loaded.sql->SqlExecute(String(refused)); }), 0x23504u) << refused;
+        EXPECT_EQ(Rows(loaded.sql, "SELECT n, s FROM c"), "1|a\n");
         loaded.db->Close();
     }
 }
