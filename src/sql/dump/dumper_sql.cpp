@@ -672,6 +672,13 @@ void Dumper_SQL::DumpObjects() {
     for (u32 i = 1; i <= mDatabase->get_TriggerCount(); ++i) {
         const smart_ptr<I_Trigger> trigger = mDatabase->get_TriggerAt(i);
         DumpStoredText("' trigger", trigger->get_Name(), trigger->get_Text());
+        // The stored text makes the trigger enabled; one that was switched off is so again.
+        if (!trigger->get_IsEnabled()) {
+            mOutput->Append("ALTER TRIGGER ");
+            Quoted(trigger->get_Name());
+            mOutput->Append(" DISABLE;");
+            mOutput->Append(kLineEnd);
+        }
     }
 }
 

@@ -329,6 +329,22 @@ TEST_F(SqlDumpRoundTrip, ChecksComeBack) {
     }
 }
 
+// A trigger that was switched off stays off after a load, and one that was on stays on.
+TEST_F(SqlDumpRoundTrip, ASwitchedOffTriggerStaysOff) {
+    sql->SqlExecute(
+        String("CREATE TABLE c (n INT);"
+               "CREATE TABLE log (w VARCHAR(10));"
+               "CREATE TRIGGER on_add AFTER INSERT ON c FOR EACH ROW BEGIN INSERT INTO log (w) VALUES ('add'); END;"
+               "CREATE TRIGGER on_del AFTER DELETE ON c FOR EACH ROW BEGIN INSERT INTO log (w) VALUES ('del'); END;"
+               "ALTER TRIGGER on_add DISABLE"));
+    db->Dump(place.Location("triggers.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const Loaded loaded = Load("triggers.sql", "triggers");
+    EXPECT_EQ(loaded.failed, 0u);
+    loaded.sql->SqlExecute(String("INSERT INTO c VALUES (2); DELETE FROM c WHERE n = 2"));
+    EXPECT_EQ(Rows(loaded.sql, "SELECT w FROM log"), "del\n");
+    loaded.db->Close();
+}
+
 void SqlDumpRoundTrip::Fill() {
     sql->SqlExecute(
         String("CREATE TABLE parent (tag LONG NOT NULL, name VARCHAR(30) UNIQUE, born DATE, ratio DOUBLE DEFAULT 1.5);"
