@@ -347,12 +347,13 @@ void Dumper_SQL::DumpFieldDefinition(const smart_ptr<I_Field>& field, bool isKey
 // A key's column and a UNIQUE column get their flags from their constraint, which makes its own
 // index: UNIQUE or INDEXED beside them stands only for a constraint of its own, else it would
 // load as a second one.
-void Dumper_SQL::DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey) {
+void Dumper_SQL::DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey, FlagsScope scope) {
     if (!field->get_Nullable()) mOutput->Append(" NOT NULL");
-    const bool unique = field->get_Unique() && (!isKey || HasOwnConstraint(*field, kConstraintUnique));
+    const bool keys = scope == FlagsScope::kAll;
+    const bool unique = keys && field->get_Unique() && (!isKey || HasOwnConstraint(*field, kConstraintUnique));
     if (unique) mOutput->Append(" UNIQUE");
     const bool indexedByConstraint = isKey || unique;
-    if (field->get_Indexed() && !HasOnlyEngineIndex(*field) &&
+    if (keys && field->get_Indexed() && !HasOnlyEngineIndex(*field) &&
         (!indexedByConstraint || HasOwnConstraint(*field, kConstraintIndex)))
         mOutput->Append(" INDEXED");
     if (const smart_ptr<I_Value> value = field->get_DefaultValue()) {
@@ -732,7 +733,9 @@ void Dumper_SQL::DumpObjectPtrLink(const smart_ptr<I_Link>& link) {
     mOutput->Append(" REFERENCES ");
     Quoted(target->get_Name());
     DumpOnDelete(link->get_OnDelete());
-    DumpFieldFlags(field, false);
+    // The number column that CREATE TABLE made has the field's keys and indexes already, and
+    // MODIFY keeps them: written again, they would load as second ones.
+    DumpFieldFlags(field, false, FlagsScope::kBesideKeys);
     mOutput->Append(";");
     mOutput->Append(kLineEnd);
 }

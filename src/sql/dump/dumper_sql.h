@@ -65,7 +65,10 @@ private:
     void DumpTableStructure(const smart_ptr<I_Table>& table);
     // `isKey`: the column carries the table's primary key.
     void DumpFieldDefinition(const smart_ptr<I_Field>& field, bool isKey);
-    void DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey);
+    // The field's flags, or, for a statement that changes a column and keeps its keys and
+    // indexes, only those it does not keep.
+    enum class FlagsScope : u8 { kAll, kBesideKeys };
+    void DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey, FlagsScope scope = FlagsScope::kAll);
     void DumpTableProperties(const smart_ptr<I_Table>& table);
     void DumpChecks(const smart_ptr<I_Table>& table);
     void DumpFieldProperties(const smart_ptr<I_Field>& field);

@@ -345,6 +345,24 @@ TEST_F(SqlDumpRoundTrip, ASwitchedOffTriggerStaysOff) {
     loaded.db->Close();
 }
 
+// An ObjectPtr column is made as a number column with its keys and indexes, and then turned
+// into an ObjectPtr: it comes back with each of them once.
+TEST_F(SqlDumpRoundTrip, AnObjectPtrColumnKeepsOneOfEachIndex) {
+    sql->SqlExecute(
+        String("CREATE TABLE p (a INT); CREATE TABLE u (a INT);"
+               "ALTER TABLE p ADD (o OBJECTPTR REFERENCES p);"
+               "ALTER TABLE u ADD (o OBJECTPTR REFERENCES u ON DELETE CASCADE);"
+               "ALTER TABLE u MODIFY o OBJECTPTR REFERENCES u ON DELETE CASCADE UNIQUE"));
+    ASSERT_EQ(ConstraintsOf(db->get_Table(String("p"))), "4:o");
+    ASSERT_EQ(ConstraintsOf(db->get_Table(String("u"))), "1:o 4:o");
+    db->Dump(place.Location("pointers.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const Loaded loaded = Load("pointers.sql", "pointers");
+    EXPECT_EQ(loaded.failed, 0u);
+    EXPECT_EQ(ConstraintsOf(loaded.db->get_Table(String("p"))), "4:o");
+    EXPECT_EQ(ConstraintsOf(loaded.db->get_Table(String("u"))), "1:o 4:o");
+    loaded.db->Close();
+}
+
 void SqlDumpRoundTrip::Fill() {
     sql->SqlExecute(
         String("CREATE TABLE parent (tag LONG NOT NULL, name VARCHAR(30) UNIQUE, born DATE, ratio DOUBLE DEFAULT 1.5);"

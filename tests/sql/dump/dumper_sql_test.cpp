@@ -232,7 +232,7 @@ TEST_F(SqlDumpWriter, ObjectPtrValuesAndLinkPairsAreWrittenAsRanks) {
              std::string("INSERT INTO \"child\" (\"tag\", \"p\") VALUES (1, 2);"),
              std::string("INSERT INTO \"child\" (\"tag\", \"p\") VALUES (2, NULL);"),
              "\r\n-- Dump for '" + pointerName + "' link\r\n" + kSep + "\r\nALTER TABLE \"child\" MODIFY \"p\" " +
-                 "OBJECTPTR CONSTRAINT \"" + pointerName + "\" REFERENCES \"parent\" ON DELETE SET NULL INDEXED;\r\n",
+                 "OBJECTPTR CONSTRAINT \"" + pointerName + "\" REFERENCES \"parent\" ON DELETE SET NULL;\r\n",
              "\r\n-- Dump for 'lr' link\r\n" + kSep +
                  "\r\nCREATE BINARY LINK \"lr\" ON TABLES (\"parent\", \"right\") AS 0 TO 0 ON DELETE SET NULL;\r\n",
              "\r\n\r\n-- Dump for 'lr' link data\r\n" + kSep +
