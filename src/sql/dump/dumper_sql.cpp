@@ -51,16 +51,28 @@ String AttributeText(i32 value) {
 
 bool IsIdentity(const I_Field& field) { return field.get_AutoInc(); }
 
-// Whether the field's table holds a constraint of `kind` over the field alone.
-bool HasOwnConstraint(const I_Field& field, EConstraintKind kind) {
+// The constraint of `kind` over the field alone that the field's table holds, or null.
+smart_ptr<I_Constraint> OwnConstraint(const I_Field& field, EConstraintKind kind) {
     const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(field.get_Table().get());
     for (u16 i = 1; list && i <= list->get_ConstraintCount(); ++i) {
         const smart_ptr<I_Constraint> constraint = list->get_Constraint(i);
         if (constraint->get_Kind() == kind && constraint->get_FieldCount() == 1 &&
             constraint->get_Field(1).get() == &field)
-            return true;
+            return constraint;
     }
-    return false;
+    return nullptr;
+}
+
+bool HasOwnConstraint(const I_Field& field, EConstraintKind kind) { return bool(OwnConstraint(field, kind)); }
+
+// Whether `name` is the one a constraint of `prefix` over the field alone gets when it is not
+// named: a load gives it again without being told.
+bool IsGeneratedName(const String& name, const char* prefix, const I_Field& field) {
+    String generated(prefix);
+    generated += field.get_Table()->get_Name();
+    generated += "_";
+    generated += field.get_Name();
+    return name == generated;
 }
 
 // A name in double quotes, each double quote in it doubled.
@@ -263,7 +275,10 @@ void Dumper_SQL::DumpTableStructure(const smart_ptr<I_Table>& table) {
         const smart_ptr<I_Field> field = table->get_Field(i);
         const bool isKey = keyField && field.get() == keyField.get();
         DumpFieldDefinition(field, isKey);
-        if (isKey) mOutput->Append(" PRIMARY KEY ");
+        if (isKey) {
+            ConstraintName(OwnConstraint(*field, kConstraintPrimaryKey), "PK_", *field);
+            mOutput->Append(" PRIMARY KEY ");
+        }
         if (i < count) {
             mOutput->Append(",");
             mOutput->Append(kLineEnd);
@@ -351,16 +366,29 @@ void Dumper_SQL::DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey, Fla
     if (!field->get_Nullable()) mOutput->Append(" NOT NULL");
     const bool keys = scope == FlagsScope::kAll;
     const bool unique = keys && field->get_Unique() && (!isKey || HasOwnConstraint(*field, kConstraintUnique));
-    if (unique) mOutput->Append(" UNIQUE");
+    if (unique) {
+        ConstraintName(OwnConstraint(*field, kConstraintUnique), "U_", *field);
+        mOutput->Append(" UNIQUE");
+    }
     const bool indexedByConstraint = isKey || unique;
     if (keys && field->get_Indexed() && !HasOnlyEngineIndex(*field) &&
-        (!indexedByConstraint || HasOwnConstraint(*field, kConstraintIndex)))
+        (!indexedByConstraint || HasOwnConstraint(*field, kConstraintIndex))) {
+        ConstraintName(OwnConstraint(*field, kConstraintIndex), "I_", *field);
         mOutput->Append(" INDEXED");
+    }
     if (const smart_ptr<I_Value> value = field->get_DefaultValue()) {
         mOutput->Append(" DEFAULT ");
         DumpValue(value, field->get_Type(), ValuePlace{field->get_Table()->get_Name(), field->get_Name(), 0});
     }
     if (IsIdentity(*field)) mOutput->Append("  IDENTITY");
+}
+
+// A name that a statement gave the constraint, so that a statement that names it finds it after
+// a load; a generated name comes again by itself.
+void Dumper_SQL::ConstraintName(const smart_ptr<I_Constraint>& constraint, const char* prefix, const I_Field& field) {
+    if (!constraint || IsGeneratedName(constraint->get_Name(), prefix, field)) return;
+    mOutput->Append(" CONSTRAINT ");
+    Quoted(constraint->get_Name());
 }
 
 void Dumper_SQL::DumpTableProperties(const smart_ptr<I_Table>& table) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kor/constraint.h"
 #include "kor/database.h"
 #include "kor/dump.h"
 #include "kor/sql.h"
@@ -69,6 +70,7 @@ private:
     // indexes, only those it does not keep.
     enum class FlagsScope : u8 { kAll, kBesideKeys };
     void DumpFieldFlags(const smart_ptr<I_Field>& field, bool isKey, FlagsScope scope = FlagsScope::kAll);
+    void ConstraintName(const smart_ptr<I_Constraint>& constraint, const char* prefix, const I_Field& field);
     void DumpTableProperties(const smart_ptr<I_Table>& table);
     void DumpChecks(const smart_ptr<I_Table>& table);
     void DumpFieldProperties(const smart_ptr<I_Field>& field);

@@ -363,6 +363,34 @@ TEST_F(SqlDumpRoundTrip, AnObjectPtrColumnKeepsOneOfEachIndex) {
     loaded.db->Close();
 }
 
+// The names that statements gave keys, unique constraints and indexes come back, so that the
+// statements that name them work on the loaded database; generated names come back as well.
+TEST_F(SqlDumpRoundTrip, NamedKeysAndIndexesKeepTheirNames) {
+    sql->SqlExecute(
+        String("CREATE TABLE n (id INT CONSTRAINT my_key PRIMARY KEY, e INT CONSTRAINT one_e UNIQUE,"
+               " s INT CONSTRAINT \"by \"\"s\"\"\" INDEXED, t INT UNIQUE, v INT INDEXED, w INT);"
+               "CREATE INDEX by_w ON n (w)"));
+    const auto names = [](const smart_ptr<I_Table>& table) {
+        const smart_ptr<I_Constrainable> list = query_interface<I_Constrainable>(table.get());
+        std::string items;
+        for (u16 i = 1; list && i <= list->get_ConstraintCount(); ++i)
+            items += (i > 1 ? " " : "") + list->get_Constraint(i)->get_Name().toUTF8();
+        return items;
+    };
+    ASSERT_EQ(names(db->get_Table(String("n"))), "my_key one_e U_n_t by \"s\" I_n_v by_w");
+    db->Dump(place.Location("names.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const Loaded loaded = Load("names.sql", "names");
+    EXPECT_EQ(loaded.failed, 0u);
+    const smart_ptr<I_Table> copy = loaded.db->get_Table(String("n"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ConstraintsOf(copy), "0:id 1:e 1:t 4:s 4:v 4:w");
+    EXPECT_EQ(names(copy), "my_key one_e U_n_t by \"s\" I_n_v by_w");
+    loaded.sql->SqlExecute(
+        String("DROP INDEX by_w ON n; ALTER TABLE n DROP CONSTRAINT one_e; ALTER TABLE n DROP CONSTRAINT my_key"));
+    EXPECT_EQ(names(copy), "U_n_t by \"s\" I_n_v");
+    loaded.db->Close();
+}
+
 void SqlDumpRoundTrip::Fill() {
     sql->SqlExecute(
         String("CREATE TABLE parent (tag LONG NOT NULL, name VARCHAR(30) UNIQUE, born DATE, ratio DOUBLE DEFAULT 1.5);"

@@ -124,7 +124,7 @@ TEST_F(SqlDumpWriter, TableBlockWritesColumnsFlagsAndAOneFieldKey) {
 
     const std::string expected = "\r\n-- Dump for 'it\"ems' table\r\n" + kSep +
                                  "\r\nCREATE TABLE \"it\"\"ems\" (\r\n"
-                                 "\t\"name\" VARCHAR (40)  NOT NULL UNIQUE PRIMARY KEY ,\r\n"
+                                 "\t\"name\" VARCHAR (40)  NOT NULL UNIQUE CONSTRAINT \"PK_items\" PRIMARY KEY ,\r\n"
                                  "\t\"qty\" LONG  DEFAULT 5,\r\n"
                                  "\t\"note\"\"s\" TEXT (" +
                                  std::to_string(segment) + ") COMPRESSED );\r\n";
