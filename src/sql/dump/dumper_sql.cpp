@@ -7,6 +7,7 @@
 #include "frame/error_codes.h"
 #include "kor/blob.h"
 #include "kor/constraint.h"
+#include "kor/storages.h"
 #include "kor/stored_procedure.h"
 #include "kor/trigger.h"
 #include "kor/view.h"
@@ -73,6 +74,23 @@ bool IsGeneratedName(const String& name, const char* prefix, const I_Field& fiel
     generated += "_";
     generated += field.get_Name();
     return name == generated;
+}
+
+// The words between CREATE and TABLE that make a table of the same kind again: a temporary table,
+// and a table in memory in a database that is not, are never stored.
+const char* TableKindWords(const I_Table& table) {
+    const smart_ptr<I_TableEx> ex = query_interface<I_TableEx>(const_cast<I_Table*>(&table));
+    const smart_ptr<I_TableStorage> storage = ex ? ex->get_Storage() : nullptr;
+    if (!storage) return "";
+    const bool temporary = storage->get_TableKind() == kTableTemporary;
+    bool ram = false;
+    if (storage->get_StorageType() == kStorageRAM) {
+        const smart_ptr<I_DatabaseEx> database = query_interface<I_DatabaseEx>(table.get_Database().get());
+        const smart_ptr<I_DatabaseStorage> own = database ? database->get_Storage() : nullptr;
+        ram = !own || own->get_StorageType() != kStorageRAM;
+    }
+    if (temporary) return ram ? "TEMPORARY RAM " : "TEMPORARY ";
+    return ram ? "RAM " : "";
 }
 
 // A name in double quotes, each double quote in it doubled.
@@ -258,7 +276,9 @@ void Dumper_SQL::DumpTableStructure(const smart_ptr<I_Table>& table) {
     mOutput->Append(kLineEnd);
     Separator();
     mOutput->Append(kLineEnd);
-    mOutput->Append("CREATE TABLE ");
+    mOutput->Append("CREATE ");
+    mOutput->Append(TableKindWords(*table));
+    mOutput->Append("TABLE ");
     Quoted(table->get_Name());
     mOutput->Append(" (");
     mOutput->Append(kLineEnd);

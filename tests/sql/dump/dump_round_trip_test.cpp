@@ -8,6 +8,7 @@
 #include "sql/dump/dump_fixture.h"
 #include "sql/dump/loader_sql.h"
 #include "support/code_of.h"
+#include "support/sql_database_test.h"
 
 namespace kor::test {
 namespace {
@@ -389,6 +390,36 @@ TEST_F(SqlDumpRoundTrip, NamedKeysAndIndexesKeepTheirNames) {
         String("DROP INDEX by_w ON n; ALTER TABLE n DROP CONSTRAINT one_e; ALTER TABLE n DROP CONSTRAINT my_key"));
     EXPECT_EQ(names(copy), "U_n_t by \"s\" I_n_v");
     loaded.db->Close();
+}
+
+// A temporary table, and a table in memory in a database on disk, load as tables of their kind,
+// which are never stored, and keep their rows for as long as the database stays open.
+class SqlDumpOnDisk : public SqlDatabaseTest {};
+
+TEST_F(SqlDumpOnDisk, TemporaryAndMemoryTablesLoadAsTheyWere) {
+    Run("CREATE TABLE kept (a INT); CREATE GLOBAL TEMPORARY TABLE tt (a INT) ON COMMIT PRESERVE ROWS;"
+        "CREATE RAM TABLE rr (a INT); CREATE TEMPORARY RAM TABLE tr (a INT);"
+        "INSERT INTO kept VALUES (1); INSERT INTO tt VALUES (2); INSERT INTO rr VALUES (3); INSERT INTO tr VALUES (4)");
+    db->Dump(place.Location("kinds.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageDisk);
+    const smart_ptr<I_DatabaseEx> loaded = query_interface<I_DatabaseEx>(other.get());
+    loaded->LoadDump(place.Location("kinds.sql"), place.Location("loaded"), kDumpSql, "");
+    // Each table as its source is: its kind, its storage and its row.
+    for (const char* name : {"kept", "tt", "rr", "tr"}) {
+        SCOPED_TRACE(name);
+        const smart_ptr<I_TableEx> source = query_interface<I_TableEx>(db->get_Table(String(name)));
+        const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(loaded->get_Table(String(name)));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->get_Storage()->get_TableKind(), source->get_Storage()->get_TableKind());
+        EXPECT_EQ(table->get_Storage()->get_StorageType(), source->get_Storage()->get_StorageType());
+        EXPECT_EQ(table->get_IsTemporary(), name != std::string("kept"));
+        ASSERT_TRUE(table->FirstRecord());
+        EXPECT_EQ(table->get_Field(u16(1))->get_Value()->get_String(),
+                  source->get_Field(u16(1))->get_Value()->get_String());
+    }
+    EXPECT_EQ(query_interface<I_TableEx>(loaded->get_Table(String("rr")))->get_Storage()->get_StorageType(),
+              kStorageRAM);
+    loaded->Close();
 }
 
 void SqlDumpRoundTrip::Fill() {
