@@ -27,9 +27,11 @@ Exporter_Text::Exporter_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
     mRecordDelimiter = OptionText(options, "RecordDelimiter", mRecordDelimiter);
     mEncoding = String(OptionText(options, "Encoding", u"").c_str()).toUTF8();
     mHeader = OptionFlag(options, "HasColumnHeader", false);
-    // The converter is made here, so that an unknown encoding fails before the file is made.
+    // The converter is made here, so that an unknown encoding fails before the file is made. A
+    // character the encoding lacks refuses the export: its substitute would import as another text.
     if (!mEncoding.empty() && !IsUtf16LittleEndianName(mEncoding))
-        mConverter = std::make_unique<StreamConverter>(ConverterNameFor(mEncoding).c_str());
+        mConverter = std::make_unique<StreamConverter>(ConverterNameFor(mEncoding).c_str(),
+                                                       StreamConverter::EUnmappable::kRefused);
 
     CheckDelimiters(mFieldDelimiter, mRecordDelimiter);
     const u16 count = mTable->get_FieldCount();

@@ -25,7 +25,7 @@ namespace kor {
 //
 // Encodings: no name and every spelling of UTF-16 write the UTF-16 mark and little-endian
 // units; any other name goes through one converter state for the whole file, after the mark
-// of that encoding when it has one.
+// of that encoding when it has one. A character the encoding lacks refuses the export.
 class Exporter_Text final : public Unknown_Imp<I_Exporter> {
 public:
     // Options (null: all defaults): "FieldDelimiter" (","), "RecordDelimiter" (CR LF),

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "exchange/text/text_exchange_fixture.h"
 #include "frame/error_codes.h"
 
@@ -40,9 +42,29 @@ TEST_F(TextExport, NoEncodingWritesWhatUtf16Writes) {
     EXPECT_EQ(Export(table, Options(nullptr, nullptr, "")), expected);
     EXPECT_EQ(Export(table, Options(nullptr, nullptr, "UTF-16")), expected);
     EXPECT_EQ(Export(table, Options(nullptr, nullptr, "utf16")), expected);
-    // No mark for the names without one; a character the encoding lacks is substituted.
+    // No mark for the names without one.
     EXPECT_EQ(Export(table, Options(nullptr, nullptr, "UTF-16BE")), Utf16(u"\"\u00e9\U0001F600\",12\r\n", true));
-    EXPECT_EQ(Export(table, Options(nullptr, nullptr, "ISO-8859-1")), "\"\xE9\x1A\",12\r\n");
+}
+
+// A substitute would import as another text: a character that the encoding lacks refuses the
+// export, which leaves no file, as a record of characters it has does not.
+TEST_F(TextExport, ACharacterTheEncodingLacksRefusesTheExport) {
+    const smart_ptr<I_Table> table = NewTable("t", {{"a", kTypeVarChar}, {"b", kTypeLong}});
+    Add(table, {u"\u00e9", u"1"});
+    EXPECT_EQ(Export(table, Options(nullptr, nullptr, "ISO-8859-1")), "\"\xE9\",1\r\n");
+    Add(table, {u"\u20ac", u"2"});
+    // The first character the encoding lacks is named.
+    for (const auto& [encoding, lacked] : {std::pair{"ISO-8859-1", "U+20AC"}, std::pair{"US-ASCII", "U+00E9"}}) {
+        SCOPED_TRACE(encoding);
+        try {
+            table->Export(0, place.Location("out.txt"), Options(nullptr, nullptr, encoding));
+            ADD_FAILURE() << "the export reported success";
+        } catch (const xException& e) {
+            EXPECT_EQ(e.get_ErrorCode(), u32(err::kFeatureNotSupported));
+            EXPECT_NE(std::string(e.what()).find(lacked), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(place / "out.txt"));
+    }
 }
 
 TEST_F(TextExport, BinaryDataIsHexadecimal) {

@@ -25,6 +25,8 @@ protected:
         std::u16string text;
         for (size_t i = 0; text.size() < 100000 - 2; ++i) text += pieces[(i * 7) % 9];
         text.resize(100000 - 2);
+        // The cut must not leave half a pair, which only UTF-16 carries.
+        if (text.back() >= 0xD800 && text.back() <= 0xDBFF) text.back() = u'z';
         return text + u"\\\\";
     }
 
