@@ -604,6 +604,12 @@ void Dumper_SQL::DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type, con
             return;
         case kTypeFixedBinary:
         case kTypeVarBinary:
+            // A binary column reads a text as the hexadecimal digits of its bytes, the text its
+            // value gives.
+            mOutput->Append("'");
+            mOutput->Append(value->get_String().view());
+            mOutput->Append("'");
+            return;
         case kTypeBLOB:
         case kTypePicture:
             mOutput->Append("NULL");

@@ -276,6 +276,27 @@ std::string ConstraintsOf(const smart_ptr<I_Table>& table) {
     return items;
 }
 
+// The bytes of a FIXEDBINARY or VARBINARY value, and of a binary default, come back: the
+// dump writes them as the hexadecimal text that a binary column reads.
+TEST_F(SqlDumpRoundTrip, BinaryValuesComeBack) {
+    sql->SqlExecute(
+        String("CREATE TABLE b (a INT, vb VARBINARY(4) DEFAULT '0A0B', fb FIXEDBINARY(2));"
+               "INSERT INTO b VALUES (1, '00FF41', 'ffee'); INSERT INTO b VALUES (2, NULL, NULL)"));
+    for (const bool oneTable : {false, true}) {
+        SCOPED_TRACE(oneTable ? "one table" : "whole database");
+        if (oneTable)
+            db->DumpTable(db->get_Table(String("b")), place.Location("binary.sql"), kDumpSql, kDumpStructureAndRecords,
+                          false, kLineEndCrLf, "UTF-8");
+        else
+            db->Dump(place.Location("binary.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "UTF-8");
+        const Loaded loaded = Load("binary.sql", oneTable ? "binary1" : "binary");
+        EXPECT_EQ(loaded.failed, 0u);
+        loaded.sql->SqlExecute(String("INSERT INTO b (a) VALUES (3)"));
+        EXPECT_EQ(Rows(loaded.sql, "SELECT a, vb, fb FROM b"), "1|00FF41|FFEE\n2|NULL|NULL\n3|0A0B|NULL\n");
+        loaded.db->Close();
+    }
+}
+
 // A key over one column is written on its column as PRIMARY KEY alone: it makes its own unique
 // index, and a UNIQUE beside it would load as a second constraint.
 TEST_F(SqlDumpRoundTrip, KeysComeBackAsTheyWere) {
