@@ -315,7 +315,9 @@ void Dumper_SQL::DumpTableStructure(const smart_ptr<I_Table>& table) {
         mOutput->Append(kLineEnd);
     }
     DumpTableProperties(table);
-    DumpChecks(table);
+    // A whole database has them after its links, since MODIFY turns no column that a CHECK reads
+    // into an ObjectPtr.
+    if (mTable) DumpChecks(table);
 }
 
 // Each CHECK constraint by its name and condition, after the settings its texts compare under.
@@ -716,6 +718,7 @@ smart_ptr<I_Table> Dumper_SQL::RecordTableOf(const smart_ptr<I_Field>& field) co
 
 void Dumper_SQL::DumpObjects() {
     for (u32 i = 1; i <= mDatabase->get_LinkCount(); ++i) DumpLink(mDatabase->get_LinkAt(i));
+    for (u32 i = 1; i <= mDatabase->get_TableCount(); ++i) DumpChecks(mDatabase->get_TableAt(i));
     for (u32 i = 1; i <= mDatabase->get_ViewCount(); ++i) {
         const smart_ptr<I_View> view = mDatabase->get_ViewAt(i);
         DumpStoredText("' view", view->get_Name(), view->get_ViewText());

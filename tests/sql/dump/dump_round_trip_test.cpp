@@ -325,11 +325,15 @@ TEST_F(SqlDumpRoundTrip, KeysComeBackAsTheyWere) {
 }
 
 // The CHECK constraints of a table come back by name and condition, in a dump of the database
-// and of the table: the loaded table refuses what the first one refuses.
+// and of the table: the loaded table refuses what the first one refuses. One that reads an
+// ObjectPtr column comes after the column is an ObjectPtr again.
 TEST_F(SqlDumpRoundTrip, ChecksComeBack) {
     sql->SqlExecute(
         String("CREATE TABLE c (n INT CHECK (n > 0), s VARCHAR(10), CONSTRAINT no_semi CHECK (s <> 'it''s; x'));"
-               "INSERT INTO c VALUES (1, 'a')"));
+               "INSERT INTO c VALUES (1, 'a');"
+               "CREATE TABLE u (a INT); ALTER TABLE u ADD (o OBJECTPTR REFERENCES u);"
+               "ALTER TABLE u ADD CONSTRAINT pointed CHECK (o IS NOT NULL OR a = 0);"
+               "INSERT INTO u (a) VALUES (0); INSERT INTO u (a, o) VALUES (1, 1)"));
     for (const bool oneTable : {false, true}) {
         SCOPED_TRACE(oneTable ? "one table" : "whole database");
         if (oneTable)
@@ -347,6 +351,13 @@ TEST_F(SqlDumpRoundTrip, ChecksComeBack) {
         for (const char* refused : {"INSERT INTO c VALUES (0, 'b')", "INSERT INTO c VALUES (2, 'it''s; x')"})
             EXPECT_EQ(CodeOf([&] { loaded.sql->SqlExecute(String(refused)); }), 0x23504u) << refused;
         EXPECT_EQ(Rows(loaded.sql, "SELECT n, s FROM c"), "1|a\n");
+        if (!oneTable) {
+            const smart_ptr<I_Table> u = loaded.db->get_Table(String("u"));
+            EXPECT_EQ(u->get_Field(String("o"))->get_Type(), kTypeObjectPtr);
+            EXPECT_EQ(ConstraintsOf(u), "2:a,o 4:o");
+            EXPECT_EQ(CodeOf([&] { loaded.sql->SqlExecute(String("INSERT INTO u (a) VALUES (2)")); }), 0x23504u);
+            EXPECT_EQ(Rows(loaded.sql, "SELECT a, o FROM u"), "0|NULL\n1|1\n");
+        }
         loaded.db->Close();
     }
 }
