@@ -135,12 +135,12 @@ TEST_F(DataStatements, UpdateFiresStatementTriggersAroundTheWalkOnly) {
     auto after = AttachTrigger(kTriggerOnUpdate, kTriggerAfter, false);
     auto row = AttachTrigger(kTriggerOnUpdate, kTriggerAfter, true);
     Run("UPDATE t SET a = a + 1");
-    EXPECT_EQ(before->fireCount, 1u);  // an empty walk fires BEFORE but not AFTER
+    EXPECT_EQ(before->fireCount, 0u);  // a statement that writes no row fires neither
     EXPECT_EQ(after->fireCount, 0u);
     Add(1, 1);
     Add(2, 2);
     Run("UPDATE t SET a = a + 1");
-    EXPECT_EQ(before->fireCount, 2u);
+    EXPECT_EQ(before->fireCount, 1u);
     EXPECT_EQ(after->fireCount, 1u);
     EXPECT_EQ(row->fireCount, 2u);
     EXPECT_EQ(Rows(), (std::vector<Row>{{2, 1}, {3, 2}}));

@@ -42,8 +42,10 @@ void Node_Delete::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
         FireInsteadOf(*mView, kTriggerOnDelete, mTableName);
         return;
     }
-    const RecordBufferGuard buffer(*env, mTable);
     env->affectedCount = mTable->get_RecordCount();
+    // A statement that reaches no record writes none, and so sets off no statement trigger.
+    if (env->affectedCount == 0) return;
+    const RecordBufferGuard buffer(*env, mTable);
     DeleteAllOrNothing(*mTable, nullptr);
 }
 
@@ -78,7 +80,7 @@ void Node_DeleteSearched::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) 
     subqueries.Add(mWhere);
     const smart_ptr<Query> query(new Query(mTable, mWhere, false));
     const smart_ptr<BitSet> selection = query->Execute(nullptr);
-    if (!selection) {
+    if (!selection || selection->get_IsEmpty()) {
         env->affectedCount = 0;
         return;
     }

@@ -169,10 +169,11 @@ void Node_Update::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
     if (mWhere) {
         const smart_ptr<Query> query(new Query(mTable, mWhere, false));
         selection = query->Execute(std::move(explain));
-        if (!selection) {
-            env->affectedCount = 0;
-            return;
-        }
+    }
+    // A statement that reaches no record writes none, and so sets off no statement trigger.
+    if (mWhere ? !selection || selection->get_IsEmpty() : mTable->get_RecordCount() == 0) {
+        env->affectedCount = 0;
+        return;
     }
     // A record refused part way through takes back the records changed before it.
     if (!mHasBlobColumns && !mHasVariableValues) {
