@@ -362,7 +362,8 @@ bool Cursor::put_Position(u32 position) {
     FollowDeletions();
     bool done = false;
     if (mIndirect != nullptr) {
-        done = mIndirect->GoToPosition(position);
+        // Position 0 would take the rows' buffer off the current row.
+        done = position != 0 && mIndirect->GoToPosition(position);
     } else if (mResult && position != 0 && mResult->IsRecordExists(position)) {
         mResult->put_RecID(position);
         done = mResult->get_RecID() == position;
