@@ -96,7 +96,15 @@ void Node_Trigger_Def::Check(SqlEnvironment* env) {
     mTable = mView ? smart_ptr<I_Table>() : database.get_Table(target);
     if (!mView && !mTable) throw xTableError(kor::err::kTableNotFound, target);
     mEventBits = 0;
-    for (const smart_ptr<Node_Trigger_Event>& event : *mEvents) mEventBits |= event->get_Kind();
+    for (const smart_ptr<Node_Trigger_Event>& event : *mEvents) {
+        // A trigger fires on every UPDATE of its table: a column list would promise otherwise.
+        // Only a new definition is refused; a stored one compiles without this check.
+        if (event->get_HasColumns())
+            throw xFeatureError(err::kFeatureNotSupported,
+                                String("a column list after UPDATE OF, for the trigger would fire on every UPDATE of "
+                                       "the table; write UPDATE and test the columns in WHEN"));
+        mEventBits |= event->get_Kind();
+    }
 }
 
 void Node_Trigger_Def::Replace(const smart_ptr<I_Trigger>& trigger, const String& text) {

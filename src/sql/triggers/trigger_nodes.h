@@ -14,13 +14,14 @@ namespace kor::ksql {
 
 class Node_Block;
 
-// One event of a CREATE TRIGGER: INSERT, DELETE or UPDATE [OF columns]. The columns do not
-// narrow the event.
+// One event of a CREATE TRIGGER: INSERT, DELETE or UPDATE [OF columns]. The columns would not
+// narrow the event, so a new trigger is refused them.
 class Node_Trigger_Event final : public SqlNode {
 public:
     explicit Node_Trigger_Event(u16 kind) : mKind(kind) {}
 
     u16 get_Kind() const noexcept { return mKind; }
+    bool get_HasColumns() const noexcept { return mColumns != nullptr; }
     void put_Columns(smart_ptr<Name_List> columns);
     void Dump(I_OStream& stream) override;
 
