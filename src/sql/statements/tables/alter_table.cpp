@@ -40,15 +40,23 @@ void NotifyConsumers(I_TableEx& table) {
     if (const smart_ptr<I_Goods> goods = query_interface<I_Goods>(&table)) goods->NotifyConsumers();
 }
 
+enum class ColumnAction { kAdd, kDropOrChange };
+
 // A column goes, takes a new field or is added while a trigger fires: the statement that fired
 // it still reads and writes the table's fields as it was checked, and would go on over the freed
 // one, or write the record it is making with a new field it never set.
-void RefuseWhileTriggerFires(const I_TableEx& table, const String& column,
-                             const char* action = "dropping or changing") {
-    if (!IsTriggerFiring()) return;
-    const std::string text = std::string(action) + " column \"" + column.toUTF8() + "\" of \"" +
-                             table.get_Name().toUTF8() + "\" while a trigger fires";
-    throw xFeatureError(kor::err::kFeatureNotSupported, text.c_str());
+//
+// A column goes or takes a new field while a cursor reads the table, such as a cursor of a
+// procedure that is open: the cursor's rows would read the freed field.
+void RefuseWhileInUse(const I_TableEx& table, const String& column, ColumnAction action) {
+    const char* what = action == ColumnAction::kAdd ? "adding" : "dropping or changing";
+    const std::string text =
+        std::string(what) + " column \"" + column.toUTF8() + "\" of \"" + table.get_Name().toUTF8() + "\"";
+    if (IsTriggerFiring())
+        throw xFeatureError(kor::err::kFeatureNotSupported, (text + " while a trigger fires").c_str());
+    if (action == ColumnAction::kDropOrChange && table.get_IsBusy())
+        throw xFeatureError(kor::err::kFeatureNotSupported,
+                            (text + " while a cursor reads the table; CLOSE the cursor first").c_str());
 }
 
 // What an action made counts as done only once the database has stored it; until then the
@@ -264,7 +272,7 @@ void Node_Alter_AddColumns::CheckOn(SqlEnvironment& env, I_TableEx& table) {
 }
 
 void Node_Alter_AddColumns::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
-    if (mFields->get_Count() != 0) RefuseWhileTriggerFires(table, mFields->get_Item(1)->get_Name(), "adding");
+    if (mFields->get_Count() != 0) RefuseWhileInUse(table, mFields->get_Item(1)->get_Name(), ColumnAction::kAdd);
     AddedColumnsGuard guard(table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->AddTo(env, table);
     for (u32 i = 1; i <= mFields->get_Count(); ++i) mFields->get_Item(i)->CheckFormulaOn(table);
@@ -326,7 +334,7 @@ void Node_Alter_Change_Modify::CheckOn(SqlEnvironment& env, I_TableEx& table) {
 void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> old = table.get_Field(mColumn);
     if (!old) throw xFieldError(kor::err::kFieldNotFound, mColumn);
-    RefuseWhileTriggerFires(table, mColumn);
+    RefuseWhileInUse(table, mColumn, ColumnAction::kDropOrChange);
     const u16 flags = mDefinition->MakeFieldFlags();
     if ((flags & kFieldNullable) == 0) RefuseStoredNulls(*old);
     // The column takes its new name first, so that the table makes and stores the new field
@@ -435,7 +443,7 @@ void Node_Alter_DropColumn::CheckOn(SqlEnvironment&, I_TableEx& table) {
 
 void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> column = FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
-    RefuseWhileTriggerFires(table, column->get_Name());
+    RefuseWhileInUse(table, column->get_Name(), ColumnAction::kDropOrChange);
     table.DropField(column);
     try {
         env.database->Flush();
