@@ -83,6 +83,15 @@ void PutBool(I_Field& field, bool value, EChangeKind kind) {
     field.get_ValueForChange(kind)->put_Boolean(value);
 }
 
+// Two events of one name could not be told apart by ALTER or DROP.
+[[noreturn]] void RefuseTakenName(const std::string& name, std::u16string_view remedy) {
+    std::u16string message = u"An event named \"";
+    message += StringFromUTF8(name).view();
+    message += u"\" exists already: ";
+    message += remedy;
+    throw xWordedError(kor::err::kUniqueViolated, std::move(message));
+}
+
 void DumpText(I_OStream& stream, const std::string& text) {
     if (!text.empty()) DumpStringLine(stream, StringFromUTF8(text));
 }
@@ -188,10 +197,9 @@ void Node_EventCreateDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) 
     if (owner == 0) throw xScheduleError(0x65501, StringFromUTF8(mName), StringFromUTF8(mDatabase));
     const Resolved schedule = mSchedule ? ResolveSchedule(*env) : Resolved();
     env->changeFlags |= kQueryChangedSchema;
-    // Two events of one name could not be told apart by ALTER or DROP.
     if (FindEvent(mName) != 0) {
         if (mIfNotExists) return;
-        throw xConstraintError(kor::err::kUniqueViolated, String("sysevent"), String("name"));
+        RefuseTakenName(mName, u"give the new one another name, or keep the old one with CREATE EVENT IF NOT EXISTS.");
     }
 
     constexpr EChangeKind kNew = kChangeWithoutOldValue;
@@ -243,7 +251,7 @@ void Node_EventAlterDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const RecID event = FindEvent(mName);
     if (event == 0) throw xScheduleError(0x65505, StringFromUTF8(mName));
     if (!mNewName.empty() && mNewName != mName && FindEvent(mNewName) != 0)
-        throw xConstraintError(kor::err::kUniqueViolated, String("sysevent"), String("name"));
+        RefuseTakenName(mNewName, u"RENAME TO a name that no event has, or DROP EVENT that one first.");
     const Resolved schedule = mSchedule ? ResolveSchedule(*env) : Resolved();
     mEventTable->put_RecID(event);
 
