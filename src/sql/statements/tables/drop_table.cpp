@@ -82,7 +82,11 @@ void Node_DropTable::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     if (mBehavior == kRestrict && OwnsLink(*table)) throw xConstraintError(kor::err::kDropRestricted);
     // The refusals of the drop itself come before the foreign keys go.
     CompileStoredReaders(*env);
-    if (table->get_IsBusy()) throw xTableError(kor::err::kTableInUse, table->get_Name());
+    if (table->get_IsBusy())
+        throw xTableError(
+            kor::err::kTableInUse, table->get_Name(),
+            String("An open cursor, or a statement or trigger that runs, reads or writes it: drop it once "
+                   "they are done, after CLOSE of the cursor."));
     if (const smart_ptr<I_Consumer> consumer = FirstConsumerBesidesOwnTriggers(*table))
         throw xTableError(kor::err::kTableInUse, table->get_Name(), consumer->get_Description());
     for (const smart_ptr<I_Constraint>& constraint : DependentForeignKeys(*table)) {
