@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "expressions/date_constants.h"
+#include "expressions/fields/field_node.h"
 #include "expressions/variables/const_from_value.h"
 #include "expressions/variables/indirect_node.h"
 #include "expressions/variables/parameter_def.h"
@@ -115,11 +116,23 @@ RunSignal ProcedureBody::Call(const ArrayOfSmartPtrs<I_ENode>& arguments, SqlEnv
     };
     std::vector<Binding> bindings;
     bindings.reserve(parameters);
+    // A field of the NEW row given to an OUT or INOUT parameter takes the parameter's last value
+    // when the body ends, as SET NEW.column would; the assignment rules of triggers apply first.
+    struct CopyOut {
+        ENode_ParameterDef* parameter;
+        smart_ptr<I_ENode> field;
+    };
+    std::vector<CopyOut> copyOuts;
     for (u32 i = 1; i <= parameters; ++i) {
         ENode_ParameterDef* parameter = mBlock->get_Variables()->get_Item(i).get();
         const smart_ptr<I_ENode>& argument = arguments.get_Item(i);
         const bool byReference =
             parameter->get_Mode() != kModeIn && dynamic_cast<ENode_Indirect*>(argument.get()) != nullptr;
+        if (parameter->get_Mode() != kModeIn && !byReference)
+            if (const smart_ptr<ENode_Field> field = ENode_Field::CastFrom(argument)) {
+                field->CheckAssignment(*env);
+                copyOuts.push_back({parameter, argument});
+            }
         bindings.push_back(
             {parameter, byReference ? CallFrame::CurrentCell(argument) : EvaluateToConstant(*argument), byReference});
     }
@@ -145,7 +158,9 @@ RunSignal ProcedureBody::Call(const ArrayOfSmartPtrs<I_ENode>& arguments, SqlEnv
                 holder->AssignValue(binding.value);
             }
         }
-        return mBlock->Run(env, explain);
+        const RunSignal signal = mBlock->Run(env, explain);
+        for (const CopyOut& out : copyOuts) out.field->AssignValue(EvaluateToConstant(*out.parameter->get_Value()));
+        return signal;
     } catch (...) {
         for (const Before& saved : before) saved.variable->AssignValue(saved.value);
         throw;
