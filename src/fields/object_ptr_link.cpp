@@ -258,7 +258,14 @@ bool KObjectPtr::IsUpdateAllowedFor(const smart_ptr<I_Table>& table, RecID, bool
     // The current value is the owner's: a write to any other table does not touch it.
     if (!IsOwner(table.get()) || !get_IsChanged()) return true;
     const RecID pointer = get_TargetRecID();
-    return pointer == 0 || mTarget == nullptr || mTarget->IsRecordExists(pointer);
+    if (pointer == 0) return true;
+    // A column without a target table, never given one or left by a dropped one, points into
+    // nothing: no number names a record there.
+    if (mTarget == nullptr)
+        throw xConstraintError(err::kChangeRestricted,
+                               String("column \"") + Field_Imp::get_Name() + String("\" of \"") + table->get_Name() +
+                                   String("\" points into no table; it takes 0 or NULL, not ") + Number(pointer));
+    return mTarget->IsRecordExists(pointer);
 }
 
 bool KObjectPtr::IsDeletionAllowedFor(const smart_ptr<I_Table>& table, RecID rec, bool) {

@@ -51,15 +51,16 @@ void Table::RemoveAllLinks() {
                     // A pointer of some table into this one: it points nowhere from now on. The
                     // pointer of another table stays with its column, and the database forgets
                     // its link, row and all, as the next open would find it; one of this table
-                    // goes with the table.
+                    // goes with the table. The column's own table goes on asking it about its
+                    // writes, which now take no pointer but 0.
                     auto* field = static_cast<I_Field*>(link->QueryInterface(I_Field::kIID));
                     smart_ptr<I_Table> owner = field != nullptr ? field->get_Table() : nullptr;
                     auto* ex = owner ? static_cast<I_TableEx*>(owner->QueryInterface(I_TableEx::kIID)) : nullptr;
-                    if (mDatabase != nullptr && ex != nullptr && ex != static_cast<I_TableEx*>(this))
-                        mDatabase->DropLink(link);
+                    const bool other = ex != nullptr && ex != static_cast<I_TableEx*>(this);
+                    if (mDatabase != nullptr && other) mDatabase->DropLink(link);
                     pointer->put_Target(nullptr);
-                    if (ex != nullptr) ex->RemoveLink(link);
-                    if (ex != static_cast<I_TableEx*>(this)) RemoveLink(link);
+                    RemoveLink(link);
+                    if (other) ex->AddLink(link);
                 } else if (mDatabase != nullptr) {
                     mDatabase->DropLink(link);
                 } else {

@@ -129,6 +129,10 @@ void Table::LoadChildren() {
     for (u16 p = 1; p <= count; ++p) {
         const smart_ptr<I_FieldEx> field = get_FieldEx(p);
         if (IsCalculatedField(field) && !mCalculatedFields.Include(field)) mCalculatedFields.AddItem(field);
+        // A pointer column answers for the writes of its table also when its link's row went
+        // with its target table: it then takes no pointer but 0.
+        if (As<I_FldObjectPtr>(field.get()) != nullptr)
+            if (auto* link = As<I_Link>(field.get())) AddLink(smart_ptr<I_Link>(link));
     }
     // The fields came in the order of their rows: a formula over a column loaded after it
     // binds only now, before a constraint or a drop asks which fields it reads.

@@ -122,6 +122,12 @@ void Node_DropLink::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     const smart_ptr<I_Link> link = env->database->get_Link(mName);
     if (!link) throw xLinkError(0x81502, mName);
     env->database->DropLink(link);
+    // The column of a pointer outlives its link, and its table goes on asking it about its
+    // writes, as after a reopen: the link's pairs are its values, and no pair may name a record
+    // that is not there.
+    if (link->get_LinkType() == kLinkObjectPtr)
+        if (const smart_ptr<I_TableEx> owner = query_interface<I_TableEx>(link->get_Table(kRightSide)))
+            owner->AddLink(link);
     env->changeFlags |= kQueryChangedSchema;
 }
 
