@@ -528,7 +528,7 @@ const char* const kSchemaWithMore =
     "CREATE TABLE t (id LONG UNIQUE, k LONG, name VARCHAR(20), CONSTRAINT u_k UNIQUE (k)); "
     "INSERT INTO t VALUES (1, 10, 'ann'); INSERT INTO t VALUES (2, 20, 'bob'); "
     "CREATE TABLE c (y LONG); INSERT INTO c VALUES (2); "
-    "CREATE INDEX by_name ON t (name); CREATE VIEW v AS SELECT name FROM t WHERE k > 15";
+    "CREATE INDEX by_name ON t (name); CREATE VIEW v AS SELECT name FROM t WHERE id > 1";
 
 // A statement that changes the schema, what the database holds before it, and the searches
 // that show its rows and indexes on both sides of it.

@@ -12,6 +12,7 @@
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kor/goods.h"
+#include "kor/view.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
 #include "kshared/props/property_container.h"
@@ -20,6 +21,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
+#include "sql/statements/tables/stored_readers.h"
 #include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
@@ -57,6 +59,27 @@ void RefuseWhileInUse(const I_TableEx& table, const String& column, ColumnAction
     if (action == ColumnAction::kDropOrChange && table.get_IsBusy())
         throw xFeatureError(kor::err::kFeatureNotSupported,
                             (text + " while a cursor reads the table; CLOSE the cursor first").c_str());
+}
+
+// A rename or a drop that a view's text would no longer compile over: the view would fail at
+// its next use, or read another column that takes the name later.
+[[noreturn]] void RefuseForView(const I_View& view, const std::string& what) {
+    const std::string text = what + " is read by view \"" + view.get_Name().toUTF8() +
+                             "\", which would no longer compile; CREATE OR REPLACE VIEW or DROP VIEW it first";
+    throw xConstraintError(kor::err::kChangeRestricted, StringFromUTF8(text));
+}
+
+std::string ColumnWords(const String& column, const I_TableEx& table) {
+    return "column \"" + column.toUTF8() + "\" of \"" + table.get_Name().toUTF8() + "\"";
+}
+
+// A name that no column of the table has, for a column to wear while the views are asked
+// whether they can do without it.
+String FreeColumnName(const I_TableEx& table) {
+    for (u32 n = 1;; ++n) {
+        const String name(("gone_column_" + std::to_string(n)).c_str());
+        if (!table.get_Field(name)) return name;
+    }
 }
 
 // What an action made counts as done only once the database has stored it; until then the
@@ -340,7 +363,14 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     // The column takes its new name first, so that the table makes and stores the new field
     // under it; a change that fails gives the old name back.
     const String oldName = old->get_Name();
-    if (oldName != mDefinition->get_Name()) old->put_Name(mDefinition->get_Name());
+    if (oldName != mDefinition->get_Name()) {
+        const smart_ptr<I_View> broken = FirstViewBrokenBy(env, table, [&] { old->put_Name(mDefinition->get_Name()); });
+        if (broken) {
+            old->put_Name(oldName);
+            NotifyConsumers(table);
+            RefuseForView(*broken, ColumnWords(oldName, table));
+        }
+    }
     // The new field takes its default, NOT NULL and constraints before the table stores it: a
     // refused one, or a failed store, takes the whole change back.
     const auto finish = [&](const smart_ptr<I_Field>& changed) {
@@ -444,6 +474,20 @@ void Node_Alter_DropColumn::CheckOn(SqlEnvironment&, I_TableEx& table) {
 void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> column = FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
     RefuseWhileInUse(table, column->get_Name(), ColumnAction::kDropOrChange);
+    // The column wears a free name while the views are asked; one that its own constraints or
+    // formulas refuse is left to the drop, which refuses it for them.
+    const String name = column->get_Name();
+    smart_ptr<I_View> broken;
+    try {
+        broken = FirstViewBrokenBy(env, table, [&] { column->put_Name(FreeColumnName(table)); });
+    } catch (const xException&) {
+        // The rename was refused and nothing changed: the drop below refuses for the same reason.
+    }
+    if (column->get_Name() != name) column->put_Name(name);
+    if (broken) {
+        NotifyConsumers(table);
+        RefuseForView(*broken, ColumnWords(name, table));
+    }
     table.DropField(column);
     try {
         env.database->Flush();
@@ -577,7 +621,11 @@ void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) {
 void Node_Alter_Rename::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     CheckTableNameIsUnique(*env.database, mName);
     const String oldName = table.get_Name();
-    table.put_Name(mName);
+    if (const smart_ptr<I_View> broken = FirstViewBrokenBy(env, table, [&] { table.put_Name(mName); })) {
+        table.put_Name(oldName);
+        NotifyConsumers(table);
+        RefuseForView(*broken, "table \"" + oldName.toUTF8() + "\"");
+    }
     try {
         env.database->Flush();
     } catch (const xException&) {

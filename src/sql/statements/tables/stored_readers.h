@@ -1,5 +1,14 @@
 #pragma once
 
+#include <functional>
+
+#include "kshared/base/smart_ptr.h"
+
+namespace kor {
+class I_TableEx;
+class I_View;
+}  // namespace kor
+
 namespace kor::ksql {
 
 class SqlEnvironment;
@@ -9,5 +18,13 @@ class SqlEnvironment;
 // changed, so that it is listed as a consumer of what it reads, as a compiled one is. One that no
 // longer compiles reads nothing that a drop could take away, and stays as it is.
 void CompileStoredReaders(SqlEnvironment& env);
+
+// A view names the tables and columns it reads in its text, which compiles again after every
+// change to them. Runs `rename`, which renames `table` or one of its columns, and compiles anew
+// each view that read the table before it: answers the first that no longer compiles, or null.
+// Only the names a view reads from stored tables are matched when it compiles; those it reads
+// from another view or a subquery are matched when it runs. The caller takes the rename back as
+// it needs; the views compiled meanwhile are told of the table's change in either case.
+smart_ptr<I_View> FirstViewBrokenBy(SqlEnvironment& env, I_TableEx& table, const std::function<void()>& rename);
 
 }  // namespace kor::ksql
