@@ -217,20 +217,24 @@ u32 Database_imp::get_LinkCount() const {
 
 // ---- lookups
 
+// The schema's own tables are the engine's to write: a host reaches none of them, by name or by
+// ID, as none by position. The engine's own lookup, `FindTable`, finds them by name.
 smart_ptr<I_Table> Database_imp::get_Table(const String& name) const {
-    LoadPendingTables();
-    return smart_ptr<I_Table>(static_cast<I_Table*>(mTableNames.Find(name)));
+    smart_ptr<I_Table> table = FindTable(name);
+    const u32 at = table ? mTables.FindIndex(table.get()) : 0;
+    return at != 0 && at <= get_SystemTableCount() ? nullptr : table;
 }
 
 smart_ptr<I_TableEx> Database_imp::FindTable(const String& name) const {
-    return query_interface<I_TableEx>(get_Table(name));
+    LoadPendingTables();
+    return query_interface<I_TableEx>(smart_ptr<I_Table>(static_cast<I_Table*>(mTableNames.Find(name))));
 }
 
 smart_ptr<I_Table> Database_imp::get_TableByID(i32 id) const {
     LoadPendingTables();
-    for (auto* list : {&mTables, &mDerivedTables})
-        if (auto table = ItemWithID(*list, id)) return table;
-    return nullptr;
+    for (u32 at = get_SystemTableCount() + 1, n = mTables.get_Count(); at <= n; ++at)
+        if (const smart_ptr<I_Table>& table = mTables.get_Item(at); table && table->get_ID() == id) return table;
+    return ItemWithID(mDerivedTables, id);
 }
 
 // Links rename themselves without telling the database, so the list is the truth for names.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/error_codes.h"
+#include "kor/database.h"
 #include "kor/exceptions.h"
 #include "kor/stored_procedure.h"
 #include "kor/view.h"
@@ -19,10 +20,16 @@ namespace {
     throw xFeatureError(err::kFeatureNotSupported, text.c_str());
 }
 
+// The schema's own tables, which a host does not see, hold their names too.
+bool IsTableName(const I_Database& database, const String& name) {
+    if (const auto* engine = dynamic_cast<const I_DatabaseEx*>(&database)) return bool(engine->FindTable(name));
+    return bool(database.get_Table(name));
+}
+
 }  // namespace
 
 bool IsTableOrLinkName(const I_Database& database, const String& name) {
-    return database.get_Table(name) || database.get_Link(name);
+    return IsTableName(database, name) || database.get_Link(name);
 }
 
 void CheckTableNameIsUnique(const I_Database& database, const String& name) {
@@ -36,7 +43,7 @@ void CheckLinkNameIsUnique(const I_Database& database, const String& name) {
 
 void CheckViewNameIsUnique(const I_Database& database, const String& name) {
     if (database.get_View(name)) throw xViewError(err::kViewNameNotUnique, name);
-    if (database.get_Table(name)) RefuseSharedName("table", name);
+    if (IsTableName(database, name)) RefuseSharedName("table", name);
 }
 
 void CheckTriggerNameIsUnique(const I_Database& database, const String& name) {

@@ -81,14 +81,14 @@ TEST(DatabaseCheckRestore, RepeatedOpensAddNoRowToTheSchema) {
         smart_ptr<PropertyContainer> properties = make_counted<PropertyContainer>();
         properties->Add(new Prop_CheckSql(String("k >= 0")));
         table->CreateConstraint(String("positive"), kConstraintCheck, false, properties);
-        rows = query_interface<I_TableEx>(database->get_Table(String("sysItem")))->get_RecordCount();
+        rows = database->FindTable(String("sysItem"))->get_RecordCount();
         database->Close();
     }
     for (int open = 1; open <= 3; ++open) {
         SCOPED_TRACE(open);
         auto database = MakeDatabase(place);
         database->Open();
-        auto items = query_interface<I_TableEx>(database->get_Table(String("sysItem")));
+        auto items = database->FindTable(String("sysItem"));
         ASSERT_TRUE(items);
         EXPECT_EQ(items->get_RecordCount(), rows);
         auto constraints = query_interface<I_Constrainable>(database->get_Table(String("t")));

@@ -113,6 +113,7 @@ TEST(Database, DerivedTablesAreLeftOutOfCountsAndPositions) {
     EXPECT_FALSE(query_interface<I_TableEx>(derived)->get_DatabaseEx());
 }
 
+// A host reaches none of them either, by position, name or ID: it would write the schema's rows.
 TEST(Database, TheSchemasOwnTablesComeFirstAndCannotBeDropped) {
     auto schema = make_counted<FakeSchema>();
     auto database = NewDatabase(nullptr);
@@ -128,10 +129,19 @@ TEST(Database, TheSchemasOwnTablesComeFirstAndCannotBeDropped) {
     EXPECT_EQ(user->get_ID(), 3);
     EXPECT_EQ(database->get_TableCount(), 1u);
     EXPECT_EQ(database->get_TableAt(1), user);
-    EXPECT_EQ(database->get_Table(String("sysitem")), rows);
+    EXPECT_EQ(database->get_TableByID(3), user);
+    EXPECT_EQ(database->get_Table(String("USER")), user);
     for (const auto& system : {items, rows}) {
         EXPECT_EQ(CodeOf([&] { database->DropTable(system); }), err::kTableInUse);
-        EXPECT_EQ(database->get_Table(system->get_Name()), system);
+        EXPECT_FALSE(database->get_Table(system->get_Name()));
+        EXPECT_FALSE(database->get_TableByID(system->get_ID()));
+        EXPECT_EQ(database->FindTable(system->get_Name()), query_interface<I_TableEx>(system));
+        // Their names stay taken.
+        EXPECT_EQ(CodeOf([&] {
+                      database->CreateTable(system->get_Name(), kTablePersistent, kStorageDefault,
+                                            kTableStorageSeparate);
+                  }),
+                  err::kTableNameNotUnique);
     }
 }
 

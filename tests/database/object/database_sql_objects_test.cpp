@@ -299,14 +299,14 @@ TEST(DatabaseViews, ViewsAndProceduresComeBackWholeInANewDatabaseObject) {
     // The counter goes past the highest stored ID.
     EXPECT_EQ(again->CreateView(String("Next"), String("SELECT 1"), nullptr, nullptr)->get_ID(), 3u);
     EXPECT_EQ(stored.Rows(again, schema_kind::kView), 3u);
-    const u32 items = again->get_Table(String("sysItem"))->get_RecordCount();
+    const u32 items = again->FindTable(String("sysItem"))->get_RecordCount();
     again->Close();
 
     // Reading the schema back writes nothing into it.
     again->Open();
     EXPECT_EQ(again->get_ViewCount(), 3u);
     EXPECT_EQ(again->get_StoredProcedureCount(), 1u);
-    EXPECT_EQ(again->get_Table(String("sysItem"))->get_RecordCount(), items);
+    EXPECT_EQ(again->FindTable(String("sysItem"))->get_RecordCount(), items);
     EXPECT_EQ(again->get_View(String("Grown"))->get_ViewText(), longText);
 }
 

@@ -27,7 +27,10 @@ public:
     i32 NextTriggerID() override { throw NotInDouble(); }
     i32 NextStoredProcedureID() override { throw NotInDouble(); }
     u32 NextIndexStyleID(bool temporary) override { throw NotInDouble(); }
-    smart_ptr<I_TableEx> FindTable(const String& name) const override { throw NotInDouble(); }
+    // A double has no schema tables to hide: the engine's lookup is the host's.
+    smart_ptr<I_TableEx> FindTable(const String& name) const override {
+        return query_interface<I_TableEx>(get_Table(name));
+    }
     smart_ptr<I_TableEx> get_UserTableAt(u32 position) const override { throw NotInDouble(); }
     const ArrayOfSmartPtrs<I_Table>& get_Tables() const override { throw NotInDouble(); }
     HashMap* get_TableNames() override { throw NotInDouble(); }

@@ -1,5 +1,7 @@
 #include "sql/statements/data/data_targets.h"
 
+#include <string>
+
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/blob.h"
@@ -21,6 +23,11 @@ DataTarget ResolveDataTarget(SqlEnvironment& env, const String& name) {
     target.view = env.database->get_View(name);
     if (!target.view) target.table = env.database->get_Table(name);
     I_Unknown* found = target.view ? static_cast<I_Unknown*>(target.view.get()) : target.table.get();
+    if (!found && env.database->FindTable(name)) {
+        const std::string text = "writing into \"" + name.toUTF8() +
+                                 "\", a table of the database's schema, which the engine alone writes; SELECT reads it";
+        throw xFeatureError(err::kFeatureNotSupported, text.c_str());
+    }
     if (!found) throw xTableError(err::kTableNotFound, name);
     if (const smart_ptr<I_Goods> goods = query_interface<I_Goods>(found)) env.AddTouched(goods.get());
     return target;

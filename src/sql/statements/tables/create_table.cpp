@@ -104,7 +104,7 @@ void Node_TabledDef::Check(SqlEnvironment* env) {
 
 void Node_TabledDef::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     I_DatabaseEx& database = *env->database;
-    if (mIfNotExists && database.get_Table(mName)) return;
+    if (mIfNotExists && database.FindTable(mName)) return;
     const smart_ptr<I_Table> table =
         database.CreateTable(mName, get_TableKind(), mOnRam ? kStorageRAM : kStorageDefault, kTableStorageSeparate);
     NewTableGuard guard(database, table);
@@ -143,7 +143,7 @@ void Node_TabledDef_FromSelect::Check(SqlEnvironment* env) {
 
 void Node_TabledDef_FromSelect::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     I_DatabaseEx& database = *env->database;
-    if (mIfNotExists && database.get_Table(mName)) return;
+    if (mIfNotExists && database.FindTable(mName)) return;
     mQuery->Execute(env, nullptr);
     // The rows are copied and the query's cursor goes: the statement answers no cursor.
     const smart_ptr<I_Cursor> cursor = std::move(env->resultCursor);
