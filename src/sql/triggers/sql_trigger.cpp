@@ -191,6 +191,10 @@ void TriggerParts::Compile() {
     if (when)
         if (smart_ptr<I_ENode> prepared = when->Prepare(environment.get())) when = prepared;
     ForEachTable(*environment, smart_ptr<I_Consumer>(this));
+    // NEW and OLD read the fields of the trigger's own table, which need not be touched by name:
+    // a change of them must reach the body too, or it would go on reading the fields that went.
+    if (mTable != nullptr)
+        if (const smart_ptr<I_Goods> own = query_interface<I_Goods>(mTable)) AddGoods(own.get());
     mEnvironment = std::move(environment);
     mWhen = std::move(when);
     mBody = std::move(body);
