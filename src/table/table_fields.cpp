@@ -227,6 +227,17 @@ smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, V
         flags |= AttributesOf(*old) & kFieldUnique;
     smart_ptr<I_PropertyContainer> settings =
         properties && !properties->get_IsEmpty() ? properties : old->get_Properties();
+    // A pointer that stays a pointer keeps its target, and so its values: they name the same
+    // records. A target given anew replaces it, and clears them when it is another table.
+    const auto* oldPointer = static_cast<I_FldObjectPtr*>(old->QueryInterface(I_FldObjectPtr::kIID));
+    const smart_ptr<I_Table> keptTarget =
+        oldPointer != nullptr && type == kTypeObjectPtr ? oldPointer->get_Target() : nullptr;
+    if (keptTarget && !settings->get_Property(String(Prop_Target::kPropertyName))) {
+        const smart_ptr<PropertyContainer> withTarget = make_counted<PropertyContainer>();
+        for (u32 i = 1, n = settings->get_Count(); i <= n; ++i) withTarget->Add(settings->get_Property(i));
+        withTarget->Add(new Prop_Target(smart_ptr<I_Unknown>(keptTarget.get())));
+        settings = smart_ptr<I_PropertyContainer>(withTarget.get());
+    }
     const u16 position = mRecord->IndexOf(old);
     const String name = old->get_Name();
 
@@ -242,7 +253,8 @@ smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, V
         // The set-up entered it behind the last field; it stays out until it is filled.
         mRecord->RemoveField(fresh);
         if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->Create();
-        const bool zero = gOnChangeTypeZeroedObjectPtr && (old->get_Type() == kTypeObjectPtr || type == kTypeObjectPtr);
+        const bool zero = gOnChangeTypeZeroedObjectPtr && !keptTarget &&
+                          (old->get_Type() == kTypeObjectPtr || type == kTypeObjectPtr);
         if (zero)
             ZeroFieldValues(*fresh, *old);
         else
@@ -256,6 +268,12 @@ smart_ptr<I_Field> Table::ChangeFieldTypeThen(const smart_ptr<I_Field>& field, V
                                        mName, key.name, String(kPrimaryKeyRefusesValue));
         if (fresh->get_Indexed()) fresh->Reindex();
     } catch (...) {
+        // A pointer given a target entered that table's links as it was set up.
+        if (auto* pointer = static_cast<I_FldObjectPtr*>(fresh->QueryInterface(I_FldObjectPtr::kIID)))
+            if (const auto target = query_interface<I_TableEx>(pointer->get_Target());
+                target && target.get() != static_cast<I_TableEx*>(this))
+                if (auto* link = static_cast<I_Link*>(fresh->QueryInterface(I_Link::kIID)))
+                    target->RemoveLink(smart_ptr<I_Link>(link));
         LeaveEncryptableField(*fresh);
         if (mRecord->IndexOf(fresh) != 0) mRecord->RemoveField(fresh);
         if (smart_ptr<I_FldStorage> storage = fresh->get_Storage()) storage->ThrowOut();
