@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "fields/calculated/method_sql.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "index/index.h"
@@ -353,7 +355,9 @@ bool FldString_Imp::get_IsSingleByte() const {
 }
 
 void FldString_Imp::CheckValueStorable() {
-    if (mEncoded.get_IsPresent()) mEncoded.EncodeExactly(*StringHost().get_Value(), StringHost().get_Name());
+    const Field_Imp& host = StringHost();
+    if (host.get_Type() == kTypeString) RefuseZeroInString(*host.get_Value(), host.get_Name());
+    if (mEncoded.get_IsPresent()) mEncoded.EncodeExactly(*host.get_Value(), host.get_Name());
 }
 
 I_Value* FldString_Imp::ConvertToStorage(I_Value* value) {

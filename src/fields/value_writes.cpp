@@ -14,6 +14,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/values/value.h"
 #include "kshared/values/value_errors.h"
+#include "kshared/values/value_string.h"
 #include "text/values/string_to_value.h"
 
 namespace kor {
@@ -283,6 +284,29 @@ void PutColumnTextOfFile(I_Value& value, std::u16string_view text) {
     // The value's own reader takes a blank text as the blank date or time.
     if (IsDateCategory(category) && std::all_of(begin, end, IsBlank)) Refuse(value, std::u16string(text));
     PutTextOfFile(value, text);
+}
+
+void RefuseZeroInString(const I_Value& value, const String& field) {
+    const auto* text = AsValueString(value);
+    if (text == nullptr || text->get_IsNull()) return;
+    const u32 length = text->get_Length();
+    const bool holdsZero =
+        text->get_IsSingleByte()
+            ? std::find(text->begin(), text->begin() + length, u8{0}) != text->begin() + length
+            : std::find(text->get_Text(), text->get_Text() + length, u'\0') != text->get_Text() + length;
+    if (!holdsZero) return;
+    const String stored = value.get_String();
+    std::u16string shown;
+    for (const UChar c : stored.view()) {
+        if (c == u'\0')
+            shown += u"\\0";
+        else
+            shown += c;
+    }
+    const String type = String(value.get_TypeString()) + String(u"(") +
+                        String(std::to_string(value.get_MaxChars()).c_str()) + String(u") field \"") + field +
+                        String(u"\", whose texts end at the character U+0000; a VarChar or Text field holds it");
+    throw xValueError(err::kValueError, String(shown), type);
 }
 
 bool SpellsNumber(const UChar* begin, const UChar* end) {

@@ -26,6 +26,10 @@ class I_Value;
 // VarChar value cut, and hexadecimal digits of more bytes than a binary value holds.
 void RefuseTextBeyondRoom(const I_Value& value, std::u16string_view text);
 
+// Refuses with 0x62507 a text holding U+0000 for the String field `field`: its fixed slot
+// ends at the first zero, so the text would be kept cut there.
+void RefuseZeroInString(const I_Value& value, const String& field);
+
 // Writes a value read from a file (a delimited text, an XML dump) into a column's value, as
 // the value's own reader takes its text, with the same rooms as a statement's write: what the
 // value would cut is refused rather than stored cut. The value holds the text when the refusal

@@ -96,6 +96,7 @@ void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source) {
     const smart_ptr<I_ValueBinary> bytes = bytesOf ? query_interface<I_ValueBinary>(from) : nullptr;
     // A BLOB destination stores the bytes of whatever value it is given.
     const bool toBytes = KeepsBytes(destination.get_Type());
+    const bool toString = destination.get_Type() == kTypeString;
     smart_ptr<I_Value> to = destination.get_Value()->Clone(false);
     // A live record's value that the new type cannot hold refuses the change, which leaves the
     // old field as it was, rather than be cut to fit; a deleted slot's leftover is no one's value.
@@ -118,9 +119,10 @@ void CopyFieldValues(I_FieldEx& destination, I_FieldEx& source) {
         if (toBytes) {
             destination.WriteRecValue(rec, from);
         } else {
-            if (table && table->IsRecordExists(rec))
+            if (table && table->IsRecordExists(rec)) {
                 AssignInRange(*to, *from);
-            else
+                if (toString) RefuseZeroInString(*to, destination.get_Name());
+            } else
                 to->Assign(*from);
             destination.WriteRecValue(rec, to);
         }

@@ -227,6 +227,21 @@ TEST_F(TextImport, ANumberOrDateColumnTakesAValueAsAStatementDoes) {
     EXPECT_EQ(Rows(kinds), (Lines{"1|2.5|100|1|NULL|NULL|NULL", "-2|1|NULL|0|NULL|NULL|NULL"}));
 }
 
+// A String column's fixed slot ends at its first U+0000: a host's text and a file's line that
+// hold one are refused, not stored cut; a VarChar column keeps the text whole.
+TEST_F(TextImport, AStringColumnRefusesATextHoldingAZeroFromTheHostAndFromAFile) {
+    using namespace std::string_literals;
+    const smart_ptr<I_Table> zeros = NewTable("zeros", {{"s", kTypeString}, {"v", kTypeVarChar}});
+    EXPECT_EQ(CodeOf([&] { Add(zeros, {u"ab\0cd"s, u"x"s}); }), 0x62507u);
+    Add(zeros, {u"x"s, u"ab\0cd"s});
+    WriteFile("in.txt", Utf16(u"\"ab\0cd\",y\r\n"s));
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(place / "");
+    EXPECT_EQ(CodeOf([&] { zeros->Import(0, place.Location("in.txt"), Options(u",", u"\r\n"), 0); }), 0x62507u);
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(Rows(zeros), Lines{"x|ab"s + '\0' + "cd"});
+}
+
 // A file read in an encoding it is not in loads no text changed: the import is refused before
 // the first record, naming the bytes.
 TEST_F(TextImport, BytesThatReadAsNoCharacterRefuseTheImport) {
