@@ -37,8 +37,10 @@ constexpr DateParts CivilFromDays(i64 z) noexcept {
 
 constexpr i64 kDayZero = DaysFromCivil(0, 1, 1);
 
-// The largest year a DateEncoded holds.
-constexpr i64 kMaxYear = (i64{1} << 22) - 1;
+// The last year a date text may spell. A DateEncoded would hold years up to 2^22 - 1, but
+// dates are written with four digits of the year and the date functions answer up to 9999:
+// a later year would be stored as a date that no function can step to or from.
+constexpr i64 kMaxYear = 9999;
 
 template <class C>
 UChar* WriteDigits(u32 value, int width, UChar* out) noexcept {
