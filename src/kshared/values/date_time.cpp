@@ -331,6 +331,16 @@ EDateFormat String2DateFormat(std::u16string_view text) {
 }
 
 void CheckDateTimeSeparator(UChar separator, EDateTimePart part) {
+    // U+0000 ends a text where it stands, and half of a surrogate pair is no character: neither
+    // could be written in a date or time text, nor in a dump's setting of the separator.
+    if (separator == 0 || (separator >= 0xD800 && separator <= 0xDFFF)) {
+        const bool date = part == EDateTimePart::kDate;
+        throw ksql::xKSQLException(
+            err::kInvalidParameterValue,
+            String(date ? u"DateSep" : u"TimeSep") +
+                String(u" takes one character; U+0000 and half of a surrogate pair are none. Give a mark such as ") +
+                String(date ? u"'-', '/' or '.'." : u"':' or '.'."));
+    }
     const bool letterOrDigit = (separator >= u'0' && separator <= u'9') || (separator >= u'a' && separator <= u'z') ||
                                (separator >= u'A' && separator <= u'Z');
     if (!letterOrDigit) return;

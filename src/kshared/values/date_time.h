@@ -116,7 +116,8 @@ KSHARED_API const char* DateFormat2String(EDateFormat format) noexcept;
 
 enum class EDateTimePart { kDate, kTime };
 // Throws 0x22023 for a separator between the parts of a date or a time that would read as one
-// of them: a letter or a digit.
+// of them (a letter or a digit), and for one that is no character: U+0000 or half of a
+// surrogate pair.
 KSHARED_API void CheckDateTimeSeparator(UChar separator, EDateTimePart part);
 
 }  // namespace kor

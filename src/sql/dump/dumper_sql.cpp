@@ -250,7 +250,8 @@ void Dumper_SQL::DumpDateSettings() {
     mOutput->Append(kLineEnd);
     Separator();
     mOutput->Append(kLineEnd);
-    // A separator of 0, which only the host API sets, is no character a script can hold.
+    // A separator of 0, which only a database file written before it was refused holds, is no
+    // character a script can hold.
     const UChar dateSep = database->get_DateSep();
     const UChar timeSep = database->get_TimeSep();
     mOutput->Append("SET PROPERTY DateTimeFormat");
@@ -591,8 +592,9 @@ void Dumper_SQL::DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type, con
         case kTypeDate:
         case kTypeTime:
         case kTypeDateTime:
+            // A separator may be an apostrophe, which the literal doubles.
             mOutput->Append("'");
-            mOutput->Append(value->get_String().view());
+            QuotedText(value->get_String());
             mOutput->Append("'");
             return;
         case kTypeString:

@@ -250,6 +250,31 @@ TEST_F(SqlDumpRoundTrip, ATableDumpLoadsTheSameDatesUnderOtherDateSettings) {
     }
 }
 
+// A separator is one character: U+0000, which would end the dump's text where the setting
+// stands, and half of a surrogate pair are refused and the setting stays; a quote is written
+// doubled and loads back with the dates it separates.
+TEST_F(SqlDumpRoundTrip, SeparatorsThatNoTextHoldsAreRefusedAndAQuoteComesBack) {
+    for (const UChar refused : {UChar(0), UChar(0xD800), UChar(0xDFFF)}) {
+        SCOPED_TRACE(int(refused));
+        EXPECT_EQ(CodeOf([&] { db->put_DateSep(refused); }), 0x22023u);
+        EXPECT_EQ(CodeOf([&] { db->put_TimeSep(refused); }), 0x22023u);
+    }
+    EXPECT_EQ(db->get_DateSep(), u'-');
+    EXPECT_EQ(db->get_TimeSep(), u':');
+    db->put_DateSep(u'\'');
+    sql->SqlExecute(
+        String("CREATE TABLE days (d DATE, e DATE DEFAULT '2004''05''06'); INSERT INTO days (d) "
+               "VALUES ('2003''01''02')"));
+    db->Dump(place.Location("quoted.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const Loaded loaded = Load("quoted.sql", "quoted");
+    EXPECT_EQ(loaded.failed, 0u);
+    EXPECT_EQ(loaded.db->get_DateSep(), u'\'');
+    loaded.sql->SqlExecute(String("INSERT INTO days (d) VALUES (NULL)"));
+    EXPECT_EQ(Rows(loaded.sql, "SELECT YEAR(d), MONTH(d), DAY(d), YEAR(e), MONTH(e), DAY(e) FROM days"),
+              "2003|1|2|2004|5|6\nNULL|NULL|NULL|2004|5|6\n");
+    loaded.db->Close();
+}
+
 // A dump of a whole database without tables builds one with its date settings.
 TEST_F(SqlDumpRoundTrip, AnEmptyDatabasesDumpBringsItsDateSettings) {
     db->put_DateFormat(kMDY);
