@@ -118,12 +118,12 @@ ENode_Func_Square::ENode_Func_Square() noexcept {
 }
 
 i32 ENode_Func_Square::get_Long(RecID recID) {
-    if (!IsIntegral(Argument(1).get_DataType())) return TruncateDouble<i32>(get_Double(recID));
+    if (get_DataType() == kDataDouble) return TruncateDouble<i32>(get_Double(recID));
     return static_cast<i32>(get_LLong(recID));
 }
 
 i64 ENode_Func_Square::get_LLong(RecID recID) {
-    if (!IsIntegral(Argument(1).get_DataType())) return TruncateDouble<i64>(get_Double(recID));
+    if (get_DataType() == kDataDouble) return TruncateDouble<i64>(get_Double(recID));
     const i64 x = ArgLLong(1, recID);
     if (IsNull()) return 0;
     if (x < 0 && mUnsigned.Holds(Argument(1))) ThrowUnsignedOverflow(static_cast<u64>(x), "square");
@@ -132,10 +132,12 @@ i64 ENode_Func_Square::get_LLong(RecID recID) {
 
 smart_ptr<I_ENode> ENode_Func_Square::Prepare(Environment* environment) {
     mUnsigned.Forget();
-    return ENode_Func_Double::Prepare(environment);
+    return ENode_Func_Num::Prepare(environment);
 }
 
 double ENode_Func_Square::get_Double(RecID recID) {
+    // Beyond 2^53 a double holds no longer every integer: the square of one is computed whole.
+    if (get_DataType() != kDataDouble) return static_cast<double>(get_LLong(recID));
     const double x = ArgDouble(1, recID);
     return IsNull() ? 0.0 : x * x;
 }

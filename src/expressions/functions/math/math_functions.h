@@ -153,9 +153,10 @@ private:
     UnsignedArgument mUnsigned;
 };
 
-// The argument times itself. An integer argument is multiplied at the getter's width and
-// wraps; a double one is squared in double and cut only in the result.
-class ENode_Func_Square final : public ENode_Func_Double {
+// The argument times itself, of the argument's kind. An integer is squared exactly, and a
+// square beyond 64 bits is refused as a product is; the 32-bit getter keeps its low bits. A
+// double is squared in double and cut only in the result.
+class ENode_Func_Square final : public ENode_Func_Num {
 public:
     ENode_Func_Square() noexcept;
     i32 get_Long(RecID recID) override;
