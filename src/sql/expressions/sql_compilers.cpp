@@ -56,16 +56,6 @@ bool HoldsSubquery(I_ENode& node) {
     return false;
 }
 
-// A formula is worked out from its own record alone, with no statement around it to run a query
-// in: one that holds a subquery is refused where it is compiled.
-void RefuseSubquery(const smart_ptr<I_ENode>& tree) {
-    if (!tree || !HoldsSubquery(*tree)) return;
-    throw xFeatureError(err::kFeatureNotSupported,
-                        String("a subquery in the formula of a calculated column: a formula reads only the columns of "
-                               "its own record and cannot hold a subquery; a statement that reads the column can "
-                               "run the subquery itself"));
-}
-
 smart_ptr<I_ENode> Bind(I_Table& table, smart_ptr<I_ENode> tree) {
     if (!tree) return tree;
     const smart_ptr<I_TableEx> tableEx = query_interface<I_TableEx>(&table);
@@ -93,7 +83,7 @@ smart_ptr<I_ENode> Compile(I_Table& table, const String& text, bool formula) {
     } catch (const antlr::ANTLRException&) {
         return nullptr;
     }
-    if (formula) RefuseSubquery(tree);
+    if (formula) RefuseSubquery(tree, ERecordOnly::kFormula);
     return Bind(table, std::move(tree));
 }
 
@@ -106,6 +96,7 @@ public:
         return Compile(table, text, false);
     }
     smart_ptr<I_ENode> BindCondition(I_Table& table, const smart_ptr<I_ENode>& condition) override {
+        RefuseSubquery(condition, ERecordOnly::kCheck);
         // A tree whose leaves are fields already is taken as it stands.
         if (!condition || !HoldsNames(*condition)) return nullptr;
         smart_ptr<I_ENode> bound = Bind(table, condition);
@@ -116,6 +107,19 @@ public:
 SqlExpressionCompiler gCompiler;
 
 }  // namespace
+
+void RefuseSubquery(const smart_ptr<I_ENode>& tree, ERecordOnly what) {
+    if (!tree || !HoldsSubquery(*tree)) return;
+    if (what == ERecordOnly::kCheck)
+        throw xFeatureError(err::kFeatureNotSupported,
+                            String("a subquery in a CHECK condition: a check reads only the columns of the record it "
+                                   "judges and cannot hold a subquery; a trigger or the statement that writes the "
+                                   "record can run the query"));
+    throw xFeatureError(err::kFeatureNotSupported,
+                        String("a subquery in the formula of a calculated column: a formula reads only the columns of "
+                               "its own record and cannot hold a subquery; a statement that reads the column can "
+                               "run the subquery itself"));
+}
 
 antlr::RefAST LoneValueOf(const antlr::RefAST& condition) {
     const antlr::RefAST term = OnlyChild(condition, KSQL_TreeParserTokenTypes::SEARCH_CONDITION);

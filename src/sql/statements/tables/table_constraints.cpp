@@ -17,6 +17,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/database/sql_pools.h"
+#include "sql/expressions/sql_compilers.h"
 
 namespace kor::ksql {
 
@@ -208,6 +209,7 @@ void Tbl_Constraint_Check::CheckFieldCount(SqlEnvironment&, const I_TableEx* tab
 }
 
 void Tbl_Constraint_Check::CheckOn(SqlEnvironment& env, I_TableEx* table, const String&) {
+    RefuseSubquery(mCondition, ERecordOnly::kCheck);
     CheckNameIsFree(table);
     CheckFieldCount(env, table);
     ClearPlanPool(env);
