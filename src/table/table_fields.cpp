@@ -48,6 +48,17 @@ smart_ptr<I_FieldEx> Table::AddFieldEx(const String& name, VALUE_TYPE type, u16 
         // A formula that names this field, made before it, binds now: until then it would
         // read no field, and neither guard this one against a drop nor note its changes.
         CompileMethods(mCalculatedFields);
+        // A calculated field over records whose results its type cannot hold is refused, and
+        // leaves the table as it was.
+        if (const smart_ptr<I_Method> method = field->get_IsMethod() ? field->get_Method() : nullptr;
+            method && method->get_IsValid()) {
+            try {
+                RefuseUnholdableResults(*this, *field);
+            } catch (...) {
+                DropField(smart_ptr<I_Field>(field.get()));
+                throw;
+            }
+        }
     }
     // New records get the field's values; the records there already read it as its files
     // start: empty, that is NULL or zero.

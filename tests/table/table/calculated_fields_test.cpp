@@ -92,5 +92,24 @@ TEST_F(TableFormulas, AUniqueFormulaRefusesARecordWithAResultAlreadyStored) {
     EXPECT_EQ(Indexed(*sum, 7, 2), std::vector<RecID>{second});
 }
 
+// A formula added over stored records is refused when its type cannot hold a record's result,
+// and the table keeps no trace of it; a type that holds every result takes the same formula.
+TEST_F(TableFormulas, RefusesAFormulaWhoseTypeCannotHoldAStoredRecordsResult) {
+    smart_ptr<I_FieldEx> a = table->AddFieldEx(String("a"), kTypeLLong, kFieldNullable, nullptr);
+    a->get_ValueForChange(kKeepOldValue)->put_LLong(7);
+    table->AddRecord();
+    a->get_ValueForChange(kKeepOldValue)->put_LLong((i64(1) << 32) + 5);
+    const RecID wide = table->AddRecord();
+    smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+    properties->Add(new Prop_MethodSql(String("a")));
+
+    EXPECT_EQ(CodeOf([&] { table->AddFieldEx(String("c"), kTypeLong, kFieldNullable, properties); }), err::kValueError);
+    EXPECT_EQ(table->get_FieldCount(), 1);
+    EXPECT_FALSE(table->get_Field(String("c")));
+
+    smart_ptr<I_FieldEx> c = table->AddFieldEx(String("c"), kTypeLLong, kFieldNullable, properties);
+    EXPECT_EQ(ValueOf(*c, wide), (i64(1) << 32) + 5);
+}
+
 }  // namespace
 }  // namespace kor::test
