@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -32,6 +33,19 @@ protected:
         const auto loader = make_counted<ksql::Loader_SQL>(place.Location(file), loaded.sql, String());
         loaded.executed = loader->DoLoad();
         loaded.failed = loader->get_FailedCount();
+        return loaded;
+    }
+    // Dumps the whole database, or only `table` when `oneTable`, into `file` and loads the dump
+    // into a new database of that name (a "1" after it for one table), which it all loads into.
+    Loaded DumpAndLoad(bool oneTable, const char* table, const char* file, const char* encoding = "") {
+        if (oneTable)
+            db->DumpTable(db->get_Table(String(table)), place.Location(file), kDumpSql, kDumpStructureAndRecords, false,
+                          kLineEndCrLf, encoding);
+        else
+            db->Dump(place.Location(file), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, encoding);
+        const std::string name = std::string(file, std::strchr(file, '.')) + (oneTable ? "1" : "");
+        Loaded loaded = Load(file, name.c_str());
+        EXPECT_EQ(loaded.failed, 0u);
         return loaded;
     }
     static std::string Rows(const smart_ptr<ksql::I_SqlDatabase>& database, const char* query) {
@@ -309,13 +323,7 @@ TEST_F(SqlDumpRoundTrip, BinaryValuesComeBack) {
                "INSERT INTO b VALUES (1, '00FF41', 'ffee'); INSERT INTO b VALUES (2, NULL, NULL)"));
     for (const bool oneTable : {false, true}) {
         SCOPED_TRACE(oneTable ? "one table" : "whole database");
-        if (oneTable)
-            db->DumpTable(db->get_Table(String("b")), place.Location("binary.sql"), kDumpSql, kDumpStructureAndRecords,
-                          false, kLineEndCrLf, "UTF-8");
-        else
-            db->Dump(place.Location("binary.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "UTF-8");
-        const Loaded loaded = Load("binary.sql", oneTable ? "binary1" : "binary");
-        EXPECT_EQ(loaded.failed, 0u);
+        const Loaded loaded = DumpAndLoad(oneTable, "b", "binary.sql", "UTF-8");
         loaded.sql->SqlExecute(String("INSERT INTO b (a) VALUES (3)"));
         EXPECT_EQ(Rows(loaded.sql, "SELECT a, vb, fb FROM b"), "1|00FF41|FFEE\n2|NULL|NULL\n3|0A0B|NULL\n");
         loaded.db->Close();
@@ -331,13 +339,7 @@ TEST_F(SqlDumpRoundTrip, KeysComeBackAsTheyWere) {
                "INSERT INTO k VALUES (1, 2, 3); INSERT INTO both_ VALUES (4, 5)"));
     for (const bool oneTable : {false, true}) {
         SCOPED_TRACE(oneTable ? "one table" : "whole database");
-        if (oneTable)
-            db->DumpTable(db->get_Table(String("k")), place.Location("keys.sql"), kDumpSql, kDumpStructureAndRecords,
-                          false, kLineEndCrLf, "");
-        else
-            db->Dump(place.Location("keys.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
-        const Loaded loaded = Load("keys.sql", oneTable ? "keys1" : "keys");
-        EXPECT_EQ(loaded.failed, 0u);
+        const Loaded loaded = DumpAndLoad(oneTable, "k", "keys.sql");
         for (const char* name : {"k", "both_"}) {
             if (oneTable && name[0] == 'b') continue;
             const smart_ptr<I_Table> copy = loaded.db->get_Table(String(name));
@@ -361,13 +363,7 @@ TEST_F(SqlDumpRoundTrip, ChecksComeBack) {
                "INSERT INTO u (a) VALUES (0); INSERT INTO u (a, o) VALUES (1, 1)"));
     for (const bool oneTable : {false, true}) {
         SCOPED_TRACE(oneTable ? "one table" : "whole database");
-        if (oneTable)
-            db->DumpTable(db->get_Table(String("c")), place.Location("checks.sql"), kDumpSql, kDumpStructureAndRecords,
-                          false, kLineEndCrLf, "");
-        else
-            db->Dump(place.Location("checks.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
-        const Loaded loaded = Load("checks.sql", oneTable ? "checks1" : "checks");
-        EXPECT_EQ(loaded.failed, 0u);
+        const Loaded loaded = DumpAndLoad(oneTable, "c", "checks.sql");
         const smart_ptr<I_Constrainable> checks = query_interface<I_Constrainable>(loaded.db->get_Table(String("c")));
         ASSERT_NE(checks, nullptr);
         ASSERT_EQ(checks->get_ConstraintCount(), 2u);
