@@ -141,19 +141,31 @@ bool WithIntegerType(VALUE_TYPE type, Scan scan) {
     }
 }
 
-// What a calculated field's type holds of its formula's 64-bit results.
-struct ResultRange {
-    WideInt min, max;
+// What a calculated field's type holds of its formula's 64-bit results, as one unsigned
+// comparison: u64(result) - low <= width. A signed result is held in [low, low + width] of the
+// signed numbers, which that wrapped difference orders as it orders the unsigned ones.
+struct HeldResults {
+    u64 low, width;
     bool unsignedResult;    // the result is an unsigned 64-bit number
     const I_Value* target;  // names the type where a result is refused
+
+    HeldResults(const I_Value& value, WideInt min, WideInt max, bool asUnsigned)
+        : unsignedResult(asUnsigned), target(&value) {
+        const WideInt bottom = asUnsigned ? WideInt(0) : WideInt(INT64_MIN);
+        const WideInt top = asUnsigned ? WideInt(UINT64_MAX) : WideInt(INT64_MAX);
+        low = u64(std::max(min, bottom));
+        width = u64(std::min(max, top)) - low;
+    }
+    bool HoldsEvery() const noexcept { return width == ~u64(0); }
 };
 
 // The formula's number of each record of `records`, tested as it comes: one virtual call chain
 // a record, no value object. A number that the field's type cannot hold is refused, as a read
-// of the field refuses it.
-template <class T, class Test>
+// of the field refuses it; with `kEveryHeld` the type holds every 64-bit result.
+template <class T, bool kEveryHeld, class Test>
 void WalkCalculated(I_ENode& tree, const u64* records, u64* out, u32 words, Test test, bool outside,
-                    const ResultRange& range) {
+                    const HeldResults& held) {
+    const u64 low = held.low, width = held.width;
     for (u32 w = 0; w < words; ++w) {
         const u64 word = records[w];
         if (word == 0) continue;
@@ -166,9 +178,8 @@ void WalkCalculated(I_ENode& tree, const u64* records, u64* out, u32 words, Test
                 nulls |= u64(1) << i;
                 continue;
             }
-            const WideInt whole = number < 0 && range.unsignedResult ? WideInt(u64(number)) : WideInt(number);
-            if (whole < range.min || whole > range.max) [[unlikely]]
-                RefuseWholeNumber(*range.target, number, number < 0 && range.unsignedResult);
+            if (!kEveryHeld && u64(number) - low > width) [[unlikely]]
+                RefuseWholeNumber(*held.target, number, number < 0 && held.unsignedResult);
             hits |= u64(test(static_cast<T>(number))) << i;
         }
         out[w] = outside ? word & ~(hits | nulls) : hits;
@@ -228,18 +239,24 @@ smart_ptr<BitSet> ScanCalculatedIntegers(I_ENode& tree, const I_Value& value, co
                                          const std::vector<IntegerInterval>& intervals, bool outside, u32 size) {
     if (intervals.empty() && !outside) return nullptr;
     const VALUE_TYPE type = value.get_Type();
-    ResultRange range{0, 0, GivesUnsigned64(tree), &value};
-    if (!IntegerLimitsOf(type, range.min, range.max)) return nullptr;
+    WideInt min = 0, max = 0;
+    if (!IntegerLimitsOf(type, min, max)) return nullptr;
+    const HeldResults held(value, min, max, GivesUnsigned64(tree));
     smart_ptr<BitSet> result = make_counted<BitSet>(size);
     const u32 words = std::min(WordsOf(records), WordsOf(*result));
     const u64* in = WordsIn(records);
     u64* out = WordsIn(*result);
     const bool known = WithIntegerType(type, [&]<class T>(T*) {
+        const auto walk = [&](auto test) {
+            // Only a 64-bit type can hold every result.
+            if constexpr (sizeof(T) == sizeof(u64))
+                if (held.HoldsEvery()) return WalkCalculated<T, true>(tree, in, out, words, test, outside, held);
+            WalkCalculated<T, false>(tree, in, out, words, test, outside, held);
+        };
         if (intervals.empty())
-            WalkCalculated<T>(
-                tree, in, out, words, [](T) { return false; }, outside, range);
+            walk([](T) { return false; });
         else
-            WithTest<T>(intervals, [&](auto test) { WalkCalculated<T>(tree, in, out, words, test, outside, range); });
+            WithTest<T>(intervals, walk);
     });
     if (!known) return nullptr;
     return Finished(std::move(result), words, size);

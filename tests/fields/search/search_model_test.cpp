@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "expressions/fields/typed_field_nodes.h"
 #include "fields/search/search_model.h"
@@ -344,6 +345,107 @@ TEST(CalculatedFieldSearch, TestsTheFormulasResultWhereTheFieldsTypeHoldsItAndRe
     ExpectResultsSearched<kTypeULong, u32>(table, wide, stored, random);
     ExpectResultsSearched<kTypeLLong, i64>(table, wide, stored, random);
     ExpectResultsSearched<kTypeULLong, u64>(table, wide, stored, random);
+}
+
+// A result beyond the type's range is refused wherever it lies in a word of 64 records (first,
+// middle, last, the next word's first, the last record) and whatever sense the formula's 64-bit
+// result has; the results at the very ends of the range are held. The numbers are the bits of
+// the source column, read as unsigned where it is ULLong.
+TEST(CalculatedFieldSearch, RefusesEachResultBeyondItsTypeWhereverItLiesAndHoldsTheEnds) {
+    struct Case {
+        VALUE_TYPE type;
+        bool unsignedSource;
+        i64 low, high;            // the ends of what the type holds
+        std::vector<i64> beyond;  // results just and far beyond them
+    };
+    constexpr i64 kTop = i64(u64(1) << 63);  // 2^63 as unsigned bits
+    const Case cases[] = {
+        {kTypeByte, false, 0, 255, {-1, 256}},
+        {kTypeShort, false, -32768, 32767, {-32769, 32768}},
+        {kTypeUShort, false, 0, 65535, {-1, 65536}},
+        {kTypeLong, false, INT32_MIN, INT32_MAX, {i64(INT32_MIN) - 1, i64(INT32_MAX) + 1, INT64_MIN}},
+        {kTypeULong, false, 0, UINT32_MAX, {-1, i64(UINT32_MAX) + 1}},
+        {kTypeLLong, false, INT64_MIN, INT64_MAX, {}},
+        {kTypeULLong, false, 0, INT64_MAX, {-1, INT64_MIN}},
+        {kTypeByte, true, 0, 255, {256, -1}},
+        {kTypeShort, true, 0, 32767, {32768, kTop}},
+        {kTypeUShort, true, 0, 65535, {65536, -1}},
+        {kTypeLong, true, 0, INT32_MAX, {i64(INT32_MAX) + 1, -1}},
+        {kTypeULong, true, 0, UINT32_MAX, {i64(UINT32_MAX) + 1, kTop}},
+        {kTypeLLong, true, 0, INT64_MAX, {kTop, -1}},
+        {kTypeULLong, true, 0, -1, {}},
+    };
+    constexpr RecID kSlots = 130;
+    constexpr RecID kNull = 3;
+    const RecID places[] = {1, 40, 64, 65, kSlots};
+    smart_ptr<TestTable> table = TestTable::Make(5);
+    table->AddSlots(kSlots);
+    const smart_ptr<I_FieldEx> sources[] = {AddColumn(table, "s", kTypeLLong, kFieldNullable),
+                                            AddColumn(table, "u", kTypeULLong, kFieldNullable)};
+    const auto write = [&](I_FieldEx& source, bool asUnsigned, RecID rec, i64 bits) {
+        const smart_ptr<I_Value> value = source.get_ValueForChange(kChangeWithoutOldValue);
+        if (asUnsigned)
+            value->put_ULLong(u64(bits));
+        else
+            value->put_LLong(bits);
+        source.WriteRecord(rec);
+    };
+    const auto number = [](i64 bits, bool asUnsigned) {
+        smart_ptr<I_Value> value = internal::CreateValue(asUnsigned ? kTypeULLong : kTypeLLong);
+        if (asUnsigned)
+            value->put_ULLong(u64(bits));
+        else
+            value->put_LLong(bits);
+        return value;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.unsignedSource ? ", unsigned" : ", signed"));
+        I_FieldEx& source = *sources[c.unsignedSource];
+        // Odd records hold the low end, even ones the high end.
+        std::set<RecID> every, highs;
+        for (RecID rec = 1; rec <= kSlots; ++rec) {
+            if (rec == kNull) {
+                source.put_IsNull(true, kChangeWithoutOldValue);
+                source.WriteRecord(rec);
+                continue;
+            }
+            write(source, c.unsignedSource, rec, rec % 2 ? c.low : c.high);
+            every.insert(rec);
+            if (rec % 2 == 0) highs.insert(rec);
+        }
+        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+        properties->Add(
+            new Prop_MethodTree(smart_ptr<I_Unknown>(MakeTypedFieldNode(sources[c.unsignedSource], kAliasNone))));
+        const smart_ptr<I_FieldEx> calculated = CreateTableField(
+            table, String("c").addULLong(c.type).addULLong(c.unsignedSource), c.type, kFieldNullable, properties);
+        const smart_ptr<Range> whole =
+            make_counted<Range>(true, number(c.low, c.unsignedSource), number(c.high, c.unsignedSource), true);
+        EXPECT_SAME_RECORDS(calculated->FindRange(whole, nullptr, true), every);
+        EXPECT_SAME_RECORDS(calculated->FindValue(number(c.high, c.unsignedSource), nullptr, true), highs);
+        for (const i64 beyond : c.beyond) {
+            const std::string text = c.unsignedSource ? std::to_string(u64(beyond)) : std::to_string(beyond);
+            for (const RecID place : places) {
+                SCOPED_TRACE(testing::Message() << text << " at record " << place);
+                write(source, c.unsignedSource, place, beyond);
+                try {
+                    calculated->FindRange(whole, nullptr, true);
+                    ADD_FAILURE() << "the search was not refused";
+                } catch (const xException& e) {
+                    EXPECT_EQ(e.get_ErrorCode(), err::kValueError);
+                    ASSERT_NE(e.get_Text(1), nullptr);
+                    EXPECT_EQ(std::u16string(e.get_Text(1)), std::u16string(text.begin(), text.end()));
+                }
+                // Without that record the rest answers.
+                const smart_ptr<BitSet> others = table->MakeEmptySelection();
+                for (RecID rec : every)
+                    if (rec != place) others->Append(rec);
+                std::set<RecID> expected = every;
+                expected.erase(place);
+                EXPECT_SAME_RECORDS(calculated->FindRange(whole, others, true), expected);
+                write(source, c.unsignedSource, place, place % 2 ? c.low : c.high);
+            }
+        }
+    }
 }
 
 }  // namespace
