@@ -812,6 +812,13 @@ void Dumper_SQL::DumpBinaryLink(const smart_ptr<I_Link>& link) {
     mOutput->Append(" TO ");
     mOutput->AppendNumber(sides ? sides->get_RightType() : 0);
     DumpOnDelete(link->get_OnDelete());
+    // A host may make the right table the owner; OWNER gives the loaded link that owner, on its
+    // left, with each cardinality still beside its table.
+    const smart_ptr<I_Table> owner = link->get_LinkOwner();
+    if (owner && owner.get() != link->get_Table(kLeftSide).get()) {
+        mOutput->Append(" OWNER ");
+        Quoted(owner->get_Name());
+    }
     mOutput->Append(";");
 }
 

@@ -417,6 +417,36 @@ TEST_F(SqlDumpRoundTrip, AnObjectPtrColumnKeepsOneOfEachIndex) {
     loaded.db->Close();
 }
 
+// A binary link comes back with the table that owns it, so that its ON DELETE rule acts on the
+// records it acted on: deleting a dept deletes its people, and deleting a person deletes no dept.
+// A host makes the right table the owner, where OWNER in SQL makes its table the left one. A
+// link of a table to itself keeps each pair's direction.
+TEST_F(SqlDumpRoundTrip, BinaryLinksKeepTheirOwnerAndTheDirectionOfTheirPairs) {
+    sql->SqlExecute(
+        String("CREATE TABLE person (n INT); CREATE TABLE dept (d INT);"
+               "INSERT INTO person VALUES (1); INSERT INTO person VALUES (2); INSERT INTO person VALUES (3);"
+               "INSERT INTO dept VALUES (10); INSERT INTO dept VALUES (20);"
+               "CREATE BINARY LINK works_in ON TABLES (person, dept) AS MANY TO ONE ON DELETE CASCADE;"
+               "LINK RECORDS (1, 2) OF person WITH EACH RECORD (2) OF dept USING works_in;"
+               "LINK RECORDS (3) OF person WITH EACH RECORD (1) OF dept USING works_in;"
+               "CREATE BINARY LINK boss ON TABLES (person, person) AS ONE TO MANY ON DELETE SET NULL;"
+               "LINK RECORDS (1) OF person WITH EACH RECORDS (2, 3) OF person USING boss"));
+    db->get_Link(String("works_in"))->put_LinkOwner(db->get_Table(String("dept")));
+    const Loaded loaded = DumpAndLoad(false, nullptr, "owners.sql");
+    const smart_ptr<I_Link> link = loaded.db->get_Link(String("works_in"));
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(link->get_LinkOwner(), nullptr);
+    EXPECT_EQ(link->get_LinkOwner()->get_Name().toUTF8(), "dept");
+    EXPECT_EQ(
+        Rows(loaded.sql, "SELECT n, count_linked(person, boss), count_linked(person, boss, TOPARENT) FROM person"),
+        "1|2|0\n2|0|1\n3|0|1\n");
+    loaded.sql->SqlExecute(String("DELETE FROM person WHERE n = 3"));
+    EXPECT_EQ(Rows(loaded.sql, "SELECT d FROM dept"), "10\n20\n");
+    loaded.sql->SqlExecute(String("DELETE FROM dept WHERE d = 20"));
+    EXPECT_EQ(Rows(loaded.sql, "SELECT n FROM person"), "");
+    loaded.db->Close();
+}
+
 // The names that statements gave keys, unique constraints and indexes come back, so that the
 // statements that name them work on the loaded database; generated names come back as well.
 TEST_F(SqlDumpRoundTrip, NamedKeysAndIndexesKeepTheirNames) {
