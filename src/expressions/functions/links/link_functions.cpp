@@ -1,5 +1,6 @@
 #include "expressions/functions/links/link_functions.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/text/number_text.h"
+#include "kshared/values/type_names.h"
 
 namespace kor {
 
@@ -55,6 +57,16 @@ T Add(T a, T b) {
         return CheckedAdd(a, b);
     else
         return a + b;
+}
+
+// An unsigned 64-bit sum that 64 bits cannot hold is refused, as SUM refuses it.
+u64 AddUnsigned(u64 a, u64 b) {
+    u64 out;
+    if (__builtin_add_overflow(a, b, &out)) {
+        const std::string text = std::to_string(a) + " + " + std::to_string(b);
+        throw xValueError(err::kValueError, text.c_str(), TypeCodeName(kTypeULLong));
+    }
+    return out;
 }
 
 }  // namespace
@@ -196,6 +208,12 @@ void ENode_Link::InferLinkedDataType() {
         case kTypeDate:
         case kTypeTime:
         case kTypeDateTime:
+            if (mKeepsFieldKind) {
+                put_FixedDataType(type == kTypeDate ? kDataDate : type == kTypeTime ? kDataTime : kDataDateTime);
+                return;
+            }
+            // A sum of dates, like SUM's, has no meaning.
+            throw ksql::xKSQLException(ksql::err::kDateSummed);
         case kTypeRecID:
         case kTypeOID:
         case kTypeObjectPtr:
@@ -203,6 +221,7 @@ void ENode_Link::InferLinkedDataType() {
             return;
         default:
             // Boolean and the integer types; anything else is inferred on first use.
+            mUnsigned64 = type == kTypeULLong;
             if (type >= 1 && type <= kTypeULLong) put_FixedDataType(mRealOverIntegers ? kDataDouble : kDataInteger);
             return;
     }
@@ -269,7 +288,15 @@ ENode_Link_Value<kAggregate>::ENode_Link_Value() {
     put_Name(kValueNames[static_cast<int>(kAggregate)]);
     put_Limits(3, 4);
     mRealOverIntegers = kAggregate == ELinkAggregate::kAvg;
+    mKeepsFieldKind = kAggregate == ELinkAggregate::kMin || kAggregate == ELinkAggregate::kMax;
     mLengthState = kLengthUnbounded;
+}
+
+template <ELinkAggregate kAggregate>
+VALUE_TYPE ENode_Link_Value<kAggregate>::get_FieldType(u16& flag, u32& length) {
+    if (!mUnsigned64 || get_DataType() != kDataInteger) return ENode_Link::get_FieldType(flag, length);
+    flag = 1;
+    return kTypeULLong;
 }
 
 template <ELinkAggregate kAggregate>
@@ -281,6 +308,8 @@ T ENode_Link_Value<kAggregate>::Aggregate(RecID recID) {
     I_ENode& field = Argument(3);
     T result{};
     u32 count = 0;
+    // The bits of an unsigned 64-bit number, compared and summed as unsigned.
+    const bool asUnsigned = std::is_same_v<T, i64> && mUnsigned64;
     for (const RecID rec : *linked) {
         const T value = Read<T>(field, rec);
         if (field.IsNull()) continue;
@@ -288,12 +317,17 @@ T ENode_Link_Value<kAggregate>::Aggregate(RecID recID) {
             result = value;
             continue;
         }
-        if constexpr (kAggregate == ELinkAggregate::kSum || kAggregate == ELinkAggregate::kAvg)
+        if constexpr (kAggregate == ELinkAggregate::kSum || kAggregate == ELinkAggregate::kAvg) {
+            if constexpr (std::is_same_v<T, i64>)
+                if (asUnsigned) {
+                    result = static_cast<i64>(AddUnsigned(static_cast<u64>(result), static_cast<u64>(value)));
+                    continue;
+                }
             result = Add(result, value);
-        else if constexpr (kAggregate == ELinkAggregate::kMin) {
-            if (value < result) result = value;
-        } else if (value > result) {
-            result = value;
+        } else {
+            const bool below = asUnsigned ? static_cast<u64>(value) < static_cast<u64>(result) : value < result;
+            const bool above = asUnsigned ? static_cast<u64>(value) > static_cast<u64>(result) : value > result;
+            if (kAggregate == ELinkAggregate::kMin ? below : above) result = value;
         }
     }
     if (count == 0) return T{};

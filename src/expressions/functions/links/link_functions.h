@@ -57,6 +57,10 @@ protected:
 
     // An average of whole numbers has a fraction: its node answers a real, as AVG does.
     bool mRealOverIntegers = false;
+    // A minimum or maximum is a value of the field: of a date, a time or a moment it is one.
+    bool mKeepsFieldKind = false;
+    // The field holds unsigned 64-bit numbers, set when the node is prepared.
+    bool mUnsigned64 = false;
 
 private:
     I_TableEx* ResolveFromTable(const Environment& environment);
@@ -97,7 +101,8 @@ private:
 };
 
 // The four aggregates of a field of the linked records. NULL values are skipped; the result
-// is NULL exactly when no linked record has a value. Integers wrap at the getter's width.
+// is NULL exactly when no linked record has a value. A 64-bit sum that its width cannot hold is
+// refused; unsigned 64-bit numbers are summed and compared as unsigned.
 enum class ELinkAggregate : u8 { kSum, kAvg, kMin, kMax };
 
 // sum_linked, avg_linked, min_linked and max_linked: numbers at the getter's width. Sum and
@@ -122,6 +127,8 @@ public:
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     u32 ComputeMaxLength(RecID recID) override;
     void ComputeLengthState() override { mLengthState = kLengthUnbounded; }
+    // A sum or an extreme of unsigned 64-bit numbers is one, as SUM, MIN and MAX give it.
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
 
 private:
     ~ENode_Link_Value() override = default;
