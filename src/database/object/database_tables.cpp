@@ -11,6 +11,7 @@
 #include "kor/goods.h"
 #include "kor/storages.h"
 #include "links/link_factory.h"
+#include "links/link_property_reading.h"
 #include "search/join/join_table.h"
 #include "table/table.h"
 
@@ -19,6 +20,18 @@ namespace kor {
 namespace {
 
 bool IsTemporaryKind(ETableKind kind) { return kind == kTableTemporary || kind == kTableDerived; }
+
+// A binary link that joins a temporary table ends with that table: a schema row of it would
+// name a table that the next open does not have, and files of its pairs would outlive it.
+bool JoinsTemporaryTable(ELinkType type, const I_PropertyContainer& properties) {
+    if (type != kLinkBinary) return false;
+    for (const char* side : {"LeftTable", "RightTable"}) {
+        const smart_ptr<I_Property> property = properties.get_Property(String(side));
+        const smart_ptr<I_Table> table = property ? CastToTable(property->get_I_Unknown()) : nullptr;
+        if (table && table->get_IsTemporary()) return true;
+    }
+    return false;
+}
 
 // A kind, storage type or storage kind outside its enumeration would build a table that no
 // later call knows how to keep.
@@ -215,6 +228,11 @@ smart_ptr<I_Link> Database_imp::CreateLink(const String& name, ELinkType type,
     if (!IsValidIdentifier(name)) throw xLinkError(err::kInvalidLinkName, name);
     if (!properties) throw xLinkError(err::kNullArgument, "Database::CreateLink");
     CheckLinkNameIsUnique(*this, name);
+    if (JoinsTemporaryTable(type, *properties)) {
+        temporary = true;
+        if (const smart_ptr<I_Property> storage = properties->get_Property(String("StorageType")))
+            storage->put_Long(kStorageRAM);
+    }
     smart_ptr<I_Link> link = MakeLinkObject(name, type, properties, registerWithTables, temporary);
     // While the schema is read, the link's files and row exist already.
     if (link && get_IsOpen() && !get_IsLoading()) {

@@ -85,6 +85,25 @@ TEST_F(LinkDefinitions, RefusalsChangeNothing) {
     EXPECT_EQ(db->get_LinkCount(), 1u);
 }
 
+// A binary link that joins a temporary table lives as long as that table: it links and counts
+// records while the database is open, and the next open finds neither it nor damage from it.
+TEST_F(LinkDefinitions, ALinkOfATemporaryTableEndsWithIt) {
+    Run("CREATE TEMPORARY TABLE t (m LONG); INSERT INTO t VALUES (7); INSERT INTO t VALUES (8)");
+    Run("CREATE BINARY LINK a_t ON TABLES (a, t) AS ONE TO MANY; CREATE BINARY LINK t_b ON TABLES (t, b) AS MANY TO "
+        "MANY");
+    Run("LINK RECORDS (2) OF a WITH EACH RECORD (1, 2) OF t USING a_t; LINK RECORDS (2) OF t WITH RECORD (3) OF b");
+    EXPECT_TRUE(db->get_Link(String("a_t"))->IsLinked({2, 1}));
+    EXPECT_TRUE(db->get_Link(String("t_b"))->IsLinked({2, 3}));
+    Reopen();
+    EXPECT_FALSE(db->get_Link(String("a_t")));
+    EXPECT_FALSE(db->get_Link(String("t_b")));
+    EXPECT_EQ(db->get_LinkCount(), 0u);
+    EXPECT_TRUE(db->Diagnose(nullptr, 0));
+    // The names are free for links of the stored tables.
+    Run("CREATE BINARY LINK a_t ON TABLES (a, b) AS ONE TO MANY");
+    EXPECT_FALSE(db->get_Link(String("a_t"))->IsLinked({2, 1}));
+}
+
 // A database in memory names the links of ObjectPtr columns as one on disk does, with names that
 // a statement can write.
 class PointerLinkNames : public test::SqlDatabaseTest, public testing::WithParamInterface<EStorageType> {
