@@ -14,6 +14,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/text/number_text.h"
+#include "kshared/text/text_services.h"
 #include "kshared/values/type_names.h"
 
 namespace kor {
@@ -347,12 +348,23 @@ std::optional<String> ENode_Link_Value<kAggregate>::ExtremeText(RecID recID, i32
     const smart_ptr<ArraySet> linked = FindLinkedRecords(recID);
     if (!linked) return std::nullopt;
     I_ENode& field = Argument(3);
+    // Texts are ordered by the column's collation, as MIN and MAX order them.
+    const I_Collator* collator = field.get_Collator();
+    const auto order = [collator](const String& a, const String& b) {
+        if (collator != nullptr) {
+            TextStatus status = kTextOK;
+            const i32 result = collator->Compare(a.view().data(), static_cast<i32>(a.view().size()), b.view().data(),
+                                                 static_cast<i32>(b.view().size()), status);
+            if (status == kTextOK) return result;
+        }
+        return a.compare(b);
+    };
     std::optional<String> result;
     for (const RecID rec : *linked) {
         std::optional<String> value = field.get_String(rec, limit);
         if (!value) continue;
         const bool take =
-            !result || (kAggregate == ELinkAggregate::kMin ? result->compare(*value) > 0 : result->compare(*value) < 0);
+            !result || (kAggregate == ELinkAggregate::kMin ? order(*result, *value) > 0 : order(*result, *value) < 0);
         if (take) result = std::move(value);
     }
     mIsNull = !result;

@@ -106,8 +106,9 @@ private:
 enum class ELinkAggregate : u8 { kSum, kAvg, kMin, kMax };
 
 // sum_linked, avg_linked, min_linked and max_linked: numbers at the getter's width. Sum and
-// average answer the text of their double; minimum and maximum the smallest or largest text,
-// compared as texts even over numbers (the text of 10 is below the text of 9). On equal
+// average answer the text of their double; minimum and maximum the smallest or largest text
+// under the column's collation, compared as texts even over numbers (the text of 10 is below the
+// text of 9). On equal
 // values the first linked record's stays.
 template <ELinkAggregate kAggregate>
 class ENode_Link_Value final : public ENode_Link {
