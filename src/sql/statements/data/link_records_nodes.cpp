@@ -1,12 +1,14 @@
 #include "sql/statements/data/link_records_nodes.h"
 
 #include <string>
+#include <vector>
 
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/link.h"
 #include "kor/table.h"
+#include "kshared/sets/array_set.h"
 #include "kshared/values/value.h"
 #include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
@@ -135,26 +137,59 @@ void Node_LinkRecords::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> expl
     const std::vector<RecID>& sideOne = mFirstIsSideOne ? firstIds : secondIds;
     const std::vector<RecID>& sideTwo = mFirstIsSideOne ? secondIds : firstIds;
     if (sideOne.empty() || sideTwo.empty()) throw xCardinalitySQLError(err::kNoRowFound);
+    // One record of side 1 beside several of side 2 pairs with each, as EACH would.
+    const bool each = mEach || (sideOne.size() == 1 && sideTwo.size() > 1);
+    if (!each && sideOne.size() != sideTwo.size()) throw xCardinalitySQLError(err::kRowCountMismatch);
     // The answer counts the pairs the statement made or took away, not those it found so.
-    u32 changed = 0;
     env->affectedCount = 0;
+    // A pair refused part way leaves the link as it was: the pairs changed before it go back.
+    // Linking a pointer record of a link on values or of an ObjectPtr column points it away from
+    // the record it pointed to, which the pair remembers.
+    struct Changed {
+        RecIDPair pair;
+        RecID previous;
+    };
+    std::vector<Changed> changed;
+    const bool repoints = mLink->get_LinkType() != kLinkBinary;
+    const smart_ptr<I_Table> left = mLink->get_Table(kLeftSide);
+    const smart_ptr<I_Table> right = mLink->get_Table(kRightSide);
     auto handle = [&](RecID one, RecID two) {
         const RecIDPair pair{one, two};
         const bool was = mLink->IsLinked(pair);
+        RecID previous = 0;
+        if (mLinkFlag && repoints && !was)
+            if (const smart_ptr<ArraySet> old = mLink->FindLinked(two, right, left, true); old && !old->get_IsEmpty())
+                previous = *old->begin();
         if (mLinkFlag)
             mLink->LinkRecords(pair);
         else
             mLink->UnlinkRecordPair(pair);
-        if (was != mLinkFlag) env->affectedCount = ++changed;
+        if (was == mLinkFlag) return;
+        changed.push_back({pair, previous});
+        env->affectedCount = static_cast<u32>(changed.size());
     };
-    // One record of side 1 beside several of side 2 pairs with each, as EACH would.
-    if (mEach || (sideOne.size() == 1 && sideTwo.size() > 1)) {
-        for (const RecID one : sideOne)
-            for (const RecID two : sideTwo) handle(one, two);
-        return;
+    try {
+        if (each) {
+            for (const RecID one : sideOne)
+                for (const RecID two : sideTwo) handle(one, two);
+        } else {
+            for (size_t i = 0; i < sideOne.size(); ++i) handle(sideOne[i], sideTwo[i]);
+        }
+    } catch (...) {
+        for (auto done = changed.rbegin(); done != changed.rend(); ++done) {
+            try {
+                if (!mLinkFlag)
+                    mLink->LinkRecords(done->pair);
+                else if (done->previous != 0)
+                    mLink->LinkRecords({done->previous, done->pair[1]});
+                else
+                    mLink->UnlinkRecordPair(done->pair);
+            } catch (const xException&) {
+                // The failure that brought us here is the one to report.
+            }
+        }
+        throw;
     }
-    if (sideOne.size() != sideTwo.size()) throw xCardinalitySQLError(err::kRowCountMismatch);
-    for (size_t i = 0; i < sideOne.size(); ++i) handle(sideOne[i], sideTwo[i]);
 }
 
 void Node_LinkRecords::Dump(I_OStream& stream) {
