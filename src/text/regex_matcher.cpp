@@ -1,9 +1,38 @@
 #include "text/regex_matcher.h"
 
+#include <algorithm>
+#include <limits>
+#include <string>
+
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 
 namespace kor {
+
+namespace {
+
+// What one match may spend, in proportion to its subject, so that a pattern that backtracks
+// without end (`(a*)*b`) is refused in time bound by the subject's length instead of running
+// for ages or answering "no match" once its backtracking stack is full. The time is counted in
+// ICU's units of 10,000 steps of its match engine.
+constexpr i64 kBaseTimeUnits = 5000;
+constexpr i64 kUnitsPerTimeUnit = 64;
+constexpr i64 kBaseStackBytes = 8 << 20;
+constexpr i64 kStackBytesPerUnit = 256;
+
+i32 Limited(i64 wanted) { return static_cast<i32>(std::min<i64>(wanted, std::numeric_limits<i32>::max())); }
+
+[[noreturn]] void ThrowMatchFailure(UErrorCode status, i32 length) {
+    std::string text =
+        "The REGEXP pattern cannot be matched against a text of " + std::to_string(length) + " characters: ";
+    text += status == U_REGEX_TIME_OUT         ? "it backtracks too much (a pattern such as (a*)*b does)"
+            : status == U_REGEX_STACK_OVERFLOW ? "it backtracks too deeply"
+                                               : u_errorName(status);
+    text += "; a pattern whose repetitions cannot match the same text in several ways works.";
+    throw xInsufficientError(err::kOutOfResources, text.c_str());
+}
+
+}  // namespace
 
 RegexMatcher::~RegexMatcher() { RegEx_Close(*this); }
 
@@ -36,11 +65,15 @@ void RegEx_Compile(RegexMatcher& matcher, const String& pattern) {
 bool RegEx_Match(RegexMatcher& matcher, const String& subject) {
     if (matcher.mHandle == nullptr) return false;
     UErrorCode status = U_ZERO_ERROR;
-    uregex_setText(matcher.mHandle, subject.c_str(), subject.length(), &status);
-    const bool found = U_SUCCESS(status) && uregex_find(matcher.mHandle, 0, &status) && U_SUCCESS(status);
+    const i32 length = subject.length();
+    uregex_setText(matcher.mHandle, subject.c_str(), length, &status);
+    uregex_setTimeLimit(matcher.mHandle, Limited(kBaseTimeUnits + length / kUnitsPerTimeUnit), &status);
+    uregex_setStackLimit(matcher.mHandle, Limited(kBaseStackBytes + i64{length} * kStackBytesPerUnit), &status);
+    const bool found = U_SUCCESS(status) && uregex_find(matcher.mHandle, 0, &status);
     // The expression would otherwise point into the subject after it is gone.
     UErrorCode reset = U_ZERO_ERROR;
     uregex_setText(matcher.mHandle, u"", 0, &reset);
+    if (U_FAILURE(status)) ThrowMatchFailure(status, length);
     return found;
 }
 

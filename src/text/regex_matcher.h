@@ -31,7 +31,9 @@ bool RegEx_Open(RegexMatcher& matcher, const String& pattern, u32 flags);
 // compile is refused with `xFeatureError` 0x0A000, naming the pattern and ICU's reason.
 void RegEx_Compile(RegexMatcher& matcher, const String& pattern);
 // True when the expression matches anywhere in `subject`; false for an empty matcher. The
-// matcher keeps no hold on the subject afterwards.
+// matcher keeps no hold on the subject afterwards. A match that would take more steps or more
+// backtracking room than the subject's length allows is refused with `xInsufficientError`
+// 0x53502.
 bool RegEx_Match(RegexMatcher& matcher, const String& subject);
 // Empties the matcher.
 void RegEx_Close(RegexMatcher& matcher) noexcept;

@@ -35,15 +35,25 @@ SqlParser::~SqlParser() = default;
 
 namespace {
 
+// The token that the parser failed on, where the failure names one.
+antlr::RefToken FailedAt(const antlr::ANTLRException& failure) {
+    if (const auto* none = dynamic_cast<const antlr::NoViableAltException*>(&failure)) return none->token;
+    if (const auto* mismatch = dynamic_cast<const antlr::MismatchedTokenException*>(&failure)) return mismatch->token;
+    return {};
+}
+
 // True when the parser failed on the end of the text: what came before it may go on.
 bool FailsAtEnd(const antlr::ANTLRException& failure) {
-    antlr::RefToken token;
-    if (const auto* none = dynamic_cast<const antlr::NoViableAltException*>(&failure))
-        token = none->token;
-    else if (const auto* mismatch = dynamic_cast<const antlr::MismatchedTokenException*>(&failure))
-        token = mismatch->token;
+    const antlr::RefToken token = FailedAt(failure);
     return token && token->getType() == antlr::Token::EOF_TYPE;
 }
+
+// What stands in the place of a NULL operand to learn whether a typed NULL fits there, and
+// what the refusal of one says.
+constexpr std::string_view kTypedNull = "CAST(NULL AS INT)";
+constexpr const char* kNullOperand =
+    "NULL is no value here, so it is neither an operand nor an argument: CAST(NULL AS type) gives a NULL "
+    "of that type, and IS NULL or IS NOT NULL tests for one";
 
 }  // namespace
 
@@ -62,7 +72,13 @@ antlr::RefAST SqlParser::Run(std::string_view text, Rule rule) {
     try {
         return Parse(text, rule);
     } catch (const antlr::NoViableAltException& failure) {
-        throw xKSQLException(err::kSyntaxError, NameBadToken(text, rule, failure).c_str());
+        const antlr::RefToken blamed = BadToken(text, rule, failure);
+        const antlr::NoViableAltException named(blamed, failure.getFilename());
+        if (blamed && blamed->getType() == KSQLTokenTypes::LITERAL_null && HoldsTypedNull(text, rule, blamed)) {
+            const std::string message = named.getFileLineColumnString() + kNullOperand;
+            throw xKSQLException(err::kSyntaxError, message.c_str());
+        }
+        throw xKSQLException(err::kSyntaxError, named.toString().c_str());
     } catch (const antlr::ANTLRException& failure) {
         throw xKSQLException(err::kSyntaxError, failure.toString().c_str());
     }
@@ -72,13 +88,11 @@ antlr::RefAST SqlParser::Run(std::string_view text, Rule rule) {
 // to and with it, as "SELECT 'ab' {" is up to 'ab'. The text cut behind the first token tells:
 // when it parses, or fails only at its end, the second token is the bad one.
 template <class Rule>
-std::string SqlParser::NameBadToken(std::string_view text, Rule rule, const antlr::NoViableAltException& failure) {
-    const std::string blamed = failure.toString();
-    if (!failure.token || failure.token->getType() == antlr::Token::EOF_TYPE ||
-        mParser->LT(1).get() != failure.token.get())
-        return blamed;
+antlr::RefToken SqlParser::BadToken(std::string_view text, Rule rule, const antlr::NoViableAltException& failure) {
+    const antlr::RefToken blamed = failure.token;
+    if (!blamed || blamed->getType() == antlr::Token::EOF_TYPE || mParser->LT(1).get() != blamed.get()) return blamed;
     const antlr::RefToken next = mParser->LT(2);
-    const u32 end = SqlToken::From(failure.token).get_EndOffset();
+    const u32 end = SqlToken::From(blamed).get_EndOffset();
     try {
         Parse(text.substr(0, end), rule);
     } catch (const antlr::ANTLRException& prefix) {
@@ -87,7 +101,29 @@ std::string SqlParser::NameBadToken(std::string_view text, Rule rule, const antl
         // An action refused the shortened text: which token is wrong stays open.
         return blamed;
     }
-    return antlr::NoViableAltException(next, failure.getFilename()).toString();
+    return next;
+}
+
+// NULL is no value expression, so it is refused as an operand or an argument. Where a NULL of
+// a type would stand in its place, the message says how to write one; elsewhere, as a
+// property's value, it keeps the plain message.
+template <class Rule>
+bool SqlParser::HoldsTypedNull(std::string_view text, Rule rule, const antlr::RefToken& null) {
+    const SqlToken& token = SqlToken::From(null);
+    std::string typed(text.substr(0, token.get_StartOffset()));
+    typed += kTypedNull;
+    const u32 behind = static_cast<u32>(typed.size());
+    typed += text.substr(token.get_EndOffset());
+    try {
+        Parse(typed, rule);
+    } catch (const antlr::ANTLRException& failure) {
+        const antlr::RefToken at = FailedAt(failure);
+        return at && (at->getType() == antlr::Token::EOF_TYPE || SqlToken::From(at).get_StartOffset() >= behind);
+    } catch (const xException&) {
+        // An action refused the text, perhaps before the typed NULL: which stays open.
+        return false;
+    }
+    return true;
 }
 
 antlr::RefAST SqlParser::ParseStatements(std::string_view text) { return Run(text, &KSQL_Parser::statement_list); }

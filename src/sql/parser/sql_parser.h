@@ -50,7 +50,9 @@ private:
     template <class Rule>
     antlr::RefAST Run(std::string_view text, Rule rule);
     template <class Rule>
-    std::string NameBadToken(std::string_view text, Rule rule, const antlr::NoViableAltException& failure);
+    antlr::RefToken BadToken(std::string_view text, Rule rule, const antlr::NoViableAltException& failure);
+    template <class Rule>
+    bool HoldsTypedNull(std::string_view text, Rule rule, const antlr::RefToken& null);
 
     LexTokenStream mTokens;
     SqlTokenBuffer mLookahead{mTokens};

@@ -1,5 +1,7 @@
 #include "sql/query/select_list.h"
 
+#include <vector>
+
 #include "expressions/fields/field_desc.h"
 #include "fields/field_imp.h"
 #include "kor/field.h"
@@ -20,28 +22,28 @@ bool EqualsNoCase(const String& a, const String& b) { return a.caseCompare(b) ==
 // Whether the query defines a view or a WITH query that names its columns.
 bool HasViewNames(const SqlEnvironment& env) { return env.viewColumnNames && env.viewColumnNames->HasColumnNames(); }
 
-// The field a star form shows at `position` (1-based among the fields it shows), or null.
-smart_ptr<I_FieldEx> StarField(const I_Table& table, bool allFields, u32 position) {
-    const smart_ptr<I_TableEx> ex = query_interface<I_TableEx>(const_cast<I_Table*>(&table));
+// The fields a star form shows of `table`, in their order, read in one pass.
+std::vector<smart_ptr<I_FieldEx>> StarFields(const I_Table& table, bool allFields) {
+    std::vector<smart_ptr<I_FieldEx>> fields;
     if (allFields) {
+        const smart_ptr<I_TableEx> ex = query_interface<I_TableEx>(const_cast<I_Table*>(&table));
         const smart_ptr<I_Record> record = ex->get_Record();
-        return position <= record->get_FieldCount() ? record->get_Field(static_cast<u16>(position)) : nullptr;
+        fields.reserve(record->get_FieldCount());
+        for (u16 p = 1, n = record->get_FieldCount(); p <= n; ++p) fields.push_back(record->get_Field(p));
+        return fields;
     }
-    u32 seen = 0;
+    fields.reserve(table.get_FieldCount());
     for (u16 p = 1, n = table.get_FieldCount(); p <= n; ++p) {
         const smart_ptr<I_Field> field = table.get_Field(p);
-        if (field->get_IsMethod()) continue;
-        if (++seen == position) return query_interface<I_FieldEx>(field);
+        if (!field->get_IsMethod()) fields.push_back(query_interface<I_FieldEx>(field));
     }
-    return nullptr;
+    return fields;
 }
 
 // Adds the columns a star form shows of `table`, each under the next declared view column
 // name when the environment holds some.
 void AddStarColumns(Table_Indirect& result, SqlEnvironment& env, const I_Table& table, bool allFields, u32 joinIndex) {
-    const u32 count = StarColumnCount(table, allFields);
-    for (u32 j = 1; j <= count; ++j) {
-        const smart_ptr<I_FieldEx> field = StarField(table, allFields, j);
+    for (const smart_ptr<I_FieldEx>& field : StarFields(table, allFields)) {
         const String* name = HasViewNames(env) ? env.viewColumnNames->NextColumnName() : nullptr;
         result.AddColumns(field, name != nullptr ? *name : String(), static_cast<u16>(joinIndex));
     }
@@ -49,9 +51,9 @@ void AddStarColumns(Table_Indirect& result, SqlEnvironment& env, const I_Table& 
 
 // The position among the star columns of `table` of the field named `name`, or 0.
 u32 FindStarColumn(const I_Table& table, bool allFields, const String& name) {
-    const u32 count = StarColumnCount(table, allFields);
-    for (u32 j = 1; j <= count; ++j)
-        if (EqualsNoCase(StarField(table, allFields, j)->get_Name(), name)) return j;
+    const std::vector<smart_ptr<I_FieldEx>> fields = StarFields(table, allFields);
+    for (u32 j = 0; j < fields.size(); ++j)
+        if (EqualsNoCase(fields[j]->get_Name(), name)) return j + 1;
     return 0;
 }
 
@@ -185,9 +187,8 @@ void SelectList_Elem_Star::AddColumnsTo(Table_Indirect& table, SqlEnvironment& e
 
 void SelectList_Elem_Star::ListFields(std::vector<ShownField>& fields) {
     for (u32 i = 1; i <= mTables.get_Count(); ++i) {
-        const I_Table& table = *mTables.get_Item(i);
-        for (u32 j = 1, n = StarColumnCount(table, get_AllFields()); j <= n; ++j)
-            fields.emplace_back(i, StarField(table, get_AllFields(), j));
+        for (const smart_ptr<I_FieldEx>& field : StarFields(*mTables.get_Item(i), get_AllFields()))
+            fields.emplace_back(i, field);
     }
 }
 
@@ -239,8 +240,8 @@ void SelectList_Elem_TableStar::AddColumnsTo(Table_Indirect& table, SqlEnvironme
 
 void SelectList_Elem_TableStar::ListFields(std::vector<ShownField>& fields) {
     if (mTable == nullptr) return;
-    for (u32 j = 1, n = StarColumnCount(*mTable, get_AllFields()); j <= n; ++j)
-        fields.emplace_back(mJoinIndex, StarField(*mTable, get_AllFields(), j));
+    for (const smart_ptr<I_FieldEx>& field : StarFields(*mTable, get_AllFields()))
+        fields.emplace_back(mJoinIndex, field);
 }
 
 u32 SelectList_Elem_TableStar::get_ColumnCount() { return mTable ? StarColumnCount(*mTable, get_AllFields()) : 0; }

@@ -1,8 +1,9 @@
 // sql_cost_check: the cost of an SQL text must follow its size. For each form of nesting or
 // repetition a user can write (parentheses, subqueries, CASE, calls, operator chains, IN lists,
-// unions, joins, blocks, variables, views over views, wide tables), the program makes texts of
-// growing size, runs each on a fresh database in memory, and fails when the time per byte grows
-// with the size: over eight times the size, more than kMaxGrowth times the time per byte.
+// unions, joins, blocks, variables, views over views, wide tables and a star over one), the
+// program makes texts of growing size, runs each on a fresh database in memory, and fails when
+// the time per byte grows with the size: over eight times the size, more than kMaxGrowth times
+// the time per byte.
 // A text may be refused (a nesting too deep is refused at a fixed depth); the refusal must cost no
 // more than the answer would.
 //
@@ -108,6 +109,12 @@ const Form kForms[] = {
          return text + ";\nSELECT a FROM v" + std::to_string(n - 1);
      }},
     {"columns", NoSetup, [](int n) { return "CREATE TABLE w (" + Numbered("c", " LONG", ", ", n) + ")"; }},
+    {"star over wide table",
+     [](int n) {
+         return "CREATE TABLE w (" + Numbered("c", " LONG", ", ", n) + ");\n" +
+                Repeat("INSERT INTO w (c0) VALUES (1);\n", 64);
+     },
+     [](int n) { return "SELECT * FROM w ORDER BY c" + std::to_string(n - 1); }},
 };
 
 struct Engine {

@@ -90,7 +90,9 @@ TEST(SearchCondition, RefusesTruthTestsOfPlainValuesAndOtherWrongForms) {
         {"(a) IS TRUE", "error: line 1:8: unexpected token: TRUE"},
         {"a IS NOT TRUE", "error: line 1:10: expecting \"null\", found 'TRUE'"},
         {"NOT NOT a", "error: line 1:5: unexpected token: NOT"},
-        {"a IN (1, NULL)", "error: line 1:10: unexpected token: NULL"},
+        {"a IN (1, NULL)",
+         "error: line 1:10: NULL is no value here, so it is neither an operand nor an argument: "
+         "CAST(NULL AS type) gives a NULL of that type, and IS NULL or IS NOT NULL tests for one"},
         {"a IN ()", "error: line 1:6: unexpected token: ("},
         {"a IN (VALUES 1)", "error: line 1:6: unexpected token: ("},
         {"a MATCH FULL UNIQUE (SELECT b)", "error: line 1:14: expecting '(', found 'UNIQUE'"},

@@ -96,7 +96,9 @@ TEST(ValueExpression, ReadsColumnReferencesFunctionsAndSpecialForms) {
 TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
     const Case cases[] = {
         {"- - 5", "error: line 1:9: unexpected token: -"},
-        {"a + null", "error: line 1:11: unexpected token: null"},
+        {"a + null",
+         "error: line 1:11: NULL is no value here, so it is neither an operand nor an argument: "
+         "CAST(NULL AS type) gives a NULL of that type, and IS NULL or IS NOT NULL tests for one"},
         {"current_date", "error: line 1:7: unexpected token: current_date"},
         {"left", "error: line 1:7: unexpected token: left"},
         {"a.b.c", "error: line 1:10: expecting EOF, found '.'"},
@@ -111,6 +113,32 @@ TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
         {"{", "error: line 1:7: unexpected token: {"},
     };
     for (const Case& c : cases) EXPECT_EQ(Statement(std::string("PRINT ") + c.text), c.expected) << c.text;
+}
+
+// Where a typed NULL would be taken, the refusal of a bare one says how to write it; where
+// none would, as for a property's value, the plain message stays.
+TEST(ValueExpression, TellsHowToWriteANullWhereAnOperandIsRefused) {
+    const std::string typed =
+        "NULL is no value here, so it is neither an operand nor an argument: CAST(NULL AS type) gives a NULL of "
+        "that type, and IS NULL or IS NOT NULL tests for one";
+    const std::string plain = "unexpected token: NULL";
+    const struct {
+        const char* text;
+        const char* place;
+        const std::string& message;
+    } cases[] = {
+        {"SELECT 1 + NULL", "1:12", typed},
+        {"SELECT a * NULL - 1 FROM t", "1:12", typed},
+        {"SELECT abs(NULL), 2", "1:12", typed},
+        {"SELECT COALESCE(NULL, a) FROM t", "1:17", typed},
+        {"CALL p(1, NULL)", "1:11", typed},
+        {"INSERT INTO t VALUES (-NULL)", "1:24", typed},
+        {"SET PROPERTY p TO NULL", "1:19", plain},
+        {"SET PROPERTY p, q TO 1, NULL", "1:25", plain},
+        {"SELECT a FROM t ORDER BY NULL", "1:26", plain},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Statement(c.text), std::string("error: line ") + c.place + ": " + c.message) << c.text;
 }
 
 TEST(ParameterMarker, NumbersQuestionMarksPerStatementAndKeepsNamedOnes) {

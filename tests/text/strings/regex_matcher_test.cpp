@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
 #include "text/regex_matcher.h"
 
 namespace kor {
@@ -47,6 +50,31 @@ TEST(RegexMatcher, APatternThatDoesNotCompileLeavesItEmpty) {
     RegEx_Close(matcher);
     EXPECT_EQ(matcher.get_Handle(), nullptr);
     EXPECT_FALSE(RegEx_Match(matcher, String(u"abc")));
+}
+
+TEST(RegexMatcher, MatchesALongSubjectWhoseRepetitionNeedsDeepBacktracking) {
+    RegexMatcher matcher;
+    ASSERT_TRUE(RegEx_Open(matcher, String(u"^(a|b)*$"), 0));
+    EXPECT_TRUE(RegEx_Match(matcher, String(std::u16string(1000000, u'a'))));
+    EXPECT_FALSE(RegEx_Match(matcher, String(std::u16string(1000000, u'a') + u"c")));
+}
+
+// Each of these tries a number of ways that grows with the subject's length faster than the
+// length, so it is stopped, not answered "no match".
+TEST(RegexMatcher, RefusesAMatchThatBacktracksWithoutEnd) {
+    const std::u16string_view patterns[] = {u"(a*)*b", u"^(a|a)*b$", u"(a|aa)*c"};
+    RegexMatcher matcher;
+    for (const std::u16string_view pattern : patterns) {
+        ASSERT_TRUE(RegEx_Open(matcher, String(pattern), 0));
+        try {
+            RegEx_Match(matcher, String(std::u16string(1000, u'a')));
+            ADD_FAILURE() << String(pattern).toUTF8() << " gave an answer";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), err::kOutOfResources) << String(pattern).toUTF8();
+        }
+        // The matcher serves the next subject as before.
+        EXPECT_FALSE(RegEx_Match(matcher, String(u"aa")));
+    }
 }
 
 }  // namespace
