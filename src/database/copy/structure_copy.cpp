@@ -269,9 +269,9 @@ void CopyConstraintsOfKind(const smart_ptr<I_Table>& source, const smart_ptr<I_T
             default:
                 return;
         }
-        const smart_ptr<I_Constraint> made =
-            CreateConstraint(target, constraint->get_Name(), constraint->get_Kind(), constraint->get_Level(),
-                             constraint->get_IsTemporary(), smart_ptr<const I_PropertyContainer>(properties.get()));
+        const smart_ptr<I_Constraint> made = CreateStoredConstraint(
+            target, constraint->get_Name(), constraint->get_Kind(), constraint->get_Level(),
+            constraint->get_IsTemporary(), smart_ptr<const I_PropertyContainer>(properties.get()));
         to->ActivateConstraint(made);
     }
 }
