@@ -261,13 +261,7 @@ smart_ptr<ProcedureBody> CompileProcedure(const SqlEnvironment& env, I_StoredPro
     try {
         body->Compile(fresh);
     } catch (const xException& failure) {
-        // A body compiles long after CREATE PROCEDURE checked it, over tables that may have
-        // changed since: the failure names the procedure, or the caller could not tell that the
-        // name it lacks is one of the procedure's.
-        const std::u16string message =
-            u"Procedure \"" + procedure.get_Name().toU16() + u"\" no longer compiles over the database as it is now: " +
-            failure.get_ErrorString().toU16() + u" CREATE OR REPLACE PROCEDURE gives it a body that does.";
-        throw xWordedError(failure.get_ErrorCode(), message);
+        ThrowBodyNoLongerCompiles(failure, u"Procedure", procedure.get_Name());
     }
     // Stored only once checked, so a body that fails its check fails at every call.
     RegisterConsumer(fresh, &procedure);
