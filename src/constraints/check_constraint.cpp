@@ -31,7 +31,8 @@ smart_ptr<FieldList> FieldsRead(I_Table& table, I_ENode& condition) {
     return fields;
 }
 
-smart_ptr<I_ENode> ReadCondition(I_Table& table, const I_PropertyContainer* properties, bool temporary, String& text) {
+smart_ptr<I_ENode> ReadCondition(I_Table& table, const I_PropertyContainer* properties, bool temporary,
+                                 ECheckOrigin origin, String& text) {
     const smart_ptr<I_Property> tree =
         properties ? properties->get_Property(String(Prop_Check::kPropertyName)) : nullptr;
     const smart_ptr<I_Property> sql =
@@ -57,6 +58,7 @@ smart_ptr<I_ENode> ReadCondition(I_Table& table, const I_PropertyContainer* prop
     // every record.
     if (!condition)
         throw xConstraintError(err::kConstraintPropertyWrongType, Prop_CheckSql::kPropertyName, "I_ENode_Ptr");
+    if (origin == ECheckOrigin::kNew) compiler->RefuseForNewConstraint(condition);
     return condition;
 }
 
@@ -132,9 +134,9 @@ bool JudgeStoredRecord(I_Constraint& constraint, RecID rec) {
 }
 
 smart_ptr<I_Constraint> MakeCheckConstraint(I_Table& table, const String& name, EConstraintLevel level, bool temporary,
-                                            const I_PropertyContainer* properties) {
+                                            const I_PropertyContainer* properties, ECheckOrigin origin) {
     String text;
-    const smart_ptr<I_ENode> condition = ReadCondition(table, properties, temporary, text);
+    const smart_ptr<I_ENode> condition = ReadCondition(table, properties, temporary, origin, text);
     const smart_ptr<FieldList> fields = FieldsRead(table, *condition);
     if (fields->get_Count() == 1) {
         auto* field = dynamic_cast<I_FieldEx*>(fields->get_Item(1).get());

@@ -78,13 +78,24 @@ private:
     ~Constraint_Check_N() override = default;
 };
 
+// Where a CHECK condition comes from: a host or a statement that makes a new constraint, or a
+// database that reads back (or copies) one it stored. A new one is held to today's rules; a
+// stored one is taken as it was made, so that a database made under older rules still opens.
+enum class ECheckOrigin { kNew, kStored };
+
 // Makes the CHECK constraint of `table` that the properties describe: the condition as a
 // tree ("Check") or as SQL text ("CheckSql"), bound to the table before the fields it reads
 // are collected, in the table's field order. One field gives a `Constraint_Check`, several
 // or none a `Constraint_Check_N`. Neither property: `xConstraintError` 0x23507; "Check" that
-// holds no tree: 0x2350D.
+// holds no tree: 0x2350D. A new condition that the compiler refuses throws its error.
 smart_ptr<I_Constraint> MakeCheckConstraint(I_Table& table, const String& name, EConstraintLevel level, bool temporary,
-                                            const I_PropertyContainer* properties);
+                                            const I_PropertyContainer* properties, ECheckOrigin origin);
+
+// `CreateConstraint` for a constraint the database stored: opening it, or copying it into
+// another database.
+smart_ptr<I_Constraint> CreateStoredConstraint(const smart_ptr<I_Table>& table, const String& name,
+                                               EConstraintKind kind, EConstraintLevel level, bool temporary,
+                                               const smart_ptr<const I_PropertyContainer>& properties);
 
 // The SQL text of a CHECK constraint's condition, as a copy of the table carries it over;
 // empty for any other constraint.
@@ -104,6 +115,9 @@ public:
     virtual smart_ptr<I_ENode> CompileCondition(I_Table& table, const String& text) = 0;
     // `condition` bound to `table`: the node to use in its place, or null to keep it.
     virtual smart_ptr<I_ENode> BindCondition(I_Table& table, const smart_ptr<I_ENode>& condition) = 0;
+    // Throws for a compiled condition that a new constraint may not hold: one that cannot judge
+    // a record by its own values alone.
+    virtual void RefuseForNewConstraint(const smart_ptr<I_ENode>& condition) = 0;
 
 protected:
     ~I_ConditionCompiler() = default;

@@ -147,9 +147,11 @@ I_Constraint* FindKeyConstraint(I_Table& keyTable, const I_Field& keyField) {
     return nullptr;
 }
 
-smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const String& name, EConstraintKind kind,
-                                         EConstraintLevel level, bool temporary,
-                                         const smart_ptr<const I_PropertyContainer>& properties) {
+namespace {
+
+smart_ptr<I_Constraint> MakeConstraint(const smart_ptr<I_Table>& table, const String& name, EConstraintKind kind,
+                                       EConstraintLevel level, bool temporary,
+                                       const smart_ptr<const I_PropertyContainer>& properties, ECheckOrigin origin) {
     if (kind > kConstraintIndex) return nullptr;
     if (!table) ThrowWrongTable();
     const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(table);
@@ -172,11 +174,25 @@ smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const 
         case kConstraintForeignKey:
             return MakeForeignKey(*table, *constraints, name, level, temporary, properties.get());
         case kConstraintCheck:
-            made = MakeCheckConstraint(*table, name, level, temporary, properties.get());
+            made = MakeCheckConstraint(*table, name, level, temporary, properties.get(), origin);
             break;
     }
     constraints->AddConstraint(made);
     return made;
+}
+
+}  // namespace
+
+smart_ptr<I_Constraint> CreateConstraint(const smart_ptr<I_Table>& table, const String& name, EConstraintKind kind,
+                                         EConstraintLevel level, bool temporary,
+                                         const smart_ptr<const I_PropertyContainer>& properties) {
+    return MakeConstraint(table, name, kind, level, temporary, properties, ECheckOrigin::kNew);
+}
+
+smart_ptr<I_Constraint> CreateStoredConstraint(const smart_ptr<I_Table>& table, const String& name,
+                                               EConstraintKind kind, EConstraintLevel level, bool temporary,
+                                               const smart_ptr<const I_PropertyContainer>& properties) {
+    return MakeConstraint(table, name, kind, level, temporary, properties, ECheckOrigin::kStored);
 }
 
 }  // namespace kor

@@ -150,6 +150,8 @@ private:
     // Whether a record other than target record `rec` itself points to it: only such a pointer
     // holds the record back under the restrict rule.
     bool PointedToByOthers(RecID rec);
+    // Throws `xLinkError` 0x81510 when a clearing rule would act on this NOT NULL pointer.
+    void RefuseSetNullOnNotNull(bool pointedTo) const;
     bool get_CanWriteLinkItem() const;
 
     I_TableEx* mTarget = nullptr;

@@ -200,6 +200,7 @@ void KObjectPtr::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>& table,
         // that no pointer outlives its record and names the next one to take its RecID.
         case kOnDeletionSetNull:
         case kOnDeletionSetDefault:
+            RefuseSetNullOnNotNull(PointedToByOthers(rec));
             FillValues(pointing, ClearedValue());
             break;
         case kOnDeletionCascade: {
@@ -218,6 +219,12 @@ void KObjectPtr::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>& table,
     }
 }
 
+// A NOT NULL pointer cannot be cleared: the rule would leave it naming no record, a NULL in all
+// but name, and the deletion is refused as a restricting rule refuses it.
+void KObjectPtr::RefuseSetNullOnNotNull(bool pointedTo) const {
+    if (pointedTo && !get_Nullable()) throw xLinkError(err::kSetNullOnNotNullable, Field_Imp::get_Name());
+}
+
 bool KObjectPtr::PointedToByOthers(RecID rec) {
     const u32 count = CountLinkedFromLeft(rec);
     return count > (IsOwner(Target()) && ReadPointer(rec) == rec ? 1u : 0u);
@@ -234,6 +241,7 @@ void KObjectPtr::DeleteAllLinkedRecords(const smart_ptr<I_Table>& table, bool ke
         switch (mOnDelete) {
             case kOnDeletionSetNull:
             case kOnDeletionSetDefault:
+                RefuseSetNullOnNotNull(true);
                 FillValues(pointing, ZeroPointer());
                 break;
             case kOnDeletionCascade:

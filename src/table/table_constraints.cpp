@@ -1,3 +1,4 @@
+#include "constraints/check_constraint.h"
 #include "constraints/constraint_imp.h"
 #include "constraints/constraint_names.h"
 #include "constraints/dependable_from_link.h"
@@ -121,7 +122,7 @@ smart_ptr<I_Constraint> Table::CreateConstraintFromItem(u32 item, const String& 
             break;
         }
     }
-    return kor::CreateConstraint(smart_ptr<I_Table>(this), name, kind, level, get_IsTemporary(), properties);
+    return CreateStoredConstraint(smart_ptr<I_Table>(this), name, kind, level, get_IsTemporary(), properties);
 }
 
 void Table::CheckNewConstraint(const smart_ptr<I_Constraint>& constraint) {

@@ -160,13 +160,33 @@ void CopyConstraintNames(const I_Table& source, const I_Table& target) {
     }
 }
 
+// A temporary table, and one kept in memory in a database that is not, lives only until its
+// database closes: its copy does so too, and is never stored.
+struct TableKeeping {
+    ETableKind kind = kTablePersistent;
+    EStorageType storage = kStorageDefault;
+};
+
+TableKeeping KeepingOf(I_DatabaseEx& database, const I_Table& table) {
+    const smart_ptr<I_TableEx> ex = query_interface<I_TableEx>(const_cast<I_Table*>(&table));
+    const smart_ptr<I_TableStorage> storage = ex ? ex->get_Storage() : nullptr;
+    TableKeeping keeping;
+    if (!storage) return keeping;
+    if (storage->get_TableKind() == kTableTemporary) keeping.kind = kTableTemporary;
+    const smart_ptr<I_DatabaseStorage> own = database.get_Storage();
+    if (storage->get_StorageType() == kStorageRAM && (!own || own->get_StorageType() != kStorageRAM))
+        keeping.storage = kStorageRAM;
+    return keeping;
+}
+
 // Every table first, so that ObjectPtr fields find their targets whatever the order.
 void CopyTables(I_DatabaseEx& source, I_DatabaseEx& target) {
     const u32 count = source.get_TableCount();
     for (u32 i = 1; i <= count; ++i) {
         const smart_ptr<I_Table> table = source.get_TableAt(i);
+        const TableKeeping keeping = KeepingOf(source, *table);
         const smart_ptr<I_Table> made =
-            target.CreateTable(table->get_Name(), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+            target.CreateTable(table->get_Name(), keeping.kind, keeping.storage, kTableStorageSeparate);
         CopyLocaleSettings(query_interface<I_Localizable>(table), query_interface<I_Localizable>(made));
     }
     for (u32 i = 1; i <= count; ++i) {
@@ -269,9 +289,9 @@ void CopyConstraintsOfKind(const smart_ptr<I_Table>& source, const smart_ptr<I_T
             default:
                 return;
         }
-        const smart_ptr<I_Constraint> made =
-            CreateConstraint(target, constraint->get_Name(), constraint->get_Kind(), constraint->get_Level(),
-                             constraint->get_IsTemporary(), smart_ptr<const I_PropertyContainer>(properties.get()));
+        const smart_ptr<I_Constraint> made = CreateStoredConstraint(
+            target, constraint->get_Name(), constraint->get_Kind(), constraint->get_Level(),
+            constraint->get_IsTemporary(), smart_ptr<const I_PropertyContainer>(properties.get()));
         to->ActivateConstraint(made);
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "kshared/base/exception.h"
 
 namespace kor::ksql {
@@ -21,6 +24,21 @@ using xSyntaxOrAccessSQLError = xSqlError<5>;  // 0x42xxx: names and grouping
 using xBackupError = xSqlError<6>;
 using xScheduleError = xSqlError<7>;  // 0x65xxx: event schedules
 using xUserError = xSqlError<8>;      // 0x45xxx: RAISE of a user code
+
+// A stored body (a procedure's, a trigger's) compiles long after its CREATE checked it, over
+// tables that may have changed since: the failure, under its own code, names the object, or the
+// caller could not tell that the name it lacks is one of that body's. `kind` is "Procedure" or
+// "Trigger", the word of its CREATE OR REPLACE.
+[[noreturn]] inline void ThrowBodyNoLongerCompiles(const xException& failure, std::u16string_view kind,
+                                                   const String& name) {
+    std::u16string message(kind);
+    message += u" \"" + name.toU16() + u"\" no longer compiles over the database as it is now: ";
+    message += failure.get_ErrorString().toU16();
+    message += u" CREATE OR REPLACE ";
+    for (const char16_t c : kind) message += c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+    message += u" gives it a body that does.";
+    throw xWordedError(failure.get_ErrorCode(), std::move(message));
+}
 
 // What 0x90504 says of a statement that gives nothing to run: only the role statements are so.
 inline constexpr const char* kNoStatementToRun =

@@ -102,6 +102,9 @@ public:
         smart_ptr<I_ENode> bound = Bind(table, condition);
         return bound.get() == condition.get() ? nullptr : bound;
     }
+    void RefuseForNewConstraint(const smart_ptr<I_ENode>& condition) override {
+        RefuseSubquery(condition, ERecordOnly::kCheck);
+    }
 };
 
 SqlExpressionCompiler gCompiler;

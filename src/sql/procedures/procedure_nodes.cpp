@@ -258,7 +258,11 @@ smart_ptr<ProcedureBody> CompileProcedure(const SqlEnvironment& env, I_StoredPro
     if (definition == nullptr) throw xStoredProcedureError(kor::err::kProcedureNotFound, procedure.get_Name());
     smart_ptr<ProcedureBody> body = definition->get_ProcedureBody();
     SqlEnvironment fresh(env.get_SqlDatabase(), text, {});
-    body->Compile(fresh);
+    try {
+        body->Compile(fresh);
+    } catch (const xException& failure) {
+        ThrowBodyNoLongerCompiles(failure, u"Procedure", procedure.get_Name());
+    }
     // Stored only once checked, so a body that fails its check fails at every call.
     RegisterConsumer(fresh, &procedure);
     procedure.put_SqlObject(smart_ptr<I_Node>(body.get()));

@@ -203,7 +203,13 @@ void TriggerParts::Compile() {
 void TriggerParts::Fire() {
     // A DROP TRIGGER in the body lets go of this trigger while it still runs.
     const smart_ptr<I_Trigger> self(this);
-    if (!mBody) Compile();
+    if (!mBody) {
+        try {
+            Compile();
+        } catch (const xException& failure) {
+            ThrowBodyNoLongerCompiles(failure, u"Trigger", mName);
+        }
+    }
     if (!get_IsEnabled()) return;
     FiringDepthGuard depth;
     const TableBusyGuard busy(mTable);

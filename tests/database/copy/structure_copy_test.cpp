@@ -323,6 +323,32 @@ TEST_F(SchemaObjectsCopyTest, AForeignKeyOnAPrimaryKeyIsCopiedWithItsKey) {
     }
 }
 
+// A temporary table, and one kept in memory, lives until its database closes: so does its copy,
+// with or without records, and the clone opens with the stored tables alone.
+TEST_F(CopyTest, TemporaryAndMemoryTablesStayUnstoredInTheCopy) {
+    for (const bool withRecords : {false, true}) {
+        SCOPED_TRACE(withRecords);
+        const std::string clonePlace = withRecords ? "clone_with_records" : "clone";
+        const smart_ptr<DatabaseWithTriggers> source = MakeDatabase(withRecords ? "source2" : "source");
+        Field(Table(source, "kept"), "tag", kTypeLong);
+        Add(source->CreateTableEx(String("scratch"), kTableTemporary, kStorageDefault, kTableStorageSeparate), {});
+        const smart_ptr<I_TableEx> cache =
+            source->CreateTableEx(String("cache"), kTablePersistent, kStorageRAM, kTableStorageSeparate);
+        Field(cache, "tag", kTypeLong);
+        Add(cache, {{"tag", 4}});
+        source->CopyToLocation(place.Location(clonePlace.c_str()), withRecords);
+
+        const smart_ptr<DatabaseWithTriggers> clone = make_counted<DatabaseWithTriggers>();
+        clone->MakeSchema();
+        clone->put_Location(place.Location(clonePlace.c_str()));
+        clone->Open();
+        EXPECT_EQ(clone->get_TableCount(), 1u);
+        EXPECT_TRUE(clone->get_Table(String("kept")));
+        clone->Close();
+        source->Close();
+    }
+}
+
 // Without the word STRUCTURE a copy brings records; the empty and NULL values of BLOB and Text
 // fields stay what they are, and a long text arrives whole.
 TEST_F(CopyTest, BlobAndTextValuesArriveWhole) {

@@ -83,5 +83,51 @@ TEST_F(SqlCompilers, TextsThatDoNotCompileAreRefused) {
     EXPECT_TRUE(unknown->get_Value()->get_IsNull());
 }
 
+// A check judges a record by its own values: a host's condition text that runs a query is
+// refused by either way of making a constraint, and the table is left without it.
+TEST_F(SqlCompilers, AHostsConditionThatHoldsASubqueryIsRefused) {
+    for (const char* text :
+         {"a < (select max(b) from t)", "exists (select * from t where b = 1)", "a in (select b from t)"}) {
+        SCOPED_TRACE(text);
+        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+        properties->Add(new Prop_CheckSql(String(text)));
+        EXPECT_EQ(CodeOf([&] {
+                      query_interface<I_TableEx>(table)->CreateConstraint(String("q"), kConstraintCheck, false,
+                                                                          properties);
+                  }),
+                  kor::err::kFeatureNotSupported);
+        EXPECT_EQ(CodeOf([&] {
+                      CreateConstraint(table, String("q"), kConstraintCheck, kConstraintOfTable, false, properties);
+                  }),
+                  kor::err::kFeatureNotSupported);
+        EXPECT_EQ(query_interface<I_Constrainable>(table)->get_ConstraintCount(), 0u);
+    }
+}
+
+// A database that holds such a check from before the rule still opens, with the check.
+TEST(SqlCompilersOnDisk, AStoredConditionThatHoldsASubqueryStillOpens) {
+    test::StoragePlace place;
+    {
+        const smart_ptr<I_Database> db = CreateDatabase(kStorageDisk);
+        db->put_Location(place.Location("old"));
+        db->Create();
+        const smart_ptr<I_Table> table =
+            db->CreateTable(String("t"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+        table->AddField(String("a"), kTypeLong, kFieldNullable, nullptr);
+        smart_ptr<I_PropertyContainer> properties = new PropertyContainer;
+        properties->Add(new Prop_CheckSql(String("a < (select count(*) from t)")));
+        query_interface<I_Constrainable>(table)->ActivateConstraint(
+            CreateStoredConstraint(table, String("old_rule"), kConstraintCheck, kConstraintOfTable, false, properties));
+        db->Close();
+    }
+    const smart_ptr<I_Database> db = CreateDatabase(kStorageDisk);
+    db->put_Location(place.Location("old"));
+    db->Open();
+    const smart_ptr<I_Table> table = db->get_Table(String("t"));
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(query_interface<I_Constrainable>(table)->get_Constraint(String("old_rule")));
+    db->Close();
+}
+
 }  // namespace
 }  // namespace kor::ksql

@@ -226,5 +226,25 @@ TEST_F(Procedures, BodyThatFailsItsCheckFailsEveryCall) {
     EXPECT_EQ(Run("CALL uses()"), 1u);
 }
 
+// A body compiles again after its tables change; one that no longer does is refused at CALL
+// under the code of its failure, with the procedure and the name it lacks in the message.
+TEST_F(Procedures, ACallOfABodyThatNoLongerCompilesNamesTheProcedureAndWhatItLacks) {
+    Run("CREATE TABLE stock (qty LONG, price LONG); INSERT INTO stock VALUES (1, 2); "
+        "CREATE PROCEDURE total(OUT n LONG) BEGIN SELECT SUM(qty) INTO n FROM stock; END");
+    Run("ALTER TABLE stock CHANGE qty amount LONG");
+    for (int call = 0; call < 2; ++call) {
+        try {
+            Run("CALL total(@r)");
+            FAIL() << "no error";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x51500u);
+            const std::string message = failure.what();
+            EXPECT_NE(message.find("Procedure \"total\""), std::string::npos) << message;
+            EXPECT_NE(message.find("\"qty\""), std::string::npos) << message;
+        }
+        Reopen();
+    }
+}
+
 }  // namespace
 }  // namespace kor::ksql

@@ -157,7 +157,7 @@ TEST_F(TableStatements, CreateTableMakesTypedColumnsWithTheirFlagsAndLengths) {
     const smart_ptr<Node_FieldDef> id = Column("id", kTypeULong);
     id->put_NotNull();
     const smart_ptr<Node_FieldDef> pointer = Column("owner", kTypeObjectPtr);
-    pointer->put_NotNull();  // a pointer stays nullable whatever is written
+    pointer->put_NotNull();
     EXPECT_EQ(Run(CreateTable("t", {{id, Column("name", kTypeVarChar, 40), pointer, Column("bin", kTypeVarBinary)}})),
               1);
 
@@ -169,7 +169,7 @@ TEST_F(TableStatements, CreateTableMakesTypedColumnsWithTheirFlagsAndLengths) {
     EXPECT_EQ(Field("t", "name")->get_Type(), kTypeVarChar);
     EXPECT_TRUE(Field("t", "name")->get_Nullable());
     EXPECT_EQ(Field("t", "name")->get_MaxLength(), 40u);
-    EXPECT_TRUE(Field("t", "owner")->get_Nullable());
+    EXPECT_FALSE(Field("t", "owner")->get_Nullable());
     EXPECT_TRUE(Field("t", "owner")->get_Indexed());
     EXPECT_FALSE(t->get_IsTemporary());
 }
@@ -186,7 +186,7 @@ TEST_F(TableStatements, FieldFlagsAndPropertiesFollowTheDefinition) {
         {kTypeVarChar, 10, true, kFieldNullable | kFieldByWords, 2},   // maxLen and bywords
         {kTypeLong, 0, true, kFieldNullable | kFieldByWords, 0},       // only the flag
         {kTypeVarBinary, 0, false, kFieldNullable, 1},                 // maxLen even for 0
-        {kTypeObjectPtr, 0, true, kFieldNullable | kFieldIndexed, 0},  // always 3
+        {kTypeObjectPtr, 0, true, kFieldNullable | kFieldIndexed, 0},  // indexed; no WORDS
     };
     for (const Case& c : cases) {
         const smart_ptr<Node_FieldDef> column = Column("c", c.type, c.length);

@@ -163,6 +163,25 @@ TEST_F(Triggers, RefuseWhatCannotBeMadeAndLeaveNothingBehind) {
     EXPECT_EQ(db->get_Trigger(String("g"))->get_TriggeredEvents(), kTriggerOnInsert);
 }
 
+// A body compiles again after its tables change; a write that fires one that no longer does is
+// refused under the code of the failure, with the trigger and the name it lacks in the message.
+TEST_F(Triggers, AWriteThatFiresABodyThatNoLongerCompilesNamesTheTriggerAndWhatItLacks) {
+    Run("CREATE TRIGGER copy_n AFTER INSERT ON t FOR EACH ROW BEGIN SET @seen = NEW.n; END");
+    Run("ALTER TABLE t CHANGE n m LONG");
+    for (int write = 0; write < 2; ++write) {
+        try {
+            Run("INSERT INTO t VALUES (1)");
+            FAIL() << "no error";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x51500u);
+            const std::string message = failure.what();
+            EXPECT_NE(message.find("Trigger \"copy_n\""), std::string::npos) << message;
+            EXPECT_NE(message.find("\"n\""), std::string::npos) << message;
+        }
+        Reopen();
+    }
+}
+
 TEST_F(Triggers, FailedReplacementKeepsTheOldTrigger) {
     Run("SET @count = 0; CREATE TRIGGER counter AFTER INSERT ON t FOR EACH ROW BEGIN SET @count = @count + 1; END");
     const i32 id = db->get_Trigger(String("counter"))->get_ID();

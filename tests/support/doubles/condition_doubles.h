@@ -83,6 +83,7 @@ public:
         boundFor = &table;
         return bound ? bound() : nullptr;
     }
+    void RefuseForNewConstraint(const smart_ptr<I_ENode>&) override {}
 
     std::map<std::string, Builder> texts;
     // What binding turns a given tree into; unset keeps the tree.

@@ -67,7 +67,7 @@ void Node_FieldDef::Check(SqlEnvironment*) {
 }
 
 u16 Node_FieldDef::MakeFieldFlags() const noexcept {
-    if (get_TypeCode() == kTypeObjectPtr) return kFieldNullable | kFieldIndexed;
+    if (get_TypeCode() == kTypeObjectPtr) return u16(kFieldIndexed | (mNotNull ? kFieldNoFlags : kFieldNullable));
     u16 flags = kFieldNoFlags;
     if (!mNotNull) flags |= kFieldNullable;
     if (mWords) flags |= kFieldByWords;

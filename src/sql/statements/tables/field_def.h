@@ -47,8 +47,8 @@ public:
     // A valid column name (0x80502) and a type (0x8050A).
     void Check(SqlEnvironment* env) override;
 
-    // The flags word of the field: an ObjectPtr is always nullable and indexed; other types
-    // follow the options.
+    // The flags word of the field: an ObjectPtr is always indexed and takes only NOT NULL of
+    // the options; other types follow them all.
     u16 MakeFieldFlags() const noexcept;
     // Lengths, precision and scale of the declared type, and the method text.
     smart_ptr<PropertyContainer> BuildFieldProperties() const;

@@ -10,6 +10,7 @@
 #include "kshared/base/exception.h"
 #include "sql/core/sql_environment.h"
 #include "sql/procedures/procedure_nodes.h"
+#include "sql/query/query_expr.h"
 #include "sql/query/view_definition.h"
 #include "sql/triggers/sql_trigger.h"
 
@@ -58,24 +59,52 @@ std::vector<smart_ptr<I_View>> ReadingViews(const I_Goods& goods) {
     return views;
 }
 
+// The views that read `goods` straight, then those that read one of them, and so on, each once.
+std::vector<smart_ptr<I_View>> ViewsReadingThrough(const I_Goods& goods) {
+    std::vector<smart_ptr<I_View>> views = ReadingViews(goods);
+    for (size_t i = 0; i < views.size(); ++i) {
+        const smart_ptr<I_Goods> view = query_interface<I_Goods>(views[i].get());
+        if (!view) continue;
+        for (smart_ptr<I_View>& reader : ReadingViews(*view))
+            if (std::find(views.begin(), views.end(), reader) == views.end()) views.push_back(std::move(reader));
+    }
+    return views;
+}
+
+// Whether the view's query runs. The names it reads through another view, a subquery in FROM
+// or a PIVOT are matched only when it runs; its rows are let go unread.
+bool Runs(SqlEnvironment& env, I_View& view) {
+    try {
+        if (!view.get_SqlObject()) CompileView(env, view);
+        auto* query = dynamic_cast<Node_QueryExpr*>(view.get_SqlObject().get());
+        if (query == nullptr) return false;
+        SqlEnvironment* runIn = query->get_OwnEnvironment() != nullptr ? query->get_OwnEnvironment() : &env;
+        query->Execute(runIn, nullptr);
+        runIn->resultCursor = nullptr;
+        return true;
+    } catch (const xException&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 smart_ptr<I_View> FirstViewBrokenBy(SqlEnvironment& env, I_TableEx& table, const std::function<void()>& rename) {
     const smart_ptr<I_Goods> goods = query_interface<I_Goods>(&table);
     CompileStoredReaders(env);
-    const std::vector<smart_ptr<I_View>> views = goods ? ReadingViews(*goods) : std::vector<smart_ptr<I_View>>();
+    const std::vector<smart_ptr<I_View>> views = goods ? ViewsReadingThrough(*goods) : std::vector<smart_ptr<I_View>>();
+    // A view that fails already is not one the change breaks.
+    std::vector<smart_ptr<I_View>> running;
+    for (const smart_ptr<I_View>& view : views)
+        if (Runs(env, *view)) running.push_back(view);
     rename();
     if (goods) goods->NotifyConsumers();
     smart_ptr<I_View> broken;
-    for (const smart_ptr<I_View>& view : views) {
-        if (view->get_SqlObject()) continue;
-        try {
-            CompileView(env, *view);
-        } catch (const xException&) {
+    for (const smart_ptr<I_View>& view : running)
+        if (!Runs(env, *view)) {
             broken = view;
             break;
         }
-    }
     if (goods) goods->NotifyConsumers();
     return broken;
 }

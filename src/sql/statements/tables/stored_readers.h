@@ -20,11 +20,12 @@ class SqlEnvironment;
 void CompileStoredReaders(SqlEnvironment& env);
 
 // A view names the tables and columns it reads in its text, which compiles again after every
-// change to them. Runs `rename`, which renames `table` or one of its columns, and compiles anew
-// each view that read the table before it: answers the first that no longer compiles, or null.
-// Only the names a view reads from stored tables are matched when it compiles; those it reads
-// from another view or a subquery are matched when it runs. The caller takes the rename back as
-// it needs; the views compiled meanwhile are told of the table's change in either case.
+// change to them. Runs `rename`, which renames `table` or one of its columns, and runs anew each
+// view that read the table before it, straight or through other views: answers the first that
+// ran before and no longer does, or null. Only the names a view reads from stored tables are
+// matched when it compiles; those it reads from another view, a subquery in FROM or a PIVOT are
+// matched when it runs, so each is run, before the rename and after. The caller takes the rename
+// back as it needs; the views compiled meanwhile are told of the table's change in either case.
 smart_ptr<I_View> FirstViewBrokenBy(SqlEnvironment& env, I_TableEx& table, const std::function<void()>& rename);
 
 }  // namespace kor::ksql
