@@ -103,6 +103,7 @@ void VarCharFile::LoadPageForRecID(RecID recID) {
 }
 
 RecID VarCharFile::get_RecordCount() {
+    const ParkWhenCrowded park{*this};
     EnsureHeader();
     const u32 n = get_DataPageCount();
     if (n == 0) return 0;
@@ -113,6 +114,7 @@ RecID VarCharFile::get_RecordCount() {
 }
 
 bool VarCharFile::Holds(RecID recID) {
+    const ParkWhenCrowded park{*this};
     if (recID == 0) return false;
     EnsureHeader();
     if (get_DataPageCount() == 0) return false;
@@ -121,6 +123,7 @@ bool VarCharFile::Holds(RecID recID) {
 }
 
 u32 VarCharFile::ReadValue(RecID recID, void* buffer, u32 maximum) {
+    const ParkWhenCrowded park{*this};
     if (recID == 0) return 0;
     EnsureHeader();
     if (get_DataPageCount() == 0) ThrowNoPage();
@@ -130,6 +133,7 @@ u32 VarCharFile::ReadValue(RecID recID, void* buffer, u32 maximum) {
 }
 
 void VarCharFile::ReadPages(RecID first, RecID last, const PageVisitor& visit) {
+    const ParkWhenCrowded park{*this};
     if (first == 0) first = 1;
     EnsureHeader();
     if (get_DataPageCount() == 0) return;
@@ -145,6 +149,7 @@ void VarCharFile::ReadPages(RecID first, RecID last, const PageVisitor& visit) {
 }
 
 u32 VarCharFile::WriteValue(RecID recID, const void* buffer, u32 length) {
+    const ParkWhenCrowded park{*this};
     if (recID == 0) return 0;
     if (length > kMaxValueLength)
         throw xInternalError(err::kInvalidParameter, "A VarChar value is longer than a page can hold");
@@ -227,6 +232,7 @@ void VarCharFile::AddPageAt(u32 p, RecID first) {
 }
 
 void VarCharFile::Compact(u32 n) {
+    const ParkWhenCrowded park{*this};
     EnsureHeader();
     if (get_DataPageCount() == 0 && n == 0) return;
     VarCharPage& page = *mVarPage;

@@ -56,6 +56,15 @@ public:
     bool Diagnose(I_OStream* stream, u32 verbosity, const I_RecordTable* table, u32 maxLength);
 
 private:
+    // Lets go of the page in hand at the end of a use once the cache is crowded by pinned
+    // pages: each table of many keeps one page of its values locked between uses otherwise.
+    struct ParkWhenCrowded {
+        VarCharFile& file;
+        ~ParkWhenCrowded() {
+            if (file.mVarPage && file.mVarPage->get_PinsCrowdedCache()) file.mVarPage->Unload();
+        }
+    };
+
     void EnsureHeader();
     // Loads logical page p with its first RecID from the reference file.
     bool LoadPage(u32 p);

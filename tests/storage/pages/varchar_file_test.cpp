@@ -348,5 +348,53 @@ TEST(VarCharFile, ConvertsTheCountsAndOffsetsOfDataPagesOnly) {
     EXPECT_EQ(place.Read(1), "abc");
 }
 
+// Many VarChar files on one cache of far fewer pages than there are files: a file between two
+// uses holds no page of the cache once pinned pages crowd it, so that every file goes on
+// taking values, each as it was written.
+TEST(VarCharFile, ManyFilesOnASmallCacheEachTakeAndKeepTheirValues) {
+    constexpr u32 kCachePages = 12;
+    constexpr u32 kFiles = 5 * kCachePages;
+    Cache cache((kCachePages - 1) * kPageSize, kPageSize, 1);
+    std::vector<smart_ptr<I_File>> dataFiles, refRams;
+    std::vector<smart_ptr<I_LogicalFile>> refFiles;
+    std::vector<smart_ptr<VarCharFile>> files;
+    for (u32 i = 0; i < kFiles; ++i) {
+        dataFiles.push_back(new File_RAM());
+        new File_Aspect_Cached(dataFiles.back().get(), &cache);
+        refRams.push_back(new File_RAM());
+        refFiles.push_back(CreateLogicalFile(refRams.back().get()));
+        files.push_back(new VarCharFile(dataFiles.back().get()));
+        files.back()->put_RefFile(refFiles.back().get());
+        files.back()->Create();
+        refFiles.back()->Create();
+    }
+    std::vector<std::vector<std::string>> model(kFiles);
+    const auto read = [&](u32 i, RecID rec) {
+        std::string value(VarCharFile::kMaxValueLength, '\0');
+        value.resize(files[i]->ReadValue(rec, value.data(), u32(value.size())));
+        return value;
+    };
+    std::mt19937 random(17);
+    // Enough values that each file grows to several pages.
+    for (u32 round = 0; round < 120; ++round) {
+        for (u32 i = 0; i < kFiles; ++i) {
+            const std::string value(20 + random() % 200, char('a' + (i + round) % 26));
+            ASSERT_EQ(files[i]->WriteValue(round + 1, value.data(), u32(value.size())), value.size());
+            model[i].push_back(value);
+        }
+    }
+    for (u32 i = 0; i < kFiles; i += 3) {
+        const std::string value(300, 'z');
+        files[i]->WriteValue(7, value.data(), u32(value.size()));
+        model[i][6] = value;
+    }
+    for (u32 i = 0; i < kFiles; ++i) {
+        ASSERT_EQ(files[i]->get_RecordCount(), model[i].size()) << i;
+        for (RecID rec = 1; rec <= model[i].size(); ++rec)
+            ASSERT_EQ(read(i, rec), model[i][rec - 1]) << i << " " << rec;
+    }
+    files.clear();
+}
+
 }  // namespace
 }  // namespace kor
