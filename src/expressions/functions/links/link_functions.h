@@ -131,6 +131,11 @@ public:
     // A sum or an extreme of unsigned 64-bit numbers is one, as SUM, MIN and MAX give it.
     VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
 
+protected:
+    // The kind is the linked column's, known once the node is prepared; until then it stays
+    // unknown, so that a comparison with a text waits for it rather than take it for a number.
+    void InferDataType() override {}
+
 private:
     ~ENode_Link_Value() override = default;
     template <class T>
