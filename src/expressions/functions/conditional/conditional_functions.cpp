@@ -21,6 +21,19 @@ void ENode_Func_Choice::ComputeLengthState() {
         if (Argument(i).get_LengthState() == kLengthUnbounded) mLengthState = kLengthUnbounded;
 }
 
+smart_ptr<I_ENode> ENode_Func_Choice::Prepare(Environment* environment) {
+    ENode_Func::Prepare(environment);
+    mPrepared = true;
+    return nullptr;
+}
+
+void ENode_Func_Choice::InferOnceKnown(u32 first, u32 last) {
+    if (!mPrepared)
+        for (u32 i = first; i <= last && i <= get_ArgumentCount(); ++i)
+            if (Argument(i).get_DataType() == kDataUnknown) return;
+    ENode_Func::InferDataType();
+}
+
 ENodeDataType ENode_Func_Choice::FirstKnownKind(u32 first, u32 last) {
     for (u32 i = first; i <= last && i <= get_ArgumentCount(); ++i)
         if (const ENodeDataType kind = Argument(i).get_DataType(); kind != kDataUnknown) return kind;

@@ -15,8 +15,13 @@ public:
 
     u32 ComputeMaxLength(RecID recID) override;
     void ComputeLengthState() override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 protected:
+    // The kind a function infers from its arguments, once those at `first` to `last` are each
+    // known or the node is prepared. Before, a field not yet found leaves it unknown, so that a
+    // comparison made at once waits for it rather than take a text or a date for a number.
+    void InferOnceKnown(u32 first, u32 last);
     // The first data kind other than 0 among `positions`, or 0.
     ENodeDataType FirstKnownKind(u32 first, u32 last);
     // Refuses argument `position` with 0x9050B, naming it by `label`, when its kind is known and
@@ -29,6 +34,9 @@ protected:
     UChar* TakeCopy(u32 position, RecID recID, UChar* buffer, u32 capacity);
     // The NULL answer of the text getters.
     UChar* NullCopy(UChar* buffer, u32 capacity) noexcept;
+
+private:
+    bool mPrepared = false;
 };
 
 // IF(condition, a, b): a when the condition holds, b when it is false or NULL, as a CASE
@@ -42,6 +50,7 @@ public:
     double get_Double(RecID recID) override;
     std::optional<String> get_String(RecID recID, i32 limit) override;
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    void InferDataType() override { InferOnceKnown(2, 3); }
 
 private:
     // The place of the chosen value.
@@ -58,6 +67,7 @@ public:
     double get_Double(RecID recID) override;
     std::optional<String> get_String(RecID recID, i32 limit) override;
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    void InferDataType() override { InferOnceKnown(1, 2); }
 };
 
 // NULLIF(a, b): a, or NULL when a is NULL or equals b; a NULL b equals nothing. Both
