@@ -239,6 +239,10 @@ constexpr const char* kJoinConditionForm =
     "(ON a.x = b.y); write any other condition, such as a second comparison or ALL, ANY or IN "
     "with a subquery, in WHERE.";
 
+constexpr const char* kJoinWithoutOnForm =
+    "A join without ON follows the link between two tables, and a side that is a join or a subquery "
+    "names no one table: write the join condition (ON a.x = b.y).";
+
 // Ties the two sides of `node` by the equality `condition`, which must compare a field of one
 // side with a field of the other (0x55000).
 void ApplyCondition(JoinNode& node, const smart_ptr<I_ENode>& condition, const JoinPlan& plan) {
@@ -375,7 +379,7 @@ private:
             BindNamedLink(node, *on, mEnv, mPlan);
         else if (mPlan.nodes[node.left].tables.size() > 1 || mPlan.nodes[node.right].tables.size() > 1)
             // A side that is a join of its own names no one table.
-            throw xKSQL_Semantic(0x55000);
+            throw xKSQL_Semantic(0x55000, kJoinWithoutOnForm);
         else
             BindOnlyLink(node, *mEnv.tables, mPlan);
     }
@@ -908,7 +912,7 @@ void CollectJoinLeaves(Node_TableRef& item, std::vector<Node_Table_NonJoin*>& le
         // left names no table of the schema to find it from.
         const auto* left = dynamic_cast<const Node_Table_NonJoin*>(join->get_LeftItem().get());
         if (!join->get_Spec()->get_Condition() && left != nullptr && left->get_TableName().empty())
-            throw xKSQL_Semantic(0x55000);
+            throw xKSQL_Semantic(0x55000, kJoinWithoutOnForm);
         CollectJoinLeaves(*join->get_LeftItem(), leaves);
         CollectJoinLeaves(*join->get_RightItem(), leaves);
         return;

@@ -72,7 +72,9 @@ smart_ptr<Node_JoinSpec> CreateJoinUsingCondition(const smart_ptr<Node_TableRef>
                                                   const smart_ptr<Name_List>& columns) {
     // A join step matches one pair of columns: several are refused, as ON with several
     // equalities is.
-    if (!columns || columns->get_Names().get_Count() != 1) throw xKSQL_Semantic(0x55000);
+    if (!columns || columns->get_Names().get_Count() != 1)
+        throw xKSQL_Semantic(
+            0x55000, "USING takes one column: join on one of them (USING (a)) and compare the others in WHERE.");
     const std::string column = columns->get_Names().get_Item(1).toUTF8();
     return CreateJoinSpec(MakeCompare(MakeFieldRefByName(SideTableName(left, true), column), kCompareEqual,
                                       MakeFieldRefByName(SideTableName(right, false), column)));
