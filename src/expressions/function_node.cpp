@@ -93,15 +93,15 @@ ENode_Func::~ENode_Func() {
     tPendingRelease = nullptr;
 }
 
-void ENode_Func::CheckCount(u32 count) const {
-    const char* name = mName != nullptr ? mName : "";
-    if (count < mMinCount) throw xMethodError(err::kTooFewArguments, String(name), String(ToUCharPtr(mMinCount)));
-    if (count > mMaxCount) throw xMethodError(err::kTooManyArguments, String(name), String(ToUCharPtr(mMaxCount)));
+void ENode_Func::CheckCount(u32 count, const char* shown) const {
+    const String name(shown != nullptr ? shown : "");
+    if (count < mMinCount) throw xMethodError(err::kTooFewArguments, name, String(ToUCharPtr(mMinCount)));
+    if (count > mMaxCount) throw xMethodError(err::kTooManyArguments, name, String(ToUCharPtr(mMaxCount)));
 }
 
 void ENode_Func::put_Arguments(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments) {
     const u32 count = arguments ? arguments->get_Count() : 0;
-    CheckCount(count);
+    CheckCount(count, mName);
     std::vector<smart_ptr<I_ENode>> fresh;
     fresh.reserve(count);
     if (arguments)
@@ -252,7 +252,7 @@ I_Collator* ENode_Func::get_Collator() {
 
 smart_ptr<I_ENode> ENode_Func::Prepare(Environment* environment) {
     PrepareDepthGuard depth;
-    CheckCount(get_ArgumentCount());
+    CheckCount(get_ArgumentCount(), mName);
     for (smart_ptr<I_ENode>& argument : mArguments)
         if (smart_ptr<I_ENode> replacement = argument->Prepare(environment)) argument = std::move(replacement);
     // What the arguments now are decides the kind, the collation and the length again, so a

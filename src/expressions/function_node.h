@@ -78,6 +78,9 @@ public:
     // Replaces the whole argument list; a null item becomes a node that reads as NULL. A list
     // outside the limits throws 0x9050C or 0x9050D and leaves the node as it was.
     void put_Arguments(smart_ptr<ArrayOfSmartPtrs<I_ENode>> arguments);
+    // Throws 0x9050C or 0x9050D for a count outside the limits, naming the function `shown`:
+    // the name the caller wrote, which may be another of its names.
+    void CheckCount(u32 count, const char* shown) const;
 
     const char* get_Name() const noexcept { return mName; }
     u32 get_ArgumentCount() const noexcept { return static_cast<u32>(mArguments.size()); }
@@ -160,7 +163,6 @@ private:
         mIsNull = argument.IsNull();
         return mIsNull ? T{} : value;
     }
-    void CheckCount(u32 count) const;
 
     const char* mName = nullptr;  // static text
     std::vector<smart_ptr<I_ENode>> mArguments;

@@ -75,6 +75,7 @@ smart_ptr<ENode_Func> MakeFuncByName(const char* name, smart_ptr<ArrayOfSmartPtr
     if (entry == gFunctionRegistry.end())
         throw xMethodError(err::kUnknownFunction, StringFromUTF8(std::string(written)), String(), String());
     smart_ptr<ENode_Func> node = entry->second();
+    node->CheckCount(arguments ? arguments->get_Count() : 0, std::string(written).c_str());
     node->put_Arguments(std::move(arguments));
     return node;
 }

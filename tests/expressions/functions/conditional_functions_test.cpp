@@ -297,7 +297,7 @@ TEST(CaseExpressions, RefuseWhatDoesNotFit) {
         {"CASE 1 WHEN 'a' THEN 1 END", Simple(Int(1), {{Str("a"), Int(1)}}), err::kWrongArgumentKind, "1"},
         {"CASE 1 WHEN 1 THEN 1 WHEN 2.5 THEN 2 END", Simple(Int(1), {{Int(1), Int(1)}, {Dbl(2.5), Int(2)}}),
          err::kWrongArgumentKind, "2"},
-        {"a WHEN without THEN", unmatched(), err::kTooFewArguments, "when clauses MUST BE equal to then clauses"},
+        {"a WHEN without THEN", unmatched(), err::kTooFewArguments, "one THEN for each WHEN"},
         {"no clause", Searched({}), err::kExpressionMissing, ""},
     };
     for (const Refusal& r : cases) {

@@ -96,8 +96,7 @@ void ENode_Func_Case::InferDataType() { mDataType = FirstKnownKind(ThenAt(1), ge
 
 smart_ptr<I_ENode> ENode_Func_Case::Prepare(Environment* environment) {
     const String name(get_Name());
-    if (mWhenCount != mThenCount)
-        throw xMethodError(err::kTooFewArguments, name, String("when clauses MUST BE equal to then clauses"));
+    if (mWhenCount != mThenCount) throw xMethodError(err::kTooFewArguments, name, String("one THEN for each WHEN"));
     if (mWhenCount == 0) throw xMethodError(err::kExpressionMissing, name);
     ENode_Func::Prepare(environment);
     CheckWhens();
