@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "expressions/fields/field_desc.h"
+#include "expressions/node.h"
 #include "fields/field_imp.h"
 #include "kor/field.h"
 #include "kor/table.h"
@@ -140,7 +141,13 @@ void SelectList_Elem_Expr::CheckAgainstGroupBy(const ArrayOfSmartPtrs<I_ENode>& 
     }
     if (fields->get_IsEmpty() && !keyed) return;
     if (IsAggregate() || mExpression->UsesOnlyFields(fields)) return;
-    throw xSyntaxOrAccessSQLError(0x42508);
+    // An expression without AS has a made-up name, which the user never wrote.
+    const bool named = !mAlias.empty() && mAlias.rfind("No_name", 0) != 0;
+    const std::u16string name = named ? StringFromUTF8(mAlias).toU16() : u"a";
+    const std::u16string column = named ? u"column \"" + name + u"\"" : u"a computed column";
+    throw xWordedError(0x42508, u"A grouped query shows its grouping keys and aggregates, and " + column +
+                                    u" of its select list is neither: name it in GROUP BY, or aggregate it (MAX(" +
+                                    name + u")).");
 }
 
 u32 SelectList_Elem_Expr::FindColumn(const std::string& qualifier, const std::string& name, u32& offset) {

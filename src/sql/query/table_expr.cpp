@@ -420,7 +420,11 @@ void Node_TableExpr::CheckSelectAgainstGroupBy(SqlEnvironment*) {
             element->CheckAgainstGroupBy(*mGroupBy);
         return;
     }
-    if (mSelectList->get_HasAggregate() && mSelectList->get_HasPlain()) throw xSyntaxOrAccessSQLError(0x42508);
+    if (mSelectList->get_HasAggregate() && mSelectList->get_HasPlain())
+        throw xWordedError(0x42508,
+                           u"Without GROUP BY a select list with an aggregate holds aggregates only, and no "
+                           u"star: aggregate its columns and constants too (MAX(a), MAX(42)), or GROUP BY "
+                           u"the columns.");
 }
 
 // ---------------------------------------------------------------------------------------------
