@@ -13,7 +13,7 @@ namespace kor {
 
 namespace {
 
-constexpr const char* kMultipleFields = "Multiple field based constraint";
+constexpr const char* kMultipleFields = "a constraint over several fields; a constraint covers one field";
 
 // How a one-field kind names its property, its routine and the types it takes.
 struct OneFieldKind {

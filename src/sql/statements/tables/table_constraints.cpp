@@ -23,7 +23,8 @@ namespace kor::ksql {
 
 namespace {
 
-constexpr const char* kMultipleFieldConstraint = "Multiple field based constraint";
+constexpr const char* kMultipleFieldConstraint =
+    "an index or constraint over several columns; each covers one column (INDEX (a), UNIQUE (a))";
 
 void CheckOneColumn(u32 count) {
     if (count != 1) throw xFeatureError(kor::err::kFeatureNotSupported, kMultipleFieldConstraint);
