@@ -2,10 +2,11 @@
 //
 //   run_sql [--db PATH] [FILE]
 //
-// Opens the database at PATH, or creates it there; without --db, a database in RAM. Reads UTF-8
-// statements from FILE, or from standard input: at a terminal it shows the prompt "kor> " and,
-// while a statement goes on, "...> ". A statement ends at a line whose last token is a `;`
-// outside strings, comments and the BEGIN ... END of a procedure or trigger, or at a blank line.
+// Opens the database at PATH, or creates it there; without --db, a database in RAM. A PATH that
+// is a folder, or a file that is no database, is refused. Reads UTF-8 statements from FILE, or
+// from standard input: at a terminal it shows the prompt "kor> " and, while a statement goes on,
+// "...> ". A statement ends at a line whose last token is a `;` outside strings, comments and
+// the BEGIN ... END of a procedure or trigger, or at a blank line.
 // Each statement prints its own answer: a cursor its column names, one line for each row
 // (values joined by "|") and "(N rows)"; any other statement "(N changed)". In a name or a
 // value, a backslash, a "|" and a control character are written as the escapes of a string
@@ -362,7 +363,18 @@ int main(int argc, char** argv) {
         const auto database = kor::query_interface<kor::I_Database>(sql.get());
         try {
             database->put_Location(kor::smart_ptr<kor::I_Location>(kor::CreateDiskLocation(path).get()));
-            if (!inRam && database->get_Exists())
+            const bool exists = !inRam && database->get_Exists();
+            // A file that is no database's first file would have a new database made beside it,
+            // under its name with ".kdb" added, and the statements run there.
+            if (!inRam && !exists && std::filesystem::exists(path, error)) {
+                std::fprintf(stderr,
+                             "run_sql: %s is no database of this engine: --db takes the .kdb file of a database, "
+                             "or a name that no file has yet for a new one\n",
+                             path.c_str());
+                kor::KestrolanShutDown();
+                return 2;
+            }
+            if (exists)
                 database->Open();
             else
                 database->Create();

@@ -224,6 +224,21 @@ TEST(ShellThroughAPipe, RefusesAFolderAsItsScriptOrItsDatabase) {
     rmdir(folder);
 }
 
+TEST(ShellThroughAPipe, RefusesAFileThatIsNoDatabaseAndMakesNoneBesideIt) {
+    char name[] = "/tmp/run_sql_notes_XXXXXX";
+    const int file = mkstemp(name);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(write(file, "notes\n", 6), 6);
+    close(file);
+    int status = -1;
+    const std::string output = Piped(std::string("--db ") + name, "CREATE TABLE t (a INT);\n", status);
+    EXPECT_NE(output.find("is no database"), std::string::npos) << output;
+    EXPECT_EQ(output.find("changed"), std::string::npos) << output;
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(access((std::string(name) + ".kdb").c_str(), F_OK), 0);
+    unlink(name);
+}
+
 TEST(ShellThroughAPipe, RunsTheTourOfTheDialectWithoutAFailure) {
     int status = -1;
     const std::string output = Piped(TOUR_SQL, "", status);
