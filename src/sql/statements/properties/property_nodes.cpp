@@ -77,7 +77,17 @@ i32 Find(const NamedCode (&table)[N], const String& name, bool anyCase) {
     return -1;
 }
 
-// An unknown name, and a value its setting cannot hold.
+// A name that the owner has no property of.
+[[noreturn]] void UnknownProperty(const String& name) {
+    String text("There is no property named \"");
+    text += name;
+    text +=
+        "\" of what the statement names; the SQL reference lists the names that SET PROPERTY and GET "
+        "PROPERTY take.";
+    throw xDataSQLError(err::kInvalidParameterValue, text);
+}
+
+// A stored setting that has no text to show.
 [[noreturn]] void UnknownProperty() { throw xDataSQLError(err::kInvalidParameterValue); }
 
 // A view keeps no settings of its own: its texts compare as those of the tables it reads.
@@ -196,7 +206,7 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
                 else if (names.get_Item(i) == String("OnChangeTypeZeroPtr"))
                     mCodes.push_back(on ? kPropZeroPtrOn : kPropZeroPtrOff);
                 else
-                    UnknownProperty();
+                    UnknownProperty(names.get_Item(i));
             }
             return;
         case PropertyScope::kDatabase:
@@ -221,7 +231,10 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
                         const String text = ValueText(i, *env);
                         const std::optional<SpelledNumber> number = ReadSpelledNumber(text.begin(), text.end());
                         if (!number || !number->isWhole || number->integer < 0 || number->integer > 0xFFFF)
-                            UnknownProperty();
+                            throw xDataSQLError(err::kInvalidParameterValue,
+                                                String(code == kPropCenturyBound
+                                                           ? "CenturyBound takes a whole number from 0 to 65535."
+                                                           : "SchemaVersion takes a whole number from 0 to 65535."));
                         converted = static_cast<i32>(number->integer);
                         break;
                     }
@@ -235,7 +248,7 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
                         break;
                     }
                     case -1:
-                        UnknownProperty();
+                        UnknownProperty(name);
                     default:
                         break;
                 }
@@ -247,7 +260,7 @@ void Node_SetProperty::Check(SqlEnvironment* env) {
         case PropertyScope::kField:
             for (u32 i = 1; i <= mNameCount; ++i) {
                 const i32 code = Find(kSetLocaleNames, names.get_Item(i), false);
-                if (code < 0) UnknownProperty();
+                if (code < 0) UnknownProperty(names.get_Item(i));
                 AddLocaleCode(code, i, *env);
             }
             return;
@@ -359,7 +372,7 @@ void Node_GetProperty::Check(SqlEnvironment* env) {
         const String& name = names.get_Item(i);
         i32 code = Find(kGetLocaleNames, name, true);
         if (code < 0 && scope == PropertyScope::kDatabase) code = Find(kGetDatabaseNames, name, false);
-        if (code < 0) UnknownProperty();
+        if (code < 0) UnknownProperty(name);
         mCodes.push_back(code);
     }
 }
