@@ -71,7 +71,9 @@ u32 StarColumnCount(const I_Table& table, bool allFields) {
 // ---------------------------------------------------------------------------------------------
 // The element base
 
-void SelectList_Elem::CheckAgainstGroupBy(const ArrayOfSmartPtrs<I_ENode>&) { throw xSyntaxOrAccessSQLError(0x42508); }
+void SelectList_Elem::CheckAgainstGroupBy(const ArrayOfSmartPtrs<I_ENode>&) {
+    throw xWordedError(0x42508, kGroupedStar);
+}
 
 // ---------------------------------------------------------------------------------------------
 // An expression

@@ -17,6 +17,11 @@ class Table_Indirect;
 
 namespace kor::ksql {
 
+// The refusal of a star in the select list of a grouped query.
+inline constexpr const char16_t* kGroupedStar =
+    u"A grouped query shows its grouping keys and aggregates, and a star of its select list is neither: name the "
+    u"columns, or aggregate them.";
+
 // One element of a select list: an expression with its alias, or one of the star forms. A star
 // (* and t.*) shows a table's user fields without calculated ones; a double star (** and t.**)
 // shows every field of the record, RecID and OID first, calculated fields included.

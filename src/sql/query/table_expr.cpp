@@ -169,7 +169,7 @@ smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> s
     std::vector<GroupedColumn> columns;
     for (const smart_ptr<SelectList_Elem>& element : selectList.get_Elements()) {
         auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
-        if (item == nullptr) throw xSyntaxOrAccessSQLError(0x42508);
+        if (item == nullptr) throw xWordedError(0x42508, kGroupedStar);
         if (item->get_Alias().empty()) item->put_Alias("No_name" + std::to_string(columns.size() + 1));
         columns.push_back({StringFromUTF8(item->get_Alias()), item->get_Expression()});
     }
