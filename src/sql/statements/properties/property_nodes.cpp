@@ -136,7 +136,12 @@ void PropertyOwner::Resolve(SqlEnvironment& env) {
             if (!mField) throw xFieldError(err::kFieldNotFound, text);
             mTarget = query_interface<I_Localizable>(mField.get());
             // Only the string fields carry locale settings.
-            if (!mTarget) throw xDataSQLError(err::kInvalidParameterValue);
+            if (!mTarget) {
+                String message("Column \"");
+                message += text;
+                message += "\" holds no text: only text columns have a locale and collation settings.";
+                throw xDataSQLError(err::kInvalidParameterValue, message);
+            }
             return;
         }
         default:
