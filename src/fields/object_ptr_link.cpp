@@ -14,6 +14,7 @@
 #include "kshared/values/range.h"
 #include "links/cascade_deletion.h"
 #include "links/conversion/link_conversion.h"
+#include "table/locked_records.h"
 
 namespace kor {
 
@@ -195,6 +196,9 @@ void KObjectPtr::DeleteLinkedRecords(RecID rec, const smart_ptr<I_Table>& table,
     if (!owner || owner->get_RecordCount() == 0) return;
     const smart_ptr<ArraySet> pointing = RecordsPointingTo(rec);
     if (!pointing) return;
+    // The pointers of a record that a cursor holds keep their values, and the target its record.
+    if (mOnDelete == kOnDeletionSetNull || mOnDelete == kOnDeletionSetDefault || mOnDelete == kOnDeletionCascade)
+        RefuseLockedRecords(*owner, smart_ptr<Set>(pointing.get()));
     switch (mOnDelete) {
         // A pointer has no default of its own to fall back on: set default clears it too, so
         // that no pointer outlives its record and names the next one to take its RecID.

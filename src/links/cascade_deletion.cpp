@@ -4,6 +4,7 @@
 
 #include "kor/table.h"
 #include "kshared/sets/set.h"
+#include "table/locked_records.h"
 
 namespace kor {
 
@@ -47,6 +48,8 @@ bool RecordDeletionScope::IsBeingDeleted(const I_Table& table, RecID rec) {
 
 void DeleteRecordsOfSet(const smart_ptr<Set>& records, I_Table* table) {
     if (!records || !table) return;
+    // A record that a cursor holds stays, and with it the record whose deletion asked for it.
+    RefuseLockedRecords(*table, records);
     const smart_ptr<SetIterator> it = records->get_Iterator();
     for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
         if (RecordDeletionScope::IsBeingDeleted(*table, rec) || !table->IsRecordExists(rec)) continue;

@@ -36,7 +36,8 @@ private:
 // Deletes every record of `records` from `table` through the table, so that each deletion
 // runs the table's own checks and link rules in turn and cascades nest. The set is walked in
 // its order. A record that no longer exists, or whose deletion is under way, is skipped, so
-// each record goes exactly once however the links loop. A null set deletes nothing.
+// each record goes exactly once however the links loop. A null set deletes nothing; a set that
+// holds a record a cursor has locked deletes nothing either and is refused (0x70505).
 void DeleteRecordsOfSet(const smart_ptr<Set>& records, I_Table* table);
 
 }  // namespace kor

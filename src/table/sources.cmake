@@ -1,6 +1,7 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/first_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/index_upkeep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locked_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_buffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/selection_storage.cpp

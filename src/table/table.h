@@ -492,8 +492,6 @@ private:
     // Record locks (table_locks.cpp). The lock file comes with the first lock operation that
     // needs it and starts with every record free.
     bool HasLockFile() const;
-    // Writes over a set leave the records that cursors hold alone: 0x70505 for the first of them.
-    void CheckNoneLocked(const smart_ptr<Set>& selection);
     void EnsureLockFile();
     smart_ptr<Set> SelectionOrAll(const Set* selection);
 

@@ -17,6 +17,7 @@
 #include "kshared/sets/bit_set.h"
 #include "storage/pages/lock_file.h"
 #include "table/index_upkeep.h"
+#include "table/locked_records.h"
 #include "table/record_fields.h"
 #include "table/table.h"
 
@@ -68,23 +69,9 @@ smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
 // ---------------------------------------------------------------------------------------------
 // Deleting
 
-void Table::CheckNoneLocked(const smart_ptr<Set>& selection) {
-    if (!HasLockFile()) return;
-    const smart_ptr<Set> records = SelectionOrAll(selection.get());
-    // The statement owns no lock: every lock that a cursor holds, shared or exclusive, stands in
-    // the way of its write.
-    constexpr u16 kNobody = 0xFFFF;
-    const smart_ptr<Set> locked =
-        records ? mLocker.FindLockedRecords(records.get(), LockMode::kExclusive, kNobody) : nullptr;
-    if (!locked || locked->get_IsEmpty()) return;
-    const smart_ptr<BitSet> bits = ToBitSet(*this, locked);
-    const RecID first = bits ? bits->FindNext_1_Bit(1) : 0;
-    throw xTableError(err::kRecordLocked, RecIDText(first), mName);
-}
-
 void Table::DeleteRecords(const smart_ptr<Set>& selection) {
     CheckWritable();
-    CheckNoneLocked(selection);
+    RefuseLockedRecords(*static_cast<I_Table*>(this), selection);
     if (HasTriggers(kTriggerOnDelete, true))
         DeleteRecordsByRow(selection);
     else if (HasTriggers(kTriggerOnDelete, false))
@@ -178,7 +165,7 @@ void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
 
 void Table::UpdateRecords(const smart_ptr<Set>& selection) {
     CheckWritable();
-    CheckNoneLocked(selection);
+    RefuseLockedRecords(*static_cast<I_Table*>(this), selection);
     if (HasTriggers(kTriggerOnUpdate, true))
         UpdateRecordsByRow(selection);
     else if (HasTriggers(kTriggerOnUpdate, false))

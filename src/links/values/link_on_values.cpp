@@ -16,6 +16,7 @@
 #include "links/cascade_deletion.h"
 #include "links/conversion/link_conversion.h"
 #include "links/link_field_checks.h"
+#include "table/locked_records.h"
 
 namespace kor {
 
@@ -407,6 +408,8 @@ void Link_On_Values_Base::CheckUniquePointers(const Set& records, const Tuple& v
 }
 
 void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& values) {
+    // The pointers of a record that a cursor holds keep their values, and the key its own.
+    RefuseLockedRecords(*mPtrTable, smart_ptr<Set>(const_cast<Set*>(&records)));
     Tuple converted = NewTuple(ESide::kPtr);
     for (size_t i = 0; i < mPairs.size(); ++i) converted[i]->Assign(*values[i]);
     CheckUniquePointers(records, converted);

@@ -154,21 +154,25 @@ TEST_F(HostMisuse, AFailedMoveOfACursorLeavesItOnItsRow) {
 }
 
 // A statement owns no lock, so the records a cursor holds, shared or exclusive, are not its to
-// write; the records it does not hold are.
+// write, whether an UPDATE sets constants, values it computes for each record or a BLOB; the
+// records it does not hold are.
 TEST_F(HostMisuse, StatementsLeaveTheRecordsThatACursorHoldsAlone) {
     for (const u32 lock : {2u, 3u}) {
         SCOPED_TRACE(lock);
         const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t WHERE a = 1"), 2, lock);
         ASSERT_TRUE(cursor->First());
-        EXPECT_EQ(Code([&] { Run("UPDATE t SET a = 5 WHERE a = 1"); }), 0x70505u);
+        for (const char* update : {"UPDATE t SET a = 5 WHERE a = 1", "UPDATE t SET a = a + 4, s = s || 'z' WHERE a = 1",
+                                   "UPDATE t SET b = NULL, s = 'z' WHERE a = 1"})
+            EXPECT_EQ(Code([&] { Run(update); }), 0x70505u) << update;
         EXPECT_EQ(Code([&] { Run("DELETE FROM t WHERE a < 3"); }), 0x70505u);
         EXPECT_EQ(Run("UPDATE t SET a = 7 WHERE a = 2"), 1u);
         cursor->Close();
         EXPECT_EQ(Run("UPDATE t SET a = 2 WHERE a = 7"), 1u);
-        const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a FROM t ORDER BY a");
+        const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a, s FROM t ORDER BY a");
         ASSERT_EQ(rows->get_RecordCount(), 2u);
         ASSERT_TRUE(rows->First());
         EXPECT_EQ(rows->get_Field(String("a"))->get_Value()->get_Long(), 1);
+        EXPECT_EQ(rows->get_Field(String("s"))->get_Value()->get_String(), String("x"));
     }
     EXPECT_EQ(Run("UPDATE t SET a = 5 WHERE a = 1"), 1u);  // once let go, the record is free
 }

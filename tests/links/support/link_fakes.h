@@ -39,6 +39,8 @@ public:
         return all;
     }
     smart_ptr<BitSet> MakeEmptySelection() override { return make_counted<BitSet>(slots); }
+    // No cursor locks a record of the fake.
+    smart_ptr<Set> FindLockedRecords(const smart_ptr<Set>&, LockMode, u16) override { return nullptr; }
     void DeleteRecord(RecID rec) override {
         if (!live.contains(rec)) throw xTableError(err::kRecordNotFound, name);
         deleted.push_back(rec);

@@ -175,6 +175,36 @@ TEST_F(AdminStatements, CloneCopiesStructureAndRecordsUnlessAskedNot) {
     EXPECT_EQ(RecordsAt(place / "full"), 3u);
 }
 
+// A temporary table lives until its database closes and is never stored; a clone of the
+// database holds neither it nor its rows, and the tables made after it keep theirs. The tables
+// of a database in memory are no temporary tables, and its clone stores them.
+TEST_F(AdminStatements, CloneStoresNoTemporaryTable) {
+    smart_ptr<I_SqlDatabase> ram = CreateSqlDatabase(kStorageRAM);
+    query_interface<I_Database>(ram.get())->put_Location(place.Location("ram"));
+    query_interface<I_Database>(ram.get())->Create();
+    for (const auto& [name, sql] : {std::pair{"disk", shop}, std::pair{"ram", ram}}) {
+        SCOPED_TRACE(name);
+        const std::string copy = place / (std::string(name) + "_copy");
+        ASSERT_EQ(CodeOf([&] {
+                      sql->SqlExecute(String(("CREATE GLOBAL TEMPORARY TABLE scratch (a INT) ON COMMIT PRESERVE ROWS;"
+                                              "INSERT INTO scratch VALUES (5); CREATE TABLE later (b INT);"
+                                              "INSERT INTO later VALUES (6); CLONE DATABASE TO " +
+                                              Quoted(copy))
+                                                 .c_str()));
+                  }),
+                  0u);
+        EXPECT_EQ(query_interface<I_Database>(sql.get())->get_Table(String("scratch"))->get_RecordCount(), 1u);
+        smart_ptr<I_Database> db = MakeSqlDatabase(kStorageDisk);
+        db->put_Location(smart_ptr<I_Location>(CreateDiskLocation(copy).get()));
+        db->Open();
+        EXPECT_EQ(db->get_Table(String("scratch")), nullptr);
+        ASSERT_NE(db->get_Table(String("later")), nullptr);
+        EXPECT_EQ(db->get_Table(String("later"))->get_RecordCount(), 1u);
+        db->Close();
+    }
+    query_interface<I_Database>(ram.get())->Close();
+}
+
 // A clone is made without keys: of encrypted values, of a table's, a field's or the database's
 // own, it would hold them plain, and of an encrypted structure it would show the names. Such
 // clones are refused before a file of the copy is made; a copy of the structure alone takes

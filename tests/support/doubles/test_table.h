@@ -163,6 +163,8 @@ public:
     smart_ptr<BitSet> SelectAllRecords() override { return mStorage->SelectAllRecords(); }
     smart_ptr<BitSet> MakeEmptySelection() override { return new BitSet(get_PhysicalRecordCount()); }
     smart_ptr<BitSet> SelectAllRecordsExcept(const smart_ptr<BitSet>& records) override;
+    // No cursor locks a record of the double.
+    smart_ptr<Set> FindLockedRecords(const smart_ptr<Set>&, LockMode, u16) override { return nullptr; }
     bool get_IndexMaintenance() const override { return mIndexing; }
     void put_IndexMaintenance(bool maintain) override { mIndexing = maintain; }
     void Flush() override {}

@@ -18,6 +18,7 @@
 #include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
 #include "sql/statements/data/field_writes.h"
+#include "table/locked_records.h"
 #include "table/write_undo.h"
 
 namespace kor::ksql {
@@ -227,6 +228,7 @@ u32 UpdateByConstants(I_Table& table, const ColumnList& columns, ValueRow& value
 u32 UpdateRecordByRecord(I_Table& table, const smart_ptr<BitSet>& loadFields, const ColumnList& columns,
                          ValueRow& values, const smart_ptr<Set>& selection) {
     I_TableEx& target = *query_interface<I_TableEx>(&table);
+    RefuseLockedRecords(table, selection);
     if (const smart_ptr<I_Trigger> before = target.get_Trigger(kTriggerOnUpdate, kTriggerBefore, false)) before->Fire();
     // The records are fixed before the first write: a trigger's statement on this table moves
     // the record buffer and may add or delete records, which the walk must neither follow nor

@@ -1,0 +1,30 @@
+#include "table/locked_records.h"
+
+#include "frame/error_codes.h"
+#include "kor/record_table.h"
+#include "kor/storages.h"
+#include "kshared/base/exception.h"
+#include "kshared/sets/set.h"
+#include "table/table.h"
+
+namespace kor {
+
+namespace {
+
+// An owner that no cursor is: no lock is the statement's own.
+constexpr u16 kNoOwner = 0xFFFF;
+
+}  // namespace
+
+void RefuseLockedRecords(I_Table& table, const smart_ptr<Set>& selection) {
+    const smart_ptr<Set> locked = table.FindLockedRecords(selection, LockMode::kExclusive, kNoOwner);
+    if (!locked || locked->get_IsEmpty()) return;
+    // A selection in an order of its own lists them in that order.
+    RecID first = 0;
+    const smart_ptr<SetIterator> it = locked->get_Iterator();
+    for (bool on = it->First(); on; on = it->Next())
+        if (first == 0 || it->get_Item() < first) first = it->get_Item();
+    throw xTableError(err::kRecordLocked, RecIDText(first), table.get_Name());
+}
+
+}  // namespace kor
