@@ -10,6 +10,7 @@
 #include "kor/sql.h"
 #include "kshared/base/exception.h"
 #include "procedure_fixture.h"
+#include "support/code_of.h"
 
 namespace kor::ksql {
 namespace {
@@ -233,15 +234,10 @@ TEST_F(Procedures, ACallOfABodyThatNoLongerCompilesNamesTheProcedureAndWhatItLac
         "CREATE PROCEDURE total(OUT n LONG) BEGIN SELECT SUM(qty) INTO n FROM stock; END");
     Run("ALTER TABLE stock CHANGE qty amount LONG");
     for (int call = 0; call < 2; ++call) {
-        try {
-            Run("CALL total(@r)");
-            FAIL() << "no error";
-        } catch (const xException& failure) {
-            EXPECT_EQ(failure.get_ErrorCode(), 0x51500u);
-            const std::string message = failure.what();
-            EXPECT_NE(message.find("Procedure \"total\""), std::string::npos) << message;
-            EXPECT_NE(message.find("\"qty\""), std::string::npos) << message;
-        }
+        const auto [code, message] = test::FailureOf([&] { Run("CALL total(@r)"); });
+        EXPECT_EQ(code, 0x51500u);
+        EXPECT_NE(message.find("Procedure \"total\""), std::string::npos) << message;
+        EXPECT_NE(message.find("\"qty\""), std::string::npos) << message;
         Reopen();
     }
 }

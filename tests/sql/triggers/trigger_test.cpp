@@ -15,6 +15,7 @@
 #include "kor/trigger.h"
 #include "kshared/base/exception.h"
 #include "kshared/values/value.h"
+#include "support/code_of.h"
 
 namespace kor::ksql {
 namespace {
@@ -169,15 +170,10 @@ TEST_F(Triggers, AWriteThatFiresABodyThatNoLongerCompilesNamesTheTriggerAndWhatI
     Run("CREATE TRIGGER copy_n AFTER INSERT ON t FOR EACH ROW BEGIN SET @seen = NEW.n; END");
     Run("ALTER TABLE t CHANGE n m LONG");
     for (int write = 0; write < 2; ++write) {
-        try {
-            Run("INSERT INTO t VALUES (1)");
-            FAIL() << "no error";
-        } catch (const xException& failure) {
-            EXPECT_EQ(failure.get_ErrorCode(), 0x51500u);
-            const std::string message = failure.what();
-            EXPECT_NE(message.find("Trigger \"copy_n\""), std::string::npos) << message;
-            EXPECT_NE(message.find("\"n\""), std::string::npos) << message;
-        }
+        const auto [code, message] = test::FailureOf([&] { Run("INSERT INTO t VALUES (1)"); });
+        EXPECT_EQ(code, 0x51500u);
+        EXPECT_NE(message.find("Trigger \"copy_n\""), std::string::npos) << message;
+        EXPECT_NE(message.find("\"n\""), std::string::npos) << message;
         Reopen();
     }
 }
