@@ -352,6 +352,11 @@ protected:
     smart_ptr<I_Value> mValue;
     smart_ptr<I_Value> mOldValue;
     smart_ptr<I_Value> mDefaultValue;
+    // What `get_ValueForChange` hands out for `mCheckedOf`, made when it is first asked for
+    // after the value was replaced: `mValue` behind the checks of its type, or null for a type
+    // that needs none.
+    smart_ptr<I_Value> mChecked;
+    smart_ptr<I_Value> mCheckedOf;
     EChangeState mChangeState = kValueUnchanged;
     bool mChanged = false;
     u32 mJoinColumnIndex = 0;

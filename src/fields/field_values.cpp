@@ -1,6 +1,7 @@
 // The current value of a field, the old value and the default beside it, and the moves of one
 // record's value between them and the field's files.
 
+#include "fields/checked_field_value.h"
 #include "fields/field_factory.h"
 #include "fields/field_imp.h"
 #include "fields/fld_storage.h"
@@ -156,7 +157,11 @@ void Field_Imp::put_IsNull(bool isNull, EChangeKind kind) {
 smart_ptr<I_Value> Field_Imp::get_ValueForChange(EChangeKind kind) {
     RequireNotDropped();
     NoteChange(kind);
-    return mValue;
+    if (mCheckedOf != mValue) {
+        mChecked = MakeCheckedFieldValue(mValue);
+        mCheckedOf = mValue;
+    }
+    return mChecked ? mChecked : mValue;
 }
 
 void Field_Imp::put_Value(const smart_ptr<I_Value>& value) {

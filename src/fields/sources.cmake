@@ -1,6 +1,7 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/boolean_field.cpp
   ${CMAKE_CURRENT_LIST_DIR}/approximate_fields.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/checked_field_value.cpp
   ${CMAKE_CURRENT_LIST_DIR}/date_time_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_encryption.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_factory.cpp

@@ -526,6 +526,31 @@ void AssignInRange(I_Value& target, const I_Value& source, EWriter writer) {
 
 }  // namespace
 
+void PutHostWhole(I_Value& target, i64 n, bool asUnsigned) {
+    WideInt min = 0, max = 0;
+    const WideInt whole = asUnsigned ? WideInt(static_cast<u64>(n)) : WideInt(n);
+    if (IntegerLimitsOf(target.get_Type(), min, max))
+        PutWhole(target, whole, min, max);
+    else if (asUnsigned)
+        target.put_ULLong(static_cast<u64>(n));
+    else
+        target.put_LLong(n);
+}
+
+void RequireHeldReal(const I_Value& target, double d) {
+    if (!HoldsReal(target, d)) Refuse(target, TextOf(d));
+}
+
+void PutHostReal(I_Value& target, double d) {
+    WideInt min = 0, max = 0;
+    if (IntegerLimitsOf(target.get_Type(), min, max)) {
+        PutReal(target, d, min, max, EFraction::kRefused);
+        return;
+    }
+    if (target.get_Category() == kCategoryReal && !HoldsReal(target, d)) Refuse(target, TextOf(d));
+    target.put_Double(d);
+}
+
 void AssignInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kCopy); }
 
 void AssignWholeInRange(I_Value& target, const I_Value& source) { AssignInRange(target, source, EWriter::kHost); }

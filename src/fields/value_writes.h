@@ -98,6 +98,16 @@ void AssignInRange(I_Value& target, const I_Value& source);
 // The same for a value a host puts into a field, which refuses a fraction for an integer as a
 // statement's write does.
 void AssignWholeInRange(I_Value& target, const I_Value& source);
+// What a host writes into a field's value through the value's own `put_` calls, checked as a
+// statement's write is: a whole number beyond an integer type's range and a real with a
+// fraction or beyond it are refused with 0x62507 rather than cut, and so is a real that a real
+// column cannot hold (NaN, an infinity, a number beyond a Float's range). `asUnsigned` reads
+// `n` as the unsigned 64 bits it was given as.
+void PutHostWhole(I_Value& target, i64 n, bool asUnsigned);
+void PutHostReal(I_Value& target, double d);
+// Refuses with 0x62507, naming it, a real that a real of the target's type cannot hold: NaN, an
+// infinity, a number beyond a Float's range.
+void RequireHeldReal(const I_Value& target, double d);
 // The same for a column that SQL writes, which refuses a real that the column cannot hold (a
 // NaN, a number beyond a Float's range, a fraction in an integer), as `WriteResultInRange` does.
 void AssignToColumn(I_Value& target, const I_Value& source);

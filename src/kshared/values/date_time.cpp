@@ -153,12 +153,7 @@ bool ScanDate(Scanner<C>& s, const DTFormat& format, i32& result) {
         year += year < format.mCenturyBound ? format.mSecondCentury : format.mFirstCentury;
     const i64 month = parts[mi];
     const i64 day = parts[di];
-    if (year == 0 && month == 0 && day == 0) {
-        result = 0;
-        return true;
-    }
-    if (year > kMaxYear || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(static_cast<i32>(year), static_cast<i32>(month)))
+    if (year > kMaxYear || !IsCalendarDate(static_cast<i32>(year), static_cast<i32>(month), static_cast<i32>(day)))
         return false;
     result = DateEncoded(static_cast<i32>(year), static_cast<i32>(month), static_cast<i32>(day));
     return true;
@@ -228,6 +223,16 @@ i32 DaysInMonth(i32 year, i32 month) noexcept {
     static constexpr i32 kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsCalendarDate(i32 year, i32 month, i32 day) noexcept {
+    if (year == 0 && month == 0 && day == 0) return true;
+    return year >= 1 && year <= kMaxYear && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+bool IsClockTime(i32 hour, i32 minute, i32 second, i32 millisecond) noexcept {
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && millisecond >= 0 &&
+           millisecond <= 999;
 }
 
 i32 GetDaysCount(i32 year, i32 month, i32 day) noexcept {

@@ -55,6 +55,10 @@ constexpr u32 TimeOf(i64 dateTime) noexcept { return static_cast<u32>(static_cas
 // Proleptic Gregorian calendar.
 KSHARED_API bool IsLeapYear(i32 year) noexcept;
 KSHARED_API i32 DaysInMonth(i32 year, i32 month) noexcept;
+// Whether the parts name a day of the years 1 to 9999, or are the zero date 0000-00-00 that a
+// new value holds; whether they name a time of day, to the millisecond.
+KSHARED_API bool IsCalendarDate(i32 year, i32 month, i32 day) noexcept;
+KSHARED_API bool IsClockTime(i32 hour, i32 minute, i32 second, i32 millisecond) noexcept;
 // The day number of a date: 0000-01-01 is day 0, so 0001-01-01 is day 366. Months and days
 // outside the calendar count on from the month's start (month 13 is the next January).
 KSHARED_API i32 GetDaysCount(i32 year, i32 month, i32 day) noexcept;

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "expressions/fields/field_node.h"
+#include "fields/value_writes.h"
 #include "kshared/io/stream.h"
 #include "kshared/values/value_factory.h"
 #include "kshared/values/value_string.h"
@@ -518,6 +519,10 @@ smart_ptr<I_ENode> ENode_Func_Agr::Prepare(Environment* environment) {
 }
 
 void ENode_Func_Agr::put_Result(smart_ptr<I_Value> value) {
+    // A real that grew past the largest double (a sum, a square, an extreme of an expression
+    // that overflowed) is refused, as the same real is where a row shows it.
+    if (value && !value->get_IsNull() && value->get_Category() == kCategoryReal)
+        RequireHeldReal(*value, value->get_Double());
     mResultValue = std::move(value);
     mIsNull = !mResultValue || mResultValue->get_IsNull();
 }

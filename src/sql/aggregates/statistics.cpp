@@ -1,10 +1,15 @@
 // The formulas keep their written order of operations: this file is compiled without
 // contracting a multiply and an add into one rounding.
 #include <cmath>
+#include <initializer_list>
 #include <optional>
+#include <string>
 
 #include "expressions/fields/field_node.h"
 #include "expressions/result_kinds.h"
+#include "kshared/base/exception.h"
+#include "kshared/values/type_names.h"
+#include "kshared/values/value_errors.h"
 #include "sql/aggregates/aggregate_functions.h"
 
 namespace kor::ksql {
@@ -16,6 +21,15 @@ smart_ptr<I_Value> StatisticValue(std::optional<double> number) {
     smart_ptr<I_Value> value = MakeResultValue(kTypeDouble);
     value->put_Double(*number);
     return value;
+}
+
+// Sums that ran past the largest double give no variance, only NaN or a wrong 0: the
+// statistic is refused with 0x62507, as the square of such a value is where a row shows it.
+void RequireFiniteSums(ENode_Func& statistic, std::initializer_list<double> sums) {
+    for (const double sum : sums)
+        if (!std::isfinite(sum))
+            throw xValueError(err::kValueError, (std::string(statistic.get_Name()) + "()").c_str(),
+                              TypeCodeName(kTypeDouble));
 }
 
 // The population variance of n values from their sum and the sum of their squares.
@@ -67,6 +81,7 @@ void ENode_Func_StdDev::ComputeGroup() {
                 s2 += x * x;
             }
         }
+        RequireFiniteSums(*this, {s1, s2});
         const double count = static_cast<double>(n);
         if (n == 0) {
             result.reset();
@@ -122,6 +137,7 @@ void ENode_Func_Moment<kCorrelation>::ComputeGroup() {
                 syy += y * y;
             }
         });
+        RequireFiniteSums(*this, {sx, sy, sxy, sxx, syy});
         if (n != 0) {
             const double count = static_cast<double>(n);
             result = (sxy - (sx * sy) / count) / count;

@@ -76,6 +76,17 @@ void RefuseNumberAsDate(I_ENode& holder, I_ENode& argument) {
                                                                                               : kTypeDateTime);
 }
 
+// An OUT or INOUT parameter hands its last value back to what the caller gave it: a value
+// that is not a variable or a field of the NEW row has no place to take it.
+[[noreturn]] void RefuseValueForOutParameter(const ENode_ParameterDef& parameter) {
+    const String text = String(u"the argument of the ") + String(parameter.get_Mode() == kModeOut ? u"OUT" : u"INOUT") +
+                        String(u" parameter ") + parameter.get_Name() +
+                        String(
+                            u" is a value, which cannot take the parameter's value back; give it a variable "
+                            u"(or, in a trigger, a column of NEW)");
+    throw xKSQL_Semantic(0x55000, text);
+}
+
 I_DatabaseEx& DatabaseOf(const SqlEnvironment& env) {
     if (env.database == nullptr) throw xInternalError(0x99000);
     return *env.database;
@@ -128,11 +139,16 @@ RunSignal ProcedureBody::Call(const ArrayOfSmartPtrs<I_ENode>& arguments, SqlEnv
         const smart_ptr<I_ENode>& argument = arguments.get_Item(i);
         const bool byReference =
             parameter->get_Mode() != kModeIn && dynamic_cast<ENode_Indirect*>(argument.get()) != nullptr;
-        if (parameter->get_Mode() != kModeIn && !byReference)
-            if (const smart_ptr<ENode_Field> field = ENode_Field::CastFrom(argument)) {
+        if (parameter->get_Mode() != kModeIn && !byReference) {
+            const smart_ptr<ENode_Field> field = ENode_Field::CastFrom(argument);
+            if (field) {
                 field->CheckAssignment(*env);
                 copyOuts.push_back({parameter, argument});
+            } else if (parameter->get_Mode() != kModeNone) {
+                // A parameter declared without a mode also takes a value, as IN does.
+                RefuseValueForOutParameter(*parameter);
             }
+        }
         bindings.push_back(
             {parameter, byReference ? CallFrame::CurrentCell(argument) : EvaluateToConstant(*argument), byReference});
     }

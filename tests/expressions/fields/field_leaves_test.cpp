@@ -147,8 +147,9 @@ TEST(TypedFieldLeaf, GivesDatesAndTimesTheirPackedNumbersAndKinds) {
     smart_ptr<I_FieldEx> stamp = AddColumn(table, "dt", kTypeDateTime);
     query_interface<I_ValueDate>(date->get_ValueForChange(kChangeWithoutOldValue))->put_Date(2024, 2, 29);
     query_interface<I_ValueTime>(time->get_ValueForChange(kChangeWithoutOldValue))->put_Time(23, 59, 58, 7);
-    query_interface<I_ValueDateTime>(stamp->get_ValueForChange(kChangeWithoutOldValue))
-        ->put_DateTime(DateParts{-5, 12, 31}, TimeParts{1, 2, 3, 4});
+    // A packed number is taken as it is, a negative year's too.
+    stamp->get_ValueForChange(kChangeWithoutOldValue)
+        ->put_LLong(DateTimeEncoded(DateParts{-5, 12, 31}, TimeParts{1, 2, 3, 4}));
     struct Case {
         smart_ptr<I_FieldEx> field;
         ENodeDataType kind;

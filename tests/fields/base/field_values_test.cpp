@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "fields/field_imp.h"
 #include "fields/support/columns.h"
@@ -217,6 +219,124 @@ TEST(FieldPutValue, RefusesAFractionForAnIntegerField) {
     real->get_ValueForChange(kKeepOldValue)->put_Double(-9.75);
     whole->CopyValueFrom(real);
     EXPECT_EQ(whole->get_Value()->get_Long(), -9);
+}
+
+// The value `get_ValueForChange` hands a host checks its `put_` calls as `put_Value` and a
+// statement's write check theirs: what the field's type cannot hold as it is, a fraction for an
+// integer or a number beyond the range, is refused and the value stays; what it holds is taken.
+TEST(FieldValueForChange, RefusesNumbersTheFieldCannotHoldAndKeepsItsValue) {
+    enum class EPut { kLLong, kULLong, kDouble };
+    const struct {
+        VALUE_TYPE type;
+        EPut put;
+        double number;  // every number below is exact as a double
+        bool taken;
+    } cases[] = {
+        {kTypeLong, EPut::kDouble, 2.5, false},
+        {kTypeLong, EPut::kDouble, -0.5, false},
+        {kTypeLong, EPut::kDouble, 2147483648.0, false},
+        {kTypeLong, EPut::kDouble, -2147483648.0, true},
+        {kTypeLong, EPut::kDouble, 3.0, true},
+        {kTypeLong, EPut::kLLong, 2147483648.0, false},
+        {kTypeByte, EPut::kLLong, 300, false},
+        {kTypeByte, EPut::kLLong, -1, false},
+        {kTypeByte, EPut::kLLong, 255, true},
+        {kTypeByte, EPut::kULLong, 256, false},
+        {kTypeShort, EPut::kLLong, -32769, false},
+        {kTypeShort, EPut::kLLong, -32768, true},
+        {kTypeUShort, EPut::kLLong, 65536, false},
+        {kTypeUShort, EPut::kLLong, -1, false},
+        {kTypeMedium, EPut::kLLong, 2147483648.0, false},
+        {kTypeUMedium, EPut::kLLong, -1, false},
+        {kTypeULong, EPut::kLLong, 4294967296.0, false},
+        {kTypeULong, EPut::kLLong, -1, false},
+        {kTypeULong, EPut::kDouble, 4294967295.0, true},
+        {kTypeLLong, EPut::kULLong, 9223372036854775808.0, false},
+        {kTypeLLong, EPut::kDouble, 9223372036854775808.0, false},
+        {kTypeLLong, EPut::kDouble, 1.5, false},
+        {kTypeULLong, EPut::kLLong, -1, false},
+        {kTypeULLong, EPut::kDouble, -1, false},
+        {kTypeULLong, EPut::kULLong, 18446744073709549568.0, true},
+        {kTypeFloat, EPut::kDouble, 1e300, false},
+        {kTypeFloat, EPut::kDouble, 1.5, true},
+        {kTypeDouble, EPut::kDouble, std::numeric_limits<double>::infinity(), false},
+        {kTypeDouble, EPut::kDouble, std::numeric_limits<double>::quiet_NaN(), false},
+        {kTypeDouble, EPut::kLLong, -7, true},
+    };
+    smart_ptr<TestTable> table = TestTable::Make(6);
+    table->AddSlots(1);
+    int column = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", put " << int(c.put) << " of " << c.number);
+        const std::string name = "f" + std::to_string(++column);
+        smart_ptr<I_FieldEx> field = AddColumn(table, name.c_str(), c.type, kFieldNullable);
+        field->get_ValueForChange(kKeepOldValue)->put_LLong(7);
+        const u32 code = CodeOf([&] {
+            const smart_ptr<I_Value> value = field->get_ValueForChange(kKeepOldValue);
+            switch (c.put) {
+                case EPut::kLLong:
+                    value->put_LLong(static_cast<i64>(c.number));
+                    break;
+                case EPut::kULLong:
+                    value->put_ULLong(static_cast<u64>(c.number));
+                    break;
+                case EPut::kDouble:
+                    value->put_Double(c.number);
+                    break;
+            }
+        });
+        if (c.taken) {
+            EXPECT_EQ(code, 0u);
+            EXPECT_EQ(field->get_Value()->get_Double(), c.number);
+        } else {
+            EXPECT_EQ(code, err::kValueError);
+            EXPECT_EQ(field->get_Value()->get_LLong(), 7);
+        }
+    }
+}
+
+// Calendar parts a host puts into a date or time field's value name a day of the years 1 to
+// 9999 and a time of day, as a date text must; others are refused and the value stays.
+TEST(FieldValueForChange, RefusesDatesAndTimesTheCalendarHasNot) {
+    smart_ptr<TestTable> table = TestTable::Make(6);
+    table->AddSlots(1);
+    smart_ptr<I_FieldEx> date = AddColumn(table, "d", kTypeDate, kFieldNullable);
+    smart_ptr<I_FieldEx> time = AddColumn(table, "t", kTypeTime, kFieldNullable);
+    smart_ptr<I_FieldEx> stamp = AddColumn(table, "dt", kTypeDateTime, kFieldNullable);
+    const auto putDate = [&](DateParts d) {
+        return CodeOf([&] {
+            query_interface<I_ValueDate>(date->get_ValueForChange(kKeepOldValue))->put_Date(d.year, d.month, d.day);
+        });
+    };
+    const auto putTime = [&](TimeParts t) {
+        return CodeOf([&] {
+            query_interface<I_ValueTime>(time->get_ValueForChange(kKeepOldValue))
+                ->put_Time(t.hour, t.minute, t.second, t.millisecond);
+        });
+    };
+    const auto putStamp = [&](DateParts d, TimeParts t) {
+        return CodeOf(
+            [&] { dynamic_cast<I_ValueDateTime&>(*stamp->get_ValueForChange(kKeepOldValue)).put_DateTime(d, t); });
+    };
+    ASSERT_EQ(putDate({2024, 2, 29}), 0u);
+    ASSERT_EQ(putTime({23, 59, 59, 999}), 0u);
+    ASSERT_EQ(putStamp({9999, 12, 31}, {0, 0, 0, 0}), 0u);
+    const DateParts badDates[] = {{2024, 13, 1}, {2024, 0, 1}, {2024, 1, 32}, {2023, 2, 29}, {2024, 2, 30},
+                                  {2024, 4, 31}, {0, 1, 1},    {10000, 1, 1}, {-5, 12, 31}};
+    for (const DateParts& d : badDates) {
+        SCOPED_TRACE(testing::Message() << d.year << "-" << d.month << "-" << d.day);
+        EXPECT_EQ(putDate(d), err::kValueError);
+        EXPECT_EQ(putStamp(d, {1, 2, 3, 4}), err::kValueError);
+    }
+    const TimeParts badTimes[] = {{24, 0, 0, 0}, {23, 60, 0, 0}, {23, 59, 60, 0}, {0, 0, 0, 1000}, {-1, 0, 0, 0}};
+    for (const TimeParts& t : badTimes) {
+        SCOPED_TRACE(testing::Message() << t.hour << ":" << t.minute << ":" << t.second << "." << t.millisecond);
+        EXPECT_EQ(putTime(t), err::kValueError);
+        EXPECT_EQ(putStamp({2000, 1, 1}, t), err::kValueError);
+    }
+    EXPECT_EQ(date->get_Value()->get_String(), String("2024-02-29"));
+    EXPECT_EQ(time->get_Value()->get_String(), String("23:59:59.999"));
+    EXPECT_EQ(stamp->get_Value()->get_String(), String("9999-12-31 00:00:00.000"));
 }
 
 }  // namespace

@@ -28,8 +28,13 @@ inline smart_ptr<I_FieldEx> ReopenColumn(const smart_ptr<TestTable>& table, cons
     return field;
 }
 
+// An unsigned 64-bit column takes the 64 bits of `number` as they are.
 inline void WriteNumber(I_FieldEx& field, RecID rec, i64 number) {
-    field.get_ValueForChange(kChangeWithoutOldValue)->put_LLong(number);
+    const smart_ptr<I_Value> value = field.get_ValueForChange(kChangeWithoutOldValue);
+    if (value->get_Type() == kTypeULLong)
+        value->put_ULLong(static_cast<u64>(number));
+    else
+        value->put_LLong(number);
     field.WriteRecord(rec);
 }
 

@@ -54,6 +54,24 @@ void Put(I_FieldEx& field, const Moment& moment) {
         dynamic_cast<I_ValueDateTime&>(*value).put_DateTime(moment.date, moment.time);
 }
 
+// Puts the packed number of the parts of `moment` that the field's type has into its current
+// value: the extremes of the encoding are no days of the calendar, which refuses their parts.
+void PutPacked(I_FieldEx& field, const Moment& moment) {
+    smart_ptr<I_Value> value = field.get_ValueForChange(kChangeWithoutOldValue);
+    const TimeParts& t = moment.time;
+    switch (value->get_Type()) {
+        case kTypeDate:
+            value->put_LLong(DateEncoded(moment.date.year, moment.date.month, moment.date.day));
+            break;
+        case kTypeTime:
+            value->put_LLong(TimeEncoded(t.hour, t.minute, t.second, t.millisecond));
+            break;
+        default:
+            value->put_LLong(DateTimeEncoded(moment.date, t));
+            break;
+    }
+}
+
 bool operator==(const DateParts& a, const DateParts& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
@@ -86,7 +104,7 @@ TEST(DateTimeField, StoresTheStatedBitsForExtremesAndNullAndReadsThemAfterReopen
         DatedTable dated;
         smart_ptr<I_FieldEx> field = AddColumn(dated.table, "d", c.type, kFieldNullable);
         for (RecID rec = 1; rec <= 3; ++rec) {
-            Put(*field, moments[rec - 1]);
+            PutPacked(*field, moments[rec - 1]);
             field->WriteRecord(rec);
         }
         WriteNull(*field, 4);

@@ -378,7 +378,11 @@ TEST_F(SetOperations, NaNIsOneValueAfterEveryNumberAndMinusZeroIsZero) {
                                                             {right, nan}, {right, 1.0}, {right, 0.0}};
     for (const auto& [table, number] : rows) {
         table->SetBlank(kKeepOldValue);
-        table->get_Field(1)->get_ValueForChange(kKeepOldValue)->put_Double(number);
+        // A column takes no NaN through a write of a number: its bytes put it there, as a file
+        // written elsewhere may.
+        const smart_ptr<I_Value> value = table->get_Field(1)->get_ValueForChange(kKeepOldValue);
+        value->put_Double(0);
+        std::memcpy(value->begin(), &number, sizeof number);
         table->AddRecord();
     }
     const auto answer = [&](SetOperation operation) {

@@ -178,10 +178,18 @@ TEST_F(SqlDumpRoundTrip, ValuesNoStatementWritesAreRefusedWithTheirPlace) {
         sql->SqlExecute(String("DELETE FROM w"));
         table->SetBlank(kChangeWithoutOldValue);
         const smart_ptr<I_Value> value = table->get_Field(c.field)->get_ValueForChange(kChangeWithoutOldValue);
-        if (c.field == 3)
+        if (c.field == 3) {
             value->put_String(c.text.data(), c.text.data() + c.text.size());
-        else
-            value->put_Double(c.number);
+        } else {
+            // No write of a number plants them: only the bytes of the value can.
+            value->put_Double(0);
+            if (value->get_Type() == kTypeFloat) {
+                const float narrow = static_cast<float>(c.number);
+                std::memcpy(value->begin(), &narrow, sizeof narrow);
+            } else {
+                std::memcpy(value->begin(), &c.number, sizeof c.number);
+            }
+        }
         table->AddRecord();
         try {
             db->Dump(place.Location("refused.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");

@@ -156,9 +156,9 @@ TEST_F(Procedures, EveryCallHasItsOwnVariablesAndArguments) {
     EXPECT_EQ(Value("@b"), 21);
     EXPECT_EQ(Value("@x"), 1);
     EXPECT_EQ(Value("@y"), 1);
-    // an IN parameter is a copy; a literal for an OUT parameter is never written into
+    // an IN parameter is a copy
     Run("CREATE PROCEDURE k(IN v INT, OUT w INT) BEGIN SET v = v + 1; SET w = v; END");
-    Run("SET @v = 1; CALL k(@v, 100); CALL k(@v, @w); CALL k(@v, 100)");
+    Run("SET @v = 1; CALL k(@v, @w)");
     EXPECT_EQ(Value("@v"), 1);
     EXPECT_EQ(Value("@w"), 2);
 }

@@ -99,9 +99,10 @@ inline i64 DateOnly(const DateParts& d) noexcept { return DateEncoded(d.year, d.
 inline i64 TimeFromSeconds(i32 s) noexcept { return TimeEncoded(s / 3600, s / 60 % 60, s % 60, 0); }
 inline i64 DateFromDays(i32 n) noexcept { return DateOnly(DaysToDate(n)); }
 
-// The day numbers that from_days decodes: 0001-01-01 to 10000-03-15.
+// The day numbers that from_days decodes: 0001-01-01 to 9999-12-31, the days of the years
+// the date functions answer.
 inline constexpr i32 kFirstDay = 366;
-inline constexpr i32 kLastDay = 3652499;
+inline constexpr i32 kLastDay = 3652424;
 
 }  // namespace date_parts
 

@@ -103,7 +103,8 @@ TEST_F(DatePartFunction, MakesTimesAndDatesFromNumbersWithinTheirRanges) {
         {"from_days", 366, "0001-01-01"},       {"from_days", 730544, "2000-02-29"},
         {"from_days", 730545, "2000-03-01"},    {"from_days", 694020, "1900-03-01"},
         {"from_days", 694019, "1900-02-28"},    {"from_days", 730851, "2001-01-01"},
-        {"from_days", 3652499, "10000-03-15"},  {"from_days", 3652500, "<none>"},
+        {"from_days", 3652424, "9999-12-31"},   {"from_days", 3652425, "<none>"},
+        {"from_days", 3652499, "<none>"},
     };
     for (const auto& c : cases) {
         smart_ptr<ENode_Func_DateTime> node = Call(c.function, {Int(c.number)});
