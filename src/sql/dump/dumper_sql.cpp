@@ -537,6 +537,7 @@ void Dumper_SQL::DumpTableData(const smart_ptr<I_Table>& table) {
         smart_ptr<I_Value> value;
         VALUE_TYPE type;
         smart_ptr<I_Table> records;
+        smart_ptr<I_FldBlob> blob;  // for a BLOB or PICTURE field
     };
     // A calculated field, an identity field among them, computes its value again when the
     // record is loaded, and takes no value of its own.
@@ -545,7 +546,10 @@ void Dumper_SQL::DumpTableData(const smart_ptr<I_Table>& table) {
     for (u16 i = 1; i <= count; ++i) {
         const smart_ptr<I_Field> field = table->get_Field(i);
         if (field->get_IsMethod()) continue;
-        columns.push_back({field, field->get_Value(), field->get_Type(), RecordTableOf(field)});
+        const VALUE_TYPE type = field->get_Type();
+        smart_ptr<I_FldBlob> blob =
+            type == kTypeBLOB || type == kTypePicture ? query_interface<I_FldBlob>(field.get()) : nullptr;
+        columns.push_back({field, field->get_Value(), type, RecordTableOf(field), std::move(blob)});
     }
     const u16 written = u16(columns.size());
     if (written == 0) return;
@@ -574,6 +578,8 @@ void Dumper_SQL::DumpTableData(const smart_ptr<I_Table>& table) {
                     out.Append("NULL");  // a record that is gone: nothing to point at after a reload
                 else
                     out.AppendNumber(rank);
+            } else if (column.blob && !column.value->get_IsNull()) {
+                DumpBlob(*column.blob, ValuePlace{table->get_Name(), column.field->get_Name(), table->get_RecID()});
             } else {
                 DumpValue(column.value, column.type,
                           ValuePlace{table->get_Name(), column.field->get_Name(), table->get_RecID()});
@@ -662,6 +668,28 @@ void Dumper_SQL::DumpText(const String& text, const ValuePlace& place) {
     }
     QuotedText(start == 0 ? text : String(units.substr(start)));
     mOutput->Append("'");
+}
+
+// A BLOB or PICTURE column stores a text as its UTF-16 code units, low byte first: data of an
+// even number of bytes that are such units is written as the text they make, which loads back
+// as the same bytes. Other data, which only a host writes, is refused as a lone surrogate in a
+// text is.
+void Dumper_SQL::DumpBlob(I_FldBlob& blob, const ValuePlace& place) {
+    const u32 size = blob.get_DataSize();
+    if (size % 2 != 0) RefuseValue("BLOB of an odd number of bytes", place);
+    mBlobBytes.resize(size);
+    if (size != 0 && blob.ReadData(mBlobBytes.data(), size) != size)
+        RefuseValue("BLOB whose data did not read whole", place);
+    std::u16string units(size / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) units[i] = char16_t(mBlobBytes[2 * i] | (mBlobBytes[2 * i + 1] << 8));
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0xD800 || unit > 0xDFFF) continue;
+        const bool paired = unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+        if (!paired) RefuseValue("BLOB whose bytes are no UTF-16 text", place);
+        ++i;
+    }
+    DumpText(String(std::u16string_view(units)), place);
 }
 
 void Dumper_SQL::RefuseValue(const char* what, const ValuePlace& place) const {

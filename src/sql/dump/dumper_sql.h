@@ -14,8 +14,9 @@
 #include "kshared/io/location.h"
 
 namespace kor {
+class I_FldBlob;
 class I_Localizable;
-}
+}  // namespace kor
 
 namespace kor::ksql {
 
@@ -90,6 +91,8 @@ private:
     void DumpValue(const smart_ptr<I_Value>& value, VALUE_TYPE type, const ValuePlace& place);
     void DumpApproximate(I_Value& value, VALUE_TYPE type, const ValuePlace& place);
     void DumpText(const String& text, const ValuePlace& place);
+    // The data of a BLOB or PICTURE value of the current record.
+    void DumpBlob(I_FldBlob& blob, const ValuePlace& place);
     // A value that no statement of the script writes back: 0x0A000 naming it and its place.
     [[noreturn]] void RefuseValue(const char* what, const ValuePlace& place) const;
     void DumpObjects();
@@ -126,7 +129,8 @@ private:
     String mEncoding;
     std::unique_ptr<DumpTextOutput> mOutput;
     std::map<const I_Table*, std::vector<u32>> mRanks;
-    std::u16string mQuoted;  // reused for each quoted name
+    std::u16string mQuoted;      // reused for each quoted name
+    std::vector<u8> mBlobBytes;  // reused for each BLOB value
 };
 
 }  // namespace kor::ksql

@@ -338,6 +338,48 @@ TEST_F(SqlDumpRoundTrip, BinaryValuesComeBack) {
     }
 }
 
+// A BLOB or PICTURE column stores a text as its UTF-16 code units: data that is such units comes
+// back whole, through SQL or a host's bytes; data that no text makes is refused with its place.
+TEST_F(SqlDumpRoundTrip, BlobDataComesBackOrTheDumpIsRefused) {
+    sql->SqlExecute(
+        String(std::u16string_view(u"CREATE TABLE l (a INT, b BLOB, c BLOB(1024) COMPRESSED, p PICTURE);"
+                                   u"INSERT INTO l VALUES (1, 'ab', 'it''s' || chr(0) || 'z', '\U0001F600');"
+                                   u"INSERT INTO l VALUES (2, '', NULL, NULL)")));
+    const smart_ptr<I_Table> table = db->get_Table(String("l"));
+    const auto write = [&](RecID rec, u16 field, std::initializer_list<u8> bytes) {
+        table->put_RecID(rec);
+        const std::vector<u8> data(bytes);
+        query_interface<I_FldBlob>(table->get_Field(field))->WriteData(data.data(), u32(data.size()));
+        table->UpdateRecord(rec);
+    };
+    write(2, 4, {0xFF, 0x00, 0x41, 0x42});
+    const std::string rows = Rows(sql, "SELECT a, b, c, p FROM l");
+    ASSERT_EQ(rows, "1|61006200|690074002700730000007A00|3DD800DE\n2||NULL|FF004142\n");
+    for (const bool oneTable : {false, true}) {
+        SCOPED_TRACE(oneTable ? "one table" : "whole database");
+        const Loaded loaded = DumpAndLoad(oneTable, "l", "blobs.sql");
+        EXPECT_EQ(Rows(loaded.sql, "SELECT a, b, c, p FROM l"), rows);
+        loaded.db->Close();
+    }
+    const struct {
+        std::initializer_list<u8> bytes;
+        const char* named;
+    } refused[] = {
+        {{0x61, 0x00, 0x62}, "BLOB of an odd number of bytes in \"l\".\"b\", record 2"},
+        {{0x61, 0x00, 0x00, 0xD8}, "BLOB whose bytes are no UTF-16 text in \"l\".\"b\", record 2"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.named);
+        write(2, 2, c.bytes);
+        const auto [code, message] = FailureOf([&] {
+            db->Dump(place.Location("refused.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+        });
+        EXPECT_EQ(code, 0x0A000u);
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_FALSE(std::filesystem::exists(place / "refused.sql"));
+    }
+}
+
 // A key over one column is written on its column as PRIMARY KEY alone: it makes its own unique
 // index, and a UNIQUE beside it would load as a second constraint.
 TEST_F(SqlDumpRoundTrip, KeysComeBackAsTheyWere) {

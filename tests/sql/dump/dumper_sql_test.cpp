@@ -179,16 +179,16 @@ TEST_F(SqlDumpWriter, RecordsBecomeOneInsertEachWithValuesByType) {
     Field(t, "n", kTypeDouble);
     const RecID first = Add(t, {"it's \\ ok", nullptr, nullptr, "1.5"});
     Add(t, {nullptr, nullptr, nullptr, nullptr});
-    // A BLOB with data is written as NULL all the same.
+    // A BLOB's bytes are written as the text whose UTF-16 code units they are.
     t->put_RecID(first);
     const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(t->get_Field(3));
-    const char bytes[] = "abc";
-    blob->WriteData(bytes, 3);
+    const char bytes[] = {'a', 0, '\'', 0, 'c', 0};
+    blob->WriteData(bytes, sizeof bytes);
     t->UpdateRecord(first);
 
     const std::string head = "\r\nINSERT INTO \"t\r\nx\" (\"s\", \"d\", \"b\", \"n\") VALUES (";
     const std::string expected = "\r\n\r\n-- Dump for 't  x' table data\r\n" + kSep + head +
-                                 "'it''s \\\\ ok', NULL, NULL, 1.5);" + head + "NULL, NULL, NULL, NULL);";
+                                 "'it''s \\\\ ok', NULL, 'a''c', 1.5);" + head + "NULL, NULL, NULL, NULL);";
     EXPECT_EQ(Dumped(kDumpRecords, smart_ptr<I_Table>(t.get())), U(kDatedBanner + expected));
 }
 
