@@ -159,6 +159,16 @@ smart_ptr<I_Value> EvaluateDefault(SqlEnvironment& env, const smart_ptr<I_Field>
     // prepared, and the clock forms take the time then.
     smart_ptr<I_ENode> node = expression;
     if (smart_ptr<I_ENode> prepared = node->Prepare(&env)) node = std::move(prepared);
+    // The value of a BLOB or PICTURE field names where its record's data lies, so no data can
+    // be its default: DEFAULT NULL is no default, any other is refused.
+    if (const VALUE_TYPE type = field->get_Type(); type == kTypeBLOB || type == kTypePicture) {
+        if (node->get_String(kNoRecord, kNoLengthLimit)) {
+            throw xFeatureError(err::kFeatureNotSupported, String(u"a DEFAULT for the BLOB or PICTURE column \"") +
+                                                               field->get_Name() +
+                                                               String(u"\"; INSERT and UPDATE give its data"));
+        }
+        return nullptr;
+    }
     EvaluateIntoValue(value, *node, kNoRecord);
     return value;
 }
