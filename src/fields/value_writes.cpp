@@ -501,8 +501,9 @@ void AssignInRange(I_Value& target, const I_Value& source, EWriter writer) {
     WideInt min = 0, max = 0;
     if (!IntegerLimitsOf(target.get_Type(), min, max)) {
         if (TakesNoTime(to, from)) refuse();
-        if (writer == EWriter::kStatement && to == kCategoryReal && from == kCategoryReal &&
-            !HoldsReal(target, source.get_Double()))
+        // A copy keeps a NaN or an infinity it meets, but makes none of a finite number.
+        if (to == kCategoryReal && from == kCategoryReal && !HoldsReal(target, source.get_Double()) &&
+            (writer == EWriter::kStatement || std::isfinite(source.get_Double())))
             Refuse(target, TextOf(source.get_Double()));
         target.Assign(source);
         return;
