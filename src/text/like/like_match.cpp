@@ -89,7 +89,8 @@ i32 Match(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLe
         if (backtrack()) continue;
         return starP ? -1 : 0;
     }
-    while (p < pEnd && *p == kAnyRun) ++p;
+    // Where "%" is the escape unit it starts an escape, never a run.
+    while (p < pEnd && *p == kAnyRun && escape != kAnyRun) ++p;
     return p == pEnd ? 1 : -1;
 }
 

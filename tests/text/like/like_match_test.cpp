@@ -10,9 +10,9 @@ namespace {
 
 constexpr UChar kEscape = u'\\';
 
-i32 Like(std::u16string_view text, std::u16string_view pattern) {
+i32 Like(std::u16string_view text, std::u16string_view pattern, UChar escape = kEscape) {
     return LikeMatch(text.data(), static_cast<i32>(text.size()), pattern.data(), static_cast<i32>(pattern.size()),
-                     kEscape);
+                     escape);
 }
 
 TEST(LikeMatch, AnswersTheStatedCases) {
@@ -51,22 +51,41 @@ TEST(LikeMatch, AnswersTheStatedCases) {
             << std::string(c.pattern.begin(), c.pattern.end()) << "'";
 }
 
+// An escape unit that is itself "%" or "_" stands for no wildcard anywhere in the pattern, also
+// where the text has run out.
+TEST(LikeMatch, ReadsAWildcardChosenAsTheEscapeUnitAsAnEscape) {
+    struct Case {
+        std::u16string_view text, pattern;
+        UChar escape;
+        i32 expected;
+    };
+    const Case cases[] = {
+        {u"%", u"%%", u'%', 1},   {u"", u"%%", u'%', -1},     {u"x", u"%%", u'%', 0},     {u"", u"%", u'%', -1},
+        {u"a%", u"a%%", u'%', 1}, {u"a", u"a%%", u'%', -1},   {u"_", u"__", u'_', 1},     {u"x", u"__", u'_', 0},
+        {u"a", u"a__", u'_', -1}, {u"a_b", u"%__b", u'_', 1}, {u"ab", u"%__b", u'_', -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Like(c.text, c.pattern, c.escape), c.expected)
+            << "text '" << std::string(c.text.begin(), c.text.end()) << "' pattern '"
+            << std::string(c.pattern.begin(), c.pattern.end()) << "' escape '" << char(c.escape) << "'";
+}
+
 // The matcher written as the definition reads: recursion at every "%", where a -1 from
 // a nested match ends the whole match.
-i32 Model(std::u16string_view t, std::u16string_view p) {
-    if (p == u"%") return 1;
+i32 Model(std::u16string_view t, std::u16string_view p, UChar escape) {
+    if (p == u"%" && escape != u'%') return 1;
     size_t ti = 0, pi = 0;
     while (ti < t.size()) {
         if (pi == p.size()) return 0;
-        if (p[pi] == kEscape) {
+        if (p[pi] == escape) {
             if (++pi == p.size() || p[pi] != t[ti]) return 0;
             ++pi, ++ti;
         } else if (p[pi] == u'%') {
             while (pi < p.size() && p[pi] == u'%') ++pi;
             if (pi == p.size()) return 1;
             for (; ti < t.size(); ++ti) {
-                if (t[ti] == p[pi] || p[pi] == kEscape || p[pi] == u'_') {
-                    const i32 r = Model(t.substr(ti), p.substr(pi));
+                if (t[ti] == p[pi] || p[pi] == escape || p[pi] == u'_') {
+                    const i32 r = Model(t.substr(ti), p.substr(pi), escape);
                     if (r != 0) return r;
                 }
             }
@@ -76,7 +95,7 @@ i32 Model(std::u16string_view t, std::u16string_view p) {
             ++pi, ++ti;
         }
     }
-    while (pi < p.size() && p[pi] == u'%') ++pi;
+    while (pi < p.size() && p[pi] == u'%' && escape != u'%') ++pi;
     return pi == p.size() ? 1 : -1;
 }
 
@@ -84,13 +103,15 @@ TEST(LikeMatch, AgreesWithTheRecursiveDefinitionOnRandomPatterns) {
     std::mt19937 random(20261228);
     const std::u16string textUnits = u"ab";
     const std::u16string patternUnits = u"ab%_\\";
+    const UChar escapes[] = {kEscape, u'%', u'_'};
     for (int round = 0; round < 20000; ++round) {
+        const UChar escape = escapes[random() % 3];
         std::u16string text, pattern;
         for (int n = random() % 8; n > 0; --n) text += textUnits[random() % textUnits.size()];
         for (int n = random() % 7; n > 0; --n) pattern += patternUnits[random() % patternUnits.size()];
-        ASSERT_EQ(Like(text, pattern), Model(text, pattern))
+        ASSERT_EQ(Like(text, pattern, escape), Model(text, pattern, escape))
             << "text '" << std::string(text.begin(), text.end()) << "' pattern '"
-            << std::string(pattern.begin(), pattern.end()) << "'";
+            << std::string(pattern.begin(), pattern.end()) << "' escape '" << char(escape) << "'";
     }
 }
 
