@@ -226,11 +226,7 @@ smart_ptr<PNode> Planer::MakeLikePNode(ENode_Pred& predicate) {
         if (!escapeNode->IsConstant()) return nullptr;
         const smart_ptr<I_Value> value = escapeNode->MakeValue();
         if (!value) return nullptr;
-        if (!value->get_IsNull()) {
-            const String text = value->get_String();
-            // An empty escape text is the zero unit, which no pattern holds.
-            escape = text.length() > 0 ? text[0] : UChar(0);
-        }
+        if (!value->get_IsNull()) escape = LikeEscapeUnit(value->get_String());
     }
     smart_ptr<PNode> leaf = new PNode_Field_Like(get_Plan(), field, pattern, escape);
     return Wrap(*this, leaf, like->get_IsNot(), field, tested);

@@ -1,7 +1,9 @@
 #include "search/predicates/like_predicate.h"
 
 #include "expressions/constants.h"
+#include "frame/error_codes.h"
 #include "kor/field.h"
+#include "kshared/base/exception.h"
 #include "kshared/values/value_string.h"
 #include "text/like/like_match.h"
 
@@ -14,6 +16,14 @@ constexpr UChar kDefaultEscape = u'\\';
 i32 Length(const String& text) { return static_cast<i32>(text.length()); }
 
 }  // namespace
+
+UChar LikeEscapeUnit(const String& escape) {
+    if (escape.length() > 1)
+        throw ksql::xKSQLException(ksql::err::kInvalidParameterValue,
+                                   String(u"The ESCAPE of LIKE is one character of the basic plane, such as '!': '") +
+                                       escape + String(u"' is not."));
+    return escape.length() == 0 ? UChar(0) : escape[0];
+}
 
 ENode_Pred_Like::ENode_Pred_Like(smart_ptr<I_ENode> text, smart_ptr<I_ENode> pattern, smart_ptr<I_ENode> escape,
                                  bool isNot)
@@ -39,8 +49,7 @@ UChar ENode_Pred_Like::EscapeCharacter(RecID recID) {
     if (!escape || escape->get_NodeKind() == kNodeOther) return kDefaultEscape;
     const std::optional<String> text = escape->get_String(recID, kNoLengthLimit);
     if (!text) return kDefaultEscape;
-    // An empty text gives the zero unit, which no pattern character is.
-    return text->length() == 0 ? UChar(0) : text->view()[0];
+    return LikeEscapeUnit(*text);
 }
 
 i32 ENode_Pred_Like::get_Long(RecID recID) {

@@ -15,6 +15,11 @@ namespace kor {
 // LIKE alike UNKNOWN.
 //
 // Operands: 1 the text, 2 the pattern, 3 the escape; `Prepare` drops an absent escape.
+// The unit that an ESCAPE text names: its one character, or for the empty text the zero unit,
+// which stands in no pattern. A longer text, a character beyond the basic plane among them, is
+// refused (0x22023) rather than cut to its first unit.
+UChar LikeEscapeUnit(const String& escape);
+
 class ENode_Pred_Like final : public ENode_Pred_Primary {
 public:
     // An empty `escape` means no ESCAPE clause.

@@ -138,7 +138,14 @@ TEST_F(PatternLeaves, AnswerLikeWithItsEscapeAndNotLikeWithoutNulls) {
     const Outcome notLike = Run(Like(F(w), "ab%", nullptr, true));
     EXPECT_EQ(notLike.plan, "PNode_Not");
     EXPECT_EQ(notLike.found, Where([](RecID r) { return !IsNullS(r) && !StartsWithText(r, "ab"); }));
-    EXPECT_THAT(Run(Like(F(s), "ab%", F(w))).plan, StartsWith("PNode_Scan"));
+    EXPECT_THAT(Run(Like(F(s), "ab%", EdgeOf<ENode_Func_Left>(F(w), Int(1)))).plan, StartsWith("PNode_Scan"));
+    // A constant escape of two units is refused before any record is read.
+    try {
+        Run(Like(F(w), "ab!%c", Str("!?")));
+        ADD_FAILURE() << "no refusal";
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), ksql::err::kInvalidParameterValue);
+    }
     const Outcome nullPattern =
         Run(make_counted<ENode_Pred_Like>(F(s), make_counted<NullConstant>(kDataString), nullptr, false));
     EXPECT_THAT(nullPattern.plan, StartsWith("PNode_Scan"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "expressions/support/expression_doubles.h"
+#include "frame/error_codes.h"
+#include "kshared/base/exception.h"
 #include "kshared/values/value_string.h"
 #include "search/predicates/logical_predicates.h"
 #include "search/support/field_double.h"
@@ -42,21 +44,35 @@ TEST(LikeCondition, MatchesByCodeUnitsWithTheBackslashAsDefaultEscape) {
         smart_ptr<I_ENode> escape;
         ETruth like;
     } cases[] = {
-        {"abc", "a%", nullptr, T},     {"abc", "_b_", nullptr, T},
-        {"abc", "a", nullptr, F},      {"", "%", nullptr, T},
-        {"abc", "%", nullptr, T},      {"abc", "A%", nullptr, F},
-        {"a%", "a\\%", nullptr, T},    {"ab", "a\\%", nullptr, F},
+        {"abc", "a%", nullptr, T},      {"abc", "_b_", nullptr, T},
+        {"abc", "a", nullptr, F},       {"", "%", nullptr, T},
+        {"abc", "%", nullptr, T},       {"abc", "A%", nullptr, F},
+        {"a%", "a\\%", nullptr, T},     {"ab", "a\\%", nullptr, F},
         {"a%", "a\\%", Null(), T},      // the NULL literal leaves the backslash
         {"a%", "a\\%", nullEscape, T},  // so does an escape whose value is NULL
         {"a\\x", "a\\_", Str(""), T},   // an empty escape escapes nothing
-        {"a%", "a!%", Str("!?"), T},    // only the first character counts
-        {"ab", "a!%", Str("!?"), F},   {"a\\b", "a\\\\b", nullptr, T},
+        {"a%", "a!%", Str("!"), T},     {"ab", "a!%", Str("!"), F},
+        {"a\\b", "a\\\\b", nullptr, T},
     };
     for (const auto& c : cases) {
         for (bool isNot : {false, true}) {
             auto like = Like(Str(c.text), Str(c.pattern), c.escape, isNot);
             const ETruth expected = isNot ? (c.like == T ? F : T) : c.like;
             EXPECT_EQ(EvaluateTruth(*like, 0), expected) << c.text << " / " << c.pattern << " / " << isNot;
+        }
+    }
+}
+
+// An escape stands for one unit of the pattern: a longer text is refused, not cut to its first
+// unit, and so is a character beyond the basic plane, which takes two.
+TEST(LikeCondition, RefusesAnEscapeOfMoreThanOneUnit) {
+    for (const char16_t* escape : {u"!?", u"\U0001F600"}) {
+        auto like = Like(Str("a%"), Str("a!%"), TextLeaf(escape));
+        try {
+            EvaluateTruth(*like, 0);
+            ADD_FAILURE() << "no refusal";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), ksql::err::kInvalidParameterValue);
         }
     }
 }
