@@ -1,7 +1,5 @@
 #include "text/like/like_match.h"
 
-#include <unicode/uchar.h>
-
 #include <string>
 
 namespace kor {
@@ -19,17 +17,16 @@ i32 Measure(const UChar* text, i32 length) {
 // Code units compared as they are.
 struct ExactUnits {
     bool Same(UChar pattern, UChar text) const { return pattern == text; }
-    bool SameEscaped(UChar pattern, UChar text) const { return pattern == text; }
 };
 
-// Code units compared by a collator; escaped units by their lower case.
+// Code units compared by a collator. An escaped unit is compared so too: the escape takes a
+// wildcard's meaning away and leaves the comparison as it is.
 struct CollatedUnits {
     const I_Collator& collator;
     bool Same(UChar pattern, UChar text) const {
         TextStatus status = 0;
         return collator.Compare(&pattern, 1, &text, 1, status) == 0;
     }
-    bool SameEscaped(UChar pattern, UChar text) const { return u_tolower(pattern) == u_tolower(text); }
 };
 
 template <class Units>
@@ -71,7 +68,7 @@ i32 Match(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLe
         const UChar unit = *p;
         bool same;
         if (unit == escape) {
-            same = p + 1 < pEnd && units.SameEscaped(p[1], *t);
+            same = p + 1 < pEnd && units.Same(p[1], *t);
             if (same) p += 2, ++t;
         } else if (unit == kAnyRun) {
             while (p < pEnd && *p == kAnyRun) ++p;

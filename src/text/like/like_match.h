@@ -14,8 +14,7 @@ namespace kor {
 // the product of the two lengths and no pattern can exhaust the stack.
 i32 LikeMatch(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLength, UChar escape);
 
-// The same with units compared by `collator`; an escaped unit matches its text unit in
-// either letter case.
+// The same with units compared by `collator`, escaped ones too.
 i32 LikeMatchCollated(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLength, UChar escape,
                       const I_Collator& collator);
 

@@ -95,7 +95,8 @@ TEST(LikeCondition, MatchesThroughTheTextFieldsCollatorOncePrepared) {
     EXPECT_NE(like->get_LikeCollator(), nullptr);
     EXPECT_EQ(EvaluateTruth(*like, 0), T);
 
-    // An escaped character matches in either case under a collator, exactly without one.
+    // An escaped character compares as any other: in either case under this collator, exactly
+    // without one.
     auto escaped = Like(TextLeaf(u"abc", primary.get()), Str("\\A%"));
     EXPECT_EQ(EvaluateTruth(*escaped, 0), F);
     escaped->Prepare(nullptr);

@@ -141,8 +141,8 @@ TEST_F(LocaleChain, PrimaryStrengthOnATableMakesEveryFieldIgnoreCaseAndAccents) 
         EXPECT_EQ(field->mCollationChanges, 1);
         const std::u16string text = u"Résumé";
         EXPECT_EQ(LikeMatchCollated(text.data(), -1, u"res_me", -1, u'\\', *field->get_Collator()), 1);
-        // An escaped letter compares by its lower case only: "é" is not "e".
-        EXPECT_EQ(LikeMatchCollated(text.data(), -1, u"r\\esume", -1, u'\\', *field->get_Collator()), 0);
+        // An escaped letter compares by the collation as the same letter unescaped: "é" is "e".
+        EXPECT_EQ(LikeMatchCollated(text.data(), -1, u"r\\esume", -1, u'\\', *field->get_Collator()), 1);
         EXPECT_EQ(LikeMatchCollated(text.data(), -1, u"\\r\\ésumé", -1, u'\\', *field->get_Collator()), 1);
     }
     EXPECT_EQ(table->Stored(schema_kind::kFirstCollationAttribute + UCOL_STRENGTH), String("0"));
