@@ -6,6 +6,7 @@
 #include "search/predicates/logical_predicates.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/row_predicates.h"
+#include "sql/expressions/subqueries.h"
 
 namespace kor::ksql {
 
@@ -13,11 +14,20 @@ namespace {
 
 u32 Width(const smart_ptr<ENodeRow>& row) noexcept { return row ? row->get_Count() : 0; }
 
-void RequireEqualWidths(const smart_ptr<ENodeRow>& a, const smart_ptr<ENodeRow>& b) {
-    if (Width(a) != Width(b) || Width(a) == 0) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+smart_ptr<I_ENode> First(const smart_ptr<ENodeRow>& row) { return row->get_Item(1); }
+
+// A subquery in parentheses is a row of one element, whatever columns it gives.
+bool IsSubquery(const smart_ptr<ENodeRow>& row) {
+    return Width(row) == 1 && dynamic_cast<ENode_QExpr*>(First(row).get()) != nullptr;
 }
 
-smart_ptr<I_ENode> First(const smart_ptr<ENodeRow>& row) { return row->get_Item(1); }
+void RequireEqualWidths(const smart_ptr<ENodeRow>& a, const smart_ptr<ENodeRow>& b) {
+    if (Width(a) != Width(b) && (IsSubquery(a) || IsSubquery(b)))
+        throw xFeatureError(err::kFeatureNotSupported,
+                            String("a row of several values compared with a subquery; compare it with the "
+                                   "subquery's rows by IN, ANY or ALL, as in (a, b) IN (SELECT x, y FROM t)"));
+    if (Width(a) != Width(b) || Width(a) == 0) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+}
 
 }  // namespace
 
