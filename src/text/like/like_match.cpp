@@ -1,5 +1,7 @@
 #include "text/like/like_match.h"
 
+#include <unicode/utf16.h>
+
 #include <string>
 
 namespace kor {
@@ -14,18 +16,32 @@ i32 Measure(const UChar* text, i32 length) {
     return length >= 0 ? length : static_cast<i32>(std::char_traits<UChar>::length(text));
 }
 
-// Code units compared as they are.
-struct ExactUnits {
-    bool Same(UChar pattern, UChar text) const { return pattern == text; }
+// The units that a literal character of the pattern and the text character it is tried
+// against take up.
+struct Steps {
+    i32 pattern = 1;
+    i32 text = 1;
 };
 
-// Code units compared by a collator. An escaped unit is compared so too: the escape takes a
-// wildcard's meaning away and leaves the comparison as it is.
+// Code units compared as they are: a surrogate pair matches where each of its units does.
+struct ExactUnits {
+    bool Same(const UChar* p, const UChar*, const UChar* t, const UChar*, Steps&) const { return *p == *t; }
+};
+
+// The units of the character at `at`: 2 for a whole surrogate pair, else 1.
+i32 CharacterUnits(const UChar* at, const UChar* end) {
+    return U16_IS_LEAD(*at) && at + 1 < end && U16_IS_TRAIL(at[1]) ? 2 : 1;
+}
+
+// Characters compared by a collator, a surrogate pair as the one character it is, never as two
+// halves. An escaped character is compared so too: the escape takes a wildcard's meaning away
+// and leaves the comparison as it is.
 struct CollatedUnits {
     const I_Collator& collator;
-    bool Same(UChar pattern, UChar text) const {
+    bool Same(const UChar* p, const UChar* pEnd, const UChar* t, const UChar* tEnd, Steps& steps) const {
+        steps = {CharacterUnits(p, pEnd), CharacterUnits(t, tEnd)};
         TextStatus status = 0;
-        return collator.Compare(&pattern, 1, &text, 1, status) == 0;
+        return collator.Compare(p, steps.pattern, t, steps.text, status) == 0;
     }
 };
 
@@ -43,10 +59,10 @@ i32 Match(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLe
 
     // The next text place from `from` on where the pattern after "%" may start, or null.
     auto nextCandidate = [&](const UChar* from) -> const UChar* {
-        const UChar next = *starP;
-        const bool anyUnit = next == escape || next == kAnyOne;
+        const bool anyUnit = *starP == escape || *starP == kAnyOne;
+        Steps steps;
         for (; from < tEnd; ++from)
-            if (anyUnit || units.Same(next, *from)) return from;
+            if (anyUnit || units.Same(starP, pEnd, from, tEnd, steps)) return from;
         return nullptr;
     };
     // After a failed unit: try the next place after the latest "%", else give up.
@@ -67,9 +83,10 @@ i32 Match(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLe
         }
         const UChar unit = *p;
         bool same;
+        Steps steps;
         if (unit == escape) {
-            same = p + 1 < pEnd && units.Same(p[1], *t);
-            if (same) p += 2, ++t;
+            same = p + 1 < pEnd && units.Same(p + 1, pEnd, t, tEnd, steps);
+            if (same) p += 1 + steps.pattern, t += steps.text;
         } else if (unit == kAnyRun) {
             while (p < pEnd && *p == kAnyRun) ++p;
             if (p == pEnd) return 1;
@@ -78,9 +95,12 @@ i32 Match(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLe
             if (starT == nullptr) return -1;
             t = starT;
             continue;
+        } else if (unit == kAnyOne) {
+            same = true;
+            ++p, ++t;
         } else {
-            same = unit == kAnyOne || units.Same(unit, *t);
-            if (same) ++p, ++t;
+            same = units.Same(p, pEnd, t, tEnd, steps);
+            if (same) p += steps.pattern, t += steps.text;
         }
         if (same) continue;
         if (backtrack()) continue;

@@ -14,7 +14,8 @@ namespace kor {
 // the product of the two lengths and no pattern can exhaust the stack.
 i32 LikeMatch(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLength, UChar escape);
 
-// The same with units compared by `collator`, escaped ones too.
+// The same with the literal characters of the pattern, escaped ones too, compared by `collator`,
+// each surrogate pair as one character.
 i32 LikeMatchCollated(const UChar* text, i32 textLength, const UChar* pattern, i32 patternLength, UChar escape,
                       const I_Collator& collator);
 

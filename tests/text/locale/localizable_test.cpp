@@ -144,6 +144,12 @@ TEST_F(LocaleChain, PrimaryStrengthOnATableMakesEveryFieldIgnoreCaseAndAccents) 
         // An escaped letter compares by the collation as the same letter unescaped: "é" is "e".
         EXPECT_EQ(LikeMatchCollated(text.data(), -1, u"r\\esume", -1, u'\\', *field->get_Collator()), 1);
         EXPECT_EQ(LikeMatchCollated(text.data(), -1, u"\\r\\ésumé", -1, u'\\', *field->get_Collator()), 1);
+        // A character beyond the basic plane compares whole, never as two halves: Deseret's
+        // capital and small long I are one letter at this strength, and two emoji stay two.
+        const std::u16string deseret = u"a\U00010400";
+        for (const char16_t* pattern : {u"A\U00010428", u"%\U00010428", u"a\\\U00010428"})
+            EXPECT_EQ(LikeMatchCollated(deseret.data(), -1, pattern, -1, u'\\', *field->get_Collator()), 1);
+        EXPECT_NE(LikeMatchCollated(u"\U0001F600", -1, u"\U0001F601", -1, u'\\', *field->get_Collator()), 1);
     }
     EXPECT_EQ(table->Stored(schema_kind::kFirstCollationAttribute + UCOL_STRENGTH), String("0"));
 
