@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fields/value_writes.h"
+#include "frame/error_codes.h"
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
 #include "kshared/io/file_errors.h"
@@ -208,6 +209,10 @@ Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
         column.field = mTable->get_Field(static_cast<u16>(i + 1));
         if (!column.field) throw xInternalError(err::kNullArgument, "Importer_Text");
         const VALUE_TYPE type = column.field->get_Type();
+        if (column.field->get_IsMethod()) {
+            column.form = Form::kCalculated;
+            continue;
+        }
         if (type == kTypeBLOB || type == kTypePicture) {
             // The value object of a BLOB names only a segment: the data goes in as a whole.
             column.blob = query_interface<I_FldBlob>(column.field).get();
@@ -297,7 +302,7 @@ void Importer_Text::EndLine() {
 void Importer_Text::SetColumnValue(u32 column) {
     if (!mRecordMode || column >= mColumns.size()) return;
     Column& target = mColumns[column];
-    if (!target.value && target.blob == nullptr) return;
+    if (!target.value && target.blob == nullptr && target.form != Form::kCalculated) return;
     const std::u16string_view text = mLexer.get_Token();
     try {
         StoreValue(target, text);
@@ -333,6 +338,11 @@ void Importer_Text::StoreValue(Column& column, std::u16string_view text) {
             if (text.empty()) return;
             PutTextOfFile(*column.value, text);
             return;
+        case Form::kCalculated:
+            if (text.empty()) return;
+            throw xFieldError(
+                column.field->get_AutoInc() ? err::kIdentityFieldNotWritable : err::kMethodFieldNotWritable,
+                column.field->get_Name());
     }
 }
 

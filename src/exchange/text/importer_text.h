@@ -90,9 +90,10 @@ private:
 // for BLOB and Picture fields, whose data is written as a whole. A quoted empty value is the
 // empty text in a String, VarChar or Text field and leaves any other field blank. A line with a
 // value or a record that the table refuses adds no record, nor does a line that leaves a NOT NULL
-// field without a default empty: the refusal is written to the warnings log with its line
-// (counted from 0, a header line included) and column, and the import goes on; at its end
-// `ThrowRefusals` reports how many lines were refused and why the first was.
+// field without a default empty, nor a line with a value for a calculated or AUTOINCREMENT field
+// (0x80504, 0x80512: INSERT refuses the same; an empty column is no value): the refusal is written to the warnings log
+// with its line (counted from 0, a header line included) and column, and the import goes on; at its end `ThrowRefusals`
+// reports how many lines were refused and why the first was.
 class Importer_Text final : public Unknown_Imp<I_Importer> {
 public:
     // Options (null: all defaults): "FieldDelimiter" and "RecordDelimiter" (none: a line is one
@@ -119,8 +120,9 @@ public:
 private:
     ~Importer_Text() override = default;
 
-    // kText and kBinary values have a room, which a longer value is refused beyond.
-    enum class Form : u8 { kValue, kText, kBinary, kBlob };
+    // kText and kBinary values have a room, which a longer value is refused beyond. A
+    // kCalculated field computes its value and takes none from the file, as INSERT gives it none.
+    enum class Form : u8 { kValue, kText, kBinary, kBlob, kCalculated };
     struct Column {
         smart_ptr<I_Field> field;
         smart_ptr<I_Value> value;  // the field's current value, written into
