@@ -279,8 +279,9 @@ TEST_F(TextImport, AnalyseCountsTheColumnsOfTheFirstLine) {
 }
 
 // A calculated column, an AUTOINCREMENT one among them, computes its value: a file gives it
-// none, as INSERT gives it none. A line with a value there is refused with INSERT's code and
-// message; an empty column leaves the value to the computation.
+// none but the one it computes, as the table's own export writes it. A line with another value
+// there is refused with INSERT's code and message; an empty column leaves the value to the
+// computation.
 TEST_F(TextImport, ALineWithAValueForACalculatedColumnIsRefusedAsInsertRefusesIt) {
     Run("CREATE TABLE calc (id ULONG AUTOINCREMENT, n LONG, twice LONG METHOD('n * 2') INDEXED)");
     const smart_ptr<I_Table> calc = db->get_Table(String("calc"));
@@ -324,6 +325,10 @@ TEST_F(TextImport, ALineWithAValueForACalculatedColumnIsRefusedAsInsertRefusesIt
     EXPECT_EQ(importFailure(u",1,\r\n,4,\"\"\r\n"), "");
     EXPECT_EQ(Rows(calc), (Lines{"1|1|2", "2|4|8"}));
     EXPECT_EQ(Select("SELECT n FROM calc WHERE twice = 8")->get_RecordCount(), 1u);
+    // The values the columns compute go in, as from the table's export; the next line's do not.
+    EXPECT_EQ(importFailure(u"3,5,10\r\n9,6,12\r\n").substr(0, 6), "525586");
+    EXPECT_EQ(Rows(calc), (Lines{"1|1|2", "2|4|8", "3|5|10"}));
+    EXPECT_EQ(Select("SELECT n FROM calc WHERE twice = 10")->get_RecordCount(), 1u);
 }
 
 }  // namespace
