@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fields/value_writes.h"
+#include "frame/error_codes.h"
 #include "kor/engine.h"
 #include "kshared/base/exception.h"
 #include "kshared/io/file_errors.h"
@@ -208,6 +209,12 @@ Importer_Text::Importer_Text(const smart_ptr<I_Table>& table, const smart_ptr<I_
         column.field = mTable->get_Field(static_cast<u16>(i + 1));
         if (!column.field) throw xInternalError(err::kNullArgument, "Importer_Text");
         const VALUE_TYPE type = column.field->get_Type();
+        if (column.field->get_IsMethod()) {
+            column.form = Form::kCalculated;
+            column.given = column.field->get_Value()->Clone(false);
+            mCalculated.push_back(i);
+            continue;
+        }
         if (type == kTypeBLOB || type == kTypePicture) {
             // The value object of a BLOB names only a segment: the data goes in as a whole.
             column.blob = query_interface<I_FldBlob>(column.field).get();
@@ -252,6 +259,7 @@ void Importer_Text::Analyse() {
 bool Importer_Text::ImportRecord() {
     mTable->SetBlank(kChangeWithoutOldValue);
     for (I_Field* field : mRequired) field->put_IsNull(true, kChangeWithoutOldValue);
+    for (const u16 at : mCalculated) mColumns[at].givenOnLine = false;
     u32 column = 0;
     bool content = false;
     for (;;) {
@@ -297,20 +305,24 @@ void Importer_Text::EndLine() {
 void Importer_Text::SetColumnValue(u32 column) {
     if (!mRecordMode || column >= mColumns.size()) return;
     Column& target = mColumns[column];
-    if (!target.value && target.blob == nullptr) return;
+    if (!target.value && target.blob == nullptr && target.form != Form::kCalculated) return;
     const std::u16string_view text = mLexer.get_Token();
     try {
         StoreValue(target, text);
     } catch (const xException& e) {
-        mMessage.clear();
-        AppendNumber(mMessage, mLineCount);
-        mMessage += u". COLUMN: ";
-        AppendNumber(mMessage, column);
-        mMessage += u". Reason: ";
-        mMessage += e.get_ErrorString().view();
-        LogWarning("Value was not imported. LINE", mMessage.c_str(), true);
-        Refuse(e, column);
+        RefuseValue(e, column);
     }
+}
+
+void Importer_Text::RefuseValue(const xException& failure, u32 column) {
+    mMessage.clear();
+    AppendNumber(mMessage, mLineCount);
+    mMessage += u". COLUMN: ";
+    AppendNumber(mMessage, column);
+    mMessage += u". Reason: ";
+    mMessage += failure.get_ErrorString().view();
+    LogWarning("Value was not imported. LINE", mMessage.c_str(), true);
+    Refuse(failure, column);
 }
 
 void Importer_Text::StoreValue(Column& column, std::u16string_view text) {
@@ -333,12 +345,18 @@ void Importer_Text::StoreValue(Column& column, std::u16string_view text) {
             if (text.empty()) return;
             PutTextOfFile(*column.value, text);
             return;
+        case Form::kCalculated:
+            if (text.empty()) return;
+            PutColumnTextOfFile(*column.given, text);
+            column.givenOnLine = true;
+            return;
     }
 }
 
 void Importer_Text::AddRecordLogged() {
+    RecID rec = 0;
     try {
-        mTable->AddRecord();
+        rec = mTable->AddRecord();
     } catch (const xException& e) {
         mMessage.clear();
         AppendNumber(mMessage, mLineCount);
@@ -346,6 +364,25 @@ void Importer_Text::AddRecordLogged() {
         mMessage += e.get_ErrorString().view();
         LogWarning("Exception catched during import of the record at line", mMessage.c_str(), true);
         Refuse(e, std::nullopt);
+    }
+    if (rec != 0) CheckCalculatedValues(rec);
+}
+
+// A file's value for a calculated or AUTOINCREMENT column is taken when the column computes the
+// same one for the new record, as a table's own export gives it; any other would be lost, and
+// takes the record back.
+void Importer_Text::CheckCalculatedValues(RecID rec) {
+    for (const u16 at : mCalculated) {
+        const Column& column = mColumns[at];
+        if (!column.givenOnLine) continue;
+        const smart_ptr<I_Value> computed = column.field->get_Value();
+        if (computed && column.given->Compare(*computed, kCompareExact) == 0) continue;
+        mTable->DeleteRecord(rec);
+        RefuseValue(
+            xFieldError(column.field->get_AutoInc() ? err::kIdentityFieldNotWritable : err::kMethodFieldNotWritable,
+                        column.field->get_Name()),
+            at);
+        return;
     }
 }
 

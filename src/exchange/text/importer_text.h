@@ -90,7 +90,9 @@ private:
 // for BLOB and Picture fields, whose data is written as a whole. A quoted empty value is the
 // empty text in a String, VarChar or Text field and leaves any other field blank. A line with a
 // value or a record that the table refuses adds no record, nor does a line that leaves a NOT NULL
-// field without a default empty: the refusal is written to the warnings log with its line
+// field without a default empty, nor a line whose value for a calculated or AUTOINCREMENT field
+// is not the one the field computes for the record (0x80504, 0x80512, as INSERT refuses a value
+// for one; an empty column is no value): the refusal is written to the warnings log with its line
 // (counted from 0, a header line included) and column, and the import goes on; at its end
 // `ThrowRefusals` reports how many lines were refused and why the first was.
 class Importer_Text final : public Unknown_Imp<I_Importer> {
@@ -119,23 +121,30 @@ public:
 private:
     ~Importer_Text() override = default;
 
-    // kText and kBinary values have a room, which a longer value is refused beyond.
-    enum class Form : u8 { kValue, kText, kBinary, kBlob };
+    // kText and kBinary values have a room, which a longer value is refused beyond. A
+    // kCalculated field computes its value and takes none from the file, as INSERT gives it none.
+    enum class Form : u8 { kValue, kText, kBinary, kBlob, kCalculated };
     struct Column {
         smart_ptr<I_Field> field;
         smart_ptr<I_Value> value;  // the field's current value, written into
         I_FldBlob* blob = nullptr;
         Form form = Form::kValue;
+        smart_ptr<I_Value> given;  // kCalculated: the line's value, when it gives one
+        bool givenOnLine = false;
     };
 
     void SetColumnValue(u32 column);
     void StoreValue(Column& column, std::u16string_view text);
     void AddRecordLogged();
+    void CheckCalculatedValues(RecID rec);
+    // Logs the refusal of the value at `column` and refuses the line for it.
+    void RefuseValue(const xException& failure, u32 column);
     void EndLine();
     // Counts the current line as refused for `failure` at `column` (none: the record).
     void Refuse(const xException& failure, std::optional<u32> column);
 
     smart_ptr<I_Table> mTable;
+    std::vector<u16> mCalculated;  // the columns of calculated fields
     smart_ptr<I_Location> mLocation;
     std::u16string mFieldDelimiter;
     std::u16string mRecordDelimiter;

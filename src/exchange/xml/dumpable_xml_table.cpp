@@ -450,8 +450,10 @@ void Dumpable_XML_Table::MakeSlots() {
         Slot slot;
         slot.field = field.get();
         const VALUE_TYPE type = field->get_Type();
-        if (field->get_TempVolume() || field->get_IsMethod()) {
+        if (field->get_TempVolume()) {
             slot.kind = ESlotKind::kSkip;
+        } else if (field->get_IsMethod()) {
+            slot.kind = ESlotKind::kCalculated;
         } else if (field->get_TmpPartner().get_Field() != nullptr) {
             slot.kind = ESlotKind::kPartner;
         } else if (type == kTypeObjectPtr) {
@@ -508,6 +510,12 @@ void Dumpable_XML_Table::SetFieldValue(const Slot& slot) {
     switch (slot.kind) {
         case ESlotKind::kSkip:
             return;
+        case ESlotKind::kCalculated:
+            // The field computes its value, and INSERT refuses one for it with the same codes.
+            if (ValueText().empty()) return;
+            throw xFieldError(
+                slot.field->get_AutoInc() ? kor::err::kIdentityFieldNotWritable : kor::err::kMethodFieldNotWritable,
+                slot.field->get_Name());
         case ESlotKind::kRecordID:
             PutRecordNumber(*mTmpKey, ValueText());
             return;

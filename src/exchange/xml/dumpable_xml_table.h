@@ -65,11 +65,12 @@ protected:
 private:
     // How the text of an "f" element reaches the record buffer.
     enum class ESlotKind : u8 {
-        kSkip,      // calculated and temporary fields; ObjectPtr values outside a database load
-        kValue,     // the text is the value's text
-        kData,      // BLOB and Picture: hexadecimal data
-        kRecordID,  // the dumped RecID, into the temporary key field
-        kPartner,   // a dumped RecID of another table, into the field's partner
+        kSkip,        // temporary fields; ObjectPtr values outside a database load
+        kCalculated,  // a calculated field, AUTOINCREMENT among them: no value but an empty one
+        kValue,       // the text is the value's text
+        kData,        // BLOB and Picture: hexadecimal data
+        kRecordID,    // the dumped RecID, into the temporary key field
+        kPartner,     // a dumped RecID of another table, into the field's partner
     };
     struct Slot {
         I_FieldEx* field = nullptr;  // borrowed from the table

@@ -278,5 +278,58 @@ TEST_F(TextImport, AnalyseCountsTheColumnsOfTheFirstLine) {
     ImportAnalyse(0, place.Location("in.txt"), Options(u",", u"\r\n"), nullptr);
 }
 
+// A calculated column, an AUTOINCREMENT one among them, computes its value: a file gives it
+// none but the one it computes, as the table's own export writes it. A line with another value
+// there is refused with INSERT's code and message; an empty column leaves the value to the
+// computation.
+TEST_F(TextImport, ALineWithAValueForACalculatedColumnIsRefusedAsInsertRefusesIt) {
+    Run("CREATE TABLE calc (id ULONG AUTOINCREMENT, n LONG, twice LONG METHOD('n * 2') INDEXED)");
+    const smart_ptr<I_Table> calc = db->get_Table(String("calc"));
+    // The message of the import's refusal, or "" when it reports success.
+    const auto importFailure = [&](const std::u16string& text) {
+        WriteFile("in.txt", Utf16(text));
+        const std::filesystem::path folder = std::filesystem::current_path();
+        std::filesystem::current_path(place / "");
+        std::string message;
+        try {
+            calc->Import(0, place.Location("in.txt"), Options(u",", u"\r\n"), 0);
+        } catch (const xException& failure) {
+            message = std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+        std::filesystem::current_path(folder);
+        return message;
+    };
+    const struct {
+        std::u16string line;
+        const char* insert;  // the same values in a statement
+        const char* place;
+    } refused[] = {
+        {u"7,2,\r\n", "INSERT INTO calc (id, n) VALUES (7, 2)", "line 1, column 1: "},
+        {u",3,99\r\n", "INSERT INTO calc (n, twice) VALUES (3, 99)", "line 1, column 3: "},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.insert);
+        std::string insert;
+        try {
+            Run(c.insert);
+        } catch (const xException& failure) {
+            insert = std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+        ASSERT_FALSE(insert.empty());
+        const std::string code = insert.substr(0, insert.find(' ') + 1);
+        EXPECT_EQ(importFailure(c.line),
+                  code + "1 line of the file was not imported; the first, at " + c.place + insert.substr(code.size()));
+    }
+    EXPECT_EQ(Rows(calc), Lines{});
+    // Empty columns, quoted or not, leave the values to the computation.
+    EXPECT_EQ(importFailure(u",1,\r\n,4,\"\"\r\n"), "");
+    EXPECT_EQ(Rows(calc), (Lines{"1|1|2", "2|4|8"}));
+    EXPECT_EQ(Select("SELECT n FROM calc WHERE twice = 8")->get_RecordCount(), 1u);
+    // The values the columns compute go in, as from the table's export; the next line's do not.
+    EXPECT_EQ(importFailure(u"3,5,10\r\n9,6,12\r\n").substr(0, 6), "525586");
+    EXPECT_EQ(Rows(calc), (Lines{"1|1|2", "2|4|8", "3|5|10"}));
+    EXPECT_EQ(Select("SELECT n FROM calc WHERE twice = 10")->get_RecordCount(), 1u);
+}
+
 }  // namespace
 }  // namespace kor::test

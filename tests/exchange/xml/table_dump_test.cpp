@@ -452,6 +452,29 @@ TEST_F(DumpTest, IdentityFieldsComeBackAsIdentityFields) {
     EXPECT_EQ(rows, (std::vector<Row>{{u64(1), std::u16string(u"x")}, {u64(2), std::u16string(u"y")}}));
 }
 
+// A dump holds no value of a calculated field, and a load takes none, as INSERT gives it none:
+// a value there ends the load with INSERT's code, and an empty one leaves the field its formula.
+TEST_F(SmallTable, AValueForACalculatedFieldEndsTheLoadAsAnInsertIsRefused) {
+    const smart_ptr<I_TableEx> loaded = MakeTable(source, "calculated");
+    AddColumn(loaded, {"id", kTypeULong, 0, kFieldAutoInc});
+    AddColumn(loaded, {"n", kTypeLong});
+    smart_ptr<PropertyContainer> formula = make_counted<PropertyContainer>();
+    formula->Add(new Prop_MethodSql(String("n * 2")));
+    loaded->AddFieldEx(String("twice"), kTypeLong, kFieldNullable, formula);
+    const auto load = [&](const char* value) {
+        WriteFile(path, std::string("<BaseObject><BaseObjectData Name=\"x\"><Record><f n=\"n\">1</f>") + value +
+                            "</Record></BaseObjectData></BaseObject>");
+        return CodeOf([&] { source->LoadDumpTable(loaded, dump, kDumpXml, "UTF-8"); });
+    };
+    EXPECT_EQ(load("<f n=\"id\">7</f>"), err::kIdentityFieldNotWritable);
+    EXPECT_EQ(load("<f n=\"twice\">99</f>"), err::kMethodFieldNotWritable);
+    EXPECT_EQ(loaded->get_RecordCount(), 0u);
+    EXPECT_EQ(load("<f n=\"id\"> </f><f n=\"twice\"></f>"), 0u);
+    const std::vector<Row> rows =
+        ReadRows(loaded, {{"id", kTypeULong}, {"n", kTypeLong}, {"twice", kTypeLong}}, {u64(0), i64(0), i64(0)});
+    EXPECT_EQ(rows, (std::vector<Row>{{u64(1), i64(1), i64(2)}}));
+}
+
 TEST_F(DumpTest, TheDescriptionCarriesFlagsSizesFormulasStylesAndTheTablesOwnLocale) {
     const smart_ptr<DatabaseWithTriggers> source = MakeDatabase("source");
     const smart_ptr<I_TableEx> table = MakeTable(source, "described");
