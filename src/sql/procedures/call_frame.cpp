@@ -31,6 +31,8 @@ thread_local CallFrame* tInnermostFrame = nullptr;
 
 }  // namespace
 
+bool CallFrame::IsAnyRunning() noexcept { return tInnermostFrame != nullptr; }
+
 CallFrame::CallFrame(const BodyLayout& layout)
     : mHolders(layout.get_Holders()), mCursorLists(layout.get_CursorLists()), mOuter(tInnermostFrame) {
     mSaved.reserve(mHolders.size());

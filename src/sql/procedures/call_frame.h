@@ -50,6 +50,8 @@ public:
     // The cell of this run that `holder`, a holder of the body, passes on to; null for a node
     // that is not one.
     ENode_Indirect* CellOf(const I_ENode* holder) const;
+    // Whether a body runs on this thread now.
+    static bool IsAnyRunning() noexcept;
 
 private:
     std::vector<BodyLayout::Holder> mHolders;

@@ -228,11 +228,13 @@ TEST_F(Procedures, BodyThatFailsItsCheckFailsEveryCall) {
 }
 
 // A body compiles again after its tables change; one that no longer does is refused at CALL
-// under the code of its failure, with the procedure and the name it lacks in the message.
+// under the code of its failure, with the procedure and the name it lacks in the message. Such
+// a change is refused, unless a statement of a running body makes it.
 TEST_F(Procedures, ACallOfABodyThatNoLongerCompilesNamesTheProcedureAndWhatItLacks) {
     Run("CREATE TABLE stock (qty LONG, price LONG); INSERT INTO stock VALUES (1, 2); "
         "CREATE PROCEDURE total(OUT n LONG) BEGIN SELECT SUM(qty) INTO n FROM stock; END");
-    Run("ALTER TABLE stock CHANGE qty amount LONG");
+    EXPECT_EQ(FailureCode("ALTER TABLE stock CHANGE qty amount LONG"), 0x23506u);
+    Run("CREATE PROCEDURE rename_qty() BEGIN ALTER TABLE stock CHANGE qty amount LONG; END; CALL rename_qty()");
     for (int call = 0; call < 2; ++call) {
         const auto [code, message] = test::FailureOf([&] { Run("CALL total(@r)"); });
         EXPECT_EQ(code, 0x51500u);

@@ -166,9 +166,11 @@ TEST_F(Triggers, RefuseWhatCannotBeMadeAndLeaveNothingBehind) {
 
 // A body compiles again after its tables change; a write that fires one that no longer does is
 // refused under the code of the failure, with the trigger and the name it lacks in the message.
+// Such a change is refused, unless a statement of a running body makes it.
 TEST_F(Triggers, AWriteThatFiresABodyThatNoLongerCompilesNamesTheTriggerAndWhatItLacks) {
     Run("CREATE TRIGGER copy_n AFTER INSERT ON t FOR EACH ROW BEGIN SET @seen = NEW.n; END");
-    Run("ALTER TABLE t CHANGE n m LONG");
+    EXPECT_EQ(FailureCode("ALTER TABLE t CHANGE n m LONG"), 0x23506u);
+    Run("CREATE PROCEDURE rename_n() BEGIN ALTER TABLE t CHANGE n m LONG; END; CALL rename_n()");
     for (int write = 0; write < 2; ++write) {
         const auto [code, message] = test::FailureOf([&] { Run("INSERT INTO t VALUES (1)"); });
         EXPECT_EQ(code, 0x51500u);

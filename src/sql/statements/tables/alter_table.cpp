@@ -1,6 +1,7 @@
 #include "sql/statements/tables/alter_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,16 @@ void RefuseWhileInUse(const I_TableEx& table, const String& column, ColumnAction
                             (text + " while a cursor reads the table; CLOSE the cursor first").c_str());
 }
 
-// A rename or a drop that a view's text would no longer compile over: the view would fail at
-// its next use, or read another column that takes the name later.
-[[noreturn]] void RefuseForView(const I_View& view, const std::string& what) {
-    const std::string text = what + " is read by view \"" + view.get_Name().toUTF8() +
-                             "\", which would no longer compile; CREATE OR REPLACE VIEW or DROP VIEW it first";
+// A rename or a drop that the text of a view, procedure or trigger would no longer compile
+// over: it would fail at its next use, or read another column that takes the name later.
+[[noreturn]] void RefuseForReader(const BrokenReader& reader, const std::string& what) {
+    std::string kind = reader.kind;
+    std::string statement = kind;
+    std::transform(statement.begin(), statement.end(), statement.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string text = what + " is read by " + kind + " \"" + reader.name.toUTF8() +
+                             "\", which would no longer compile; CREATE OR REPLACE " + statement + " or DROP " +
+                             statement + " it first";
     throw xConstraintError(kor::err::kChangeRestricted, StringFromUTF8(text));
 }
 
@@ -364,11 +370,11 @@ void Node_Alter_Change_Modify::ExecuteOn(SqlEnvironment& env, I_TableEx& table) 
     // under it; a change that fails gives the old name back.
     const String oldName = old->get_Name();
     if (oldName != mDefinition->get_Name()) {
-        const smart_ptr<I_View> broken = FirstViewBrokenBy(env, table, [&] { old->put_Name(mDefinition->get_Name()); });
+        const BrokenReader broken = FirstReaderBrokenBy(env, table, [&] { old->put_Name(mDefinition->get_Name()); });
         if (broken) {
             old->put_Name(oldName);
             NotifyConsumers(table);
-            RefuseForView(*broken, ColumnWords(oldName, table));
+            RefuseForReader(broken, ColumnWords(oldName, table));
         }
     }
     // The new field takes its default, NOT NULL and constraints before the table stores it: a
@@ -477,16 +483,16 @@ void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     // The column wears a free name while the views are asked; one that its own constraints or
     // formulas refuse is left to the drop, which refuses it for them.
     const String name = column->get_Name();
-    smart_ptr<I_View> broken;
+    BrokenReader broken;
     try {
-        broken = FirstViewBrokenBy(env, table, [&] { column->put_Name(FreeColumnName(table)); });
+        broken = FirstReaderBrokenBy(env, table, [&] { column->put_Name(FreeColumnName(table)); });
     } catch (const xException&) {
         // The rename was refused and nothing changed: the drop below refuses for the same reason.
     }
     if (column->get_Name() != name) column->put_Name(name);
     if (broken) {
         NotifyConsumers(table);
-        RefuseForView(*broken, ColumnWords(name, table));
+        RefuseForReader(broken, ColumnWords(name, table));
     }
     table.DropField(column);
     try {
@@ -621,10 +627,10 @@ void Node_Alter_Rename::CheckOn(SqlEnvironment& env, I_TableEx&) {
 void Node_Alter_Rename::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     CheckTableNameIsUnique(*env.database, mName);
     const String oldName = table.get_Name();
-    if (const smart_ptr<I_View> broken = FirstViewBrokenBy(env, table, [&] { table.put_Name(mName); })) {
+    if (const BrokenReader broken = FirstReaderBrokenBy(env, table, [&] { table.put_Name(mName); })) {
         table.put_Name(oldName);
         NotifyConsumers(table);
-        RefuseForView(*broken, "table \"" + oldName.toUTF8() + "\"");
+        RefuseForReader(broken, "table \"" + oldName.toUTF8() + "\"");
     }
     try {
         env.database->Flush();
