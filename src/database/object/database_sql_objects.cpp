@@ -126,6 +126,11 @@ smart_ptr<I_Trigger> Database_imp::MakeTrigger(const String& name, const smart_p
     const i32 id = NextTriggerID();
     smart_ptr<I_Trigger> trigger(mTriggerFactory(smart_ptr<I_DatabaseEx>(this), id, name));
     if (!trigger) return nullptr;
+    // A trigger of a temporary table lives as long as its table and is never stored: it would
+    // outlive the table in the schema, and keep its name taken.
+    if (table && table->get_IsTemporary())
+        if (const smart_ptr<I_SchemaStorable> storable = query_interface<I_SchemaStorable>(trigger))
+            storable->put_IsUnstored(true);
     trigger->put_IsForEachRow(forEachRow);
     trigger->put_Text(text);
     trigger->put_IsEnabled(enabled);
