@@ -5,8 +5,11 @@
 
 #include "expressions/node_explain.h"
 #include "frame/error_codes.h"
+#include "index/index.h"
 #include "kor/database.h"
+#include "kor/field.h"
 #include "kor/link.h"
+#include "kor/storages.h"
 #include "kor/table.h"
 #include "kshared/sets/array_set.h"
 #include "kshared/values/value.h"
@@ -23,6 +26,51 @@ constexpr const char* kLinkRecordsText = "Link records";
 smart_ptr<I_Table> FindTable(I_DatabaseEx& database, const String& name) {
     return FindStoredTable(database, name,
                            "linking records of %s, which is a view; LINK and UNLINK take the records of its tables");
+}
+
+// The fields of the right table's records that hold a link's pairs: the ObjectPtr column, or
+// the pointer columns of a foreign key. A binary link keeps its pairs apart and has none.
+std::vector<smart_ptr<I_FieldEx>> PointerFields(I_Link& link) {
+    std::vector<smart_ptr<I_FieldEx>> fields;
+    if (link.get_LinkType() == kLinkObjectPtr) {
+        if (smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(&link)) fields.push_back(std::move(field));
+    } else if (const smart_ptr<I_LinkOnValues> values = query_interface<I_LinkOnValues>(&link)) {
+        for (u16 i = 1, n = values->get_FieldCount(); i <= n; ++i)
+            if (smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(values->get_PtrField(i).get()))
+                fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+// What a record holds in `fields`, read before a pair changes it: a pointer of 0 and a NULL
+// both point nowhere, and a key of several columns may hold some of its values, so only the
+// values themselves put the record back as it was.
+std::vector<smart_ptr<I_Value>> ReadPointers(const std::vector<smart_ptr<I_FieldEx>>& fields, RecID rec) {
+    std::vector<smart_ptr<I_Value>> values;
+    values.reserve(fields.size());
+    for (const smart_ptr<I_FieldEx>& field : fields) {
+        smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+        field->ReadRecValue(rec, value);
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+// Writes back what ReadPointers read, keeping each field's index in step.
+void WritePointers(const std::vector<smart_ptr<I_FieldEx>>& fields, RecID rec,
+                   const std::vector<smart_ptr<I_Value>>& values) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        I_FieldEx& field = *fields[i];
+        const smart_ptr<I_FldStorage> storage = field.get_Storage();
+        const smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
+        if (index) {
+            const smart_ptr<I_Value> now = values[i]->Clone(false);
+            field.ReadRecValue(rec, now);
+            index->Remove(now.get(), rec);
+        }
+        field.WriteRecValue(rec, values[i]);
+        if (index) index->Insert(values[i].get(), rec);
+    }
 }
 
 // A record number as a RecID. One that no RecID can be (negative, or past 32 bits) names no
@@ -143,29 +191,25 @@ void Node_LinkRecords::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> expl
     // The answer counts the pairs the statement made or took away, not those it found so.
     env->affectedCount = 0;
     // A pair refused part way leaves the link as it was: the pairs changed before it go back.
-    // Linking a pointer record of a link on values or of an ObjectPtr column points it away from
-    // the record it pointed to, which the pair remembers.
+    // A link whose pairs are values of the right table's records gets those values back, as
+    // they were read before the pair changed them.
     struct Changed {
         RecIDPair pair;
-        RecID previous;
+        std::vector<smart_ptr<I_Value>> pointers;
     };
     std::vector<Changed> changed;
-    const bool repoints = mLink->get_LinkType() != kLinkBinary;
-    const smart_ptr<I_Table> left = mLink->get_Table(kLeftSide);
-    const smart_ptr<I_Table> right = mLink->get_Table(kRightSide);
+    const std::vector<smart_ptr<I_FieldEx>> pointerFields = PointerFields(*mLink);
     auto handle = [&](RecID one, RecID two) {
         const RecIDPair pair{one, two};
         const bool was = mLink->IsLinked(pair);
-        RecID previous = 0;
-        if (mLinkFlag && repoints && !was)
-            if (const smart_ptr<ArraySet> old = mLink->FindLinked(two, right, left, true); old && !old->get_IsEmpty())
-                previous = *old->begin();
+        std::vector<smart_ptr<I_Value>> before;
+        if (was != mLinkFlag && !pointerFields.empty()) before = ReadPointers(pointerFields, two);
         if (mLinkFlag)
             mLink->LinkRecords(pair);
         else
             mLink->UnlinkRecordPair(pair);
         if (was == mLinkFlag) return;
-        changed.push_back({pair, previous});
+        changed.push_back({pair, std::move(before)});
         env->affectedCount = static_cast<u32>(changed.size());
     };
     try {
@@ -178,10 +222,10 @@ void Node_LinkRecords::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> expl
     } catch (...) {
         for (auto done = changed.rbegin(); done != changed.rend(); ++done) {
             try {
-                if (!mLinkFlag)
+                if (!done->pointers.empty())
+                    WritePointers(pointerFields, done->pair[1], done->pointers);
+                else if (!mLinkFlag)
                     mLink->LinkRecords(done->pair);
-                else if (done->previous != 0)
-                    mLink->LinkRecords({done->previous, done->pair[1]});
                 else
                     mLink->UnlinkRecordPair(done->pair);
             } catch (const xException&) {
