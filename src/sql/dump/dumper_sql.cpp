@@ -124,7 +124,26 @@ Dumper_SQL::Dumper_SQL(const smart_ptr<I_Location>& location, const smart_ptr<I_
 
 Dumper_SQL::~Dumper_SQL() = default;
 
+// SQL makes a foreign key of one column only: a link on the values of several pairs of fields,
+// which the kernel makes, would be missing from the loaded database.
+void Dumper_SQL::RefuseKeysOfSeveralColumns() const {
+    for (u32 i = 1; i <= mDatabase->get_LinkCount(); ++i) {
+        const smart_ptr<I_Link> link = mDatabase->get_LinkAt(i);
+        const smart_ptr<I_LinkOnValues> values = query_interface<I_LinkOnValues>(link.get());
+        if (!values || values->get_FieldCount() <= 1) continue;
+        std::u16string text = u"an SQL dump of the foreign key ";
+        QuoteInto(text, link->get_Name());
+        text += u" of ";
+        QuoteInto(text, link->get_Table(kRightSide)->get_Name());
+        text +=
+            u", which pairs several columns; SQL gives a foreign key one column, and an XML dump writes "
+            u"the link with all its pairs";
+        throw xFeatureError(err::kFeatureNotSupported, String(std::u16string_view(text)));
+    }
+}
+
 u32 Dumper_SQL::DoDump() {
+    if (!mTable && mContentMode != kDumpRecords) RefuseKeysOfSeveralColumns();
     mOutput->Create();
     mOutput->Append("-- Kestrolan 2 SQL dump --");
     mOutput->Append(kLineEnd);

@@ -99,6 +99,8 @@ private:
     void DumpLink(const smart_ptr<I_Link>& link);
     void DumpObjectPtrLink(const smart_ptr<I_Link>& link);
     void DumpBinaryLink(const smart_ptr<I_Link>& link);
+    // Throws 0x0A000 for a foreign key of several columns, before anything is written.
+    void RefuseKeysOfSeveralColumns() const;
     void DumpForeignKey(const smart_ptr<I_Link>& link);
     void DumpAction(const char* clause, u32 action);
     void DumpOnDelete(u32 action);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kor/constraint.h"
+#include "kshared/props/link_properties.h"
 #include "kshared/text/text_services.h"
 #include "sql/dump/dump_fixture.h"
 
@@ -339,6 +340,37 @@ TEST_F(SqlDumpWriter, UnknownEncodingFailsBeforeAFileIsMade) {
         EXPECT_EQ(failure.get_ErrorCode(), 0x0A000u);
     }
     EXPECT_EQ(place.Files().count("none.sql"), 0u);
+}
+
+// SQL makes a foreign key of one column only: a dump of the database with a link on several
+// pairs of fields would load without it, so it is refused before a file is made. A dump of its
+// records alone, which holds no link, is written.
+TEST_F(SqlDumpWriter, AForeignKeyOfSeveralColumnsRefusesTheDumpBeforeAFileIsMade) {
+    const smart_ptr<I_TableEx> keys = Table("u");
+    const smart_ptr<I_TableEx> ptrs = Table("m");
+    const smart_ptr<FieldList> keyFields = make_counted<FieldList>();
+    const smart_ptr<FieldList> ptrFields = make_counted<FieldList>();
+    for (const char* name : {"x", "y"})
+        keyFields->AddItem(Field(keys, name, kTypeLong, kFieldIndexed | kFieldUnique | kFieldNullable));
+    for (const char* name : {"a", "b"})
+        ptrFields->AddItem(Field(ptrs, name, kTypeLong, kFieldIndexed | kFieldNullable));
+    ex->CreateLink(String("both"), kLinkOnValues,
+                   smart_ptr<I_PropertyContainer>(
+                       Create_ForeignKey_Properties(keyFields, ptrFields, kOnDeletionCascade, kOnUpdateCascade).get()),
+                   false, true);
+    for (const EDumpData data : {kDumpStructure, kDumpStructureAndRecords}) {
+        try {
+            db->Dump(place.Location("pairs.sql"), kDumpSql, data, false, kLineEndCrLf, "");
+            FAIL() << "dumped";
+        } catch (const xException& failure) {
+            EXPECT_EQ(failure.get_ErrorCode(), 0x0A000u);
+            EXPECT_NE(failure.get_ErrorString().toUTF8().find("\"both\" of \"m\""), std::string::npos)
+                << failure.get_ErrorString().toUTF8();
+        }
+        EXPECT_EQ(place.Files().count("pairs.sql"), 0u);
+    }
+    db->Dump(place.Location("pairs.sql"), kDumpSql, kDumpRecords, false, kLineEndCrLf, "");
+    EXPECT_EQ(place.Files().count("pairs.sql"), 1u);
 }
 
 TEST_F(SqlDumpWriter, StoredTextEndingInALineCommentGetsALineEndBeforeItsSemicolon) {
