@@ -88,6 +88,25 @@ String FreeColumnName(const I_TableEx& table) {
     }
 }
 
+// DROP COLUMN ... RESTRICT keeps a column that a CHECK constraint reads beside other columns:
+// the drop would take the constraint with it, and with it what it said of the others. One that
+// reads the column alone goes with it, as the column's keys and indexes do.
+void RefuseChecksOverOtherColumns(I_TableEx& table, const smart_ptr<I_Field>& column) {
+    const smart_ptr<I_Constrainable> holder = query_interface<I_Constrainable>(&table);
+    for (u16 i = 1, n = holder ? holder->get_ConstraintCount() : 0; i <= n; ++i) {
+        const smart_ptr<I_Constraint> check = holder->get_Constraint(i);
+        if (!check || check->get_Kind() != kConstraintCheck || !check->RefersToField(column)) continue;
+        for (u16 f = 1, fields = table.get_FieldCount(); f <= fields; ++f) {
+            const smart_ptr<I_Field> other(table.get_Field(f).get());
+            if (!other || other.get() == column.get() || !check->RefersToField(other)) continue;
+            const std::string text = ColumnWords(column->get_Name(), table) + " is read by the check constraint \"" +
+                                     check->get_Name().toUTF8() + "\" beside column \"" + other->get_Name().toUTF8() +
+                                     "\"; DROP CONSTRAINT it first, or drop the column with CASCADE";
+            throw xConstraintError(kor::err::kChangeRestricted, StringFromUTF8(text));
+        }
+    }
+}
+
 // What an action made counts as done only once the database has stored it; until then the
 // guard that derives from this takes it back as it goes.
 class StoredOrTakenBack {
@@ -480,6 +499,7 @@ void Node_Alter_DropColumn::CheckOn(SqlEnvironment&, I_TableEx& table) {
 void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> column = FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
     RefuseWhileInUse(table, column->get_Name(), ColumnAction::kDropOrChange);
+    if (mBehavior == kRestrict) RefuseChecksOverOtherColumns(table, column);
     // The column wears a free name while the views are asked; one that its own constraints or
     // formulas refuse is left to the drop, which refuses it for them.
     const String name = column->get_Name();

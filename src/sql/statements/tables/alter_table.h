@@ -136,6 +136,8 @@ private:
 
 class Node_Alter_DropColumn final : public Node_Alter_ColumnAction {
 public:
+    // CASCADE is 0, also when neither word is written.
+    enum Behavior : u32 { kCascade = 0, kRestrict = 1 };
     Node_Alter_DropColumn(smart_ptr<I_ENode> column, u32 behavior);
     void Dump(I_OStream& stream) override;
     void CheckOn(SqlEnvironment& env, I_TableEx& table) override;
@@ -144,7 +146,7 @@ public:
 
 private:
     ~Node_Alter_DropColumn() override = default;
-    u32 mBehavior;  // kept and dumped; dropping a column does not depend on it
+    u32 mBehavior;
 };
 
 // DROP INDEX name: the named index or unique constraint goes, and with it the field's index
