@@ -71,6 +71,21 @@ bool Table::IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const {
         smart_ptr<I_Method> method = calculated->get_Method();
         if (method && method->RefersToField(field)) return true;
     }
+    // A formula of a linked table may read the field through the link.
+    for (u16 i = 1, n = get_LinkCount(); i <= n; ++i) {
+        const smart_ptr<I_Link> link = get_Link(i);
+        if (!link) continue;
+        for (const ELinkSide side : {kLeftSide, kRightSide}) {
+            const smart_ptr<I_Table> other = link->get_Table(side);
+            if (!other || other.get() == static_cast<const I_Table*>(this)) continue;
+            for (u16 f = 1, fields = other->get_FieldCount(); f <= fields; ++f) {
+                const smart_ptr<I_FieldEx> calculated = query_interface<I_FieldEx>(other->get_Field(f).get());
+                const smart_ptr<I_Method> method =
+                    calculated && calculated->get_IsMethod() ? calculated->get_Method() : nullptr;
+                if (method && method->RefersToField(smart_ptr<I_Field>(field.get()))) return true;
+            }
+        }
+    }
     return false;
 }
 

@@ -118,6 +118,16 @@ smart_ptr<ENode_Pointed_Field> MakePointedNode(const smart_ptr<I_Link>& link, co
     return make_counted<ENode_Pointed_Field>(MakeTypedFieldNode(field, alias), target, source, link);
 }
 
+bool ENode_Pointed_Field::RefersToField(smart_ptr<I_Field> field) {
+    if (!field) return false;
+    if (mTargetField->RefersToField(field)) return true;
+    if (const smart_ptr<I_Field> pointer = query_interface<I_Field>(mLink.get())) return pointer.get() == field.get();
+    if (const smart_ptr<I_LinkOnValues> values = query_interface<I_LinkOnValues>(mLink.get()))
+        for (u16 i = 1, n = values->get_FieldCount(); i <= n; ++i)
+            if (values->get_PtrField(i).get() == field.get()) return true;
+    return false;
+}
+
 smart_ptr<ENode_Pointed_Field> ResolvePointed(const smart_ptr<I_Field>& a, const std::string& b, ETriggerAlias alias) {
     smart_ptr<I_Link> link;
     if (a->get_Type() == kTypeObjectPtr) {

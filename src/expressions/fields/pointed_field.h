@@ -33,6 +33,8 @@ public:
     u32 ComputeMaxLength(RecID recID) override;
     void ComputeLengthState() override;
 
+    // The target's field b, and the pointer field a that the node reads on the way to it.
+    bool RefersToField(smart_ptr<I_Field> field) override;
     smart_ptr<I_Field> FindField() override { return mTargetField->get_Field(); }
     smart_ptr<I_Field> get_Field() override { return mTargetField->get_Field(); }
     I_Collator* get_Collator() override;

@@ -7,13 +7,14 @@
 namespace kor {
 
 // The SQL texts a table keeps for its CHECK constraints and formulas, which are compiled again
-// by name each time the database opens. A rename of the table or of one of its fields is
-// allowed only when every text that compiles before it still compiles after it: the texts are
-// not rewritten, so a text that named the old name would stop guarding, or read NULL, once
-// the database is opened again.
+// by name each time the database opens, and those of the tables linked to it, whose formulas
+// may read its fields through a link. A rename of the table or of one of its fields is allowed
+// only when every text that compiles before it still compiles after it: the texts are not
+// rewritten, so a text that named the old name would stop guarding, or read NULL or another
+// field, once it is compiled again.
 class StoredTexts {
 public:
-    // The texts of `table` that compile under its current names.
+    // The texts of `table` and of the tables linked to it that compile under the current names.
     explicit StoredTexts(I_Table& table);
     StoredTexts(const StoredTexts&) = delete;
     StoredTexts& operator=(const StoredTexts&) = delete;
@@ -24,13 +25,14 @@ public:
 
 private:
     struct Text {
-        bool check;  // a CHECK condition, or else a formula
+        I_Table* table;  // the table that keeps the text
+        bool check;      // a CHECK condition, or else a formula
         String owner;
         String text;
     };
-    static bool Compiles(I_Table& table, const Text& text) noexcept;
+    void Gather(I_Table& table);
+    static bool Compiles(const Text& text) noexcept;
 
-    I_Table& mTable;
     std::vector<Text> mTexts;
 };
 
