@@ -254,8 +254,8 @@ void Node_QuerySelect::ExecuteWithoutFrom(SqlEnvironment& env) {
     const RowWindow window = LimitedRows(env, rows.size());
     const smart_ptr<I_Cursor> cursor = MakeValuesCursor(env, std::move(rows), {}, window);
     // The field refuses a name another column has, the default names among them.
-    for (u16 i = 1; i <= names.size(); ++i)
-        if (!names[i - 1].isEmpty()) cursor->get_Field(i)->put_Name(names[i - 1]);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].isEmpty()) cursor->get_Field(static_cast<u16>(i + 1))->put_Name(names[i]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,7 +283,8 @@ u16 Node_QueryValues::get_ColumnCount() {
 // Every value is prepared, so that variables, markers and subqueries anywhere in a row are
 // bound; every row must be as wide as the first.
 void Node_QueryValues::Check(SqlEnvironment* env) {
-    const u32 width = get_ColumnCount();
+    const u32 width = mRows->get_IsEmpty() ? 0 : mRows->get_Item(1)->get_Count();
+    if (width > kMaxQueryColumns) ThrowTooManyColumns("a VALUES row", width);
     u32 number = 0;
     for (const smart_ptr<Row>& row : *mRows) {
         ++number;

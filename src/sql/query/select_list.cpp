@@ -5,6 +5,7 @@
 #include "expressions/fields/field_desc.h"
 #include "expressions/node.h"
 #include "fields/field_imp.h"
+#include "frame/error_codes.h"
 #include "kor/field.h"
 #include "kor/table.h"
 #include "kshared/base/exception.h"
@@ -19,6 +20,16 @@ namespace kor::ksql {
 namespace {
 
 bool EqualsNoCase(const String& a, const String& b) { return a.caseCompare(b) == 0; }
+
+}  // namespace
+
+void ThrowTooManyColumns(const char* what, u32 count) {
+    const std::string text = std::string(what) + " of " + std::to_string(count) + " columns; a query gives at most " +
+                             std::to_string(kMaxQueryColumns) + ", so split it into several";
+    throw xFeatureError(err::kFeatureNotSupported, String(text.c_str()));
+}
+
+namespace {
 
 // Whether the query defines a view or a WITH query that names its columns.
 bool HasViewNames(const SqlEnvironment& env) { return env.viewColumnNames && env.viewColumnNames->HasColumnNames(); }
@@ -303,6 +314,7 @@ void Node_SelectList::Check(SqlEnvironment* env) {
     }
     // Preparing may have shown aggregates that the written tree did not.
     RecomputeFlags();
+    if (const u32 count = get_ColumnCount(); count > kMaxQueryColumns) ThrowTooManyColumns("a select list", count);
 }
 
 void Node_SelectList::AddColumnsTo(Table_Indirect& table, SqlEnvironment& env) {

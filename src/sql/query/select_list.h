@@ -22,6 +22,13 @@ inline constexpr const char16_t* kGroupedStar =
     u"A grouped query shows its grouping keys and aggregates, and a star of its select list is neither: name the "
     u"columns, or aggregate them.";
 
+// The most columns a query's rows hold: its result is a table, whose fields take the 16-bit IDs
+// below the detached field's.
+inline constexpr u32 kMaxQueryColumns = 65534;
+
+// Refuses (0x0A000) `what`, a select list or a VALUES row, that holds `count` columns.
+[[noreturn]] void ThrowTooManyColumns(const char* what, u32 count);
+
 // One element of a select list: an expression with its alias, or one of the star forms. A star
 // (* and t.*) shows a table's user fields without calculated ones; a double star (** and t.**)
 // shows every field of the record, RecID and OID first, calculated fields included.

@@ -77,6 +77,24 @@ TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(Code("TABLE nobody"), 0x70503u);
 }
 
+// A result is a table, so a query gives at most 65534 columns; a wider select list or VALUES
+// row is refused as written, however its rows would be made.
+TEST_F(SqlTextTest, AQueryGivesAtMost65534Columns) {
+    const auto list = [](const char* item, u32 count) {
+        std::string text;
+        for (u32 i = 0; i < count; ++i) text += (i == 0 ? "" : ",") + std::string(item);
+        return text;
+    };
+    const Rows widest = Select(("SELECT " + list("id", 65534) + " FROM people WHERE id = 2").c_str());
+    ASSERT_EQ(widest.size(), 1u);
+    EXPECT_EQ(widest.front().size(), 65534u * 2 - 1);
+    for (const std::string& text : {"SELECT " + list("1", 65536), "SELECT " + list("(SELECT 1)", 65536),
+                                    "SELECT " + list("id", 65535) + " FROM people",
+                                    "SELECT COUNT(*) FROM (SELECT " + list("id", 65535) + " FROM people) AS d",
+                                    "VALUES (" + list("1", 65536) + ")"})
+        EXPECT_EQ(Code(text.c_str()), 0x0A000u) << text.substr(0, 40);
+}
+
 TEST_F(SqlTextTest, ACachedPlanGivesWhatAFreshParseGives) {
     smart_ptr<BoundValues> none(new BoundValues);
     const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
