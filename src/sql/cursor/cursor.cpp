@@ -96,7 +96,10 @@ void Cursor::Register() {
     mCursorId = mDatabase->TakeCursorId();
     if (mLockMode != LockMode::kFree && mCursorId > kHighestLockOwner) {
         mDatabase->FreeCursorId(mCursorId);
-        throw xInsufficientError(0x53000, "cursor ids");
+        throw xInsufficientError(
+            kor::err::kOutOfResources,
+            "A database holds at most 32767 cursors that lock rows at once: close cursors, or read "
+            "without locks.");
     }
     mDatabase->AddCursor(this);
 }

@@ -133,7 +133,10 @@ I_Cursor* SqlDatabase::get_Cursor(u32 position) const {
 
 u16 SqlDatabase::TakeCursorId() {
     const u32 id = BitSetIterator(mCursorIds).FirstBit_0();
-    if (id == 0) throw xInsufficientError(0x53000, "cursor ids");
+    if (id == 0)
+        throw xInsufficientError(kor::err::kOutOfResources,
+                                 "A database holds at most 65535 cursors at once, and a statement one for each SELECT "
+                                 "of its set operations while it runs: close cursors, or split the statement.");
     mCursorIds->Append(id);
     return static_cast<u16>(id);
 }

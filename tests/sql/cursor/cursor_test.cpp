@@ -299,8 +299,8 @@ TEST_F(CursorTest, RebindingLocksTheNewRows) {
 
 TEST_F(CursorTest, LockingCursorNeedsAnIdOfFifteenBits) {
     for (int i = 0; i < 0x7FFF; ++i) ex->TakeCursorId();
-    EXPECT_EQ(CodeOf([&] { Open(Result(), 2, 3); }), 0x53000u);
-    EXPECT_EQ(CodeOf([&] { Open(Result(), 2, 2); }), 0x53000u);
+    EXPECT_EQ(CodeOf([&] { Open(Result(), 2, 3); }), 0x53502u);
+    EXPECT_EQ(CodeOf([&] { Open(Result(), 2, 2); }), 0x53502u);
     smart_ptr<Cursor> plain = Open(Result(), 2, 1);
     EXPECT_EQ(plain->get_CursorId(), 0x8000);
 }

@@ -86,6 +86,17 @@ TEST_F(SetOperationText, LongChainsRunAndDeepNestingIsRefusedWithoutOverflow) {
     EXPECT_EQ(Code(nested.c_str()), 0x71000u);
 }
 
+// Each operand of a chain is a cursor while the chain runs, and a database holds at most 65535:
+// a longer chain is refused as out of cursors, and the ids it took are free again after it.
+TEST_F(SetOperationText, AChainOfMoreOperandsThanCursorsIsRefusedAndFreesThem) {
+    std::string text = "SELECT id FROM people";
+    for (int i = 1; i < 65536; ++i) text += " UNION ALL SELECT id FROM people";
+    const auto [code, message] = kor::test::FailureOf([&] { sql->SqlSelect(String(text.c_str())); });
+    EXPECT_EQ(code, 0x53502u);
+    EXPECT_NE(message.find("65535 cursors"), std::string::npos) << message;
+    EXPECT_EQ(Select("SELECT id FROM people WHERE id < 3 UNION ALL SELECT 7").size(), 3u);
+}
+
 // Refused on either side, by kind or by width, and with no table of the run left behind.
 TEST_F(SetOperationText, OperandsThatDoNotPairUpAreRefused) {
     const smart_ptr<I_DatabaseEx> ex = query_interface<I_DatabaseEx>(db.get());
