@@ -47,8 +47,10 @@ private:
 NestingGuard::NestingGuard(ParserState& state, const antlr::RefToken& next) : mState(state) {
     if (++mState.mDepth > kNestingLimit) {
         --mState.mDepth;
-        std::string message = "line " + std::to_string(next->getLine()) + ":" + std::to_string(next->getColumn()) +
-                              ": the statement nests too deeply";
+        std::string message =
+            "line " + std::to_string(next->getLine()) + ":" + std::to_string(next->getColumn()) +
+            ": the statement nests too deeply: expressions, conditions, queries and blocks nest at most " +
+            std::to_string(kNestingLimit) + " levels, counted together";
         throw xKSQLException(err::kSyntaxError, message.c_str());
     }
 }

@@ -27,11 +27,16 @@ namespace {
 // How deep the procedure calls of this thread nest at the moment.
 thread_local u32 tCallDepth = 0;
 
+constexpr const char* kCallsTooDeep =
+    "procedure calls nested more than 100 deep; a procedure that calls itself, or a ring of procedures calling one "
+    "another, needs a condition that ends the calls";
+static_assert(Node_CallProcedureDef::kCallDepthLimit == 100);
+
 class CallDepthGuard {
 public:
     CallDepthGuard() {
         if (tCallDepth >= Node_CallProcedureDef::kCallDepthLimit)
-            throw xFeatureError(err::kFeatureNotSupported, "procedure calls nested too deeply");
+            throw xFeatureError(err::kFeatureNotSupported, kCallsTooDeep);
         ++tCallDepth;
     }
     ~CallDepthGuard() { --tCallDepth; }

@@ -18,11 +18,15 @@ namespace {
 // How deep the trigger firings of this thread nest at the moment.
 thread_local u32 tFiringDepth = 0;
 
+constexpr const char* kFiringsTooDeep =
+    "triggers fired within one another more than 32 deep; a trigger whose writes fire it again, itself or through "
+    "other triggers, needs a WHEN condition that ends the chain";
+static_assert(Trigger::kFiringDepthLimit == 32);
+
 class FiringDepthGuard {
 public:
     FiringDepthGuard() {
-        if (tFiringDepth >= Trigger::kFiringDepthLimit)
-            throw xFeatureError(err::kFeatureNotSupported, "triggers nested too deeply");
+        if (tFiringDepth >= Trigger::kFiringDepthLimit) throw xFeatureError(err::kFeatureNotSupported, kFiringsTooDeep);
         ++tFiringDepth;
     }
     ~FiringDepthGuard() { --tFiringDepth; }

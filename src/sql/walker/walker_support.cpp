@@ -2,6 +2,8 @@
 
 #include <antlr/RecognitionException.hpp>
 
+#include <string>
+
 #include "expressions/node.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
@@ -16,7 +18,10 @@ smart_ptr<StatementList> MakeStatementList() { return smart_ptr<StatementList>(n
 namespace {
 
 [[noreturn]] void RefuseDeepNesting() {
-    throw ksql::xKSQLException(err::kSyntaxError, "the statement nests too deeply");
+    static const std::string message = "the statement nests too deeply: its tree holds at most " +
+                                       std::to_string(kWalkDepthLimit) +
+                                       " levels, and each change of operator in a run of operators is one";
+    throw ksql::xKSQLException(err::kSyntaxError, message.c_str());
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST(StatementList, RefusesNestingBeyondTheLimitButParsesDeepTextAtOnce) {
     EXPECT_NO_THROW(
         parser.ParseStatements("SELECT * FROM t WHERE a IN " + nested("(SELECT a FROM t WHERE a IN ", "(1)", ")", 40)));
     const std::string deep = "PRINT " + nested("(", "1", ")", 100000);
-    EXPECT_NE(Parse(deep).find("nests too deeply"), std::string::npos);
+    EXPECT_NE(Parse(deep).find("nests too deeply: expressions, conditions, queries and blocks nest at most 256 levels"),
+              std::string::npos);
     try {
         parser.ParseStatements(deep);
         ADD_FAILURE();

@@ -95,6 +95,20 @@ TEST_F(SqlTextTest, AQueryGivesAtMost65534Columns) {
         EXPECT_EQ(Code(text.c_str()), 0x0A000u) << text.substr(0, 40);
 }
 
+// A run of one operator is one level, but each change of operator in a run is a level of the
+// tree, which holds at most 3000: a longer alternation is refused saying so.
+TEST_F(SqlTextTest, ARunOfAlternatingOperatorsIsRefusedBeyondTheDepthOfATree) {
+    const auto run = [](int terms) {
+        std::string text = "SELECT 1";
+        for (int i = 1; i < terms; ++i) text += i % 2 == 1 ? " + 1" : " - 1";
+        return text;
+    };
+    EXPECT_EQ(Select((run(2000) + " FROM people WHERE id = 1").c_str()), (Rows{"2"}));
+    const auto [code, message] = kor::test::FailureOf([&] { sql->SqlSelect(String(run(10000).c_str())); });
+    EXPECT_EQ(code, 0x71000u);
+    EXPECT_NE(message.find("at most 3000 levels"), std::string::npos) << message;
+}
+
 TEST_F(SqlTextTest, ACachedPlanGivesWhatAFreshParseGives) {
     smart_ptr<BoundValues> none(new BoundValues);
     const auto ex = query_interface<I_SqlDatabaseEx>(sql.get());
