@@ -61,7 +61,10 @@ TableSorter::TableSorter(smart_ptr<I_Table> table, smart_ptr<Set> selection, sma
     : mTable(std::move(table)), mSelection(std::move(selection)), mItems(std::move(items)) {
     if (!mTable) throw xInternalError(err::kInvalidParameter, "Sorter without a table");
     if (!mItems) return;
-    if (mItems->get_Count() > 0xFFFF) throw xInternalError(err::kInvalidParameter, "Too many sort items");
+    if (mItems->get_Count() > 0xFFFF)
+        throw xFeatureError(
+            err::kFeatureNotSupported,
+            ("a sort by " + std::to_string(mItems->get_Count()) + " keys; a sort takes at most 65535").c_str());
     mItemCount = static_cast<u16>(mItems->get_Count());
     for (SortItem* item : *mItems) {
         if (item == nullptr) throw xInternalError(err::kInvalidParameter, "Sort item missing");

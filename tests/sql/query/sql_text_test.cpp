@@ -75,6 +75,11 @@ TEST_F(SqlTextTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(Code("SELECT 1 AS k ORDER BY nothing"), 0x8050Bu);
     EXPECT_EQ(Select("SELECT 1 AS k, 2 ORDER BY k, 2 DESC"), (Rows{"1|2"}));
     EXPECT_EQ(Code("TABLE nobody"), 0x70503u);
+    // A sort takes at most 65535 keys, however often they repeat.
+    std::string keys;
+    for (int i = 0; i < 65534; ++i) keys += ", id";
+    EXPECT_EQ(Select(("SELECT id FROM people WHERE id < 3 ORDER BY id DESC" + keys).c_str()), (Rows{"2", "1"}));
+    EXPECT_EQ(Code(("SELECT id FROM people ORDER BY id, id" + keys).c_str()), 0x0A000u);
 }
 
 // A result is a table, so a query gives at most 65534 columns; a wider select list or VALUES
