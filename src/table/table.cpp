@@ -168,6 +168,12 @@ smart_ptr<I_FieldEx> Table::get_FieldEx(u16 position) const {
 // new field the files of another.
 u16 Table::get_NextFieldID() {
     if (mNextFieldID != 0 && mNextFieldID < kDetachedFieldID) return mNextFieldID++;
+    // The fields and the kept IDs hold distinct IDs: when they are as many as there are, no
+    // search can find one free.
+    if (mRecord && mRecord->get_FieldCount() + mKeptFieldIDs.size() >= kDetachedFieldID - 1u)
+        throw xFeatureError(err::kFeatureNotSupported,
+                            "a table of more than 65534 fields, RecID and OID among them; split its columns over "
+                            "tables that share a key");
     mNextFieldID = kDetachedFieldID;
     for (u16 id = 1; id < kDetachedFieldID; ++id)
         if (!IsFieldIDTaken(id)) return id;
