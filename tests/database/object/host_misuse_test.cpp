@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -514,6 +515,80 @@ TEST_F(HostMisuse, AFieldReplacedByAChangeOfTypeSaysSoAsADroppedOneDoes) {
     EXPECT_TRUE(found->Include(2));
     EXPECT_EQ(k->get_Type(), kTypeLLong);
     EXPECT_TRUE(k->get_Indexed());
+}
+
+// A real field takes from a host no real that SQL refuses for it: NaN, an infinity, a number
+// beyond a Float's range, given as a real or as the text of one, through put_Value, the text
+// written into the value for change and the default alike. Each is refused in the words SQL
+// refuses it with, and the field keeps its value; the reals it holds are taken on the same roads.
+TEST_F(HostMisuse, ARealFieldTakesNoRealThatSqlRefuses) {
+    Run("CREATE TABLE r (f FLOAT, d DOUBLE); INSERT INTO r VALUES (1.5, 2.5)");
+    const smart_ptr<I_Table> r = db->get_Table(String("r"));
+    r->put_RecID(1);
+    const auto what = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const xException& failure) {
+            return std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+        return "taken";
+    };
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* field;
+        double real;
+        const char* text;
+    } refused[] = {
+        {"d", std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {"d", kInf, "inf"},
+        {"d", -kInf, " -infinity "},
+        {"f", 1e39, "inf"},
+        {"f", -1e300, "nan"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.real << " '" << c.text << "'");
+        const smart_ptr<I_Field> field = r->get_Field(String(c.field));
+        const double held = field->get_Value()->get_Double();
+        smart_ptr<I_Value> real = internal::CreateValue(kTypeDouble);
+        real->put_Double(c.real);
+        smart_ptr<I_Value> text = internal::CreateValue(kTypeText);
+        text->put_String(String(c.text));
+        const std::string bySql = what([&] { Run(std::string("UPDATE r SET ") + c.field + " = '" + c.text + "'"); });
+        ASSERT_EQ(bySql.rfind(std::to_string(0x62507) + " ", 0), 0u) << bySql;
+        const std::function<void()> byText[] = {
+            [&] { field->put_Value(text); },
+            [&] { field->get_ValueForChange(kKeepOldValue)->put_String(String(c.text)); },
+            [&] { field->put_DefaultValue(text); },
+        };
+        for (const auto& call : byText) {
+            EXPECT_EQ(what(call), bySql);
+            EXPECT_EQ(field->get_Value()->get_Double(), held);
+        }
+        const std::function<void()> byReal[] = {
+            [&] { field->put_Value(real); },
+            [&] { field->get_ValueForChange(kKeepOldValue)->put_Double(c.real); },
+            [&] { field->put_DefaultValue(real); },
+        };
+        for (const auto& call : byReal) {
+            EXPECT_EQ(Code(call), 0x62507u);
+            EXPECT_EQ(field->get_Value()->get_Double(), held);
+        }
+        EXPECT_EQ(field->get_DefaultValue(), nullptr);
+    }
+    const smart_ptr<I_Field> d = r->get_Field(String("d"));
+    smart_ptr<I_Value> large = internal::CreateValue(kTypeFloat);
+    large->put_Double(3e38);
+    d->put_Value(large);
+    EXPECT_EQ(d->get_Value()->get_Double(), double(3e38f));
+    d->get_ValueForChange(kKeepOldValue)->put_String(String("-1e300"));
+    EXPECT_EQ(d->get_Value()->get_Double(), -1e300);
+    r->UpdateRecord(1);
+    Reopen();
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT f, d FROM r");
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->get_Field(String("f"))->get_Value()->get_Double(), 1.5);
+    EXPECT_EQ(rows->get_Field(String("d"))->get_Value()->get_Double(), -1e300);
+    EXPECT_EQ(db->get_Table(String("r"))->get_Field(String("d"))->get_DefaultValue(), nullptr);
 }
 
 }  // namespace
