@@ -591,5 +591,71 @@ TEST_F(HostMisuse, ARealFieldTakesNoRealThatSqlRefuses) {
     EXPECT_EQ(db->get_Table(String("r"))->get_Field(String("d"))->get_DefaultValue(), nullptr);
 }
 
+// A host's own write of one record meets the locks that a cursor holds as a statement's write
+// does: the record that the cursor holds, shared or exclusive, is neither updated nor deleted
+// (0x70505) and keeps its value, while the record it does not hold is written.
+TEST_F(HostMisuse, AHostsRecordWritesLeaveTheRecordsThatACursorHoldsAlone) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    const auto write = [&](RecID current, RecID rec, i32 value) {
+        table->put_RecID(current);
+        a->get_ValueForChange(kKeepOldValue)->put_Long(value);
+        return Code([&] { table->UpdateRecord(rec); });
+    };
+    const auto drop = [&](RecID current, RecID rec) {
+        table->put_RecID(current);
+        return Code([&] { table->DeleteRecord(rec); });
+    };
+    for (const u32 lock : {2u, 3u}) {
+        SCOPED_TRACE(lock);
+        const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t WHERE a = 1"), 2, lock);
+        ASSERT_TRUE(cursor->First());
+        EXPECT_EQ(write(1, 1, 5), 0x70505u);
+        EXPECT_EQ(write(1, 0, 5), 0x70505u);
+        EXPECT_EQ(drop(2, 1), 0x70505u);
+        EXPECT_EQ(drop(1, 0), 0x70505u);
+        EXPECT_EQ(write(2, 2, 7), 0u);
+        EXPECT_EQ(write(2, 2, 2), 0u);
+        cursor->Close();
+        const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a FROM t ORDER BY a");
+        ASSERT_EQ(rows->get_RecordCount(), 2u);
+        ASSERT_TRUE(rows->First());
+        EXPECT_EQ(rows->get_Field(String("a"))->get_Value()->get_Long(), 1);
+    }
+    EXPECT_EQ(write(1, 1, 5), 0u);  // once let go, the record is free
+    EXPECT_EQ(drop(1, 1), 0u);
+    EXPECT_EQ(table->get_RecordCount(), 1u);
+}
+
+// The cursor that holds its rows exclusively writes them itself, one by one or all at once, and
+// deletes them.
+TEST_F(HostMisuse, ACursorWritesTheRowsItLocks) {
+    const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t ORDER BY a"), 2, 3);
+    ASSERT_TRUE(cursor->First());
+    const smart_ptr<I_Field> a = cursor->get_Field(String("a"));
+    a->get_ValueForChange(kKeepOldValue)->put_Long(10);
+    EXPECT_EQ(Code([&] { cursor->UpdateRecord(0); }), 0u);
+    a->get_ValueForChange(kKeepOldValue)->put_Long(20);
+    EXPECT_EQ(Code([&] { cursor->UpdateRecords(nullptr); }), 0u);
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 20")->get_RecordCount(), 2u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecord(0); }), 0u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecords(nullptr); }), 0u);
+    EXPECT_EQ(table->get_RecordCount(), 0u);
+
+    // So does a cursor over a join, whose rows are records of its tables.
+    Run("CREATE TABLE p (k LONG, v LONG); CREATE TABLE q (k LONG, w LONG); INSERT INTO p VALUES (1, 10); "
+        "INSERT INTO q VALUES (1, 30)");
+    const smart_ptr<ksql::I_Cursor> joined = sql->SqlSelect(String("SELECT p.v, q.w FROM p, q WHERE p.k = q.k"), 2, 3);
+    ASSERT_TRUE(joined->First());
+    joined->get_Field(String("v"))->get_ValueForChange(kKeepOldValue)->put_Long(11);
+    EXPECT_EQ(Code([&] { joined->UpdateRecord(0); }), 0u);
+    joined->get_Field(String("w"))->get_ValueForChange(kKeepOldValue)->put_Long(31);
+    EXPECT_EQ(Code([&] { joined->UpdateRecords(nullptr); }), 0u);
+    joined->Close();
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT p.v, q.w FROM p, q WHERE p.k = q.k");
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->get_Field(String("v"))->get_Value()->get_Long(), 11);
+    EXPECT_EQ(rows->get_Field(String("w"))->get_Value()->get_Long(), 31);
+}
+
 }  // namespace
 }  // namespace kor::test
