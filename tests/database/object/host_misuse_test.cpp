@@ -657,5 +657,29 @@ TEST_F(HostMisuse, ACursorWritesTheRowsItLocks) {
     EXPECT_EQ(rows->get_Field(String("w"))->get_Value()->get_Long(), 31);
 }
 
+// A table that the host defines before the open and that the files do not hold fails the open
+// (0x70503), and the database is closed again, not left half open: it closes, the next open
+// fails the same way, and another database object opens the files with every record.
+TEST_F(HostMisuse, AnOpenThatMissesATableDefinedBeforeItLeavesTheDatabaseClosed) {
+    table = nullptr;
+    db->Close();
+    const smart_ptr<I_Table> q = db->CreateTable(String("q"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    ASSERT_NE(q, nullptr);
+    q->AddField(String("z"), kTypeLong, kFieldNullable, nullptr);
+    EXPECT_NE(Code([&] { q->AddRecord(); }), 0u);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(Code([&] { db->Open(); }), 0x70503u);
+        EXPECT_FALSE(db->get_IsOpen());
+        EXPECT_EQ(Code([&] { db->Close(); }), 0u);
+    }
+    const smart_ptr<I_Database> other = query_interface<I_Database>(ksql::CreateSqlDatabase(kStorageDisk).get());
+    other->put_Location(place.Location("sql"));
+    other->Open();
+    ASSERT_NE(other->get_Table(String("t")), nullptr);
+    EXPECT_EQ(other->get_Table(String("t"))->get_RecordCount(), 2u);
+    EXPECT_EQ(other->get_Table(String("q")), nullptr);
+    other->Close();
+}
 }  // namespace
 }  // namespace kor::test
