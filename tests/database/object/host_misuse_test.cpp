@@ -681,5 +681,16 @@ TEST_F(HostMisuse, AnOpenThatMissesATableDefinedBeforeItLeavesTheDatabaseClosed)
     EXPECT_EQ(other->get_Table(String("q")), nullptr);
     other->Close();
 }
+
+// A stored field takes no formula: the text is refused (0x0A000), where it was taken without a
+// word and changed nothing, and the field keeps its values.
+TEST_F(HostMisuse, AStoredFieldTakesNoFormula) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    EXPECT_EQ(Code([&] { a->put_MethodText(String("2 * 3")); }), 0x0A000u);
+    EXPECT_FALSE(a->get_IsMethod());
+    EXPECT_EQ(a->get_MethodText(), String());
+    Reopen();
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
+}
 }  // namespace
 }  // namespace kor::test
