@@ -120,7 +120,7 @@ public:
     // The default value, or null.
     virtual smart_ptr<I_Value> get_DefaultValue() const = 0;
     virtual void put_DefaultValue(const smart_ptr<I_Value>& value) = 0;
-    // The formula of a calculated field; empty for a stored field.
+    // The formula of a calculated field; empty for a stored field, which refuses one (0x0A000).
     virtual String get_MethodText() const = 0;
     virtual void put_MethodText(const String& text) = 0;
     virtual smart_ptr<I_IndexStyle> get_IndexStyle() const = 0;

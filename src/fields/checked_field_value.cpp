@@ -112,6 +112,11 @@ public:
 class CheckedReal final : public CheckedValue<I_ValueApproximate> {
 public:
     using CheckedValue::CheckedValue;
+    using CheckedValue::put_String;
+    void put_String(const UChar* begin, const UChar* end) override {
+        RequireHeldRealText(*mValue, begin, end);
+        mValue->put_String(begin, end);
+    }
     u16 get_Precision() const noexcept override { return Face<I_ValueApproximate>().get_Precision(); }
     void put_Precision(u16 precision) noexcept override { Face<I_ValueApproximate>().put_Precision(precision); }
     u16 get_Scale() const noexcept override { return Face<I_ValueApproximate>().get_Scale(); }

@@ -486,7 +486,14 @@ String Field_Imp::get_MethodText() const {
 
 void Field_Imp::put_MethodText(const String& text) {
     RequireInOpenDatabase();
-    if (smart_ptr<I_Method> method = get_Method()) method->put_Text(text);
+    const smart_ptr<I_Method> method = get_Method();
+    // A stored field has values of its own and no formula to take the text.
+    if (!method)
+        throw xFeatureError(err::kFeatureNotSupported,
+                            "a formula for the stored field \"" + mName +
+                                "\": a field is calculated from when it is added with its formula; drop it and add "
+                                "it again with one");
+    method->put_Text(text);
 }
 
 smart_ptr<I_FieldEx> Field_Imp::get_StorageField() const { return mStorage ? mStorage->get_Field() : nullptr; }

@@ -2,6 +2,7 @@
 // set up again, or checked, from its row when the database opens.
 
 #include "fields/field_imp.h"
+#include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "kor/method.h"
@@ -160,6 +161,8 @@ void Field_Imp::LoadDefaultValue(I_Schema& schema) {
 
 void Field_Imp::put_DefaultValue(const smart_ptr<I_Value>& value) {
     RequireInOpenDatabase();
+    // A default that a real field cannot hold would be refused by every record it is given to.
+    if (value && mValue->get_Category() == kCategoryReal) RequireHeldReal(*mValue, *value);
     mDefaultValue = value ? value->Clone(true) : nullptr;
     if (get_CanWriteSchema()) StoreDefaultValue(*get_Schema());
 }

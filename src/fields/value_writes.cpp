@@ -501,10 +501,13 @@ void AssignInRange(I_Value& target, const I_Value& source, EWriter writer) {
     WideInt min = 0, max = 0;
     if (!IntegerLimitsOf(target.get_Type(), min, max)) {
         if (TakesNoTime(to, from)) refuse();
-        // A copy keeps a NaN or an infinity it meets, but makes none of a finite number.
-        if (to == kCategoryReal && from == kCategoryReal && !HoldsReal(target, source.get_Double()) &&
-            (writer == EWriter::kStatement || std::isfinite(source.get_Double())))
+        if (writer != EWriter::kCopy && to == kCategoryReal) {
+            RequireHeldReal(target, source);
+        } else if (to == kCategoryReal && from == kCategoryReal && std::isfinite(source.get_Double()) &&
+                   !HoldsReal(target, source.get_Double())) {
+            // A copy keeps a NaN or an infinity it meets, but makes none of a finite number.
             Refuse(target, TextOf(source.get_Double()));
+        }
         target.Assign(source);
         return;
     }
@@ -540,6 +543,37 @@ void PutHostWhole(I_Value& target, i64 n, bool asUnsigned) {
 
 void RequireHeldReal(const I_Value& target, double d) {
     if (!HoldsReal(target, d)) Refuse(target, TextOf(d));
+}
+
+void RequireHeldRealText(const I_Value& target, const UChar* begin, const UChar* end) {
+    WideInt whole = 0;
+    double real = 0;
+    if (ReadNumberText(begin, end, whole, real) == ENumberText::kReal && !HoldsReal(target, real))
+        Refuse(target, std::u16string(begin, end));
+}
+
+void RequireHeldReal(const I_Value& target, const I_Value& source) {
+    switch (source.get_Category()) {
+        case kCategoryReal:
+            if (const double d = source.get_Double(); !HoldsReal(target, d) && !source.get_IsNull())
+                Refuse(target, TextOf(d));
+            return;
+        case kCategoryString: {
+            if (source.get_IsNull()) return;
+            if (source.get_StringLength() < kNumberTextRoom) {
+                UChar units[kNumberTextRoom + 1];
+                const UChar* end = source.get_String(units, static_cast<i32>(kNumberTextRoom + 1));
+                RequireHeldRealText(target, units, end);
+                return;
+            }
+            // Blanks around a number may make a long text of it.
+            const String text = source.get_String();
+            RequireHeldRealText(target, text.begin(), text.end());
+            return;
+        }
+        default:
+            return;
+    }
 }
 
 void PutHostReal(I_Value& target, double d) {

@@ -96,7 +96,8 @@ void CastRealToUnsigned64(I_Value& target, double d);
 // number, a whole number beyond the range, a text longer than a String's room.
 void AssignInRange(I_Value& target, const I_Value& source);
 // The same for a value a host puts into a field, which refuses a fraction for an integer as a
-// statement's write does.
+// statement's write does, and a real that a real column cannot hold (NaN, an infinity, a number
+// beyond a Float's range), whether it comes as a real or as the text of one.
 void AssignWholeInRange(I_Value& target, const I_Value& source);
 // What a host writes into a field's value through the value's own `put_` calls, checked as a
 // statement's write is: a whole number beyond an integer type's range and a real with a
@@ -108,8 +109,15 @@ void PutHostReal(I_Value& target, double d);
 // Refuses with 0x62507, naming it, a real that a real of the target's type cannot hold: NaN, an
 // infinity, a number beyond a Float's range.
 void RequireHeldReal(const I_Value& target, double d);
+// The same for a text that spells such a real ("inf", "nan"), which the value's own reader would
+// take; other texts pass, to be read or refused by that reader.
+void RequireHeldRealText(const I_Value& target, const UChar* begin, const UChar* end);
+// The same for the value `source` is about to give the real `target`: a real, or a text that
+// spells one. A NULL, and a value of another kind, pass.
+void RequireHeldReal(const I_Value& target, const I_Value& source);
 // The same for a column that SQL writes, which refuses a real that the column cannot hold (a
-// NaN, a number beyond a Float's range, a fraction in an integer), as `WriteResultInRange` does.
+// NaN, a number beyond a Float's range, a fraction in an integer), as a real or as the text of
+// one, as `WriteResultInRange` does.
 void AssignToColumn(I_Value& target, const I_Value& source);
 
 }  // namespace kor

@@ -9,15 +9,8 @@
 
 namespace kor {
 
-namespace {
-
-// An owner that no cursor is: no lock is the statement's own.
-constexpr u16 kNoOwner = 0xFFFF;
-
-}  // namespace
-
-void RefuseLockedRecords(I_Table& table, const smart_ptr<Set>& selection) {
-    const smart_ptr<Set> locked = table.FindLockedRecords(selection, LockMode::kExclusive, kNoOwner);
+void RefuseLockedRecords(I_Table& table, const smart_ptr<Set>& selection, u16 owner) {
+    const smart_ptr<Set> locked = table.FindLockedRecords(selection, LockMode::kExclusive, owner);
     if (!locked || locked->get_IsEmpty()) return;
     // A selection in an order of its own lists them in that order.
     RecID first = 0;

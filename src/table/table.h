@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "database/schema/schema_storable.h"
@@ -11,6 +12,7 @@
 #include "kshared/base/unknown.h"
 #include "kshared/sets/bit_set.h"
 #include "storage/pages/record_locker.h"
+#include "table/locked_records.h"
 #include "table/record_watcher.h"
 #include "table/write_undo.h"
 #include "text/crypto/encryptable_imp.h"
@@ -128,6 +130,8 @@ public:
 
     void SetBlank(EChangeKind kind) override;
     RecID AddRecord() override;
+    // The writes of records refuse (0x70505) a record that a cursor holds a lock on, as a
+    // statement's writes do, unless they go for that cursor (`ExchangeWriteOwner`).
     void UpdateRecord(RecID rec) override;
     void DeleteRecord(RecID rec) override;
     void UpdateRecords(const smart_ptr<Set>& selection) override;
@@ -348,6 +352,9 @@ public:
     // I_RecordTable: the table as its lock file, its VarChar checks and the lock manager know
     // it. `withSources` also takes the records that calculated fields read in other tables.
     bool IsRecordAlive(RecID rec) const override { return IsRecordExists(rec); }
+    // The lock owner whose record locks the table's writes may pass, while a cursor writes its
+    // own rows through it; the one before is answered, to be given back.
+    u16 ExchangeWriteOwner(u16 owner) noexcept { return std::exchange(mWriteOwner, owner); }
     bool get_IsStorageReadOnly() const override;
     LockResult LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) override;
     bool UnlockRecords(const Set* selection, u16 owner, bool withSources) override;
@@ -384,6 +391,8 @@ private:
     void CheckAttached() const;
     // Throws when the storage cannot be written, or when there is none.
     void CheckWritable() const;
+    // Refuses (0x70505) the write of `rec` while a lock that is not the write owner's holds it.
+    void RefuseLockedRecord(RecID rec);
     // Throws when the table's fields cannot change: no storage, or a stored table on read-only
     // files, which could keep the change only until the close.
     void CheckDefinitionWritable() const;
@@ -532,6 +541,7 @@ private:
     // Insert, update, delete × before, after × row, statement; borrowed.
     I_Trigger* mTriggers[12] = {};
     RecordLocker mLocker;
+    u16 mWriteOwner = kNoLockOwner;
     // The undo of the statement writing into the table, which notes each record write; borrowed.
     WriteUndo* mUndo = nullptr;
     // Moves when a field goes or changes its type: an undo noted before then names the
@@ -543,6 +553,26 @@ private:
     // While a trial run of a statement's writes holds them back, no trigger of the table fires
     // (nor is one found) and no link passes a change of a key on to the records that refer to it.
     bool mHoldBack = false;
+};
+
+// For a scope, the writes of `table` go for the owner of a cursor's record locks, so that the
+// records that owner holds stay its to write; the owner before comes back however the scope
+// ends. A table of another kind, or no owner, changes nothing.
+class WritingForOwner {
+public:
+    WritingForOwner(I_Table& table, u16 owner)
+        : mTable(owner == kNoLockOwner ? nullptr : dynamic_cast<Table*>(&table)) {
+        if (mTable != nullptr) mBefore = mTable->ExchangeWriteOwner(owner);
+    }
+    ~WritingForOwner() {
+        if (mTable != nullptr) mTable->ExchangeWriteOwner(mBefore);
+    }
+    WritingForOwner(const WritingForOwner&) = delete;
+    WritingForOwner& operator=(const WritingForOwner&) = delete;
+
+private:
+    Table* mTable;
+    u16 mBefore = kNoLockOwner;
 };
 
 }  // namespace kor

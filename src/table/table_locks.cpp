@@ -9,6 +9,7 @@
 #include "kor/link.h"
 #include "kor/method.h"
 #include "kor/storages.h"
+#include "kshared/sets/array_set.h"
 #include "storage/pages/lock_file.h"
 #include "table/table.h"
 
@@ -66,6 +67,14 @@ bool Table::UnlockRecord(RecID rec, u16 owner) {
 }
 
 LockMode Table::get_LockMode(RecID rec) { return HasLockFile() ? mLocker.get_LockMode(rec) : LockMode::kFree; }
+
+void Table::RefuseLockedRecord(RecID rec) {
+    // A record without a lock, as nearly every one is, costs no set to ask with.
+    if (Table::get_LockMode(rec) == LockMode::kFree) return;
+    smart_ptr<ArraySet> record = make_counted<ArraySet>(1);
+    record->Append(rec);
+    RefuseLockedRecords(*static_cast<I_Table*>(this), record, mWriteOwner);
+}
 
 bool Table::IsRecordWritable(RecID rec) {
     if (get_IsStorageReadOnly()) return false;

@@ -142,6 +142,7 @@ void Table::UpdateRecord(RecID rec) {
     CheckWritable();
     const RecID target = rec != 0 ? rec : get_RecID();
     if (target == 0 || !IsRecordExists(target)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
+    RefuseLockedRecord(target);
     Fire(kTriggerOnUpdate, kTriggerBefore, false);
     UpdateRecordRow(rec);
     Fire(kTriggerOnUpdate, kTriggerAfter, false);
@@ -285,6 +286,7 @@ void Table::DeleteRecord(RecID rec) {
     CheckWritable();
     if (rec != 0 && !IsRecordExists(rec)) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
     const RecID target = rec != 0 ? rec : get_RecID();
+    if (target != 0) RefuseLockedRecord(target);
     if (target != 0 && HasTriggers(kTriggerOnDelete, true)) {
         // Row triggers see every value of the record being deleted as its OLD values.
         mRecord->put_RecID(target);

@@ -71,7 +71,7 @@ smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
 
 void Table::DeleteRecords(const smart_ptr<Set>& selection) {
     CheckWritable();
-    RefuseLockedRecords(*static_cast<I_Table*>(this), selection);
+    RefuseLockedRecords(*static_cast<I_Table*>(this), selection, mWriteOwner);
     if (HasTriggers(kTriggerOnDelete, true))
         DeleteRecordsByRow(selection);
     else if (HasTriggers(kTriggerOnDelete, false))
@@ -165,7 +165,7 @@ void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
 
 void Table::UpdateRecords(const smart_ptr<Set>& selection) {
     CheckWritable();
-    RefuseLockedRecords(*static_cast<I_Table*>(this), selection);
+    RefuseLockedRecords(*static_cast<I_Table*>(this), selection, mWriteOwner);
     if (HasTriggers(kTriggerOnUpdate, true))
         UpdateRecordsByRow(selection);
     else if (HasTriggers(kTriggerOnUpdate, false))

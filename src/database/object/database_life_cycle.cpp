@@ -231,7 +231,12 @@ void Database_imp::Flush() {
 
 void Database_imp::CloseOnError() {
     if (!get_IsOpen()) return;
-    Flush();
+    try {
+        Flush();
+    } catch (const xException&) {
+        // What the open left cannot be written: the files close all the same, and the failure
+        // the caller hears of is the open's.
+    }
     const smart_ptr<I_Schema> schema = get_Schema();
     if (schema && mStorage->get_StorageType() != kStorageRAM) schema->Close();
     mStorage->CloseOpened();

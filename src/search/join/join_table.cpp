@@ -252,6 +252,7 @@ void Table_Join::WriteRow(RecID row, const RecID* recs, const std::vector<std::v
         }
         for (size_t i = 0; i < sources.size(); ++i) sources[i]->put_Value(changed[t][i]->get_Value());
         try {
+            const WritingForOwner writer(table, mLockOwner);
             table.UpdateRecord(rec);
         } catch (...) {
             for (const smart_ptr<I_FieldEx>& source : sources) source->put_IsChanged(false);

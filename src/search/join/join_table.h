@@ -103,6 +103,9 @@ public:
     // Takes the rows; the record buffer reads them from now on.
     void put_Storage(const smart_ptr<I_TableStorage>& storage) override;
     void UpdateRecordRow(RecID rec) override;
+    // The cursor whose record locks the rows hold: the writes through the rows go for it, and
+    // the records it holds are its to write.
+    void put_LockOwner(u16 owner) noexcept { mLockOwner = owner; }
 
 private:
     Table_Join(I_DatabaseEx* database, const String& name, i32 id) : Table(database, name, id) {}
@@ -159,6 +162,7 @@ private:
     smart_ptr<TableStorage_Join_Array> mRows;
     std::vector<smart_ptr<I_TableEx>> mHeld;  // the tables marked busy
     std::vector<std::unique_ptr<SourceWatch>> mWatches;
+    u16 mLockOwner = kNoLockOwner;
 };
 
 // A join table of `database` holding `rows`, under the first free name of "tmp_table_" and the

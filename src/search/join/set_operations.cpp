@@ -500,7 +500,11 @@ void SetMerge::Append(RowRef row) {
                     break;
             }
         }
-        mColumns[i].result->put_Value(column.carrier);
+        // A real goes over as the operand holds it, a NaN that a file brought too, as copies go.
+        if (mColumns[i].kind == ECellKind::kReal)
+            mColumns[i].result->get_ValueForChange(kKeepOldValue)->Assign(carrier);
+        else
+            mColumns[i].result->put_Value(column.carrier);
     }
     mResult.AddRecord();
 }

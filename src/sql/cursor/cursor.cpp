@@ -191,6 +191,8 @@ void Cursor::Close() {
 
 void Cursor::LockResultRecords() {
     if (mLockCommand || mLockManager == nullptr || !mResult) return;
+    if (mIndirect != nullptr) mIndirect->put_LockOwner(mCursorId);
+    if (mJoin != nullptr) mJoin->put_LockOwner(mCursorId);
     // An indirect result locks the original's records of its selection, any other table all
     // of its records.
     const smart_ptr<Set> records = RecordsToLock(*mResult);

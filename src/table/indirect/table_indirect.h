@@ -125,6 +125,9 @@ public:
     // The storage that holds the selection, of the kind the table was made with.
     TableStorage_Indirect& get_SelectionStorage() const noexcept { return *mSelection; }
     bool get_SelectsByBits() const noexcept { return mSelectsByBits; }
+    // The cursor whose record locks the result holds: the writes through the result go for it,
+    // and the records it holds are its to write.
+    void put_LockOwner(u16 owner) noexcept { mLockOwner = owner; }
     // From then on every write refuses with 0x51503, as a read-only table's does.
     void MakeReadOnly() noexcept {
         if (mSelection) mSelection->put_IsReadOnly(true);
@@ -219,6 +222,7 @@ private:
     std::vector<RecID> mDeleted;
     bool mAllDeleted = false;
     OwnDeletion mOwnDeletion;
+    u16 mLockOwner = kNoLockOwner;
 };
 
 }  // namespace kor

@@ -306,6 +306,7 @@ void Table_Indirect::UpdateRecord(RecID position) {
     const RecID rec = RecordAt(position);
     CopyColumnsToOriginal(ColumnCopy::kChangedOverRecord, rec);
     try {
+        const WritingForOwner writer(Original(), mLockOwner);
         Original().UpdateRecord(rec);
     } catch (...) {
         ClearOriginalChanges();
@@ -319,6 +320,7 @@ void Table_Indirect::UpdateOriginalRecords(const smart_ptr<BitSet>& records) {
     if (!records || records->get_IsEmpty()) return;
     CopyColumnsToOriginal(ColumnCopy::kChanged, 0);
     try {
+        const WritingForOwner writer(Original(), mLockOwner);
         Original().UpdateRecords(records);
     } catch (...) {
         ClearOriginalChanges();
@@ -357,6 +359,7 @@ void Table_Indirect::DeleteRecord(RecID position) {
             if (const u32 at = records->FindIndex(rec)) mSelection->GoToRecord(at);
     {
         const Raised<OwnDeletion> own(mOwnDeletion, {rec, nullptr, false});
+        const WritingForOwner writer(Original(), mLockOwner);
         Original().DeleteRecord(rec);
     }
     OnCurrentRecordDeleted(0);
@@ -390,6 +393,7 @@ void Table_Indirect::DeleteRecords(const smart_ptr<Set>& records) {
     }
     {
         const Raised<OwnDeletion> own(mOwnDeletion, {0, deleted.get(), false});
+        const WritingForOwner writer(Original(), mLockOwner);
         Original().DeleteRecords(deleted);
     }
     if (!mSelection) return;
@@ -405,6 +409,7 @@ void Table_Indirect::DeleteAllRecords() {
     if (!records || records->get_IsEmpty()) return;
     {
         const Raised<OwnDeletion> own(mOwnDeletion, {0, records.get(), true});
+        const WritingForOwner writer(Original(), mLockOwner);
         Original().DeleteRecords(records);
     }
     mSelection->put_BitSet(nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -516,5 +517,180 @@ TEST_F(HostMisuse, AFieldReplacedByAChangeOfTypeSaysSoAsADroppedOneDoes) {
     EXPECT_TRUE(k->get_Indexed());
 }
 
+// A real field takes from a host no real that SQL refuses for it: NaN, an infinity, a number
+// beyond a Float's range, given as a real or as the text of one, through put_Value, the text
+// written into the value for change and the default alike. Each is refused in the words SQL
+// refuses it with, and the field keeps its value; the reals it holds are taken on the same roads.
+TEST_F(HostMisuse, ARealFieldTakesNoRealThatSqlRefuses) {
+    Run("CREATE TABLE r (f FLOAT, d DOUBLE); INSERT INTO r VALUES (1.5, 2.5)");
+    const smart_ptr<I_Table> r = db->get_Table(String("r"));
+    r->put_RecID(1);
+    const auto what = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const xException& failure) {
+            return std::to_string(failure.get_ErrorCode()) + " " + failure.what();
+        }
+        return "taken";
+    };
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* field;
+        double real;
+        const char* text;
+    } refused[] = {
+        {"d", std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {"d", kInf, "inf"},
+        {"d", -kInf, " -infinity "},
+        {"f", 1e39, "inf"},
+        {"f", -1e300, "nan"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.real << " '" << c.text << "'");
+        const smart_ptr<I_Field> field = r->get_Field(String(c.field));
+        const double held = field->get_Value()->get_Double();
+        smart_ptr<I_Value> real = internal::CreateValue(kTypeDouble);
+        real->put_Double(c.real);
+        smart_ptr<I_Value> text = internal::CreateValue(kTypeText);
+        text->put_String(String(c.text));
+        const std::string bySql = what([&] { Run(std::string("UPDATE r SET ") + c.field + " = '" + c.text + "'"); });
+        ASSERT_EQ(bySql.rfind(std::to_string(0x62507) + " ", 0), 0u) << bySql;
+        const std::function<void()> byText[] = {
+            [&] { field->put_Value(text); },
+            [&] { field->get_ValueForChange(kKeepOldValue)->put_String(String(c.text)); },
+            [&] { field->put_DefaultValue(text); },
+        };
+        for (const auto& call : byText) {
+            EXPECT_EQ(what(call), bySql);
+            EXPECT_EQ(field->get_Value()->get_Double(), held);
+        }
+        const std::function<void()> byReal[] = {
+            [&] { field->put_Value(real); },
+            [&] { field->get_ValueForChange(kKeepOldValue)->put_Double(c.real); },
+            [&] { field->put_DefaultValue(real); },
+        };
+        for (const auto& call : byReal) {
+            EXPECT_EQ(Code(call), 0x62507u);
+            EXPECT_EQ(field->get_Value()->get_Double(), held);
+        }
+        EXPECT_EQ(field->get_DefaultValue(), nullptr);
+    }
+    const smart_ptr<I_Field> d = r->get_Field(String("d"));
+    smart_ptr<I_Value> large = internal::CreateValue(kTypeFloat);
+    large->put_Double(3e38);
+    d->put_Value(large);
+    EXPECT_EQ(d->get_Value()->get_Double(), double(3e38f));
+    d->get_ValueForChange(kKeepOldValue)->put_String(String("-1e300"));
+    EXPECT_EQ(d->get_Value()->get_Double(), -1e300);
+    r->UpdateRecord(1);
+    Reopen();
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT f, d FROM r");
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->get_Field(String("f"))->get_Value()->get_Double(), 1.5);
+    EXPECT_EQ(rows->get_Field(String("d"))->get_Value()->get_Double(), -1e300);
+    EXPECT_EQ(db->get_Table(String("r"))->get_Field(String("d"))->get_DefaultValue(), nullptr);
+}
+
+// A host's own write of one record meets the locks that a cursor holds as a statement's write
+// does: the record that the cursor holds, shared or exclusive, is neither updated nor deleted
+// (0x70505) and keeps its value, while the record it does not hold is written.
+TEST_F(HostMisuse, AHostsRecordWritesLeaveTheRecordsThatACursorHoldsAlone) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    const auto write = [&](RecID current, RecID rec, i32 value) {
+        table->put_RecID(current);
+        a->get_ValueForChange(kKeepOldValue)->put_Long(value);
+        return Code([&] { table->UpdateRecord(rec); });
+    };
+    const auto drop = [&](RecID current, RecID rec) {
+        table->put_RecID(current);
+        return Code([&] { table->DeleteRecord(rec); });
+    };
+    for (const u32 lock : {2u, 3u}) {
+        SCOPED_TRACE(lock);
+        const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t WHERE a = 1"), 2, lock);
+        ASSERT_TRUE(cursor->First());
+        EXPECT_EQ(write(1, 1, 5), 0x70505u);
+        EXPECT_EQ(write(1, 0, 5), 0x70505u);
+        EXPECT_EQ(drop(2, 1), 0x70505u);
+        EXPECT_EQ(drop(1, 0), 0x70505u);
+        EXPECT_EQ(write(2, 2, 7), 0u);
+        EXPECT_EQ(write(2, 2, 2), 0u);
+        cursor->Close();
+        const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a FROM t ORDER BY a");
+        ASSERT_EQ(rows->get_RecordCount(), 2u);
+        ASSERT_TRUE(rows->First());
+        EXPECT_EQ(rows->get_Field(String("a"))->get_Value()->get_Long(), 1);
+    }
+    EXPECT_EQ(write(1, 1, 5), 0u);  // once let go, the record is free
+    EXPECT_EQ(drop(1, 1), 0u);
+    EXPECT_EQ(table->get_RecordCount(), 1u);
+}
+
+// The cursor that holds its rows exclusively writes them itself, one by one or all at once, and
+// deletes them.
+TEST_F(HostMisuse, ACursorWritesTheRowsItLocks) {
+    const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String("SELECT a FROM t ORDER BY a"), 2, 3);
+    ASSERT_TRUE(cursor->First());
+    const smart_ptr<I_Field> a = cursor->get_Field(String("a"));
+    a->get_ValueForChange(kKeepOldValue)->put_Long(10);
+    EXPECT_EQ(Code([&] { cursor->UpdateRecord(0); }), 0u);
+    a->get_ValueForChange(kKeepOldValue)->put_Long(20);
+    EXPECT_EQ(Code([&] { cursor->UpdateRecords(nullptr); }), 0u);
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 20")->get_RecordCount(), 2u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecord(0); }), 0u);
+    EXPECT_EQ(Code([&] { cursor->DeleteRecords(nullptr); }), 0u);
+    EXPECT_EQ(table->get_RecordCount(), 0u);
+
+    // So does a cursor over a join, whose rows are records of its tables.
+    Run("CREATE TABLE p (k LONG, v LONG); CREATE TABLE q (k LONG, w LONG); INSERT INTO p VALUES (1, 10); "
+        "INSERT INTO q VALUES (1, 30)");
+    const smart_ptr<ksql::I_Cursor> joined = sql->SqlSelect(String("SELECT p.v, q.w FROM p, q WHERE p.k = q.k"), 2, 3);
+    ASSERT_TRUE(joined->First());
+    joined->get_Field(String("v"))->get_ValueForChange(kKeepOldValue)->put_Long(11);
+    EXPECT_EQ(Code([&] { joined->UpdateRecord(0); }), 0u);
+    joined->get_Field(String("w"))->get_ValueForChange(kKeepOldValue)->put_Long(31);
+    EXPECT_EQ(Code([&] { joined->UpdateRecords(nullptr); }), 0u);
+    joined->Close();
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT p.v, q.w FROM p, q WHERE p.k = q.k");
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->get_Field(String("v"))->get_Value()->get_Long(), 11);
+    EXPECT_EQ(rows->get_Field(String("w"))->get_Value()->get_Long(), 31);
+}
+
+// A table that the host defines before the open and that the files do not hold fails the open
+// (0x70503), and the database is closed again, not left half open: it closes, the next open
+// fails the same way, and another database object opens the files with every record.
+TEST_F(HostMisuse, AnOpenThatMissesATableDefinedBeforeItLeavesTheDatabaseClosed) {
+    table = nullptr;
+    db->Close();
+    const smart_ptr<I_Table> q = db->CreateTable(String("q"), kTablePersistent, kStorageDefault, kTableStorageSeparate);
+    ASSERT_NE(q, nullptr);
+    q->AddField(String("z"), kTypeLong, kFieldNullable, nullptr);
+    EXPECT_NE(Code([&] { q->AddRecord(); }), 0u);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(Code([&] { db->Open(); }), 0x70503u);
+        EXPECT_FALSE(db->get_IsOpen());
+        EXPECT_EQ(Code([&] { db->Close(); }), 0u);
+    }
+    const smart_ptr<I_Database> other = query_interface<I_Database>(ksql::CreateSqlDatabase(kStorageDisk).get());
+    other->put_Location(place.Location("sql"));
+    other->Open();
+    ASSERT_NE(other->get_Table(String("t")), nullptr);
+    EXPECT_EQ(other->get_Table(String("t"))->get_RecordCount(), 2u);
+    EXPECT_EQ(other->get_Table(String("q")), nullptr);
+    other->Close();
+}
+
+// A stored field takes no formula: the text is refused (0x0A000), where it was taken without a
+// word and changed nothing, and the field keeps its values.
+TEST_F(HostMisuse, AStoredFieldTakesNoFormula) {
+    const smart_ptr<I_Field> a = table->get_Field(String("a"));
+    EXPECT_EQ(Code([&] { a->put_MethodText(String("2 * 3")); }), 0x0A000u);
+    EXPECT_FALSE(a->get_IsMethod());
+    EXPECT_EQ(a->get_MethodText(), String());
+    Reopen();
+    EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
+}
 }  // namespace
 }  // namespace kor::test
