@@ -27,6 +27,7 @@
 #include "kor/fld_approximate.h"
 #include "kor/fld_string.h"
 #include "kor/goods.h"
+#include "kor/index_style.h"
 #include "kor/link.h"
 #include "kor/method.h"
 #include "kor/node.h"

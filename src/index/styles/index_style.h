@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/schema/schema_storable.h"
+#include "kor/index_style.h"
 #include "kor/schema.h"
 #include "kshared/base/foreign_plugin.h"
 #include "kshared/props/named_properties.h"
@@ -16,18 +17,6 @@ inline constexpr SchemaKind kIndexStyleName = 126;
 inline constexpr SchemaKind kIndexStyleIgnoreLength = 127;
 inline constexpr SchemaKind kIndexStyleIgnoreWords = 128;
 }  // namespace schema_kind
-
-// A named set of options for string indexes; its options are the properties of its
-// container (the interface 1602 of the same object).
-class I_IndexStyle : public virtual I_Unknown {
-public:
-    static constexpr InterfaceID kIID = 901;
-
-    virtual u32 get_ID() const = 0;
-    virtual const String& get_Name() const = 0;
-    virtual bool get_IsTemporary() const = 0;
-    virtual void put_Name(const String& name) = 0;
-};
 
 // An index style kept by its database as a schema object. Of its options, "IgnoreLength"
 // (words of at most this many characters are not indexed) and "IgnoreWords" (a text whose

@@ -1,7 +1,7 @@
 // Checks that an installed engine reads its message files from its own prefix: the folder it found
 // is the package's resources folder, and a failure's text is the message stored there. It also
 // orders strings, so that the comparison of the foundation's strings links from outside, and sorts
-// a table and links two with nothing but kor/kor.h included.
+// a table, links two and reads an index style back with nothing but kor/kor.h included.
 //
 //   installed_copy RESOURCES_FOLDER
 
@@ -63,6 +63,13 @@ int main(int argc, char** argv) {
             kor::Create_Binary_Link_Properties(t, u, 1, 0, kor::kOnDeletionSetNull, kor::kStorageDefault), false, true);
         if (!link || link->get_LinkType() != kor::kLinkBinary) {
             std::fprintf(stderr, "no binary link was made from its properties\n");
+            ++failures;
+        }
+        // An index style the database hands out is a whole type to the host.
+        database->CreateIndexStyle(kor::String(u"words"), false);
+        const kor::smart_ptr<kor::I_IndexStyle> style = database->get_IndexStyleAt(1);
+        if (!style || style->get_Name() != kor::String(u"words")) {
+            std::fprintf(stderr, "the index style made is not the first one\n");
             ++failures;
         }
         database->Close();
