@@ -199,6 +199,18 @@ TEST_F(SqlRoad, EveryRoadRefusesAClosedDatabase) {
     db->Open();
 }
 
+// A database in memory that was never made has no name to quote: the refusal says what to do.
+TEST(SqlUnopened, AStatementOnADatabaseNeverMadeSaysItIsNotOpen) {
+    const smart_ptr<I_SqlDatabase> unmade = CreateSqlDatabase(kStorageRAM);
+    try {
+        unmade->SqlExecute(String("CREATE TABLE w (n LONG)"));
+        ADD_FAILURE() << "a statement ran on a database that was never made";
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
+        EXPECT_STREQ(failure.what(), "The database is not open: open or create it first.");
+    }
+}
+
 // Markers checked in the copies of the environment that set-operation operands, subqueries
 // beside other FROM items and WITH definitions are checked in read each run's values, on the
 // first run and from the cached plan alike.
