@@ -50,9 +50,9 @@ TEST_F(SqlRoad, CountFailuresSayWhatDoesNotMatch) {
          "The numbers of values and of their targets differ, or several rows were found where one is needed. The "
          "INSERT gives 3 values for 2 columns."},
         {"SELECT a FROM c WHERE (a, b) = (1)", 0x21503,
-         "The subquery or row has another number of columns than its place needs."},
+         "The subquery or row has 1 column where its place needs 2 columns."},
         {"SELECT a FROM c WHERE a = (SELECT a, b FROM c)", 0x21503,
-         "The subquery or row has another number of columns than its place needs."},
+         "The subquery or row has 2 columns where its place needs 1 column."},
     };
     for (const auto& c : cases) {
         try {
