@@ -25,21 +25,13 @@ smart_ptr<I_Value> StatisticValue(std::optional<double> number) {
 
 // Sums that ran past the largest double give no variance, only NaN or a wrong 0: the
 // statistic is refused with 0x62507, naming itself and the columns it reads.
-void RequireFiniteSums(ENode_Func& statistic, std::initializer_list<double> sums) {
-    for (const double sum : sums) {
-        if (std::isfinite(sum)) continue;
-        std::u16string message = String(statistic.get_Name()).toU16() + u"(";
-        for (u32 i = 1; i <= statistic.get_ArgumentCount(); ++i) {
-            const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(statistic.get_Child(i));
-            const smart_ptr<I_Field> field = leaf ? leaf->get_Field() : nullptr;
-            if (i > 1) message += u", ";
-            message += field ? field->get_Name().toU16() : std::u16string(u"an expression");
-        }
-        message +=
-            u") cannot be computed: the sums of its values, or of their squares or products, run past the "
-            u"largest DOUBLE, about 1.8e308.";
-        throw xWordedError(err::kValueError, std::move(message));
-    }
+void RequireFiniteSums(ENode_Func_Agr& statistic, std::initializer_list<double> sums) {
+    for (const double sum : sums)
+        if (!std::isfinite(sum))
+            throw xWordedError(err::kValueError,
+                               statistic.WrittenCall() +
+                                   u" cannot be computed: the sums of its values, or of their squares "
+                                   u"or products, run past the largest DOUBLE, about 1.8e308.");
 }
 
 // The population variance of n values from their sum and the sum of their squares.
