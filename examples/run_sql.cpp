@@ -307,8 +307,10 @@ private:
     bool mPrinted = false;
 };
 
-int Usage() {
-    std::fputs(kHelp, stderr);
+// A command line it cannot take: what is wrong, then how it is written.
+int Usage(const std::string& wrong) {
+    std::fprintf(stderr, "run_sql: %s\nusage: run_sql [--db PATH] [FILE]   (run_sql --help says more)\n",
+                 wrong.c_str());
     return 2;
 }
 
@@ -328,12 +330,16 @@ int main(int argc, char** argv) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (argument == "--db" && i + 1 < argc)
+        if (argument == "--db") {
+            if (i + 1 == argc) return Usage("--db needs the PATH of a database file");
             path = argv[++i];
-        else if (file.empty() && argument.rfind("--", 0) != 0)
+        } else if (argument.rfind("--", 0) == 0) {
+            return Usage("there is no option " + argument + "; the options are --db PATH and --help");
+        } else if (!file.empty()) {
+            return Usage("one script at a time: " + file + " and " + argument + " were given");
+        } else {
             file = argument;
-        else
-            return Usage();
+        }
     }
     std::error_code error;
     if (!path.empty() && std::filesystem::is_directory(path, error)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fields/string_fields.h"
 #include "kshared/text/whole_characters.h"
 #include "kshared/values/range.h"
 
@@ -91,7 +92,9 @@ VALUE_TYPE ENode::get_FieldType(u16& flag, u32& length) {
         case kDataString:
             if (get_LengthState() == kLengthUnbounded) return kTypeText;
             length = get_MaxLength(0);
-            return kTypeString;
+            // A bound that no VARCHAR column holds comes of a huge count, which no text result
+            // reaches: the column is a TEXT, and a value that long is refused where it is made.
+            return length > KString::kLargestMaxLength ? kTypeText : kTypeString;
         case kDataDateTime:
             return kTypeDateTime;
         case kDataDate:

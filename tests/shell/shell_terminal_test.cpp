@@ -192,6 +192,24 @@ TEST(ShellThroughAPipe, ShowsNoPromptAndRunsTextsSeparatedByBlankLinesAsBefore) 
     EXPECT_EQ(status, 0);
 }
 
+TEST(ShellThroughAPipe, SaysWhatIsWrongWithACommandLineItCannotTake) {
+    const struct {
+        const char* arguments;
+        const char* first;
+    } cases[] = {
+        {"--db", "run_sql: --db needs the PATH of a database file\n"},
+        {"--verbose", "run_sql: there is no option --verbose; the options are --db PATH and --help\n"},
+        {"a.sql b.sql", "run_sql: one script at a time: a.sql and b.sql were given\n"},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string output = Piped(c.arguments, "", status);
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1), c.first) << c.arguments;
+        EXPECT_NE(output.find("usage: run_sql [--db PATH] [FILE]"), std::string::npos) << output;
+        EXPECT_EQ(status, 2) << c.arguments;
+    }
+}
+
 TEST(ShellThroughAPipe, WritesEachRowOnOneLineAndNullUnlikeAnyText) {
     int status = -1;
     const std::string output = Piped(

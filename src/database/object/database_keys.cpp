@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "database/object/database_imp.h"
+#include "frame/database_not_open.h"
 #include "frame/error_codes.h"
 #include "kor/exceptions.h"
 #include "kor/schema.h"
@@ -116,7 +117,7 @@ void Database_imp::DecryptStructure(const EncryptionKey* key) { ChangeStructureK
 void Database_imp::ChangeStructureKey(const EncryptionKey* oldKey, const EncryptionKey* newKey) {
     if (oldKey == nullptr && newKey == nullptr) return;
     if (!get_HasStructureKey() && newKey == nullptr) return;
-    if (!get_IsOpen()) throw xDBError(err::kDatabaseNotOpen);
+    if (!get_IsOpen()) ThrowDatabaseNotOpen(get_Name());
     LoadPendingTables();
     // An empty key makes no cipher: the schema would stay plain while the call reported success.
     if (newKey != nullptr && newKey->get_IsEmpty()) ThrowKeyError(err::kWrongKey);

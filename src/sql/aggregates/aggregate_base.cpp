@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "expressions/fields/field_node.h"
 #include "fields/value_writes.h"
 #include "kshared/io/stream.h"
+#include "kshared/values/value_errors.h"
 #include "kshared/values/value_factory.h"
 #include "kshared/values/value_string.h"
 #include "sql/core/sql_errors.h"
@@ -518,11 +520,27 @@ smart_ptr<I_ENode> ENode_Func_Agr::Prepare(Environment* environment) {
     return nullptr;
 }
 
+std::u16string ENode_Func_Agr::WrittenCall() {
+    std::u16string call = String(get_Name()).toU16() + u"(";
+    for (u32 i = 1; i <= get_ArgumentCount(); ++i) {
+        const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(get_Child(i));
+        const smart_ptr<I_Field> field = leaf ? leaf->get_Field() : nullptr;
+        if (i > 1) call += u", ";
+        call += field ? field->get_Name().toU16() : std::u16string(u"an expression");
+    }
+    return call + u")";
+}
+
 void ENode_Func_Agr::put_Result(smart_ptr<I_Value> value) {
     // A real that grew past the largest double (a sum, a square, an extreme of an expression
     // that overflowed) is refused, as the same real is where a row shows it.
-    if (value && !value->get_IsNull() && value->get_Category() == kCategoryReal)
+    if (value && !value->get_IsNull() && value->get_Category() == kCategoryReal) {
+        if (!std::isfinite(value->get_Double()))
+            throw xWordedError(kor::err::kValueError, WrittenCall() +
+                                                          u" has no result that a DOUBLE holds: its values or "
+                                                          u"their sum run past the largest DOUBLE, about 1.8e308.");
         RequireHeldReal(*value, value->get_Double());
+    }
     mResultValue = std::move(value);
     mIsNull = !mResultValue || mResultValue->get_IsNull();
 }

@@ -248,6 +248,9 @@ public:
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     smart_ptr<I_ENode> Simplify() override { return nullptr; }
     smart_ptr<I_Field> get_Field() override { return mArgField; }
+    // The call as a message writes it: the function and its arguments, a column by its name and
+    // anything else as "an expression", as in MAX(price) or CORR(x, an expression).
+    std::u16string WrittenCall();
 
     // The last group's result, as a constant of that value would answer.
     i32 get_Long(RecID) override;
@@ -328,7 +331,8 @@ protected:
     // After `get_WalkedSums` answered: the kind of the column it read.
     NumberColumn::EKind get_WalkedKind() const noexcept { return mWalkedKind; }
 
-    // Replaces the result and sets the NULL flag from it.
+    // Replaces the result and sets the NULL flag from it. A real beyond the largest double is
+    // refused with 0x62507, naming the call.
     void put_Result(smart_ptr<I_Value> value);
     // A NULL result of the class of `prototype`.
     void put_NullResult(const I_Value& prototype);

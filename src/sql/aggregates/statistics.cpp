@@ -24,12 +24,14 @@ smart_ptr<I_Value> StatisticValue(std::optional<double> number) {
 }
 
 // Sums that ran past the largest double give no variance, only NaN or a wrong 0: the
-// statistic is refused with 0x62507, as the square of such a value is where a row shows it.
-void RequireFiniteSums(ENode_Func& statistic, std::initializer_list<double> sums) {
+// statistic is refused with 0x62507, naming itself and the columns it reads.
+void RequireFiniteSums(ENode_Func_Agr& statistic, std::initializer_list<double> sums) {
     for (const double sum : sums)
         if (!std::isfinite(sum))
-            throw xValueError(err::kValueError, (std::string(statistic.get_Name()) + "()").c_str(),
-                              TypeCodeName(kTypeDouble));
+            throw xWordedError(err::kValueError,
+                               statistic.WrittenCall() +
+                                   u" cannot be computed: the sums of its values, or of their squares "
+                                   u"or products, run past the largest DOUBLE, about 1.8e308.");
 }
 
 // The population variance of n values from their sum and the sum of their squares.

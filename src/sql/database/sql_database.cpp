@@ -4,6 +4,7 @@
 #include <string>
 
 #include "expressions/node_explain.h"
+#include "frame/database_not_open.h"
 #include "frame/error_codes.h"
 #include "kor/engine.h"
 #include "kor/schema.h"
@@ -171,7 +172,7 @@ void SqlDatabase::FollowUse(const SqlEnvironment& env, EnvironmentList& list, u3
 }
 
 void SqlDatabase::RequireOpen() const {
-    if (!get_IsOpen()) throw xDBError(kor::err::kDatabaseNotOpen, get_Name());
+    if (!get_IsOpen()) ThrowDatabaseNotOpen(get_Name());
 }
 
 bool SqlDatabase::IsOpenCursor(const I_Cursor* cursor) const {

@@ -5,6 +5,7 @@
 #include "search/predicates/comparisons.h"
 #include "search/predicates/logical_predicates.h"
 #include "sql/core/sql_errors.h"
+#include "sql/core/width_mismatch.h"
 #include "sql/expressions/row_predicates.h"
 #include "sql/expressions/subqueries.h"
 
@@ -26,7 +27,7 @@ void RequireEqualWidths(const smart_ptr<ENodeRow>& a, const smart_ptr<ENodeRow>&
         throw xFeatureError(err::kFeatureNotSupported,
                             String("a row of several values compared with a subquery; compare it with the "
                                    "subquery's rows by IN, ANY or ALL, as in (a, b) IN (SELECT x, y FROM t)"));
-    if (Width(a) != Width(b) || Width(a) == 0) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (Width(a) != Width(b) || Width(a) == 0) ThrowWidthMismatch(Width(b), Width(a));
 }
 
 }  // namespace
@@ -57,12 +58,12 @@ smart_ptr<I_ENode> CreateRowInPredicate(smart_ptr<ENodeRow> row, smart_ptr<ENode
     const u32 width = Width(row);
     if (width == 1) return MakeIn(First(row), std::move(values), isNot);
     if (width == 0 || Width(values) == 0 || Width(values) % width != 0)
-        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+        ThrowWidthMismatch(Width(values), "a multiple of " + std::to_string(width) + " columns");
     return make_counted<ENode_Pred_Row_In>(*row, *values, isNot);
 }
 
 void AppendInListRow(ENodeRow& values, const ENodeRow& listed, u32 width) {
-    if (listed.get_Count() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (listed.get_Count() != width) ThrowWidthMismatch(listed.get_Count(), width);
     for (const smart_ptr<I_ENode>& element : listed) values.AddItem(element);
 }
 

@@ -25,6 +25,7 @@
 #include "search/predicates/set_predicates.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/core/width_mismatch.h"
 #include "sql/expressions/collation_key.h"
 #include "sql/expressions/row_predicates.h"
 #include "sql/query/query_expr.h"
@@ -803,7 +804,7 @@ ENode_QExpr::ENode_QExpr(smart_ptr<Node_QueryExpr> query) : ENode(kNodeOther), m
 
 smart_ptr<I_Value> ENode_QExpr::Fetch() {
     const std::vector<Subquery::Row>& rows = mSubquery.Rows(2);
-    if (!rows.empty() && rows.front().size() != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (!rows.empty() && rows.front().size() != 1) ThrowWidthMismatch(rows.front().size(), 1);
     if (rows.size() != 1)
         throw xCardinalitySQLError(err::kSubqueryNotScalar, rows.empty()
                                                                 ? "gave no row, where its value needs one"
@@ -873,8 +874,7 @@ UChar* ENode_QExpr::CopyString(RecID recID, UChar* buffer, u32 capacity) {
 
 void ENode_QExpr::Check(SqlEnvironment* env) {
     mSubquery.CheckCorrelated(env);
-    if (const u16 width = mSubquery.get_CheckedWidth(); width > 1)
-        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (const u16 width = mSubquery.get_CheckedWidth(); width > 1) ThrowWidthMismatch(width, 1);
     // The statement types its value before the subquery runs.
     if (!mSubquery.get_FirstColumn() && mSubquery.get_FirstColumnComputedLate())
         throw xFeatureError(0x0A000, String("A scalar subquery that computes its value from the columns of a view or "
@@ -1154,7 +1154,7 @@ ENode_Pred_Row_Subq::ENode_Pred_Row_Subq(const char* name, const ArrayOfSmartPtr
 void ENode_Pred_Row_Subq::Check(SqlEnvironment* env) {
     mSubquery.CheckCorrelated(env);
     if (const u16 width = mSubquery.get_CheckedWidth(); width != 0 && width != get_ArgumentCount())
-        throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+        ThrowWidthMismatch(width, get_ArgumentCount());
 }
 
 void ENode_Pred_Row_Subq::PositionOnRow(std::span<const RecID> rows) {
@@ -1168,7 +1168,7 @@ const std::vector<Subquery::Row>* ENode_Pred_Row_Subq::RowsFor(RecID recID) {
     const u32 width = get_ArgumentCount();
     const std::vector<Subquery::Row>& rows = mSubquery.Rows();
     const u32 columns = rows.empty() ? mSubquery.get_ColumnCount() : static_cast<u32>(rows.front().size());
-    if (columns != width && (columns != 0 || !rows.empty())) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (columns != width && (columns != 0 || !rows.empty())) ThrowWidthMismatch(columns, width);
     for (u32 i = 1; i <= width; ++i)
         if (IsNullAt(Argument(i), recID)) return nullptr;
     return &rows;
@@ -1259,7 +1259,7 @@ void ENode_Pred_Row_QuantCmp::Check(SqlEnvironment* env) {
     const smart_ptr<Node_SelectList> list = SelectListOf(mSubquery);
     if (!list) throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
     const u32 width = get_ArgumentCount();
-    if (list->get_Elements().get_Count() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (list->get_Elements().get_Count() != width) ThrowWidthMismatch(list->get_Elements().get_Count(), width);
     for (u32 i = 1; i <= width; ++i) {
         I_ENode* expression = SelectedExpression(*list, i);
         if (expression == nullptr) throw xCardinalitySQLError(err::kSubqueryNotScalar, kNotSimpleSelect);
@@ -1411,7 +1411,7 @@ i32 ENode_Pred_Match::get_Long(RecID recID) {
     for (u32 i = 1; i <= width; ++i)
         if ((mNullElements[i - 1] = IsNullAt(Argument(i), recID) ? 1 : 0) != 0) ++nulls;
     const std::vector<Subquery::Row>& rows = mSubquery.Rows();
-    if (!rows.empty() && rows.front().size() != width) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (!rows.empty() && rows.front().size() != width) ThrowWidthMismatch(rows.front().size(), width);
     mIsNull = false;
     if (nulls == width) return 1;
     if (nulls > 0 && mKind == 0) return 1;

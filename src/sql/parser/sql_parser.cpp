@@ -3,8 +3,10 @@
 #include <antlr/ANTLRException.hpp>
 #include <antlr/MismatchedTokenException.hpp>
 #include <antlr/NoViableAltException.hpp>
+#include <antlr/RecognitionException.hpp>
 
 #include "sql/parser/KSQL_Parser.hpp"
+#include "sql/parser/sql_token_types.h"
 
 namespace kor::ksql {
 
@@ -48,6 +50,31 @@ bool FailsAtEnd(const antlr::ANTLRException& failure) {
     return token && token->getType() == antlr::Token::EOF_TYPE;
 }
 
+// What a syntax error calls the token that was wanted: the label of its type in the vocabulary,
+// which gives a user's words ("a name", "a whole number") for the tokens that are no fixed text.
+std::string Wanted(int type) {
+    if (type == antlr::Token::EOF_TYPE) return "the end of the statement";
+    const char* name = SqlTokenName(type);
+    return name != nullptr ? name : "another word";
+}
+
+// What a syntax error calls the token that was found instead: its text as written.
+std::string Found(const antlr::RefToken& token) {
+    if (!token || token->getType() == antlr::Token::EOF_TYPE) return "the end of the text";
+    return "'" + token->getText() + "'";
+}
+
+// The message of a failure of the parser, in the words above.
+std::string SyntaxMessage(const antlr::RecognitionException& failure) {
+    std::string message = failure.getFileLineColumnString();
+    if (const auto* mismatch = dynamic_cast<const antlr::MismatchedTokenException*>(&failure))
+        return message + "expecting " + Wanted(mismatch->expecting) + ", found " + Found(mismatch->token);
+    if (const auto* none = dynamic_cast<const antlr::NoViableAltException*>(&failure);
+        none != nullptr && none->token && none->token->getType() == antlr::Token::EOF_TYPE)
+        return message + "the statement ends too early";
+    return failure.toString();
+}
+
 // What stands in the place of a NULL operand to learn whether a typed NULL fits there, and
 // what the refusal of one says.
 constexpr std::string_view kTypedNull = "CAST(NULL AS INT)";
@@ -78,7 +105,9 @@ antlr::RefAST SqlParser::Run(std::string_view text, Rule rule) {
             const std::string message = named.getFileLineColumnString() + kNullOperand;
             throw xKSQLException(err::kSyntaxError, message.c_str());
         }
-        throw xKSQLException(err::kSyntaxError, named.toString().c_str());
+        throw xKSQLException(err::kSyntaxError, SyntaxMessage(named).c_str());
+    } catch (const antlr::RecognitionException& failure) {
+        throw xKSQLException(err::kSyntaxError, SyntaxMessage(failure).c_str());
     } catch (const antlr::ANTLRException& failure) {
         throw xKSQLException(err::kSyntaxError, failure.toString().c_str());
     }

@@ -2,6 +2,7 @@
 #include <antlr/ASTFactory.hpp>
 #include <antlr/MismatchedTokenException.hpp>
 #include <antlr/NoViableAltException.hpp>
+#include <antlr/RecognitionException.hpp>
 
 #include <algorithm>
 #include <exception>
@@ -237,16 +238,15 @@ bool KSQL_Parser::IsCreateOrReplace(int object) {
 
 bool KSQL_Parser::ExpectNullsWord() {
     const int next = LA(1);
-    if (next != LITERAL_first && next != LITERAL_last && next != IDENTIFIER) {
-        throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), IDENTIFIER, false, getFilename());
-    }
+    if (next != LITERAL_first && next != LITERAL_last && next != IDENTIFIER) RefuseNullsWord(LT(1));
     return true;
 }
 
 void KSQL_Parser::RequireNameWord(const antlr::RefToken& word) {
     // The word is compared as written: NAME and Name are refused, at the element name.
     if (word->getText() != "name") {
-        throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), IDENTIFIER, false, getFilename());
+        throw antlr::RecognitionException("expecting \"name\" in lower case, found '" + word->getText() + "'",
+                                          getFilename(), word->getLine(), word->getColumn());
     }
 }
 
@@ -368,10 +368,17 @@ antlr::RefAST KSQL_Parser::ErrorCode(std::initializer_list<antlr::RefToken> piec
     return Leaf(EXCEPTION_ERRORCODE, text);
 }
 
+void KSQL_Parser::RefuseNullsWord(const antlr::RefToken& word) {
+    const std::string found =
+        word->getType() == antlr::Token::EOF_TYPE ? "the end of the text" : "'" + word->getText() + "'";
+    throw antlr::RecognitionException("expecting \"first\" or \"last\", found " + found, getFilename(), word->getLine(),
+                                      word->getColumn());
+}
+
 antlr::RefAST KSQL_Parser::NullsByName(const antlr::RefToken& word) {
     if (IsEqualIgnoreCase(word->getText().c_str(), "first")) return Leaf(NULLS_ORDER_FIRST, "NULLS_ORDER_FIRST");
     if (IsEqualIgnoreCase(word->getText().c_str(), "last")) return Leaf(LITERAL_last, "last");
-    throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), IDENTIFIER, false, getFilename());
+    RefuseNullsWord(word);
 }
 
 }  // namespace kor::ksql

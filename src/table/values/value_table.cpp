@@ -5,6 +5,7 @@
 
 #include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
+#include "fields/string_fields.h"
 #include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -109,8 +110,15 @@ void TableOnValues::MakeColumns() {
         }
         smart_ptr<I_PropertyContainer> properties;
         if (type == kTypeString) {
-            properties = new PropertyContainer;
-            properties->Add(new Prop_MaxLen(item->get_MaxLength(0)));
+            // A bound that no String column holds comes of a huge count, which no text result
+            // reaches: the column is a Text, and a value that long is refused where it is made.
+            const u32 length = item->get_MaxLength(0);
+            if (length > KString::kLargestMaxLength) {
+                type = kTypeText;
+            } else {
+                properties = new PropertyContainer;
+                properties->Add(new Prop_MaxLen(length));
+            }
         }
         smart_ptr<I_FieldEx> column =
             CreateTableField(smart_ptr<I_Table>(this), name, type, kColumnAttributes, properties);

@@ -50,9 +50,9 @@ TEST_F(SqlRoad, CountFailuresSayWhatDoesNotMatch) {
          "The numbers of values and of their targets differ, or several rows were found where one is needed. The "
          "INSERT gives 3 values for 2 columns."},
         {"SELECT a FROM c WHERE (a, b) = (1)", 0x21503,
-         "The subquery or row has another number of columns than its place needs."},
+         "The subquery or row has 1 column where its place needs 2 columns."},
         {"SELECT a FROM c WHERE a = (SELECT a, b FROM c)", 0x21503,
-         "The subquery or row has another number of columns than its place needs."},
+         "The subquery or row has 2 columns where its place needs 1 column."},
     };
     for (const auto& c : cases) {
         try {
@@ -197,6 +197,18 @@ TEST_F(SqlRoad, EveryRoadRefusesAClosedDatabase) {
         }
     }
     db->Open();
+}
+
+// A database in memory that was never made has no name to quote: the refusal says what to do.
+TEST(SqlUnopened, AStatementOnADatabaseNeverMadeSaysItIsNotOpen) {
+    const smart_ptr<I_SqlDatabase> unmade = CreateSqlDatabase(kStorageRAM);
+    try {
+        unmade->SqlExecute(String("CREATE TABLE w (n LONG)"));
+        ADD_FAILURE() << "a statement ran on a database that was never made";
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), 0x51504u);
+        EXPECT_STREQ(failure.what(), "The database is not open: open or create it first.");
+    }
 }
 
 // Markers checked in the copies of the environment that set-operation operands, subqueries

@@ -432,7 +432,7 @@ TEST(WalkerFrame, TokenNamesFollowTheParsersNumbering) {
     KSQL_TreeParser walker;
     EXPECT_EQ(walker.getNumTokens(), 447);
     EXPECT_STREQ(walker.getTokenName(3), "NULL_TREE_LOOKAHEAD");
-    EXPECT_STREQ(walker.getTokenName(Tokens::IDENTIFIER), "identifier");
+    EXPECT_STREQ(walker.getTokenName(Tokens::IDENTIFIER), "a name");
     EXPECT_STREQ(walker.getTokenName(Tokens::LITERAL_distinct), "\"distinct\"");
     EXPECT_STREQ(walker.getTokenName(446), "NUM_HEX");
     EXPECT_EQ(walker.getTokenName(447), nullptr);

@@ -60,11 +60,11 @@ TEST(MaintenanceStatement, GivesEachStatementItsTree) {
 
 TEST(MaintenanceStatement, RefusesWrongForms) {
     const Case cases[] = {
-        {"COMPACT t", "error: line 1:9: expecting EOF, found 't'"},
+        {"COMPACT t", "error: line 1:9: expecting the end of the statement, found 't'"},
         {"CLONE DATABASE 'p'", "error: line 1:16: unexpected token: p"},
-        {"BACKUP WITH DIAGNOSE TO 'p'", "error: line 1:22: expecting EOF, found 'TO'"},
+        {"BACKUP WITH DIAGNOSE TO 'p'", "error: line 1:22: expecting the end of the statement, found 'TO'"},
         {"COPY LINKS FROM a AND b AND c TO d", "error: line 1:25: expecting \"to\", found 'AND'"},
-        {"DIAGNOSE TABLE t 'p' HIGH", "error: line 1:22: expecting EOF, found 'HIGH'"},
+        {"DIAGNOSE TABLE t 'p' HIGH", "error: line 1:22: expecting the end of the statement, found 'HIGH'"},
         {"DIAGNOSE TABLE t foo", "error: line 1:18: unexpected token: foo"},
         {"DIAGNOSE TABLE t VERBOSE 'p'", "error: line 1:26: unexpected token: p"},
         {"REPAIR t", "error: line 1:8: unexpected token: t"},
@@ -107,7 +107,7 @@ TEST(ShowStatement, GivesEachListItsTree) {
         {"SHOW COLUMNS t", "error: line 1:14: expecting \"from\", found 't'"},
         {"SHOW TABLES t", "error: line 1:13: unexpected token: t"},
         {"SHOW DATABASES d", "error: line 1:16: unexpected token: d"},
-        {"SHOW TRIGGERS LIKE 'a'", "error: line 1:15: expecting EOF, found 'LIKE'"},
+        {"SHOW TRIGGERS LIKE 'a'", "error: line 1:15: expecting the end of the statement, found 'LIKE'"},
         {"SHOW VIEWS", "error: line 1:1: unexpected token: SHOW"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
@@ -152,13 +152,13 @@ TEST(EventStatement, RefusesClausesOutOfOrderOrMissing) {
         {"AT CURRENT_TIMESTAMP + 2 HOUR DO COMPACT", "error: line 1:57: expecting \"interval\", found '2'"},
         {"AT '2030-01-01' DO COMPACT", "error: line 1:37: unexpected token: 2030-01-01"},
         {"EVERY 1 DAY COMMENT 'c' ENABLED DO COMPACT", "error: line 1:58: expecting \"do\", found 'ENABLED'"},
-        {"EVERY 1 DAY", "error: line 1:45: unexpected end of file"},
+        {"EVERY 1 DAY", "error: line 1:45: the statement ends too early"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(std::string(head) + c.text), c.expected) << c.text;
     EXPECT_EQ(Parse("CREATE EVENT e ON SCHEDULE EVERY 1 DAY DO COMPACT"),
               "error: line 1:16: expecting \"for\", found 'ON'");
     EXPECT_EQ(Parse("ALTER EVENT e ENABLED RENAME TO f"), "error: line 1:23: unexpected token: RENAME");
-    EXPECT_EQ(Parse("SHOW EVENTS"), "error: line 1:12: expecting \"from\", found 'EOF'");
+    EXPECT_EQ(Parse("SHOW EVENTS"), "error: line 1:12: expecting \"from\", found the end of the text");
     EXPECT_EQ(Parse("SHOW EVENT FROM d"), "error: line 1:6: expecting \"events\", found 'EVENT'");
     EXPECT_EQ(Parse("CREATE EVENTS e"), "error: line 1:8: expecting \"event\", found 'EVENTS'");
 }

@@ -34,7 +34,7 @@ TEST(DataChange, RefusesWrongForms) {
         {"DELETE t", "error: line 1:8: expecting \"from\", found 't'"},
         {"DELETE FROM t x", "error: line 1:15: unexpected token: x"},
         {"UPDATE t SET a := 1", "error: line 1:16: expecting '=', found ':='"},
-        {"INSERT INTO t VALUES (1) ORDER BY a", "error: line 1:26: expecting EOF, found 'ORDER'"},
+        {"INSERT INTO t VALUES (1) ORDER BY a", "error: line 1:26: expecting the end of the statement, found 'ORDER'"},
     };
     for (const Case& c : cases) EXPECT_EQ(Statement(c.text), c.expected) << c.text;
 }

@@ -101,8 +101,8 @@ TEST(ValueExpression, RefusesWhatBeginsNoPrimary) {
          "CAST(NULL AS type) gives a NULL of that type, and IS NULL or IS NOT NULL tests for one"},
         {"current_date", "error: line 1:7: unexpected token: current_date"},
         {"left", "error: line 1:7: unexpected token: left"},
-        {"a.b.c", "error: line 1:10: expecting EOF, found '.'"},
-        {"new c", "error: line 1:11: expecting DOT, found 'c'"},
+        {"a.b.c", "error: line 1:10: expecting the end of the statement, found '.'"},
+        {"new c", "error: line 1:11: expecting '.', found 'c'"},
         {"f(,1)", "error: line 1:9: unexpected token: ,"},
         {"()", "error: line 1:7: unexpected token: ("},
         {"CASE END", "error: line 1:12: unexpected token: END"},
@@ -171,8 +171,8 @@ TEST(XmlFunction, GivesElementsForestsAndAggregatesTheirItems) {
 
 TEST(XmlFunction, RefusesWrongForms) {
     const Case cases[] = {
-        {"PRINT XMLELEMENT(NAME e)", "error: line 1:23: expecting identifier, found 'e'"},
-        {"PRINT XMLELEMENT(tag e)", "error: line 1:22: expecting identifier, found 'e'"},
+        {"PRINT XMLELEMENT(NAME e)", "error: line 1:18: expecting \"name\" in lower case, found 'NAME'"},
+        {"PRINT XMLELEMENT(tag e)", "error: line 1:18: expecting \"name\" in lower case, found 'tag'"},
         {"PRINT XMLELEMENT(name e, b, XMLATTRIBUTES(a))", "error: line 1:29: unexpected token: XMLATTRIBUTES"},
         {"PRINT XMLFOREST(a n)", "error: line 1:19: unexpected token: n"},
         {"PRINT XMLFOREST(a AS)", "error: line 1:21: unexpected token: )"},

@@ -67,7 +67,7 @@ TEST(ProceduralStatement, GivesDeclarationsCursorsAndRaise) {
         {"RAISE 0x51500, 'no'; RAISERROR 42000;",
          "RAISE_ERROR(EXCEPTION_ERRORCODE:0x51500 CONST_STR:no) RAISE_ERROR(EXCEPTION_ERRORCODE:42000)"},
         {"DECLARE a INT NOT NULL;", "error: line 1:42: unexpected token: NOT"},
-        {"FETCH ABSOLUTE -5 c INTO v;", "error: line 1:43: expecting UINT, found '-'"},
+        {"FETCH ABSOLUTE -5 c INTO v;", "error: line 1:43: expecting a whole number, found '-'"},
         {"FETCH c v;", "error: line 1:36: expecting \"into\", found 'v'"},
         {"RAISE 1 'no';", "error: line 1:36: unexpected token: no"},
         {"RAISE 1 + 2;", "error: line 1:36: unexpected token: +"},
@@ -83,7 +83,7 @@ TEST(ProceduralStatement, TakesSemicolonsOnlyAfterSqlDeclarationsAndRaise) {
         {"l: OPEN c END", "error: line 1:38: expecting ';', found 'END'"},
         {"CASE END CASE", "error: line 1:28: unexpected token: CASE"},
         {"CASE n ELSE END CASE", "error: line 1:35: unexpected token: ELSE"},
-        {"IF a THEN", "error: line 1:41: expecting \"if\", found 'EOF'"},
+        {"IF a THEN", "error: line 1:41: expecting \"if\", found the end of the text"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.text), c.expected) << c.text;
 }
@@ -153,8 +153,8 @@ TEST(RoleAndPrivilege, GiveFlatRunsAndRoleTrees) {
         {"GRANT ALL ON t1 TO u1", "error: line 1:11: expecting \"privileges\", found 'ON'"},
         {"GRANT TRIGGER ON t1 TO u1", "error: line 1:7: unexpected token: TRIGGER"},
         {"GRANT SELECT t1", "error: line 1:7: unexpected token: SELECT"},
-        {"GRANT SELECT ON t1 TO u1 WITH GRANT", "error: line 1:36: expecting \"option\", found 'EOF'"},
-        {"REVOKE SELECT ON t1 FROM u1", "error: line 1:28: unexpected end of file"},
+        {"GRANT SELECT ON t1 TO u1 WITH GRANT", "error: line 1:36: expecting \"option\", found the end of the text"},
+        {"REVOKE SELECT ON t1 FROM u1", "error: line 1:28: the statement ends too early"},
         {"REVOKE r1 FROM u1 GRANTED BY u2 CASCADE", "error: line 1:30: unexpected token: u2"},
         {"REVOKE TRIGGER ON t1 FROM u1 CASCADE", "error: line 1:1: unexpected token: REVOKE"},
     };
@@ -222,7 +222,7 @@ TEST(StoredCode, ParsesADefinitionScriptWithTheTextOfEachDefinition) {
     EXPECT_EQ(texts[2].substr(texts[2].size() - 4), "\nEND");
     EXPECT_EQ(texts[3], "CREATE TRIGGER stamp AFTER UPDATE ON emp FOR EACH ROW BEGIN CALL raise_all(1, n); END");
     // One wrong token at the end refuses the whole script at that token.
-    EXPECT_EQ(Parse(script + " )"), "error: line 19:77: expecting EOF, found ')'");
+    EXPECT_EQ(Parse(script + " )"), "error: line 19:77: expecting the end of the statement, found ')'");
 }
 
 TEST(StoredCode, AnswersEveryPrefixOfAProcedureWithATreeOrASyntaxError) {

@@ -73,8 +73,8 @@ TEST(QueryExpression, PutsOrderByAndLimitOnlyAtTheEnd) {
 
 TEST(QueryExpression, RefusesMisplacedClausesAndLoneTableNames) {
     const Case cases[] = {
-        {"t", "error: line 1:2: unexpected end of file"},
-        {"TABLE a UNION t", "error: line 1:16: unexpected end of file"},
+        {"t", "error: line 1:2: the statement ends too early"},
+        {"TABLE a UNION t", "error: line 1:16: the statement ends too early"},
         {"SELECT 1 WHERE a", "error: line 1:10: unexpected token: WHERE"},
         {"SELECT * x", "error: line 1:10: unexpected token: x"},
         {"SELECT (TABLE t ORDER BY a)", "error: line 1:8: unexpected token: ("},
@@ -82,9 +82,9 @@ TEST(QueryExpression, RefusesMisplacedClausesAndLoneTableNames) {
         {"WITH q AS (SELECT 1) TABLE q", "error: line 1:8: expecting '(', found 'AS'"},
         {"SELECT * FROM t ORDER BY a + 1", "error: line 1:28: unexpected token: +"},
         {"SELECT * FROM t NULLS FIRST", "error: line 1:17: unexpected token: NULLS"},
-        {"TABLE t ORDER BY a NULLS middle", "error: line 1:32: expecting identifier, found 'EOF'"},
-        {"TABLE t ORDER BY a NULLS ASC", "error: line 1:26: expecting identifier, found 'ASC'"},
-        {"TABLE t ORDER BY a NULLS, b", "error: line 1:25: expecting identifier, found ','"},
+        {"TABLE t ORDER BY a NULLS middle", "error: line 1:26: expecting \"first\" or \"last\", found 'middle'"},
+        {"TABLE t ORDER BY a NULLS ASC", "error: line 1:26: expecting \"first\" or \"last\", found 'ASC'"},
+        {"TABLE t ORDER BY a NULLS, b", "error: line 1:25: expecting \"first\" or \"last\", found ','"},
     };
     for (const Case& c : cases) EXPECT_EQ(Statement(c.text), c.expected) << c.text;
 }

@@ -110,7 +110,7 @@ TEST(StatementList, ParsesLongScriptsAndLongListsWithoutRecursion) {
     std::string sum = "PRINT 1";
     for (int i = 0; i < 100000; ++i) sum += "+1";
     EXPECT_NO_THROW(parser.ParseStatements(sum));
-    EXPECT_EQ(Parse(sum + " +"), "error: line 1:200010: unexpected end of file");
+    EXPECT_EQ(Parse(sum + " +"), "error: line 1:200010: the statement ends too early");
 }
 
 TEST(StatementList, RefusesNestingBeyondTheLimitButParsesDeepTextAtOnce) {
@@ -186,7 +186,7 @@ TEST(Parser, NamesTokensByTheVocabulary) {
     ASSERT_EQ(parser.getNumTokens(), 447);
     for (int type = 0; type < 447; ++type) EXPECT_STREQ(parser.getTokenName(type), SqlTokenName(type)) << type;
     EXPECT_STREQ(parser.getTokenName(87), "\"set\"");
-    EXPECT_STREQ(parser.getTokenName(91), "identifier");
+    EXPECT_STREQ(parser.getTokenName(91), "a name");
     EXPECT_EQ(parser.getTokenName(447), nullptr);
     EXPECT_EQ(parser.getTokenName(-1), nullptr);
     EXPECT_TRUE(IsEqualIgnoreCase("First", "first"));

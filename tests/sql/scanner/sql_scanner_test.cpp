@@ -49,59 +49,61 @@ struct TokenCase {
 
 TEST(SqlScanner, CutsTextsIntoTheLongestTokensWithTheirLinesAndColumns) {
     const TokenCase cases[] = {
-        {"SeLeCt a.b", {"\"select\" SeLeCt 1:1", "identifier a 1:8", "DOT . 1:9", "identifier b 1:10"}},
-        {"a*=b", {"identifier a 1:1", "'*=' *= 1:2", "identifier b 1:4"}},
-        {"a=*b", {"identifier a 1:1", "'=*' =* 1:2", "identifier b 1:4"}},
+        {"SeLeCt a.b", {"\"select\" SeLeCt 1:1", "a name a 1:8", "'.' . 1:9", "a name b 1:10"}},
+        {"a*=b", {"a name a 1:1", "'*=' *= 1:2", "a name b 1:4"}},
+        {"a=*b", {"a name a 1:1", "'=*' =* 1:2", "a name b 1:4"}},
         {"*=*=", {"'*=*' *=* 1:1", "'=' = 1:4"}},
         {"<>=", {"'<>' <> 1:1", "'=' = 1:3"}},
         {"<<>>||**%/<=>=!=<>?:=:{}",
          {"'<<' << 1:1", "'>>' >> 1:3", "'||' || 1:5", "'**' ** 1:7", "'%' % 1:9", "'/' / 1:10", "'<=' <= 1:11",
           "'>=' >= 1:13", "'!=' != 1:15", "'<>' <> 1:17", "'?' ? 1:19", "':=' := 1:20", "':' : 1:22", "'{' { 1:23",
           "'}' } 1:24"}},
-        {"a->b", {"identifier a 1:1", "'->' -> 1:2", "identifier b 1:4"}},
-        {"a - -b", {"identifier a 1:1", "'-' - 1:3", "'-' - 1:5", "identifier b 1:6"}},
-        {"a--b", {"identifier a 1:1"}},
-        {"1--2", {"UINT 1 1:1"}},
+        {"a->b", {"a name a 1:1", "'->' -> 1:2", "a name b 1:4"}},
+        {"a - -b", {"a name a 1:1", "'-' - 1:3", "'-' - 1:5", "a name b 1:6"}},
+        {"a--b", {"a name a 1:1"}},
+        {"1--2", {"a whole number 1 1:1"}},
         {"-->", {}},
-        {"1..2", {"NUM_FLOAT 1. 1:1", "NUM_FLOAT .2 1:3"}},
-        {"...", {"DOT . 1:1", "DOT . 1:2", "DOT . 1:3"}},
-        {"12abc", {"UINT 12 1:1", "identifier abc 1:3"}},
-        {"12e 12end", {"NUM_FLOAT 12e 1:1", "NUM_FLOAT 12e 1:5", "identifier nd 1:8"}},
-        {"1e5e5", {"NUM_FLOAT 1e5 1:1", "identifier e5 1:4"}},
-        {"1e+", {"NUM_FLOAT 1e 1:1", "'+' + 1:3"}},
+        {"1..2", {"a number with a point or an exponent 1. 1:1", "a number with a point or an exponent .2 1:3"}},
+        {"...", {"'.' . 1:1", "'.' . 1:2", "'.' . 1:3"}},
+        {"12abc", {"a whole number 12 1:1", "a name abc 1:3"}},
+        {"12e 12end",
+         {"a number with a point or an exponent 12e 1:1", "a number with a point or an exponent 12e 1:5",
+          "a name nd 1:8"}},
+        {"1e5e5", {"a number with a point or an exponent 1e5 1:1", "a name e5 1:4"}},
+        {"1e+", {"a number with a point or an exponent 1e 1:1", "'+' + 1:3"}},
         {"1E-5 1.e5 .5 12.5e",
-         {"NUM_FLOAT 1E-5 1:1", "NUM_FLOAT 1.e5 1:6", "NUM_FLOAT .5 1:11", "NUM_FLOAT 12.5e 1:14"}},
-        {"1.2.3", {"NUM_FLOAT 1.2 1:1", "NUM_FLOAT .3 1:4"}},
-        {"0x1F", {"UINT 0 1:1", "identifier x1F 1:2"}},
-        {"x'41' X", {"\"x\" x 1:1", "STRING_LITERAL 41 1:2", "\"x\" X 1:7"}},
-        {"@@x _a1", {"identifier @ 1:1", "identifier @x 1:2", "identifier _a1 1:5"}},
+         {"a number with a point or an exponent 1E-5 1:1", "a number with a point or an exponent 1.e5 1:6",
+          "a number with a point or an exponent .5 1:11", "a number with a point or an exponent 12.5e 1:14"}},
+        {"1.2.3", {"a number with a point or an exponent 1.2 1:1", "a number with a point or an exponent .3 1:4"}},
+        {"0x1F", {"a whole number 0 1:1", "a name x1F 1:2"}},
+        {"x'41' X", {"\"x\" x 1:1", "a text in quotes 41 1:2", "\"x\" X 1:7"}},
+        {"@@x _a1", {"a name @ 1:1", "a name @x 1:2", "a name _a1 1:5"}},
         {"character_length selects select1",
-         {"identifier character_length 1:1", "identifier selects 1:18", "identifier select1 1:26"}},
+         {"a name character_length 1:1", "a name selects 1:18", "a name select1 1:26"}},
         // Quoted text: doubled quotes, escapes only between apostrophes, names in three quotes.
-        {"'it''s' '' ''''", {"STRING_LITERAL it's 1:1", "STRING_LITERAL  1:9", "STRING_LITERAL ' 1:12"}},
-        {R"('a\tb' "a\tb")", {"STRING_LITERAL a\tb 1:1", "identifier a\\tb 1:8"}},
-        {R"('\b\f\n\r\t\N\\\'\x\8')", {"STRING_LITERAL \b\f\n\r\tN\\'x8 1:1"}},
-        {R"('\101\1234\777')", {"STRING_LITERAL AS4\xff 1:1"}},
-        {"\"order\" `order` [order]", {"identifier order 1:1", "identifier order 1:9", "identifier order 1:17"}},
-        {"\"a\"\"b\" `a``b` [a[b]", {"identifier a\"b 1:1", "identifier a`b 1:8", "identifier a[b 1:15"}},
-        {"'-- /* x */' '\xc3\xa9'", {"STRING_LITERAL -- /* x */ 1:1", "STRING_LITERAL \xc3\xa9 1:14"}},
+        {"'it''s' '' ''''", {"a text in quotes it's 1:1", "a text in quotes  1:9", "a text in quotes ' 1:12"}},
+        {R"('a\tb' "a\tb")", {"a text in quotes a\tb 1:1", "a name a\\tb 1:8"}},
+        {R"('\b\f\n\r\t\N\\\'\x\8')", {"a text in quotes \b\f\n\r\tN\\'x8 1:1"}},
+        {R"('\101\1234\777')", {"a text in quotes AS4\xff 1:1"}},
+        {"\"order\" `order` [order]", {"a name order 1:1", "a name order 1:9", "a name order 1:17"}},
+        {"\"a\"\"b\" `a``b` [a[b]", {"a name a\"b 1:1", "a name a`b 1:8", "a name a[b 1:15"}},
+        {"'-- /* x */' '\xc3\xa9'", {"a text in quotes -- /* x */ 1:1", "a text in quotes \xc3\xa9 1:14"}},
         // Line breaks count outside quotes and comments only; columns count bytes from the line start.
-        {"a\nb\rc\r\nd\n\re",
-         {"identifier a 1:1", "identifier b 2:1", "identifier c 3:1", "identifier d 4:1", "identifier e 6:1"}},
-        {"  y", {"identifier y 1:3"}},
-        {"'a\nb' y", {"STRING_LITERAL a\nb 1:1", "identifier y 1:7"}},
-        {"/* a\nb */ y", {"identifier y 1:11"}},
-        {"a -- c\r\nb // d\ne", {"identifier a 1:1", "identifier b 2:1", "identifier e 3:1"}},
-        {"a -- c\rb", {"identifier a 1:1", "identifier b 2:1"}},
+        {"a\nb\rc\r\nd\n\re", {"a name a 1:1", "a name b 2:1", "a name c 3:1", "a name d 4:1", "a name e 6:1"}},
+        {"  y", {"a name y 1:3"}},
+        {"'a\nb' y", {"a text in quotes a\nb 1:1", "a name y 1:7"}},
+        {"/* a\nb */ y", {"a name y 1:11"}},
+        {"a -- c\r\nb // d\ne", {"a name a 1:1", "a name b 2:1", "a name e 3:1"}},
+        {"a -- c\rb", {"a name a 1:1", "a name b 2:1"}},
         // A block comment ends at the first star and slash after its opener.
-        {"/**/a /***/b /*x**/c", {"identifier a 1:5", "identifier b 1:12", "identifier c 1:20"}},
+        {"/**/a /***/b /*x**/c", {"a name a 1:5", "a name b 1:12", "a name c 1:20"}},
         {"/* **/ */", {"'*' * 1:8", "'/' / 1:9"}},
         {"/*x*/*/", {"'*' * 1:6", "'/' / 1:7"}},
         {"DELETE FROM t /** note **/ WHERE a = 1 /* end */",
-         {"\"delete\" DELETE 1:1", "\"from\" FROM 1:8", "identifier t 1:13", "\"where\" WHERE 1:28",
-          "identifier a 1:34", "'=' = 1:36", "UINT 1 1:38"}},
+         {"\"delete\" DELETE 1:1", "\"from\" FROM 1:8", "a name t 1:13", "\"where\" WHERE 1:28", "a name a 1:34",
+          "'=' = 1:36", "a whole number 1 1:38"}},
         // Control characters, no-break space and the byte order mark are blanks.
-        {"\xef\xbb\xbfselect\xc2\xa0*\x01\x7f\x0b\t\fa", {"\"select\" select 1:4", "'*' * 1:12", "identifier a 1:18"}},
+        {"\xef\xbb\xbfselect\xc2\xa0*\x01\x7f\x0b\t\fa", {"\"select\" select 1:4", "'*' * 1:12", "a name a 1:18"}},
     };
     for (const auto& c : cases) {
         EXPECT_THAT(Tokens(c.text), ElementsAreArray(c.tokens)) << c.text;
@@ -133,8 +135,8 @@ TEST(SqlScanner, GivesEveryKeywordInAnyCaseItsTypeAndItsTextAsWritten) {
         // One more letter, or quotes, make a name of it.
         std::string longer = word + "q";
         if (keywords.count(longer) != 0) longer = word + "z";
-        EXPECT_THAT(Tokens(longer), ElementsAreArray({"identifier " + longer + " 1:1"}));
-        EXPECT_THAT(Tokens("\"" + mixed + "\""), ElementsAreArray({"identifier " + mixed + " 1:1"}));
+        EXPECT_THAT(Tokens(longer), ElementsAreArray({"a name " + longer + " 1:1"}));
+        EXPECT_THAT(Tokens("\"" + mixed + "\""), ElementsAreArray({"a name " + mixed + " 1:1"}));
     }
 }
 
@@ -147,11 +149,11 @@ TEST(SqlScanner, KeepsTheFixedNumbersOfTheVocabulary) {
         {85, "ZONE"},
         {86, "';'"},
         {87, "\"set\""},
-        {91, "identifier"},
+        {91, "a name"},
         {92, "DELIMITED"},
         {94, "\"x\""},
         {133, "','"},
-        {156, "DOT"},
+        {156, "'.'"},
         {173, "\"chararacter_length\""},
         {228, "\"select\""},
         {307, "\"triger\""},
@@ -181,7 +183,7 @@ TEST(SqlScanner, KeepsTheFixedNumbersOfTheVocabulary) {
         ++punctuation;
         EXPECT_THAT(Tokens(chars), ElementsAreArray({name + " " + chars + " 1:1"}));
     }
-    EXPECT_EQ(punctuation, 27 + 2);
+    EXPECT_EQ(punctuation, 28 + 2);
 }
 
 struct FailureCase {

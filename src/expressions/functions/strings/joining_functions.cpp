@@ -17,6 +17,14 @@ u32 ClampLength(u64 length) noexcept {
     return static_cast<u32>(std::min<u64>(length, std::numeric_limits<u32>::max()));
 }
 
+// The length of s with each match of f, from the start and never overlapping, replaced by a
+// text of `replacement` units.
+u64 ReplacedLength(std::u16string_view s, std::u16string_view f, size_t replacement) noexcept {
+    u64 matches = 0;
+    for (size_t at = s.find(f); at != std::u16string_view::npos; at = s.find(f, at + f.size())) ++matches;
+    return s.size() - matches * f.size() + matches * replacement;
+}
+
 i32 Length32(size_t length) noexcept {
     return static_cast<i32>(std::min<size_t>(length, std::numeric_limits<i32>::max()));
 }
@@ -38,7 +46,9 @@ bool ENode_Func_Concat::Compute(RecID recID, std::u16string& result) {
     for (u32 i = 1; i <= get_ArgumentCount(); ++i) {
         const std::optional<std::u16string_view> part = ArgText(i, recID);
         if (!part) return false;
-        ReserveResult(result, static_cast<u64>(result.size()) + part->size());
+        // The parts after this one are not read yet: the length counts them as empty.
+        ReserveResult(result, static_cast<u64>(result.size()) + part->size(),
+                      i < get_ArgumentCount() ? EResultLength::kAtLeast : EResultLength::kExact);
         result.append(*part);
     }
     return true;
@@ -81,7 +91,10 @@ bool ENode_Func_Replace::Compute(RecID recID, std::u16string& result) {
     size_t from = 0;
     while (at != std::u16string::npos) {
         result.append(text, from, at - from);
-        ReserveResult(result, static_cast<u64>(result.size()) + replacement->size() + (text.size() - at));
+        // What is made so far and the rest of s only bound the result from below: a refusal
+        // counts the rest's matches, so that it gives the whole length.
+        const u64 made = static_cast<u64>(result.size()) + replacement->size() + (text.size() - at);
+        ReserveResult(result, made > kLongestResult ? ReplacedLength(text, mFind, replacement->size()) : made);
         result.append(*replacement);
         from = at + mFind.size();
         at = text.find(mFind, from);

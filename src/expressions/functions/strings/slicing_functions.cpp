@@ -157,7 +157,7 @@ bool ENode_Func_Pad<OnTheRight>::Compute(RecID recID, std::u16string& result) {
     size_t missing = static_cast<size_t>(*width) - textLength;
     // The last repeat of the pad text ends on a whole character, a unit short if need be.
     if (IsLeadUnit((*pad)[(missing - 1) % pad->size()])) --missing;
-    ReserveResult(result, static_cast<u64>(*width));
+    ReserveResult(result, static_cast<u64>(*width), LengthOfCount(*width));
     // Room for the padding beside s, filled with the pad text over and over.
     const size_t at = OnTheRight ? textLength : 0;
     if constexpr (OnTheRight)
@@ -195,7 +195,7 @@ bool ENode_Func_Repeat::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
     if (*count <= 0 || text->empty()) return true;
-    ReserveResult(result, static_cast<u64>(text->size()) * static_cast<u64>(*count));
+    ReserveResult(result, static_cast<u64>(text->size()) * static_cast<u64>(*count), LengthOfCount(*count));
     for (i32 i = 0; i < *count; ++i) result.append(*text);
     return true;
 }
@@ -220,7 +220,7 @@ bool ENode_Func_Space::Compute(RecID recID, std::u16string& result) {
     const std::optional<i32> count = ArgCount(1, recID);
     if (!count) return false;
     if (*count <= 0) return true;
-    ReserveResult(result, static_cast<u64>(*count));
+    ReserveResult(result, static_cast<u64>(*count), LengthOfCount(*count));
     result.assign(static_cast<size_t>(*count), u' ');
     return true;
 }

@@ -120,14 +120,16 @@ std::optional<i32> ENode_Func_String::ConstantCount(u32 position) {
     return HeldCount(count);
 }
 
-void ENode_Func_String::ReserveResult(std::u16string& result, u64 length) const {
+ENode_Func_String::EResultLength ENode_Func_String::LengthOfCount(i32 count) noexcept {
+    return count == std::numeric_limits<i32>::max() ? EResultLength::kAtLeast : EResultLength::kExact;
+}
+
+void ENode_Func_String::ReserveResult(std::u16string& result, u64 length, EResultLength known) const {
     if (length > kLongestResult) {
-        // A count beyond 32 bits was held at the largest one: the result is at least that long.
-        const bool held = length >= u64(std::numeric_limits<i32>::max());
         const std::string text =
             std::string("The result of ") + (get_Name() != nullptr ? get_Name() : "a text function") + " would be " +
-            (held ? "at least " : "") + std::to_string(length) + " characters long; a text result holds at most " +
-            std::to_string(kLongestResult) + " characters.";
+            (known == EResultLength::kAtLeast ? "at least " : "") + std::to_string(length) +
+            " characters long; a text result holds at most " + std::to_string(kLongestResult) + " characters.";
         throw xInsufficientError(err::kOutOfResources, text.c_str());
     }
     result.reserve(static_cast<size_t>(length));

@@ -55,9 +55,14 @@ protected:
     std::optional<i32> ArgCount(u32 position, RecID recID);
     // A count of an argument that is constant, read once without a record; none otherwise.
     std::optional<i32> ConstantCount(u32 position);
+    // Whether a length given to ReserveResult is the result's own or only bounds it from
+    // below, as one made of a count held at the largest 32-bit one does.
+    enum class EResultLength { kExact, kAtLeast };
+    // kAtLeast for a count that ArgCount or ConstantCount may have held.
+    static EResultLength LengthOfCount(i32 count) noexcept;
     // Makes room for a result of `length` units; a text beyond what one value may hold is
     // refused with 0x53502, naming the function and both lengths, rather than attempted.
-    void ReserveResult(std::u16string& result, u64 length) const;
+    void ReserveResult(std::u16string& result, u64 length, EResultLength known = EResultLength::kExact) const;
     static constexpr u64 kLongestResult = u64{1} << 28;
 
     // Fixed while the first argument's length is, else unbounded.

@@ -116,6 +116,8 @@ private:
     antlr::RefAST WrapEvent(int type, antlr::RefAST tree, u32 actionStart);
     antlr::RefAST WrapSpan(int type, antlr::RefAST tree, u32 start);
     void RequireNameWord(const antlr::RefToken& word);
+    // NULLS is followed by FIRST or LAST: a syntax error at `word`, which is neither.
+    [[noreturn]] void RefuseNullsWord(const antlr::RefToken& word);
 
 public:
     // Where recognition errors are reported as lines of text; none by default, and nothing

@@ -1,6 +1,7 @@
 #include "sql/statements/admin/session_nodes.h"
 
 #include "expressions/constants.h"
+#include "frame/database_not_open.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
 #include "kor/engine.h"
@@ -27,7 +28,7 @@ void Node_UseDB::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
         found = query_interface<I_SqlDatabase>(registered);
         if (found) break;
     }
-    if (!found) throw xDBError(kor::err::kDatabaseNotOpen, mName);
+    if (!found) ThrowNoOpenDatabaseNamed(mName);
     GetLocalConnection()->put_CurrentDatabase(found);
     env->changeFlags |= kQuerySwitchedDatabase;
     env->databaseSwitched = true;

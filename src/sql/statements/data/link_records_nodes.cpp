@@ -16,6 +16,7 @@
 #include "sql/core/named_tables.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
+#include "sql/core/width_mismatch.h"
 #include "sql/statements/data/data_targets.h"
 
 namespace kor::ksql {
@@ -115,7 +116,7 @@ std::vector<RecID> Node_Link_ListOfRecords::CollectRecordIDs(smart_ptr<Node_Expl
     env.resultCursor = nullptr;
     if (!cursor) return ids;
     const SourceCursorGuard closing(cursor);
-    if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(err::kSubqueryNotOneColumn);
+    if (cursor->get_FieldCount() != 1) ThrowWidthMismatch(cursor->get_FieldCount(), 1);
     const u32 rows = cursor->get_RecordCount();
     ids.reserve(rows);
     const smart_ptr<I_Field> column = cursor->get_Field(u16(1));
