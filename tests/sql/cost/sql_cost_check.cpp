@@ -134,6 +134,7 @@ struct SchemaForm {
 
 std::string WideTable(int n) { return "CREATE TABLE w (" + Numbered("c", " LONG", ", ", n) + ")"; }
 
+int PerColumn(int n) { return n; }
 int Fixed(int) { return 1; }
 
 const SchemaForm kSchemaForms[] = {
@@ -144,6 +145,12 @@ const SchemaForm kSchemaForms[] = {
          return Numbered(("CREATE TABLE t" + std::to_string(run) + "_").c_str(), " (id LONG PRIMARY KEY)", ";\n", 20);
      },
      Fixed},
+    // Past the last column a table can hold, the refusal costs what the columns did.
+    {"columns past the last", kor::kStorageRAM, 8192, NoSetup,
+     [](int n, int run) {
+         return "CREATE TABLE w" + std::to_string(run) + " (" + Numbered("c", " LONG", ", ", n) + ")";
+     },
+     PerColumn},
 };
 
 struct Engine {
