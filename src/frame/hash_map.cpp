@@ -98,15 +98,29 @@ u32 HashName(const UChar* name, i32 length) {
     }
 }
 
-HashMap::HashMap() : mItems(kInitialRoom), mStamp(NewStamp()) {}
+HashMap::HashMap() : mItems(kInitialRoom), mStamp(NewStamp()) { Rechain(); }
 
 void HashMap::Renew() noexcept { mStamp = NewStamp(); }
 
-u32 HashMap::LowerBound(u32 hash) const noexcept {
-    const auto& items = mItems.items();
-    const auto it =
-        std::lower_bound(items.begin(), items.end(), hash, [](const hash_item& item, u32 h) { return item.hash < h; });
-    return static_cast<u32>(it - items.begin()) + 1;
+void HashMap::Rechain() {
+    const size_t heads = std::bit_ceil(std::max<size_t>(mItems.get_Room(), 1));
+    std::vector<u32> fresh(heads, kEnd);
+    std::vector<u32> next(mNext.size(), kEnd);
+    // Each old chain is walked from its head and its items put at the ends of the new ones:
+    // items of one hash, which share a chain in both tables, keep their order.
+    std::vector<u32> tails(heads, kEnd);
+    for (const u32 head : mHeads) {
+        for (u32 i = head; i != kEnd; i = mNext[i]) {
+            const size_t chain = mItems.items()[i].hash & (heads - 1);
+            if (tails[chain] == kEnd)
+                fresh[chain] = i;
+            else
+                next[tails[chain]] = i;
+            tails[chain] = i;
+        }
+    }
+    mHeads = std::move(fresh);
+    mNext = std::move(next);
 }
 
 void* HashMap::Find(const String& name) const { return FindChars(name.c_str(), name.length()); }
@@ -115,9 +129,10 @@ void* HashMap::FindChars(const UChar* name, i32 length) const {
     if (mItems.get_IsEmpty()) return nullptr;
     if (length < 0) length = static_cast<i32>(std::char_traits<UChar>::length(name));
     const u32 hash = HashName(name, length);
-    for (u32 i = LowerBound(hash); i <= mItems.get_Count() && mItems.get_Item(i).hash == hash; ++i) {
-        const hash_item& item = mItems.get_Item(i);
-        if (item.name->caseCompare(name, length, 0) == 0) return item.object;
+    const auto& items = mItems.items();
+    for (u32 i = HeadOf(hash); i != kEnd; i = mNext[i]) {
+        const hash_item& item = items[i];
+        if (item.hash == hash && item.name->caseCompare(name, length, 0) == 0) return item.object;
     }
     return nullptr;
 }
@@ -126,20 +141,37 @@ hash_item& HashMap::Add(const String& name, void* object) {
     const u32 hash = HashName(name.c_str(), name.length());
     if (mItems.get_Count() == mItems.get_Room())
         mItems.Resize(mItems.get_Room() == 0 ? kInitialRoom : 2 * mItems.get_Room());
-    const u32 position = LowerBound(hash);
-    mItems.InsertItem(position, hash_item{&name, hash, object});
+    if (mHeads.size() < mItems.get_Room()) Rechain();
+    const u32 at = mItems.get_Count();
+    mItems.AddItem(hash_item{&name, hash, object});
+    u32& head = HeadOf(hash);
+    mNext.push_back(head);
+    head = at;
     mStamp = NewStamp();
-    return mItems.get_Item(position);
+    return mItems.items()[at];
 }
 
 bool HashMap::Remove(const String& name, void* object) {
+    if (mItems.get_IsEmpty()) return false;
     const u32 hash = HashName(name.c_str(), name.length());
-    for (u32 i = LowerBound(hash); i <= mItems.get_Count() && mItems.get_Item(i).hash == hash; ++i) {
-        if (mItems.get_Item(i).object == object) {
-            mItems.RemoveItemByIndex(i);
-            mStamp = NewStamp();
-            return true;
+    auto& items = mItems.items();
+    for (u32* link = &HeadOf(hash); *link != kEnd; link = &mNext[*link]) {
+        const u32 at = *link;
+        if (items[at].hash != hash || items[at].object != object) continue;
+        *link = mNext[at];
+        // The last item moves into the place, keeping its place in its chain.
+        const u32 last = mItems.get_Count() - 1;
+        if (at != last) {
+            u32* toLast = &HeadOf(items[last].hash);
+            while (*toLast != last) toLast = &mNext[*toLast];
+            *toLast = at;
+            items[at] = items[last];
+            mNext[at] = mNext[last];
         }
+        items.pop_back();
+        mNext.pop_back();
+        mStamp = NewStamp();
+        return true;
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kshared/base/arrays.h"
 #include "kshared/base/string.h"
 
@@ -20,9 +22,12 @@ struct hash_item {
     void* object = nullptr;  // not owned
 };
 
-// Finds named objects by name without regard to case. The items are kept sorted by the hash
-// of the name; a lookup finds the run of its hash by binary search and compares names only
-// there. Among items of one hash, the one added last stands first.
+// Finds named objects by name without regard to case. The items lie in one array, in the order
+// they came but that a removed item's place goes to the last one; chains through them, one for
+// each group of hashes, start in a table of heads as large as the array's room, rounded up to a
+// power of two. Adding, finding and removing so cost the same in a map of any size. Each chain
+// runs from the item added last to the first, so that of two items of one name the one added
+// last is found.
 //
 // The map points at the name string that each object keeps: an object's name must not change
 // but through `Rename`.
@@ -55,10 +60,18 @@ public:
     void Renew() noexcept;
 
 private:
-    // The first position, from 1, whose hash is not below `hash`, or the count + 1.
-    u32 LowerBound(u32 hash) const noexcept;
+    // Ends a chain.
+    static constexpr u32 kEnd = 0xFFFFFFFF;
+
+    // The head of the chain of `hash`.
+    u32& HeadOf(u32 hash) noexcept { return mHeads[hash & (mHeads.size() - 1)]; }
+    u32 HeadOf(u32 hash) const noexcept { return mHeads[hash & (mHeads.size() - 1)]; }
+    // Spreads the chains over heads as many as the room, each chain keeping its order.
+    void Rechain();
 
     Array<hash_item> mItems;
+    std::vector<u32> mNext;   // by item, from 0: the item after it in its chain, or kEnd
+    std::vector<u32> mHeads;  // the first item of each chain, or kEnd
     u64 mStamp;
 };
 

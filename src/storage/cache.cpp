@@ -11,6 +11,7 @@
 #include "frame/exceptions.h"
 #include "storage/byte_swap_aspect.h"
 #include "storage/file_aspect_cached.h"
+#include "storage/volume_file.h"
 
 namespace kor {
 
@@ -161,7 +162,8 @@ void Cache::MoveToHead(PageDescriptor* page) {
 
 void Cache::SetDirty(PageDescriptor* page) {
     page->dirty = true;
-    ++page->aspect->mDirtyCount;
+    File_Aspect_Cached* aspect = page->aspect;
+    if (aspect->mDirtyCount++ == 0 && aspect->mVolumeFile != nullptr) aspect->mVolumeFile->NotePagesDirty();
 }
 
 void Cache::UnpinPage(PageDescriptor* page) {

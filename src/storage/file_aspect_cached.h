@@ -49,7 +49,7 @@ private:
     I_File* mFile;
     I_AspectHost* mHost;
     Cache* mCache;
-    const I_VolumeFile* mVolumeFile;
+    I_VolumeFile* mVolumeFile;
     PageDescriptor* mFirstPage = nullptr;
     PageDescriptor* mRecent = nullptr;  // the page found last, checked before anything else
     // The cache page number of each page of the file held in the cache, by the page's position

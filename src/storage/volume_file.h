@@ -19,14 +19,18 @@ public:
     // The cipher of the file's pages for a direction (kEncrypt or kDecrypt), or null when the
     // file is not encrypted.
     virtual I_Encryptor* get_Encryptor(u32 direction) const = 0;
+    // The page cache calls it when the file's first dirty page comes into it, so that the
+    // file's volume flushes the files that have pages to write and no others. Nothing for a
+    // file outside a volume.
+    virtual void NotePagesDirty() {}
 
 protected:
     ~I_VolumeFile() = default;
 };
 
 // The volume face of `file`, or null for a file outside a volume.
-inline const I_VolumeFile* VolumeFileOf(I_File* file) noexcept {
-    return file == nullptr ? nullptr : static_cast<const I_VolumeFile*>(file->QueryInterface(I_VolumeFile::kIID));
+inline I_VolumeFile* VolumeFileOf(I_File* file) noexcept {
+    return file == nullptr ? nullptr : static_cast<I_VolumeFile*>(file->QueryInterface(I_VolumeFile::kIID));
 }
 
 }  // namespace kor

@@ -175,18 +175,18 @@ u16 Table::get_NextFieldID() {
                             "a table of more than 65534 fields, RecID and OID among them; split its columns over "
                             "tables that share a key");
     mNextFieldID = kDetachedFieldID;
-    for (u16 id = 1; id < kDetachedFieldID; ++id)
-        if (!IsFieldIDTaken(id)) return id;
-    throw xInternalError(err::kInvalidParameter, "A table whose every field ID is taken");
-}
-
-bool Table::IsFieldIDTaken(u16 id) const {
+    // One pass marks the IDs that the fields, pseudo-fields too, hold or keep for their files,
+    // so that the search costs what the table holds, however many of the IDs are taken.
+    std::vector<bool> taken(kDetachedFieldID, false);
     for (const u16 kept : mKeptFieldIDs)
-        if (kept == id) return true;
-    if (!mRecord) return false;
-    for (u16 p = 1, n = mRecord->get_FieldCount(); p <= n; ++p)
-        if (smart_ptr<I_FieldEx> field = mRecord->get_Field(p); field && field->get_ID() == id) return true;
-    return false;
+        if (kept < kDetachedFieldID) taken[kept] = true;
+    if (mRecord)
+        for (u32 p = 1, n = mRecord->get_FieldCount(); p <= n; ++p)
+            if (smart_ptr<I_FieldEx> field = mRecord->get_Field(u16(p)); field && field->get_ID() < kDetachedFieldID)
+                taken[field->get_ID()] = true;
+    for (u16 id = 1; id < kDetachedFieldID; ++id)
+        if (!taken[id]) return id;
+    throw xInternalError(err::kInvalidParameter, "A table whose every field ID is taken");
 }
 
 smart_ptr<I_Field> Table::get_FieldByID(u16 id) const {

@@ -408,8 +408,6 @@ private:
     bool MoveTo(RecID rec, const smart_ptr<BitSet>& fields);
     void AddPseudoField(const char* name, VALUE_TYPE type);
     bool IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const;
-    // Some field of the record buffer, a pseudo-field too, holds the ID, or its files stay.
-    bool IsFieldIDTaken(u16 id) const;
     // The changed fields, compared with the stored values of `rec` when it is not the
     // current record; null when nothing changed.
     smart_ptr<BitSet> ChangedFieldsOf(RecID rec);

@@ -57,6 +57,10 @@ void File_Embedded_OnFile_Base::Detach() {
 
 bool File_Embedded_OnFile_Base::get_IsByteSwapped() const { return mVolume != nullptr && mVolume->get_IsSwapped(); }
 
+void File_Embedded_OnFile_Base::NotePagesDirty() {
+    if (mVolume != nullptr) mVolume->NoteDirtyFile(this, mOpenTicket);
+}
+
 I_Encryptor* File_Embedded_OnFile_Base::get_Encryptor(u32 direction) const {
     switch (direction) {
         case I_Encryptor::kEncrypt:
@@ -309,6 +313,7 @@ bool File_Embedded_OnFile_Base::ChangeKey(u64 newKey) {
         if (get_IsOpen()) {
             mKey = newKey;
             mRecord.key = newKey;
+            mVolume->NoteRecordChange(this);
             mVolume->get_FilesTable().WriteRecord(mRecord, mRecordIndex, true);
         }
         File::Close();

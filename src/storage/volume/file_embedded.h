@@ -130,6 +130,7 @@ public:
 
     // I_VolumeFile
     bool get_IsByteSwapped() const override;
+    void NotePagesDirty() override;
 
 protected:
     File_Embedded_OnFile_Base(VolumeOnFile* volume, u64 key, u32 recordIndex);

@@ -91,6 +91,7 @@ void FilesTableEmb_Base::ForgetMirror() {
     mRecords.clear();
     mIndexOfKey.Clear();
     mFree.clear();
+    mKeysRepeat = false;
 }
 
 void FilesTableEmb_Base::LoadMirror() {
@@ -116,7 +117,7 @@ void FilesTableEmb_Base::LoadMirror() {
     mIndexOfKey.Reserve(n);
     for (u32 i = 0; i < n; ++i) {
         if (mKeys[i] != 0) {
-            mIndexOfKey.Insert(mKeys[i], i);  // keeps the first of equal keys
+            if (mIndexOfKey.Insert(mKeys[i], i) != i) mKeysRepeat = true;  // keeps the first of equal keys
         } else if (i != 0) {
             mFree.insert(i);
         }
@@ -144,12 +145,15 @@ void FilesTableEmb_Base::Mirror(u32 index, const FileRecord& record) {
     if (old != record.key && old != 0) {
         if (mIndexOfKey.Find(old) == index) {
             mIndexOfKey.Erase(old);
-            const auto again = std::find(mKeys.begin(), mKeys.end(), old);
-            if (again != mKeys.end()) mIndexOfKey.Insert(old, u32(again - mKeys.begin()));
+            if (mKeysRepeat) {
+                const auto again = std::find(mKeys.begin(), mKeys.end(), old);
+                if (again != mKeys.end()) mIndexOfKey.Insert(old, u32(again - mKeys.begin()));
+            }
         }
     }
     if (record.key != 0) {
         u32& first = mIndexOfKey.Insert(record.key, index);
+        if (first != index) mKeysRepeat = true;
         if (first > index) first = index;
         mFree.erase(index);
     } else if (index != 0) {

@@ -79,6 +79,9 @@ private:
     std::vector<FileRecord> mRecords;  // by record index
     FileKeyIndex mIndexOfKey;
     std::set<u32> mFree;  // indexes from 1 on whose key is 0
+    // Some key is held by two records, as only a damaged table has it: a record that gives up
+    // its key then looks for another that holds it.
+    bool mKeysRepeat = false;
 };
 
 class FilesTableEmb final

@@ -165,6 +165,7 @@ void VolumeOnFile::Close() {
             aspect->get_Cache()->ReleasePages(aspect, false);
         }
     }
+    mDirtyFiles.clear();
     StoreFilesTable();
     if (mMap) {
         mMap->Flush();
@@ -180,7 +181,7 @@ void VolumeOnFile::Close() {
 }
 
 void VolumeOnFile::Flush() {
-    for (u32 i = 2; i <= mOpenFiles.get_Count(); ++i) FlushEmbeddedFile(mOpenFiles.get_Item(i));
+    FlushDirtyFiles();
     StoreFilesTable();
     mMap->Flush();
     if (mCutPending) CutTrailingFree();
@@ -200,6 +201,7 @@ void VolumeOnFile::Abandon() {
     mPendingLengths.clear();
     mChangedRecords.clear();
     mChangedSet.clear();
+    mDirtyFiles.clear();
     if (mMap) mMap->DropCachedPages();
     mFilesTable->MarkClosed();
     mFile->Close();
@@ -222,6 +224,7 @@ smart_ptr<I_File_Embedded> VolumeOnFile::get_OpenFile(u32 index) const {
 void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file, OpenFileList::Ticket ticket) {
     if (!mPendingLengths.empty()) std::erase(mPendingLengths, file);
     if (mChangedSet.erase(file) != 0) std::erase(mChangedRecords, file);
+    mDirtyFiles.erase(ticket);
     if (file->get_LengthPending()) {
         file->put_LengthPending(false);
         // A file flushes before it leaves, which writes its record; this is the last chance
@@ -234,6 +237,26 @@ void VolumeOnFile::RemoveOpenFile(I_File_Embedded* file, OpenFileList::Ticket ti
         }
     }
     mOpenFiles.Remove(ticket);
+}
+
+void VolumeOnFile::NoteDirtyFile(I_File_Embedded* file, OpenFileList::Ticket ticket) {
+    // The files table is written by the store of the table, never as one of the files.
+    if (file != mFilesTable.get()) mDirtyFiles.emplace(ticket, file);
+}
+
+void VolumeOnFile::FlushDirtyFiles() {
+    // Taken out first: a file whose pages fail to go out is put back, with those after it, for
+    // the next flush.
+    std::map<OpenFileList::Ticket, I_File_Embedded*> files = std::move(mDirtyFiles);
+    mDirtyFiles.clear();
+    for (auto at = files.begin(); at != files.end(); ++at) {
+        try {
+            FlushEmbeddedFile(at->second);
+        } catch (...) {
+            mDirtyFiles.insert(at, files.end());
+            throw;
+        }
+    }
 }
 
 void VolumeOnFile::StorePendingLengths() {
@@ -723,12 +746,16 @@ void VolumeOnFile::StoreGrownRecords(bool mapStored) {
     StorePendingLengths();
     std::vector<I_File_Embedded*> ahead;
     std::vector<I_File_Embedded*> heldBack;
+    std::vector<I_File_Embedded*> waiting;
     for (I_File_Embedded* file : mChangedRecords) {
         const FileRecord& record = *file->get_Record();
         const FileRecord& stored = *file->get_StoredRecord();
+        if (record == stored) continue;
         // A file whose record on the disk has another key, or none, waits for the whole table.
-        if (record == stored || stored.key != record.key || file->get_RecordIndex() == I_File_Embedded::kNoRecord)
+        if (stored.key != record.key || file->get_RecordIndex() == I_File_Embedded::kNoRecord) {
+            waiting.push_back(file);
             continue;
+        }
         const bool sameSegments =
             record.rootSegment == stored.rootSegment && record.segmentCount == stored.segmentCount;
         if (record.length >= stored.length && (sameSegments || mapStored))
@@ -751,8 +778,9 @@ void VolumeOnFile::StoreGrownRecords(bool mapStored) {
     }
     putBack();
     for (I_File_Embedded* file : ahead) *file->get_StoredRecord() = *file->get_Record();
-    // Only the files held back still differ from the disk.
+    // Only the files held back and those waiting still differ from the disk.
     mChangedRecords = std::move(heldBack);
+    mChangedRecords.insert(mChangedRecords.end(), waiting.begin(), waiting.end());
     mChangedSet.clear();
     mChangedSet.insert(mChangedRecords.begin(), mChangedRecords.end());
 }
@@ -764,10 +792,7 @@ void VolumeOnFile::StoreFilesTable() {
 }
 
 void VolumeOnFile::MarkRecordsStored() {
-    for (u32 i = 1; i <= mOpenFiles.get_Count(); ++i) {
-        I_File_Embedded* file = mOpenFiles.get_Item(i);
-        *file->get_StoredRecord() = *file->get_Record();
-    }
+    for (I_File_Embedded* file : mChangedRecords) *file->get_StoredRecord() = *file->get_Record();
     mChangedRecords.clear();
     mChangedSet.clear();
 }

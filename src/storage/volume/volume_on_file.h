@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,7 +59,8 @@ public:
     // then the files table's while the map can still place them, then the map's; the caches of
     // the table and the map keep nothing of the volume afterwards.
     void Close() override;
-    // Writes the open files' cached pages, the files table, the map and the header.
+    // Writes the cached pages of the open files that have dirty ones, the files table, the map
+    // and the header.
     void Flush() override;
     void ThrowOut() override;
     void Abandon() override;
@@ -130,6 +132,12 @@ public:
     // leaves with its length pending has its record written first.
     OpenFileList::Ticket AddOpenFile(I_File_Embedded* file) { return mOpenFiles.Add(file); }
     void RemoveOpenFile(I_File_Embedded* file, OpenFileList::Ticket ticket);
+    // An open file whose first dirty page came into the cache: the next flush writes its pages.
+    // A flush looks at these files only, so that it costs what changed, not every open file.
+    void NoteDirtyFile(I_File_Embedded* file, OpenFileList::Ticket ticket);
+    // Notes a file whose record may now differ from the one on the disk: only those are looked
+    // at when the table is stored, so that a store costs what changed, not every open file.
+    void NoteRecordChange(I_File_Embedded* file);
     // Growth of a file into its own segments, zero from its end on, as every append is: only
     // the length changes, and the record is written before anyone reads or flushes the table.
     // False, with nothing changed, for any other change of length.
@@ -181,9 +189,8 @@ private:
     // is then on the disk as it stands.
     void StoreFilesTable();
     void MarkRecordsStored();
-    // Notes a file whose record may now differ from the one on the disk: only those are looked
-    // at when the table is stored, so that a store costs what changed, not every open file.
-    void NoteRecordChange(I_File_Embedded* file);
+    // Writes the pages of the files noted dirty, in the order the files opened.
+    void FlushDirtyFiles();
 
     u16 mNumber;
     smart_ptr<I_File> mFile;
@@ -193,6 +200,8 @@ private:
     // Every open file whose record differs from its stored one is here; others may be too.
     std::vector<I_File_Embedded*> mChangedRecords;
     std::unordered_set<I_File_Embedded*> mChangedSet;
+    // Every open file with dirty pages in the cache is here, by its ticket; others may be too.
+    std::map<OpenFileList::Ticket, I_File_Embedded*> mDirtyFiles;
     bool mZeroNew = true;
     bool mZeroFreed = false;
     // Segments were freed since the map was last written whole, so the map in memory may give

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -111,6 +112,25 @@ TEST_F(NameMap, FindsTheLastAddedOfTwoEqualNames) {
     EXPECT_EQ(mMap.Find(String(u"Total")), &mTable);
 }
 
+// The map grows and items move into the places of removed ones; neither changes which of two
+// equal names is found, nor loses a name.
+TEST_F(NameMap, KeepsTheOrderOfEqualNamesAsItGrowsAndShrinks) {
+    std::deque<int> objects(60);
+    mMap.Add(Keep(u"total"), &mTable);
+    for (int i = 0; i < 30; ++i) mMap.Add(Keep(Numbered(u"f", i).c_str()), &objects[i]);
+    mMap.Add(Keep(u"TOTAL"), &mField);
+    for (int i = 30; i < 60; ++i) mMap.Add(Keep(Numbered(u"f", i).c_str()), &objects[i]);
+    for (int i = 0; i < 60; i += 3) EXPECT_TRUE(mMap.Remove(String(Numbered(u"F", i).c_str()), &objects[i]));
+    EXPECT_EQ(mMap.get_Count(), 42u);
+    EXPECT_EQ(mMap.Find(String(u"Total")), &mField);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(mMap.Find(String(Numbered(u"f", i).c_str())), i % 3 == 0 ? nullptr : &objects[i]) << i;
+    EXPECT_TRUE(mMap.Remove(String(u"total"), &mField));
+    EXPECT_EQ(mMap.Find(String(u"TOTAL")), &mTable);
+    EXPECT_TRUE(mMap.Remove(String(u"total"), &mTable));
+    EXPECT_EQ(mMap.Find(String(u"total")), nullptr);
+}
+
 TEST_F(NameMap, RenamesOnlyWhatItHolds) {
     mMap.Add(Keep(u"old"), &mTable);
     EXPECT_FALSE(mMap.Rename(String(u"old"), Keep(u"new"), &mField));
@@ -163,6 +183,34 @@ TEST_F(NameMap, DoublesItsRoomWhenFull) {
     for (int i = 0; i < 41; ++i) {
         EXPECT_EQ(mMap.Find(String(Numbered(u"FIELD", i).c_str())), &objects[i]);
     }
+}
+
+// The columns of a wide table come one after another: adding a name costs the same in a map of
+// any size, as does taking names out again. Times are compared at two sizes, the best of three
+// each, so that a busy machine does not decide.
+TEST_F(NameMap, AddsAndRemovesAtTheSameCostInAMapOfAnySize) {
+    constexpr int kSmall = 4096;
+    constexpr int kLarge = 8 * kSmall;
+    std::deque<String> names;
+    for (int i = 0; i < kLarge; ++i) names.emplace_back(Numbered(u"column_", i).c_str());
+    std::deque<int> objects(kLarge);
+    const auto secondsPerName = [&](int count) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            HashMap map;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < count; ++i) map.Add(names[i], &objects[i]);
+            for (int i = 0; i < count; i += 2) map.Remove(names[i], &objects[i]);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(map.get_Count(), u32(count / 2));
+            EXPECT_EQ(map.Find(names[count - 1]), &objects[count - 1]);
+        }
+        return best / count;
+    };
+    const double small = secondsPerName(kSmall);
+    const double large = secondsPerName(kLarge);
+    EXPECT_LE(large / small, 3.0) << small * kSmall << " s for " << kSmall << " names, " << large * kLarge << " s for "
+                                  << kLarge;
 }
 
 }  // namespace

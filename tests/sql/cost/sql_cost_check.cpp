@@ -6,6 +6,10 @@
 // the time per byte.
 // A text may be refused (a nesting too deep is refused at a fixed depth); the refusal must cost no
 // more than the answer would.
+// The schema forms grow the schema instead, on a database on disk where the storage matters: a
+// statement over a schema eight times the size may cost at most kMaxGrowth times as much for
+// each unit of work it does, and a statement that does the same work whatever the schema holds
+// counts as one unit.
 //
 //   sql_cost_check [SECONDS] [FORM...]
 //   sql_cost_check --outcomes FILE
@@ -117,29 +121,75 @@ const Form kForms[] = {
      [](int n) { return "SELECT * FROM w ORDER BY c" + std::to_string(n - 1); }},
 };
 
+// A form whose size is that of the schema: `setup` makes a schema of size n, `text` is timed
+// over it, and does `work(n)` units of work; each of the three runs names what it makes apart.
+struct SchemaForm {
+    const char* name;
+    kor::EStorageType storage;
+    int n;
+    std::string (*setup)(int n);
+    std::string (*text)(int n, int run);
+    int (*work)(int n);
+};
+
+std::string WideTable(int n) { return "CREATE TABLE w (" + Numbered("c", " LONG", ", ", n) + ")"; }
+
+int PerColumn(int n) { return n; }
+int Fixed(int) { return 1; }
+
+const SchemaForm kSchemaForms[] = {
+    // Each table of a key takes files of its own; a flush writes the files that changed, not
+    // every file of the volume.
+    {"tables beside a wide table", kor::kStorageDisk, 2000, WideTable,
+     [](int, int run) {
+         return Numbered(("CREATE TABLE t" + std::to_string(run) + "_").c_str(), " (id LONG PRIMARY KEY)", ";\n", 20);
+     },
+     Fixed},
+    // Past the last column a table can hold, the refusal costs what the columns did.
+    {"columns past the last", kor::kStorageRAM, 8192, NoSetup,
+     [](int n, int run) {
+         return "CREATE TABLE w" + std::to_string(run) + " (" + Numbered("c", " LONG", ", ", n) + ")";
+     },
+     PerColumn},
+};
+
 struct Engine {
     Engine() { kor::KestrolanInit(16 << 20); }
     ~Engine() { kor::KestrolanShutDown(); }
 };
 
-// Runs `setup`, then `text`, on a fresh database in memory; returns the seconds `text` took.
-double Run(const std::filesystem::path& folder, const std::string& setup, const std::string& text) {
+// The seconds that `text` takes on `sql`.
+double Time(kor::ksql::I_SqlDatabase& sql, const std::string& text) {
     using namespace kor;
-    const smart_ptr<ksql::I_SqlDatabase> sql = ksql::CreateSqlDatabase(kStorageRAM);
-    const smart_ptr<I_Database> database = query_interface<I_Database>(sql.get());
-    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "cost").string()).get()));
-    database->Create();
-    if (!setup.empty()) sql->SqlExecute(String(setup.c_str()));
     const auto start = std::chrono::steady_clock::now();
     try {
-        if (const smart_ptr<ksql::I_Cursor> cursor = sql->SqlSelect(String(text.c_str())))
+        if (const smart_ptr<ksql::I_Cursor> cursor = sql.SqlSelect(String(text.c_str())))
             for (bool more = cursor->First(); more; more = cursor->Next()) {
             }
     } catch (const xException&) {
         // A refusal is an answer; its cost counts as well.
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    database->Close();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A fresh database of `storage`, in `folder`.
+kor::smart_ptr<kor::ksql::I_SqlDatabase> Fresh(const std::filesystem::path& folder, kor::EStorageType storage) {
+    using namespace kor;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const smart_ptr<ksql::I_SqlDatabase> sql = ksql::CreateSqlDatabase(storage);
+    const smart_ptr<I_Database> database = query_interface<I_Database>(sql.get());
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "cost").string()).get()));
+    database->Create();
+    return sql;
+}
+
+// Runs `setup`, then `text`, on a fresh database in memory; returns the seconds `text` took.
+double Run(const std::filesystem::path& folder, const std::string& setup, const std::string& text) {
+    const kor::smart_ptr<kor::ksql::I_SqlDatabase> sql = Fresh(folder / "text", kor::kStorageRAM);
+    if (!setup.empty()) sql->SqlExecute(kor::String(setup.c_str()));
+    const double seconds = Time(*sql, text);
+    kor::query_interface<kor::I_Database>(sql.get())->Close();
     return seconds;
 }
 
@@ -193,6 +243,29 @@ bool Check(const std::filesystem::path& folder, const Form& form, double budget)
     const bool ok = growth <= kMaxGrowth;
     std::printf("%-24s n=%-7d %9.4f s   n=%-7d %9.4f s   time per byte x%.2f%s\n", form.name, n, small, large, big,
                 growth, ok ? "" : "   GROWS WITH THE SIZE");
+    return ok;
+}
+
+// The best of three runs of the form's text over one schema of size n.
+double BestOverSchema(const std::filesystem::path& folder, const SchemaForm& form, int n) {
+    const kor::smart_ptr<kor::ksql::I_SqlDatabase> sql = Fresh(folder / "schema", form.storage);
+    const std::string setup = form.setup(n);
+    if (!setup.empty()) sql->SqlExecute(kor::String(setup.c_str()));
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) best = std::min(best, Time(*sql, form.text(n, run)));
+    kor::query_interface<kor::I_Database>(sql.get())->Close();
+    return best;
+}
+
+// Whether `form` keeps its time per unit of work from its size to eight times it.
+bool CheckSchema(const std::filesystem::path& folder, const SchemaForm& form) {
+    const int large = form.n * 8;
+    const double small = BestOverSchema(folder, form, form.n);
+    const double big = BestOverSchema(folder, form, large);
+    const double growth = (big / form.work(large)) / (small / form.work(form.n));
+    const bool ok = growth <= kMaxGrowth;
+    std::printf("%-28s n=%-7d %9.4f s   n=%-7d %9.4f s   time per unit x%.2f%s\n", form.name, form.n, small, large, big,
+                growth, ok ? "" : "   GROWS WITH THE SCHEMA");
     return ok;
 }
 
@@ -260,6 +333,15 @@ int main(int argc, char** argv) {
                 if (!Check(folder, form, budget)) ++failures;
             } catch (const kor::xException& failure) {
                 std::printf("%-24s the set-up failed: %s\n", form.name, failure.what());
+                ++failures;
+            }
+        }
+        for (const SchemaForm& form : kSchemaForms) {
+            if (!only.empty() && std::find(only.begin(), only.end(), form.name) == only.end()) continue;
+            try {
+                if (!CheckSchema(folder, form)) ++failures;
+            } catch (const kor::xException& failure) {
+                std::printf("%-28s the set-up failed: %s\n", form.name, failure.what());
                 ++failures;
             }
         }

@@ -69,6 +69,48 @@ TEST(VolumeFile, FlushAndCloseWriteTheCachedPagesOfOpenFilesExceptInTheExtraVolu
     }
 }
 
+// A flush writes the files whose pages changed since the one before, a file that flushed
+// itself in between too, and a file changed again after a flush comes back to the next.
+TEST(VolumeFile, EachFlushWritesEveryFileChangedSinceTheLast) {
+    Cache cache(64 * 1024, kPageSize, 1);
+    smart_ptr<I_Volume> volume(new VolumeOnFile(0, new File_RAM(), &cache));
+    volume->put_SegmentSize(256);
+    volume->Create();
+    std::vector<smart_ptr<I_File>> files;
+    std::vector<smart_ptr<I_FileIterator>> iterators;  // writing through the cache
+    std::vector<std::vector<u8>> contents(4, std::vector<u8>(3000));
+    const auto write = [&](size_t which, u8 seed) {
+        for (size_t i = 0; i < contents[which].size(); ++i) contents[which][i] = u8(seed + i * 13);
+        iterators[which]->put_Pos(0);
+        iterators[which]->Write(contents[which].data(), u32(contents[which].size()));
+    };
+    const auto expectStored = [&](const char* step) {
+        smart_ptr<I_Volume> copy = test::RamVolumeFrom(test::RawBytes(volume));
+        copy->Open();
+        for (size_t which = 0; which < files.size(); ++which)
+            EXPECT_EQ(test::ReadAll(test::OpenFile(copy, which + 1).get()), contents[which]) << step << " " << which;
+    };
+    for (u64 key = 1; key <= 4; ++key) {
+        files.push_back(volume->CreateEmbeddedFile(key));
+        files.back()->Create();
+        iterators.push_back(CreateFileIterator(files.back().get()));
+        write(key - 1, u8(key));
+    }
+    volume->Flush();
+    expectStored("first");
+    write(1, 50);
+    files[1]->Flush();
+    write(1, 60);
+    write(3, 70);
+    volume->Flush();
+    expectStored("second");
+    write(0, 80);
+    volume->Flush();
+    expectStored("third");
+    iterators.clear();
+    for (auto& file : files) file->Close();
+}
+
 // A file in memory that refuses every write and change of length while it is full, and counts
 // the writes tried.
 class FillingFile_Base : public File_RAM_Base {

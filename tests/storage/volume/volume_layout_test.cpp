@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -162,6 +163,29 @@ TEST(VolumeFile, FreedRecordInTheMiddleIsReusedAndTheLastOneShortensTheTable) {
     test::OpenFile(volume, 3)->ThrowOut();
     EXPECT_EQ(table.get_Length(), 3u * 24);
     EXPECT_EQ(volume->get_Header()->get_FileCount(), 3u);
+}
+
+// Dropping a wide table throws out a file for each column: a record freed in a table of many
+// costs what one freed in a table of few does. Times are compared at two sizes, the best of
+// three each, so that a busy machine does not decide.
+TEST(VolumeFile, ThrowingOutAFileCostsTheSameHoweverManyTheVolumeHolds) {
+    const auto secondsPerFile = [](u64 count) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            smart_ptr<I_Volume> volume = MakeRamVolume(256);
+            for (u64 key = 1; key <= count; ++key) volume->CreateEmbeddedFile(key)->Create();
+            const auto start = std::chrono::steady_clock::now();
+            // The first records first: none of them is the last, which would shorten the table.
+            for (u64 key = 1; key < count; ++key) test::OpenFile(volume, key)->ThrowOut();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(volume->get_Header()->get_FileCount(), 2u);
+            EXPECT_TRUE(test::OpenFile(volume, count)->get_IsOpen());
+        }
+        return best / double(count - 1);
+    };
+    const double small = secondsPerFile(4000);
+    const double large = secondsPerFile(32000);
+    EXPECT_LE(large / small, 3.0) << small << " s a file among 4000, " << large << " s among 32000";
 }
 
 TEST(VolumeFile, OpeningAMissingKeyFailsUnlessTheSchemaIsBeingRead) {
