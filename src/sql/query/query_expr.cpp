@@ -250,12 +250,16 @@ void Node_QuerySelect::ExecuteWithoutFrom(SqlEnvironment& env) {
         rows.front().push_back(value);
         names.push_back(StringFromUTF8(expression->get_Alias()));
     }
+    // A column without an alias takes the default name; the table refuses a name that another
+    // column has, the default names among them, as it makes the columns.
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].isEmpty()) {
+            names[i] = String("No_name");
+            names[i].addUInt(u32(i + 1));
+        }
     // One row sorts as it stands.
     const RowWindow window = LimitedRows(env, rows.size());
-    const smart_ptr<I_Cursor> cursor = MakeValuesCursor(env, std::move(rows), {}, window);
-    // The field refuses a name another column has, the default names among them.
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].isEmpty()) cursor->get_Field(static_cast<u16>(i + 1))->put_Name(names[i]);
+    MakeValuesCursor(env, std::move(rows), std::move(names), window);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -119,6 +119,7 @@ const Form kForms[] = {
                 Repeat("INSERT INTO w (c0) VALUES (1);\n", 64);
      },
      [](int n) { return "SELECT * FROM w ORDER BY c" + std::to_string(n - 1); }},
+    {"named values without FROM", NoSetup, [](int n) { return "SELECT " + Numbered("1 AS c", "", ", ", n); }},
 };
 
 // A form whose size is that of the schema: `setup` makes a schema of size n, `text` is timed
