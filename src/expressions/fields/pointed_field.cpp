@@ -13,8 +13,8 @@ ENode_Pointed_Field::ENode_Pointed_Field(smart_ptr<ENode_Field> targetField, sma
                                          smart_ptr<I_Table> sourceTable, smart_ptr<I_Link> link)
     : ENode(kNodeField),
       mTargetField(std::move(targetField)),
-      mTargetTable(std::move(targetTable)),
-      mSourceTable(std::move(sourceTable)),
+      mTargetTable(targetTable.get()),
+      mSourceTable(sourceTable.get()),
       mLink(std::move(link)) {
     mDataType = mTargetField->get_DataType();
     // The text of each target record is measured for that record.
@@ -34,7 +34,8 @@ RecID ENode_Pointed_Field::ResolveTargetRecord(RecID recID) {
     if (recID == 0) return 0;
     // The source table is the link's second side: for a link of a table to itself, follow it
     // from right to left.
-    const smart_ptr<ArraySet> targets = mLink->FindLinked(recID, mSourceTable, mTargetTable, true);
+    const smart_ptr<ArraySet> targets =
+        mLink->FindLinked(recID, smart_ptr<I_Table>(mSourceTable), smart_ptr<I_Table>(mTargetTable), true);
     if (!targets || targets->get_Count() == 0) return 0;
     if (targets->get_Count() > 1) throw xFieldError(err::kSeveralLinkedRecords, String("->"));
     return (*targets)[1];
@@ -91,7 +92,8 @@ I_Collator* ENode_Pointed_Field::get_Collator() {
 }
 
 smart_ptr<Set> ENode_Pointed_Field::TargetsOf(const smart_ptr<Set>& records) {
-    smart_ptr<Set> targets(mLink->FindLinkedForSet(records, mSourceTable, mTargetTable, true));
+    smart_ptr<Set> targets(
+        mLink->FindLinkedForSet(records, smart_ptr<I_Table>(mSourceTable), smart_ptr<I_Table>(mTargetTable), true));
     if (!targets || targets->get_IsEmpty()) return nullptr;
     return targets;
 }

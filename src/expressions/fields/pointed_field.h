@@ -22,7 +22,7 @@ public:
 
     ENodeSpecialTag get_SpecialTag() override { return kTagPointedField; }
     u32 get_JoinIndex() override { return mJoinIndex; }
-    smart_ptr<I_Table> get_Table() override { return mSourceTable; }
+    smart_ptr<I_Table> get_Table() override { return smart_ptr<I_Table>(mSourceTable); }
     void PositionOnRow(std::span<const RecID> rows) override;
 
     i32 get_Long(RecID recID) override;
@@ -46,7 +46,7 @@ public:
     ENode_Field& get_TargetField() const noexcept { return *mTargetField; }
     const smart_ptr<I_Link>& get_Link() const noexcept { return mLink; }
     // The link's second table, whose records point: a search through this node answers its records.
-    const smart_ptr<I_Table>& get_SecondTable() const noexcept { return mSourceTable; }
+    smart_ptr<I_Table> get_SecondTable() const { return smart_ptr<I_Table>(mSourceTable); }
 
 private:
     ~ENode_Pointed_Field() override = default;
@@ -57,8 +57,12 @@ private:
     smart_ptr<Set> TargetsOf(const smart_ptr<Set>& records);
 
     smart_ptr<ENode_Field> mTargetField;
-    smart_ptr<I_Table> mTargetTable;
-    smart_ptr<I_Table> mSourceTable;
+    // The link's tables, borrowed as its fields borrow theirs: a formula of the source table,
+    // or of a table that points at itself, holds the node, and a reference of the node's own
+    // would keep the table and its database alive for ever. The link keeps them: a table that
+    // a link reads is not dropped from under it.
+    I_Table* mTargetTable;
+    I_Table* mSourceTable;
     smart_ptr<I_Link> mLink;
     u32 mJoinIndex = 0;
     RecID mRowRecID = 0;
