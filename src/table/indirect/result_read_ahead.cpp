@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "fields/fld_storage.h"
 #include "kshared/values/value.h"
@@ -122,17 +123,26 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
     else
         for (u32 i = 0; i < n; ++i) mRecs[i] = rows.get_RecIDAt(position + i);
     // A record beyond a data file fails its own read, which a block would not show.
-    const RecID last = *std::max_element(mRecs.begin(), mRecs.end());
+    const auto [lowest, highest] = std::minmax_element(mRecs.begin(), mRecs.end());
+    const RecID first = *lowest, last = *highest;
     for (const Column& column : mColumns)
         if (!column.numbers->Covers(last)) return;
     mGrouped = false;
+    std::array<Column*, kTogether> together{};
+    u32 gathering = 0;
     for (Column& column : mColumns) {
-        column.isNull.resize(n);
+        column.together = false;
         const bool real = column.numbers->get_Kind() == NumberColumn::EKind::kReal;
         if (!column.readAll && u64(position - 1 + n) * kReadAllPart >= column.numbers->get_SlotCount())
             ReadWhole(column);
+        if (column.readAll && !mGrouped) GroupByStretch(last);
+        if (column.readAll && GathersTogether(column, first)) {
+            together[gathering++] = &column;
+            if (gathering == kTogether) GatherTogether(together.data(), std::exchange(gathering, 0));
+            continue;
+        }
+        column.isNull.resize(n);
         if (column.readAll) {
-            if (!mGrouped) GroupByStretch(last);
             Gather(column);
         } else if (real) {
             column.reals.resize(n);
@@ -144,6 +154,7 @@ void ResultReadAhead::Fill(TableStorage_Indirect& rows, u32 position) {
                                           column.isNull.data());
         }
     }
+    if (gathering != 0) GatherTogether(together.data(), gathering);
     mFirst = position;
 }
 
@@ -286,11 +297,86 @@ void ResultReadAhead::GatherFrom(Column& column, const ScratchArray<Stored>& all
     for (const Staged<Stored>& value : staged) place(value);
 }
 
+bool ResultReadAhead::GathersTogether(const Column& column, RecID first) noexcept {
+    // RecID 0 shows NULL in every column.
+    return column.kind != NumberColumn::EKind::kReal && !column.allNarrow.empty() && column.allHaveValues && first != 0;
+}
+
+void ResultReadAhead::GatherTogether(Column* const* columns, u32 count) {
+    static_assert(kTogether == 4);
+    switch (count) {
+        case 1:
+            return GatherTogether<1>(columns);
+        case 2:
+            return GatherTogether<2>(columns);
+        case 3:
+            return GatherTogether<3>(columns);
+        default:
+            return GatherTogether<4>(columns);
+    }
+}
+
+template <u32 K>
+void ResultReadAhead::GatherTogether(Column* const* columns) {
+    const ScratchArray<BlockRow>& rows = mByStretch;
+    const u32 n = static_cast<u32>(rows.size());
+    std::array<const u32*, K> values;
+    std::array<u32, K> slots;
+    std::array<i32*, K> to;
+    for (u32 k = 0; k < K; ++k) {
+        Column& column = *columns[k];
+        values[k] = column.allNarrow.data();
+        slots[k] = static_cast<u32>(column.allNarrow.size());
+        column.narrow.resize(n);
+        to[k] = column.narrow.data();
+        column.together = true;
+    }
+    // Slots beyond a file read 0, as in a block read by stretches.
+    const auto read = [&](u32 k, RecID rec) { return rec <= slots[k] ? values[k][rec - 1] : 0u; };
+    constexpr u32 kAhead = 16;
+    const auto prefetch = [&](u32 at) {
+        if (at >= n) return;
+        const RecID rec = rows[at].rec;
+        for (u32 k = 0; k < K; ++k)
+            if (rec <= slots[k]) __builtin_prefetch(&values[k][rec - 1]);
+    };
+    if (n <= (1u << kPlaceShift)) {
+        for (u32 at = 0; at < n; ++at) {
+            prefetch(at + kAhead);
+            const auto [row, rec] = rows[at];
+            for (u32 k = 0; k < K; ++k) to[k][row] = static_cast<i32>(read(k, rec));
+        }
+        return;
+    }
+    auto& staged = std::get<ScratchArray<StagedRow<K>>>(mStagedRows);
+    staged.resize(n);
+    const u32 parts = ((n - 1) >> kPlaceShift) + 1;
+    mPartEnds.resize(parts);
+    for (u32 part = 0; part < parts; ++part) mPartEnds[part] = part << kPlaceShift;
+    u32* ends = mPartEnds.data();
+    StagedRow<K>* into = staged.data();
+    for (u32 at = 0; at < n; ++at) {
+        prefetch(at + kAhead);
+        const auto [row, rec] = rows[at];
+        StagedRow<K>& slot = into[ends[row >> kPlaceShift]++];
+        slot.row = row;
+        for (u32 k = 0; k < K; ++k) slot.values[k] = read(k, rec);
+    }
+    for (const StagedRow<K>& slot : staged)
+        for (u32 k = 0; k < K; ++k) to[k][slot.row] = static_cast<i32>(slot.values[k]);
+}
+
 void ResultReadAhead::Apply(u32 row) const {
     for (const Column& column : mColumns) {
         I_Value* value = column.value.get();
         // Each number's value clears its NULL as it takes a number.
-        if (column.isNull[row] != 0) {
+        if (column.together) {
+            const i32 number = column.narrow[row];
+            if (column.kind == NumberColumn::EKind::kSigned)
+                value->put_LLong(number);
+            else
+                value->put_ULLong(static_cast<u32>(number));
+        } else if (column.isNull[row] != 0) {
             value->put_IsNull(true);
         } else {
             switch (column.kind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     // where a block larger than the processor's caches would otherwise write each value to a
     // line of memory of its own.
     static constexpr u32 kPlaceShift = 14;
+    // Columns whose copies hold every value in 32 bits and no NULL are gathered this many at a
+    // time, in one walk over the block's rows, into 32-bit values: the rows, and the values on
+    // their way to them, are read and written once for all of them.
+    static constexpr u32 kTogether = 4;
 
 private:
     struct Column {
@@ -84,6 +89,9 @@ private:
         ScratchArray<u8> allIsNull;
         bool readAll = false;
         bool allHaveValues = false;  // no record of the copy is NULL
+        // The block's values when it was gathered with others: none is NULL.
+        ScratchArray<i32> narrow;
+        bool together = false;
     };
 
     // Finds the columns a block can serve; false when there is none.
@@ -119,6 +127,18 @@ private:
     static_assert(kBlocksPerWalk >= 2 && kMostRows < kStagedNull);
     template <class Stored, class Out, class Widen>
     void GatherFrom(Column& column, const ScratchArray<Stored>& all, ScratchArray<Out>& out, Widen widen);
+    // Whether a column of a block whose smallest RecID is `first` can be gathered with others.
+    static bool GathersTogether(const Column& column, RecID first) noexcept;
+    // The block's values of `count` such columns, 1 to kTogether, in the order of `mByStretch`.
+    void GatherTogether(Column* const* columns, u32 count);
+    template <u32 K>
+    void GatherTogether(Column* const* columns);
+    // The values of K columns on their way to their row.
+    template <u32 K>
+    struct StagedRow {
+        u32 row;
+        std::array<u32, K> values;
+    };
     void Apply(u32 row) const;
 
     bool mPlanned = false;
@@ -132,6 +152,9 @@ private:
     std::vector<u32> mStretchStarts;
     // A block's values in the order of their parts, for each kind a copy holds.
     std::tuple<ScratchArray<Staged<u32>>, ScratchArray<Staged<u64>>, ScratchArray<Staged<double>>> mStaged;
+    std::tuple<ScratchArray<StagedRow<1>>, ScratchArray<StagedRow<2>>, ScratchArray<StagedRow<3>>,
+               ScratchArray<StagedRow<4>>>
+        mStagedRows;
     std::vector<u32> mPartEnds;  // the next free place of each part in a staged array
     bool mGrouped = false;       // mByStretch is that of the block
     u32 mFirst = 0;              // the position of the block's first row; 0 for no block

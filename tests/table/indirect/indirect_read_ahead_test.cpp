@@ -21,7 +21,9 @@ void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.rows << " of
 // time in three, NULL, s = r - 3000, a 64-bit number that fits in 32 bits, except in every
 // seventh record, where it is NULL, u = 0xF0000000 + r, above the signed 32-bit numbers, h
 // a 2-byte number, negative in every odd record and NULL in every eleventh, and d a real with
-// a fraction, NULL in every thirteenth. The walks cover
+// a fraction, NULL in every thirteenth; e = -3 r - 7, f = r mod 65536 as a 2-byte unsigned
+// number and g = r mod 256 as a byte never hold NULL, so that with a and u five columns are
+// read in 32 bits together. The walks cover
 // several blocks of the read-ahead. Over a small original the blocks come from a copy of the
 // whole columns; over a large one each block reads the stretches of the files it touches.
 class IndirectReadAhead : public IndirectTest, public testing::WithParamInterface<Shape> {
@@ -33,6 +35,9 @@ protected:
         u = original->AddFieldEx(String("u"), kTypeULong, kFieldNullable, nullptr);
         h = original->AddFieldEx(String("h"), kTypeShort, kFieldNullable, nullptr);
         d = original->AddFieldEx(String("d"), kTypeDouble, kFieldNullable, nullptr);
+        e = original->AddFieldEx(String("e"), kTypeLong, 0, nullptr);
+        f = original->AddFieldEx(String("f"), kTypeUShort, 0, nullptr);
+        g = original->AddFieldEx(String("g"), kTypeByte, 0, nullptr);
         const u32 records = GetParam().records;
         std::mt19937_64 random(5);
         model.resize(records + 1);
@@ -46,6 +51,9 @@ protected:
             row.u = 0xF0000000u + r;
             if (r % 11 != 0) row.h = i16(r % 2 != 0 ? -i32(r % 30000) : i32(r % 30000));
             if (r % 13 != 0) row.d = r * 0.25 - 100.5;
+            row.e = -3 * i32(r) - 7;
+            row.f = u16(r);
+            row.g = u8(r);
             a->get_ValueForChange(kKeepOldValue)->put_Long(row.a);
             PutOrNull(b, row.b);
             PutOrNull(w, row.w);
@@ -56,6 +64,9 @@ protected:
                 d->get_ValueForChange(kKeepOldValue)->put_Double(*row.d);
             else
                 d->get_ValueForChange(kKeepOldValue)->put_IsNull(true);
+            e->get_ValueForChange(kKeepOldValue)->put_Long(row.e);
+            f->get_ValueForChange(kKeepOldValue)->put_ULLong(row.f);
+            g->get_ValueForChange(kKeepOldValue)->put_ULLong(row.g);
             original->AddRecord();
         }
         std::vector<RecID> all(records);
@@ -63,7 +74,8 @@ protected:
         std::shuffle(all.begin(), all.end(), std::mt19937(11));
         order.assign(all.begin(), all.begin() + GetParam().rows);
         Order(order);
-        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h), Column(d)};
+        columns = {Column(a), Column(b), Column(w), Column(s), Column(u),
+                   Column(h), Column(d), Column(e), Column(f), Column(g)};
     }
 
     template <class T>
@@ -87,7 +99,8 @@ protected:
         if (!same(columns[0], want.a) || !same(columns[1], want.b) || !same(columns[2], want.w) ||
             !same(columns[3], want.s) || !same(columns[5], want.h) || columns[4]->get_Value()->get_IsNull() ||
             columns[4]->get_Value()->get_ULLong() != want.u || columns[6]->get_Value()->get_IsNull() != !want.d ||
-            (want.d && columns[6]->get_Value()->get_Double() != *want.d))
+            (want.d && columns[6]->get_Value()->get_Double() != *want.d) || !same(columns[7], want.e) ||
+            !same(columns[8], want.f) || !same(columns[9], want.g))
             return "record " + std::to_string(rec) + " shows other values";
         return "";
     }
@@ -104,8 +117,11 @@ protected:
         u32 u = 0;
         std::optional<i16> h;
         std::optional<double> d;
+        i32 e = 0;
+        u16 f = 0;
+        u8 g = 0;
     };
-    smart_ptr<I_FieldEx> w, s, u, h, d;
+    smart_ptr<I_FieldEx> w, s, u, h, d, e, f, g;
     std::vector<RecID> order;
     std::vector<Row> model;  // by RecID
     std::vector<smart_ptr<TestColumn>> columns;
@@ -193,7 +209,8 @@ TEST_P(IndirectReadAhead, ShowsStoredValuesWhenResultsShareWorkArrays) {
         indirect = Table_Indirect::Make(original, String("result"), 0, kTableStorageArraySet, nullptr);
         order = std::move(recs);
         Order(order);
-        columns = {Column(a), Column(b), Column(w), Column(s), Column(u), Column(h), Column(d)};
+        columns = {Column(a), Column(b), Column(w), Column(s), Column(u),
+                   Column(h), Column(d), Column(e), Column(f), Column(g)};
     };
     walk();
     const std::vector<RecID> firstOrder = order;
