@@ -1,7 +1,5 @@
 #include "expressions/functions/dates/date_arithmetic.h"
 
-#include <limits>
-
 namespace kor {
 
 namespace {
@@ -23,8 +21,24 @@ constexpr i64 LargestStep(UCalendarDateFields field) noexcept {
             return 366 * kYears;
         case UCAL_HOUR_OF_DAY:
             return 24 * 366 * kYears;
+        case UCAL_MINUTE:
+            return 24 * 60 * 366 * kYears;
         default:
-            return std::numeric_limits<i32>::max();
+            return kSecondsPerDay * 366 * kYears;
+    }
+}
+
+// How many units of a field of the time of day make a day; 0 for the fields of the date.
+constexpr i64 UnitsPerDay(UCalendarDateFields field) noexcept {
+    switch (field) {
+        case UCAL_SECOND:
+            return kSecondsPerDay;
+        case UCAL_MINUTE:
+            return 24 * 60;
+        case UCAL_HOUR_OF_DAY:
+            return 24;
+        default:
+            return 0;
     }
 }
 
@@ -92,9 +106,14 @@ i64 ENode_Func_Period_Add::Compute(RecID recID) {
     if (count > limit || count < -limit) return NullResult<i64>();
     const i64 amount = count * mFactor;
     if (amount > limit || amount < -limit) return NullResult<i64>();
+    // The calendar adds a 32-bit count: hours, minutes and seconds go as whole days and the rest.
+    const i64 perDay = UnitsPerDay(mField);
+    const i64 days = perDay == 0 ? 0 : amount / perDay;
+    const i64 rest = perDay == 0 ? amount : amount % perDay;
     i64 result = 0;
     if (!mCalendar.SetDateTime(date, {time.hour, time.minute, time.second, 0}) ||
-        !mCalendar.Add(mField, static_cast<i32>(amount)) || !mCalendar.Read(result))
+        (days != 0 && !mCalendar.Add(UCAL_DATE, static_cast<i32>(days))) ||
+        !mCalendar.Add(mField, static_cast<i32>(rest)) || !mCalendar.Read(result))
         return NullResult<i64>();
     return result;
 }

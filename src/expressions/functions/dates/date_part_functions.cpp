@@ -10,7 +10,12 @@ void ENode_Func_Week::CheckArguments() {
         if (firstDay < 0 || firstDay > 6) ThrowWrongArgumentValue(firstDay);
         mCalendar.put_FirstDayOfWeek(firstDay + 1);
     }
-    if (get_ArgumentCount() >= 3) mCalendar.put_MinimalDaysInFirstWeek(Argument(3).get_Long(0) & 0xFF);
+    // A week has 1 to 7 days; the calendar would take any other count as the nearest of them.
+    if (get_ArgumentCount() >= 3) {
+        const i32 days = Argument(3).get_Long(0);
+        if (days < 1 || days > 7) ThrowWrongArgumentValue(days);
+        mCalendar.put_MinimalDaysInFirstWeek(days);
+    }
 }
 
 }  // namespace kor

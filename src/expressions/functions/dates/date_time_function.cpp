@@ -9,7 +9,6 @@
 #include "kor/field.h"
 #include "kshared/base/exception.h"
 #include "kshared/text/number_text.h"
-#include "text/datetime/date_time_parsing.h"
 
 namespace kor {
 
@@ -17,8 +16,9 @@ namespace {
 
 constexpr DateParts kDefaultDate{1900, 1, 1};
 
-// A date or time argument is read as text from its first 24 units.
-constexpr u32 kArgumentRoom = kDateTimeTextMax + 1;
+// Room for a date, time or date-time text with blanks around it; a text that fills it is
+// longer than any of them can be written.
+constexpr u32 kArgumentRoom = 64;
 
 struct UnitKeyword {
     std::u16string_view text;
@@ -39,10 +39,26 @@ constexpr std::array<UnitKeyword, 10> kUnitKeywords = {{
 }};
 
 // The units of a text argument up to its terminating zero.
-String ArgumentText(const UChar* text) {
+i32 ArgumentLength(const UChar* text) noexcept {
     i32 length = 0;
     while (length < static_cast<i32>(kArgumentRoom) && text[length] != 0) ++length;
-    return String(text, length);
+    return length;
+}
+
+// A text argument read as CAST reads it: a date or a date-time (a date alone is its midnight),
+// or else a time of day, which leaves `hasDate` false. Any other text, a day or time that does
+// not exist among them, is refused as the type `refusedAs`.
+i64 ReadMomentText(const UChar* text, const DTFormat& format, bool& hasDate, VALUE_TYPE refusedAs) {
+    const i32 length = ArgumentLength(text);
+    i64 moment = 0;
+    u32 time = 0;
+    hasDate = true;
+    if (length < static_cast<i32>(kArgumentRoom) - 1) {
+        if (Convert_str_datetime_uu_aux(text, text + length, format, moment)) return moment;
+        hasDate = false;
+        if (Convert_str_time_uu_aux(text, text + length, format, time)) return DateTimeEncoded(0, time);
+    }
+    RefuseText(String(text, length), refusedAs);
 }
 
 }  // namespace
@@ -144,19 +160,11 @@ DateParts ENode_Func_DateTime::GetDateParts(RecID recID) {
             first.CopyString(recID, text, kArgumentRoom);
             mIsNull = first.IsNull();
             if (mIsNull) return date;
-            i32 year = 0;
-            u16 month = 0;
-            u16 day = 0;
-            // The parser answers false when it read a date; a text of a time reads as all zeros,
-            // and so does the zero date, which alone holds the date separator.
-            if (ParseDateString(text, year, month, day, Format())) RefuseText(ArgumentText(text), kTypeDate);
-            if (year != 0) {
-                date = {year, month, day};
-                mDateRead = EDateRead::kDay;
-            } else if (std::u16string_view(text).find(Format().mDateSep) != std::u16string_view::npos) {
-                date = {year, month, day};
-                mDateRead = EDateRead::kZeroDate;
-            }
+            bool hasDate = false;
+            const i64 moment = ReadMomentText(text, Format(), hasDate, kTypeDate);
+            if (!hasDate) return date;
+            date = DecodeDate(DateOf(moment));
+            mDateRead = date.year == 0 ? EDateRead::kZeroDate : EDateRead::kDay;
             return date;
         }
         case EDateArgumentKind::kDate:
@@ -183,15 +191,10 @@ TimeParts ENode_Func_DateTime::GetTimeParts(RecID recID) {
         case EDateArgumentKind::kText: {
             UChar text[kArgumentRoom] = {};
             first.CopyString(recID, text, kArgumentRoom);
-            u16 hour = 0;
-            u16 minute = 0;
-            u16 second = 0;
-            u16 millisecond = 0;
             mIsNull = first.IsNull();
             if (mIsNull) return time;
-            if (ParseTimeString(text, hour, minute, second, millisecond, Format()))
-                RefuseText(ArgumentText(text), kTypeTime);
-            return {hour, minute, second, millisecond};
+            bool hasDate = false;
+            return DecodeTime(TimeOf(ReadMomentText(text, Format(), hasDate, kTypeTime)));
         }
         case EDateArgumentKind::kDate:
             first.get_LLong(recID);

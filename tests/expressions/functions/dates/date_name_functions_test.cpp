@@ -41,8 +41,9 @@ TEST_F(DateNameFunction, GivesNoNameForNullOrForAMonthOutsideTheYear) {
         node->get_Long(0);
         EXPECT_TRUE(node->IsNull()) << function;
     }
-    // The text reader takes parts as they stand: month 13 has no name.
-    EXPECT_EQ(TextOf(*Call("monthname", {Str("2001-13-04")})), "<none>");
+    // A text of month 13 is no date: it is refused, as CAST refuses it, and named nothing.
+    smart_ptr<ENode_Func_DateTime> node = Call("monthname", {Str("2001-13-04")});
+    EXPECT_EQ(CaughtFrom([&] { TextOf(*node); }).get_ErrorCode(), 0x62507u);
 }
 
 TEST_F(DateNameFunction, GivesThePartAUnitNamesAsTextOrAsANumber) {

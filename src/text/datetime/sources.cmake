@@ -1,3 +1,0 @@
-target_sources(korkernel_objects PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/date_time_parsing.cpp
-)
