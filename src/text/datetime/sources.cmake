@@ -1,0 +1,3 @@
+target_sources(korkernel_objects PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/date_time_parsing.cpp
+)
