@@ -1,6 +1,7 @@
 #include "index/maps/map_set.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -198,9 +199,15 @@ smart_ptr<BitSet> MapSet::get_GroupStarts() const {
 smart_ptr<ArraySet> MapSet::ToArraySet() {
     SortEqualKeysByRecID();
     smart_ptr<ArraySet> result = new ArraySet(mCount);
-    ScratchArray<RecID> recs(mCount);
-    for (u32 i = 0; i < mCount; ++i) recs[i] = mPairs[i].recID;
-    result->AppendItems(recs.data(), mCount, false);
+    // A chunk at a time through a buffer that the nearer caches hold, so that each RecID is
+    // written to memory once.
+    constexpr u32 kChunk = 4096;
+    std::array<RecID, kChunk> chunk;
+    for (u32 first = 0; first < mCount; first += kChunk) {
+        const u32 n = std::min(kChunk, mCount - first);
+        for (u32 i = 0; i < n; ++i) chunk[i] = mPairs[first + i].recID;
+        result->AppendItems(chunk.data(), n, false);
+    }
     return result;
 }
 
