@@ -4,6 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 #include "expressions/node.h"
 #include "expressions/node_explain.h"
 #include "fields/number_column.h"
+#include "frame/error_codes.h"
 #include "index/index.h"
 #include "kor/link.h"
 #include "kshared/base/exception.h"
@@ -637,22 +640,17 @@ std::optional<NumberColumn> PointerColumn(const JoinNode& node, const JoinPlan& 
     return NumberColumn::OfPointers(*field);
 }
 
-// Builds the rows of one join node, every row in one pass into one array.
+// Builds the rows of one join node, every row in one pass into one array. A join that makes
+// more rows than memory holds, or than a join table numbers, is refused as it comes to them.
 class RowWriter {
 public:
-    RowWriter(size_t width, size_t expected) : mWidth(width) {
-        mRows.resize(std::max<size_t>(expected, 1) * width);
-        mRoom = mRows.size();
-    }
+    RowWriter(size_t width, size_t expected) : mWidth(width) { Grow(std::max<size_t>(expected, 1) * width); }
 
     // A row taking each RecID from the side that has it: the sides read disjoint tables.
     void Append(const RecID* a, const RecID* b) {
         const size_t at = mUsed;
         // The array grows by doubling, and is cut to the rows written when it is taken.
-        if (at + mWidth > mRoom) {
-            mRows.resize(std::max(mRoom * 2, at + mWidth));
-            mRoom = mRows.size();
-        }
+        if (at + mWidth > mRoom) Grow(std::max(mRoom * 2, at + mWidth));
         mUsed += mWidth;
         RecID* row = mRows.data() + at;
         if (b == nullptr) {
@@ -671,6 +669,27 @@ public:
     }
 
 private:
+    // The most rows a join table numbers: its rows are numbered as records are, below the
+    // number that marks no row.
+    static constexpr size_t kMostRows = std::numeric_limits<u32>::max() - 1;
+
+    void Grow(size_t room) {
+        const size_t rows = mUsed / mWidth;
+        if (rows >= kMostRows) Refuse(rows, "more rows than a join table holds, " + std::to_string(kMostRows));
+        try {
+            mRows.resize(std::min(room, kMostRows * mWidth));
+        } catch (const std::bad_alloc&) {
+            Refuse(rows, "more rows than memory holds");
+        }
+        mRoom = mRows.size();
+    }
+    [[noreturn]] static void Refuse(size_t rows, const std::string& what) {
+        const std::string message = "A join makes " + what + ": it stood at " + std::to_string(rows) +
+                                    " rows. Narrow the rows it joins by conditions on one table, or join on a key "
+                                    "that fewer rows share.";
+        throw xInsufficientError(kor::err::kOutOfResources, message.c_str());
+    }
+
     size_t mWidth;
     size_t mUsed = 0;
     size_t mRoom = 0;  // the size of mRows, kept beside it for the check of every row

@@ -95,11 +95,15 @@ void Node_QuerySelect::ExpandPivot(SqlEnvironment&, Node_Table_Pivot& pivot) {
     const Array<String>& values = pivot.get_Values()->get_Names();
     for (u32 v = 1; v <= values.get_Count(); ++v) {
         const String& value = values.get_Item(v);
-        const std::string name = value.toUTF8();
         const ArrayOfSmartPtrs<SelectList_Elem>& elements = mSelectList->get_Elements();
+        // Every element that names the value shows it, under its alias or as it is written:
+        // a name matches in any letter case, as column names do, and compares the value as the
+        // list spells it.
         for (u32 e = 1; e <= elements.get_Count(); ++e) {
+            const auto* element = dynamic_cast<const SelectList_Elem_Expr*>(elements.get_Item(e).get());
             const ENode_Field_Desc* written = PlainColumnOf(elements.get_Item(e));
-            if (written == nullptr || written->get_FieldNameText() != name) continue;
+            if (written == nullptr || StringFromUTF8(written->get_FieldNameText()).caseCompare(value) != 0) continue;
+            const std::string name = element->get_Alias().empty() ? written->get_FieldNameText() : element->get_Alias();
             const smart_ptr<I_ENode> condition =
                 MakeCompare(column, kCompareEqual, smart_ptr<I_ENode>(new ENode_Str(value)));
             const smart_ptr<I_ENode> chosen(
@@ -110,7 +114,6 @@ void Node_QuerySelect::ExpandPivot(SqlEnvironment&, Node_Table_Pivot& pivot) {
                     new ENode_Func_If(condition, aggregate->get_Argument(1), smart_ptr<I_ENode>(new ENode_Null())));
             }
             mSelectList->put_Element(e, CreateSelectListElemExpr(RebuildAggregate(*aggregate, chosen, second), name));
-            break;
         }
     }
 }

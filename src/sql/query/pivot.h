@@ -9,8 +9,9 @@ namespace kor::ksql {
 
 // source PIVOT (aggregate(x) FOR column IN (v1, v2, ...)) AS alias, an item of a FROM list.
 // It runs nothing itself: checking the SELECT that holds it rewrites that SELECT into a
-// grouped query over the source, in which the select element named v becomes
-// aggregate(IF(column = 'v', x, NULL)) AS v and every other plain column a grouping key.
+// grouped query over the source, in which each select element that names v, in any letter
+// case, becomes aggregate(IF(column = 'v', x, NULL)) under its alias or as written, and every
+// other plain column a grouping key.
 // A pivot anywhere else (inside a join, or as a query of its own) is refused when checked.
 class Node_Table_Pivot final : public Node_TableRef {
 public:

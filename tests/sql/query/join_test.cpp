@@ -1,8 +1,13 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "frame/error_codes.h"
 #include "kor/engine.h"
 #include "kshared/io/text_stream.h"
 #include "kshared/values/value_factory.h"
@@ -444,6 +449,48 @@ TEST_F(JoinTest, WithWarningsOnAJoinLogsItsSteps) {
                              "FOR Table [pets]  DO SelectAllRecords : ", "DO Joins : "})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
+
+// The address space is bounded in a child process, which a build with the address sanitizer
+// cannot do: its shadow memory takes more than the bound.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(JoinTest, AJoinOfMoreRowsThanMemoryHoldsIsRefusedAndTheDatabaseGoesOn) {
+    // 20,000 records of one key: joined to themselves they make 400,000,000 rows, 3.2 GB of
+    // RecIDs before WHERE keeps about half of them.
+    constexpr i32 kRecords = 20000;
+    for (i32 i = 0; i < kRecords; ++i) {
+        people->SetBlank(kKeepOldValue);
+        people->get_Field(String("id"))->get_ValueForChange(kKeepOldValue)->put_Long(7);
+        people->get_Field(String("score"))->get_ValueForChange(kKeepOldValue)->put_Long(i);
+        people->AddRecord();
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A gigabyte more than the process has mapped so far.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bound =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+        const rlimit limit{bound, bound};
+        setrlimit(RLIMIT_AS, &limit);
+        // Whatever escapes ends the child with its failure, never running the parent's tests on.
+        try {
+            const u32 code = Code("SELECT COUNT(*) FROM people a JOIN people b ON a.id = b.id WHERE a.score < b.score");
+            // Three left records meet 19,999, 19,998 and 19,997 greater scores.
+            const bool goesOn = Select(
+                                    "SELECT COUNT(*) FROM people a JOIN people b ON a.id = b.id WHERE a.score < 3 "
+                                    "AND a.score < b.score") == Rows{"59994"};
+            _exit(code == kor::err::kOutOfResources && goesOn ? 0 : 1);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the join ended the process";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the join was not refused with 0x53502, or the next one failed";
+}
+#endif
 
 using JoinAggregates = QueryTest;
 
