@@ -342,11 +342,18 @@ bool FldString_Imp::get_StorageIsSwapped() const {
 
 void FldString_Imp::LocaleChangedHook() {
     if (smart_ptr<I_Method> method = StringHost().get_Method()) RecompileMethod(*method);
-    if (get_MayReindex()) StringHost().Reindex();
+    ReindexInNewOrder();
 }
 
-void FldString_Imp::CollationChangedHook() {
-    if (get_MayReindex()) StringHost().Reindex();
+void FldString_Imp::CollationChangedHook() { ReindexInNewOrder(); }
+
+void FldString_Imp::ReindexInNewOrder() {
+    if (!get_MayReindex()) return;
+    Field_Imp& host = StringHost();
+    host.Reindex();
+    // A unique index that the new order cannot build, two of its values now equal, refuses
+    // the order (0x83504) instead of failing at every later use of the field.
+    if (host.get_Unique()) host.get_Storage()->get_Index(true);
 }
 
 bool FldString_Imp::get_IsSingleByte() const {

@@ -241,6 +241,8 @@ protected:
     // locale, and the index is rebuilt when it may be.
     void LocaleChangedHook();
     void CollationChangedHook();
+    // Builds the index again in the field's new order of texts.
+    void ReindexInNewOrder();
 
     // The items of the host's schema row that this part keeps: "IndexStyleID" (0 for no
     // style or a temporary one) and "ByWords".

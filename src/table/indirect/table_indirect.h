@@ -133,7 +133,7 @@ public:
         if (mSelection) mSelection->put_IsReadOnly(true);
     }
     // Before the table shows the rows of another run: it stands on no row, holds nothing read
-    // ahead and no column change.
+    // ahead, no column change and no deletion of the original that it has not yet looked at.
     void ForgetRows();
     bool GoToPosition(u32 position);
     u32 get_Position() const;

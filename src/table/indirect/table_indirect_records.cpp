@@ -143,6 +143,9 @@ u32 Table_Indirect::DropGoneRows(u32 position) {
 // Position and navigation
 
 void Table_Indirect::ForgetRows() {
+    // The deletions told of the old rows name records that the next rows may hold again.
+    mDeleted.clear();
+    mAllDeleted = false;
     mReadAhead.Reset();
     get_Record()->put_RecID(0);
     ClearColumnChanges();

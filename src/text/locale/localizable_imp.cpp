@@ -175,6 +175,10 @@ void Localizable_Imp::put_LocaleName(const char* name) {
 void Localizable_Imp::ChangeLocale(const char* name) {
     if (mLocale.get_IsOwned() && name == mLocale.get()->get_LocaleName()) return;
 
+    I_Locale* const previousLocale = mLocale.get();
+    I_Collator* const previousCollator = mCollator.get();
+    const bool ownedLocale = mLocale.get_IsOwned();
+    const bool ownedCollator = mCollator.get_IsOwned();
     std::unique_ptr<I_Locale> oldLocale;
     std::unique_ptr<I_Collator> oldCollator;
     if (!IsEmptyName(name)) {
@@ -191,8 +195,21 @@ void Localizable_Imp::ChangeLocale(const char* name) {
     }
 
     const bool notify = get_Notifies();
-    if (notify) LocaleChanged();
-    PropagateLocale(notify);
+    try {
+        if (notify) LocaleChanged();
+        PropagateLocale(notify);
+    } catch (const xException&) {
+        // An object that cannot take the new order (a unique index whose values it makes
+        // equal) refuses it: everything goes back to the old locale. The new objects live
+        // until no child borrows them.
+        std::unique_ptr<I_Locale> newLocale =
+            ownedLocale ? mLocale.Own(std::move(oldLocale)) : mLocale.Borrow(previousLocale);
+        std::unique_ptr<I_Collator> newCollator =
+            ownedCollator ? mCollator.Own(std::move(oldCollator)) : mCollator.Borrow(previousCollator);
+        if (notify) LocaleChanged();
+        PropagateLocale(notify);
+        throw;
+    }
     if (I_SchemaStorable* part = get_WritableSchemaPart()) {
         StoreLocale(part);
         StoreCollation(part);
@@ -206,6 +223,8 @@ i32 Localizable_Imp::get_CollationAttribute(i32 attribute) const {
 }
 
 void Localizable_Imp::put_CollationAttribute(i32 attribute, i32 value) {
+    I_Collator* const previousCollator = mCollator.get();
+    const bool ownedCollator = mCollator.get_IsOwned();
     std::unique_ptr<I_Collator> oldCollator;
     TextStatus status = 0;
     if (value == -1 && mLocale.get_IsOwned()) {
@@ -221,11 +240,27 @@ void Localizable_Imp::put_CollationAttribute(i32 attribute, i32 value) {
     }
     if (mCollator.get() == nullptr) return;
     status = 0;
+    const i32 before = mCollator.get()->GetAttribute(attribute, status);
+    status = 0;
     mCollator.get()->SetAttribute(attribute, value, status);
 
     const bool notify = get_Notifies();
-    if (notify) CollationChanged();
-    PropagateCollator(notify);
+    try {
+        if (notify) CollationChanged();
+        PropagateCollator(notify);
+    } catch (const xException&) {
+        // As for a locale: a refused order leaves the attribute, and the collator, as they were.
+        std::unique_ptr<I_Collator> newCollator;
+        if (ownedCollator) {
+            status = 0;
+            mCollator.get()->SetAttribute(attribute, before, status);
+        } else {
+            newCollator = mCollator.Borrow(previousCollator);
+        }
+        if (notify) CollationChanged();
+        PropagateCollator(notify);
+        throw;
+    }
     if (I_SchemaStorable* part = get_WritableSchemaPart()) StoreCollation(part);
 }
 

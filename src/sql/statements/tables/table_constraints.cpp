@@ -113,7 +113,7 @@ void Tbl_Constraint_Keyed::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<ArrayOfSmartPtrs<I_Field>> fields = make_counted<ArrayOfSmartPtrs<I_Field>>();
     for (u32 i = 1; i <= names.get_Count(); ++i) {
         smart_ptr<I_Field> field = table.get_Field(names.get_Item(i));
-        if (!field) throw xFieldError(kor::err::kFieldNotFound);
+        if (!field) throw xFieldError(kor::err::kFieldNotFound, names.get_Item(i));
         // An index the engine made for itself gives way to the one asked for here.
         DropEngineIndex(*field);
         fields->AddItem(std::move(field));
