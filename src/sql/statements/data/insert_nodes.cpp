@@ -74,13 +74,16 @@ void UnfilledFields::Find(I_Table& table, std::vector<const I_Field*> written) {
     std::sort(written.begin(), written.end());
     for (u16 i = 1, count = table.get_FieldCount(); i <= count; ++i) {
         smart_ptr<I_Field> field = table.get_Field(i);
-        if (!field || field->get_Nullable() || field->get_IsMethod() || field->get_DefaultValue()) continue;
+        if (!field || field->get_IsMethod()) continue;
         if (!std::binary_search(written.begin(), written.end(), field.get())) mFields.push_back(std::move(field));
     }
 }
 
 void UnfilledFields::PutNull(EChangeKind kind) const {
-    for (const smart_ptr<I_Field>& field : mFields) WriteDefaultToField(*field, kind);
+    // Read at each record, since a statement kept for later runs (in a trigger or a procedure)
+    // outlives an ALTER ... SET or DROP DEFAULT of a field it leaves out.
+    for (const smart_ptr<I_Field>& field : mFields)
+        if (!field->get_Nullable() && !field->get_DefaultValue()) WriteDefaultToField(*field, kind);
 }
 
 // ---------------------------------------------------------------- the target
