@@ -87,7 +87,6 @@ void Node_Update::Check(SqlEnvironment* env) {
     if (mWhere)
         if (smart_ptr<I_ENode> replacement = mWhere->Prepare(env)) mWhere = std::move(replacement);
     CheckValues(env);
-    BuildFieldList();
 }
 
 void Node_Update::CheckColumns() {
@@ -114,14 +113,13 @@ void Node_Update::CheckValues(SqlEnvironment* env) {
     }
 }
 
-void Node_Update::BuildFieldList() {
-    mLoadFields = nullptr;
+smart_ptr<BitSet> Node_Update::FieldsToLoad() const {
     const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(mTable.get());
     for (const ETriggerTime time : {kTriggerBefore, kTriggerAfter})
-        if (table->get_Trigger(kTriggerOnUpdate, time, true)) return;
-    if (table->get_LinkCount() != 0) return;
+        if (table->get_Trigger(kTriggerOnUpdate, time, true)) return nullptr;
+    if (table->get_LinkCount() != 0) return nullptr;
     for (u16 i = 1; i <= table->get_FieldCount(); ++i)
-        if (table->get_Field(i)->get_IsMethod()) return;
+        if (table->get_Field(i)->get_IsMethod()) return nullptr;
 
     const smart_ptr<ArrayOfSmartPtrs<I_Field>> fields(new ArrayOfSmartPtrs<I_Field>(10));
     for (u32 i = 1; i <= mColumns->get_Count(); ++i) {
@@ -146,7 +144,7 @@ void Node_Update::BuildFieldList() {
         if (!own || own->get_Table().get() != mTable.get() || own->get_Position() <= pseudo) continue;
         positions->Append(u32(own->get_Position() - pseudo));
     }
-    mLoadFields = std::move(positions);
+    return positions;
 }
 
 bool Node_Update::NeedsFieldList(const Set* selection) const {
@@ -182,7 +180,7 @@ void Node_Update::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
             *mTable, kTriggerOnUpdate, [&] { return UpdateByConstants(*mTable, *mColumns, *mValues, selection); });
         return;
     }
-    const smart_ptr<BitSet> load = NeedsFieldList(selection.get()) ? mLoadFields : smart_ptr<BitSet>();
+    const smart_ptr<BitSet> load = NeedsFieldList(selection.get()) ? FieldsToLoad() : smart_ptr<BitSet>();
     env->affectedCount = WriteAllOrNothing(
         *mTable, kTriggerOnUpdate, [&] { return UpdateRecordByRecord(*mTable, load, *mColumns, *mValues, selection); });
 }
