@@ -341,9 +341,12 @@ u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* c
     unfilled.Find(table, WrittenFields(table, columns));
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
     u32 added = 0;
-    if (ReadsSubqueriesRowByRow(source)) {
-        // A subquery of the select list would see the rows added so far: every value is read
-        // before the first row goes in.
+    const bool rowTriggers = target.get_Trigger(kTriggerOnInsert, kTriggerBefore, true) ||
+                             target.get_Trigger(kTriggerOnInsert, kTriggerAfter, true);
+    if (rowTriggers || ReadsSubqueriesRowByRow(source)) {
+        // A subquery of the select list would see the rows added so far, and a row trigger may
+        // change the source's records before their turn: every value is read before the first
+        // row goes in.
         std::vector<std::vector<ColumnCopier>> taken;
         taken.reserve(rows);
         for (u32 row = 1; row <= rows; ++row) {
