@@ -44,7 +44,8 @@ private:
 // statement that fired the trigger would move that table's record buffer, so that the outer
 // write would store another record's values or blanks. The guard keeps the buffer (current
 // record, values and change marks) and puts it back when the statement is done, however it
-// ends. Outside a trigger it does nothing.
+// ends; so are the fields' old values, which OLD reads once the record is gone, in a trigger on
+// DELETE. Outside a trigger it does nothing.
 class RecordBufferGuard {
 public:
     RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<I_Table>& table);
@@ -56,6 +57,7 @@ private:
     struct Saved {
         smart_ptr<I_Field> field;
         smart_ptr<I_Value> value;
+        smart_ptr<I_Value> before;  // the old-value buffer, which OLD of a row trigger reads
         std::vector<u8> bytes;
         bool isNull = false;
         bool changed = false;
