@@ -13,6 +13,7 @@
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
 #include "sql/statements/data/field_writes.h"
+#include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
 
@@ -63,7 +64,8 @@ SourceCursorGuard::~SourceCursorGuard() {
 }
 
 RecordBufferGuard::RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<I_Table>& table) {
-    if (env.trigger == nullptr || !table) return;
+    // A procedure that a trigger's body calls runs inside the firing as well.
+    if ((env.trigger == nullptr && !IsTriggerFiring()) || !table) return;
     mTable = query_interface<I_TableEx>(table.get());
     if (!mTable) return;
     mRecord = mTable->get_RecID();
