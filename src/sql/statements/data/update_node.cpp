@@ -247,9 +247,11 @@ u32 UpdateRecordByRecord(I_Table& table, const smart_ptr<BitSet>& loadFields, co
     }
     if (records.empty()) return 0;
     RecordRewriter rewriter(columns, values);
-    // Records of the walk can go before their turn only through a row trigger's statement, or
-    // through what a link's cascade sets off in another table.
+    // Records of the walk can go before their turn only through a trigger's statement (the
+    // statement trigger that ran before, or a row trigger), or through what a link's cascade
+    // sets off in another table.
     const bool mayLoseRecords = target.get_LinkCount() != 0 ||
+                                target.get_Trigger(kTriggerOnUpdate, kTriggerBefore, false) ||
                                 target.get_Trigger(kTriggerOnUpdate, kTriggerBefore, true) ||
                                 target.get_Trigger(kTriggerOnUpdate, kTriggerAfter, true);
     u32 updated = 0;
