@@ -64,6 +64,13 @@ private:
     std::vector<Assignment> mAssignments;
 };
 
+bool HasUpdateTriggers(const I_TableEx& table) {
+    for (const ETriggerTime time : {kTriggerBefore, kTriggerAfter})
+        for (const bool forEachRow : {true, false})
+            if (table.get_Trigger(kTriggerOnUpdate, time, forEachRow)) return true;
+    return false;
+}
+
 bool AddFieldOnce(ArrayOfSmartPtrs<I_Field>& fields, const smart_ptr<I_Field>& field) {
     for (const smart_ptr<I_Field>& known : fields)
         if (known.get() == field.get()) return false;
@@ -174,8 +181,9 @@ void Node_Update::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
         env->affectedCount = 0;
         return;
     }
-    // A record refused part way through takes back the records changed before it.
-    if (!mHasBlobColumns && !mHasVariableValues) {
+    // A record refused part way through takes back the records changed before it. Where
+    // triggers may add or delete records of the table, the walk counts the records it writes.
+    if (!mHasBlobColumns && !mHasVariableValues && !HasUpdateTriggers(*query_interface<I_TableEx>(mTable.get()))) {
         env->affectedCount = WriteAllOrNothing(
             *mTable, kTriggerOnUpdate, [&] { return UpdateByConstants(*mTable, *mColumns, *mValues, selection); });
         return;
