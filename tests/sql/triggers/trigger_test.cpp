@@ -196,6 +196,18 @@ TEST_F(Triggers, FailedReplacementKeepsTheOldTrigger) {
     EXPECT_EQ(db->get_TriggerCount(), 1u);
 }
 
+// The count of an UPDATE is the records it wrote, whatever its statement triggers add or delete.
+TEST_F(Triggers, AnUpdateCountsTheRecordsItWroteWhileItsStatementTriggersAddOrDeleteOthers) {
+    Run("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2); INSERT INTO t VALUES (3); "
+        "CREATE TRIGGER grow AFTER UPDATE ON t FOR EACH STATEMENT BEGIN INSERT INTO t VALUES (9); END");
+    EXPECT_EQ(sql->SqlExecute(String("UPDATE t SET n = 0")), 3u);
+    EXPECT_EQ(table->get_RecordCount(), 4u);
+    Run("DROP TRIGGER grow; "
+        "CREATE TRIGGER shrink BEFORE UPDATE ON t FOR EACH STATEMENT BEGIN DELETE FROM t WHERE n = 9; END");
+    EXPECT_EQ(sql->SqlExecute(String("UPDATE t SET n = 1 WHERE n >= 0")), 3u);
+    EXPECT_EQ(table->get_RecordCount(), 3u);
+}
+
 TEST_F(Triggers, BodiesCallProcedures) {
     Run("CREATE PROCEDURE note(IN v INT) BEGIN SET @seen = v; END; "
         "CREATE TRIGGER caller AFTER INSERT ON t FOR EACH ROW BEGIN CALL note(NEW.n + 1); END");

@@ -13,6 +13,7 @@
 #include "kshared/values/value.h"
 #include "sql/core/sql_environment.h"
 #include "sql/statements/data/field_writes.h"
+#include "sql/triggers/sql_trigger.h"
 
 namespace kor::ksql {
 
@@ -63,7 +64,8 @@ SourceCursorGuard::~SourceCursorGuard() {
 }
 
 RecordBufferGuard::RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<I_Table>& table) {
-    if (env.trigger == nullptr || !table) return;
+    // A procedure that a trigger's body calls runs inside the firing as well.
+    if ((env.trigger == nullptr && !IsTriggerFiring()) || !table) return;
     mTable = query_interface<I_TableEx>(table.get());
     if (!mTable) return;
     mRecord = mTable->get_RecID();
@@ -86,11 +88,12 @@ RecordBufferGuard::RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<
     }
     std::vector<HeldTriggerRows::HeldField> held;
     held.reserve(mFields.size());
-    for (const Saved& saved : mFields) {
+    for (Saved& saved : mFields) {
         if (!saved.value) continue;
         const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(saved.field.get());
         const smart_ptr<I_Value> before = field ? field->get_OldValueFor(0) : nullptr;
-        held.push_back({saved.field.get(), saved.value->Clone(true), before ? before->Clone(true) : nullptr});
+        if (before) saved.before = before->Clone(true);
+        held.push_back({saved.field.get(), saved.value->Clone(true), saved.before});
     }
     mHeld.emplace(static_cast<I_Table*>(mTable.get()), std::move(held));
 }
@@ -103,6 +106,9 @@ RecordBufferGuard::~RecordBufferGuard() {
         for (Saved& saved : mFields) {
             if (saved.value) {
                 saved.field->put_Value(saved.value);
+                if (saved.before)
+                    if (const smart_ptr<I_FieldEx> field = query_interface<I_FieldEx>(saved.field.get()))
+                        field->get_OldValueFor(0)->Assign(*saved.before);
             } else {
                 const smart_ptr<I_FldBlob> blob = query_interface<I_FldBlob>(saved.field.get());
                 if (saved.isNull)

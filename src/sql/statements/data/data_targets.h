@@ -40,11 +40,12 @@ private:
     smart_ptr<I_Cursor> mCursor;
 };
 
-// Inside a trigger's body, a statement on a table whose record is being written by the
-// statement that fired the trigger would move that table's record buffer, so that the outer
-// write would store another record's values or blanks. The guard keeps the buffer (current
-// record, values and change marks) and puts it back when the statement is done, however it
-// ends. Outside a trigger it does nothing.
+// Inside a trigger's body, or a procedure it calls, a statement on a table whose record is
+// being written by the statement that fired the trigger would move that table's record buffer,
+// so that the outer write would store another record's values or blanks. The guard keeps the
+// buffer (current record, values, old values and change marks) and puts it back when the
+// statement is done, however it ends: OLD of a trigger on DELETE reads the old values once the
+// record is gone. Outside a trigger it does nothing.
 class RecordBufferGuard {
 public:
     RecordBufferGuard(const SqlEnvironment& env, const smart_ptr<I_Table>& table);
@@ -56,6 +57,7 @@ private:
     struct Saved {
         smart_ptr<I_Field> field;
         smart_ptr<I_Value> value;
+        smart_ptr<I_Value> before;  // the old-value buffer, which OLD of a row trigger reads
         std::vector<u8> bytes;
         bool isNull = false;
         bool changed = false;

@@ -14,12 +14,13 @@ namespace kor::ksql {
 
 namespace {
 
-// Without triggers every record is checked before the first goes. With them, a refusal at a
-// later record, or by a trigger, brings back the records deleted before it and takes back what
-// the triggers wrote.
+// Without triggers or links every record is checked before the first goes. With them, a
+// refusal at a later record, or by a trigger (also one of a table that a link's action writes),
+// brings back the records deleted before it and takes back what the triggers and the actions
+// wrote.
 void DeleteAllOrNothing(I_Table& table, const smart_ptr<Set>& selection) {
     const Table* own = UndoableTable(table);
-    if (own == nullptr || !StatementUndo::SetsOffTriggers(*own, kTriggerOnDelete)) {
+    if (own == nullptr || (!StatementUndo::SetsOffTriggers(*own, kTriggerOnDelete) && table.get_LinkCount() == 0)) {
         table.DeleteRecords(selection);
         return;
     }

@@ -74,13 +74,16 @@ void UnfilledFields::Find(I_Table& table, std::vector<const I_Field*> written) {
     std::sort(written.begin(), written.end());
     for (u16 i = 1, count = table.get_FieldCount(); i <= count; ++i) {
         smart_ptr<I_Field> field = table.get_Field(i);
-        if (!field || field->get_Nullable() || field->get_IsMethod() || field->get_DefaultValue()) continue;
+        if (!field || field->get_IsMethod()) continue;
         if (!std::binary_search(written.begin(), written.end(), field.get())) mFields.push_back(std::move(field));
     }
 }
 
 void UnfilledFields::PutNull(EChangeKind kind) const {
-    for (const smart_ptr<I_Field>& field : mFields) WriteDefaultToField(*field, kind);
+    // Read at each record, since a statement kept for later runs (in a trigger or a procedure)
+    // outlives an ALTER ... SET or DROP DEFAULT of a field it leaves out.
+    for (const smart_ptr<I_Field>& field : mFields)
+        if (!field->get_Nullable() && !field->get_DefaultValue()) WriteDefaultToField(*field, kind);
 }
 
 // ---------------------------------------------------------------- the target
@@ -338,9 +341,12 @@ u32 InsertRowsFromQuery(SqlEnvironment& env, I_Table& table, const ColumnList* c
     unfilled.Find(table, WrittenFields(table, columns));
     const EChangeKind kind = keepPrevious ? kKeepOldValue : kChangeWithoutOldValue;
     u32 added = 0;
-    if (ReadsSubqueriesRowByRow(source)) {
-        // A subquery of the select list would see the rows added so far: every value is read
-        // before the first row goes in.
+    const bool rowTriggers = target.get_Trigger(kTriggerOnInsert, kTriggerBefore, true) ||
+                             target.get_Trigger(kTriggerOnInsert, kTriggerAfter, true);
+    if (rowTriggers || ReadsSubqueriesRowByRow(source)) {
+        // A subquery of the select list would see the rows added so far, and a row trigger may
+        // change the source's records before their turn: every value is read before the first
+        // row goes in.
         std::vector<std::vector<ColumnCopier>> taken;
         taken.reserve(rows);
         for (u32 row = 1; row <= rows; ++row) {

@@ -20,8 +20,8 @@ using ValueRows = ArrayOfSmartPtrs<ValueRow>;
 // The column list of INSERT and UPDATE, in the order written.
 using ColumnList = ArrayOfSmartPtrs<ENode_Field>;
 
-// The fields that a statement's records leave out (unlisted, or given DEFAULT) and that take
-// NULL for want of a default value while they refuse it: a blank record gives them an empty
+// The fields that a statement's records leave out (unlisted, or given DEFAULT), of which those
+// that refuse NULL and have no default value take NULL: a blank record gives them an empty
 // value, where a field left out is NULL. They are given NULL after the blank record, so that a
 // record that no BEFORE INSERT trigger fills is refused as one that writes NULL there.
 class UnfilledFields {

@@ -64,6 +64,13 @@ private:
     std::vector<Assignment> mAssignments;
 };
 
+bool HasUpdateTriggers(const I_TableEx& table) {
+    for (const ETriggerTime time : {kTriggerBefore, kTriggerAfter})
+        for (const bool forEachRow : {true, false})
+            if (table.get_Trigger(kTriggerOnUpdate, time, forEachRow)) return true;
+    return false;
+}
+
 bool AddFieldOnce(ArrayOfSmartPtrs<I_Field>& fields, const smart_ptr<I_Field>& field) {
     for (const smart_ptr<I_Field>& known : fields)
         if (known.get() == field.get()) return false;
@@ -87,7 +94,6 @@ void Node_Update::Check(SqlEnvironment* env) {
     if (mWhere)
         if (smart_ptr<I_ENode> replacement = mWhere->Prepare(env)) mWhere = std::move(replacement);
     CheckValues(env);
-    BuildFieldList();
 }
 
 void Node_Update::CheckColumns() {
@@ -114,14 +120,13 @@ void Node_Update::CheckValues(SqlEnvironment* env) {
     }
 }
 
-void Node_Update::BuildFieldList() {
-    mLoadFields = nullptr;
+smart_ptr<BitSet> Node_Update::FieldsToLoad() const {
     const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(mTable.get());
     for (const ETriggerTime time : {kTriggerBefore, kTriggerAfter})
-        if (table->get_Trigger(kTriggerOnUpdate, time, true)) return;
-    if (table->get_LinkCount() != 0) return;
+        if (table->get_Trigger(kTriggerOnUpdate, time, true)) return nullptr;
+    if (table->get_LinkCount() != 0) return nullptr;
     for (u16 i = 1; i <= table->get_FieldCount(); ++i)
-        if (table->get_Field(i)->get_IsMethod()) return;
+        if (table->get_Field(i)->get_IsMethod()) return nullptr;
 
     const smart_ptr<ArrayOfSmartPtrs<I_Field>> fields(new ArrayOfSmartPtrs<I_Field>(10));
     for (u32 i = 1; i <= mColumns->get_Count(); ++i) {
@@ -146,7 +151,7 @@ void Node_Update::BuildFieldList() {
         if (!own || own->get_Table().get() != mTable.get() || own->get_Position() <= pseudo) continue;
         positions->Append(u32(own->get_Position() - pseudo));
     }
-    mLoadFields = std::move(positions);
+    return positions;
 }
 
 bool Node_Update::NeedsFieldList(const Set* selection) const {
@@ -176,13 +181,14 @@ void Node_Update::Execute(SqlEnvironment* env, smart_ptr<Node_Explain> explain) 
         env->affectedCount = 0;
         return;
     }
-    // A record refused part way through takes back the records changed before it.
-    if (!mHasBlobColumns && !mHasVariableValues) {
+    // A record refused part way through takes back the records changed before it. Where
+    // triggers may add or delete records of the table, the walk counts the records it writes.
+    if (!mHasBlobColumns && !mHasVariableValues && !HasUpdateTriggers(*query_interface<I_TableEx>(mTable.get()))) {
         env->affectedCount = WriteAllOrNothing(
             *mTable, kTriggerOnUpdate, [&] { return UpdateByConstants(*mTable, *mColumns, *mValues, selection); });
         return;
     }
-    const smart_ptr<BitSet> load = NeedsFieldList(selection.get()) ? mLoadFields : smart_ptr<BitSet>();
+    const smart_ptr<BitSet> load = NeedsFieldList(selection.get()) ? FieldsToLoad() : smart_ptr<BitSet>();
     env->affectedCount = WriteAllOrNothing(
         *mTable, kTriggerOnUpdate, [&] { return UpdateRecordByRecord(*mTable, load, *mColumns, *mValues, selection); });
 }
@@ -249,9 +255,11 @@ u32 UpdateRecordByRecord(I_Table& table, const smart_ptr<BitSet>& loadFields, co
     }
     if (records.empty()) return 0;
     RecordRewriter rewriter(columns, values);
-    // Records of the walk can go before their turn only through a row trigger's statement, or
-    // through what a link's cascade sets off in another table.
+    // Records of the walk can go before their turn only through a trigger's statement (the
+    // statement trigger that ran before, or a row trigger), or through what a link's cascade
+    // sets off in another table.
     const bool mayLoseRecords = target.get_LinkCount() != 0 ||
+                                target.get_Trigger(kTriggerOnUpdate, kTriggerBefore, false) ||
                                 target.get_Trigger(kTriggerOnUpdate, kTriggerBefore, true) ||
                                 target.get_Trigger(kTriggerOnUpdate, kTriggerAfter, true);
     u32 updated = 0;

@@ -39,7 +39,9 @@ private:
     // The fields that a walk must read for each record: the SET columns, what the values read
     // and the fields of the table's non-index constraints. Null when something else may read
     // any field of the record (row triggers, calculated fields, links): then whole records.
-    void BuildFieldList();
+    // Found at each run, since a statement kept in a trigger or a procedure runs again after
+    // such a reader came.
+    smart_ptr<BitSet> FieldsToLoad() const;
 
     String mTableName;
     smart_ptr<ColumnList> mColumns;
@@ -47,7 +49,6 @@ private:
     smart_ptr<I_ENode> mWhere;
     smart_ptr<I_Table> mTable;
     smart_ptr<I_View> mView;
-    smart_ptr<BitSet> mLoadFields;
     bool mHasVariableValues = false;
     bool mHasBlobColumns = false;
 };
