@@ -142,6 +142,25 @@ double ENode_Func_Square::get_Double(RecID recID) {
     return IsNull() ? 0.0 : x * x;
 }
 
+template <FunctionName Name, double (*Formula)(double) noexcept>
+i64 ENode_Func_WholePart<Name, Formula>::get_LLong(RecID recID) {
+    if (get_DataType() == kDataDouble) return TruncateDouble<i64>(get_Double(recID));
+    const i64 x = ArgLLong(1, recID);
+    if (IsNull()) return 0;
+    if (x < 0 && mUnsigned.Holds(Argument(1))) ThrowUnsignedOverflow(static_cast<u64>(x), Name.value);
+    return x;
+}
+
+template <FunctionName Name, double (*Formula)(double) noexcept>
+double ENode_Func_WholePart<Name, Formula>::get_Double(RecID recID) {
+    if (get_DataType() != kDataDouble) return static_cast<double>(get_LLong(recID));
+    const double x = ArgDouble(1, recID);
+    return IsNull() ? 0.0 : Formula(x);
+}
+
+template class ENode_Func_WholePart<"Ceil", math::Ceil>;
+template class ENode_Func_WholePart<"Floor", math::Floor>;
+
 ENode_Func_Pow::ENode_Func_Pow() noexcept {
     put_Name("Pow");
     put_Limits(2, 2);
