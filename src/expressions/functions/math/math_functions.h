@@ -134,9 +134,9 @@ using ENode_Func_Neg = ENode_Func_Signed<ESignedOperation::kNeg>;
 extern template class ENode_Func_Signed<ESignedOperation::kAbs>;
 extern template class ENode_Func_Signed<ESignedOperation::kNeg>;
 
-// 1 for a value of 0 or more, -1 for any value below 0. An integer argument is read whole at
-// either width, an unsigned one as its value, any other as a double, so that the sign of
-// -0.5 is -1.
+// 1 for a value above 0, 0 for either zero, -1 for any value below 0. An integer argument is
+// read whole at either width, an unsigned one as its value, any other as a double, so that the
+// sign of -0.5 is -1.
 class ENode_Func_Sign final : public ENode_Func_Int {
 public:
     ENode_Func_Sign() noexcept;
