@@ -158,6 +158,69 @@ ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole,
     return ENumberText::kNone;
 }
 
+// The whole part of a decimal text with a point or an exponent, read exactly: a double would
+// round a number beyond 2^53 to a neighbour, and 2.9999999999999999999 up to 3. Answers no
+// value for a text of another form (an infinity, a NaN), and a whole part of more than 30
+// digits as 10^30, beyond every integer column.
+struct DecimalWhole {
+    WideInt whole;
+    bool fraction;  // whether a digit other than 0 follows the point
+};
+
+std::optional<DecimalWhole> ReadDecimalWhole(const UChar* begin, const UChar* end) {
+    constexpr int kWideDigits = 30;
+    while (begin != end && IsBlank(*begin)) ++begin;
+    while (end != begin && IsBlank(end[-1])) --end;
+    const bool negative = begin != end && *begin == u'-';
+    if (begin != end && (*begin == u'-' || *begin == u'+')) ++begin;
+    const auto digit = [](UChar c) { return c >= u'0' && c <= u'9'; };
+    // The digits without the point and leading zeros, and how many of them came after it.
+    std::string digits;
+    int after = 0;
+    bool point = false, any = false;
+    for (; begin != end && (digit(*begin) || (*begin == u'.' && !point)); ++begin) {
+        if (*begin == u'.') {
+            point = true;
+            continue;
+        }
+        any = true;
+        if (point) ++after;
+        // A leading zero adds no digit, though after the point it still counts as a place.
+        if (*begin != u'0' || !digits.empty()) digits += static_cast<char>(*begin);
+    }
+    if (!any) return std::nullopt;
+    long long exponent = 0;
+    if (begin != end && (*begin == u'e' || *begin == u'E')) {
+        ++begin;
+        const bool down = begin != end && *begin == u'-';
+        if (begin != end && (*begin == u'-' || *begin == u'+')) ++begin;
+        if (begin == end) return std::nullopt;
+        for (; begin != end && digit(*begin); ++begin)
+            exponent = std::min<long long>(exponent * 10 + (*begin - u'0'), 1'000'000'000);
+        if (down) exponent = -exponent;
+    }
+    if (begin != end) return std::nullopt;
+    // The value is digits * 10^shift.
+    const long long shift = exponent - after;
+    const long long count = static_cast<long long>(digits.size());
+    const long long wholeDigits = count + shift;
+    DecimalWhole out{0, false};
+    if (wholeDigits > kWideDigits) {
+        out.whole = 1;
+        for (int i = 0; i < kWideDigits; ++i) out.whole *= 10;
+    } else {
+        for (long long i = 0; i < count; ++i) {
+            if (i < wholeDigits)
+                out.whole = out.whole * 10 + (digits[static_cast<size_t>(i)] - '0');
+            else if (digits[static_cast<size_t>(i)] != '0')
+                out.fraction = true;
+        }
+        for (long long i = count; i < wholeDigits; ++i) out.whole *= 10;
+    }
+    if (negative) out.whole = -out.whole;
+    return out;
+}
+
 void PutNumberUnits(I_Value& value, const UChar* units, const UChar* end, bool integer, WideInt min, WideInt max,
                     EFraction fraction);
 
@@ -203,22 +266,27 @@ void PutNumberUnits(I_Value& value, const UChar* units, const UChar* end, bool i
             value.put_String(units, end);
         return;
     }
-    switch (ReadNumberText(units, end, whole, real)) {
-        case ENumberText::kWhole:
-            if (whole < min || whole > max) Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
-            PutWhole(value, whole, min, max);
-            return;
-        case ENumberText::kReal:
-            if (!(std::trunc(real) >= static_cast<double>(min) && std::trunc(real) < static_cast<double>(max) + 1.0))
-                Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
-            PutReal(value, real, min, max, fraction);
-            return;
-        case ENumberText::kWideWhole:
-            Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
-        case ENumberText::kNone:
-            value.put_String(units, end);
-            return;
+    const ENumberText spelled = ReadNumberText(units, end, whole, real);
+    if (spelled == ENumberText::kWhole) {
+        if (whole < min || whole > max) Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+        PutWhole(value, whole, min, max);
+        return;
     }
+    if (spelled == ENumberText::kWideWhole) Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+    // A real, or a decimal too small for a double, such as 1e-400.
+    if (const std::optional<DecimalWhole> exact = ReadDecimalWhole(units, end)) {
+        if (exact->whole < min || exact->whole > max || (exact->fraction && fraction == EFraction::kRefused))
+            Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+        PutWhole(value, exact->whole, min, max);
+        return;
+    }
+    if (spelled == ENumberText::kNone) {
+        value.put_String(units, end);
+        return;
+    }
+    if (!(std::trunc(real) >= static_cast<double>(min) && std::trunc(real) < static_cast<double>(max) + 1.0))
+        Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
+    PutReal(value, real, min, max, fraction);
 }
 
 // The type with its room, as a text longer than the room is refused: "String(5)", or for

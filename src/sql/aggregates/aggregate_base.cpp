@@ -150,7 +150,10 @@ ArgumentReader::ArgumentReader(I_ENode& argument) : mArgument(argument) {
         }
     }
     mKind = argument.get_DataType();
-    mHolder = HolderOfKind(mKind);
+    // An expression of unsigned 64-bit values (COALESCE(u, 0), u >> 1) is held as one, so that
+    // a value from 2^63 on counts as itself and not as its negative bits.
+    mUnsigned = mKind == kDataInteger && GivesUnsigned64(argument);
+    mHolder = mUnsigned ? MakeResultValue(kTypeULLong, true) : HolderOfKind(mKind);
     mHolder->put_IsNull(true);
 }
 
@@ -184,6 +187,8 @@ void ArgumentReader::Evaluate(RecID rec) {
             const i64 number = mArgument.get_LLong(rec);
             if (mArgument.IsNull())
                 holder.put_IsNull(true);
+            else if (mUnsigned)
+                holder.put_ULLong(static_cast<u64>(number));
             else
                 holder.put_LLong(number);
             return;

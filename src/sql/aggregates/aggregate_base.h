@@ -185,6 +185,7 @@ private:
     I_FieldEx* mFieldEx = nullptr;  // held by the leaf, which the aggregate holds
     u32 mJoinIndex = 0;
     ENodeDataType mKind = kDataUnknown;
+    bool mUnsigned = false;
     smart_ptr<I_Value> mHolder;
     std::u16string mText;  // the buffer of a text expression, kept between rows
 };

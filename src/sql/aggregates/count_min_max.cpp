@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "expressions/fields/field_node.h"
+#include "fields/value_writes.h"
 #include "index/index.h"
 #include "index/string/string_index.h"
 #include "kor/storages.h"
@@ -283,7 +284,11 @@ VALUE_TYPE ENode_Func_Extreme<kSign>::get_FieldType(u16& flag, u32& length) {
     flag = 1;
     const smart_ptr<ENode_Field> leaf = ENode_Field::CastFrom(this->get_Child(1));
     const smart_ptr<I_Field> field = leaf ? leaf->get_Field() : nullptr;
-    if (!field) return ENode::get_FieldType(flag, length);
+    if (!field) {
+        // The extreme of an expression of unsigned 64-bit values is one of them.
+        if (this->get_DataType() == kDataInteger && GivesUnsigned64(this->Argument(1))) return kTypeULLong;
+        return ENode::get_FieldType(flag, length);
+    }
     const VALUE_TYPE type = field->get_Type();
     if (const smart_ptr<I_Value> value = field->get_Value()) {
         const VALUE_CATEGORY category = value->get_Category();

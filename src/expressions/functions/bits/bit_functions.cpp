@@ -1,7 +1,11 @@
 #include "expressions/functions/bits/bit_functions.h"
 
 #include <bit>
+#include <limits>
 #include <type_traits>
+
+#include "expressions/functions/arithmetic/arithmetic_operators.h"
+#include "kshared/text/number_text.h"
 
 namespace kor {
 
@@ -32,32 +36,18 @@ constexpr BitTraits Traits(EBitOperation op) noexcept {
     return {};
 }
 
-template <class Int>
-Int ShiftLeft(Int value, Int count) noexcept {
-    using U = std::make_unsigned_t<Int>;
-    constexpr unsigned kBits = sizeof(Int) * 8;
-    unsigned by;
-    if constexpr (kBits == 32) {
-        by = static_cast<unsigned>(count) & 31u;
-    } else {
-        by = static_cast<unsigned>(count) & 0xFFu;
-        if (by >= kBits) return 0;
-    }
-    return static_cast<Int>(static_cast<U>(value) << by);
-}
+constexpr i64 kShiftWidth = 64;
 
-template <class Int>
-Int ShiftRight(Int value, Int count) noexcept {
-    constexpr unsigned kBits = sizeof(Int) * 8;
-    unsigned by;
-    if constexpr (kBits == 32) {
-        by = static_cast<unsigned>(count) & 31u;
-    } else {
-        by = static_cast<unsigned>(count) & 0xFFu;
-        if (by >= kBits) return value < 0 ? Int{-1} : Int{0};
-    }
+// `value` shifted by `count` places, left for a positive count and right for a negative one;
+// the bits shifted out of 64 are gone. `logical` shifts zeros in from the left, else copies of
+// the sign bit.
+i64 Shift(i64 value, i64 count, bool logical) noexcept {
+    if (count >= kShiftWidth) return 0;
+    if (count >= 0) return static_cast<i64>(static_cast<u64>(value) << count);
+    if (count <= -kShiftWidth) return logical || value >= 0 ? 0 : -1;
+    if (logical) return static_cast<i64>(static_cast<u64>(value) >> -count);
     // Arithmetic on signed values, as C++20 defines it.
-    return static_cast<Int>(value >> by);
+    return value >> -count;
 }
 
 template <EBitOperation Op, class Int>
@@ -65,8 +55,6 @@ Int Combine(Int a, Int b) noexcept {
     if constexpr (Op == EBitOperation::kAnd) return a & b;
     if constexpr (Op == EBitOperation::kOr) return a | b;
     if constexpr (Op == EBitOperation::kXor) return a ^ b;
-    if constexpr (Op == EBitOperation::kShiftLeft) return ShiftLeft(a, b);
-    if constexpr (Op == EBitOperation::kShiftRight) return ShiftRight(a, b);
     return a;
 }
 
@@ -86,6 +74,45 @@ ENode_Func_Bits<Op>::ENode_Func_Bits(smart_ptr<I_ENode> a1,
     : ENode_Func_Int(std::move(a1), std::move(a2)) {
     put_Name(Traits(Op).name);
     put_Limits(2, 2);
+}
+
+template <EBitOperation Op>
+bool ENode_Func_Bits<Op>::IsUnsignedArgument(u32 position) {
+    if (!mUnsignedKnown) {
+        mUnsignedFirst = HoldsUnsigned64(Argument(1));
+        mUnsignedSecond = get_ArgumentCount() > 1 && HoldsUnsigned64(Argument(2));
+        mUnsignedKnown = true;
+    }
+    return position == 1 ? mUnsignedFirst : mUnsignedSecond;
+}
+
+template <EBitOperation Op>
+bool ENode_Func_Bits<Op>::GivesUnsigned() {
+    if constexpr (Op == EBitOperation::kCount) {
+        return false;
+    } else if constexpr (kShift) {
+        return IsUnsignedArgument(1);
+    } else {
+        return IsUnsignedArgument(1) || (get_ArgumentCount() > 1 && IsUnsignedArgument(2));
+    }
+}
+
+template <EBitOperation Op>
+i64 ENode_Func_Bits<Op>::Shifted(RecID recID) {
+    const i64 value = ArgLLong(1, recID);
+    if (IsNull()) return 0;
+    const i64 count = ArgLLong(2, recID);
+    if (IsNull()) return 0;
+    i64 left;
+    if (count < 0 && IsUnsignedArgument(2)) {
+        // A count from 2^63 on, read as negative bits, shifts every bit out.
+        left = Op == EBitOperation::kShiftLeft ? kShiftWidth : -kShiftWidth;
+    } else if (Op == EBitOperation::kShiftLeft) {
+        left = count;
+    } else {
+        left = count == std::numeric_limits<i64>::min() ? kShiftWidth : -count;
+    }
+    return Shift(value, left, value < 0 && IsUnsignedArgument(1));
 }
 
 template <EBitOperation Op>
@@ -113,16 +140,42 @@ Int ENode_Func_Bits<Op>::Evaluate(RecID recID) {
 
 template <EBitOperation Op>
 i32 ENode_Func_Bits<Op>::get_Long(RecID recID) {
+    // A shift narrows its 64-bit result, as arithmetic does.
+    if constexpr (kShift) return static_cast<i32>(Shifted(recID));
     return Evaluate<i32>(recID);
 }
 
 template <EBitOperation Op>
 i64 ENode_Func_Bits<Op>::get_LLong(RecID recID) {
+    if constexpr (kShift) return Shifted(recID);
     return Evaluate<i64>(recID);
 }
 
 template <EBitOperation Op>
+double ENode_Func_Bits<Op>::get_Double(RecID recID) {
+    const i64 bits = get_LLong(recID);
+    return bits < 0 && GivesUnsigned() ? static_cast<double>(static_cast<u64>(bits)) : static_cast<double>(bits);
+}
+
+template <EBitOperation Op>
+UChar* ENode_Func_Bits<Op>::CopyString(RecID recID, UChar* buffer, u32 capacity) {
+    const i64 bits = get_LLong(recID);
+    if (IsNull() || bits >= 0 || !GivesUnsigned()) return ENode_Func_Int::CopyString(recID, buffer, capacity);
+    UChar text[kTextRoom];
+    const UChar* end = u_ulltous(static_cast<u64>(bits), text);
+    return CopyTextToBuffer(text, static_cast<size_t>(end - text), buffer, capacity);
+}
+
+template <EBitOperation Op>
+VALUE_TYPE ENode_Func_Bits<Op>::get_FieldType(u16& flag, u32& length) {
+    if (!GivesUnsigned()) return ENode_Func_Int::get_FieldType(flag, length);
+    flag = 1;
+    return kTypeULLong;
+}
+
+template <EBitOperation Op>
 smart_ptr<I_ENode> ENode_Func_Bits<Op>::Prepare(Environment* environment) {
+    mUnsignedKnown = false;
     ENode_Func::Prepare(environment);
     RefuseDateArguments(*this);
     return nullptr;

@@ -13,10 +13,11 @@ enum class EBitOperation : u8 { kAnd, kOr, kXor, kNot, kCount, kShiftLeft, kShif
 // arguments' 32-bit values and its 64-bit value from their 64-bit values; the double and the
 // text follow from the 64-bit value.
 //
-// A 32-bit shift takes its count modulo 32. A 64-bit shift looks at the low eight bits of the
-// count: from 64 to 255 every bit is shifted out (left: 0; right: 0 or -1 by the sign).
-// The right shift copies the sign bit in. A date or time argument is refused when the node is
-// prepared.
+// A shift works on 64 bits, and its 32-bit value is the low half of that: a count of 64 or more
+// shifts every bit out, and a negative count shifts the other way. The right shift copies the
+// sign bit in. An unsigned 64-bit argument counts as its value: a result of one (the first
+// operand of a shift, any argument of AND, OR, XOR and NOT) is unsigned, and its right shift
+// brings zeros in. A date or time argument is refused when the node is prepared.
 template <EBitOperation Op>
 class ENode_Func_Bits final : public ENode_Func_Int {
 public:
@@ -28,11 +29,25 @@ public:
 
     i32 get_Long(RecID recID) override;
     i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
+    UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 private:
+    static constexpr bool kShift = Op == EBitOperation::kShiftLeft || Op == EBitOperation::kShiftRight;
+
     template <class Int>
     Int Evaluate(RecID recID);
+    i64 Shifted(RecID recID);
+    // Worked out once the arguments are prepared: whether argument 1 or 2 gives unsigned
+    // 64-bit integers, and whether the result does.
+    bool IsUnsignedArgument(u32 position);
+    bool GivesUnsigned();
+
+    bool mUnsignedKnown = false;
+    bool mUnsignedFirst = false;
+    bool mUnsignedSecond = false;
 };
 
 using ENode_Func_BitAnd = ENode_Func_Bits<EBitOperation::kAnd>;

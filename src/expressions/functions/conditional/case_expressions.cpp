@@ -55,7 +55,7 @@ i32 ENode_Func_Case::get_Long(RecID recID) {
 i64 ENode_Func_Case::get_LLong(RecID recID) {
     const u32 chosen = ChooseBranch(recID);
     if (chosen == 0) return NullResult<i64>();
-    return ArgLLong(chosen, recID);
+    return TakeWhole(chosen, ArgLLong(chosen, recID));
 }
 
 double ENode_Func_Case::get_Double(RecID recID) {
@@ -99,6 +99,7 @@ smart_ptr<I_ENode> ENode_Func_Case::Prepare(Environment* environment) {
     if (mWhenCount != mThenCount) throw xMethodError(err::kTooFewArguments, name, String("one THEN for each WHEN"));
     if (mWhenCount == 0) throw xMethodError(err::kExpressionMissing, name);
     ENode_Func::Prepare(environment);
+    ForgetUnsigned();
     CheckWhens();
     InferDataType();
     for (u32 clause = 1; clause <= mThenCount; ++clause) CheckKind(ThenAt(clause), mDataType, clause);

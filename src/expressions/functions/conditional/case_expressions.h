@@ -43,6 +43,7 @@ protected:
     virtual u32 ChooseBranch(RecID recID) = 0;
     // Checks the WHEN parts once they are prepared.
     virtual void CheckWhens() {}
+    bool IsResultPosition(u32 position) override { return position >= ThenAt(1); }
 
     u32 WhenAt(u32 clause) const noexcept { return mFirstWhen + clause - 1; }
     u32 ThenAt(u32 clause) const noexcept { return mFirstWhen + mWhenCount + clause - 1; }

@@ -1,11 +1,15 @@
 #include "expressions/functions/conditional/conditional_functions.h"
 
 #include <algorithm>
+#include <string>
 
+#include "expressions/functions/arithmetic/arithmetic_operators.h"
 #include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "kshared/text/number_text.h"
+#include "kshared/values/type_names.h"
+#include "kshared/values/value_errors.h"
 
 namespace kor {
 
@@ -24,7 +28,30 @@ void ENode_Func_Choice::ComputeLengthState() {
 smart_ptr<I_ENode> ENode_Func_Choice::Prepare(Environment* environment) {
     ENode_Func::Prepare(environment);
     mPrepared = true;
+    ForgetUnsigned();
     return nullptr;
+}
+
+bool ENode_Func_Choice::GivesUnsigned() {
+    if (!mUnsignedKnown) {
+        mUnsigned = false;
+        if (get_DataType() == kDataInteger)
+            for (u32 i = 1; i <= get_ArgumentCount() && !mUnsigned; ++i)
+                mUnsigned = IsResultPosition(i) && HoldsUnsigned64(Argument(i));
+        mUnsignedKnown = true;
+    }
+    return mUnsigned;
+}
+
+void ENode_Func_Choice::RefuseSignedIn(u32 position, i64 value) {
+    if (HoldsUnsigned64(Argument(position))) return;
+    throw xValueError(err::kValueError, std::to_string(value).c_str(), TypeCodeName(kTypeULLong));
+}
+
+VALUE_TYPE ENode_Func_Choice::get_FieldType(u16& flag, u32& length) {
+    if (!GivesUnsigned()) return ENode_Func::get_FieldType(flag, length);
+    flag = 1;
+    return kTypeULLong;
 }
 
 void ENode_Func_Choice::InferOnceKnown(u32 first, u32 last) {
@@ -84,7 +111,10 @@ u32 ENode_Func_If::Choose(RecID recID, bool narrow) {
 
 i32 ENode_Func_If::get_Long(RecID recID) { return ArgLong(Choose(recID, true), recID); }
 
-i64 ENode_Func_If::get_LLong(RecID recID) { return ArgLLong(Choose(recID, false), recID); }
+i64 ENode_Func_If::get_LLong(RecID recID) {
+    const u32 chosen = Choose(recID, false);
+    return TakeWhole(chosen, ArgLLong(chosen, recID));
+}
 
 double ENode_Func_If::get_Double(RecID recID) { return ArgDouble(Choose(recID, false), recID); }
 
@@ -110,7 +140,7 @@ i32 ENode_Func_IfNull::get_Long(RecID recID) {
 
 i64 ENode_Func_IfNull::get_LLong(RecID recID) {
     const i64 first = ArgLLong(1, recID);
-    return IsNull() ? ArgLLong(2, recID) : first;
+    return IsNull() ? TakeWhole(2, ArgLLong(2, recID)) : TakeWhole(1, first);
 }
 
 double ENode_Func_IfNull::get_Double(RecID recID) {
@@ -138,6 +168,7 @@ ENode_Func_NullIf::ENode_Func_NullIf(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b)
 
 smart_ptr<I_ENode> ENode_Func_NullIf::Prepare(Environment* environment) {
     ENode_Func::Prepare(environment);
+    ForgetUnsigned();
     InferDataType();
     CheckKind(2, mDataType, 2);
     return nullptr;
@@ -162,7 +193,13 @@ i64 ENode_Func_NullIf::get_LLong(RecID recID) {
     if (get_DataType() == kDataString) return TextNumber<i64>(recID);
     const i64 a = ArgLLong(1, recID);
     if (IsNull()) return 0;
-    return Compare(a, Argument(2).get_LLong(recID));
+    const i64 b = Argument(2).get_LLong(recID);
+    // The same bits are two values where one side is unsigned: 18446744073709551615 is not -1.
+    if ((a < 0 || b < 0) && HoldsUnsigned64(Argument(1)) != HoldsUnsigned64(Argument(2))) {
+        mIsNull = false;
+        return a;
+    }
+    return Compare(a, b);
 }
 
 double ENode_Func_NullIf::get_Double(RecID recID) {
@@ -220,6 +257,7 @@ ENode_Func_Coalesce::ENode_Func_Coalesce(smart_ptr<ArrayOfSmartPtrs<I_ENode>> ar
 
 smart_ptr<I_ENode> ENode_Func_Coalesce::Prepare(Environment* environment) {
     ENode_Func::Prepare(environment);
+    ForgetUnsigned();
     InferDataType();
     for (u32 i = 2; i <= get_ArgumentCount(); ++i) CheckKind(i, mDataType, i);
     return nullptr;
@@ -244,7 +282,7 @@ i32 ENode_Func_Coalesce::get_Long(RecID recID) {
 }
 
 i64 ENode_Func_Coalesce::get_LLong(RecID recID) {
-    return FirstPresent([&](u32 i) { return ArgLLong(i, recID); });
+    return FirstPresent([&](u32 i) { return TakeWhole(i, ArgLLong(i, recID)); });
 }
 
 double ENode_Func_Coalesce::get_Double(RecID recID) {

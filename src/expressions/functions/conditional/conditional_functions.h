@@ -16,8 +16,22 @@ public:
     u32 ComputeMaxLength(RecID recID) override;
     void ComputeLengthState() override;
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
+    // An unsigned 64-bit type when one of the values it answers with is of that type, so that
+    // its values from 2^63 on are read as themselves and not as negative bits.
+    VALUE_TYPE get_FieldType(u16& flag, u32& length) override;
 
 protected:
+    // Whether the node may answer with argument `position`: not a condition or a WHEN part.
+    virtual bool IsResultPosition(u32 /*position*/) { return true; }
+    // `value`, read from argument `position` at 64 bits, as the node's: a negative value of a
+    // signed argument is refused (0x62507) where the node answers unsigned numbers.
+    i64 TakeWhole(u32 position, i64 value) {
+        if (value < 0 && !IsNull() && GivesUnsigned()) RefuseSignedIn(position, value);
+        return value;
+    }
+    // Forgets whether the node answers unsigned numbers, once its arguments are prepared.
+    void ForgetUnsigned() noexcept { mUnsignedKnown = false; }
+
     // The kind a function infers from its arguments, once those at `first` to `last` are each
     // known or the node is prepared. Before, a field not yet found leaves it unknown, so that a
     // comparison made at once waits for it rather than take a text or a date for a number.
@@ -36,7 +50,12 @@ protected:
     UChar* NullCopy(UChar* buffer, u32 capacity) noexcept;
 
 private:
+    bool GivesUnsigned();
+    void RefuseSignedIn(u32 position, i64 value);
+
     bool mPrepared = false;
+    bool mUnsignedKnown = false;
+    bool mUnsigned = false;
 };
 
 // IF(condition, a, b): a when the condition holds, b when it is false or NULL, as a CASE
@@ -51,6 +70,9 @@ public:
     std::optional<String> get_String(RecID recID, i32 limit) override;
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     void InferDataType() override { InferOnceKnown(2, 3); }
+
+protected:
+    bool IsResultPosition(u32 position) override { return position != 1; }
 
 private:
     // The place of the chosen value.
@@ -84,6 +106,9 @@ public:
     UChar* CopyString(RecID recID, UChar* buffer, u32 capacity) override;
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
     void InferDataType() override { mDataType = FirstKnownKind(1, 2); }
+
+protected:
+    bool IsResultPosition(u32 position) override { return position == 1; }
 
 private:
     template <class T>

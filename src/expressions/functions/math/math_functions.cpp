@@ -91,15 +91,16 @@ ENode_Func_Sign::ENode_Func_Sign() noexcept {
 }
 
 i32 ENode_Func_Sign::Sign(RecID recID) {
-    bool negative;
     if (!IsIntegral(Argument(1).get_DataType())) {
-        negative = ArgDouble(1, recID) < 0.0;
-    } else {
-        // Both widths read the whole value: the low word of 2^31 would be negative.
-        negative = ArgLLong(1, recID) < 0 && !mUnsigned.Holds(Argument(1));
+        const double x = ArgDouble(1, recID);
+        if (IsNull()) return 0;
+        return (x > 0.0) - (x < 0.0);
     }
+    // Both widths read the whole value: the low word of 2^31 would be negative.
+    const i64 x = ArgLLong(1, recID);
     if (IsNull()) return 0;
-    return negative ? -1 : 1;
+    if (x < 0 && mUnsigned.Holds(Argument(1))) return 1;
+    return (x > 0) - (x < 0);
 }
 
 smart_ptr<I_ENode> ENode_Func_Sign::Prepare(Environment* environment) {
@@ -141,6 +142,25 @@ double ENode_Func_Square::get_Double(RecID recID) {
     const double x = ArgDouble(1, recID);
     return IsNull() ? 0.0 : x * x;
 }
+
+template <FunctionName Name, double (*Formula)(double) noexcept>
+i64 ENode_Func_WholePart<Name, Formula>::get_LLong(RecID recID) {
+    if (get_DataType() == kDataDouble) return TruncateDouble<i64>(get_Double(recID));
+    const i64 x = ArgLLong(1, recID);
+    if (IsNull()) return 0;
+    if (x < 0 && mUnsigned.Holds(Argument(1))) ThrowUnsignedOverflow(static_cast<u64>(x), Name.value);
+    return x;
+}
+
+template <FunctionName Name, double (*Formula)(double) noexcept>
+double ENode_Func_WholePart<Name, Formula>::get_Double(RecID recID) {
+    if (get_DataType() != kDataDouble) return static_cast<double>(get_LLong(recID));
+    const double x = ArgDouble(1, recID);
+    return IsNull() ? 0.0 : Formula(x);
+}
+
+template class ENode_Func_WholePart<"Ceil", math::Ceil>;
+template class ENode_Func_WholePart<"Floor", math::Floor>;
 
 ENode_Func_Pow::ENode_Func_Pow() noexcept {
     put_Name("Pow");

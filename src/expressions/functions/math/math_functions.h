@@ -68,8 +68,6 @@ inline bool Finite(double x) noexcept { return !std::isinf(x); }
 }  // namespace math
 
 using ENode_Func_Sqrt = ENode_Func_UnaryMath<"Sqrt", math::Sqrt, math::NotNegative>;
-using ENode_Func_Ceil = ENode_Func_UnaryMath<"Ceil", math::Ceil>;
-using ENode_Func_Floor = ENode_Func_UnaryMath<"Floor", math::Floor>;
 using ENode_Func_Exp = ENode_Func_UnaryMath<"Exp", math::Exp>;
 using ENode_Func_Ln = ENode_Func_UnaryMath<"Ln", math::Ln, math::Positive>;
 using ENode_Func_Log2 = ENode_Func_UnaryMath<"Log2", math::Log2, math::Positive>;
@@ -136,9 +134,9 @@ using ENode_Func_Neg = ENode_Func_Signed<ESignedOperation::kNeg>;
 extern template class ENode_Func_Signed<ESignedOperation::kAbs>;
 extern template class ENode_Func_Signed<ESignedOperation::kNeg>;
 
-// 1 for a value of 0 or more, -1 for any value below 0. An integer argument is read whole at
-// either width, an unsigned one as its value, any other as a double, so that the sign of
-// -0.5 is -1.
+// 1 for a value above 0, 0 for either zero, -1 for any value below 0. An integer argument is
+// read whole at either width, an unsigned one as its value, any other as a double, so that the
+// sign of -0.5 is -1.
 class ENode_Func_Sign final : public ENode_Func_Int {
 public:
     ENode_Func_Sign() noexcept;
@@ -184,6 +182,38 @@ public:
     ENode_Func_Log() noexcept;
     double get_Double(RecID recID) override;
 };
+
+// The whole number next to the argument, upward or downward, of the argument's kind: an integer
+// is its own, exact at every size (an unsigned one beyond the signed range is refused, as any
+// result beyond it is), and a double gives a double.
+template <FunctionName Name, double (*Formula)(double) noexcept>
+class ENode_Func_WholePart final : public ENode_Func_Num {
+public:
+    ENode_Func_WholePart() noexcept {
+        put_Name(Name.value);
+        put_Limits(1, 1);
+    }
+
+    i32 get_Long(RecID recID) override {
+        if (get_DataType() == kDataDouble) return TruncateDouble<i32>(get_Double(recID));
+        return static_cast<i32>(get_LLong(recID));
+    }
+    i64 get_LLong(RecID recID) override;
+    double get_Double(RecID recID) override;
+    smart_ptr<I_ENode> Prepare(Environment* environment) override {
+        mUnsigned.Forget();
+        return ENode_Func_Num::Prepare(environment);
+    }
+
+private:
+    UnsignedArgument mUnsigned;
+};
+
+using ENode_Func_Ceil = ENode_Func_WholePart<"Ceil", math::Ceil>;
+using ENode_Func_Floor = ENode_Func_WholePart<"Floor", math::Floor>;
+
+extern template class ENode_Func_WholePart<"Ceil", math::Ceil>;
+extern template class ENode_Func_WholePart<"Floor", math::Floor>;
 
 enum class ERounding : u8 { kRound, kTruncate };
 
