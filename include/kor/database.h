@@ -134,6 +134,8 @@ public:
     // The same into an existing database, which must hold no tables.
     virtual void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) = 0;
 
+    // The upkeep and the dumps read the open database's tables: a closed one is refused with
+    // 0x51504, its diagnosis with 0x59505.
     virtual void Compact() = 0;
     virtual void Defragment() = 0;
     virtual void Reindex() = 0;
