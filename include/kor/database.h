@@ -129,11 +129,14 @@ public:
     virtual smart_ptr<I_StoredProcedure> get_StoredProcedureAt(u32 position) const = 0;
     virtual smart_ptr<I_StoredProcedure> get_StoredProcedureByID(u32 id) const = 0;
 
-    // A new database at `location` with this one's structure, and its records when asked.
+    // A new database at `location` with this one's structure, and its records when asked. A null
+    // location, like a target that is no database of this engine, is refused with 0x99513.
     virtual void CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) = 0;
     // The same into an existing database, which must hold no tables.
     virtual void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) = 0;
 
+    // The upkeep and the dumps read the open database's tables: a closed one is refused with
+    // 0x51504, its diagnosis with 0x59505.
     virtual void Compact() = 0;
     virtual void Defragment() = 0;
     virtual void Reindex() = 0;

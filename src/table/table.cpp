@@ -381,13 +381,16 @@ smart_ptr<I_Database> DatabaseForDump(const Table& table, const char* operation)
 
 }  // namespace
 
+// A table out of its database has no records to write and no place to load them.
 void Table::Dump(const smart_ptr<I_Location>& location, EDumpKind kind, EDumpData data, bool formatted,
                  ELineEnd lineEnd, const char* encoding) {
+    CheckAttached();
     DatabaseForDump(*this, "Table::Dump")
         ->DumpTable(smart_ptr<I_Table>(this), location, kind, data, formatted, lineEnd, encoding);
 }
 
 void Table::LoadDump(const smart_ptr<I_Location>& location, EDumpKind kind, const char* encoding) {
+    CheckAttached();
     DatabaseForDump(*this, "Table::LoadDump")->LoadDumpTable(smart_ptr<I_Table>(this), location, kind, encoding);
 }
 

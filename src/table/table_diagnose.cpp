@@ -122,8 +122,10 @@ bool HasValueSlots(VALUE_TYPE type) {
 
 }  // namespace
 
+// A table out of its database has no files to check: that is refused, not reported as sound.
 bool Table::Diagnose(I_OStream* stream, u32 verbosity) {
-    if (!mStorage || mStorage->get_TableKind() == kTableDerived) return true;
+    CheckAttached();
+    if (mStorage->get_TableKind() == kTableDerived) return true;
     String title("Table: ");
     title += mName;
     DiagnoseReporter section(stream, verbosity, 2, title);

@@ -38,6 +38,7 @@ void Database_imp::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDump
                         ELineEnd lineEnd, const char* encoding) {
     RequireXml(kind);
     Dumper_XML::CheckDataKind(data);
+    RequireOpen();
     DumpFile file(dump, DumpFile::Use::kCreate);
     auto handler = make_counted<Dumpable_XML_Database>(smart_ptr<I_Database>(this));
     auto dumper = make_counted<Dumper_XML_Database>(file.get_Stream(), data, formatted, lineEnd, String(encoding));
@@ -77,6 +78,7 @@ void Database_imp::DumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_
     RequireXml(kind);
     Dumper_XML::CheckDataKind(data);
     auto handler = make_counted<Dumpable_XML_Table>(RequireTable(table, "Database_imp::DumpTable"));
+    RequireOpen();
     DumpFile file(dump, DumpFile::Use::kCreate);
     auto dumper = make_counted<Dumper_XML_Table>(file.get_Stream(), data, formatted, lineEnd, encoding);
     dumper->put_HoldsEncryptedData(HoldsEncryptedData(*table));

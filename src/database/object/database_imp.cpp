@@ -381,12 +381,15 @@ smart_ptr<I_Database> Database_imp::CreateCloneTarget() const {
     return database;
 }
 
+// A copy without a place to go is refused: it would report a copy that was never made.
 void Database_imp::CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) {
-    if (!location) return;
+    if (!location) throw xInternalError(err::kNullArgument, "CopyToLocation, no location");
     CloneIntoLocation(smart_ptr<I_Database>(this), CreateCloneTarget(), location, withRecords);
 }
 
 void Database_imp::CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) {
+    if (!query_interface<I_DatabaseEx>(target))
+        throw xInternalError(err::kNullArgument, "CopyToDatabase, no database of this engine to copy into");
     CloneIntoDatabase(smart_ptr<I_Database>(this), target, withRecords);
 }
 

@@ -142,8 +142,9 @@ public:
     smart_ptr<I_StoredProcedure> get_StoredProcedureAt(u32 position) const override;
     smart_ptr<I_StoredProcedure> get_StoredProcedureByID(u32 id) const override;
 
-    // Maintenance over every user table, link and volume. `Compact` flushes first; `Reindex`
-    // also rebuilds the system tables' indexes and flushes when all went well.
+    // Maintenance over every user table, link and volume; each refuses a closed database with
+    // 0x51504. `Compact` flushes first; `Reindex` also rebuilds the system tables' indexes and
+    // flushes when all went well.
     void Compact() override;
     void Defragment() override;
     void Reindex() override;
@@ -154,8 +155,8 @@ public:
     // The copy of the structure: database/copy/structure_copy.h.
     void CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) override;
     void CopyToDatabase(const smart_ptr<I_Database>& target, bool withRecords) override;
-    // XML dumps (database/dumps): any other kind is refused with xFeatureError 0x0A502
-    // before a file is touched.
+    // XML dumps (database/dumps): any other kind is refused with xFeatureError 0x0A502, and a
+    // dump of a closed database with 0x51504, before a file is touched.
     void Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted, ELineEnd lineEnd,
               const char* encoding) override;
     void LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
@@ -279,6 +280,9 @@ protected:
     // first in its destructor, while the whole object still answers calls, holding a
     // reference so that the objects it reaches may take and drop theirs.
     void PutAway() noexcept;
+    // 0x51504 unless the database is open: the calls that read or rebuild its tables would
+    // otherwise find none and report work they did not do.
+    void RequireOpen() const;
 
 private:
     // The three steps of `DropDynamicObjects`, also run by the destructor of a closed database.

@@ -1,4 +1,5 @@
 #include "database/object/database_imp.h"
+#include "frame/database_not_open.h"
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "kor/exceptions.h"
@@ -9,7 +10,12 @@ namespace kor {
 
 // Each pass asks the tables, the links and the volumes in turn to do their share.
 
+void Database_imp::RequireOpen() const {
+    if (!get_IsOpen()) ThrowDatabaseNotOpen(get_Name());
+}
+
 void Database_imp::Compact() {
+    RequireOpen();
     Flush();
     ForEachUserTable([](const smart_ptr<I_TableEx>& table) { table->Compact(); });
     for (u32 i = 1; i <= get_LinkCount(); ++i)
@@ -18,6 +24,7 @@ void Database_imp::Compact() {
 }
 
 void Database_imp::Defragment() {
+    RequireOpen();
     ForEachUserTable([](const smart_ptr<I_TableEx>& table) { table->Defragment(); });
     for (u32 i = 1; i <= get_LinkCount(); ++i)
         if (smart_ptr<I_Link> link = get_LinkAt(i)) link->MaintainB();
@@ -28,6 +35,7 @@ void Database_imp::Defragment() {
 void Database_imp::Reindex() {
     // Indexes built again in the cache of a read-only database could never be written out, and
     // its close would fail on them.
+    RequireOpen();
     if (get_IsReadOnly()) throw xDBError(err::kStorageIsReadOnly);
     LoadPendingTables();
     for (const smart_ptr<I_Table>& table : mTables)

@@ -103,7 +103,10 @@ void SqlDatabase::Close() {
 
 void SqlDatabase::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDumpData data, bool formatted,
                        ELineEnd lineEnd, const char* encoding) {
-    if (kind == kDumpSql) return DumpSql(*this, dump, data, encoding);
+    if (kind == kDumpSql) {
+        RequireOpen();
+        return DumpSql(*this, dump, data, encoding);
+    }
     Database_imp::Dump(dump, kind, data, formatted, lineEnd, encoding);
 }
 
@@ -115,7 +118,10 @@ void SqlDatabase::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_
 
 void SqlDatabase::DumpTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& dump, EDumpKind kind,
                             EDumpData data, bool formatted, ELineEnd lineEnd, const char* encoding) {
-    if (kind == kDumpSql) return DumpSqlTable(table, dump, data, encoding);
+    if (kind == kDumpSql) {
+        RequireOpen();
+        return DumpSqlTable(table, dump, data, encoding);
+    }
     Database_imp::DumpTable(table, dump, kind, data, formatted, lineEnd, encoding);
 }
 
@@ -169,10 +175,6 @@ void SqlDatabase::FollowUse(const SqlEnvironment& env, EnvironmentList& list, u3
     const smart_ptr<I_SqlDatabase> current = GetLocalConnection()->get_CurrentDatabase();
     const smart_ptr<I_SqlDatabaseEx> next = query_interface<I_SqlDatabaseEx>(current.get());
     for (u32 i = done + 1; i <= list.get_Count(); ++i) list.get_Item(i)->put_SqlDatabase(next.get());
-}
-
-void SqlDatabase::RequireOpen() const {
-    if (!get_IsOpen()) ThrowDatabaseNotOpen(get_Name());
 }
 
 bool SqlDatabase::IsOpenCursor(const I_Cursor* cursor) const {

@@ -60,8 +60,6 @@ public:
 private:
     ~SqlDatabase() override;
 
-    // The statement roads run on an open database only.
-    void RequireOpen() const;
     // Parses and walks the whole text, then makes one environment for each statement.
     std::unique_ptr<EnvironmentList> MakeStatementEnvironments(const String& text, smart_ptr<BoundValues> values);
     // Hands the database a USE made current to the statements after `done`.

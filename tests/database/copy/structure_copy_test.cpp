@@ -146,9 +146,14 @@ TEST_F(ShopCopyTest, ATargetThatHoldsATableIsRefusedUntouched) {
     EXPECT_EQ(target->get_TableCount(), 1u);
     EXPECT_EQ(target->get_LinkCount(), 0u);
     EXPECT_TRUE(target->get_IsOpen());
+}
 
-    source->CopyToDatabase(nullptr, true);
-    source->CopyToLocation(nullptr, true);
+// A copy with nowhere to go is refused, where it reported a copy that was never made.
+TEST_F(ShopCopyTest, ACopyWithoutATargetIsRefused) {
+    EXPECT_EQ(CodeOf([&] { source->CopyToDatabase(nullptr, true); }), 0x99513u);
+    EXPECT_EQ(CodeOf([&] { source->CopyToLocation(nullptr, true); }), 0x99513u);
+    EXPECT_EQ(CodeOf([&] { source->CopyToDatabase(smart_ptr<I_Database>(target.get()), true); }), 0u);
+    EXPECT_EQ(target->get_TableCount(), source->get_TableCount());
 }
 
 TEST_F(ShopCopyTest, ALocationThatHoldsADatabaseIsRefused) {

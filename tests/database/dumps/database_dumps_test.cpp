@@ -91,6 +91,10 @@ TEST(DatabaseDumps, TheRefusalNamesTheKind) {
 
 TEST(DatabaseDumps, AnXmlDumpWritesItsFileAnewAndClosesIt) {
     DumpPlace at;
+    at.database = make_counted<Database>(kStorageDisk);  // a dump reads an open database
+    at.database->MakeSchema();
+    at.database->put_Location(at.place.Location("db"));
+    at.database->Create();
     Write(at.path, "an older dump");
     EXPECT_EQ(CodeOf(at.Operation(0, kDumpXml)), 0u);
     const std::string written = Contents(at.path);
@@ -98,6 +102,7 @@ TEST(DatabaseDumps, AnXmlDumpWritesItsFileAnewAndClosesIt) {
     EXPECT_EQ(written.rfind("\xEF\xBB\xBF", 0), 0u) << "the frame of a UTF-8 dump begins with its mark";
     EXPECT_NE(written.find("<DatabaseDesc"), std::string::npos) << written;
     EXPECT_TRUE(at.FileIsClosed());
+    at.database->Close();
 }
 
 TEST(DatabaseDumps, AnUnknownDataKindIsRefusedBeforeTheFileIsTouched) {

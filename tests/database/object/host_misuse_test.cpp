@@ -464,6 +464,50 @@ TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedNeitherSelectsNorSorts) {
     }
 }
 
+// A closed database has no tables to read: its upkeep and its dumps, of the whole or of a table,
+// are refused and leave no dump file behind, where they did nothing, or wrote a dump without the
+// tables and records its files hold, and reported success.
+TEST_F(HostMisuse, AClosedDatabaseNeitherKeepsUpNorDumpsAndSaysSo) {
+    db->Close();
+    const auto dumpTable = [&](EDumpKind kind, const char* name) {
+        db->DumpTable(table, place.Location(name), kind, kDumpStructureAndRecords, false, kLineEndLf, "UTF-8");
+    };
+    const auto dump = [&](EDumpKind kind, const char* name) {
+        db->Dump(place.Location(name), kind, kDumpStructureAndRecords, false, kLineEndLf, "UTF-8");
+    };
+    ExpectRefused({[&] { db->Compact(); }, [&] { db->Defragment(); }, [&] { db->Reindex(); },
+                   [&] { dump(kDumpSql, "db.sql"); }, [&] { dump(kDumpXml, "db.xml"); },
+                   [&] { dumpTable(kDumpSql, "t.sql"); }, [&] { dumpTable(kDumpXml, "t.xml"); }},
+                  0x51504, "no open database");
+    for (const char* name : {"db.sql", "db.xml", "t.sql", "t.xml"}) EXPECT_FALSE(place.Location(name)->get_Exists());
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+    EXPECT_TRUE(db->Diagnose(nullptr, 3));
+}
+
+// Nor does a table of a closed database, or a dropped one, dump, load or diagnose itself: each
+// says why as its writes do, where a dump failed in words of an internal error and a diagnosis
+// answered that all was right.
+TEST_F(HostMisuse, ATableOfAClosedDatabaseOrDroppedNeitherDumpsNorDiagnoses) {
+    Run("CREATE TABLE gone (a LONG); INSERT INTO gone VALUES (1)");
+    const smart_ptr<I_Table> gone = db->get_Table(String("gone"));
+    table->Dump(place.Location("t.xml"), kDumpXml, kDumpStructureAndRecords, false, kLineEndLf, "UTF-8");
+    db->DropTable(gone);
+    db->Close();
+    for (const smart_ptr<I_Table>& held : {table, gone}) {
+        SCOPED_TRACE(held->get_Name().toUTF8());
+        ExpectRefused(
+            {[&] {
+                 held->Dump(place.Location("again.xml"), kDumpXml, kDumpStructureAndRecords, false, kLineEndLf, "");
+             },
+             [&] { held->LoadDump(place.Location("t.xml"), kDumpXml, ""); }, [&] { held->Diagnose(nullptr, 3); }},
+            0x70503, "dropped, or its database was closed");
+    }
+    EXPECT_FALSE(place.Location("again.xml")->get_Exists());
+    Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+}
+
 // The files of an open database stay where they are: a new place is refused until the close,
 // where it was taken and the next open looked for a database there.
 TEST_F(HostMisuse, AnOpenDatabaseKeepsItsPlace) {
