@@ -41,11 +41,8 @@ bool ENode_Func_DateRound::Step(EDateUnit unit, const DateParts& date) {
             return c.Get(UCAL_DAY_OF_WEEK, weekDay) && c.Add(UCAL_DATE, -((weekDay - firstDay + 7) % 7)) &&
                    (!up || c.Add(UCAL_WEEK_OF_YEAR, 1)) && c.ClearTime();
         }
-        case EDateUnit::kWeek: {
-            i32 week = 0;
-            return c.Get(UCAL_WEEK_OF_YEAR, week) && c.Add(UCAL_WEEK_OF_YEAR, -week) &&
-                   (!up || c.Add(UCAL_WEEK_OF_YEAR, 1)) && c.ClearTime();
-        }
+        // The weeks, quarters, days and months of a year go back to its first day.
+        case EDateUnit::kWeek:
         case EDateUnit::kQuarter:
         case EDateUnit::kDayOfYear:
         case EDateUnit::kMonth: {
