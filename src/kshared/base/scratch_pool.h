@@ -16,6 +16,10 @@ KSHARED_API void ReleaseScratchPools() noexcept;
 namespace scratch_detail {
 // Each pool a thread has given an array to, so that ReleaseScratchPools reaches them all.
 KSHARED_API void Register(void (*release)() noexcept);
+// Asks the system to back the large pages' worth of memory within `bytes` from `data` by
+// large pages, before anything is written there. An array of megabytes that a sort or a walk
+// reads in a scattered order then meets few page-table entries.
+KSHARED_API void AdviseLargePages(void* data, size_t bytes) noexcept;
 
 // An object of each thread, or null once the thread's end destroyed it: the destructors and
 // database closes that run later, at the thread's or the program's end, find nothing.
@@ -108,7 +112,7 @@ template <class T>
 class ScratchArray {
 public:
     ScratchArray() = default;
-    explicit ScratchArray(size_t count) : mArray(ScratchPool<T>::Take(count)) { mArray.resize(count); }
+    explicit ScratchArray(size_t count) { resize(count); }
     ScratchArray(const ScratchArray&) = delete;
     ScratchArray& operator=(const ScratchArray&) = delete;
     ScratchArray(ScratchArray&& other) noexcept : mArray(std::move(other.mArray)) {}
@@ -118,12 +122,18 @@ public:
     }
     ~ScratchArray() { ScratchPool<T>::Give(std::move(mArray)); }
 
-    // Sizes the array, taking a kept one first when this one has too little room.
+    // Sizes the array, taking a kept one first when this one has too little room. The stale
+    // contents of a smaller array are not carried over.
     void resize(size_t count) {
         if (mArray.capacity() < count) {
-            std::vector<T> kept = ScratchPool<T>::Take(count);
-            if (kept.capacity() >= count) std::swap(mArray, kept);
-            ScratchPool<T>::Give(std::move(kept));
+            std::vector<T> room = ScratchPool<T>::Take(count);
+            if (room.capacity() < count) {
+                room = std::vector<T>();
+                room.reserve(count);
+                scratch_detail::AdviseLargePages(room.data(), count * sizeof(T));
+            }
+            std::swap(mArray, room);
+            ScratchPool<T>::Give(std::move(room));
         }
         mArray.resize(count);
     }
