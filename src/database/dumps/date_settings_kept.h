@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/object/stored_date_texts.h"
 #include "kor/database.h"
 #include "kshared/base/exception.h"
 
@@ -36,6 +37,7 @@ private:
     UChar mDateSep;
     UChar mTimeSep;
     bool mReleased = false;
+    DumpValuesScope mDumpValues;
 };
 
 }  // namespace kor

@@ -4,6 +4,7 @@
 
 #include "database/copy/structure_copy.h"
 #include "database/object/database_kinds.h"
+#include "database/object/stored_date_texts.h"
 #include "fields/fixed_binary_field.h"
 #include "fields/string_fields.h"
 #include "fields/varbinary_field.h"
@@ -155,23 +156,35 @@ void Database_imp::WriteDateProperty(SchemaKind kind, i32 value) {
 }
 
 void Database_imp::put_DateFormat(EDateFormat format) {
+    DTFormat next = mDateFormat;
+    next.mDateFormat = format;
+    RequireStoredTextsReadAlike(*this, next);
     mDateFormat.mDateFormat = format;
     WriteDateProperty(database_kind::kDateFormat, static_cast<i32>(format));
 }
 
 void Database_imp::put_DateSep(UChar separator) {
     CheckDateTimeSeparator(separator, EDateTimePart::kDate);
+    DTFormat next = mDateFormat;
+    next.mDateSep = separator;
+    RequireStoredTextsReadAlike(*this, next);
     mDateFormat.mDateSep = separator;
     WriteDateProperty(database_kind::kDateSep, separator);
 }
 
 void Database_imp::put_TimeSep(UChar separator) {
     CheckDateTimeSeparator(separator, EDateTimePart::kTime);
+    DTFormat next = mDateFormat;
+    next.mTimeSep = separator;
+    RequireStoredTextsReadAlike(*this, next);
     mDateFormat.mTimeSep = separator;
     WriteDateProperty(database_kind::kTimeSep, separator);
 }
 
 void Database_imp::put_DateBound(u16 bound) {
+    DTFormat next = mDateFormat;
+    next.mCenturyBound = bound;
+    RequireStoredTextsReadAlike(*this, next);
     mDateFormat.mCenturyBound = bound;
     WriteDateProperty(database_kind::kDateBound, bound);
 }

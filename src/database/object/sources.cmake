@@ -8,4 +8,5 @@ target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/database_sql_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_maintenance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_upgrade.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stored_date_texts.cpp
 )

@@ -297,6 +297,28 @@ TEST_F(SqlDumpRoundTrip, SeparatorsThatNoTextHoldsAreRefusedAndAQuoteComesBack) 
     loaded.db->Close();
 }
 
+// The settings a dump's records were written in serve those records alone, so a view and a
+// CHECK constraint that hold a date text, which keep the database's own settings in place, do
+// not keep the records out.
+TEST_F(SqlDumpRoundTrip, RecordsOfOtherDateSettingsLoadBesideStoredDateTexts) {
+    db->put_DateFormat(kMDY);
+    db->put_DateSep(u'/');
+    sql->SqlExecute(String("CREATE TABLE days (n INT, d DATE); INSERT INTO days VALUES (1, '01/02/2003')"));
+    db->Dump(place.Location("records.sql"), kDumpSql, kDumpRecords, false, kLineEndCrLf, "");
+    const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageRAM);
+    const smart_ptr<I_Database> target = query_interface<I_Database>(other.get());
+    target->put_Location(place.Location("ymd"));
+    target->Create();
+    other->SqlExecute(
+        String("CREATE TABLE days (n INT, d DATE CHECK (d > '2003-01-01'));"
+               "CREATE VIEW later AS SELECT n, d FROM days WHERE d > DATE '2003-01-01'"));
+    target->LoadDump(place.Location("records.sql"), nullptr, kDumpSql, "");
+    EXPECT_EQ(Rows(other, "SELECT n, YEAR(d), MONTH(d), DAY(d) FROM later"), "1|2003|1|2\n");
+    EXPECT_EQ(target->get_DateFormat(), kYMD);
+    EXPECT_EQ(target->get_DateSep(), u'-');
+    target->Close();
+}
+
 // A dump of a whole database without tables builds one with its date settings.
 TEST_F(SqlDumpRoundTrip, AnEmptyDatabasesDumpBringsItsDateSettings) {
     db->put_DateFormat(kMDY);

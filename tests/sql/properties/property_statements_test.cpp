@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kor/engine.h"
 #include "kshared/text/text_services.h"
 #include "sql/dump/dump_fixture.h"
@@ -116,6 +118,39 @@ TEST_F(PropertyStatements, AHostCannotSeparateDatesByALetterOrADigit) {
     }
     EXPECT_EQ(db->get_DateSep(), u'/');
     EXPECT_EQ(db->get_TimeSep(), u'.');
+}
+
+// A host's change of the date settings is refused, and every setting stays, while a stored
+// text would read as another day or time under it; a change that reads it alike is taken.
+TEST_F(PropertyStatements, AHostKeepsTheDateSettingsAStoredTextIsReadWith) {
+    db->put_DateSep(u'*');
+    db->put_TimeSep(u'.');
+    // Year 2000 under the century bound of 20, and of 50; year 0 with none.
+    sql->SqlExecute(
+        String("CREATE VIEW v AS SELECT n FROM t WHERE DATE '00*01*31' < DATE '2001-01-01' "
+               "AND TIME '10.20' < TIME '11:00'"));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } refused[] = {
+        {"order", [&] { db->put_DateFormat(kDMY); }},
+        {"date separator", [&] { db->put_DateSep(u'-'); }},
+        {"time separator", [&] { db->put_TimeSep(u':'); }},
+        {"century bound", [&] { db->put_DateBound(0); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(test::CodeOf(c.change), 0x0A000u);
+        EXPECT_EQ(db->get_DateFormat(), kYMD);
+        EXPECT_EQ(db->get_DateSep(), u'*');
+        EXPECT_EQ(db->get_TimeSep(), u'.');
+        EXPECT_EQ(db->get_DateBound(), 20u);
+    }
+    db->put_DateBound(50);
+    EXPECT_EQ(db->get_DateBound(), 50u);
+    sql->SqlExecute(String("DROP VIEW v"));
+    db->put_DateFormat(kDMY);
+    EXPECT_EQ(db->get_DateFormat(), kDMY);
 }
 
 TEST_F(PropertyStatements, GetAnswersOneRowOfTheCurrentValues) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "database/object/stored_date_texts.h"
 #include "expressions/constants.h"
 #include "expressions/fields/field_desc.h"
 #include "expressions/node.h"
@@ -292,6 +293,30 @@ void Node_SetProperty::ApplyLocaleCode(i32 code, u32 index, SqlEnvironment& env)
     }
 }
 
+void Node_SetProperty::RequireDateSettingsKeepTexts(SqlEnvironment& env) const {
+    I_Database& database = *env.database;
+    DTFormat next = *database.get_DTFormat();
+    for (u32 i = 1; i <= mCodes.size(); ++i) {
+        switch (mCodes[i - 1]) {
+            case kPropDateFormat:
+                next.mDateFormat = static_cast<EDateFormat>(mConverted[i - 1]);
+                break;
+            case kPropDateSep:
+                next.mDateSep = ValueText(i, env).c_str()[0];
+                break;
+            case kPropTimeSep:
+                next.mTimeSep = ValueText(i, env).c_str()[0];
+                break;
+            case kPropCenturyBound:
+                next.mCenturyBound = static_cast<u16>(mConverted[i - 1]);
+                break;
+            default:
+                break;
+        }
+    }
+    RequireStoredTextsReadAlike(database, next);
+}
+
 void Node_SetProperty::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
     switch (mOwner.get_Scope()) {
         case PropertyScope::kGlobal:
@@ -317,6 +342,7 @@ void Node_SetProperty::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
                         String(mCodes[i - 1] == kPropDateSep
                                    ? "DateSep takes one character, as in '-'; an empty text ends every date."
                                    : "TimeSep takes one character, as in ':'; an empty text ends every time."));
+            if (mOwner.get_Scope() == PropertyScope::kDatabase) RequireDateSettingsKeepTexts(*env);
             for (u32 i = 1; i <= mCodes.size(); ++i) {
                 const i32 code = mCodes[i - 1];
                 if (IsLocaleCode(code)) {

@@ -84,6 +84,9 @@ private:
     void CheckCounts() const;
     void AddLocaleCode(i32 code, u32 index, SqlEnvironment& env);
     void ApplyLocaleCode(i32 code, u32 index, SqlEnvironment& env) const;
+    // Refuses, before anything is set, date settings under which a stored SQL text would read
+    // differently.
+    void RequireDateSettingsKeepTexts(SqlEnvironment& env) const;
     String ValueText(u32 index, SqlEnvironment& env) const;
     // Value `index` must be a text: a number or a truth value is refused with 0x22023.
     void RequireText(u32 index, const char* name, const char* example) const;
