@@ -42,7 +42,7 @@ public:
     virtual bool get_Reserved1() const = 0;
     virtual bool get_Reserved2() const = 0;
     virtual bool get_Reserved3() const = 0;
-    // The code of the failure that the last `Requery` caught; 0 for none.
+    // The code of the failure that `Requery` caught and keeps; 0 for none.
     virtual u32 get_ErrorCode() const = 0;
     // The table that holds the rows, or null.
     virtual smart_ptr<I_TableEx> get_Table() const = 0;
@@ -52,8 +52,17 @@ public:
     virtual bool Last() = 0;
     virtual bool Next() = 0;
     virtual bool Prev() = 0;
-    // Compiles `text` and keeps its first statement.
+    // Compiles `text` and keeps its first statement, unrun, as the cursor's query, in place of
+    // its rows. A closed cursor keeps nothing and answers 0x56502.
     virtual u32 SetSql(const String& text) = 0;
+    // Runs the cursor's query again and shows the rows it makes now, standing on the first as
+    // a new cursor of the query would; the fields, the lock option and the id stay. The query
+    // is the statement `SetSql` kept, or the text that made the cursor when it was one
+    // statement that changed no records and no schema, with the values bound to it then.
+    // Answers 0, or the code of the failure, which is kept and answered again until `SetSql`:
+    // 0x56502 for a closed cursor, 0x0A000 for one without such a query (its rows stay), or
+    // the query's own failure (it leaves no rows). Ask for the fields again after it: the rows
+    // stand in a new table.
     virtual u32 Requery() = 0;
     // The row the fields show, 1 to n: a new cursor already shows row 1 and one past its last
     // row still shows row n. 0 without rows.
@@ -71,6 +80,7 @@ public:
     virtual void AddLink(const smart_ptr<I_Link>& link) = 0;
     virtual void RemoveLink(const smart_ptr<I_Link>& link) = 0;
     virtual void RemoveAllLinks() = 0;
+    // What `Requery` does, with the failure thrown: 0x0A000 when there is no query to run.
     virtual void Rebuild() = 0;
     // Drops the tables the query made, keeping the rows' table.
     virtual void ReleaseSourceTables() = 0;

@@ -18,6 +18,9 @@ namespace kor::ksql {
 
 namespace {
 
+// The lock option of a cursor that takes no record locks.
+constexpr u32 kNoLockOption = 1;
+
 // A lock word keeps 15 bits of its owner next to the mode: a larger id cannot own a lock.
 constexpr u16 kHighestLockOwner = 0x7FFF;
 
@@ -179,6 +182,7 @@ void Cursor::Close() {
         // Still read elsewhere; see above.
     }
     ReleaseResult();
+    mRowsHolder = nullptr;
     if (mDatabase != nullptr) {
         mDatabase->RemoveCursor(this);
         mDatabase->FreeCursorId(mCursorId);
@@ -400,14 +404,25 @@ void Cursor::SyncCurrentRecord() {
 u32 Cursor::SetSql(const String& text) {
     mErrorCode = 0;
     mStatement = nullptr;
+    mQueryText = String();
+    mQueryValues = nullptr;
     UnlockAll();
     ReleaseResult();
+    mRowsHolder = nullptr;
+    // A closed cursor has no database to run the statement on.
+    if (mDatabase == nullptr) return mErrorCode = err::kCursorNotOpen;
     try {
         mStatement = ParseFirstStatement(text);
     } catch (const std::bad_alloc&) {
         mStatement = nullptr;
     }
+    if (mStatement) mQueryText = text;
     return mErrorCode;
+}
+
+void Cursor::KeepQuery(const String& text, smart_ptr<BoundValues> values) {
+    mQueryText = text;
+    mQueryValues = std::move(values);
 }
 
 u32 Cursor::Requery() {
@@ -421,6 +436,42 @@ u32 Cursor::Requery() {
         mErrorCode = failure.get_ErrorCode();
     }
     return mErrorCode;
+}
+
+void Cursor::Rebuild() {
+    RequireOpen();
+    auto* database = dynamic_cast<SqlDatabase*>(mDatabase);
+    if (mQueryText.isEmpty() || database == nullptr)
+        throw xWordedError(kor::err::kFeatureNotSupported,
+                           u"This cursor has no query it can run again: only the cursor of a text that is one "
+                           u"statement changing no records, or of SetSql, requeries. Run the text again for its "
+                           u"rows, or give the cursor its query with SetSql.");
+    // The old rows and their locks go first: the new rows may be the same records.
+    UnlockAll();
+    ReleaseSourceTables();
+    mSubCursors.clear();
+    ReleaseResult();
+    mRowsHolder = nullptr;
+    mPosition = 0;
+    // Made without locks: the rows' locks are taken under this cursor's id once they are its.
+    const smart_ptr<I_Cursor> made =
+        database->RunFirstStatement(mQueryText, {mFirstOption, kNoLockOption, mThirdOption}, mQueryValues);
+    if (auto* fresh = dynamic_cast<Cursor*>(made.get())) TakeRowsOf(*fresh);
+}
+
+void Cursor::TakeRowsOf(Cursor& fresh) {
+    put_Result(std::move(fresh.mResult));
+    fresh.mIndirect = nullptr;
+    fresh.mJoin = nullptr;
+    mSourceTables = std::move(fresh.mSourceTables);
+    fresh.mSourceTables.clear();
+    mSubCursors = std::move(fresh.mSubCursors);
+    fresh.mSubCursors.clear();
+    mRowsHolder = smart_ptr<Cursor>(&fresh);
+    // It holds nothing of the database any more: its id and its place in the list go.
+    fresh.Close();
+    if (get_IsReadOnly() && mIndirect != nullptr) mIndirect->MakeReadOnly();
+    if (mLockMode != LockMode::kFree) LockResultRecords();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -135,10 +135,11 @@ public:
     bool Last() override;
     bool Next() override;
     bool Prev() override;
-    // Keeps the first statement of `text` unchecked and unrun, in place of the rows; the id
-    // stays. A text that does not parse throws 0x71000 and leaves no statement.
+    // Keeps the first statement of `text` unrun, in place of the rows, as the cursor's query;
+    // the id stays. A text that does not parse throws 0x71000 and leaves no statement. A closed
+    // cursor keeps nothing and answers 0x56502.
     u32 SetSql(const String& text) override;
-    // Rebuilds the rows and stands on the first; the first failure is kept and answered again
+    // `Rebuild`, then stands on the first row; the first failure is kept and answered again
     // until `SetSql`.
     u32 Requery() override;
     u32 get_Position() const override;
@@ -151,7 +152,10 @@ public:
     void AddLink(const smart_ptr<I_Link>& link) override;
     void RemoveLink(const smart_ptr<I_Link>& link) override;
     void RemoveAllLinks() override;
-    void Rebuild() override {}
+    // Runs the cursor's query again and shows the rows it makes now, as a new cursor of the
+    // query would. A cursor without a query it can run again throws 0x0A000 and keeps its
+    // rows; a query that fails leaves it without rows.
+    void Rebuild() override;
     void ReleaseSourceTables() override;
     void Close() override;
     bool IsEOF() const override;
@@ -159,6 +163,8 @@ public:
 
     u16 get_CursorId() const noexcept { return mCursorId; }
     const smart_ptr<I_SqlNode>& get_Statement() const noexcept { return mStatement; }
+    // The text whose first statement made the rows, and its bound values, for `Rebuild`.
+    void KeepQuery(const String& text, smart_ptr<BoundValues> values);
 
 protected:
     // Without a result table: the subclass makes its own and hands it to `put_Result`.
@@ -184,6 +190,8 @@ private:
     [[noreturn]] static void ThrowLockConflict(const LockConflict& conflict);
     // Lets go of the result table; a stored table stays as it is.
     void ReleaseResult() noexcept;
+    // Takes over the rows of a cursor made by the same query, and their locks under its own id.
+    void TakeRowsOf(Cursor& fresh);
 
     mutable u32 mRefCount = 0;
     I_SqlDatabaseEx* mDatabase;  // borrowed; null once closed
@@ -199,6 +207,11 @@ private:
     std::vector<RecID> mAddedLocks;
     LockMode mLockMode = LockMode::kFree;
     smart_ptr<I_SqlNode> mStatement;
+    // Empty when the rows came another way than by running a text.
+    String mQueryText;
+    smart_ptr<BoundValues> mQueryValues;
+    // The closed cursor whose rows the result table reads (a value table's): it goes after it.
+    smart_ptr<Cursor> mRowsHolder;
     smart_ptr<I_TableEx> mResult;
     Table_Indirect* mIndirect = nullptr;  // mResult seen as an indirect table, or null
     Table_Join* mJoin = nullptr;          // mResult seen as a join result, or null

@@ -5,14 +5,14 @@ namespace kor::ksql {
 CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, std::vector<String> columnNames,
                                RowWindow window)
     : Cursor(database, 1, 1, 2), mRows(std::move(rows)), mColumnNames(std::move(columnNames)), mWindow(window) {
-    Rebuild();
+    MakeValueTable();
     FirstRecord();
 }
 
 // The value table goes before the rows it reads.
 CursorOnValues::~CursorOnValues() { put_Result(nullptr); }
 
-void CursorOnValues::Rebuild() {
+void CursorOnValues::MakeValueTable() {
     const smart_ptr<I_Database> database = get_Database();
     put_Result(TableOnValues::Make(database.get(), &mRows, String(), mColumnNames, mWindow));
 }

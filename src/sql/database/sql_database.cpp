@@ -11,6 +11,7 @@
 #include "kshared/io/stream.h"
 #include "kshared/sets/bit_set.h"
 #include "sql/core/sql_errors.h"
+#include "sql/cursor/cursor.h"
 #include "sql/dump/sql_dump_tasks.h"
 #include "sql/query/compared_markers.h"
 #include "sql/triggers/sql_trigger.h"
@@ -361,9 +362,14 @@ void SqlDatabase::RunText(const String& text, smart_ptr<BoundValues> values, con
 smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,
                                            smart_ptr<BoundValues> values) {
     smart_ptr<I_Cursor> result;
+    const smart_ptr<BoundValues> bound = values;
+    bool again = true;
+    u32 runs = 0;
     RunText(text, std::move(values), {firstOption, lockOption, thirdOption}, [&](SqlEnvironment& env, bool last) {
+        again = ++runs == 1 && env.affectedCount == 0 && env.changeFlags == 0;
         if (last) result = env.resultCursor;
     });
+    if (again) KeepQueryOf(result, text, bound.get());
     return result;
 }
 
@@ -396,20 +402,53 @@ smart_ptr<QueryResult> SqlDatabase::SqlQuery(const String& text, u32 firstOption
                                              smart_ptr<BoundValues> values) {
     if (text.isEmpty()) return {};
     smart_ptr<QueryResult> result(new QueryResult);
+    const smart_ptr<BoundValues> bound = values;
     u32 total = 0;
-    bool any = false;
+    u32 runs = 0;
+    bool again = true;
     RunText(text, std::move(values), {firstOption, lockOption, thirdOption}, [&](SqlEnvironment& env, bool last) {
-        any = true;
+        again = ++runs == 1 && env.affectedCount == 0 && env.changeFlags == 0;
         total += env.affectedCount;
         result->SetFlags(env.changeFlags);
         if (!last || env.intoTargets) return;
-        if (env.resultCursor)
+        if (env.resultCursor) {
+            if (again) KeepQueryOf(env.resultCursor, text, bound.get());
             result->put_AsCursor(env.resultCursor);
-        else
+        } else {
             result->put_AsULong(total);
+        }
     });
+    const bool any = runs != 0;
     if (!any) result->put_AsULong(0);
     return result;
+}
+
+void SqlDatabase::KeepQueryOf(const smart_ptr<I_Cursor>& cursor, const String& text, const BoundValues* values) {
+    auto* own = dynamic_cast<Cursor*>(cursor.get());
+    if (own == nullptr) return;
+    // Copies of the values as they were bound: the host may refill its objects for other calls.
+    smart_ptr<BoundValues> kept;
+    if (values != nullptr) {
+        kept = smart_ptr<BoundValues>(new BoundValues(std::max<u32>(values->get_Count(), 1)));
+        for (const smart_ptr<I_Value>& value : *values) kept->AddItem(value ? value->Clone() : value);
+    }
+    own->KeepQuery(text, std::move(kept));
+}
+
+smart_ptr<I_Cursor> SqlDatabase::RunFirstStatement(const String& text, const CursorOptions& options,
+                                                   smart_ptr<BoundValues> values) {
+    RequireOpen();
+    const smart_ptr<I_SqlDatabaseEx> self(this);
+    PointConnectionAt(this);
+    const std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, std::move(values));
+    if (list->get_IsEmpty()) return nullptr;
+    SqlEnvironment& env = *list->get_Item(1);
+    env.firstCursorOption = options.first;
+    env.cursorLockOption = options.lock;
+    env.thirdCursorOption = options.third;
+    CheckStatementNode(env);
+    ExecuteStatementNode(env);
+    return env.resultCursor;
 }
 
 void CheckStatementNode(SqlEnvironment& env) {

@@ -57,7 +57,14 @@ public:
     u16 TakeCursorId() override;
     void FreeCursorId(u16 id) override;
 
+    // Parses `text` and runs its first statement alone, checked: the cursor it made, or null.
+    smart_ptr<I_Cursor> RunFirstStatement(const String& text, const CursorOptions& options,
+                                          smart_ptr<BoundValues> values);
+
 private:
+    // A cursor of a text that was one statement changing no records and no schema keeps the
+    // text and its bound values, so that its `Requery` can run them again.
+    static void KeepQueryOf(const smart_ptr<I_Cursor>& cursor, const String& text, const BoundValues* values);
     ~SqlDatabase() override;
 
     // Parses and walks the whole text, then makes one environment for each statement.

@@ -70,15 +70,16 @@ TEST_F(CursorOnValuesTest, IsWritableWithoutLocksAndItsTableIgnoresChanges) {
     EXPECT_EQ(cursor->get_LockMode(1), LockMode::kFree);
 }
 
-TEST_F(CursorOnValuesTest, RequeryRebuildsFromTheHeldRowsAndKeepsThePosition) {
+// Its rows were computed once, and nothing here can compute them again: Requery refuses and
+// the rows stay as they were. A cursor of a query runs the query again instead.
+TEST_F(CursorOnValuesTest, RequeryWithoutAQueryRefusesAndKeepsTheRows) {
     smart_ptr<CursorOnValues> cursor(new CursorOnValues(ex.get(), Rows(3)));
     cursor->Next();
     cursor->Next();
     const smart_ptr<I_TableEx> before = cursor->get_Table();
-    EXPECT_EQ(cursor->Requery(), 0u);
-    EXPECT_NE(cursor->get_Table(), before);
+    EXPECT_EQ(cursor->Requery(), 0x0A000u);
+    EXPECT_EQ(cursor->get_Table(), before);
     EXPECT_EQ(cursor->get_RecordCount(), 3u);
-    EXPECT_FALSE(cursor->IsBOF());
     EXPECT_TRUE(cursor->Next());
     EXPECT_FALSE(cursor->Next());
     EXPECT_TRUE(cursor->IsEOF());

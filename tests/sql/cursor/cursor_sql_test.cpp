@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database/storage/storage_place.h"
 #include "frame/error_codes.h"
@@ -337,6 +338,143 @@ TEST_F(CursorThroughSql, ItsFirstMoveShowsTheFirstRowAsStoredThen) {
             EXPECT_EQ(shown, expected) << (bound ? "bound " : "text ") << expected;
         }
     }
+}
+
+// Every row's n from the first; a cursor fresh from its query, or from Requery, shows the
+// first row before it moves.
+std::vector<i32> Rows(I_Cursor& cursor) {
+    std::vector<i32> rows;
+    if (cursor.get_RecordCount() != 0) {
+        EXPECT_TRUE(cursor.IsBOF());
+        rows.push_back(cursor.get_Field(String("n"))->get_Value()->get_Long());
+        for (bool on = cursor.Next() && cursor.Next(); on; on = cursor.Next())
+            rows.push_back(cursor.get_Field(String("n"))->get_Value()->get_Long());
+    }
+    return rows;
+}
+
+// Requery runs the query again: the rows are those the query finds now, whichever statement
+// changed the table and whichever kind of cursor the query makes.
+TEST_F(CursorThroughSql, RequeryShowsTheRowsTheQueryFindsNow) {
+    const struct Case {
+        const char* query;
+        const char* change;
+        std::vector<i32> before, after;
+        u32 rowsOfNone;  // once t is empty
+    } cases[] = {
+        {"SELECT * FROM t WHERE n > 15", "INSERT INTO t VALUES (40)", {20, 30}, {20, 30, 40}, 0},
+        {"SELECT n FROM t WHERE n > 15 ORDER BY n DESC", "DELETE FROM t WHERE n = 30", {30, 20}, {20}, 0},
+        {"SELECT n FROM t WHERE n > 15 ORDER BY n", "UPDATE t SET n = 25 WHERE n = 10", {20, 30}, {20, 25, 30}, 0},
+        {"SELECT n FROM t WHERE n > 15 ORDER BY n", "UPDATE t SET n = 5 WHERE n = 30", {20, 30}, {20}, 0},
+        {"TABLE t", "INSERT INTO t VALUES (40)", {10, 20, 30}, {10, 20, 30, 40}, 0},
+        {"SELECT COUNT(*) AS n FROM t", "DELETE FROM t WHERE n < 25", {3}, {1}, 1},
+        {"SELECT (SELECT MAX(n) FROM t) AS n", "INSERT INTO t VALUES (40)", {30}, {40}, 1},
+        {"SELECT a.n FROM t a JOIN t b ON a.n = b.n WHERE a.n > 15 ORDER BY a.n",
+         "DELETE FROM t WHERE n = 20",
+         {20, 30},
+         {30},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        Run("DELETE FROM t; INSERT INTO t VALUES (10); INSERT INTO t VALUES (20); INSERT INTO t VALUES (30)");
+        const smart_ptr<I_Cursor> cursor = Select(c.query);
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(Rows(*cursor), c.before);
+        Run(c.change);
+        ASSERT_EQ(cursor->Requery(), 0u);
+        EXPECT_EQ(cursor->get_RecordCount(), c.after.size());
+        EXPECT_EQ(Rows(*cursor), c.after);
+        // And again, after one more change.
+        Run("DELETE FROM t");
+        EXPECT_EQ(cursor->Requery(), 0u);
+        EXPECT_EQ(cursor->get_RecordCount(), c.rowsOfNone);
+    }
+}
+
+// The values bound to a text are the query's: refilling the host's objects for another call
+// leaves them, and so does the cursor of a plan run again.
+TEST_F(CursorThroughSql, RequeryRunsWithTheValuesBoundWhenTheCursorWasMade) {
+    const smart_ptr<I_Value> bound = internal::CreateValue(kTypeLong);
+    const smart_ptr<BoundValues> values(new BoundValues);
+    values->AddItem(bound);
+    const auto select = [&](i32 above) {
+        bound->put_Long(above);
+        return sql->SqlSelect(String("SELECT n FROM t WHERE n > ? ORDER BY n"), 2, 1, 1, values);
+    };
+    const smart_ptr<I_Cursor> first = select(15);
+    const smart_ptr<I_Cursor> second = select(25);
+    bound->put_Long(0);
+    Run("INSERT INTO t VALUES (40)");
+    ASSERT_EQ(first->Requery(), 0u);
+    ASSERT_EQ(second->Requery(), 0u);
+    EXPECT_EQ(Rows(*first), (std::vector<i32>{20, 30, 40}));
+    EXPECT_EQ(Rows(*second), (std::vector<i32>{30, 40}));
+}
+
+// The rows of a requeried cursor keep its lock option: read-only rows stay unwritable, and
+// locked rows are locked under the cursor, which gives them back as it closes.
+TEST_F(CursorThroughSql, RequeryKeepsTheLockOption) {
+    const smart_ptr<I_Table> t = db->get_Table(String("t"));
+    const smart_ptr<I_Cursor> reader = Select("SELECT n FROM t WHERE n > 15", 2, 2);
+    ASSERT_EQ(reader->Requery(), 0u);
+    EXPECT_TRUE(reader->get_IsReadOnly());
+    EXPECT_EQ(CodeOf([&] { reader->AddRecord(); }), err::kCursorReadOnly);
+    EXPECT_EQ(CodeOf([&] { reader->get_Table()->DeleteRecord(1); }), kor::err::kStorageIsReadOnly);
+    EXPECT_EQ(t->get_LockMode(2), LockMode::kShared);
+    reader->Close();
+
+    const smart_ptr<I_Cursor> writer = Select("SELECT n FROM t WHERE n > 15", 2, 3);
+    ASSERT_EQ(writer->Requery(), 0u);
+    EXPECT_EQ(t->get_LockMode(1), LockMode::kFree);
+    EXPECT_EQ(t->get_LockMode(2), LockMode::kExclusive);
+    EXPECT_EQ(t->get_LockMode(3), LockMode::kExclusive);
+    EXPECT_EQ(CodeOf([&] { Select("SELECT n FROM t WHERE n = 20", 2, 3); }), kor::err::kRecordLocked);
+    writer->Close();
+    EXPECT_EQ(t->get_LockMode(2), LockMode::kFree);
+    EXPECT_NE(Select("SELECT n FROM t WHERE n = 20", 2, 3), nullptr);
+}
+
+// SetSql keeps its text's first statement, and Requery runs it, alone; a failure is kept and
+// answered until the next SetSql.
+TEST_F(CursorThroughSql, RequeryRunsTheStatementSetSqlKept) {
+    const smart_ptr<I_Cursor> cursor = Select("SELECT n FROM t WHERE n = 10");
+    ASSERT_EQ(cursor->SetSql(String("SELECT n FROM t WHERE n > 15 ORDER BY n DESC; DELETE FROM t")), 0u);
+    EXPECT_EQ(cursor->get_RecordCount(), 0u);
+    ASSERT_EQ(cursor->Requery(), 0u);
+    EXPECT_EQ(Rows(*cursor), (std::vector<i32>{30, 20}));
+    EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30}));
+
+    ASSERT_EQ(cursor->SetSql(String("SELECT n FROM later")), 0u);
+    EXPECT_EQ(cursor->Requery(), 0x70503u);
+    Run("CREATE TABLE later (n LONG)");
+    Run("INSERT INTO later VALUES (7)");
+    EXPECT_EQ(cursor->Requery(), 0x70503u);
+    EXPECT_EQ(cursor->get_ErrorCode(), 0x70503u);
+    EXPECT_EQ(cursor->get_RecordCount(), 0u);
+    ASSERT_EQ(cursor->SetSql(String("SELECT n FROM later")), 0u);
+    EXPECT_EQ(cursor->get_ErrorCode(), 0u);
+    ASSERT_EQ(cursor->Requery(), 0u);
+    EXPECT_EQ(Rows(*cursor), (std::vector<i32>{7}));
+}
+
+// A cursor without a query it can run again says so, and runs nothing: one of a text of
+// several statements, and one that is closed.
+TEST_F(CursorThroughSql, RequeryRefusesWhereItCannotRunTheQuery) {
+    const smart_ptr<I_Cursor> several = Select("INSERT INTO t VALUES (40); SELECT n FROM t WHERE n > 35");
+    ASSERT_NE(several, nullptr);
+    EXPECT_EQ(test::FailureOf([&] { several->Rebuild(); }).first, err::kFeatureNotSupported);
+    EXPECT_NE(test::FailureOf([&] { several->Rebuild(); }).second.find("no query it can run again"), std::string::npos);
+    EXPECT_EQ(several->Requery(), err::kFeatureNotSupported);
+    EXPECT_EQ(several->get_ErrorCode(), err::kFeatureNotSupported);
+    EXPECT_EQ(Stored(), (std::vector<i32>{10, 20, 30, 40}));
+
+    const smart_ptr<I_Cursor> closed = Select("SELECT n FROM t");
+    closed->Close();
+    EXPECT_EQ(closed->SetSql(String("SELECT n FROM t")), err::kCursorNotOpen);
+    EXPECT_EQ(closed->get_Table(), nullptr);
+    EXPECT_EQ(closed->Requery(), err::kCursorNotOpen);
+    EXPECT_EQ(closed->get_RecordCount(), 0u);
 }
 
 }  // namespace
