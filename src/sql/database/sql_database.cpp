@@ -1,6 +1,8 @@
 #include "sql/database/sql_database.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "expressions/node_explain.h"
@@ -59,6 +61,27 @@ protected:
 private:
     std::u16string mMessage;
 };
+
+// Runs `run`, a statement's road from its text to its rows, so that memory that cannot be had
+// ends the statement and not the process: the failure reaches the caller as an exception of
+// the engine, and the undo of a write statement took back its records on the way out, as for
+// any failure. A container sized past its limit is the same failure.
+template <class Run>
+void RunWithinMemory(Run&& run) {
+    const auto refuse = [] {
+        throw xInsufficientError(kor::err::kOutOfResources,
+                                 "The statement needs more memory than the process can have, and was ended. Narrow "
+                                 "the rows it reads, joins, sorts or groups by conditions, or give the process "
+                                 "more memory.");
+    };
+    try {
+        run();
+    } catch (const std::bad_alloc&) {
+        refuse();
+    } catch (const std::length_error&) {
+        refuse();
+    }
+}
 
 }  // namespace
 
@@ -345,18 +368,26 @@ void SqlDatabase::RunText(const String& text, smart_ptr<BoundValues> values, con
     RequireOpen();
     const smart_ptr<I_SqlDatabaseEx> self(this);
     PointConnectionAt(this);
-    if (!values) {
-        if (RunByShape(text, options, take)) return;
-        const std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, {});
-        RunList(*list, options, true, take);
-        return;
-    }
-    try {
-        RunWithValues(text, std::move(values), options, take);
-    } catch (...) {
-        mPlanPool.Clear();
-        throw;
-    }
+    RunWithinMemory([&] {
+        if (!values) {
+            try {
+                if (RunByShape(text, options, take)) return;
+            } catch (...) {
+                // A plan whose run failed part way is made again by the next text of its shape.
+                mPlanPool.Clear();
+                throw;
+            }
+            const std::unique_ptr<EnvironmentList> list = MakeStatementEnvironments(text, {});
+            RunList(*list, options, true, take);
+            return;
+        }
+        try {
+            RunWithValues(text, std::move(values), options, take);
+        } catch (...) {
+            mPlanPool.Clear();
+            throw;
+        }
+    });
 }
 
 smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& text, u32 firstOption, u32 lockOption, u32 thirdOption,

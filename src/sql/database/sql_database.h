@@ -74,6 +74,7 @@ private:
     // Runs the text's statements in order, each checked right before it runs (a cached plan's
     // were checked when it was made), and hands each one's environment to `take` once it ran.
     // With bound values the text goes through the plan pool; a failure there empties the pool.
+    // Memory that cannot be had fails the statement under kOutOfResources, as any failure does.
     template <class Take>
     void RunText(const String& text, smart_ptr<BoundValues> values, const CursorOptions& options, Take&& take);
     template <class Take>
