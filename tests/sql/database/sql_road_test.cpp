@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -14,6 +10,7 @@
 #include "kor/sql.h"
 #include "kshared/values/value_factory.h"
 #include "sql/database/sql_database.h"
+#include "support/address_space.h"
 #include "support/sql_database_test.h"
 
 namespace kor::ksql {
@@ -382,37 +379,22 @@ TEST_F(SqlOutOfMemory, AStatementBeyondMemoryFailsChangingNothingAndTheNextOneRu
     Run("INSERT INTO t SELECT 7, a.v * 200 + b.v FROM d a JOIN d b ON a.k = b.k WHERE a.v < 100");
     Run("INSERT INTO kept VALUES (1, 2, 'x')");
     const std::string join = " FROM t a JOIN t b ON a.k = b.k WHERE a.v < ";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // 64 MB more than the process has mapped so far: the 4,000,000 rows of the read's join
-        // fit, their sort does not, and the write runs out among the 200,000 records it adds,
-        // each of them a text of 190 bytes.
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t bound =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
-        const rlimit limit{bound, bound};
-        setrlimit(RLIMIT_AS, &limit);
-        // Whatever escapes ends the child with its failure, never running the parent's tests on.
-        try {
-            const u32 read = FailureCode("SELECT a.v, b.v" + join + "200 ORDER BY b.v DESC, a.v DESC LIMIT 1");
-            const u32 write =
-                FailureCode("INSERT INTO kept SELECT a.v, b.v, '" + std::string(190, 'p') + "'" + join + "10");
-            const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a, b, c FROM kept");
-            rows->put_Position(1);
-            const bool unchanged = rows->get_RecordCount() == 1 && rows->get_Field(1)->get_Value()->get_Long() == 1 &&
-                                   rows->get_Field(2)->get_Value()->get_Long() == 2 &&
-                                   rows->get_Field(3)->get_Value()->get_String() == String("x");
-            _exit(read == kor::err::kOutOfResources && write == kor::err::kOutOfResources && unchanged ? 0 : 1);
-        } catch (...) {
-            _exit(1);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "a statement ended the process";
-    EXPECT_EQ(WEXITSTATUS(status), 0)
+    // 64 MB more than the process has mapped so far: the 4,000,000 rows of the read's join fit,
+    // their sort does not, and the write runs out among the 200,000 records it adds, each of them
+    // a text of 190 bytes.
+    const int ended = kor::test::RunWithinAddressSpace(size_t{64} << 20, [&] {
+        const u32 read = FailureCode("SELECT a.v, b.v" + join + "200 ORDER BY b.v DESC, a.v DESC LIMIT 1");
+        const u32 write =
+            FailureCode("INSERT INTO kept SELECT a.v, b.v, '" + std::string(190, 'p') + "'" + join + "10");
+        const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a, b, c FROM kept");
+        rows->put_Position(1);
+        const bool unchanged = rows->get_RecordCount() == 1 && rows->get_Field(1)->get_Value()->get_Long() == 1 &&
+                               rows->get_Field(2)->get_Value()->get_Long() == 2 &&
+                               rows->get_Field(3)->get_Value()->get_String() == String("x");
+        return read == kor::err::kOutOfResources && write == kor::err::kOutOfResources && unchanged;
+    });
+    ASSERT_NE(ended, -1) << "a statement ended the process";
+    EXPECT_EQ(ended, 0)
         << "a statement beyond memory was not refused with 0x53502, changed kept, or the next one failed";
 }
 #endif

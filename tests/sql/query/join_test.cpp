@@ -1,7 +1,3 @@
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,6 +9,7 @@
 #include "kshared/values/value_factory.h"
 #include "sql/database/sql_database.h"
 #include "sql/query/query_fixture.h"
+#include "support/address_space.h"
 
 namespace kor::ksql::test {
 namespace {
@@ -463,32 +460,17 @@ TEST_F(JoinTest, AJoinOfMoreRowsThanMemoryHoldsIsRefusedAndTheDatabaseGoesOn) {
         people->get_Field(String("score"))->get_ValueForChange(kKeepOldValue)->put_Long(i);
         people->AddRecord();
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A gigabyte more than the process has mapped so far.
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t bound =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
-        const rlimit limit{bound, bound};
-        setrlimit(RLIMIT_AS, &limit);
-        // Whatever escapes ends the child with its failure, never running the parent's tests on.
-        try {
-            const u32 code = Code("SELECT COUNT(*) FROM people a JOIN people b ON a.id = b.id WHERE a.score < b.score");
-            // Three left records meet 19,999, 19,998 and 19,997 greater scores.
-            const bool goesOn = Select(
-                                    "SELECT COUNT(*) FROM people a JOIN people b ON a.id = b.id WHERE a.score < 3 "
-                                    "AND a.score < b.score") == Rows{"59994"};
-            _exit(code == kor::err::kOutOfResources && goesOn ? 0 : 1);
-        } catch (...) {
-            _exit(1);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the join ended the process";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the join was not refused with 0x53502, or the next one failed";
+    // A gigabyte more than the process has mapped so far.
+    const int ended = kor::test::RunWithinAddressSpace(size_t{1} << 30, [&] {
+        const u32 code = Code("SELECT COUNT(*) FROM people a JOIN people b ON a.id = b.id WHERE a.score < b.score");
+        // Three left records meet 19,999, 19,998 and 19,997 greater scores.
+        const bool goesOn = Select(
+                                "SELECT COUNT(*) FROM people a JOIN people b ON a.id = b.id WHERE a.score < 3 "
+                                "AND a.score < b.score") == Rows{"59994"};
+        return code == kor::err::kOutOfResources && goesOn;
+    });
+    ASSERT_NE(ended, -1) << "the join ended the process";
+    EXPECT_EQ(ended, 0) << "the join was not refused with 0x53502, or the next one failed";
 }
 #endif
 
