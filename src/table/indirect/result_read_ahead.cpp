@@ -256,9 +256,6 @@ void ResultReadAhead::GatherFrom(Column& column, const ScratchArray<Stored>& all
         const bool null = rec == 0 || (held && nulls != nullptr && nulls[rec - 1] != 0);
         return Staged<Stored>{null ? row | kStagedNull : row, held && !null ? values[rec - 1] : Stored{}};
     };
-    // The rows of a stretch name its records in no order: the slots a few rows ahead are asked
-    // for early, so that their reads from memory overlap.
-    constexpr u32 kAhead = 16;
     const auto prefetch = [&](u32 at) {
         if (at >= n) return;
         const RecID rec = rows[at].rec;
@@ -274,27 +271,33 @@ void ResultReadAhead::GatherFrom(Column& column, const ScratchArray<Stored>& all
         isNull[row] = null ? 1 : 0;
         to[row] = null ? Out{} : widen(staged.value);
     };
+    PlaceInRows(std::get<ScratchArray<Staged<Stored>>>(mStaged), read, place, prefetch);
+}
+
+template <class Entry, class Read, class Place, class Prefetch>
+void ResultReadAhead::PlaceInRows(ScratchArray<Entry>& staged, Read read, Place place, Prefetch prefetch) {
+    const ScratchArray<BlockRow>& rows = mByStretch;
+    const u32 n = static_cast<u32>(rows.size());
     if (n <= (1u << kPlaceShift)) {
         // The block's rows lie in the nearer caches: each value goes to its row at once.
         for (u32 at = 0; at < n; ++at) {
-            prefetch(at + kAhead);
+            prefetch(at + kAheadRows);
             place(read(rows[at].row, rows[at].rec));
         }
         return;
     }
-    auto& staged = std::get<ScratchArray<Staged<Stored>>>(mStaged);
     staged.resize(n);
     const u32 parts = ((n - 1) >> kPlaceShift) + 1;
     mPartEnds.resize(parts);
     for (u32 part = 0; part < parts; ++part) mPartEnds[part] = part << kPlaceShift;
     u32* ends = mPartEnds.data();
-    Staged<Stored>* into = staged.data();
+    Entry* into = staged.data();
     for (u32 at = 0; at < n; ++at) {
-        prefetch(at + kAhead);
+        prefetch(at + kAheadRows);
         const auto [row, rec] = rows[at];
         into[ends[row >> kPlaceShift]++] = read(row, rec);
     }
-    for (const Staged<Stored>& value : staged) place(value);
+    for (const Entry& entry : staged) place(entry);
 }
 
 bool ResultReadAhead::GathersTogether(const Column& column, RecID first) noexcept {
@@ -332,38 +335,21 @@ void ResultReadAhead::GatherTogether(Column* const* columns) {
         column.together = true;
     }
     // Slots beyond a file read 0, as in a block read by stretches.
-    const auto read = [&](u32 k, RecID rec) { return rec <= slots[k] ? values[k][rec - 1] : 0u; };
-    constexpr u32 kAhead = 16;
+    const auto read = [&](u32 row, RecID rec) {
+        StagedRow<K> entry{row, {}};
+        for (u32 k = 0; k < K; ++k) entry.values[k] = rec <= slots[k] ? values[k][rec - 1] : 0u;
+        return entry;
+    };
+    const auto place = [&](const StagedRow<K>& entry) {
+        for (u32 k = 0; k < K; ++k) to[k][entry.row] = static_cast<i32>(entry.values[k]);
+    };
     const auto prefetch = [&](u32 at) {
         if (at >= n) return;
         const RecID rec = rows[at].rec;
         for (u32 k = 0; k < K; ++k)
             if (rec <= slots[k]) __builtin_prefetch(&values[k][rec - 1]);
     };
-    if (n <= (1u << kPlaceShift)) {
-        for (u32 at = 0; at < n; ++at) {
-            prefetch(at + kAhead);
-            const auto [row, rec] = rows[at];
-            for (u32 k = 0; k < K; ++k) to[k][row] = static_cast<i32>(read(k, rec));
-        }
-        return;
-    }
-    auto& staged = std::get<ScratchArray<StagedRow<K>>>(mStagedRows);
-    staged.resize(n);
-    const u32 parts = ((n - 1) >> kPlaceShift) + 1;
-    mPartEnds.resize(parts);
-    for (u32 part = 0; part < parts; ++part) mPartEnds[part] = part << kPlaceShift;
-    u32* ends = mPartEnds.data();
-    StagedRow<K>* into = staged.data();
-    for (u32 at = 0; at < n; ++at) {
-        prefetch(at + kAhead);
-        const auto [row, rec] = rows[at];
-        StagedRow<K>& slot = into[ends[row >> kPlaceShift]++];
-        slot.row = row;
-        for (u32 k = 0; k < K; ++k) slot.values[k] = read(k, rec);
-    }
-    for (const StagedRow<K>& slot : staged)
-        for (u32 k = 0; k < K; ++k) to[k][slot.row] = static_cast<i32>(slot.values[k]);
+    PlaceInRows(std::get<ScratchArray<StagedRow<K>>>(mStagedRows), read, place, prefetch);
 }
 
 void ResultReadAhead::Apply(u32 row) const {

@@ -133,6 +133,15 @@ private:
     void GatherTogether(Column* const* columns, u32 count);
     template <u32 K>
     void GatherTogether(Column* const* columns);
+    // Puts the values of the block's rows, met in the order of `mByStretch`, in their rows:
+    // `read`(row, RecID) makes a row's entry, `place` puts an entry in its row, and `prefetch`
+    // asks early for what the row at a position reads. A large block's entries go through
+    // `staged` a part at a time (see kPlaceShift).
+    template <class Entry, class Read, class Place, class Prefetch>
+    void PlaceInRows(ScratchArray<Entry>& staged, Read read, Place place, Prefetch prefetch);
+    // The rows of a stretch name its records in no order: the slots this many rows ahead are
+    // asked for early, so that their reads from memory overlap.
+    static constexpr u32 kAheadRows = 16;
     // The values of K columns on their way to their row.
     template <u32 K>
     struct StagedRow {
