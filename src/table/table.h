@@ -355,6 +355,10 @@ public:
     // The lock owner whose record locks the table's writes may pass, while a cursor writes its
     // own rows through it; the one before is answered, to be given back.
     u16 ExchangeWriteOwner(u16 owner) noexcept { return std::exchange(mWriteOwner, owner); }
+    // The undo that notes this table's writes now, or null: a write into a field's storage
+    // that passes by the record road (a link action setting pointers) notes the value it
+    // replaces there, so that the statement that set it off takes it back if it fails.
+    WriteUndo* get_OpenUndo() { return Undo(); }
     bool get_IsStorageReadOnly() const override;
     LockResult LockRecords(const Set* selection, LockMode mode, u16 owner, bool withSources) override;
     bool UnlockRecords(const Set* selection, u16 owner, bool withSources) override;

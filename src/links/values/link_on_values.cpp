@@ -17,6 +17,8 @@
 #include "links/conversion/link_conversion.h"
 #include "links/link_field_checks.h"
 #include "table/locked_records.h"
+#include "table/table.h"
+#include "table/write_undo.h"
 
 namespace kor {
 
@@ -355,13 +357,13 @@ std::vector<smart_ptr<I_Index>> Link_On_Values_Base::PointerIndexes() const {
 }
 
 void Link_On_Values_Base::WritePointers(RecID rec, const Tuple& values, const std::vector<smart_ptr<I_Index>>& indexes,
-                                        const Tuple& scratch) {
+                                        const Tuple& scratch, WriteUndo* undo) {
     for (size_t i = 0; i < mPairs.size(); ++i) {
         I_FieldEx& field = *mPairs[i].ptr;
-        if (indexes[i]) {
-            field.ReadRecValue(rec, scratch[i]);
-            indexes[i]->Remove(scratch[i].get(), rec);
-        }
+        if (indexes[i] || undo != nullptr) field.ReadRecValue(rec, scratch[i]);
+        if (undo != nullptr)
+            undo->NoteStoredValue(rec, u16(field.get_Position() - mPtrTable->get_PseudoFieldCount()), *scratch[i]);
+        if (indexes[i]) indexes[i]->Remove(scratch[i].get(), rec);
         field.WriteRecValue(rec, values[i]);
         if (indexes[i]) indexes[i]->Insert(values[i].get(), rec);
     }
@@ -422,11 +424,15 @@ void Link_On_Values_Base::SetPointerValues(const Set& records, const Tuple& valu
     const std::vector<smart_ptr<I_Index>> indexes = PointerIndexes();
     const std::vector<smart_ptr<I_Constraint>> checks = ChecksOnPointers();
     std::vector<std::pair<RecID, Tuple>> before;
+    // A later record of the statement that set off the rule may still be refused (a default key
+    // that the statement changes too): the statement's undo takes these writes back then.
+    Table* const own = UndoableTable(*mPtrTable);
+    WriteUndo* const undo = own != nullptr ? own->get_OpenUndo() : nullptr;
     const smart_ptr<SetIterator> it = records.get_Iterator();
     for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
         if (!mPtrTable->IsRecordExists(rec)) continue;
         if (!checks.empty()) before.emplace_back(rec, Stored(ESide::kPtr, rec));
-        WritePointers(rec, converted, indexes, scratch);
+        WritePointers(rec, converted, indexes, scratch, undo);
     }
     JudgeOrTakeBack(checks, before, indexes, scratch);
 }

@@ -12,6 +12,7 @@
 namespace kor {
 
 class I_Index;
+class WriteUndo;
 class I_Value;
 
 // A foreign key on one or several pairs of fields, pair i counted from 1. The key table (left,
@@ -194,8 +195,9 @@ private:
     // refer to them, or with `write` false is only checked, through every further level. A
     // rule that refuses throws.
     void FollowKeyChange(const Set& keys, const Tuple& newKey, bool write);
+    // Writes the pointers of `rec`; `undo`, when given, first notes the values they held.
     void WritePointers(RecID rec, const Tuple& values, const std::vector<smart_ptr<I_Index>>& indexes,
-                       const Tuple& scratch);
+                       const Tuple& scratch, WriteUndo* undo = nullptr);
     std::vector<smart_ptr<I_Index>> PointerIndexes() const;
 
     std::vector<FieldPair> mPairs;

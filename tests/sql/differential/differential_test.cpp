@@ -462,7 +462,8 @@ std::string OtherLiterals(const std::string& text, std::mt19937_64& random) {
 
 // Generated queries with their markers written out, each run again with other values for its
 // literals: through the plans of the texts' shapes and on each text's own parse. The two answer
-// alike, failures included, with and without indexes.
+// alike, failures included, with and without indexes; rows that no ORDER BY orders may come in
+// another order.
 TEST_F(DifferentialQueries, ShapesAnswerAsTheirOwnParses) {
     Fill(1);
     QueryGenerator generator(seed + 3);
@@ -483,7 +484,9 @@ TEST_F(DifferentialQueries, ShapesAnswerAsTheirOwnParses) {
                 pool.put_TakesShapes(false);
                 const Answer own = side->Ask(text);
                 pool.put_TakesShapes(true);
-                if (shaped.failure == own.failure && shaped.rows == own.rows) continue;
+                const bool alike = shaped.failure.empty() ? own.failure.empty() && Agree(shaped, own, query.ordered)
+                                                          : shaped.failure == own.failure;
+                if (alike) continue;
                 if (++mismatches > 10) continue;
                 ADD_FAILURE() << "seed " << seed << ", query " << i << ":\n  " << text << "\nits own parse:\n"
                               << Show(own) << "the plan of its shape:\n"
@@ -534,6 +537,8 @@ TEST(DifferentialForeignKeys, ActOnTheSameRows) {
     for (int i = 0, n = 0; i < count; ++i) {
         const std::string child = kChildren[pick(5)].name;
         std::string change;
+        bool shift = false;
+        std::string shiftBy, shiftedV;
         switch (pick(11)) {
             case 0:
             case 1:
@@ -561,14 +566,27 @@ TEST(DifferentialForeignKeys, ActOnTheSameRows) {
                 change = "DELETE FROM p WHERE v = " + std::to_string(pick(4));
                 break;
             case 10:
-                change =
-                    "UPDATE p SET id = id + " + std::to_string(1 + pick(9)) + " WHERE v = " + std::to_string(pick(4));
+                shiftBy = std::to_string(1 + pick(9));
+                shiftedV = std::to_string(pick(4));
+                change = "UPDATE p SET id = id + " + shiftBy + " WHERE v = " + shiftedV;
+                shift = true;
                 break;
             default:
                 change = pick(2) == 0 ? "DELETE FROM chain WHERE id = " + std::to_string(1 + pick(12))
                                       : "DELETE FROM " + child + " WHERE n = " + std::to_string(1 + pick(n + 1));
         }
-        const std::string expected = lite.Change(change);
+        std::string expected = lite.Change(change);
+        // SQLite checks a key as each row takes it, and so refuses a shift of several keys that
+        // meets a key not yet shifted; the engine checks the keys the statement leaves. The
+        // shift is then made on SQLite in two steps, through keys that meet none.
+        if (shift && expected.rfind("failed: UNIQUE", 0) == 0) {
+            lite.Run("SAVEPOINT shift");
+            expected = lite.Change("UPDATE p SET id = id + 1000000 WHERE v = " + shiftedV);
+            if (expected.rfind("failed", 0) != 0)
+                expected = lite.Change("UPDATE p SET id = id - 1000000 + " + shiftBy + " WHERE id > 1000000");
+            if (expected.rfind("failed", 0) == 0) lite.Run("ROLLBACK TO shift");
+            lite.Run("RELEASE shift");
+        }
         const std::string got = engine.Change(change);
         const bool bothFailed = expected.rfind("failed", 0) == 0 && got.rfind("failed", 0) == 0;
         ASSERT_TRUE(bothFailed || got == expected)

@@ -705,7 +705,10 @@ GeneratedQuery QueryGenerator::JoinSelect() {
         items.push_back(sorted ? Dual(ColumnOf(scope, kind)) : Expression(scope, kind));
     }
     query.text = Dual(Chance(15) ? "SELECT DISTINCT " : "SELECT ") + Join(items, ", ") + from;
-    if (Chance(60)) where.push_back(MarkedCondition(scope, query));
+    // Beside the equality that joins a comma list, a condition reads one table: a second `=`
+    // of the two tables' columns, or one under OR or NOT, is refused.
+    const bool comma = !where.empty();
+    if (Chance(60)) where.push_back(MarkedCondition(comma ? Scope{OneOf(scope)} : scope, query));
     if (!where.empty()) query.text += " WHERE " + Join(where, " AND ");
     if (sorted) query.text += OrderAndLimit(items.size(), {}, query.ordered, items);
     return query;
