@@ -947,6 +947,21 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
         // DISTINCT compare copies of the values, whose places give the rows' order; a computed
         // column reads its value from that copy, which then stays as long as the cursor.
         const bool computes = !ShowsStoredColumns(*mSelectList);
+        // DISTINCT over shown columns alone needs one row of each set of equal ones, the first:
+        // the rest need no copy. A sort key outside the select list would read the rows dropped.
+        const bool hiddenKeys = sortOrder && std::any_of(sortOrder->begin(), sortOrder->end(),
+                                                         [](const SortItem* item) { return item->field != nullptr; });
+        if (mDistinct && !computes && !hiddenKeys) {
+            const u32 startTicks = explain ? GetTickCount() : 0;
+            if (KeepFirstOfEqualJoinRows(rows, plan.width, *mSelectList) && explain) {
+                const smart_ptr<Node_Explain> child = explain->AddChild();
+                child->startTicks = startTicks;
+                child->action = String("Distinct Join Rows");
+                child->rows = static_cast<u32>(rows.size() / std::max<u32>(plan.width, 1));
+                child->rowsKnown = true;
+                child->endTicks = GetTickCount();
+            }
+        }
         smart_ptr<ArraySet> order;
         smart_ptr<I_TableEx> values;
         WorkTables copies;
