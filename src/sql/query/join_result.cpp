@@ -9,6 +9,8 @@
 #include "expressions/fields/field_node.h"
 #include "expressions/function_node.h"
 #include "expressions/node.h"
+#include "index/maps/value_map.h"
+#include "index/sort/sort_value_map.h"
 #include "kor/database.h"
 #include "kor/field.h"
 #include "kshared/base/exception.h"
@@ -205,6 +207,87 @@ String JoinColumnName(I_Table& table, const ArrayOfSmartPtrs<TableOrAlias>& from
 bool ShowsStoredColumns(Node_SelectList& list) {
     for (const smart_ptr<SelectList_Elem>& element : list.get_Elements())
         if (!AsColumn(element) && dynamic_cast<SelectList_Elem_Expr*>(element.get()) != nullptr) return false;
+    return true;
+}
+
+bool KeepFirstOfEqualJoinRows(std::vector<RecID>& rows, u32 width, Node_SelectList& list) {
+    struct Ranked {
+        u32 joinIndex;
+        smart_ptr<I_SM> ranks;
+    };
+    std::vector<Ranked> columns;
+    std::vector<SelectList_Elem::ShownField> fields;
+    for (const smart_ptr<SelectList_Elem>& element : list.get_Elements()) {
+        if (const SelectList_Elem_Expr* item = AsColumn(element)) {
+            const smart_ptr<I_ENode>& expression = item->get_Expression();
+            fields.emplace_back(expression->get_JoinIndex(), query_interface<I_FieldEx>(expression->get_Field()));
+        } else {
+            element->ListFields(fields);
+        }
+    }
+    for (const auto& [joinIndex, field] : fields) {
+        if (!field || joinIndex < 1 || joinIndex > width) return false;
+        smart_ptr<I_SM> ranks = GetSortValueMap(field.get(), true);
+        if (!ranks) return false;
+        columns.push_back({joinIndex, std::move(ranks)});
+    }
+    const size_t count = width == 0 ? 0 : rows.size() / width;
+    if (columns.empty() || count < 2) return true;
+    // Each row's values as one rank a column, 0 for a record the outer join left out; the
+    // distinct ones are kept side by side, found through an open-addressed table of their
+    // numbers that grows with them.
+    const size_t arity = columns.size();
+    std::vector<u64> seen;
+    std::vector<u64> hashes;
+    std::vector<u64> row(arity);
+    std::vector<u32> table(1024, 0);
+    const auto place = [&](u64 hash) {
+        const size_t mask = table.size() - 1;
+        size_t slot = size_t(hash) & mask;
+        while (table[slot] != 0) {
+            const u32 number = table[slot];
+            if (hashes[number - 1] == hash &&
+                std::equal(row.begin(), row.end(), seen.begin() + std::ptrdiff_t(number - 1) * std::ptrdiff_t(arity)))
+                break;
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    };
+    const size_t limit = std::max<size_t>(size_t(1) << 20, count / 8);
+    size_t kept = 0;
+    for (size_t r = 0; r < count; ++r) {
+        const RecID* tuple = rows.data() + r * width;
+        u64 hash = 0x9E3779B97F4A7C15ull;
+        for (size_t c = 0; c < arity; ++c) {
+            const RecID rec = tuple[columns[c].joinIndex - 1];
+            row[c] = rec == 0 ? 0 : u64(columns[c].ranks->get_Value(rec)) + 1;
+            hash = (hash ^ row[c]) * 0x100000001B3ull;
+            hash ^= hash >> 29;
+        }
+        const size_t slot = place(hash);
+        if (table[slot] != 0) continue;
+        if (hashes.size() == limit) {
+            // Rows that mostly differ gain little here: the rest go on as they are.
+            std::copy(rows.begin() + std::ptrdiff_t(r * width), rows.begin() + std::ptrdiff_t(count * width),
+                      rows.begin() + std::ptrdiff_t(kept * width));
+            kept += count - r;
+            break;
+        }
+        seen.insert(seen.end(), row.begin(), row.end());
+        hashes.push_back(hash);
+        table[slot] = static_cast<u32>(hashes.size());
+        std::copy_n(tuple, width, rows.data() + kept * width);
+        ++kept;
+        if (hashes.size() * 2 > table.size()) {
+            table.assign(table.size() * 2, 0);
+            for (u32 n = 1; n <= hashes.size(); ++n) {
+                size_t at = size_t(hashes[n - 1]) & (table.size() - 1);
+                while (table[at] != 0) at = (at + 1) & (table.size() - 1);
+                table[at] = n;
+            }
+        }
+    }
+    rows.resize(kept * width);
     return true;
 }
 

@@ -27,6 +27,15 @@ String JoinColumnName(I_Table& table, const ArrayOfSmartPtrs<TableOrAlias>& from
 // rows' RecIDs reach.
 bool ShowsStoredColumns(Node_SelectList& list);
 
+// Keeps, of the rows (`width` RecIDs each, in join order), the first of each set of rows that
+// show equal values in every column of the select list, which shows stored columns only:
+// values compare by their fields' sort ranks, and a missing outer-join record as NULL. The
+// pass takes time in step with the rows, so that DISTINCT orders and copies only rows that
+// differ; past a bound of distinct rows (an eighth of the rows, at least 2^20) the rest stay as
+// they are, each set's first among them. False, leaving the rows as they are, when a column
+// has no ranks to compare.
+bool KeepFirstOfEqualJoinRows(std::vector<RecID>& rows, u32 width, Node_SelectList& list);
+
 // The result of a join whose select list shows stored columns only: a join table over
 // `rows` (the plan's width of RecIDs a row, one per entry of `names`' FROM list), with one
 // column per shown column. `order`, when given, names the rows to keep by their places, in

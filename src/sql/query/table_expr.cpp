@@ -165,13 +165,32 @@ smart_ptr<AggregateRows> CountedJoinRows(const JoinPlan& plan, Node_SelectList& 
 }
 
 smart_ptr<I_TableEx> BuildGroups(SqlEnvironment& env, smart_ptr<AggregateRows> source, Node_SelectList& selectList,
-                                 const Node_TableExpr::ExpressionList* groupBy, const std::vector<u32>& sortedItems) {
+                                 const Node_TableExpr::ExpressionList* groupBy, const std::vector<u32>& sortedItems,
+                                 const ArrayOfSmartPtrs<TableOrAlias>* from) {
     std::vector<GroupedColumn> columns;
     for (const smart_ptr<SelectList_Elem>& element : selectList.get_Elements()) {
         auto* item = dynamic_cast<SelectList_Elem_Expr*>(element.get());
         if (item == nullptr) throw xWordedError(0x42508, kGroupedStar);
         if (item->get_Alias().empty()) item->put_Alias("No_name" + std::to_string(columns.size() + 1));
         columns.push_back({StringFromUTF8(item->get_Alias()), item->get_Expression()});
+    }
+    // Over a join the groups' columns are named as the join's own rows name them: a later column
+    // of a name already shown is named after its FROM entry, or by its place.
+    if (!from) from = env.tables.get();
+    if (source->get_Width() > 1) {
+        const auto taken = [&](const String& name, size_t before) {
+            return std::any_of(columns.begin(), columns.begin() + before,
+                               [&](const GroupedColumn& column) { return column.name.caseCompare(name) == 0; });
+        };
+        for (size_t c = 1; c < columns.size(); ++c) {
+            if (!taken(columns[c].name, c)) continue;
+            const u32 joinIndex = columns[c].expression->get_JoinIndex();
+            if (from && joinIndex >= 1 && joinIndex <= from->get_Count())
+                columns[c].name = from->get_Item(joinIndex)->get_Name() + String(".") + columns[c].name;
+            if (!taken(columns[c].name, c)) continue;
+            columns[c].name = String("No_name");
+            columns[c].name.addUInt(static_cast<u32>(c + 1));
+        }
     }
     std::vector<smart_ptr<I_ENode>> keys;
     if (groupBy)
@@ -616,24 +635,26 @@ smart_ptr<Table_Indirect> Node_TableExpr::GroupAndFilter(SqlEnvironment& env, sm
 
 smart_ptr<Table_Indirect> Node_TableExpr::GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                                     const ExpressionList* groupBy, WorkTables& work,
-                                                    const smart_ptr<Node_Explain>& explain) {
-    if (groupBy) return ExecuteGrouped(env, std::move(rows), *groupBy, work, explain);
-    return ExecuteAggregateOnly(env, std::move(rows), work, explain);
+                                                    const smart_ptr<Node_Explain>& explain,
+                                                    const ArrayOfSmartPtrs<TableOrAlias>* from) {
+    if (groupBy) return ExecuteGrouped(env, std::move(rows), *groupBy, work, explain, from);
+    return ExecuteAggregateOnly(env, std::move(rows), work, explain, from);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteGrouped(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                                          const ExpressionList& groupBy, WorkTables& work,
-                                                         const smart_ptr<Node_Explain>& explain) {
+                                                         const smart_ptr<Node_Explain>& explain,
+                                                         const ArrayOfSmartPtrs<TableOrAlias>* from) {
     const smart_ptr<I_TableEx> grouped =
-        BuildGroups(env, std::move(rows), *mSelectList, &groupBy, mSortedGroupingItems);
+        BuildGroups(env, std::move(rows), *mSelectList, &groupBy, mSortedGroupingItems, from);
     work.Add(smart_ptr<I_Table>(grouped.get()));
     return ApplyHaving(env, grouped, explain);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
-                                                               WorkTables& work,
-                                                               const smart_ptr<Node_Explain>& explain) {
-    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, nullptr, {});
+                                                               WorkTables& work, const smart_ptr<Node_Explain>& explain,
+                                                               const ArrayOfSmartPtrs<TableOrAlias>* from) {
+    const smart_ptr<I_TableEx> grouped = BuildGroups(env, std::move(rows), *mSelectList, nullptr, {}, from);
     work.Add(smart_ptr<I_Table>(grouped.get()));
     return mHaving ? ApplyHaving(env, grouped, explain) : ShowAll(grouped);
 }
@@ -905,7 +926,8 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
                                 const smart_ptr<Node_Explain>& explain) {
     if (!groupBy && !explain && mSelectList->get_HasAggregate()) {
         if (smart_ptr<AggregateRows> counted = CountedJoinRows(plan, *mSelectList)) {
-            const smart_ptr<Table_Indirect> result = GroupRows(env, std::move(counted), nullptr, work, explain);
+            const smart_ptr<Table_Indirect> result =
+                GroupRows(env, std::move(counted), nullptr, work, explain, names.tables.get());
             OrderResult(env, *result, sortOrder);
             const smart_ptr<I_Cursor> cursor = MakeQueryCursor(env, result);
             work.HandTo(*cursor);
@@ -918,13 +940,28 @@ void Node_TableExpr::FinishJoin(SqlEnvironment& env, SqlEnvironment& names, cons
         smart_ptr<AggregateRows> grouped(new AggregateRows(plan.width));
         rows.resize(rows.size() - rows.size() % grouped->get_Width());
         grouped->RecIDsForChange() = std::move(rows);
-        result = GroupRows(env, grouped, groupBy, work, explain);
+        result = GroupRows(env, grouped, groupBy, work, explain, names.tables.get());
         OrderResult(env, *result, sortOrder);
     } else {
         // The cursor reads and writes the joined tables' records through the rows. ORDER BY and
         // DISTINCT compare copies of the values, whose places give the rows' order; a computed
         // column reads its value from that copy, which then stays as long as the cursor.
         const bool computes = !ShowsStoredColumns(*mSelectList);
+        // DISTINCT over shown columns alone needs one row of each set of equal ones, the first:
+        // the rest need no copy. A sort key outside the select list would read the rows dropped.
+        const bool hiddenKeys = sortOrder && std::any_of(sortOrder->begin(), sortOrder->end(),
+                                                         [](const SortItem* item) { return item->field != nullptr; });
+        if (mDistinct && !computes && !hiddenKeys) {
+            const u32 startTicks = explain ? GetTickCount() : 0;
+            if (KeepFirstOfEqualJoinRows(rows, plan.width, *mSelectList) && explain) {
+                const smart_ptr<Node_Explain> child = explain->AddChild();
+                child->startTicks = startTicks;
+                child->action = String("Distinct Join Rows");
+                child->rows = static_cast<u32>(rows.size() / std::max<u32>(plan.width, 1));
+                child->rowsKnown = true;
+                child->endTicks = GetTickCount();
+            }
+        }
         smart_ptr<ArraySet> order;
         smart_ptr<I_TableEx> values;
         WorkTables copies;

@@ -16,6 +16,7 @@ class SortOrder;
 class I_Table;
 class I_TableEx;
 class Table_Indirect;
+class TableOrAlias;
 }  // namespace kor
 
 namespace kor::ksql {
@@ -122,15 +123,19 @@ private:
     smart_ptr<Table_Indirect> GroupAndFilter(SqlEnvironment& env, smart_ptr<Table_Indirect> selection,
                                              const ExpressionList* groupBy, class WorkTables& work,
                                              const smart_ptr<Node_Explain>& explain, ESelected selected);
-    // The groups of GROUP BY, or without it the one row of the select list's aggregates.
+    // The groups of GROUP BY, or without it the one row of the select list's aggregates. `from`
+    // is the FROM list that names the rows' tables, when it is not the environment's.
     smart_ptr<Table_Indirect> GroupRows(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                         const ExpressionList* groupBy, class WorkTables& work,
-                                        const smart_ptr<Node_Explain>& explain);
+                                        const smart_ptr<Node_Explain>& explain,
+                                        const ArrayOfSmartPtrs<TableOrAlias>* from = nullptr);
     smart_ptr<Table_Indirect> ExecuteGrouped(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
                                              const ExpressionList& groupBy, class WorkTables& work,
-                                             const smart_ptr<Node_Explain>& explain);
+                                             const smart_ptr<Node_Explain>& explain,
+                                             const ArrayOfSmartPtrs<TableOrAlias>* from);
     smart_ptr<Table_Indirect> ExecuteAggregateOnly(SqlEnvironment& env, smart_ptr<AggregateRows> rows,
-                                                   class WorkTables& work, const smart_ptr<Node_Explain>& explain);
+                                                   class WorkTables& work, const smart_ptr<Node_Explain>& explain,
+                                                   const ArrayOfSmartPtrs<TableOrAlias>* from);
     // HAVING where it filters the rows of the FROM tables, else null.
     smart_ptr<I_ENode> RowHaving() const { return mHavingReadsResult ? nullptr : mHaving; }
     // The groups that HAVING keeps, read by their result columns; all without HAVING.

@@ -269,6 +269,30 @@ TEST_F(JoinTest, EachStepOfAJoinHasItsExplainLine) {
     }
 }
 
+// DISTINCT over a join's stored columns keeps the first row of each set of equal ones as the
+// join gives them, before any copy or sort: what follows handles the distinct rows alone.
+TEST_F(JoinTest, DistinctOverAJoinGoesOnWithTheDistinctRowsAlone) {
+    struct DistinctCase {
+        const char* text;
+        Rows rows;
+    };
+    const DistinctCase cases[] = {
+        {"SELECT DISTINCT legs FROM people JOIN pets ON id = holder ORDER BY legs", {"2", "4"}},
+        {"SELECT DISTINCT name, legs FROM people JOIN pets ON id = holder ORDER BY 2, 1", {"ann|2", "ann|4", "bob|4"}},
+        {"SELECT DISTINCT legs FROM people LEFT JOIN pets ON id = holder ORDER BY legs", {"NULL", "2", "4"}},
+        {"SELECT DISTINCT pets.* FROM people JOIN pets ON id = holder ORDER BY pet", {"1|cat|4", "2|dog|4", "1|hen|2"}},
+    };
+    for (const DistinctCase& c : cases) {
+        Check(ParseFirstStatement(String(c.text)));
+        const smart_ptr<Node_Explain> explain(new Node_Explain);
+        env->statement->Execute(env.get(), explain);
+        EXPECT_EQ(ReadRows(env->resultCursor), c.rows) << c.text;
+        const Node_Explain* distinct = FindLine(*explain, "Distinct Join Rows");
+        ASSERT_NE(distinct, nullptr) << c.text;
+        EXPECT_EQ(distinct->rows, c.rows.size()) << c.text;
+    }
+}
+
 // A list of tables joins along one specification per table after the first: more, the same
 // one twice, or a list they leave unconnected are refused, the last naming the tables by their
 // own names, those left out first.
