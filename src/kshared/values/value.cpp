@@ -190,8 +190,9 @@ bool ParseBoolean(const UChar* begin, const UChar* end, bool& result) {
 
 UChar* WriteSigned(i64 value, UChar* out) noexcept { return WriteChars(value, out); }
 UChar* WriteUnsigned(u64 value, UChar* out) noexcept { return WriteChars(value, out); }
-UChar* WriteDouble(double value, UChar* out) noexcept { return WriteChars(value, out); }
-UChar* WriteFloat(float value, UChar* out) noexcept { return WriteChars(value, out); }
+// A zero shows as 0 whatever its sign: -0 is equal to 0 in every comparison and reads back as it.
+UChar* WriteDouble(double value, UChar* out) noexcept { return WriteChars(value == 0 ? 0.0 : value, out); }
+UChar* WriteFloat(float value, UChar* out) noexcept { return WriteChars(value == 0 ? 0.0f : value, out); }
 
 UChar* CopyText(const UChar* text, i32 length, UChar* buffer, i32 capacity) noexcept {
     if (buffer == nullptr || capacity <= 0) return buffer;

@@ -28,7 +28,7 @@ bool ParseBoolean(const UChar* begin, const UChar* end, bool& result);
 // The writers put the text at `out` (room for `kNumberTextMax` units) and return its end.
 UChar* WriteSigned(i64 value, UChar* out) noexcept;
 UChar* WriteUnsigned(u64 value, UChar* out) noexcept;
-// The shortest text that reads back as the same number.
+// The shortest text that reads back as the same number; a zero of either sign shows as 0.
 UChar* WriteDouble(double value, UChar* out) noexcept;
 UChar* WriteFloat(float value, UChar* out) noexcept;
 

@@ -176,6 +176,18 @@ TEST(Value, ReadsANumbersTextOfAnyLengthAsItsShortForm) {
     }
 }
 
+// A zero shows as 0 whatever its sign; -0 is equal to 0 and its text reads back as a zero.
+TEST(Value, ShowsAZeroOfEitherSignAs0) {
+    for (VALUE_TYPE type : {kTypeDouble, kTypeFloat}) {
+        smart_ptr<I_Value> zero = internal::CreateValue(type);
+        zero->put_Double(-0.0);
+        EXPECT_EQ(Text(*zero), "0") << TypeCodeName(type);
+        smart_ptr<I_Value> text = internal::CreateValue(kTypeText);
+        text->Assign(*zero);
+        EXPECT_EQ(Text(*text), "0") << TypeCodeName(type);
+    }
+}
+
 TEST(Value, NullZeroesTheDataAndAnyPutClearsIt) {
     for (VALUE_TYPE type :
          {kTypeBoolean, kTypeShort, kTypeULong, kTypeLLong, kTypeDouble, kTypeDate, kTypeDateTime, kTypeObjectPtr}) {
