@@ -14,7 +14,8 @@ UChar* CopyIntegerText(i64 value, UChar* buffer, u32 capacity) noexcept {
 
 UChar* CopyDoubleText(double value, UChar* buffer, u32 capacity) noexcept {
     UChar text[32];
-    const UChar* end = u_ftos(value, text);
+    // A zero shows as 0 whatever its sign, as a column's value shows it.
+    const UChar* end = u_ftos(value == 0 ? 0.0 : value, text);
     return CopyTextToBuffer(text, static_cast<size_t>(end - text), buffer, capacity);
 }
 

@@ -1,6 +1,8 @@
 #include "fields/checked_field_value.h"
 
+#include <cmath>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "fields/value_writes.h"
@@ -107,6 +109,13 @@ protected:
 class CheckedNumber final : public CheckedValue<> {
 public:
     using CheckedValue::CheckedValue;
+    void Assign(const I_Value& other) override {
+        // A value of the field's own class holds only what the field holds.
+        if (typeid(other) == typeid(*mValue))
+            mValue->Assign(other);
+        else
+            AssignWholeInRange(*mValue, other);
+    }
 };
 
 class CheckedReal final : public CheckedValue<I_ValueApproximate> {
@@ -116,6 +125,14 @@ public:
     void put_String(const UChar* begin, const UChar* end) override {
         RequireHeldRealText(*mValue, begin, end);
         mValue->put_String(begin, end);
+    }
+    void Assign(const I_Value& other) override {
+        // A value of the field's own class holds what the field holds, but for a NaN or an
+        // infinity.
+        if (typeid(other) == typeid(*mValue) && (other.get_IsNull() || std::isfinite(other.get_Double())))
+            mValue->Assign(other);
+        else
+            AssignWholeInRange(*mValue, other);
     }
     u16 get_Precision() const noexcept override { return Face<I_ValueApproximate>().get_Precision(); }
     void put_Precision(u16 precision) noexcept override { Face<I_ValueApproximate>().put_Precision(precision); }
@@ -199,6 +216,14 @@ smart_ptr<I_Value> MakeCheckedFieldValue(const smart_ptr<I_Value>& value) {
         default:
             return nullptr;
     }
+}
+
+smart_ptr<I_Value> ValueForCopy(I_Field& field, EChangeKind kind) {
+    smart_ptr<I_Value> value = field.get_ValueForChange(kind);
+    const VALUE_CATEGORY category = value->get_Category();
+    if (category != kCategorySigned && category != kCategoryUnsigned && category != kCategoryReal) return value;
+    const smart_ptr<I_Value> own = field.get_Value();
+    return own ? own : value;
 }
 
 }  // namespace kor

@@ -25,7 +25,7 @@ void CopyFieldValues(Field_Imp& target, Field_Imp& source, u32 slots) {
     for (RecID rec = 1; rec <= slots; ++rec) {
         target.ResetValue(kChangeWithoutOldValue);
         source.ReadRecValue(rec, read);
-        smart_ptr<I_Value> into = target.get_ValueForChange(kChangeWithoutOldValue);
+        smart_ptr<I_Value> into = ValueForCopy(target, kChangeWithoutOldValue);
         into->Assign(*read);
         target.WriteRecValue(rec, into);
         target.put_IsChanged(false);
@@ -182,7 +182,7 @@ void Field_Imp::CopyValueFrom(const smart_ptr<I_Field>& field) {
         put_IsNull(true, kKeepOldValue);
         return;
     }
-    AssignInRange(*get_ValueForChange(kKeepOldValue), *value);
+    AssignInRange(*ValueForCopy(*this, kKeepOldValue), *value);
 }
 
 void Field_Imp::AssignDefault() {

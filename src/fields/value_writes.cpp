@@ -99,7 +99,8 @@ void PutReal(I_Value& target, double d, WideInt min, WideInt max, EFraction frac
 
 constexpr bool IsBlank(UChar c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// Room for the text of any number; a longer text is read by the value itself.
+// Room on the stack for the text of a number; a longer text, of leading zeros or many digits, is
+// read from a copy.
 constexpr u32 kNumberTextRoom = 64;
 
 // A number's own text reader takes a blank text as 0: a column refuses it, as any text that
@@ -124,8 +125,15 @@ enum class ENumberText { kNone, kWhole, kWideWhole, kReal };
 ENumberText ReadNumberText(const UChar* begin, const UChar* end, WideInt& whole, double& real) {
     while (begin != end && IsBlank(*begin)) ++begin;
     while (end != begin && IsBlank(end[-1])) --end;
-    if (begin == end || end - begin >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) return ENumberText::kNone;
-    char text[kNumberTextRoom];
+    if (begin == end) return ENumberText::kNone;
+    // Leading zeros or many digits make a long text of a number, which is read as a short one.
+    char small[kNumberTextRoom];
+    std::string large;
+    char* text = small;
+    if (end - begin > static_cast<std::ptrdiff_t>(kNumberTextRoom)) {
+        large.resize(static_cast<size_t>(end - begin));
+        text = large.data();
+    }
     char* last = text;
     for (const UChar* p = begin; p != end; ++p) {
         if (*p > 0x7F) return ENumberText::kNone;
@@ -237,12 +245,9 @@ void PutNumberText(I_Value& value, I_ENode& node, RecID recID, bool integer, Wid
         return;
     }
     if (end - units >= static_cast<std::ptrdiff_t>(kNumberTextRoom)) {
-        // Too long for the buffer: the reader takes the whole text.
-        if (const std::optional<String> text = node.get_String(recID, kNoLengthLimit)) {
-            if (std::all_of(text->begin(), text->end(), IsBlank))
-                Refuse(value, std::u16string(text->begin(), text->end()));
-            value.put_String(*text);
-        }
+        // Too long for the buffer: the whole text is read, off the stack.
+        if (const std::optional<String> text = node.get_String(recID, kNoLengthLimit))
+            PutNumberUnits(value, text->begin(), text->end(), integer, min, max, fraction);
         return;
     }
     PutNumberUnits(value, units, end, integer, min, max, fraction);
@@ -258,7 +263,7 @@ void PutNumberUnits(I_Value& value, const UChar* units, const UChar* end, bool i
         // A real column reads the number here too, so that it can refuse what it cannot hold; a
         // Boolean takes the number as it takes a number, and its own reader 'true' and 'false'.
         const ENumberText spelled = ReadNumberText(units, end, whole, real);
-        if (spelled == ENumberText::kReal && !HoldsReal(value, real))
+        if ((spelled == ENumberText::kReal || spelled == ENumberText::kWideWhole) && !HoldsReal(value, real))
             Refuse(value, std::u16string(static_cast<const UChar*>(units), end));
         if (spelled != ENumberText::kNone && value.get_Type() == kTypeBoolean)
             value.put_Double(spelled == ENumberText::kWhole ? static_cast<double>(whole) : real);
@@ -339,14 +344,7 @@ void PutColumnTextOfFile(I_Value& value, std::u16string_view text) {
     if (IsNumberCategory(category)) {
         WideInt min = 0, max = 0;
         const bool integer = IntegerLimitsOf(value.get_Type(), min, max);
-        if (text.size() < kNumberTextRoom) {
-            PutNumberUnits(value, begin, end, integer, min, max, EFraction::kRefused);
-            return;
-        }
-        // Too long to spell a number but between blanks: the value's own reader takes it whole.
-        if (std::all_of(begin, end, IsBlank)) Refuse(value, std::u16string(text));
-        value.put_String(begin, end);
-        if (category == kCategoryReal && !HoldsReal(value, value.get_Double())) Refuse(value, std::u16string(text));
+        PutNumberUnits(value, begin, end, integer, min, max, EFraction::kRefused);
         return;
     }
     // The value's own reader takes a blank text as the blank date or time.
@@ -616,7 +614,8 @@ void RequireHeldReal(const I_Value& target, double d) {
 void RequireHeldRealText(const I_Value& target, const UChar* begin, const UChar* end) {
     WideInt whole = 0;
     double real = 0;
-    if (ReadNumberText(begin, end, whole, real) == ENumberText::kReal && !HoldsReal(target, real))
+    if (const ENumberText spelled = ReadNumberText(begin, end, whole, real);
+        (spelled == ENumberText::kReal || spelled == ENumberText::kWideWhole) && !HoldsReal(target, real))
         Refuse(target, std::u16string(begin, end));
 }
 

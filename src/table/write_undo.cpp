@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "fields/checked_field_value.h"
 #include "kor/link.h"
 #include "kor/storages.h"
 #include "kshared/sets/array_set.h"
@@ -190,7 +191,8 @@ void WriteUndo::OldValue::WriteInto(I_FieldEx& field, const std::vector<smart_pt
         field.put_Value(copies[copy]);
         return;
     }
-    I_Value& target = *field.get_ValueForChange(kKeepOldValue);
+    const smart_ptr<I_Value> value = ValueForCopy(field, kKeepOldValue);
+    I_Value& target = *value;
     if (copy != kNoCopy) {
         target.Assign(*copies[copy]);
         return;

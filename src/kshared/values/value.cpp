@@ -58,9 +58,23 @@ bool IsBlank(UChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\
 
 template <class N>
 bool ParseAll(const UChar* begin, const UChar* end, N& result) {
-    char text[kNumberTextMax];
-    i32 length = 0;
-    if (!NarrowNumberText(begin, end, text, length) || length == 0) return false;
+    while (begin != end && IsBlank(*begin)) ++begin;
+    while (end != begin && IsBlank(end[-1])) --end;
+    const size_t length = static_cast<size_t>(end - begin);
+    if (length == 0) return false;
+    // Leading zeros or many digits make a number's text as long as they like: a long one is
+    // read as a short one is, only not on the stack.
+    char small[kNumberTextMax];
+    std::string large;
+    char* text = small;
+    if (length > sizeof small) {
+        large.resize(length);
+        text = large.data();
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (begin[i] >= 128) return false;
+        text[i] = static_cast<char>(begin[i]);
+    }
     const char* p = text;
     if (*p == '+' && length > 1 && p[1] != '-') ++p;
     N value{};
@@ -137,28 +151,28 @@ bool NarrowNumberText(const UChar* begin, const UChar* end, char* out, i32& leng
     return true;
 }
 
-bool ParseSigned(const UChar* begin, const UChar* end, i64 min, i64 max, i64& result) noexcept {
+bool ParseSigned(const UChar* begin, const UChar* end, i64 min, i64 max, i64& result) {
     i64 value = 0;
     if (!ParseAll(begin, end, value) || value < min || value > max) return false;
     result = value;
     return true;
 }
 
-bool ParseUnsigned(const UChar* begin, const UChar* end, u64 max, u64& result) noexcept {
+bool ParseUnsigned(const UChar* begin, const UChar* end, u64 max, u64& result) {
     u64 value = 0;
     if (!ParseAll(begin, end, value) || value > max) return false;
     result = value;
     return true;
 }
 
-bool ParseDouble(const UChar* begin, const UChar* end, double& result) noexcept { return ParseAll(begin, end, result); }
+bool ParseDouble(const UChar* begin, const UChar* end, double& result) { return ParseAll(begin, end, result); }
 
-bool ParseFloat(const UChar* begin, const UChar* end, float& result) noexcept { return ParseAll(begin, end, result); }
+bool ParseFloat(const UChar* begin, const UChar* end, float& result) { return ParseAll(begin, end, result); }
 
-bool ParseBoolean(const UChar* begin, const UChar* end, bool& result) noexcept {
+bool ParseBoolean(const UChar* begin, const UChar* end, bool& result) {
     char text[kNumberTextMax];
     i32 length = 0;
-    if (!NarrowNumberText(begin, end, text, length)) return false;
+    if (!NarrowNumberText(begin, end, text, length)) length = 0;  // no word, but a number maybe
     const std::string_view word(text, static_cast<size_t>(length));
     auto is = [&](std::string_view name) {
         if (word.size() != name.size()) return false;
@@ -176,8 +190,9 @@ bool ParseBoolean(const UChar* begin, const UChar* end, bool& result) noexcept {
 
 UChar* WriteSigned(i64 value, UChar* out) noexcept { return WriteChars(value, out); }
 UChar* WriteUnsigned(u64 value, UChar* out) noexcept { return WriteChars(value, out); }
-UChar* WriteDouble(double value, UChar* out) noexcept { return WriteChars(value, out); }
-UChar* WriteFloat(float value, UChar* out) noexcept { return WriteChars(value, out); }
+// A zero shows as 0 whatever its sign: -0 is equal to 0 in every comparison and reads back as it.
+UChar* WriteDouble(double value, UChar* out) noexcept { return WriteChars(value == 0 ? 0.0 : value, out); }
+UChar* WriteFloat(float value, UChar* out) noexcept { return WriteChars(value == 0 ? 0.0f : value, out); }
 
 UChar* CopyText(const UChar* text, i32 length, UChar* buffer, i32 capacity) noexcept {
     if (buffer == nullptr || capacity <= 0) return buffer;

@@ -114,7 +114,7 @@ UChar* KOR_NUMERIC::WriteText(UChar* out) const noexcept {
 }
 
 KOR_NUMERIC_TEMPLATE
-bool KOR_NUMERIC::ReadText(const UChar* begin, const UChar* end, T& result) const noexcept {
+bool KOR_NUMERIC::ReadText(const UChar* begin, const UChar* end, T& result) const {
     if constexpr (Code == kTypeDate) {
         return Convert_str_date_uu_aux(begin, end, this->Format(), result);
     } else if constexpr (Code == kTypeTime) {
@@ -193,9 +193,14 @@ void KOR_NUMERIC::Assign(const I_Value& other) {
     }
     const VALUE_CATEGORY from = other.get_Category();
     if (from == kCategoryString) {
-        UChar text[256];
-        if (other.get_StringLength() >= 256) values::ThrowNoConversion(*this, other);
-        const UChar* end = other.get_String(text, 256);
+        constexpr u32 kShortText = 256;
+        if (other.get_StringLength() >= kShortText) {
+            const String text = other.get_String();
+            put_String(text.begin(), text.end());
+            return;
+        }
+        UChar text[kShortText];
+        const UChar* end = other.get_String(text, kShortText);
         put_String(text, end);
         return;
     }

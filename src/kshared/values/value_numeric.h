@@ -193,7 +193,7 @@ private:
     // The text of the value (not NULL) at `out`; returns its end.
     UChar* WriteText(UChar* out) const noexcept;
     // Reads a whole text; false when it is no value of the type.
-    bool ReadText(const UChar* begin, const UChar* end, T& result) const noexcept;
+    bool ReadText(const UChar* begin, const UChar* end, T& result) const;
 
     T mValue{};
     bool mIsNull = false;

@@ -16,18 +16,19 @@ inline constexpr i32 kNumberTextMax = 64;
 // `kNumberTextMax` or holds anything beyond ASCII.
 bool NarrowNumberText(const UChar* begin, const UChar* end, char* out, i32& length) noexcept;
 
-// Readers of a whole text (blanks around it allowed); false when it is no such number.
-bool ParseSigned(const UChar* begin, const UChar* end, i64 min, i64 max, i64& result) noexcept;
-bool ParseUnsigned(const UChar* begin, const UChar* end, u64 max, u64& result) noexcept;
-bool ParseDouble(const UChar* begin, const UChar* end, double& result) noexcept;
-bool ParseFloat(const UChar* begin, const UChar* end, float& result) noexcept;
+// Readers of a whole text of any length (blanks around it allowed); false when it is no such
+// number.
+bool ParseSigned(const UChar* begin, const UChar* end, i64 min, i64 max, i64& result);
+bool ParseUnsigned(const UChar* begin, const UChar* end, u64 max, u64& result);
+bool ParseDouble(const UChar* begin, const UChar* end, double& result);
+bool ParseFloat(const UChar* begin, const UChar* end, float& result);
 // 1 and 0, any integer (non-zero is true), or "true" and "false" in any letter case.
-bool ParseBoolean(const UChar* begin, const UChar* end, bool& result) noexcept;
+bool ParseBoolean(const UChar* begin, const UChar* end, bool& result);
 
 // The writers put the text at `out` (room for `kNumberTextMax` units) and return its end.
 UChar* WriteSigned(i64 value, UChar* out) noexcept;
 UChar* WriteUnsigned(u64 value, UChar* out) noexcept;
-// The shortest text that reads back as the same number.
+// The shortest text that reads back as the same number; a zero of either sign shows as 0.
 UChar* WriteDouble(double value, UChar* out) noexcept;
 UChar* WriteFloat(float value, UChar* out) noexcept;
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fields/checked_field_value.h"
 #include "fields/string_fields.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
@@ -502,7 +503,7 @@ void SetMerge::Append(RowRef row) {
         }
         // A real goes over as the operand holds it, a NaN that a file brought too, as copies go.
         if (mColumns[i].kind == ECellKind::kReal)
-            mColumns[i].result->get_ValueForChange(kKeepOldValue)->Assign(carrier);
+            ValueForCopy(*mColumns[i].result, kKeepOldValue)->Assign(carrier);
         else
             mColumns[i].result->put_Value(column.carrier);
     }

@@ -7,6 +7,7 @@
 
 #include "expressions/fields/field_node.h"
 #include "expressions/functions/links/link_functions.h"
+#include "fields/checked_field_value.h"
 #include "fields/value_writes.h"
 #include "kshared/base/exception.h"
 #include "kshared/props/named_properties.h"
@@ -428,7 +429,8 @@ void GroupResult_Builder::FillRow(u32 first, u32 last, const RecID* firstRecord)
         else if (value->get_Category() == kCategoryLargeObject && field->get_Type() == kTypeText)
             field->get_ValueForChange(kKeepOldValue)->put_String(value->get_String());
         else {
-            I_Value& target = *field->get_ValueForChange(kKeepOldValue);
+            const smart_ptr<I_Value> own = ValueForCopy(*field, kKeepOldValue);
+            I_Value& target = *own;
             // An expression over an aggregate that runs past the largest double is refused, as
             // the same expression over a row's values is.
             if (mReaders[c] && value->get_Category() == kCategoryReal && target.get_Category() == kCategoryReal)

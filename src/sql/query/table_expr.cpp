@@ -12,6 +12,7 @@
 #include "expressions/fields/field_node.h"
 #include "expressions/node_explain.h"
 #include "fields/blob/blob_reference.h"
+#include "fields/checked_field_value.h"
 #include "frame/hash_map.h"
 #include "index/sort/sort_order.h"
 #include "kor/blob.h"
@@ -231,7 +232,7 @@ smart_ptr<I_TableEx> CopyRows(I_DatabaseEx& database, I_Table& source) {
             if (value->get_IsNull())
                 target->put_IsNull(true, kKeepOldValue);
             else
-                target->get_ValueForChange(kKeepOldValue)->Assign(*value);
+                ValueForCopy(*target, kKeepOldValue)->Assign(*value);
         }
         copy->AddRecord();
     }
@@ -863,7 +864,7 @@ smart_ptr<I_TableEx> MaterializeJoin(SqlEnvironment& env, const std::vector<RecI
                 const std::vector<u8> data = reference->ReadData();
                 bytes->WriteData(data.data(), u32(data.size()));
             } else {
-                target->get_ValueForChange(kKeepOldValue)->Assign(*value);
+                ValueForCopy(*target, kKeepOldValue)->Assign(*value);
             }
         }
         copy->AddRecord();

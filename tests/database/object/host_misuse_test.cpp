@@ -635,6 +635,98 @@ TEST_F(HostMisuse, ARealFieldTakesNoRealThatSqlRefuses) {
     EXPECT_EQ(db->get_Table(String("r"))->get_Field(String("d"))->get_DefaultValue(), nullptr);
 }
 
+// The other roads of a host's real into a real field refuse the same reals: `Assign` of a real
+// or of its text into the value for change, and a value bound to a statement's parameter, which
+// goes into the column as it is when it has the column's type. The field and the stored rows
+// keep their values; a real the column holds is taken on each road.
+TEST_F(HostMisuse, AnAssignOrABoundValueGivesARealFieldNoRealThatSqlRefuses) {
+    Run("CREATE TABLE r (f FLOAT, d DOUBLE); INSERT INTO r VALUES (1.5, 2.5)");
+    const smart_ptr<I_Table> r = db->get_Table(String("r"));
+    r->put_RecID(1);
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* field;
+        double real;
+        const char* text;
+    } refused[] = {
+        {"d", std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {"d", -kInf, " -inf "},
+        {"f", kInf, "infinity"},
+        {"f", 1e39, "-1e39"},
+    };
+    const auto bound = [](const smart_ptr<I_Value>& value) {
+        smart_ptr<ksql::BoundValues> values(new ksql::BoundValues);
+        values->AddItem(value);
+        return values;
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.real << " '" << c.text << "'");
+        const smart_ptr<I_Field> field = r->get_Field(String(c.field));
+        const double held = field->get_Value()->get_Double();
+        smart_ptr<I_Value> real = internal::CreateValue(field->get_Type(), kValueNullable);
+        real->put_Double(c.real);
+        smart_ptr<I_Value> text = internal::CreateValue(kTypeText);
+        text->put_String(String(c.text));
+        for (const smart_ptr<I_Value>& given : {real, text}) {
+            EXPECT_EQ(Code([&] { field->get_ValueForChange(kKeepOldValue)->Assign(*given); }), 0x62507u);
+            EXPECT_EQ(field->get_Value()->get_Double(), held);
+        }
+        const std::string column(c.field);
+        EXPECT_EQ(Code([&] { sql->SqlExecute(String(("UPDATE r SET " + column + " = ?").c_str()), bound(real)); }),
+                  0x62507u);
+        EXPECT_EQ(
+            Code([&] { sql->SqlExecute(String(("INSERT INTO r (" + column + ") VALUES (?)").c_str()), bound(real)); }),
+            0x62507u);
+    }
+    const smart_ptr<ksql::I_Cursor> rows = Select("SELECT f, d FROM r");
+    ASSERT_EQ(rows->get_RecordCount(), 1u);
+    EXPECT_EQ(rows->get_Field(String("f"))->get_Value()->get_Double(), 1.5);
+    EXPECT_EQ(rows->get_Field(String("d"))->get_Value()->get_Double(), 2.5);
+
+    const smart_ptr<I_Field> f = r->get_Field(String("f"));
+    smart_ptr<I_Value> large = internal::CreateValue(kTypeDouble);
+    large->put_Double(-3e38);
+    f->get_ValueForChange(kKeepOldValue)->Assign(*large);
+    EXPECT_EQ(f->get_Value()->get_Double(), double(-3e38f));
+    smart_ptr<I_Value> tiny = internal::CreateValue(kTypeDouble, kValueNullable);
+    tiny->put_Double(-1e-300);
+    EXPECT_EQ(sql->SqlExecute(String("UPDATE r SET d = ?"), bound(tiny)), 1u);
+    EXPECT_EQ(Select("SELECT d FROM r")->get_Field(String("d"))->get_Value()->get_Double(), -1e-300);
+}
+
+// `Assign` into an integer field's value for change refuses what put_Value refuses, a number
+// beyond the type's range and a fraction, rather than keeping its low bits or its whole part.
+TEST_F(HostMisuse, AnAssignGivesAnIntegerFieldNoNumberItCannotHold) {
+    Run("CREATE TABLE n (b BYTE, l LONG); INSERT INTO n VALUES (1, 2)");
+    const smart_ptr<I_Table> n = db->get_Table(String("n"));
+    n->put_RecID(1);
+    const auto make = [](VALUE_TYPE type, auto put) {
+        smart_ptr<I_Value> value = internal::CreateValue(type, kValueNullable);
+        put(*value);
+        return value;
+    };
+    const struct {
+        const char* field;
+        smart_ptr<I_Value> given;
+    } refused[] = {
+        {"b", make(kTypeLLong, [](I_Value& v) { v.put_LLong(300); })},
+        {"b", make(kTypeShort, [](I_Value& v) { v.put_LLong(-1); })},
+        {"l", make(kTypeULLong, [](I_Value& v) { v.put_ULLong(u64(1) << 32); })},
+        {"l", make(kTypeDouble, [](I_Value& v) { v.put_Double(2.5); })},
+        {"l", make(kTypeDouble, [](I_Value& v) { v.put_Double(std::numeric_limits<double>::quiet_NaN()); })},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.given->get_String().toUTF8());
+        const smart_ptr<I_Field> field = n->get_Field(String(c.field));
+        const i64 held = field->get_Value()->get_LLong();
+        EXPECT_EQ(Code([&] { field->get_ValueForChange(kKeepOldValue)->Assign(*c.given); }), 0x62507u);
+        EXPECT_EQ(field->get_Value()->get_LLong(), held);
+    }
+    const smart_ptr<I_Field> b = n->get_Field(String("b"));
+    b->get_ValueForChange(kKeepOldValue)->Assign(*make(kTypeDouble, [](I_Value& v) { v.put_Double(255); }));
+    EXPECT_EQ(b->get_Value()->get_LLong(), 255);
+}
+
 // A host's own write of one record meets the locks that a cursor holds as a statement's write
 // does: the record that the cursor holds, shared or exclusive, is neither updated nor deleted
 // (0x70505) and keeps its value, while the record it does not hold is written.

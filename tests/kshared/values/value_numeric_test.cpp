@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -118,6 +119,72 @@ TEST(Value, RefusesUnreadableTextAndKeepsItsData) {
         }
         EXPECT_TRUE(value->get_IsNull()) << TypeCodeName(c.type) << " " << c.text;
         EXPECT_EQ(value->Compare(*before, kCompareExact), 0);
+    }
+}
+
+// Leading zeros, blanks or many digits make a number's text as long as they like: it reads as
+// its short form reads, through put_String and through Assign of a text, or is refused as that is.
+TEST(Value, ReadsANumbersTextOfAnyLengthAsItsShortForm) {
+    const std::string zeros(300, '0');
+    const std::string blanks(100, ' ');
+    const struct {
+        VALUE_TYPE type;
+        std::string text;
+        const char* written;  // null: refused
+    } cases[] = {
+        {kTypeLLong, zeros + "42", "42"},
+        {kTypeLLong, "-" + zeros + "9223372036854775808", "-9223372036854775808"},
+        {kTypeULLong, blanks + zeros + "18446744073709551615" + blanks, "18446744073709551615"},
+        {kTypeBoolean, zeros + "1", "1"},
+        {kTypeDouble, "1" + std::string(99, '0'), "1e+99"},
+        {kTypeDouble, std::string(100, '9'), "1e+100"},
+        {kTypeDouble, "0." + zeros + "1e302", "10"},
+        {kTypeFloat, zeros + "2.5", "2.5"},
+        {kTypeByte, zeros + "256", nullptr},
+        {kTypeLLong, zeros + "9223372036854775808", nullptr},
+        {kTypeLong, zeros + "12abc", nullptr},
+        {kTypeDouble, zeros + "1e400", nullptr},
+        {kTypeFloat, zeros + "1e39", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << TypeCodeName(c.type) << " " << c.text.substr(c.text.size() - 24));
+        smart_ptr<I_Value> text = internal::CreateValue(kTypeText);
+        PutText(*text, c.text);
+        smart_ptr<I_Value> put = internal::CreateValue(c.type, kValueNullable);
+        smart_ptr<I_Value> assigned = internal::CreateValue(c.type, kValueNullable);
+        put->put_IsNull(true);
+        assigned->put_IsNull(true);
+        const std::function<void()> roads[] = {[&] { PutText(*put, c.text); }, [&] { assigned->Assign(*text); }};
+        for (const auto& road : roads) {
+            if (c.written != nullptr) {
+                road();
+            } else {
+                try {
+                    road();
+                    ADD_FAILURE() << "taken";
+                } catch (const xException& e) {
+                    EXPECT_EQ(e.get_ErrorCode(), err::kValueError);
+                }
+            }
+        }
+        for (const smart_ptr<I_Value>& value : {put, assigned}) {
+            if (c.written != nullptr)
+                EXPECT_EQ(Text(*value), c.written);
+            else
+                EXPECT_TRUE(value->get_IsNull());
+        }
+    }
+}
+
+// A zero shows as 0 whatever its sign; -0 is equal to 0 and its text reads back as a zero.
+TEST(Value, ShowsAZeroOfEitherSignAs0) {
+    for (VALUE_TYPE type : {kTypeDouble, kTypeFloat}) {
+        smart_ptr<I_Value> zero = internal::CreateValue(type);
+        zero->put_Double(-0.0);
+        EXPECT_EQ(Text(*zero), "0") << TypeCodeName(type);
+        smart_ptr<I_Value> text = internal::CreateValue(kTypeText);
+        text->Assign(*zero);
+        EXPECT_EQ(Text(*text), "0") << TypeCodeName(type);
     }
 }
 
