@@ -173,7 +173,12 @@ void ENode_Func_Sum::InferDataType() {
 }
 
 VALUE_TYPE ENode_Func_Sum::get_FieldType(u16& flag, u32& length) {
-    if (mArgField && SumAccumulator(mArgField->get_Type()) == EAccumulator::kUnsigned) {
+    // Unsigned values, of a column or of an expression (CAST(a AS ULLONG), IF(c, u, 0)), are added
+    // as unsigned, and their sum is shown so.
+    const bool isUnsigned =
+        mArgField ? SumAccumulator(mArgField->get_Type()) == EAccumulator::kUnsigned
+                  : get_ArgumentCount() > 0 && get_DataType() == kDataInteger && GivesUnsigned64(Argument(1));
+    if (isUnsigned) {
         flag = 1;
         return kTypeULLong;
     }
@@ -191,7 +196,12 @@ void ENode_Func_Sum::ComputeGroup() {
             put_Result(DoubleValue(rows == 0 ? 0.0 : argument.get_Double(0) * static_cast<double>(rows)));
         else if (argument.get_DataType() == kDataString)
             put_Result(DoubleValue(rows == 0 ? 0.0 : NumberOfTextConstant(argument) * static_cast<double>(rows)));
-        else if (argument.get_DataType() == kDataInteger)
+        else if (argument.get_DataType() == kDataInteger && GivesUnsigned64(argument)) {
+            u64 total = 0;
+            if (__builtin_mul_overflow(static_cast<u64>(argument.get_LLong(0)), u64{rows}, &total))
+                RefuseSum(*this, true);
+            put_Result(UnsignedValue(total));
+        } else if (argument.get_DataType() == kDataInteger)
             put_Result(SignedValue(rows == 0 ? 0 : CheckedMultiply(argument.get_LLong(0), i64{rows})));
         else
             put_Result(SignedValue(0));
