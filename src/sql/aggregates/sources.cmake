@@ -1,6 +1,7 @@
 target_sources(korkernel_objects PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/aggregate_base.cpp
   ${CMAKE_CURRENT_LIST_DIR}/aggregate_factories.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/aggregate_places.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitwise.cpp
   ${CMAKE_CURRENT_LIST_DIR}/count_min_max.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statistics.cpp

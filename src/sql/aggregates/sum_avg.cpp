@@ -1,3 +1,4 @@
+#include <cmath>
 #include <optional>
 
 #include "expressions/functions/integer_wrap.h"
@@ -11,8 +12,12 @@ namespace kor::ksql {
 
 namespace {
 
-// A text adds the number it spells, as a real; one that spells none is refused.
-enum class EAccumulator : u8 { kNone, kSigned, kUnsigned, kReal, kText };
+// A text adds the number it spells, as a real; one that spells none is refused. The scaled
+// kinds add each real at 2^-64 of itself, for a mean whose total runs past the largest double.
+enum class EAccumulator : u8 { kNone, kSigned, kUnsigned, kReal, kText, kScaledReal, kScaledText };
+
+// Exact for every real above the smallest normal ones, which add nothing beside a total so large.
+constexpr double kMeanScale = 0x1p-64;
 
 // The accumulator SUM takes for a value class: the integer types by their sign, the reals as
 // doubles, texts by the numbers they spell; binaries, dates and the record types have none.
@@ -141,6 +146,18 @@ public:
                     if (take(value)) sums.real += ReadNumberOfText(value).value_or(SpelledNumber{}).real;
                 });
                 break;
+            case EAccumulator::kScaledReal:
+                forEachRow([&](std::span<const RecID> row) {
+                    const I_Value& value = reader.Read(row);
+                    if (take(value)) sums.real += value.get_Double() * kMeanScale;
+                });
+                break;
+            case EAccumulator::kScaledText:
+                forEachRow([&](std::span<const RecID> row) {
+                    const I_Value& value = reader.Read(row);
+                    if (take(value)) sums.real += ReadNumberOfText(value).value_or(SpelledNumber{}).real * kMeanScale;
+                });
+                break;
             case EAccumulator::kNone:
                 break;
         }
@@ -173,7 +190,12 @@ void ENode_Func_Sum::InferDataType() {
 }
 
 VALUE_TYPE ENode_Func_Sum::get_FieldType(u16& flag, u32& length) {
-    if (mArgField && SumAccumulator(mArgField->get_Type()) == EAccumulator::kUnsigned) {
+    // Unsigned values, of a column or of an expression (CAST(a AS ULLONG), IF(c, u, 0)), are added
+    // as unsigned, and their sum is shown so.
+    const bool isUnsigned =
+        mArgField ? SumAccumulator(mArgField->get_Type()) == EAccumulator::kUnsigned
+                  : get_ArgumentCount() > 0 && get_DataType() == kDataInteger && GivesUnsigned64(Argument(1));
+    if (isUnsigned) {
         flag = 1;
         return kTypeULLong;
     }
@@ -191,7 +213,12 @@ void ENode_Func_Sum::ComputeGroup() {
             put_Result(DoubleValue(rows == 0 ? 0.0 : argument.get_Double(0) * static_cast<double>(rows)));
         else if (argument.get_DataType() == kDataString)
             put_Result(DoubleValue(rows == 0 ? 0.0 : NumberOfTextConstant(argument) * static_cast<double>(rows)));
-        else if (argument.get_DataType() == kDataInteger)
+        else if (argument.get_DataType() == kDataInteger && GivesUnsigned64(argument)) {
+            u64 total = 0;
+            if (__builtin_mul_overflow(static_cast<u64>(argument.get_LLong(0)), u64{rows}, &total))
+                RefuseSum(*this, true);
+            put_Result(UnsignedValue(total));
+        } else if (argument.get_DataType() == kDataInteger)
             put_Result(SignedValue(rows == 0 ? 0 : CheckedMultiply(argument.get_LLong(0), i64{rows})));
         else
             put_Result(SignedValue(0));
@@ -218,6 +245,8 @@ void ENode_Func_Sum::ComputeGroup() {
             break;
         case EAccumulator::kReal:
         case EAccumulator::kText:
+        case EAccumulator::kScaledReal:
+        case EAccumulator::kScaledText:
             put_Result(DoubleValue(sums.real));
             break;
         case EAccumulator::kSigned:
@@ -269,12 +298,18 @@ void ENode_Func_Avg::ComputeGroup() {
             total = walked->SignedTotal();
         else if (kind == NumberColumn::EKind::kUnsigned)
             total = walked->UnsignedTotal();
-        put_Result(walked->count == 0 ? NullDouble() : DoubleValue(total / static_cast<double>(walked->count)));
-        return;
+        // A total of reals past the largest double is taken again below, scaled.
+        if (std::isfinite(total)) {
+            put_Result(walked->count == 0 ? NullDouble() : DoubleValue(total / static_cast<double>(walked->count)));
+            return;
+        }
     }
     ArgumentReader reader(argument);
-    const EAccumulator accumulator = AvgAccumulator(reader.get_Holder().get_Category());
-    const Sums sums = SumWalker::Run([this](auto&& visit) { ForEachRow(visit); }, reader, accumulator, mDistinct);
+    EAccumulator accumulator = AvgAccumulator(reader.get_Holder().get_Category());
+    const auto walk = [&] {
+        return SumWalker::Run([this](auto&& visit) { ForEachRow(visit); }, reader, accumulator, mDistinct);
+    };
+    Sums sums = walk();
     if (accumulator == EAccumulator::kNone || sums.count == 0) {
         put_Result(NullDouble());
         return;
@@ -284,6 +319,14 @@ void ENode_Func_Avg::ComputeGroup() {
         total = sums.SignedTotal();
     else if (accumulator == EAccumulator::kUnsigned)
         total = sums.UnsignedTotal();
+    if (!std::isfinite(total)) {
+        // The mean of reals lies between the least and the greatest of them, so it fits where
+        // their total does not: the values are added again at a scale that holds the total.
+        accumulator = accumulator == EAccumulator::kText ? EAccumulator::kScaledText : EAccumulator::kScaledReal;
+        sums = walk();
+        put_Result(DoubleValue(sums.real / static_cast<double>(sums.count) / kMeanScale));
+        return;
+    }
     put_Result(DoubleValue(total / static_cast<double>(sums.count)));
 }
 

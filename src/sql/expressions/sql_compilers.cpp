@@ -11,6 +11,7 @@
 #include "kor/table.h"
 #include "kshared/base/exception.h"
 #include "search/predicates/set_predicates.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/core/sql_node.h"
 #include "sql/parser/sql_parser.h"
 #include "sql/walker/KSQL_TreeParser.hpp"
@@ -112,6 +113,11 @@ SqlExpressionCompiler gCompiler;
 }  // namespace
 
 void RefuseSubquery(const smart_ptr<I_ENode>& tree, ERecordOnly what) {
+    RefuseAggregate(tree, what == ERecordOnly::kCheck
+                              ? "A CHECK condition reads only the record it judges, with no group of rows to "
+                                "aggregate; a trigger or the statement that writes the record can compute it."
+                              : "The formula of a calculated column reads only its own record, with no group of "
+                                "rows to aggregate; a query that reads the column can aggregate it.");
     if (!tree || !HoldsSubquery(*tree)) return;
     if (what == ERecordOnly::kCheck)
         throw xFeatureError(err::kFeatureNotSupported,

@@ -14,8 +14,8 @@ antlr::RefAST LoneValueOf(const antlr::RefAST& condition);
 // What is worked out from its own record alone, with no statement around it to run a query in.
 enum class ERecordOnly { kFormula, kCheck };
 
-// Refuses a tree that holds a subquery (a scalar one, EXISTS, IN or ANY/ALL over a query) where
-// a formula or a check condition is defined.
+// Refuses a tree that holds an aggregate or a subquery (a scalar one, EXISTS, IN or ANY/ALL over
+// a query) where a formula or a check condition is defined.
 void RefuseSubquery(const smart_ptr<I_ENode>& tree, ERecordOnly what);
 
 // Makes the SQL layer the compiler of calculated fields' formulas and of CHECK conditions:

@@ -10,6 +10,7 @@
 #include "frame/error_codes.h"
 #include "kor/engine.h"
 #include "kshared/io/stream.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/core/sql_errors.h"
 #include "sql/procedures/control_nodes.h"
 #include "sql/procedures/cursor_nodes.h"
@@ -264,6 +265,12 @@ void Node_RecheckedStatement::Dump(I_OStream& stream) {
     DumpNodeAndRelease(stream, query_interface<I_Node>(mStatement.get()));
 }
 
+void RefuseAggregateInStatement(const smart_ptr<I_ENode>& value) {
+    RefuseAggregate(value,
+                    "A statement of a procedure or trigger reads one value at a time, with no group of rows: "
+                    "compute the aggregate in a subquery (SET v = (SELECT MAX(a) FROM t)) or with SELECT ... INTO.");
+}
+
 // ---------------------------------------------------------------- Node_VariableDef
 
 Node_VariableDef::Node_VariableDef(std::string name, smart_ptr<I_ENode> type, smart_ptr<I_ENode> defaultValue)
@@ -272,6 +279,7 @@ Node_VariableDef::Node_VariableDef(std::string name, smart_ptr<I_ENode> type, sm
 Node_VariableDef::~Node_VariableDef() = default;
 
 void Node_VariableDef::Check(SqlEnvironment* env) {
+    RefuseAggregateInStatement(mDefault);
     if (mDefault)
         if (smart_ptr<I_ENode> prepared = mDefault->Prepare(env)) mDefault = prepared;
     mVariable = smart_ptr<ENode_ParameterDef>(new ENode_ParameterDef(mName, mType, kModeInOut));
@@ -307,6 +315,7 @@ Node_AssignStatementDef::Node_AssignStatementDef(smart_ptr<I_ENode> target, smar
 Node_AssignStatementDef::~Node_AssignStatementDef() = default;
 
 void Node_AssignStatementDef::Check(SqlEnvironment* env) {
+    RefuseAggregateInStatement(mValue);
     if (smart_ptr<I_ENode> prepared = mValue->Prepare(env)) mValue = prepared;
     if (const smart_ptr<ENode_Field_Desc> desc = ENode_Field_Desc::CastFrom(mTarget)) {
         const std::string& name = desc->get_FieldNameText();

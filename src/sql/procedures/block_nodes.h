@@ -21,6 +21,10 @@ class Node_EcxeptionWhen;
 class Node_CursorDef;
 class Node_VariableDef;
 
+// Refuses an aggregate in a value or condition of a procedural statement (0x42510): such a
+// statement has no rows to group.
+void RefuseAggregateInStatement(const smart_ptr<I_ENode>& value);
+
 // A statement list of the procedural language: a BEGIN ... END block (a real one, which may have
 // an EXCEPTION part), or the list of a branch, a loop body or a handler clause.
 //

@@ -15,6 +15,7 @@ constexpr u32 kInitialListRoom = 10;
 bool Holds(I_ENode& condition) { return condition.get_Long(kNoRecord) != 0; }
 
 void PrepareInPlace(smart_ptr<I_ENode>& node, SqlEnvironment* env) {
+    RefuseAggregateInStatement(node);
     if (smart_ptr<I_ENode> prepared = node->Prepare(env)) node = prepared;
 }
 

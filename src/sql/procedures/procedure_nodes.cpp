@@ -296,6 +296,7 @@ Node_CallProcedureDef::Node_CallProcedureDef(std::string name, smart_ptr<ArrayOf
                            : smart_ptr<ArrayOfSmartPtrs<I_ENode>>(new ArrayOfSmartPtrs<I_ENode>())) {}
 
 void Node_CallProcedureDef::Check(SqlEnvironment* env) {
+    for (const smart_ptr<I_ENode>& argument : *mArguments) RefuseAggregateInStatement(argument);
     for (smart_ptr<I_ENode>& argument : *mArguments)
         if (smart_ptr<I_ENode> prepared = argument->Prepare(env)) argument = prepared;
 }

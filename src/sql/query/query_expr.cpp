@@ -10,6 +10,7 @@
 #include "kshared/base/exception.h"
 #include "kshared/io/stream.h"
 #include "sql/aggregates/aggregate_base.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/cursor/cursor.h"
@@ -300,6 +301,9 @@ void Node_QueryValues::Check(SqlEnvironment* env) {
         }
         for (u32 i = 1; i <= row->get_Count(); ++i) {
             const smart_ptr<I_ENode>& value = row->get_Item(i);
+            RefuseAggregate(value,
+                            "A VALUES row holds one value for each column, and no rows to aggregate: aggregate "
+                            "in a SELECT (INSERT INTO t SELECT COUNT(*) FROM u) or in a subquery.");
             if (auto* node = static_cast<I_SqlNode*>(value->QueryInterface(I_SqlNode::kIID))) node->Check(env);
             if (smart_ptr<I_ENode> replacement = value->Prepare(env)) row->put_Item(i, replacement);
         }

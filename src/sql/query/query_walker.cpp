@@ -36,7 +36,14 @@ u32 ParseLimitNumber(const std::string& digits) {
     return static_cast<u32>(value);
 }
 
-u32 ParseSortPosition(const std::string& digits) { return ParseLimitNumber(digits); }
+u32 ParseSortPosition(const std::string& digits) {
+    // A position as large as a count can reach names no column of any select list: the message
+    // names it as written, not as the count it stops at.
+    const u32 position = ParseLimitNumber(digits);
+    if (position == static_cast<u32>(std::numeric_limits<i32>::max()))
+        throw xFieldError(0x8050B, String(digits.c_str()));
+    return position;
+}
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "search/plan/query.h"
 #include "search/predicates/enode_pred.h"
 #include "sql/aggregates/aggregate_base.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/collation_key.h"
@@ -50,22 +51,12 @@ namespace {
 // Copies of up to this many rows live in RAM.
 constexpr u32 kRamCopyRows = 1000;
 
-// Whether the tree reads an aggregate anywhere.
 constexpr const char* kAggregateInWhere =
     "WHERE tests each row before grouping; test an aggregate in HAVING, by the name the select list "
     "gives it (SELECT COUNT(*) AS n ... HAVING n > 2).";
 constexpr const char* kAggregateInHaving =
     "HAVING names the columns of the result: give the aggregate a name in the select list and test "
     "the name (SELECT g, COUNT(*) AS n ... GROUP BY g HAVING n > 2).";
-
-bool ContainsAggregate(const smart_ptr<I_ENode>& node, u32 depth = 0) {
-    if (!node) return false;
-    if (node->IsAggregate()) return true;
-    if (depth > 10000) return false;
-    for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i)
-        if (ContainsAggregate(node->get_Child(i), depth + 1)) return true;
-    return false;
-}
 
 // Puts in place of each unqualified name in `node`'s operands that is an alias of the select
 // list the expression the alias names, so that the condition reads the result column's value.
@@ -335,7 +326,7 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
     mSortedGroupingItems.clear();
     ResolveFromItems(*env);
     if (mWhere) {
-        if (ContainsAggregate(mWhere)) throw xSyntaxOrAccessSQLError(0x42510, kAggregateInWhere);
+        RefuseAggregate(mWhere, kAggregateInWhere);
         if (!mResolveLate) PrepareClause(mWhere, *env);
     }
     mSplitWhere = mResolveLate || mSingleJoin ? OuterConditions{{}, mWhere} : SplitOuterConditions(mWhere);
@@ -343,7 +334,7 @@ void Node_TableExpr::Check(SqlEnvironment* env) {
         mNoRecord = make_counted<ENode_Truth_Value>(ENode_Truth_Value::kFalse);
     if (mGroupBy && !mResolveLate) CheckGroupBy(env);
     if (mHaving) {
-        if (ContainsAggregate(mHaving)) throw xSyntaxOrAccessSQLError(0x42510, kAggregateInHaving);
+        RefuseAggregate(mHaving, kAggregateInHaving);
         // Filtering rows, HAVING reads the select list's aliases and the columns of the FROM
         // tables; over the result it reads the result's table, which each run makes anew.
         if (!get_HavingReadsResult()) {

@@ -5,6 +5,7 @@
 #include "kor/table.h"
 #include "kshared/sets/bit_set.h"
 #include "search/plan/query.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/core/sql_environment.h"
 #include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
@@ -60,6 +61,9 @@ Node_DeleteSearched::Node_DeleteSearched(const String& tableName, smart_ptr<I_EN
     : mTableName(tableName), mWhere(std::move(where)) {}
 
 void Node_DeleteSearched::Check(SqlEnvironment* env) {
+    RefuseAggregate(mWhere,
+                    "DELETE tests each record on its own, with no group of rows: compare with the aggregate of a "
+                    "subquery (WHERE a > (SELECT AVG(a) FROM t)).");
     const DataTarget target = ResolveDataTarget(*env, mTableName);
     mTable = target.table;
     mView = target.view;

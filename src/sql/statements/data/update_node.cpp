@@ -14,6 +14,7 @@
 #include "kshared/sets/bit_set.h"
 #include "kshared/values/value.h"
 #include "search/plan/query.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/core/sql_environment.h"
 #include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
@@ -78,6 +79,15 @@ bool AddFieldOnce(ArrayOfSmartPtrs<I_Field>& fields, const smart_ptr<I_Field>& f
     return true;
 }
 
+// UPDATE works out each record's values from that record alone.
+void RefuseAggregateInRow(const smart_ptr<I_ENode>& where, const ValueRow& values) {
+    constexpr const char* kWhatWorks =
+        "UPDATE reads each record on its own, with no group of rows: compute the aggregate in a subquery "
+        "(SET a = (SELECT MAX(a) FROM t), WHERE a > (SELECT AVG(a) FROM t)).";
+    RefuseAggregate(where, kWhatWorks);
+    for (u32 i = 1; i <= values.get_Count(); ++i) RefuseAggregate(values.get_Item(i), kWhatWorks);
+}
+
 }  // namespace
 
 Node_Update::Node_Update(const String& tableName, smart_ptr<ColumnList> columns, smart_ptr<ValueRow> values,
@@ -85,6 +95,7 @@ Node_Update::Node_Update(const String& tableName, smart_ptr<ColumnList> columns,
     : mTableName(tableName), mColumns(std::move(columns)), mValues(std::move(values)), mWhere(std::move(where)) {}
 
 void Node_Update::Check(SqlEnvironment* env) {
+    RefuseAggregateInRow(mWhere, *mValues);
     const DataTarget target = ResolveDataTarget(*env, mTableName);
     mView = target.view;
     if (mView) return;
