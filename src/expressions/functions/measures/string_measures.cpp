@@ -74,12 +74,12 @@ smart_ptr<I_ENode> ENode_Func_Locate::Prepare(Environment* environment) {
     return nullptr;
 }
 
-i64 ENode_Func_Locate::Locate(RecID recID, bool wide) {
+i64 ENode_Func_Locate::Locate(RecID recID) {
     mIsNull = false;
-    i32 start = 1;
+    i64 start = 1;
     if (get_ArgumentCount() == 3) {
-        start = wide ? static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLongOfNumber(3, recID))))
-                     : ArgLongOfNumber(3, recID);
+        // Read whole, so that 4294967297 starts past any text rather than at 1.
+        start = ArgLLongOfNumber(3, recID);
         if (IsNull()) return 0;
     }
     const std::optional<std::u16string_view> pattern = mPattern.Read(Argument(1), recID);
