@@ -86,6 +86,10 @@ smart_ptr<I_ENode> ENode_Pred_Like::Prepare(Environment* environment) {
         // tables, so no search takes it; it still matches by its column's collation, asked of
         // it at each match, so that a change of that collation counts as it does for a field.
         mCollatorOfText = true;
+    } else {
+        // A text computed from several columns of one collation (`a || b`, a CASE that chooses
+        // among them) matches by that collation, as LOCATE finds in it; mixed ones give none.
+        mCollator = Argument(1).get_Collator();
     }
     return nullptr;
 }

@@ -121,6 +121,14 @@ std::weak_ordering CompareTexts(const UChar* a, i32 aLength, const UChar* b, i32
     return FromThreeWay(u_strCompare(a, aLength, b, bLength, true));
 }
 
+bool SameTexts(std::u16string_view a, std::u16string_view b, I_ENode& left, I_ENode& right) {
+    I_Collator* collator = IsStoredTextField(left)    ? left.get_Collator()
+                           : IsStoredTextField(right) ? right.get_Collator()
+                                                      : nullptr;
+    if (collator == nullptr) return a == b;
+    return CompareTexts(a.data(), static_cast<i32>(a.size()), b.data(), static_cast<i32>(b.size()), collator) == 0;
+}
+
 std::weak_ordering CompareZeroEnded(const UChar* a, const UChar* b, I_Collator* collator) {
     if (collator != nullptr) {
         TextStatus status = kTextOK;

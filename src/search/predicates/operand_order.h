@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <optional>
+#include <string_view>
 
 #include "expressions/enode_base.h"
 #include "kshared/values/dtformat.h"
@@ -126,5 +127,8 @@ bool IsUnsigned64Column(I_ENode& node);
 std::weak_ordering CompareTexts(const UChar* a, i32 aLength, const UChar* b, i32 bLength, I_Collator* collator);
 // The same for texts that end at their first zero unit, without a collator by code units.
 std::weak_ordering CompareZeroEnded(const UChar* a, const UChar* b, I_Collator* collator);
+// Whether two texts are equal as `left = right` finds them: by the collation of a stored text
+// column on either side, the left one first, else by their code units.
+bool SameTexts(std::u16string_view a, std::u16string_view b, I_ENode& left, I_ENode& right);
 
 }  // namespace kor

@@ -4,6 +4,7 @@
 
 #include "expressions/environment/environment.h"
 #include "fields/search_keys.h"
+#include "fields/string_fields.h"
 #include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "kor/database.h"
@@ -153,6 +154,16 @@ u32 ENode_Func_Cast::ComputeMaxLength(RecID recID) {
 }
 
 VALUE_TYPE ENode_Func_Cast::get_FieldType(u16& flag, u32& length) {
+    // A text cast to VARCHAR or TEXT is a column of that type where rows are held (a view, a
+    // subquery of FROM, a set operation), so it keeps U+0000, which a STRING's slot ends at.
+    if (mType == kTypeVarChar || mType == kTypeText) {
+        flag = 1;
+        const u32 longest = mLength != 0 ? mLength : get_MaxLength(0);
+        if (mType == kTypeText || get_LengthState() == kLengthUnbounded || longest > KVarChar::kMaxChars)
+            return kTypeText;
+        length = longest;
+        return kTypeVarChar;
+    }
     if (mType != kTypeULLong) return ENode_Func::get_FieldType(flag, length);
     flag = 1;
     return kTypeULLong;

@@ -5,6 +5,7 @@
 #include "frame/error_codes.h"
 #include "kshared/base/exception.h"
 #include "search/predicates/enode_pred.h"
+#include "search/predicates/operand_order.h"
 
 namespace kor {
 
@@ -177,7 +178,7 @@ u32 ENode_Func_SimpleCase::ChooseBranch(RecID recID) {
             case kDataString: {
                 if (!readings.text) readings.text = mOperandText.Read(operand, recID);
                 const std::optional<std::u16string_view> value = mWhenText.Read(when, recID);
-                match = *readings.text && value && **readings.text == *value;
+                match = *readings.text && value && SameTexts(**readings.text, *value, operand, when);
                 break;
             }
             default: {

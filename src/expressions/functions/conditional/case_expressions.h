@@ -63,7 +63,8 @@ private:
 
 // CASE operand WHEN value THEN result ... [ELSE result] END: the first WHEN value equal to
 // the operand chooses its result. Values compare by the WHEN value's kind (as integers, as
-// doubles or as exact texts), and a NULL on either side equals nothing.
+// doubles or as texts, which `operand = value` would find equal), and a NULL on either side
+// equals nothing.
 class ENode_Func_SimpleCase final : public ENode_Func_Case {
 public:
     ENode_Func_SimpleCase() noexcept;

@@ -10,6 +10,7 @@
 #include "kshared/text/number_text.h"
 #include "kshared/values/type_names.h"
 #include "kshared/values/value_errors.h"
+#include "search/predicates/operand_order.h"
 
 namespace kor {
 
@@ -214,7 +215,7 @@ std::optional<std::u16string_view> ENode_Func_NullIf::TextResult(RecID recID) {
     mIsNull = !a;
     if (!a) return std::nullopt;
     const std::optional<std::u16string_view> b = mSecond.Read(Argument(2), recID);
-    mIsNull = b && *a == *b;
+    mIsNull = b && SameTexts(*a, *b, Argument(1), Argument(2));
     if (mIsNull) return std::nullopt;
     return a;
 }

@@ -94,7 +94,8 @@ public:
 
 // NULLIF(a, b): a, or NULL when a is NULL or equals b; a NULL b equals nothing. Both
 // arguments must be of one kind, the first known one, and it decides how they compare: texts
-// compare as texts whatever width their number is asked at.
+// compare as texts whatever width their number is asked at, by the collation that `a = b`
+// would take.
 class ENode_Func_NullIf final : public ENode_Func_Choice {
 public:
     ENode_Func_NullIf(smart_ptr<I_ENode> a, smart_ptr<I_ENode> b);

@@ -74,12 +74,12 @@ smart_ptr<I_ENode> ENode_Func_Locate::Prepare(Environment* environment) {
     return nullptr;
 }
 
-i64 ENode_Func_Locate::Locate(RecID recID, bool wide) {
+i64 ENode_Func_Locate::Locate(RecID recID) {
     mIsNull = false;
-    i32 start = 1;
+    i64 start = 1;
     if (get_ArgumentCount() == 3) {
-        start = wide ? static_cast<i32>(static_cast<u32>(static_cast<u64>(ArgLLongOfNumber(3, recID))))
-                     : ArgLongOfNumber(3, recID);
+        // Read whole, so that 4294967297 starts past any text rather than at 1.
+        start = ArgLLongOfNumber(3, recID);
         if (IsNull()) return 0;
     }
     const std::optional<std::u16string_view> pattern = mPattern.Read(Argument(1), recID);
@@ -88,14 +88,18 @@ i64 ENode_Func_Locate::Locate(RecID recID, bool wide) {
     if (!text) return NullResult<i64>();
     if (start <= 0) return 0;
     const size_t from = static_cast<size_t>(start) - 1;
-    if (from + pattern->size() > text->size()) return 0;
+    if (from > text->size()) return 0;
     // An empty pattern is found where the search starts, also by a collator, whose search takes
     // no empty pattern.
     if (pattern->empty()) return static_cast<i64>(from) + 1;
+    if (from == text->size()) return 0;
+    // A collator may find a pattern in fewer units than it has: 'ss' in 'ß', 'e' and a
+    // combining accent in 'é'.
     if (mCollator != nullptr) {
         const std::optional<size_t> found = FindCollated(text->substr(from), *pattern);
         return found ? static_cast<i64>(from + *found) + 1 : 0;
     }
+    if (from + pattern->size() > text->size()) return 0;
     const size_t at = text->find(*pattern, from);
     return at == std::u16string_view::npos ? 0 : static_cast<i64>(at) + 1;
 }

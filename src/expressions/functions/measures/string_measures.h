@@ -45,15 +45,15 @@ public:
     ENode_Func_Locate(smart_ptr<I_ENode> pattern, smart_ptr<I_ENode> text);
 
     ENodeSpecialTag get_SpecialTag() override { return kTagLocate; }
-    i32 get_Long(RecID recID) override { return static_cast<i32>(Locate(recID, false)); }
-    i64 get_LLong(RecID recID) override { return Locate(recID, true); }
+    i32 get_Long(RecID recID) override { return static_cast<i32>(Locate(recID)); }
+    i64 get_LLong(RecID recID) override { return Locate(recID); }
     smart_ptr<I_ENode> Prepare(Environment* environment) override;
 
 protected:
     ~ENode_Func_Locate() override;
 
 private:
-    i64 Locate(RecID recID, bool wide);
+    i64 Locate(RecID recID);
     // The place of the first collation-equal match of `pattern` in `text`, or none.
     std::optional<size_t> FindCollated(std::u16string_view text, std::u16string_view pattern);
 

@@ -153,9 +153,9 @@ ENode_Func_RAWTOHEX::ENode_Func_RAWTOHEX() noexcept {
 bool ENode_Func_RAWTOHEX::Compute(RecID recID, std::u16string& result) {
     const std::optional<std::u16string_view> text = ArgText(1, recID);
     if (!text) return false;
-    const std::u16string_view units = text->substr(0, std::min(text->size(), text->find(u'\0')));
-    ReserveResult(result, 2 * static_cast<u64>(units.size()));
-    for (const UChar unit : units) {
+    // Every unit is written, U+0000 too: the digits stand for the whole text.
+    ReserveResult(result, 2 * static_cast<u64>(text->size()));
+    for (const UChar unit : *text) {
         const char* digits = sHex[unit & 0xFFu];
         result.push_back(static_cast<UChar>(digits[0]));
         result.push_back(static_cast<UChar>(digits[1]));

@@ -65,8 +65,11 @@ smart_ptr<I_ENode> ENode_Func_String::Prepare(Environment* environment) {
     ENode_Func::Prepare(environment);
     mLocale = nullptr;
     bool bound = false;
+    // An argument computed from one field (`upper(trim(s))`, `lower(s || 'x')`) keeps that
+    // field's locale, as the field itself does.
     for (u32 i = 1; i <= get_ArgumentCount(); ++i) {
-        const smart_ptr<I_Localizable> settings = query_interface<I_Localizable>(Argument(i).get_Field());
+        if (Argument(i).IsConstant()) continue;
+        const smart_ptr<I_Localizable> settings = query_interface<I_Localizable>(Argument(i).FindField());
         if (!settings) continue;
         if (bound) {
             mLocale = nullptr;
