@@ -110,9 +110,13 @@ void TableOnValues::MakeColumns() {
         }
         smart_ptr<I_PropertyContainer> properties;
         if (type == kTypeString) {
-            // A bound that no String column holds comes of a huge count, which no text result
-            // reaches: the column is a Text, and a value that long is refused where it is made.
-            const u32 length = item->get_MaxLength(0);
+            // The column is as long as the longest row's text, so that a reader that sizes its
+            // own copies by the column, a set operation among them, cuts none of them. A bound
+            // that no String column holds comes of a huge count, which no text result reaches:
+            // the column is a Text, and a value that long is refused where it is made.
+            u32 length = 0;
+            for (const ValueRow& row : *mRows)
+                if (i <= row.size() && row[i - 1]) length = std::max(length, row[i - 1]->get_MaxLength(0));
             if (length > KString::kLargestMaxLength) {
                 type = kTypeText;
             } else {

@@ -27,6 +27,7 @@ String TextIn(const smart_ptr<I_Table>& table, u16 column) {
 }
 
 // Columns take their names, or "No_name" and their place, and their types from the first row.
+// A text column is as long as the longest row's text before any row is read.
 TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
     const std::vector<ValueRow> rows = {
         {Int(1), Text("twelve chars"), new ENode_Null, new ENode_Double(2.5)},
@@ -48,7 +49,7 @@ TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
         EXPECT_EQ(table->get_Field(String(columns[i - 1].name)), field);
     }
     auto* text = static_cast<I_FieldEx*>(table->get_Field(2)->QueryInterface(I_FieldEx::kIID));
-    EXPECT_EQ(text->get_MaxLength(), 12u);
+    EXPECT_EQ(text->get_MaxLength(), 25u);
     EXPECT_TRUE(table->get_IsTemporary());
     EXPECT_EQ(table->get_ID(), 0);
     EXPECT_NE(table->QueryInterface(I_TableEx::kIID), nullptr);
@@ -57,10 +58,8 @@ TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
     EXPECT_EQ(table->get_Field(1)->get_Value()->get_LLong(), 1);
     EXPECT_EQ(TextIn(table, 2), String("twelve chars"));
     EXPECT_TRUE(table->get_Field(3)->get_Value()->get_IsNull());
-    // The longer text of the second row raises the column's length as the row is loaded.
     ASSERT_TRUE(table->NextRecord());
     EXPECT_EQ(TextIn(table, 2), String("a text longer than twelve"));
-    EXPECT_EQ(text->get_MaxLength(), 25u);
     EXPECT_EQ(table->get_Field(3)->get_Value()->get_LLong(), 7);
     EXPECT_EQ(table->get_Field(4)->get_Value()->get_Double(), -1.0);
 }
