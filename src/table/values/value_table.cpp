@@ -86,6 +86,12 @@ void TableOnValues::MakeColumns() {
     for (u32 i = 1; i <= first.size(); ++i) {
         I_ENode* item = first[i - 1].get();
         if (item == nullptr) continue;
+        // A NULL of no type gives the column no type of its own: the first row that has one
+        // does, as in (VALUES (NULL), ('abc')).
+        for (const ValueRow& row : *mRows) {
+            if (item->get_DataType() != kDataUnknown) break;
+            if (i <= row.size() && row[i - 1]) item = row[i - 1].get();
+        }
         VALUE_TYPE type = ColumnTypeOf(item->get_DataType());
         if (type == kTypeEmpty) continue;
         // A constant above the signed range keeps its value in an unsigned column.

@@ -26,8 +26,9 @@ String TextIn(const smart_ptr<I_Table>& table, u16 column) {
     return table->get_Field(column)->get_Value()->get_String();
 }
 
-// Columns take their names, or "No_name" and their place, and their types from the first row.
-// A text column is as long as the longest row's text before any row is read.
+// Columns take their names, or "No_name" and their place, and their types from the first row
+// that has one: a bare NULL has none. A text column is as long as the longest row's text before
+// any row is read.
 TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
     const std::vector<ValueRow> rows = {
         {Int(1), Text("twelve chars"), new ENode_Null, new ENode_Double(2.5)},
@@ -40,7 +41,7 @@ TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
         VALUE_TYPE type;
     };
     const Column columns[] = {
-        {"id", kTypeLLong}, {"No_name2", kTypeString}, {"No_name3", kTypeLong}, {"No_name4", kTypeDouble}};
+        {"id", kTypeLLong}, {"No_name2", kTypeString}, {"No_name3", kTypeLLong}, {"No_name4", kTypeDouble}};
     for (u16 i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
         smart_ptr<I_Field> field = table->get_Field(i);
