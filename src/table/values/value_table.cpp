@@ -86,6 +86,12 @@ void TableOnValues::MakeColumns() {
     for (u32 i = 1; i <= first.size(); ++i) {
         I_ENode* item = first[i - 1].get();
         if (item == nullptr) continue;
+        // A NULL of no type gives the column no type of its own: the first row that has one
+        // does, as in (VALUES (NULL), ('abc')).
+        for (const ValueRow& row : *mRows) {
+            if (item->get_DataType() != kDataUnknown) break;
+            if (i <= row.size() && row[i - 1]) item = row[i - 1].get();
+        }
         VALUE_TYPE type = ColumnTypeOf(item->get_DataType());
         if (type == kTypeEmpty) continue;
         // A constant above the signed range keeps its value in an unsigned column.
@@ -110,9 +116,13 @@ void TableOnValues::MakeColumns() {
         }
         smart_ptr<I_PropertyContainer> properties;
         if (type == kTypeString) {
-            // A bound that no String column holds comes of a huge count, which no text result
-            // reaches: the column is a Text, and a value that long is refused where it is made.
-            const u32 length = item->get_MaxLength(0);
+            // The column is as long as the longest row's text, so that a reader that sizes its
+            // own copies by the column, a set operation among them, cuts none of them. A bound
+            // that no String column holds comes of a huge count, which no text result reaches:
+            // the column is a Text, and a value that long is refused where it is made.
+            u32 length = 0;
+            for (const ValueRow& row : *mRows)
+                if (i <= row.size() && row[i - 1]) length = std::max(length, row[i - 1]->get_MaxLength(0));
             if (length > KString::kLargestMaxLength) {
                 type = kTypeText;
             } else {

@@ -26,7 +26,9 @@ String TextIn(const smart_ptr<I_Table>& table, u16 column) {
     return table->get_Field(column)->get_Value()->get_String();
 }
 
-// Columns take their names, or "No_name" and their place, and their types from the first row.
+// Columns take their names, or "No_name" and their place, and their types from the first row
+// that has one: a bare NULL has none. A text column is as long as the longest row's text before
+// any row is read.
 TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
     const std::vector<ValueRow> rows = {
         {Int(1), Text("twelve chars"), new ENode_Null, new ENode_Double(2.5)},
@@ -39,7 +41,7 @@ TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
         VALUE_TYPE type;
     };
     const Column columns[] = {
-        {"id", kTypeLLong}, {"No_name2", kTypeString}, {"No_name3", kTypeLong}, {"No_name4", kTypeDouble}};
+        {"id", kTypeLLong}, {"No_name2", kTypeString}, {"No_name3", kTypeLLong}, {"No_name4", kTypeDouble}};
     for (u16 i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
         smart_ptr<I_Field> field = table->get_Field(i);
@@ -48,7 +50,7 @@ TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
         EXPECT_EQ(table->get_Field(String(columns[i - 1].name)), field);
     }
     auto* text = static_cast<I_FieldEx*>(table->get_Field(2)->QueryInterface(I_FieldEx::kIID));
-    EXPECT_EQ(text->get_MaxLength(), 12u);
+    EXPECT_EQ(text->get_MaxLength(), 25u);
     EXPECT_TRUE(table->get_IsTemporary());
     EXPECT_EQ(table->get_ID(), 0);
     EXPECT_NE(table->QueryInterface(I_TableEx::kIID), nullptr);
@@ -57,10 +59,8 @@ TEST(ValueTable, TypesItsColumnsAfterTheFirstRowAndNamesThem) {
     EXPECT_EQ(table->get_Field(1)->get_Value()->get_LLong(), 1);
     EXPECT_EQ(TextIn(table, 2), String("twelve chars"));
     EXPECT_TRUE(table->get_Field(3)->get_Value()->get_IsNull());
-    // The longer text of the second row raises the column's length as the row is loaded.
     ASSERT_TRUE(table->NextRecord());
     EXPECT_EQ(TextIn(table, 2), String("a text longer than twelve"));
-    EXPECT_EQ(text->get_MaxLength(), 25u);
     EXPECT_EQ(table->get_Field(3)->get_Value()->get_LLong(), 7);
     EXPECT_EQ(table->get_Field(4)->get_Value()->get_Double(), -1.0);
 }
