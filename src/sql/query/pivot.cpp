@@ -11,6 +11,7 @@
 #include "kshared/io/stream.h"
 #include "sql/aggregates/aggregate_base.h"
 #include "sql/aggregates/aggregate_factories.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/query/query_expr.h"
 #include "sql/query/query_factories.h"
 #include "sql/query/select_list.h"
@@ -48,10 +49,6 @@ bool ReadsColumn(const smart_ptr<I_ENode>& node, const std::function<bool(const 
     });
 }
 
-bool HoldsAggregate(const smart_ptr<I_ENode>& node) {
-    return AnyNode(node, [](I_ENode& each) { return dynamic_cast<const ENode_Func_Agr*>(&each) != nullptr; });
-}
-
 bool IsPivotValue(const Node_Table_Pivot& pivot, const std::string& name) {
     if (!pivot.get_Values()) return false;
     const String text = StringFromUTF8(name);
@@ -76,7 +73,7 @@ void RefuseWhatTheRewriteCannotShow(const Node_Table_Pivot& pivot, const std::st
             throw xFeatureError(0x0A000, String("Pivot with * in the select list; name its columns"), String());
         const auto* expression = dynamic_cast<const SelectList_Elem_Expr*>(element.get());
         if (expression == nullptr || PlainColumnOf(element) != nullptr) continue;
-        if (HoldsAggregate(expression->get_Expression()))
+        if (ContainsAggregate(expression->get_Expression()))
             throw xFeatureError(0x0A000, String("An aggregate over a pivot's rows") + String(kInADerivedTable),
                                 String());
         if (ReadsColumn(expression->get_Expression(), value))
@@ -85,7 +82,7 @@ void RefuseWhatTheRewriteCannotShow(const Node_Table_Pivot& pivot, const std::st
     }
     if (ReadsColumn(tableExpr.get_Where(), value))
         throw xFeatureError(0x0A000, String("WHERE over a pivot's values") + String(kInADerivedTable), String());
-    if (HoldsAggregate(tableExpr.get_Having()))
+    if (ContainsAggregate(tableExpr.get_Having()))
         throw xFeatureError(0x0A000, String("An aggregate over a pivot's rows") + String(kInADerivedTable), String());
     const String source = StringFromUTF8(sourceName);
     if (source.caseCompare(StringFromUTF8(pivot.get_Alias())) == 0) return;
