@@ -1,6 +1,7 @@
 #include "constraints/key_constraints.h"
 
 #include "frame/error_codes.h"
+#include "kor/constraint.h"
 #include "kor/table.h"
 #include "kshared/base/exception.h"
 #include "kshared/sets/bit_set.h"
@@ -13,6 +14,24 @@ I_Table* TableOf(I_FieldEx* field) {
     I_Table* table = field ? field->get_Table().get() : nullptr;
     if (!table) throw xMethodError(err::kWrongArgumentKind, "KeyConstraint", "inField");
     return table;
+}
+
+// Whether a one-field constraint of the table other than `self` keeps `field` unique (a primary
+// key or a unique constraint) or, when `indexOnly`, at least indexed: two constraints may rest
+// on one index, and the one that stays still holds the field to it.
+bool KeptByAnother(const I_Constraint& self, I_FieldEx& field, bool indexOnly) {
+    const smart_ptr<I_Constrainable> constraints = query_interface<I_Constrainable>(field.get_Table());
+    if (!constraints) return false;
+    const I_Field* wanted = static_cast<const I_Field*>(&field);
+    for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
+        const smart_ptr<I_Constraint> other = constraints->get_Constraint(i);
+        if (!other || other.get() == &self || other->get_FieldCount() != 1 || other->get_Field(1).get() != wanted)
+            continue;
+        const EConstraintKind kind = other->get_Kind();
+        if (kind == kConstraintUnique || kind == kConstraintPrimaryKey || (indexOnly && kind == kConstraintIndex))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -107,7 +126,7 @@ void KeyConstraint::MakeUniqueIndex(const KeyFlags& before) {
 
 void KeyConstraint::OnRemove() {
     CheckNoDependents(get_Name());
-    field().put_UniqueFlag(false);
+    if (!KeptByAnother(*this, field(), false)) field().put_UniqueFlag(false);
 }
 
 void KeyConstraint::OnAdd() {
@@ -116,6 +135,10 @@ void KeyConstraint::OnAdd() {
     mFlagsBeforeAdd.emplace(*storage);
     storage->SetFlags(kFieldIndexed | kFieldUnique);
     if (mPrimary) storage->ClearFlags(kFieldNullable);
+}
+
+void Constraint_Index::OnRemove() {
+    if (!KeptByAnother(*this, field(), true)) field().put_IndexedFlag(false);
 }
 
 }  // namespace kor

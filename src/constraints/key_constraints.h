@@ -27,7 +27,8 @@ public:
     void DeleteDependents(RecID rec) override { ForwardDeletion(rec); }
 
     void Enforce() override;
-    // Refused while a foreign key depends on the key; then the index stops being unique.
+    // Refused while a foreign key depends on the key; then the index stops being unique, unless
+    // another key of the same field stays.
     void OnRemove() override;
     // Marks the field indexed and unique (a primary key also not nullable) before its index is
     // built; an auto-increment field keeps its flags.
@@ -80,8 +81,9 @@ public:
     void CheckDeletion(RecID) override {}
     // Builds the field's index and stores its Indexed property.
     void Enforce() override { field().put_IndexedFlag(true); }
-    // Removes the index and clears the property.
-    void OnRemove() override { field().put_IndexedFlag(false); }
+    // Removes the index and clears the property, unless another index or key of the same field
+    // stays.
+    void OnRemove() override;
 
 private:
     ~Constraint_Index() override = default;

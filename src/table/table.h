@@ -136,6 +136,9 @@ public:
     void DeleteRecord(RecID rec) override;
     void UpdateRecords(const smart_ptr<Set>& selection) override;
     void DeleteRecords(const smart_ptr<Set>& selection) override;
+    // `DeleteRecords`, answering how many records it deleted itself: a chosen record that a
+    // trigger or a cascade took before the walk came to it is not counted.
+    u32 DeleteChosenRecords(const smart_ptr<Set>& selection);
     void Flush() override;
     bool get_IndexMaintenance() const override { return mIndexMaintenance; }
     // Off throws away the indexes of the indexed fields that allow duplicates; on builds them
@@ -335,9 +338,10 @@ public:
     void CascadeDeletion(RecID rec);
     void CascadeUpdate(RecID rec);
 
-    // The row step of a delete, and its core, which answers the record that becomes current.
+    // The row step of a delete, which answers whether it deleted the record (a BEFORE trigger may
+    // have taken it), and its core, which answers the record that becomes current.
     // The core first reads the fields `load` names into the buffer (null: every field).
-    void DeleteRecordRow(RecID rec);
+    bool DeleteRecordRow(RecID rec);
     RecID DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load);
     // Stores the buffer's values as the record `rec`, a free slot, and enters it into the
     // indexes; a failed write leaves no trace of it.
@@ -482,9 +486,10 @@ private:
     // Set writes (table_set_writes.cpp). Each works on the live records of its selection only;
     // the checks of a whole selection run before the first record is written.
     smart_ptr<BitSet> LiveRecordsOf(const smart_ptr<Set>& selection);
-    void DeleteRecordsCore(const smart_ptr<Set>& selection);
-    void DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
-    void DeleteRecordsByRow(const smart_ptr<Set>& selection);
+    // The three deletions answer the number of records they deleted themselves.
+    u32 DeleteRecordsCore(const smart_ptr<Set>& selection);
+    u32 DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection);
+    u32 DeleteRecordsByRow(const smart_ptr<Set>& selection);
     // Empties the table in one cut of each file; links and indexes are emptied wholesale.
     void DeleteAllRecords(const BitSet& all);
     void CheckRecordsDeletion(const BitSet& records);

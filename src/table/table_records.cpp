@@ -297,17 +297,18 @@ void Table::DeleteRecord(RecID rec) {
     Fire(kTriggerOnDelete, kTriggerAfter, false);
 }
 
-void Table::DeleteRecordRow(RecID rec) {
+bool Table::DeleteRecordRow(RecID rec) {
     Fire(kTriggerOnDelete, kTriggerBefore, true);
     const RecID target = rec != 0 ? rec : get_RecID();
     if (target == 0) throw xTableError(err::kRecordNotFound, RecIDText(rec), mName);
-    if (!IsRecordExists(target)) return;
+    if (!IsRecordExists(target)) return false;
 
     CheckConstraintsBeforeDelete(target);
     const RecID next = DeleteRecordCore(target, nullptr);
     Fire(kTriggerOnDelete, kTriggerAfter, true);
     mRecord->put_RecID(next);
     if (next != 0) mRecord->ReadRecord(nullptr);
+    return true;
 }
 
 RecID Table::DeleteRecordCore(RecID rec, const smart_ptr<BitSet>& load) {

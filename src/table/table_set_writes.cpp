@@ -69,45 +69,50 @@ smart_ptr<BitSet> Table::LiveRecordsOf(const smart_ptr<Set>& selection) {
 // ---------------------------------------------------------------------------------------------
 // Deleting
 
-void Table::DeleteRecords(const smart_ptr<Set>& selection) {
+void Table::DeleteRecords(const smart_ptr<Set>& selection) { DeleteChosenRecords(selection); }
+
+u32 Table::DeleteChosenRecords(const smart_ptr<Set>& selection) {
     CheckWritable();
     RefuseLockedRecords(*static_cast<I_Table*>(this), selection, mWriteOwner);
-    if (HasTriggers(kTriggerOnDelete, true))
-        DeleteRecordsByRow(selection);
-    else if (HasTriggers(kTriggerOnDelete, false))
-        DeleteRecordsWithStatementTriggers(selection);
-    else
-        DeleteRecordsCore(selection);
+    if (HasTriggers(kTriggerOnDelete, true)) return DeleteRecordsByRow(selection);
+    if (HasTriggers(kTriggerOnDelete, false)) return DeleteRecordsWithStatementTriggers(selection);
+    return DeleteRecordsCore(selection);
 }
 
-void Table::DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection) {
+u32 Table::DeleteRecordsWithStatementTriggers(const smart_ptr<Set>& selection) {
     Fire(kTriggerOnDelete, kTriggerBefore, false);
-    DeleteRecordsCore(selection);
+    const u32 deleted = DeleteRecordsCore(selection);
     Fire(kTriggerOnDelete, kTriggerAfter, false);
+    return deleted;
 }
 
 void Table::CheckRecordsDeletion(const BitSet& records) {
     ForEachItem(records, [&](RecID rec) { CheckConstraintsBeforeDelete(rec); });
 }
 
-void Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
+u32 Table::DeleteRecordsCore(const smart_ptr<Set>& selection) {
     const smart_ptr<BitSet> records = LiveRecordsOf(selection);
-    if (!records) return;
+    if (!records) return 0;
     // A cut of every file at once keeps nothing that an undo could bring back.
     if (records->get_Count() == get_RecordCount() && Undo() == nullptr) {
+        const u32 all = records->get_Count();
         DeleteAllRecords(*records);
-        return;
+        return all;
     }
     CheckRecordsDeletion(*records);
     const smart_ptr<BitSet> load = FieldsReadForDeletion();
     // The fields end unchanged, as a read of the whole record would leave them.
     if (load && !records->get_IsEmpty())
         for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->put_IsChanged(false);
+    u32 deleted = 0;
     ForEachItemDown(*records, [&](RecID rec) {
         // A cascade of a record deleted before may have taken this one already.
-        if (IsRecordExists(rec)) DeleteRecordCore(rec, load);
+        if (!IsRecordExists(rec)) return;
+        DeleteRecordCore(rec, load);
+        ++deleted;
     });
     mRecord->put_RecID(0);
+    return deleted;
 }
 
 smart_ptr<BitSet> Table::FieldsReadForDeletion() {
@@ -143,8 +148,9 @@ void Table::DeleteAllRecords(const BitSet& all) {
     for (RecordWatcher* watcher : mRecordWatchers) watcher->OnAllRecordsDeleted();
 }
 
-void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
+u32 Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
     Fire(kTriggerOnDelete, kTriggerBefore, false);
+    u32 deleted = 0;
     if (const smart_ptr<BitSet> records = LiveRecordsOf(selection)) {
         ForEachItemDown(*records, [&](RecID rec) {
             // A cascade or a trigger of a record deleted before may have taken this one already.
@@ -153,11 +159,12 @@ void Table::DeleteRecordsByRow(const smart_ptr<Set>& selection) {
             mRecord->put_RecID(rec);
             mRecord->ReadRecord(nullptr);
             for (u16 p = 1, count = get_FieldCount(); p <= count; ++p) get_FieldEx(p)->ReadOldValue(rec);
-            DeleteRecordRow(rec);
+            if (DeleteRecordRow(rec)) ++deleted;
         });
     }
     mRecord->put_RecID(0);
     Fire(kTriggerOnDelete, kTriggerAfter, false);
+    return deleted;
 }
 
 // ---------------------------------------------------------------------------------------------

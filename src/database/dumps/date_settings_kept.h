@@ -17,17 +17,30 @@ public:
           mDateSep(database.get_DateSep()),
           mTimeSep(database.get_TimeSep()) {}
     ~DateSettingsKept() {
-        if (mReleased || !mDatabase.get_IsOpen()) return;
         try {
-            if (mDatabase.get_DateFormat() != mFormat) mDatabase.put_DateFormat(mFormat);
-            if (mDatabase.get_DateSep() != mDateSep) mDatabase.put_DateSep(mDateSep);
-            if (mDatabase.get_TimeSep() != mTimeSep) mDatabase.put_TimeSep(mTimeSep);
+            Restore();
         } catch (const xException&) {
             // A destructor may not throw; only the disk can refuse the database's own settings.
         }
     }
     // The settings the scope has come to stay.
     void Release() noexcept { mReleased = true; }
+    // The database's own settings come back now.
+    void Restore() {
+        if (mReleased || !mDatabase.get_IsOpen()) return;
+        mReleased = true;
+        if (mDatabase.get_DateFormat() != mFormat) mDatabase.put_DateFormat(mFormat);
+        if (mDatabase.get_DateSep() != mDateSep) mDatabase.put_DateSep(mDateSep);
+        if (mDatabase.get_TimeSep() != mTimeSep) mDatabase.put_TimeSep(mTimeSep);
+    }
+    // The database's settings as they were when the scope began.
+    DTFormat get_Kept() const {
+        DTFormat kept = *mDatabase.get_DTFormat();
+        kept.mDateFormat = mFormat;
+        kept.mDateSep = mDateSep;
+        kept.mTimeSep = mTimeSep;
+        return kept;
+    }
     DateSettingsKept(const DateSettingsKept&) = delete;
     DateSettingsKept& operator=(const DateSettingsKept&) = delete;
 

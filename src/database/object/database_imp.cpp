@@ -156,6 +156,7 @@ void Database_imp::WriteDateProperty(SchemaKind kind, i32 value) {
 }
 
 void Database_imp::put_DateFormat(EDateFormat format) {
+    CheckDateFormat(format);
     DTFormat next = mDateFormat;
     next.mDateFormat = format;
     RequireStoredTextsReadAlike(*this, next);

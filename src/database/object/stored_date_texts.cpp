@@ -12,6 +12,7 @@
 #include "kor/trigger.h"
 #include "kor/view.h"
 #include "kshared/base/exception.h"
+#include "kshared/sets/bit_set.h"
 #include "kshared/values/date_time.h"
 
 namespace kor {
@@ -19,6 +20,14 @@ namespace kor {
 namespace {
 
 thread_local u32 gDumpValuesDepth = 0;
+
+// The table a host makes to keep scheduled events in.
+constexpr const char* kEventTable = "sysevent";
+
+bool SameSettings(const DTFormat& a, const DTFormat& b) {
+    return a.mDateFormat == b.mDateFormat && a.mDateSep == b.mDateSep && a.mTimeSep == b.mTimeSep &&
+           a.mCenturyBound == b.mCenturyBound;
+}
 
 // Whether `text` reads as the same value of each kind under both formats: as one, or as none.
 bool ReadsAlike(const UChar* begin, const UChar* end, const DTFormat& now, const DTFormat& next) {
@@ -64,38 +73,73 @@ std::optional<String> TextReadingOtherwise(const String& sql, const DTFormat& no
     return std::nullopt;
 }
 
-[[noreturn]] void Refuse(const char* kind, const String& name, const String& literal) {
+constexpr const char* kRemakeInNewFormat =
+    "Drop the object, change the format and make it again, written in the new format";
+
+[[noreturn]] void Refuse(const char* kind, const String& name, const String& literal,
+                         const char* remedy = kRemakeInNewFormat) {
     String what("The date and time format stays: the SQL text of ");
     what += String(kind);
     what += String(" \"");
     what += name;
     what += String("\" holds the text '");
     what += literal;
-    what += String(
-        "', which the new format would read as another date or time, or as none. Drop the object, change the "
-        "format and make it again, written in the new format");
+    what += String("', which the new format would read as another date or time, or as none. ");
+    what += String(remedy);
     throw xFeatureError(ksql::err::kFeatureNotSupported, what);
 }
 
-void RequireReadsAlike(const char* kind, const String& name, const String& sql, const DTFormat& now,
-                       const DTFormat& next) {
-    if (const std::optional<String> literal = TextReadingOtherwise(sql, now, next)) Refuse(kind, name, *literal);
+// The records of the table of scheduled events, when the database keeps one, each with the
+// text after DO of its event.
+template <class Visit>
+void ForEachEventAction(I_Database& database, Visit&& visit) {
+    const smart_ptr<I_Table> events = database.get_Table(String(kEventTable));
+    if (!events) return;
+    const smart_ptr<I_FieldEx> name = query_interface<I_FieldEx>(events->get_Field(String("name")));
+    const smart_ptr<I_FieldEx> action = query_interface<I_FieldEx>(events->get_Field(String("action")));
+    if (!name || !action) return;
+    const smart_ptr<BitSet> records = events->SelectAllRecords();
+    if (!records) return;
+    const smart_ptr<I_Value> nameValue = name->get_Value()->Clone(false);
+    const smart_ptr<I_Value> actionValue = action->get_Value()->Clone(false);
+    records->ForEach_1_Bit([&](u32 rec) {
+        action->ReadRecValue(rec, actionValue);
+        if (actionValue->get_IsNull()) return;
+        name->ReadRecValue(rec, nameValue);
+        visit("event", nameValue->get_String(), actionValue->get_String());
+    });
 }
 
-void RequireTableReadsAlike(I_Table& table, const DTFormat& now, const DTFormat& next) {
-    if (auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kIID)))
-        for (u16 i = 1, n = constraints->get_ConstraintCount(); i <= n; ++i) {
-            const smart_ptr<I_Constraint> constraint = constraints->get_Constraint(i);
-            if (constraint && constraint->get_Kind() == kConstraintCheck)
-                RequireReadsAlike("check constraint", constraint->get_Name(), CheckConditionText(*constraint), now,
-                                  next);
+// Hands `visit` the kind, name and SQL text of every stored text of `database` that is read
+// with its date settings: also the action of each scheduled event, which whatever runs the
+// event compiles then.
+template <class Visit>
+void ForEachStoredText(I_Database& database, Visit&& visit) {
+    for (u32 i = 1, n = database.get_ViewCount(); i <= n; ++i)
+        if (const smart_ptr<I_View> view = database.get_ViewAt(i))
+            visit("view", view->get_Name(), view->get_ViewText());
+    for (u32 i = 1, n = database.get_StoredProcedureCount(); i <= n; ++i)
+        if (const smart_ptr<I_StoredProcedure> procedure = database.get_StoredProcedureAt(i))
+            visit("stored procedure", procedure->get_Name(), procedure->get_ProcText());
+    for (u32 i = 1, n = database.get_TriggerCount(); i <= n; ++i)
+        if (const smart_ptr<I_Trigger> trigger = database.get_TriggerAt(i))
+            visit("trigger", trigger->get_Name(), trigger->get_Text());
+    for (u32 i = 1, n = database.get_TableCount(); i <= n; ++i) {
+        const smart_ptr<I_Table> table = database.get_TableAt(i);
+        if (!table) continue;
+        if (auto* constraints = static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kIID)))
+            for (u16 c = 1, count = constraints->get_ConstraintCount(); c <= count; ++c) {
+                const smart_ptr<I_Constraint> constraint = constraints->get_Constraint(c);
+                if (constraint && constraint->get_Kind() == kConstraintCheck)
+                    visit("check constraint", constraint->get_Name(), CheckConditionText(*constraint));
+            }
+        for (u16 f = 1, count = table->get_FieldCount(); f <= count; ++f) {
+            const smart_ptr<I_Field> field = table->get_Field(f);
+            if (field && field->get_IsMethod())
+                visit("calculated field", table->get_Name() + String(".") + field->get_Name(), field->get_MethodText());
         }
-    for (u16 i = 1, n = table.get_FieldCount(); i <= n; ++i) {
-        const smart_ptr<I_Field> field = table.get_Field(i);
-        if (field && field->get_IsMethod())
-            RequireReadsAlike("calculated field", table.get_Name() + String(".") + field->get_Name(),
-                              field->get_MethodText(), now, next);
     }
+    ForEachEventAction(database, visit);
 }
 
 }  // namespace
@@ -106,20 +150,26 @@ DumpValuesScope::~DumpValuesScope() { --gDumpValuesDepth; }
 void RequireStoredTextsReadAlike(I_Database& database, const DTFormat& next) {
     if (gDumpValuesDepth != 0 || !database.get_IsOpen()) return;
     const DTFormat& now = *database.get_DTFormat();
-    if (now.mDateFormat == next.mDateFormat && now.mDateSep == next.mDateSep && now.mTimeSep == next.mTimeSep &&
-        now.mCenturyBound == next.mCenturyBound)
-        return;
-    for (u32 i = 1, n = database.get_ViewCount(); i <= n; ++i)
-        if (const smart_ptr<I_View> view = database.get_ViewAt(i))
-            RequireReadsAlike("view", view->get_Name(), view->get_ViewText(), now, next);
-    for (u32 i = 1, n = database.get_StoredProcedureCount(); i <= n; ++i)
-        if (const smart_ptr<I_StoredProcedure> procedure = database.get_StoredProcedureAt(i))
-            RequireReadsAlike("stored procedure", procedure->get_Name(), procedure->get_ProcText(), now, next);
-    for (u32 i = 1, n = database.get_TriggerCount(); i <= n; ++i)
-        if (const smart_ptr<I_Trigger> trigger = database.get_TriggerAt(i))
-            RequireReadsAlike("trigger", trigger->get_Name(), trigger->get_Text(), now, next);
-    for (u32 i = 1, n = database.get_TableCount(); i <= n; ++i)
-        if (const smart_ptr<I_Table> table = database.get_TableAt(i)) RequireTableReadsAlike(*table, now, next);
+    if (SameSettings(now, next)) return;
+    ForEachStoredText(database, [&](const char* kind, const String& name, const String& sql) {
+        if (const std::optional<String> literal = TextReadingOtherwise(sql, now, next)) Refuse(kind, name, *literal);
+    });
+}
+
+StoredDateTexts::StoredDateTexts(I_Database& database) {
+    if (!database.get_IsOpen()) return;
+    ForEachStoredText(database, [&](const char* kind, const String& name, const String& sql) {
+        mTexts.push_back(Entry{kind, name, sql});
+    });
+}
+
+void StoredDateTexts::RequireReadAlike(const DTFormat& now, const DTFormat& next) const {
+    if (SameSettings(now, next)) return;
+    for (const Entry& entry : mTexts)
+        if (const std::optional<String> literal = TextReadingOtherwise(entry.sql, now, next))
+            Refuse(entry.kind, entry.name, *literal,
+                   "The dump was written in that format: load it into a database without such objects, or drop the "
+                   "object, load the dump and make the object again, written in the dump's format");
 }
 
 }  // namespace kor

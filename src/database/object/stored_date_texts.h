@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "kor/database.h"
 #include "kshared/values/dtformat.h"
 
@@ -12,12 +14,31 @@ namespace kor {
 // format changes, and a view would answer other rows, a CHECK constraint let in what it refused.
 //
 // Throws 0x0A000, naming the object, when a quoted text of a view, stored procedure, trigger,
-// CHECK constraint or formula of `database` reads as another date, time or date-time under
+// CHECK constraint, formula or scheduled event's action of `database` reads as another date, time or date-time under
 // `next` than under the database's format now, or reads under only one of them. Every quoted
 // text is looked at, whatever it stands for, since which of them become dates is only known as
 // a text is compiled. A closed database keeps nothing compiled and is not looked at.
 // Changes made while a `DumpValuesScope` lives on the thread are not looked at.
 void RequireStoredTextsReadAlike(I_Database& database, const DTFormat& next);
+
+// The stored SQL texts of a database at one moment, for a change of its date settings that is
+// looked at only once it is made: a dump that builds tables into an open database brings the
+// settings it was written in, and only its end tells whether they stay.
+class StoredDateTexts {
+public:
+    explicit StoredDateTexts(I_Database& database);
+    // Throws as `RequireStoredTextsReadAlike` does, for the texts held, when one of them reads
+    // otherwise under `next` than under `now`.
+    void RequireReadAlike(const DTFormat& now, const DTFormat& next) const;
+
+private:
+    struct Entry {
+        const char* kind;
+        String name;
+        String sql;
+    };
+    std::vector<Entry> mTexts;
+};
 
 // While the records of a dump are read, a database takes the date settings the dump's values
 // were written in, and puts its own back at the end: the settings serve those values alone.

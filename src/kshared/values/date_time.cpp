@@ -362,4 +362,12 @@ const char* DateFormat2String(EDateFormat format) noexcept {
     return format <= kYMD ? kDateFormatNames[format] : nullptr;
 }
 
+void CheckDateFormat(EDateFormat format) {
+    if (format <= kYMD) return;
+    throw ksql::xKSQLException(err::kInvalidParameterValue,
+                               String(std::to_string(static_cast<u32>(format)).c_str()) +
+                                   String(u" is no order of day, month and year; the orders are kMDY (0), kDMY (1) "
+                                          u"and kYMD (2)."));
+}
+
 }  // namespace kor

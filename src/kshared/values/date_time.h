@@ -117,6 +117,8 @@ KSHARED_API void GetCurrentDateTimeFormat(DTFormat& format) noexcept;
 KSHARED_API EDateFormat String2DateFormat(std::u16string_view text);
 // The inverse; null for a number outside the enumeration.
 KSHARED_API const char* DateFormat2String(EDateFormat format) noexcept;
+// Throws 0x22023 for a number that is none of the three orders of day, month and year.
+KSHARED_API void CheckDateFormat(EDateFormat format);
 
 enum class EDateTimePart { kDate, kTime };
 // Throws 0x22023 for a separator between the parts of a date or a time that would read as one

@@ -19,7 +19,8 @@ String EncodingName(const char* encoding) { return String(encoding != nullptr ? 
 
 // A dump sets the date settings its values were written in. Loaded as a table dump, or as
 // records alone into tables the database has, it leaves the database its own settings; a dump
-// that builds a database, or a part of one, brings the settings of the one it was written from.
+// that builds a database, or a part of one, brings the settings of the one it was written from,
+// unless an SQL text the database held before would read another date under them.
 void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smart_ptr<I_Location>& dump,
           const char* encoding, bool ofTable) {
     const auto loader = make_counted<Loader_SQL>(dump, face, EncodingName(encoding));
@@ -29,11 +30,22 @@ void Load(I_Database& database, const smart_ptr<I_SqlDatabase>& face, const smar
         database.Open();
     DateSettingsKept kept(database);
     const bool hadTables = database.get_TableCount() != 0;
+    const StoredDateTexts before(database);
     {
         const auto task = make_counted<Task_SqlLoader>(loader);
         RunAndUnregister(*task);
     }
-    if (!ofTable && (loader->get_MakesTables() || !hadTables)) kept.Release();
+    if (!ofTable && (loader->get_MakesTables() || !hadTables)) {
+        try {
+            before.RequireReadAlike(kept.get_Kept(), *database.get_DTFormat());
+        } catch (const xException&) {
+            // What the dump loaded stays; the database keeps the settings its own texts need.
+            kept.Restore();
+            database.Flush();
+            throw;
+        }
+        kept.Release();
+    }
     database.Flush();
     loader->ThrowFailures();
 }

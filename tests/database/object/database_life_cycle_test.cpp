@@ -352,6 +352,28 @@ TEST(DatabaseLifeCycle, DateSettingsReachTheSchemaOnlyWhileOpen) {
     EXPECT_EQ(reader->get_DTFormat()->mFirstCentury, database->get_DTFormat()->mFirstCentury);
 }
 
+// The order of day, month and year is one of three; any other number is refused, closed or
+// open, and neither the setting nor its stored property changes.
+TEST(DatabaseLifeCycle, ADateOrderOutsideTheThreeIsRefusedAndChangesNothing) {
+    DiskDatabase disk;
+    auto& database = disk.database;
+    database->put_DateFormat(kYMD);
+    for (const u32 order : {3u, 7u, 0xFFFFFFFFu})
+        EXPECT_EQ(CodeOf([&] { database->put_DateFormat(static_cast<EDateFormat>(order)); }),
+                  err::kInvalidParameterValue)
+            << order;
+    EXPECT_EQ(database->get_DateFormat(), kYMD);
+
+    database->Create();
+    database->put_DateFormat(kDMY);
+    const int writes = disk.schema->mWrites;
+    EXPECT_EQ(CodeOf([&] { database->put_DateFormat(static_cast<EDateFormat>(3)); }), err::kInvalidParameterValue);
+    EXPECT_EQ(disk.schema->mWrites, writes);
+    EXPECT_EQ(database->get_DateFormat(), kDMY);
+    EXPECT_EQ(disk.schema->get_LongProperty(database.get(), database_kind::kDateFormat, nullptr),
+              static_cast<i32>(kDMY));
+}
+
 TEST(DatabaseLifeCycle, StoredCenturiesOfZeroReadAsTheDefaultsAndABoundOfZeroStays) {
     auto schema = make_counted<FakeSchema>();
     auto database = NewDatabase(schema);

@@ -319,6 +319,39 @@ TEST_F(SqlDumpRoundTrip, RecordsOfOtherDateSettingsLoadBesideStoredDateTexts) {
     target->Close();
 }
 
+// A dump that builds tables brings its date settings into an open database only when the SQL
+// texts that database held already read the same dates under them; otherwise the load is
+// refused with the object named, and the database keeps its own settings, under which its view
+// still means the first of February and the loaded records keep their days.
+TEST_F(SqlDumpRoundTrip, ADumpsDateSettingsStayOutWhileTheDatabasesOwnTextsWouldReadOtherwise) {
+    db->put_DateFormat(kMDY);
+    sql->SqlExecute(String("CREATE TABLE days (n INT, d DATE); INSERT INTO days VALUES (1, '01-02-2003')"));
+    db->Dump(place.Location("mdy.sql"), kDumpSql, kDumpStructureAndRecords, false, kLineEndCrLf, "");
+    const smart_ptr<ksql::I_SqlDatabase> other = ksql::CreateSqlDatabase(kStorageDisk);
+    const smart_ptr<I_Database> target = query_interface<I_Database>(other.get());
+    target->put_Location(place.Location("dmy"));
+    target->Create();
+    target->put_DateFormat(kDMY);
+    other->SqlExecute(
+        String("CREATE TABLE orders (placed DATE); INSERT INTO orders VALUES ('15-01-2003');"
+               "CREATE VIEW early AS SELECT placed FROM orders WHERE placed < DATE '01-02-2003'"));
+    std::string message;
+    try {
+        target->LoadDump(place.Location("mdy.sql"), nullptr, kDumpSql, "");
+    } catch (const xException& failure) {
+        EXPECT_EQ(failure.get_ErrorCode(), 0x0A000u);
+        message = failure.get_ErrorString().toUTF8();
+    }
+    EXPECT_NE(message.find("view \"early\" holds the text '01-02-2003'"), std::string::npos) << message;
+    EXPECT_EQ(target->get_DateFormat(), kDMY);
+    EXPECT_EQ(Rows(other, "SELECT n, YEAR(d), MONTH(d), DAY(d) FROM days"), "1|2003|1|2\n");
+    target->Close();
+    target->Open();
+    EXPECT_EQ(target->get_DateFormat(), kDMY);
+    EXPECT_EQ(Rows(other, "SELECT COUNT(*) FROM early"), "1\n");
+    target->Close();
+}
+
 // A dump of a whole database without tables builds one with its date settings.
 TEST_F(SqlDumpRoundTrip, AnEmptyDatabasesDumpBringsItsDateSettings) {
     db->put_DateFormat(kMDY);

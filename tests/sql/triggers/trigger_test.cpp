@@ -208,6 +208,40 @@ TEST_F(Triggers, AnUpdateCountsTheRecordsItWroteWhileItsStatementTriggersAddOrDe
     EXPECT_EQ(table->get_RecordCount(), 3u);
 }
 
+// The count of a statement is the records it wrote itself: a chosen record that a row trigger
+// deleted before the statement came to it is not counted, nor is a record a trigger added.
+// Each group of two records of "p" goes as a whole; where the order of the walk does not matter,
+// the counts are those of SQLite.
+TEST_F(Triggers, AStatementCountsTheRecordsItWroteItselfWhileRowTriggersDeleteOrAddOthers) {
+    struct Case {
+        const char* trigger;
+        const char* statement;
+        u32 count;
+        u32 left;
+    };
+    const Case cases[] = {
+        {"AFTER DELETE ON p FOR EACH ROW BEGIN DELETE FROM p WHERE g = OLD.g; END", "DELETE FROM p WHERE a < 5", 2, 4},
+        // A DELETE walks from the last chosen record: 4 takes 3 with it, and 2 takes 1.
+        {"BEFORE DELETE ON p FOR EACH ROW WHEN (OLD.a % 2 = 0) BEGIN DELETE FROM p WHERE a = OLD.a - 1; END",
+         "DELETE FROM p WHERE a < 5", 2, 4},
+        {"AFTER DELETE ON p FOR EACH ROW BEGIN DELETE FROM p WHERE g = OLD.g; END", "DELETE FROM p", 4, 0},
+        {"BEFORE UPDATE ON p FOR EACH ROW BEGIN DELETE FROM p WHERE g = OLD.g AND a <> OLD.a; END",
+         "UPDATE p SET a = a + 100 WHERE a < 5", 2, 6},
+        {"AFTER INSERT ON p FOR EACH ROW WHEN (NEW.a < 10) BEGIN INSERT INTO p VALUES (NEW.a + 10, 0); END",
+         "INSERT INTO p VALUES (1, 9)", 1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Run("CREATE TABLE p (a INT, g INT)");
+        for (int a = 1; a <= 8; ++a)
+            Run("INSERT INTO p VALUES (" + std::to_string(a) + ", " + std::to_string((a + 1) / 2) + ")");
+        Run(std::string("CREATE TRIGGER partner ") + c.trigger);
+        EXPECT_EQ(sql->SqlExecute(String(c.statement)), c.count);
+        EXPECT_EQ(db->get_Table(String("p"))->get_RecordCount(), c.left);
+        Run("DROP TRIGGER partner; DROP TABLE p");
+    }
+}
+
 TEST_F(Triggers, BodiesCallProcedures) {
     Run("CREATE PROCEDURE note(IN v INT) BEGIN SET @seen = v; END; "
         "CREATE TRIGGER caller AFTER INSERT ON t FOR EACH ROW BEGIN CALL note(NEW.n + 1); END");

@@ -2,6 +2,7 @@
 
 #include "expressions/environment/table_or_alias.h"
 #include "expressions/node_explain.h"
+#include "kor/storages.h"
 #include "kor/table.h"
 #include "kshared/sets/bit_set.h"
 #include "search/plan/query.h"
@@ -9,6 +10,7 @@
 #include "sql/core/sql_environment.h"
 #include "sql/expressions/subqueries.h"
 #include "sql/statements/data/data_targets.h"
+#include "table/table.h"
 #include "table/write_undo.h"
 
 namespace kor::ksql {
@@ -19,14 +21,19 @@ namespace {
 // refusal at a later record, or by a trigger (also one of a table that a link's action writes),
 // brings back the records deleted before it and takes back what the triggers and the actions
 // wrote.
-void DeleteAllOrNothing(I_Table& table, const smart_ptr<Set>& selection) {
-    const Table* own = UndoableTable(table);
-    if (own == nullptr || (!StatementUndo::SetsOffTriggers(*own, kTriggerOnDelete) && table.get_LinkCount() == 0)) {
+//
+// Answers the number of records the statement deleted itself: a chosen record that a trigger or
+// a link's cascade took first is not counted. A table of another kind deletes all it is given.
+u32 DeleteAllOrNothing(I_Table& table, const smart_ptr<Set>& selection, u32 chosen) {
+    Table* own = UndoableTable(table);
+    if (own == nullptr) {
         table.DeleteRecords(selection);
-        return;
+        return chosen;
     }
-    WriteAllOrNothing(
-        table, kTriggerOnDelete, [&] { table.DeleteRecords(selection); }, TrialRun::kNever);
+    if (!StatementUndo::SetsOffTriggers(*own, kTriggerOnDelete) && table.get_LinkCount() == 0)
+        return own->DeleteChosenRecords(selection);
+    return WriteAllOrNothing(
+        table, kTriggerOnDelete, [&] { return own->DeleteChosenRecords(selection); }, TrialRun::kNever);
 }
 
 }  // namespace
@@ -44,11 +51,12 @@ void Node_Delete::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) {
         FireInsteadOf(*mView, kTriggerOnDelete, mTableName);
         return;
     }
-    env->affectedCount = mTable->get_RecordCount();
+    const u32 chosen = mTable->get_RecordCount();
+    env->affectedCount = 0;
     // A statement that reaches no record writes none, and so sets off no statement trigger.
-    if (env->affectedCount == 0) return;
+    if (chosen == 0) return;
     const RecordBufferGuard buffer(*env, mTable);
-    DeleteAllOrNothing(*mTable, nullptr);
+    env->affectedCount = DeleteAllOrNothing(*mTable, nullptr, chosen);
 }
 
 void Node_Delete::Dump(I_OStream& stream) {
@@ -89,10 +97,7 @@ void Node_DeleteSearched::Execute(SqlEnvironment* env, smart_ptr<Node_Explain>) 
         env->affectedCount = 0;
         return;
     }
-    // Counted before the deletion, which may also remove linked records of this table.
-    const u32 count = selection->get_Count();
-    DeleteAllOrNothing(*mTable, selection);
-    env->affectedCount = count;
+    env->affectedCount = DeleteAllOrNothing(*mTable, selection, selection->get_Count());
 }
 
 void Node_DeleteSearched::Dump(I_OStream& stream) {
