@@ -368,6 +368,9 @@ private:
     void ForgetHalfMadeTable(const smart_ptr<I_TableEx>& table);
     // Takes a trigger out of the list and the name map.
     void UnlistTrigger(const smart_ptr<I_Trigger>& trigger);
+    // What a drop of the trigger does, for a trigger listed or not: its table or view lets go
+    // of it, and it leaves the lists and the schema.
+    void ForgetTrigger(const smart_ptr<I_Trigger>& trigger);
     smart_ptr<I_Trigger> MakeTrigger(const String& name, const smart_ptr<I_TableEx>& table,
                                      const smart_ptr<I_View>& view, bool forEachRow, const String& text, bool enabled,
                                      ETriggerTime time, u16 events);

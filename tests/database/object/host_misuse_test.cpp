@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -373,6 +376,59 @@ TEST_F(HostMisuse, ADatabaseDropsOnlyTablesAndLinksOfItsOwn) {
     EXPECT_EQ(other->get_Table(String("t"))->get_RecordCount(), 1u);
     ASSERT_NE(other->get_Link(String("tp")), nullptr);
     EXPECT_TRUE(other->get_Link(String("tp"))->IsLinked({1, 1}));
+    other->Close();
+}
+
+// A drop is given an object of this database: none at all is refused, and so is another
+// database's view, procedure, trigger or index style, whose schema row number names a row of
+// this schema; a cursor is no stored table to drop. Both databases keep every object over a
+// reopen, and the other's trigger still fires.
+TEST_F(HostMisuse, ADropNeedsAnObjectOfThisDatabase) {
+    const smart_ptr<ksql::I_SqlDatabase> otherSql = ksql::CreateSqlDatabase(kStorageDisk);
+    const smart_ptr<I_DatabaseEx> other = query_interface<I_DatabaseEx>(otherSql.get());
+    other->put_Location(place.Location("other"));
+    other->Create();
+    // The same objects in the same order, so that their schema rows have the same numbers.
+    const char* objects =
+        "CREATE TABLE log (n LONG); CREATE VIEW v AS SELECT a FROM t; CREATE PROCEDURE pr() BEGIN END; "
+        "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH STATEMENT BEGIN INSERT INTO log VALUES (1); END";
+    otherSql->SqlExecute(String("CREATE TABLE t (a LONG INDEXED, s VARCHAR(20), b BLOB)"));
+    otherSql->SqlExecute(String(objects));
+    Run(objects);
+    for (I_DatabaseEx* each : {db.get(), other.get()}) each->CreateIndexStyle(String("st"), false);
+
+    const std::function<void()> nulls[] = {
+        [&] { db->DropTable(nullptr); },      [&] { db->DropLink(nullptr); },
+        [&] { db->DropIndexStyle(nullptr); }, [&] { db->DropView(nullptr); },
+        [&] { db->DropTrigger(nullptr); },    [&] { db->DropStoredProcedure(nullptr); },
+        [&] { table->DropField(nullptr); },
+    };
+    for (const auto& drop : nulls) EXPECT_EQ(Code(drop), 0x99513u);
+    const struct {
+        std::function<void()> drop;
+        u32 code;
+    } foreign[] = {
+        {[&] { db->DropView(other->get_View(String("v"))); }, 0x88501},
+        {[&] { db->DropStoredProcedure(other->get_StoredProcedure(String("pr"))); }, 0x92501},
+        {[&] { db->DropTrigger(other->get_Trigger(String("tr"))); }, 0x91501},
+        {[&] { db->DropIndexStyle(other->get_IndexStyle(String("st"))); }, 0x99513},
+        {[&] { db->DropTable(smart_ptr<I_Table>(Select("SELECT a FROM t WHERE a > 1").get())); }, 0x70503},
+    };
+    for (size_t i = 0; i < std::size(foreign); ++i) EXPECT_EQ(Code(foreign[i].drop), foreign[i].code) << "drop " << i;
+
+    other->Close();
+    other->Open();
+    Reopen();
+    for (I_DatabaseEx* each : {db.get(), other.get()}) {
+        EXPECT_NE(each->get_View(String("v")), nullptr);
+        EXPECT_NE(each->get_StoredProcedure(String("pr")), nullptr);
+        EXPECT_NE(each->get_Trigger(String("tr")), nullptr);
+        EXPECT_NE(each->get_IndexStyle(String("st")), nullptr);
+        EXPECT_NE(each->get_Table(String("log")), nullptr);
+    }
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+    otherSql->SqlExecute(String("INSERT INTO t (a) VALUES (5)"));
+    EXPECT_EQ(other->get_Table(String("log"))->get_RecordCount(), 1u);
     other->Close();
 }
 
