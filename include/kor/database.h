@@ -50,7 +50,8 @@ public:
     // Deletes the database's files; an open database is refused.
     virtual void ThrowOut() = 0;
     virtual smart_ptr<I_Location> get_Location() const = 0;
-    // Refused with 0x99516 while the database is open: close it first.
+    // Refused with 0x99516 while the database is open: close it first. A null location is
+    // refused with 0x99513 and the database keeps its place.
     virtual void put_Location(const smart_ptr<I_Location>& location) = 0;
     virtual DbMode get_Mode() const = 0;
     virtual void put_Mode(DbMode mode) = 0;

@@ -78,7 +78,9 @@ public:
     void Close() override;
     void ThrowOut() override { mStorage->ThrowOut(); }
     smart_ptr<I_Location> get_Location() const override { return mStorage->get_Location(); }
-    void put_Location(const smart_ptr<I_Location>& location) override { mStorage->put_Location(location); }
+    // A null location is refused: taken without a word, it left the old place, which the next
+    // Open, Create or ThrowOut then used.
+    void put_Location(const smart_ptr<I_Location>& location) override;
     DbMode get_Mode() const override { return mStorage->get_DbMode(); }
     void put_Mode(DbMode mode) override { mStorage->put_DbMode(mode); }
     u32 get_SegmentSize() const override { return mStorage->get_SegmentSize(); }

@@ -574,6 +574,18 @@ TEST_F(HostMisuse, AnOpenDatabaseKeepsItsPlace) {
     EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
 }
 
+// A database given no place says so and keeps its own, where the call was taken without a word
+// and the next Open, Create or ThrowOut went on at the old place.
+TEST_F(HostMisuse, ADatabaseGivenNoPlaceSaysSoAndKeepsItsOwn) {
+    const String before = db->get_Location()->get_LocationText();
+    table = nullptr;
+    db->Close();
+    EXPECT_EQ(Code([&] { db->put_Location(nullptr); }), 0x99513u);
+    EXPECT_EQ(db->get_Location()->get_LocationText(), before);
+    db->Open();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+}
+
 // A RAM table of a database on disk is one of its temporary tables: it has a negative ID, is
 // found by it, and is gone after a reopen, where it was stored as an ordinary table.
 TEST_F(HostMisuse, ARamTableOfADiskDatabaseIsTemporary) {
