@@ -53,7 +53,8 @@ public:
     virtual bool Next() = 0;
     virtual bool Prev() = 0;
     // Compiles `text` and keeps its first statement, unrun, as the cursor's query, in place of
-    // its rows. A closed cursor keeps nothing and answers 0x56502.
+    // its rows. A closed cursor keeps nothing and answers 0x56502; a text that memory cannot
+    // hold keeps nothing and answers 0x53502, which `Requery` answers again.
     virtual u32 SetSql(const String& text) = 0;
     // Runs the cursor's query again and shows the rows it makes now, standing on the first as
     // a new cursor of the query would; the fields, the lock option and the id stay. The query

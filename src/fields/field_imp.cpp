@@ -16,6 +16,7 @@
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
 #include "frame/identifier.h"
+#include "frame/within_memory.h"
 #include "index/index.h"
 #include "kor/database.h"
 #include "kor/method.h"
@@ -467,9 +468,11 @@ EIndexKind Field_Imp::get_IndexKind() const { return get_Unique() ? EIndexKind::
 // Searches.
 
 smart_ptr<BitSet> Field_Imp::FindNotNullsInTable(const smart_ptr<BitSet>& selection) {
-    smart_ptr<I_Table> table = get_Table();
-    if (!table) return nullptr;
-    return FindNotNulls(table->SelectAllRecordsExcept(selection));
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        smart_ptr<I_Table> table = get_Table();
+        if (!table) return nullptr;
+        return FindNotNulls(table->SelectAllRecordsExcept(selection));
+    });
 }
 
 // Storage and formula.

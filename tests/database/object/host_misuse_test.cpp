@@ -16,6 +16,7 @@
 #include "kshared/io/stream.h"
 #include "kshared/values/value_factory.h"
 #include "storage/volume/volume_on_file.h"
+#include "support/address_space.h"
 #include "support/sql_database_test.h"
 
 namespace kor::test {
@@ -896,5 +897,86 @@ TEST_F(HostMisuse, AStoredFieldTakesNoFormula) {
     Reopen();
     EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
 }
+
+// The address space is bounded in a child process, which a build with the address sanitizer
+// cannot do: its shadow memory takes more than the bound.
+#if !defined(__SANITIZE_ADDRESS__)
+// A RAM database whose table t holds 1,000,000 records of key 7, each linked by its foreign key
+// to the one record of p: each search, sort or walk of the link over t makes a set of a size
+// that memory holds only when there is room for it.
+class HostOutOfMemory : public SqlDatabaseTest {
+protected:
+    HostOutOfMemory() : SqlDatabaseTest(kStorageRAM) {
+        Run("CREATE TABLE d (k LONG, v LONG); CREATE TABLE p (id LONG PRIMARY KEY); INSERT INTO p VALUES (7); "
+            "CREATE TABLE t (k LONG REFERENCES p (id), v LONG)");
+        for (int v = 0; v < 1000; ++v) Run("INSERT INTO d VALUES (7, " + std::to_string(v) + ")");
+        Run("INSERT INTO t SELECT 7, a.v * 1000 + b.v FROM d a JOIN d b ON a.k = b.k");
+        t = db->get_Table(String("t"));
+        p = db->get_Table(String("p"));
+        link = db->get_LinkAt(1);
+        seven = internal::CreateValue(kTypeLong);
+        seven->put_Long(7);
+    }
+
+    // Runs `call` in a child whose memory is all taken but a block of 32 KB: small needs are
+    // met, and any need of a larger piece at once is not. 0 when the call failed with 0x53502.
+    static int CodeBeyondMemory(const std::function<void()>& call) {
+        return RunWithinAddressSpace(size_t{16} << 20, [&] {
+            constexpr size_t kBlock = size_t{32} << 10;
+            std::vector<std::unique_ptr<char[]>> taken;
+            taken.reserve(4096);
+            try {
+                while (taken.size() < taken.capacity()) taken.emplace_back(new char[kBlock]);
+            } catch (const std::bad_alloc&) {
+                // All there is has been taken.
+            }
+            if (taken.empty() || taken.size() == taken.capacity()) return false;
+            taken.pop_back();
+            return Code(call) == 0x53502;
+        });
+    }
+    static u32 Code(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const xException& failure) {
+            return failure.get_ErrorCode();
+        }
+        return 0;
+    }
+
+    smart_ptr<I_Table> t, p;
+    smart_ptr<I_Link> link;
+    smart_ptr<I_Value> seven;
+};
+
+// A search, a sort or a walk of a link that needs more memory than the process can have fails
+// with 0x53502, as a statement does, where std::bad_alloc reached the host; the table then
+// answers as before.
+TEST_F(HostOutOfMemory, ASearchSortOrLinkWalkBeyondMemoryFailsWithTheEnginesCode) {
+    const smart_ptr<I_Field> k = t->get_Field(String("k"));
+    const smart_ptr<I_Field> v = t->get_Field(String("v"));
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {
+        {"FindValue by index", [&] { k->FindValue(seven, nullptr, false); }},
+        {"FindValue by records", [&] { k->FindValue(seven, nullptr, true); }},
+        {"FindValueAsArraySet", [&] { k->FindValueAsArraySet(seven, nullptr, 0xFFFFFFFF, true); }},
+        {"FindNotNulls", [&] { v->FindNotNulls(nullptr); }},
+        {"SelectAllRecords", [&] { t->SelectAllRecords(); }},
+        {"Sort", [&] { t->Sort(nullptr, v, false); }},
+        {"FindLinkedForSet", [&] { link->FindLinkedForSet(smart_ptr<Set>(p->SelectAllRecords().get()), p, t, false); }},
+        {"FindAllLinked", [&] { link->FindAllLinked(p, t, false); }},
+    };
+    for (const auto& c : calls) EXPECT_EQ(CodeBeyondMemory(c.call), 0) << c.what;
+    const smart_ptr<ArraySet> sorted = t->Sort(nullptr, v, false);
+    ASSERT_NE(sorted, nullptr);
+    EXPECT_EQ(sorted->get_Count(), 1000000u);
+    const smart_ptr<ArraySet> linked = link->FindLinked(1, p, t, false);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->get_Count(), 1000000u);
+}
+#endif
+
 }  // namespace
 }  // namespace kor::test
