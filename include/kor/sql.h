@@ -63,7 +63,7 @@ public:
     // Answers 0, or the code of the failure, which is kept and answered again until `SetSql`:
     // 0x56502 for a closed cursor, 0x0A000 for one without such a query (its rows stay), or
     // the query's own failure (it leaves no rows). Ask for the fields again after it: the rows
-    // stand in a new table.
+    // stand in a new table, and a field taken before refuses every read with 0x8050B.
     virtual u32 Requery() = 0;
     // The row the fields show, 1 to n: a new cursor already shows row 1 and one past its last
     // row still shows row n. 0 without rows.

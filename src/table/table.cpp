@@ -76,6 +76,7 @@ Table::~Table() {
     for (RecordWatcher* watcher : mRecordWatchers) watcher->OnWatchedTableGone();
     RemoveAllGoods();
     ReleaseConstraints();
+    if (mRecord) Field_Imp::MarkTableGone(*mRecord);
 }
 
 void Table::RemoveRecordWatcher(RecordWatcher* watcher) {
