@@ -50,7 +50,8 @@ public:
     // Deletes the database's files; an open database is refused.
     virtual void ThrowOut() = 0;
     virtual smart_ptr<I_Location> get_Location() const = 0;
-    // Refused with 0x99516 while the database is open: close it first.
+    // Refused with 0x99516 while the database is open: close it first. A null location is
+    // refused with 0x99513 and the database keeps its place.
     virtual void put_Location(const smart_ptr<I_Location>& location) = 0;
     virtual DbMode get_Mode() const = 0;
     virtual void put_Mode(DbMode mode) = 0;
@@ -90,8 +91,9 @@ public:
     virtual smart_ptr<I_Table> get_TableByID(i32 id) const = 0;
     virtual smart_ptr<I_Table> CreateTable(const String& name, ETableKind kind, EStorageType storageType,
                                            ETableStorageKind storageKind) = 0;
-    // Refused for the schema's own tables, for a table that compiled objects still read, and
-    // with 0x70503 for a table that is not one of this database's (another's, or dropped).
+    // Refused for the schema's own tables, for a table that compiled objects still read, with
+    // 0x70503 for a table that is not one of this database's (another's, dropped, or a cursor),
+    // and with 0x99513 for a null table.
     virtual void DropTable(const smart_ptr<I_Table>& table) = 0;
 
     virtual u32 get_LinkCount() const = 0;
@@ -103,7 +105,8 @@ public:
     virtual smart_ptr<I_Link> CreateLink(const String& name, ELinkType type,
                                          const smart_ptr<I_PropertyContainer>& properties, bool temporary,
                                          bool registerWithTables) = 0;
-    // Also throws out the link's own files. A link of another database is refused with 0x81502.
+    // Also throws out the link's own files. A link of another database is refused with 0x81502,
+    // a null link with 0x99513.
     virtual void DropLink(const smart_ptr<I_Link>& link) = 0;
 
     virtual u32 get_IndexStyleCount() const = 0;
@@ -111,7 +114,8 @@ public:
     virtual smart_ptr<I_IndexStyle> get_IndexStyleAt(u32 position) const = 0;
     virtual smart_ptr<I_IndexStyle> get_IndexStyleByID(u32 id) const = 0;
     virtual smart_ptr<I_IndexStyle> CreateIndexStyle(const String& name, bool temporary) = 0;
-    // The fields that used the style go back to the default.
+    // The fields that used the style go back to the default. A null style, or a stored one that
+    // is not this database's (another's, or dropped), is refused with 0x99513.
     virtual void DropIndexStyle(const smart_ptr<I_IndexStyle>& style) = 0;
     // User indexes: the schema's own are not counted.
     virtual u32 get_IndexCount() const = 0;
@@ -216,6 +220,10 @@ public:
     virtual smart_ptr<I_View> CreateView(const String& name, const String& text, const smart_ptr<I_Node>& columns,
                                          const smart_ptr<I_Node>& query) = 0;
     // Also drops the view's triggers and tells its consumers.
+    //
+    // The drops of views, triggers and procedures refuse a null object with 0x99513, and another
+    // database's object, or a trigger this database does not list, with the not-found code of
+    // its kind. A view or procedure dropped already is dropped again without a change.
     virtual void DropView(const smart_ptr<I_View>& view) = 0;
     virtual void RegisterView(const smart_ptr<I_View>& view) = 0;
     virtual smart_ptr<I_Trigger> CreateTrigger(const String& name, const smart_ptr<I_Table>& table, bool forEachRow,

@@ -53,7 +53,8 @@ public:
     virtual bool Next() = 0;
     virtual bool Prev() = 0;
     // Compiles `text` and keeps its first statement, unrun, as the cursor's query, in place of
-    // its rows. A closed cursor keeps nothing and answers 0x56502.
+    // its rows. A closed cursor keeps nothing and answers 0x56502; a text that memory cannot
+    // hold keeps nothing and answers 0x53502, which `Requery` answers again.
     virtual u32 SetSql(const String& text) = 0;
     // Runs the cursor's query again and shows the rows it makes now, standing on the first as
     // a new cursor of the query would; the fields, the lock option and the id stay. The query
@@ -62,7 +63,7 @@ public:
     // Answers 0, or the code of the failure, which is kept and answered again until `SetSql`:
     // 0x56502 for a closed cursor, 0x0A000 for one without such a query (its rows stay), or
     // the query's own failure (it leaves no rows). Ask for the fields again after it: the rows
-    // stand in a new table.
+    // stand in a new table, and a field taken before refuses every read with 0x8050B.
     virtual u32 Requery() = 0;
     // The row the fields show, 1 to n: a new cursor already shows row 1 and one past its last
     // row still shows row n. 0 without rows.

@@ -70,7 +70,8 @@ public:
     // `attributes` are EFieldFlags bits.
     virtual smart_ptr<I_Field> AddField(const String& name, VALUE_TYPE type, u16 attributes,
                                         const smart_ptr<I_PropertyContainer>& properties) = 0;
-    // Both refuse a field that is not one of this table's with 0x8050B.
+    // Both refuse a field that is not one of this table's with 0x8050B; a drop of no field is
+    // refused with 0x99513, a change of type of none answers null.
     virtual void DropField(const smart_ptr<I_Field>& field) = 0;
     // A new field of another type in the old one's place, name and ID; a refused change
     // leaves the old field as it was.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fields/fld_storage_bool.h"
+#include "frame/within_memory.h"
 #include "kor/method.h"
 #include "kor/table.h"
 #include "kshared/sets/array_set.h"
@@ -190,37 +191,45 @@ bool KBoolean::AnyRecordHolds(bool wanted) {
 
 bool KBoolean::ValueExists(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, u32* count,
                            bool noIndex) {
-    if (selection || count != nullptr) {
-        smart_ptr<BitSet> found = FindValue(value, selection, noIndex);
-        const u32 matches = found ? found->get_Count() : 0;
-        if (count != nullptr) *count = matches;
-        return matches > 0;
-    }
-    if (!value || value->get_IsNull()) return false;
-    return AnyRecordHolds(value->get_Boolean());
+    return WithinMemory(kSearchOutOfMemory, [&]() -> bool {
+        if (selection || count != nullptr) {
+            smart_ptr<BitSet> found = FindValue(value, selection, noIndex);
+            const u32 matches = found ? found->get_Count() : 0;
+            if (count != nullptr) *count = matches;
+            return matches > 0;
+        }
+        if (!value || value->get_IsNull()) return false;
+        return AnyRecordHolds(value->get_Boolean());
+    });
 }
 
 smart_ptr<BitSet> KBoolean::FindValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, bool) {
-    smart_ptr<I_Table> table = get_Table();
-    if (!table || table->get_PhysicalRecordCount() == 0) return nullptr;
-    if (!value || value->get_IsNull()) return new BitSet(table->get_PhysicalRecordCount());
-    return FindBoolean(value->get_Boolean(), selection);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        smart_ptr<I_Table> table = get_Table();
+        if (!table || table->get_PhysicalRecordCount() == 0) return nullptr;
+        if (!value || value->get_IsNull()) return new BitSet(table->get_PhysicalRecordCount());
+        return FindBoolean(value->get_Boolean(), selection);
+    });
 }
 
 smart_ptr<BitSet> KBoolean::FindNotValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, bool) {
-    if (value && !value->get_IsNull()) return FindBoolean(!value->get_Boolean(), selection);
-    // Every value differs from NULL; only NULL records stay out.
-    smart_ptr<BitSet> found = FindBoolean(true, selection);
-    if (!found) return nullptr;
-    if (smart_ptr<BitSet> other = FindBoolean(false, selection)) found->Union(*other);
-    return found;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        if (value && !value->get_IsNull()) return FindBoolean(!value->get_Boolean(), selection);
+        // Every value differs from NULL; only NULL records stay out.
+        smart_ptr<BitSet> found = FindBoolean(true, selection);
+        if (!found) return nullptr;
+        if (smart_ptr<BitSet> other = FindBoolean(false, selection)) found->Union(*other);
+        return found;
+    });
 }
 
 smart_ptr<ArraySet> KBoolean::FindValueAsArraySet(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                                   u32 limit, bool noIndex) {
-    smart_ptr<BitSet> found = FindValue(value, selection, noIndex);
-    if (!found) return nullptr;
-    return new ArraySet(*found, limit);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<ArraySet> {
+        smart_ptr<BitSet> found = FindValue(value, selection, noIndex);
+        if (!found) return nullptr;
+        return new ArraySet(*found, limit);
+    });
 }
 
 // Upgrade.

@@ -16,6 +16,7 @@
 #include "frame/exceptions.h"
 #include "frame/hash_map.h"
 #include "frame/identifier.h"
+#include "frame/within_memory.h"
 #include "index/index.h"
 #include "kor/database.h"
 #include "kor/method.h"
@@ -94,7 +95,25 @@ void Field_Imp::MarkDropped() {
     mStorageMaster = nullptr;
 }
 
+void Field_Imp::MarkTableGone(I_Record& record) noexcept {
+    for (u16 i = 1, n = record.get_FieldCount(); i <= n; ++i) {
+        auto* field = dynamic_cast<Field_Imp*>(record.get_Field(i).get());
+        if (field == nullptr || field->mRecord != &record) continue;
+        field->mTableGone = true;
+        field->mDropped.store(true, std::memory_order_relaxed);
+        field->mRecord = nullptr;
+    }
+}
+
 void Field_Imp::ThrowDropped() const {
+    if (mTableGone) {
+        std::u16string message = u"Field \"";
+        message += get_Name().view();
+        message +=
+            u"\" shows no rows any more: the rows it showed stood in a table that is gone, as a cursor's do "
+            u"after Requery or Close. Ask the cursor, or the table, for its fields again.";
+        throw xWordedError(err::kFieldNotFound, std::move(message));
+    }
     const smart_ptr<I_Record> record = get_Record();
     const smart_ptr<I_Table> table = record ? record->get_Table() : nullptr;
     std::u16string message = u"Field \"";
@@ -467,9 +486,11 @@ EIndexKind Field_Imp::get_IndexKind() const { return get_Unique() ? EIndexKind::
 // Searches.
 
 smart_ptr<BitSet> Field_Imp::FindNotNullsInTable(const smart_ptr<BitSet>& selection) {
-    smart_ptr<I_Table> table = get_Table();
-    if (!table) return nullptr;
-    return FindNotNulls(table->SelectAllRecordsExcept(selection));
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        smart_ptr<I_Table> table = get_Table();
+        if (!table) return nullptr;
+        return FindNotNulls(table->SelectAllRecordsExcept(selection));
+    });
 }
 
 // Storage and formula.

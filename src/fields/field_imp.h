@@ -69,6 +69,12 @@ public:
     void RequireNotDropped() const {
         if (get_IsDropped()) ThrowDropped();
     }
+    // The fields of `record`, a table's buffer, whose table is going while a host may still
+    // hold them: a cursor's rows after Requery or Close, a table let go of. They show no row
+    // any more, and every read, search or change through one is refused with 0x8050B in words
+    // that say to take the fields again; a value read before stays the host's. A field that
+    // the buffer holds for another table is left alone.
+    static void MarkTableGone(I_Record& record) noexcept;
     // A field whose table went with its closed database has no records to search and takes no
     // settings either: they would reach files that are closed. Refused with 0x51504 in words
     // that say so; a dropped field as above.
@@ -135,9 +141,15 @@ public:
     bool put_MaxLength(u32 length) override;
     u64 get_StorageSize() const override;
     RecID get_CurrentRecID() const override;
-    bool get_IsNull() const override { return mValue->get_IsNull(); }
+    bool get_IsNull() const override {
+        if (mTableGone) ThrowDropped();
+        return mValue->get_IsNull();
+    }
     void put_IsNull(bool isNull, EChangeKind kind) override;
-    smart_ptr<I_Value> get_Value() const override { return mValue; }
+    smart_ptr<I_Value> get_Value() const override {
+        if (mTableGone) ThrowDropped();
+        return mValue;
+    }
     void put_Value(const smart_ptr<I_Value>& value) override;
     smart_ptr<I_Value> get_ValueForChange(EChangeKind kind) override;
     bool get_IsChanged() const override;
@@ -363,6 +375,7 @@ protected:
     TmpPartner mTmpPartner;
     bool mIsMirror = false;
     std::atomic<bool> mDropped{false};
+    bool mTableGone = false;  // implies mDropped
     u16 mID = 0;
     u16 mPosition = 0;
     String mName;

@@ -14,6 +14,7 @@
 #include "fields/search_keys.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "frame/within_memory.h"
 #include "index/index.h"
 #include "index/sort/table_sorter.h"
 #include "kshared/sets/array_set.h"
@@ -65,7 +66,9 @@ auto WithIndex(Field_Imp& field, Op op) -> std::optional<decltype(op(std::declva
             const smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
             if (!index || index->get_IsByWords()) return std::nullopt;
             return op(*index);
-        } catch (const xException&) {
+        } catch (const xException& failure) {
+            // Memory that cannot be had is no fault of the index.
+            if (failure.get_ErrorCode() == err::kOutOfResources) throw;
             field.Reindex();
             if (attempt == kIndexAttempts) throw;
         }
@@ -218,101 +221,110 @@ bool Field_Imp::FindByPrefix(const smart_ptr<I_Value>&, const smart_ptr<BitSet>&
 
 smart_ptr<BitSet> Field_Imp::FindValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                        bool noIndex) {
-    const smart_ptr<I_Value> key = MatchingKey(*this, value);
-    if (!key) return nullptr;
-    if (!noIndex) {
-        const u32 size = SizeOf(*this);
-        if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindEqual(*key, size); }))
-            return Within(*found, selection);
-    }
-    return ScanFor(selection, {key}, {}, false);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        const smart_ptr<I_Value> key = MatchingKey(*this, value);
+        if (!key) return nullptr;
+        if (!noIndex) {
+            const u32 size = SizeOf(*this);
+            if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindEqual(*key, size); }))
+                return Within(*found, selection);
+        }
+        return ScanFor(selection, {key}, {}, false);
+    });
 }
 
 smart_ptr<BitSet> Field_Imp::FindNotValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                           bool noIndex) {
-    // NULL differs from nothing, and differs from no value either.
-    if (!value || value->get_IsNull()) return nullptr;
-    const smart_ptr<I_Value> key = MatchingKey(*this, value);
-    // No value of the field equals it: every value differs.
-    if (!key) return OrNull(FindNotNulls(selection));
-    if (!noIndex) {
-        const u32 size = SizeOf(*this);
-        const smart_ptr<Range> below = make_counted<Range>(false, nullptr, key, false);
-        const smart_ptr<Range> above = make_counted<Range>(false, key, nullptr, false);
-        auto found = WithIndex(*this, [&](I_Index& index) {
-            smart_ptr<BitSet> low = index.FindRange(*below, size);
-            smart_ptr<BitSet> high = index.FindRange(*above, size);
-            if (low && high) low->Union(*high);
-            return low ? low : high;
-        });
-        if (found) return Within(*found, selection);
-    }
-    return ScanFor(selection, {key}, {}, true);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        // NULL differs from nothing, and differs from no value either.
+        if (!value || value->get_IsNull()) return nullptr;
+        const smart_ptr<I_Value> key = MatchingKey(*this, value);
+        // No value of the field equals it: every value differs.
+        if (!key) return OrNull(FindNotNulls(selection));
+        if (!noIndex) {
+            const u32 size = SizeOf(*this);
+            const smart_ptr<Range> below = make_counted<Range>(false, nullptr, key, false);
+            const smart_ptr<Range> above = make_counted<Range>(false, key, nullptr, false);
+            auto found = WithIndex(*this, [&](I_Index& index) {
+                smart_ptr<BitSet> low = index.FindRange(*below, size);
+                smart_ptr<BitSet> high = index.FindRange(*above, size);
+                if (low && high) low->Union(*high);
+                return low ? low : high;
+            });
+            if (found) return Within(*found, selection);
+        }
+        return ScanFor(selection, {key}, {}, true);
+    });
 }
 
 bool Field_Imp::ValueExists(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, u32* count,
                             bool noIndex) {
-    if (count) *count = 0;
-    const smart_ptr<I_Value> key = MatchingKey(*this, value);
-    if (!key) return false;
-    if (!noIndex) {
-        // Without a selection the index counts by itself; with one, its records are counted
-        // within the selection.
-        std::optional<u32> found;
-        if (!selection) {
-            found = WithIndex(*this, [&](I_Index& index) {
-                u32 n = 0;
-                index.Contains(*key, &n);
-                return n;
-            });
-        } else {
-            const u32 size = SizeOf(*this);
-            found = WithIndex(*this, [&](I_Index& index) {
-                smart_ptr<BitSet> records = index.FindEqual(*key, size);
-                if (!records) return u32(0);
-                records->Intersection(*selection);
-                return records->get_Count();
-            });
+    return WithinMemory(kSearchOutOfMemory, [&]() -> bool {
+        if (count) *count = 0;
+        const smart_ptr<I_Value> key = MatchingKey(*this, value);
+        if (!key) return false;
+        if (!noIndex) {
+            // Without a selection the index counts by itself; with one, its records are counted
+            // within the selection.
+            std::optional<u32> found;
+            if (!selection) {
+                found = WithIndex(*this, [&](I_Index& index) {
+                    u32 n = 0;
+                    index.Contains(*key, &n);
+                    return n;
+                });
+            } else {
+                const u32 size = SizeOf(*this);
+                found = WithIndex(*this, [&](I_Index& index) {
+                    smart_ptr<BitSet> records = index.FindEqual(*key, size);
+                    if (!records) return u32(0);
+                    records->Intersection(*selection);
+                    return records->get_Count();
+                });
+            }
+            if (found) {
+                if (count) *count = *found;
+                return *found > 0;
+            }
         }
-        if (found) {
-            if (count) *count = *found;
-            return *found > 0;
+        if (IntegerDataFile(*this) != nullptr) {
+            const smart_ptr<BitSet> records = ScanFor(selection, {key}, {}, false);
+            const u32 n = records ? records->get_Count() : 0;
+            if (count) *count = n;
+            return n > 0;
         }
-    }
-    if (IntegerDataFile(*this) != nullptr) {
-        const smart_ptr<BitSet> records = ScanFor(selection, {key}, {}, false);
-        const u32 n = records ? records->get_Count() : 0;
-        if (count) *count = n;
-        return n > 0;
-    }
-    const smart_ptr<BitSet> records = RecordsToSearch(selection);
-    if (!records || records->get_IsEmpty()) return false;
-    const smart_ptr<ValueExistsCount> formula =
-        make_counted<ValueExistsCount>(make_counted<Predicate_Field_Equal_Value>(key), count != nullptr);
-    const smart_ptr<UseFormula> task =
-        make_counted<UseFormula>(smart_ptr<I_Field>(static_cast<I_FieldEx*>(this)), formula, records,
-                                 count ? kAllRecords : 1, nullptr, String(kScanTaskName));
-    task->Run();
-    if (count) *count = formula->get_Count();
-    return formula->get_Count() > 0;
+        const smart_ptr<BitSet> records = RecordsToSearch(selection);
+        if (!records || records->get_IsEmpty()) return false;
+        const smart_ptr<ValueExistsCount> formula =
+            make_counted<ValueExistsCount>(make_counted<Predicate_Field_Equal_Value>(key), count != nullptr);
+        const smart_ptr<UseFormula> task =
+            make_counted<UseFormula>(smart_ptr<I_Field>(static_cast<I_FieldEx*>(this)), formula, records,
+                                     count ? kAllRecords : 1, nullptr, String(kScanTaskName));
+        task->Run();
+        if (count) *count = formula->get_Count();
+        return formula->get_Count() > 0;
+    });
 }
 
 smart_ptr<ArraySet> Field_Imp::FindValueAsArraySet(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection,
                                                    u32 limit, bool noIndex) {
-    const smart_ptr<I_Value> key = MatchingKey(*this, value);
-    if (!key || limit == 0) return nullptr;
-    if (!noIndex) {
-        // The index gives one value's records in ascending order.
-        const u32 asked = selection ? kAllRecords : limit;
-        const u32 size = SizeOf(*this);
-        if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindEqualAsArraySet(*key, asked); })) {
-            // Without a selection an answer already in strict RecID order stands as it is: a
-            // search for one value then costs no pass over the table's record slots.
-            if (!selection && *found && IsStrictlyAscending(**found)) return (*found)->get_IsEmpty() ? nullptr : *found;
-            return IndexArraySet(*found, selection, size, limit);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<ArraySet> {
+        const smart_ptr<I_Value> key = MatchingKey(*this, value);
+        if (!key || limit == 0) return nullptr;
+        if (!noIndex) {
+            // The index gives one value's records in ascending order.
+            const u32 asked = selection ? kAllRecords : limit;
+            const u32 size = SizeOf(*this);
+            if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindEqualAsArraySet(*key, asked); })) {
+                // Without a selection an answer already in strict RecID order stands as it is: a
+                // search for one value then costs no pass over the table's record slots.
+                if (!selection && *found && IsStrictlyAscending(**found))
+                    return (*found)->get_IsEmpty() ? nullptr : *found;
+                return IndexArraySet(*found, selection, size, limit);
+            }
         }
-    }
-    return ScanAsArraySet(selection, make_counted<Predicate_Field_Equal_Value>(key), limit);
+        return ScanAsArraySet(selection, make_counted<Predicate_Field_Equal_Value>(key), limit);
+    });
 }
 
 RecID Field_Imp::FindFirstValue(const smart_ptr<I_Value>& value, const smart_ptr<BitSet>& selection, bool noIndex) {
@@ -329,29 +341,33 @@ smart_ptr<BitSet> Field_Imp::FindValues(const smart_ptr<ValueList>& values, cons
 
 smart_ptr<BitSet> Field_Imp::FindRange(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
                                        bool noIndex) {
-    const smart_ptr<Range> fitted = MatchingRange(*this, range);
-    if (!fitted) return nullptr;
-    if (!noIndex) {
-        const u32 size = SizeOf(*this);
-        if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindRange(*fitted, size); }))
-            return Within(*found, selection);
-    }
-    return ScanFor(selection, {}, {fitted}, false);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        const smart_ptr<Range> fitted = MatchingRange(*this, range);
+        if (!fitted) return nullptr;
+        if (!noIndex) {
+            const u32 size = SizeOf(*this);
+            if (auto found = WithIndex(*this, [&](I_Index& index) { return index.FindRange(*fitted, size); }))
+                return Within(*found, selection);
+        }
+        return ScanFor(selection, {}, {fitted}, false);
+    });
 }
 
 smart_ptr<ArraySet> Field_Imp::FindRangeAsArraySet(const smart_ptr<Range>& range, const smart_ptr<BitSet>& selection,
                                                    u32 limit, bool noIndex) {
-    const smart_ptr<Range> fitted = MatchingRange(*this, range);
-    if (!fitted || limit == 0) return nullptr;
-    if (!noIndex) {
-        // The index gives a range's records in the order of their values: all of them are
-        // needed to find the lowest.
-        const u32 size = SizeOf(*this);
-        if (auto found =
-                WithIndex(*this, [&](I_Index& index) { return index.FindRangeAsArraySet(*fitted, kAllRecords); }))
-            return IndexArraySet(*found, selection, size, limit);
-    }
-    return ScanAsArraySet(selection, smart_ptr<Predicate_Field>(MakeRangePredicate(fitted)), limit);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<ArraySet> {
+        const smart_ptr<Range> fitted = MatchingRange(*this, range);
+        if (!fitted || limit == 0) return nullptr;
+        if (!noIndex) {
+            // The index gives a range's records in the order of their values: all of them are
+            // needed to find the lowest.
+            const u32 size = SizeOf(*this);
+            if (auto found =
+                    WithIndex(*this, [&](I_Index& index) { return index.FindRangeAsArraySet(*fitted, kAllRecords); }))
+                return IndexArraySet(*found, selection, size, limit);
+        }
+        return ScanAsArraySet(selection, smart_ptr<Predicate_Field>(MakeRangePredicate(fitted)), limit);
+    });
 }
 
 smart_ptr<BitSet> Field_Imp::FindRanges(const smart_ptr<RangeList>& ranges, const smart_ptr<BitSet>& selection,
@@ -361,146 +377,158 @@ smart_ptr<BitSet> Field_Imp::FindRanges(const smart_ptr<RangeList>& ranges, cons
 
 smart_ptr<BitSet> Field_Imp::FindValuesAndRanges(const smart_ptr<ValueList>& values, const smart_ptr<RangeList>& ranges,
                                                  const smart_ptr<BitSet>& selection, bool noIndex) {
-    // The caller's lists take the converted items; an item that no value of the field can
-    // match stays as it was and is left out of the search.
-    std::vector<smart_ptr<I_Value>> keys;
-    std::vector<smart_ptr<Range>> fitted;
-    if (values) {
-        for (u32 i = 1; i <= values->get_Count(); ++i) {
-            smart_ptr<I_Value> key = MatchingKey(*this, values->get_Item(i));
-            if (!key) continue;
-            values->put_Item(i, key);
-            keys.push_back(key);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        // The caller's lists take the converted items; an item that no value of the field can
+        // match stays as it was and is left out of the search.
+        std::vector<smart_ptr<I_Value>> keys;
+        std::vector<smart_ptr<Range>> fitted;
+        if (values) {
+            for (u32 i = 1; i <= values->get_Count(); ++i) {
+                smart_ptr<I_Value> key = MatchingKey(*this, values->get_Item(i));
+                if (!key) continue;
+                values->put_Item(i, key);
+                keys.push_back(key);
+            }
         }
-    }
-    if (ranges) {
-        for (u32 i = 1; i <= ranges->get_Count(); ++i) {
-            const smart_ptr<Range>& item = ranges->get_Item(i);
-            if (!item) continue;
-            smart_ptr<Range> range = MatchingRange(*this, item);
-            if (!range) continue;
-            ranges->put_Item(i, range);
-            fitted.push_back(range);
+        if (ranges) {
+            for (u32 i = 1; i <= ranges->get_Count(); ++i) {
+                const smart_ptr<Range>& item = ranges->get_Item(i);
+                if (!item) continue;
+                smart_ptr<Range> range = MatchingRange(*this, item);
+                if (!range) continue;
+                ranges->put_Item(i, range);
+                fitted.push_back(range);
+            }
         }
-    }
-    if (keys.empty() && fitted.empty()) return nullptr;
-    if (const smart_ptr<I_Index> index = DirectIndex(*this, noIndex)) {
-        const u32 size = SizeOf(*this);
-        const smart_ptr<ValueList> keyList = make_counted<ValueList>();
-        for (const smart_ptr<I_Value>& key : keys) keyList->AddItem(key);
-        const smart_ptr<RangeList> rangeList = make_counted<RangeList>();
-        for (const smart_ptr<Range>& range : fitted) rangeList->AddItem(range);
-        smart_ptr<BitSet> found;
-        if (keys.empty())
-            found = index->FindRanges(*rangeList, size);
-        else if (fitted.empty())
-            found = index->FindValues(*keyList, size);
-        else
-            found = index->FindValuesAndRanges(keyList.get(), rangeList.get(), size);
-        return Within(found, selection);
-    }
-    return ScanFor(selection, keys, fitted, false);
+        if (keys.empty() && fitted.empty()) return nullptr;
+        if (const smart_ptr<I_Index> index = DirectIndex(*this, noIndex)) {
+            const u32 size = SizeOf(*this);
+            const smart_ptr<ValueList> keyList = make_counted<ValueList>();
+            for (const smart_ptr<I_Value>& key : keys) keyList->AddItem(key);
+            const smart_ptr<RangeList> rangeList = make_counted<RangeList>();
+            for (const smart_ptr<Range>& range : fitted) rangeList->AddItem(range);
+            smart_ptr<BitSet> found;
+            if (keys.empty())
+                found = index->FindRanges(*rangeList, size);
+            else if (fitted.empty())
+                found = index->FindValues(*keyList, size);
+            else
+                found = index->FindValuesAndRanges(keyList.get(), rangeList.get(), size);
+            return Within(found, selection);
+        }
+        return ScanFor(selection, keys, fitted, false);
+    });
 }
 
 // Patterns.
 
 smart_ptr<BitSet> Field_Imp::FindLike(const smart_ptr<I_Value>& pattern, UChar escape,
                                       const smart_ptr<BitSet>& selection, bool noIndex) {
-    if (!pattern || pattern->get_IsNull()) return nullptr;
-    if (KeepsText(*this)) {
-        const String text = PatternText(pattern).get_Text();
-        if (IsPlainPrefix(text, escape)) {
-            // The caller's pattern stays as it is: a plan may run it again.
-            const smart_ptr<I_Value> prefix = pattern->Clone(true);
-            prefix->put_String(text.begin(), text.end() - 1);
-            smart_ptr<BitSet> found;
-            if (FindByPrefix(prefix, selection, noIndex, found)) return found;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        if (!pattern || pattern->get_IsNull()) return nullptr;
+        if (KeepsText(*this)) {
+            const String text = PatternText(pattern).get_Text();
+            if (IsPlainPrefix(text, escape)) {
+                // The caller's pattern stays as it is: a plan may run it again.
+                const smart_ptr<I_Value> prefix = pattern->Clone(true);
+                prefix->put_String(text.begin(), text.end() - 1);
+                smart_ptr<BitSet> found;
+                if (FindByPrefix(prefix, selection, noIndex, found)) return found;
+            }
         }
-    }
-    smart_ptr<Predicate_Field> predicate;
-    if (KeepsText(*this))
-        predicate = make_counted<Predicate_Field_Like_Value_String>(pattern, escape, LikeCollator(*this));
-    else
-        predicate = make_counted<Predicate_Field_Like_Value>(pattern, escape, LikeCollator(*this));
-    // The index tests its keys, and a string index the whole texts behind keys that were cut;
-    // so only where few texts are longer than a key. The texts of a Text field are of any length.
-    const bool keysHoldTexts = get_Type() != kTypeText && get_MaxLength() < kPatternIndexLimit;
-    if (!noIndex && keysHoldTexts) {
-        const u32 size = SizeOf(*this);
-        auto found = WithIndex(*this, [&](I_Index& index) {
-            AttachTextSource(&index, this);
-            return index.FindLike(*predicate, size);
-        });
-        if (found) return Within(*found, selection);
-    }
-    return ScanWithPredicate(selection, predicate, true);
+        smart_ptr<Predicate_Field> predicate;
+        if (KeepsText(*this))
+            predicate = make_counted<Predicate_Field_Like_Value_String>(pattern, escape, LikeCollator(*this));
+        else
+            predicate = make_counted<Predicate_Field_Like_Value>(pattern, escape, LikeCollator(*this));
+        // The index tests its keys, and a string index the whole texts behind keys that were cut;
+        // so only where few texts are longer than a key. The texts of a Text field are of any length.
+        const bool keysHoldTexts = get_Type() != kTypeText && get_MaxLength() < kPatternIndexLimit;
+        if (!noIndex && keysHoldTexts) {
+            const u32 size = SizeOf(*this);
+            auto found = WithIndex(*this, [&](I_Index& index) {
+                AttachTextSource(&index, this);
+                return index.FindLike(*predicate, size);
+            });
+            if (found) return Within(*found, selection);
+        }
+        return ScanWithPredicate(selection, predicate, true);
+    });
 }
 
 smart_ptr<BitSet> Field_Imp::FindRegEx(const smart_ptr<I_Value>& pattern, const smart_ptr<BitSet>& selection,
                                        bool noIndex) {
-    if (!pattern || pattern->get_IsNull()) return nullptr;
-    const smart_ptr<Predicate_Field> predicate = make_counted<Predicate_Field_RegEx_Value>(pattern);
-    if (!noIndex && !CheckFlags(kFieldByWords) && get_MaxLength() < kPatternIndexLimit) {
-        const u32 size = SizeOf(*this);
-        auto found = WithIndex(*this, [&](I_Index& index) {
-            // A text index tests each record's own text, which it reads back from this field.
-            AttachTextSource(&index, this);
-            return index.FindRegEx(*predicate, size);
-        });
-        if (found) return Within(*found, selection);
-    }
-    return ScanWithPredicate(selection, predicate, true);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        if (!pattern || pattern->get_IsNull()) return nullptr;
+        const smart_ptr<Predicate_Field> predicate = make_counted<Predicate_Field_RegEx_Value>(pattern);
+        if (!noIndex && !CheckFlags(kFieldByWords) && get_MaxLength() < kPatternIndexLimit) {
+            const u32 size = SizeOf(*this);
+            auto found = WithIndex(*this, [&](I_Index& index) {
+                // A text index tests each record's own text, which it reads back from this field.
+                AttachTextSource(&index, this);
+                return index.FindRegEx(*predicate, size);
+            });
+            if (found) return Within(*found, selection);
+        }
+        return ScanWithPredicate(selection, predicate, true);
+    });
 }
 
 // NULLs.
 
 smart_ptr<BitSet> Field_Imp::FindNulls(const smart_ptr<BitSet>& selection) {
-    RequireInOpenDatabase();
-    if (get_IsMethod()) {
-        // A calculated field keeps no NULL bits: its values are worked out and compared.
-        smart_ptr<I_Value> null = get_Value()->Clone(false);
-        null->put_IsNull(true);
-        return ScanWithPredicate(selection, make_counted<Predicate_Field_Equal_Value>(null), false);
-    }
-    smart_ptr<BitSet> nulls = NullRecords(*this, mStorageMaster.get());
-    if (!nulls) return nullptr;
-    const smart_ptr<BitSet> records = RecordsToSearch(selection);
-    if (!records) return nullptr;
-    nulls->Intersection(*records);
-    return OrNull(nulls);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        RequireInOpenDatabase();
+        if (get_IsMethod()) {
+            // A calculated field keeps no NULL bits: its values are worked out and compared.
+            smart_ptr<I_Value> null = get_Value()->Clone(false);
+            null->put_IsNull(true);
+            return ScanWithPredicate(selection, make_counted<Predicate_Field_Equal_Value>(null), false);
+        }
+        smart_ptr<BitSet> nulls = NullRecords(*this, mStorageMaster.get());
+        if (!nulls) return nullptr;
+        const smart_ptr<BitSet> records = RecordsToSearch(selection);
+        if (!records) return nullptr;
+        nulls->Intersection(*records);
+        return OrNull(nulls);
+    });
 }
 
 smart_ptr<BitSet> Field_Imp::FindNotNulls(const smart_ptr<BitSet>& selection) {
-    const smart_ptr<BitSet> nulls = FindNulls(nullptr);
-    const smart_ptr<BitSet> records = RecordsToSearch(selection);
-    if (nulls && !nulls->get_IsEmpty()) {
-        if (!records) return nullptr;
-        nulls->Invert();
-        nulls->Intersection(*records);
-        return OrNull(nulls);
-    }
-    // Without NULLs every record is one: the answer is a set even when it is empty.
-    if (records) return records->Clone(true);
-    const smart_ptr<I_Table> table = get_Table();
-    return table ? table->MakeEmptySelection() : nullptr;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        const smart_ptr<BitSet> nulls = FindNulls(nullptr);
+        const smart_ptr<BitSet> records = RecordsToSearch(selection);
+        if (nulls && !nulls->get_IsEmpty()) {
+            if (!records) return nullptr;
+            nulls->Invert();
+            nulls->Intersection(*records);
+            return OrNull(nulls);
+        }
+        // Without NULLs every record is one: the answer is a set even when it is empty.
+        if (records) return records->Clone(true);
+        const smart_ptr<I_Table> table = get_Table();
+        return table ? table->MakeEmptySelection() : nullptr;
+    });
 }
 
 // Distinct records.
 
 smart_ptr<BitSet> Field_Imp::FindDistinct(const smart_ptr<BitSet>& selection) {
-    const smart_ptr<I_Table> table = get_Table();
-    if (!table || table->get_RecordCount() == 0) return nullptr;
-    const smart_ptr<SortItemArray> order = make_counted<SortItemArray>();
-    order->AddItem(new SortItem{static_cast<I_FieldEx*>(this), 0, kSortAscending});
-    const smart_ptr<BitSet> records = RecordsToSearch(selection);
-    const smart_ptr<I_TableSorter> sorter = CreateTableSorter(table, records, order);
-    sorter->Sort();
-    const smart_ptr<ArraySet> sorted = sorter->get_Result();
-    const smart_ptr<BitSet> starts = sorter->get_GroupStarts();
-    if (!sorted || !starts || sorted->get_IsEmpty()) return nullptr;
-    smart_ptr<BitSet> result = table->MakeEmptySelection();
-    starts->ForEach_1_Bit([&](u32 position) { result->Append(sorted->get_Item(position)); });
-    return result;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        const smart_ptr<I_Table> table = get_Table();
+        if (!table || table->get_RecordCount() == 0) return nullptr;
+        const smart_ptr<SortItemArray> order = make_counted<SortItemArray>();
+        order->AddItem(new SortItem{static_cast<I_FieldEx*>(this), 0, kSortAscending});
+        const smart_ptr<BitSet> records = RecordsToSearch(selection);
+        const smart_ptr<I_TableSorter> sorter = CreateTableSorter(table, records, order);
+        sorter->Sort();
+        const smart_ptr<ArraySet> sorted = sorter->get_Result();
+        const smart_ptr<BitSet> starts = sorter->get_GroupStarts();
+        if (!sorted || !starts || sorted->get_IsEmpty()) return nullptr;
+        smart_ptr<BitSet> result = table->MakeEmptySelection();
+        starts->ForEach_1_Bit([&](u32 position) { result->Append(sorted->get_Item(position)); });
+        return result;
+    });
 }
 
 }  // namespace kor

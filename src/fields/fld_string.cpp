@@ -9,6 +9,7 @@
 #include "fields/value_writes.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "frame/within_memory.h"
 #include "index/index.h"
 #include "index/string/string_index.h"
 #include "index/string/string_iterator.h"
@@ -390,29 +391,31 @@ smart_ptr<BitSet> FldString_Imp::FindContains(const smart_ptr<I_Value>& value, c
 
 smart_ptr<BitSet> FldString_Imp::FindMatch(EMatch match, const smart_ptr<I_Value>& value,
                                            const smart_ptr<BitSet>& selection, u32 noIndex) {
-    if (!value || value->get_IsNull()) return nullptr;
-    Field_Imp& host = StringHost();
-    // Only the text itself is held against the field, never the room of the value holding it.
-    if (host.get_Type() != kTypeText && value->get_Category() == kCategoryString &&
-        value->get_StringLength() > host.get_Value()->get_MaxChars())
-        return nullptr;
-    // The searches work on a copy of the text under the field's settings: the caller's value
-    // is left as it was.
-    smart_ptr<Value_string> pattern = new Value_string(value->get_StringLength(), mLocaleView.get());
-    pattern->Assign(*value);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        if (!value || value->get_IsNull()) return nullptr;
+        Field_Imp& host = StringHost();
+        // Only the text itself is held against the field, never the room of the value holding it.
+        if (host.get_Type() != kTypeText && value->get_Category() == kCategoryString &&
+            value->get_StringLength() > host.get_Value()->get_MaxChars())
+            return nullptr;
+        // The searches work on a copy of the text under the field's settings: the caller's value
+        // is left as it was.
+        smart_ptr<Value_string> pattern = new Value_string(value->get_StringLength(), mLocaleView.get());
+        pattern->Assign(*value);
 
-    if (noIndex == 0) {
-        smart_ptr<I_FldStorage> storage = host.get_Storage();
-        smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
-        // An index by words keys the words of each text: it cannot tell where a whole text
-        // starts, ends or holds a part that spans words.
-        if (auto* strings = dynamic_cast<Index_String*>(index.get()); strings && !strings->get_IsByWords()) {
-            smart_ptr<BitSet> found = SearchIndex(match, *strings, *pattern);
-            if (found && selection) found->Intersection(*selection);
-            return found;
+        if (noIndex == 0) {
+            smart_ptr<I_FldStorage> storage = host.get_Storage();
+            smart_ptr<I_Index> index = storage ? storage->get_Index(true) : nullptr;
+            // An index by words keys the words of each text: it cannot tell where a whole text
+            // starts, ends or holds a part that spans words.
+            if (auto* strings = dynamic_cast<Index_String*>(index.get()); strings && !strings->get_IsByWords()) {
+                smart_ptr<BitSet> found = SearchIndex(match, *strings, *pattern);
+                if (found && selection) found->Intersection(*selection);
+                return found;
+            }
         }
-    }
-    return ScanTexts(match, pattern, selection);
+        return ScanTexts(match, pattern, selection);
+    });
 }
 
 smart_ptr<BitSet> FldString_Imp::SearchIndex(EMatch match, Index_String& index, Value_string& pattern) {

@@ -3,6 +3,7 @@
 #include "frame/diagnose_reporter.h"
 #include "frame/error_codes.h"
 #include "frame/names/name_checks.h"
+#include "frame/within_memory.h"
 #include "index/index.h"
 #include "kor/database.h"
 #include "kor/exceptions.h"
@@ -173,23 +174,30 @@ void CheckTables(const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& seco
 
 u32 Link2Ex_Imp::CountLinked(RecID rec, const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& second,
                              bool fromRight) {
-    CheckTables(first, second, "Link2Ex_Imp::CountLinked");
-    switch (GetDirection(first, second)) {
-        case kLeftToRight:
-            return CountLinkedFromLeft(rec);
-        case kRightToLeft:
-            return CountLinkedFromRight(rec);
-        case kRecursive:
-            return fromRight ? CountLinkedFromRight(rec) : CountLinkedToRight(rec);
-        case kNotBetween:
-            break;
-    }
-    return 0;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> u32 {
+        CheckTables(first, second, "Link2Ex_Imp::CountLinked");
+        switch (GetDirection(first, second)) {
+            case kLeftToRight:
+                return CountLinkedFromLeft(rec);
+            case kRightToLeft:
+                return CountLinkedFromRight(rec);
+            case kRecursive:
+                return fromRight ? CountLinkedFromRight(rec) : CountLinkedToRight(rec);
+            case kNotBetween:
+                break;
+        }
+        return 0;
+    });
 }
 
 smart_ptr<ArraySet> Link2Ex_Imp::FindLinked(RecID rec, const smart_ptr<I_Table>& first,
                                             const smart_ptr<I_Table>& second, bool fromRight) {
     CheckTables(first, second, "Link2Ex_Imp::FindLinked");
+    return WithinMemory(kSearchOutOfMemory, [&] { return LinkedOf(rec, first, second, fromRight); });
+}
+
+smart_ptr<ArraySet> Link2Ex_Imp::LinkedOf(RecID rec, const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& second,
+                                          bool fromRight) {
     switch (GetDirection(first, second)) {
         case kLeftToRight:
             return FindLinkedFromLeft(rec);
@@ -210,33 +218,37 @@ smart_ptr<ArraySet> Link2Ex_Imp::FindExclusivelyLinked(RecID rec, const smart_pt
 
 smart_ptr<BitSet> Link2Ex_Imp::FindAllLinked(const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& second,
                                              bool fromRight) {
-    CheckTables(first, second, "Link2Ex_Imp::FindAllLinked");
-    switch (GetDirection(first, second)) {
-        case kLeftToRight:
-            return FindAllLinkedFromLeft();
-        case kRightToLeft:
-            return FindAllLinkedFromRight();
-        case kRecursive:
-            return fromRight ? FindAllLinkedToLeft() : FindAllLinkedToRight();
-        case kNotBetween:
-            break;
-    }
-    return nullptr;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        CheckTables(first, second, "Link2Ex_Imp::FindAllLinked");
+        switch (GetDirection(first, second)) {
+            case kLeftToRight:
+                return FindAllLinkedFromLeft();
+            case kRightToLeft:
+                return FindAllLinkedFromRight();
+            case kRecursive:
+                return fromRight ? FindAllLinkedToLeft() : FindAllLinkedToRight();
+            case kNotBetween:
+                break;
+        }
+        return nullptr;
+    });
 }
 
 smart_ptr<BitSet> Link2Ex_Imp::FindLinkedForSet(const smart_ptr<Set>& records, const smart_ptr<I_Table>& first,
                                                 const smart_ptr<I_Table>& second, bool fromRight) {
     if (!records) return nullptr;
     CheckTables(first, second, "Link2Ex_Imp::FindLinkedForSet");
-    smart_ptr<BitSet> result = second->MakeEmptySelection();
-    const smart_ptr<SetIterator> it = records->get_Iterator();
-    for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
-        const smart_ptr<ArraySet> linked = FindLinked(rec, first, second, fromRight);
-        if (!linked) continue;
-        const u32 count = linked->get_Count();
-        for (u32 i = 1; i <= count; ++i) result->Append(linked->get_Item(i));
-    }
-    return result;
+    return WithinMemory(kSearchOutOfMemory, [&] {
+        smart_ptr<BitSet> result = second->MakeEmptySelection();
+        const smart_ptr<SetIterator> it = records->get_Iterator();
+        for (RecID rec = it->FirstItem(); rec != 0; rec = it->NextItem()) {
+            const smart_ptr<ArraySet> linked = LinkedOf(rec, first, second, fromRight);
+            if (!linked) continue;
+            const u32 count = linked->get_Count();
+            for (u32 i = 1; i <= count; ++i) result->Append(linked->get_Item(i));
+        }
+        return result;
+    });
 }
 
 void Link2Ex_Imp::ConvertFromLinkPair(const smart_ptr<I_Link>&, const smart_ptr<I_Link>&) {

@@ -158,6 +158,12 @@ public:
 
 protected:
     ~Link2Ex_Imp() override = default;
+
+private:
+    // `FindLinked` without its guard against running out of memory, for searches that ask it
+    // once for each record.
+    smart_ptr<ArraySet> LinkedOf(RecID rec, const smart_ptr<I_Table>& first, const smart_ptr<I_Table>& second,
+                                 bool fromRight);
 };
 
 // Counting and `QueryInterface` of a concrete link class, over its implementation `Base`:

@@ -12,6 +12,7 @@
 #include "frame/hash_map.h"
 #include "frame/identifier.h"
 #include "frame/names/name_checks.h"
+#include "frame/within_memory.h"
 #include "kor/database.h"
 #include "kor/link.h"
 #include "kor/storages.h"
@@ -75,6 +76,7 @@ Table::~Table() {
     for (RecordWatcher* watcher : mRecordWatchers) watcher->OnWatchedTableGone();
     RemoveAllGoods();
     ReleaseConstraints();
+    if (mRecord) Field_Imp::MarkTableGone(*mRecord);
 }
 
 void Table::RemoveRecordWatcher(RecordWatcher* watcher) {
@@ -308,16 +310,23 @@ void Table::Flush() {
 }
 
 smart_ptr<BitSet> Table::SelectAllRecords() {
-    CheckAttached();
-    return mStorage->SelectAllRecords();
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        CheckAttached();
+        return mStorage->SelectAllRecords();
+    });
 }
 
-smart_ptr<BitSet> Table::MakeEmptySelection() { return new BitSet(get_PhysicalRecordCount()); }
+smart_ptr<BitSet> Table::MakeEmptySelection() {
+    return WithinMemory(kSearchOutOfMemory,
+                        [&]() -> smart_ptr<BitSet> { return new BitSet(get_PhysicalRecordCount()); });
+}
 
 smart_ptr<BitSet> Table::SelectAllRecordsExcept(const smart_ptr<BitSet>& records) {
-    smart_ptr<BitSet> all = SelectAllRecords();
-    if (all && records) all->Difference(*records);
-    return all;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<BitSet> {
+        smart_ptr<BitSet> all = SelectAllRecords();
+        if (all && records) all->Difference(*records);
+        return all;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,7 +92,7 @@ bool Table::IsFieldUsedByMethod(const smart_ptr<I_FieldEx>& field) const {
 void Table::DropField(const smart_ptr<I_Field>& field) {
     auto* ex = field ? static_cast<I_FieldEx*>(field->QueryInterface(I_FieldEx::kIID)) : nullptr;
     smart_ptr<I_FieldEx> dropped(ex);
-    if (!dropped) return;
+    if (!dropped) throw xInternalError(err::kNullArgument, "DropField, no field to drop");
     // A field of another table, or one dropped already, is none of this table's to drop.
     const u16 at = mRecord->IndexOf(dropped);
     if (at == 0) throw xFieldError(err::kFieldNotFound, dropped->get_Name());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/error_codes.h"
+#include "frame/within_memory.h"
 #include "index/index.h"
 #include "index/sort/sort_order.h"
 #include "kor/link.h"
@@ -423,19 +424,21 @@ void Table::UpdateOtherRecordRow(RecID rec) {
 
 // RecIDs of the selection that hold no record are left out, as the set writes pass over them.
 smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
-    CheckAttached();
-    const smart_ptr<BitSet> live = LiveRecordsOf(selection);
-    // Without a key every record ties: the selection keeps its RecID order.
-    if (order.get_Count() == 0)
-        return live ? smart_ptr<ArraySet>(new ArraySet(*live)) : smart_ptr<ArraySet>(new ArraySet);
-    const smart_ptr<Set> records(live);
-    // The sorter keeps its order: it gets a copy of the caller's items.
-    smart_ptr<SortOrder> items(new SortOrder);
-    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
-    const smart_ptr<I_TableSorter> sorter = CreateTableSorter(smart_ptr<I_Table>(this), records, items);
-    sorter->Sort();
-    const smart_ptr<ArraySet> sorted = sorter->get_Result();
-    return sorted ? sorted : smart_ptr<ArraySet>(new ArraySet);
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<ArraySet> {
+        CheckAttached();
+        const smart_ptr<BitSet> live = LiveRecordsOf(selection);
+        // Without a key every record ties: the selection keeps its RecID order.
+        if (order.get_Count() == 0)
+            return live ? smart_ptr<ArraySet>(new ArraySet(*live)) : smart_ptr<ArraySet>(new ArraySet);
+        const smart_ptr<Set> records(live);
+        // The sorter keeps its order: it gets a copy of the caller's items.
+        smart_ptr<SortOrder> items(new SortOrder);
+        for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
+        const smart_ptr<I_TableSorter> sorter = CreateTableSorter(smart_ptr<I_Table>(this), records, items);
+        sorter->Sort();
+        const smart_ptr<ArraySet> sorted = sorter->get_Result();
+        return sorted ? sorted : smart_ptr<ArraySet>(new ArraySet);
+    });
 }
 
 smart_ptr<ArraySet> Table::Sort(const smart_ptr<Set>& selection, const smart_ptr<I_Field>& field, bool ascending) {

@@ -50,7 +50,7 @@ void Database_imp::Dump(const smart_ptr<I_Location>& dump, EDumpKind kind, EDump
 void Database_imp::LoadDump(const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& database, EDumpKind kind,
                             const char* encoding) {
     RequireXml(kind);
-    if (!get_Location()) put_Location(database);
+    if (!get_Location() && database) put_Location(database);
     {
         // An open database takes no description but the date settings of the dump's values,
         // and keeps its own afterwards; a closed one is built with those of the dump.

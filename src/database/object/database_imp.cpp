@@ -395,6 +395,11 @@ smart_ptr<I_Database> Database_imp::CreateCloneTarget() const {
     return database;
 }
 
+void Database_imp::put_Location(const smart_ptr<I_Location>& location) {
+    if (!location) throw xInternalError(err::kNullArgument, "put_Location, no location: the database keeps its place");
+    mStorage->put_Location(location);
+}
+
 // A copy without a place to go is refused: it would report a copy that was never made.
 void Database_imp::CopyToLocation(const smart_ptr<I_Location>& location, bool withRecords) {
     if (!location) throw xInternalError(err::kNullArgument, "CopyToLocation, no location");

@@ -78,7 +78,9 @@ public:
     void Close() override;
     void ThrowOut() override { mStorage->ThrowOut(); }
     smart_ptr<I_Location> get_Location() const override { return mStorage->get_Location(); }
-    void put_Location(const smart_ptr<I_Location>& location) override { mStorage->put_Location(location); }
+    // A null location is refused: taken without a word, it left the old place, which the next
+    // Open, Create or ThrowOut then used.
+    void put_Location(const smart_ptr<I_Location>& location) override;
     DbMode get_Mode() const override { return mStorage->get_DbMode(); }
     void put_Mode(DbMode mode) override { mStorage->put_DbMode(mode); }
     u32 get_SegmentSize() const override { return mStorage->get_SegmentSize(); }
@@ -368,6 +370,9 @@ private:
     void ForgetHalfMadeTable(const smart_ptr<I_TableEx>& table);
     // Takes a trigger out of the list and the name map.
     void UnlistTrigger(const smart_ptr<I_Trigger>& trigger);
+    // What a drop of the trigger does, for a trigger listed or not: its table or view lets go
+    // of it, and it leaves the lists and the schema.
+    void ForgetTrigger(const smart_ptr<I_Trigger>& trigger);
     smart_ptr<I_Trigger> MakeTrigger(const String& name, const smart_ptr<I_TableEx>& table,
                                      const smart_ptr<I_View>& view, bool forEachRow, const String& text, bool enabled,
                                      ETriggerTime time, u16 events);

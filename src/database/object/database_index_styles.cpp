@@ -42,7 +42,11 @@ smart_ptr<I_IndexStyle> Database_imp::CreateIndexStyle(const String& name, bool 
 
 void Database_imp::DropIndexStyle(const smart_ptr<I_IndexStyle>& given) {
     const smart_ptr<I_IndexStyle> style = given;
-    if (!style) return;
+    if (!style) throw xInternalError(err::kNullArgument, "DropIndexStyle, no index style to drop");
+    // A stored style that is not listed here is another database's, or dropped already: its
+    // schema row number is no row of this schema.
+    if (!style->get_IsTemporary() && mIndexStyles.FindIndex(style.get()) == 0)
+        throw xInternalError(err::kNullArgument, "DropIndexStyle, an index style that is not one of this database's");
     ForEachUserTable([&](const smart_ptr<I_TableEx>& table) {
         for (u16 i = 1; i <= table->get_FieldCount(); ++i) {
             const smart_ptr<I_Field> field = table->get_Field(i);

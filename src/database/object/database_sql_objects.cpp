@@ -19,6 +19,14 @@ void RemoveItemOf(const smart_ptr<I_Schema>& schema, I_Unknown* object) {
     if (storable && storable->get_ItemRecID() != 0) schema->RemoveItem(storable.get());
 }
 
+// A view or procedure that this database does not list is another database's while that one
+// lists it: its schema row number names no row of this schema. One dropped already belongs to
+// none, and dropping it again changes nothing.
+bool IsAnotherDatabases(I_Unknown* object, const I_DatabaseEx* database) {
+    const auto* text = dynamic_cast<const SqlTextObject*>(object);
+    return text == nullptr || (text->get_OwningDatabase() != nullptr && text->get_OwningDatabase() != database);
+}
+
 // Lists a new view or procedure of an open database and stores it. One that cannot be stored
 // leaves the database again: it would be gone at the next open.
 template <class Interface>
@@ -59,7 +67,9 @@ void Database_imp::RegisterView(const smart_ptr<I_View>& view) {
 
 void Database_imp::DropView(const smart_ptr<I_View>& given) {
     const smart_ptr<I_View> view = given;
-    if (!view) return;
+    if (!view) throw xInternalError(err::kNullArgument, "DropView, no view to drop");
+    if (mViews.FindIndex(view.get()) == 0 && IsAnotherDatabases(view.get(), this))
+        throw xViewError(err::kViewNotFound, view->get_Name());
     RemoveItemOf(get_Schema(), view.get());
     mViewNames.Remove(view->get_Name(), view.get());
     if (const u32 at = mViews.FindIndex(view.get())) mViews.RemoveItemByIndex(at);
@@ -97,7 +107,9 @@ void Database_imp::RegisterStoredProcedure(const smart_ptr<I_StoredProcedure>& p
 
 void Database_imp::DropStoredProcedure(const smart_ptr<I_StoredProcedure>& given) {
     const smart_ptr<I_StoredProcedure> procedure = given;
-    if (!procedure) return;
+    if (!procedure) throw xInternalError(err::kNullArgument, "DropStoredProcedure, no procedure to drop");
+    if (mProcedures.FindIndex(procedure.get()) == 0 && IsAnotherDatabases(procedure.get(), this))
+        throw xStoredProcedureError(err::kProcedureNotFound, procedure->get_Name());
     RemoveItemOf(get_Schema(), procedure.get());
     mProcedureNames.Remove(procedure->get_Name(), procedure.get());
     if (const u32 at = mProcedures.FindIndex(procedure.get())) mProcedures.RemoveItemByIndex(at);
@@ -151,7 +163,7 @@ smart_ptr<I_Trigger> Database_imp::MakeTrigger(const String& name, const smart_p
         // A trigger that could not be stored, or whose text does not compile, must not stay
         // attached or stored.
         try {
-            DropTrigger(trigger);
+            ForgetTrigger(trigger);
         } catch (const xException&) {
             // The failure that brought us here is the one to report.
         }
@@ -178,7 +190,12 @@ void Database_imp::UnlistTrigger(const smart_ptr<I_Trigger>& trigger) {
 void Database_imp::DropTrigger(const smart_ptr<I_Trigger>& given) {
     // Held here: `given` may be an entry of the list it leaves.
     const smart_ptr<I_Trigger> trigger = given;
-    if (!trigger) return;
+    if (!trigger) throw xInternalError(err::kNullArgument, "DropTrigger, no trigger to drop");
+    if (mTriggers.FindIndex(trigger.get()) == 0) throw xTriggerError(err::kTriggerNotFound, trigger->get_Name());
+    ForgetTrigger(trigger);
+}
+
+void Database_imp::ForgetTrigger(const smart_ptr<I_Trigger>& trigger) {
     switch (trigger->get_TriggeringObjectType()) {
         case kTriggeringTable:
             trigger->put_Table(nullptr);

@@ -172,10 +172,12 @@ smart_ptr<I_TableEx> Database_imp::NewBlankTable() {
 
 void Database_imp::DropTable(const smart_ptr<I_Table>& given) {
     const smart_ptr<I_Table> plain = given;
-    const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(plain);
-    if (!table) return;
+    if (!plain) throw xInternalError(err::kNullArgument, "DropTable, no table to drop");
     // Every refusal comes before the first change. A table of another database, or one dropped
-    // already, is no table here: its schema row number and files belong to someone else.
+    // already, is no table here: its schema row number and files belong to someone else. A
+    // cursor is no stored table either.
+    const smart_ptr<I_TableEx> table = query_interface<I_TableEx>(plain);
+    if (!table) throw xTableError(err::kTableNotFound, plain->get_Name());
     const u32 at = mTables.FindIndex(plain.get());
     if (at == 0 && mDerivedTables.FindIndex(plain.get()) == 0)
         throw xTableError(err::kTableNotFound, table->get_Name());
@@ -280,7 +282,7 @@ void Database_imp::RegisterLink(const smart_ptr<I_Link>& link) {
 void Database_imp::DropLink(const smart_ptr<I_Link>& given) {
     // Held here: `given` may be an entry of the list it leaves.
     const smart_ptr<I_Link> link = given;
-    if (!link) return;
+    if (!link) throw xInternalError(err::kNullArgument, "DropLink, no link to drop");
     // Another database's link keeps its pairs and its schema row there.
     if (const auto left = query_interface<I_TableEx>(link->get_Table(kLeftSide)))
         if (left->get_DatabaseEx().get() != static_cast<I_DatabaseEx*>(this))

@@ -60,6 +60,9 @@ public:
     // Stops hearing from producers, which a dropped object must not hold back, and forgets the
     // database and its schema.
     virtual void DetachFromDatabase();
+    // The database that lists the object; null once dropped, or for one made while its
+    // database was closed.
+    I_DatabaseEx* get_OwningDatabase() const noexcept { return mDatabase; }
 
 protected:
     SqlTextObject(const SqlTextKind& kind, I_DatabaseEx* database, u32 id, const String& name, const String& text,

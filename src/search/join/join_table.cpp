@@ -9,6 +9,7 @@
 #include "frame/error_codes.h"
 #include "frame/expression_properties.h"
 #include "frame/names/unique_names.h"
+#include "frame/within_memory.h"
 #include "index/sort/sort_order.h"
 #include "index/sort/table_sorter.h"
 #include "kor/database.h"
@@ -299,14 +300,16 @@ void Table_Join::DeleteRecord(RecID) { Refuse("Delete record using join-table");
 void Table_Join::DeleteRecords(const smart_ptr<Set>&) { Refuse("Delete record using join-table"); }
 
 smart_ptr<ArraySet> Table_Join::Sort(const smart_ptr<Set>&, const SortOrder& order) {
-    // The sorter keeps its order: it gets a copy of the caller's items.
-    smart_ptr<SortOrder> items(new SortOrder);
-    for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
-    const smart_ptr<I_TableSorter> sorter = CreateJoinSorter(smart_ptr<I_Table>(this), items);
-    sorter->Sort();
-    if (smart_ptr<ArraySet> sorted = sorter->get_Result()) return sorted;
-    // No key to sort by: the rows keep their order.
-    return mRows ? new ArraySet(*mRows->get_AllRows()) : new ArraySet;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<ArraySet> {
+        // The sorter keeps its order: it gets a copy of the caller's items.
+        smart_ptr<SortOrder> items(new SortOrder);
+        for (const SortItem* item : order) items->AddItem(item->field, item->fieldIndex, item->direction, item->nulls);
+        const smart_ptr<I_TableSorter> sorter = CreateJoinSorter(smart_ptr<I_Table>(this), items);
+        sorter->Sort();
+        if (smart_ptr<ArraySet> sorted = sorter->get_Result()) return sorted;
+        // No key to sort by: the rows keep their order.
+        return mRows ? new ArraySet(*mRows->get_AllRows()) : new ArraySet;
+    });
 }
 
 // ---- locks

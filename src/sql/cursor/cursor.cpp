@@ -5,6 +5,7 @@
 
 #include "exchange/text/exchange.h"
 #include "frame/error_codes.h"
+#include "frame/within_memory.h"
 #include "kor/database.h"
 #include "kshared/base/exact_cast.h"
 #include "kshared/text/number_text.h"
@@ -411,10 +412,14 @@ u32 Cursor::SetSql(const String& text) {
     mRowsHolder = nullptr;
     // A closed cursor has no database to run the statement on.
     if (mDatabase == nullptr) return mErrorCode = err::kCursorNotOpen;
+    // A statement that memory could not hold is kept as a failure, answered until the next
+    // SetSql, never as a query kept.
     try {
-        mStatement = ParseFirstStatement(text);
-    } catch (const std::bad_alloc&) {
+        mStatement = WithinMemory(kStatementOutOfMemory, [&] { return ParseFirstStatement(text); });
+    } catch (const xException& failure) {
+        if (failure.get_ErrorCode() != kor::err::kOutOfResources) throw;
         mStatement = nullptr;
+        return mErrorCode = failure.get_ErrorCode();
     }
     if (mStatement) mQueryText = text;
     return mErrorCode;
@@ -430,8 +435,10 @@ u32 Cursor::Requery() {
     // A closed cursor has no database to run its query on.
     if (mDatabase == nullptr) return mErrorCode = err::kCursorNotOpen;
     try {
-        Rebuild();
-        if (mResult) mResult->FirstRecord();
+        WithinMemory(kStatementOutOfMemory, [&] {
+            Rebuild();
+            if (mResult) mResult->FirstRecord();
+        });
     } catch (const xException& failure) {
         mErrorCode = failure.get_ErrorCode();
     }

@@ -1,13 +1,12 @@
 #include "sql/database/sql_database.h"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "expressions/node_explain.h"
 #include "frame/database_not_open.h"
 #include "frame/error_codes.h"
+#include "frame/within_memory.h"
 #include "kor/engine.h"
 #include "kor/schema.h"
 #include "kshared/io/stream.h"
@@ -63,24 +62,11 @@ private:
 };
 
 // Runs `run`, a statement's road from its text to its rows, so that memory that cannot be had
-// ends the statement and not the process: the failure reaches the caller as an exception of
-// the engine, and the undo of a write statement took back its records on the way out, as for
-// any failure. A container sized past its limit is the same failure.
+// ends the statement and not the process; the undo of a write statement took back its records
+// on the way out, as for any failure.
 template <class Run>
 void RunWithinMemory(Run&& run) {
-    const auto refuse = [] {
-        throw xInsufficientError(kor::err::kOutOfResources,
-                                 "The statement needs more memory than the process can have, and was ended. Narrow "
-                                 "the rows it reads, joins, sorts or groups by conditions, or give the process "
-                                 "more memory.");
-    };
-    try {
-        run();
-    } catch (const std::bad_alloc&) {
-        refuse();
-    } catch (const std::length_error&) {
-        refuse();
-    }
+    WithinMemory(kStatementOutOfMemory, std::forward<Run>(run));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void DumpSqlTable(const smart_ptr<I_Table>& table, const smart_ptr<I_Location>& 
 
 void LoadSqlDump(I_Database& database, const smart_ptr<I_Location>& dump, const smart_ptr<I_Location>& databaseLocation,
                  const char* encoding) {
-    if (!database.get_Location()) database.put_Location(databaseLocation);
+    if (!database.get_Location() && databaseLocation) database.put_Location(databaseLocation);
     if (const smart_ptr<I_SqlDatabase> face = SqlFaceOf(database)) Load(database, face, dump, encoding, false);
 }
 

@@ -8,6 +8,7 @@
 #include "expressions/variables/type_def.h"
 #include "expressions/variables/user_variables.h"
 #include "frame/error_codes.h"
+#include "frame/within_memory.h"
 #include "kor/engine.h"
 #include "kshared/io/stream.h"
 #include "sql/aggregates/aggregate_places.h"
@@ -172,7 +173,9 @@ RunSignal Node_Block::Run(SqlEnvironment* env, const smart_ptr<Node_Explain>& ex
     CursorCloser closer(mCursors.get());
     RunSignal signal;
     try {
-        signal = RunStatements(*env, explain);
+        // Memory that cannot be had fails a statement of the block as any failure does, and the
+        // block's handler takes it.
+        signal = WithinMemory(kStatementOutOfMemory, [&] { return RunStatements(*env, explain); });
     } catch (const xException& failure) {
         if (!mHandler) throw;
         // A signal from a handler clause leaves this block as it is, unless it names the block.

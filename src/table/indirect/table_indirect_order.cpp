@@ -1,4 +1,5 @@
 #include "frame/error_codes.h"
+#include "frame/within_memory.h"
 #include "index/maps/map_set.h"
 #include "kor/link.h"
 #include "kshared/base/exception.h"
@@ -36,12 +37,14 @@ smart_ptr<SortOrder> Table_Indirect::OriginalSortOrder(const SortOrder& order) {
 }
 
 smart_ptr<ArraySet> Table_Indirect::Sort(const smart_ptr<Set>& selection, const SortOrder& order) {
-    smart_ptr<Set> records = selection;
-    if (!records || records->get_IsEmpty()) records = SelectAllRecords();
-    const smart_ptr<SortOrder> effective = OriginalSortOrder(order);
-    smart_ptr<ArraySet> result = Original().Sort(records, *effective);
-    if (result && mSelection) mSelection->put_ArraySet(result);
-    return result;
+    return WithinMemory(kSearchOutOfMemory, [&]() -> smart_ptr<ArraySet> {
+        smart_ptr<Set> records = selection;
+        if (!records || records->get_IsEmpty()) records = SelectAllRecords();
+        const smart_ptr<SortOrder> effective = OriginalSortOrder(order);
+        smart_ptr<ArraySet> result = Original().Sort(records, *effective);
+        if (result && mSelection) mSelection->put_ArraySet(result);
+        return result;
+    });
 }
 
 void Table_Indirect::SortFirst(const SortOrder& order, u32 count) {

@@ -5,6 +5,7 @@
 
 #include "exchange/text/exchange.h"
 #include "fields/field_factory.h"
+#include "fields/field_imp.h"
 #include "fields/string_fields.h"
 #include "fields/value_writes.h"
 #include "frame/error_codes.h"
@@ -66,7 +67,10 @@ TableOnValues::TableOnValues(I_Database* database, const std::vector<ValueRow>* 
     mCurrent = mRowCount != 0 ? 1 : 0;
 }
 
-TableOnValues::~TableOnValues() { mRecord = nullptr; }
+TableOnValues::~TableOnValues() {
+    if (mRecord) Field_Imp::MarkTableGone(*mRecord);
+    mRecord = nullptr;
+}
 
 void* TableOnValues::QueryInterface(InterfaceID iid) noexcept {
     return InterfaceTableQueryInterface<TableOnValues, I_Table, I_TableEx>(this, iid);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "kshared/io/stream.h"
 #include "kshared/values/value_factory.h"
 #include "storage/volume/volume_on_file.h"
+#include "support/address_space.h"
 #include "support/sql_database_test.h"
 
 namespace kor::test {
@@ -376,6 +380,59 @@ TEST_F(HostMisuse, ADatabaseDropsOnlyTablesAndLinksOfItsOwn) {
     other->Close();
 }
 
+// A drop is given an object of this database: none at all is refused, and so is another
+// database's view, procedure, trigger or index style, whose schema row number names a row of
+// this schema; a cursor is no stored table to drop. Both databases keep every object over a
+// reopen, and the other's trigger still fires.
+TEST_F(HostMisuse, ADropNeedsAnObjectOfThisDatabase) {
+    const smart_ptr<ksql::I_SqlDatabase> otherSql = ksql::CreateSqlDatabase(kStorageDisk);
+    const smart_ptr<I_DatabaseEx> other = query_interface<I_DatabaseEx>(otherSql.get());
+    other->put_Location(place.Location("other"));
+    other->Create();
+    // The same objects in the same order, so that their schema rows have the same numbers.
+    const char* objects =
+        "CREATE TABLE log (n LONG); CREATE VIEW v AS SELECT a FROM t; CREATE PROCEDURE pr() BEGIN END; "
+        "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH STATEMENT BEGIN INSERT INTO log VALUES (1); END";
+    otherSql->SqlExecute(String("CREATE TABLE t (a LONG INDEXED, s VARCHAR(20), b BLOB)"));
+    otherSql->SqlExecute(String(objects));
+    Run(objects);
+    for (I_DatabaseEx* each : {db.get(), other.get()}) each->CreateIndexStyle(String("st"), false);
+
+    const std::function<void()> nulls[] = {
+        [&] { db->DropTable(nullptr); },      [&] { db->DropLink(nullptr); },
+        [&] { db->DropIndexStyle(nullptr); }, [&] { db->DropView(nullptr); },
+        [&] { db->DropTrigger(nullptr); },    [&] { db->DropStoredProcedure(nullptr); },
+        [&] { table->DropField(nullptr); },
+    };
+    for (const auto& drop : nulls) EXPECT_EQ(Code(drop), 0x99513u);
+    const struct {
+        std::function<void()> drop;
+        u32 code;
+    } foreign[] = {
+        {[&] { db->DropView(other->get_View(String("v"))); }, 0x88501},
+        {[&] { db->DropStoredProcedure(other->get_StoredProcedure(String("pr"))); }, 0x92501},
+        {[&] { db->DropTrigger(other->get_Trigger(String("tr"))); }, 0x91501},
+        {[&] { db->DropIndexStyle(other->get_IndexStyle(String("st"))); }, 0x99513},
+        {[&] { db->DropTable(smart_ptr<I_Table>(Select("SELECT a FROM t WHERE a > 1").get())); }, 0x70503},
+    };
+    for (size_t i = 0; i < std::size(foreign); ++i) EXPECT_EQ(Code(foreign[i].drop), foreign[i].code) << "drop " << i;
+
+    other->Close();
+    other->Open();
+    Reopen();
+    for (I_DatabaseEx* each : {db.get(), other.get()}) {
+        EXPECT_NE(each->get_View(String("v")), nullptr);
+        EXPECT_NE(each->get_StoredProcedure(String("pr")), nullptr);
+        EXPECT_NE(each->get_Trigger(String("tr")), nullptr);
+        EXPECT_NE(each->get_IndexStyle(String("st")), nullptr);
+        EXPECT_NE(each->get_Table(String("log")), nullptr);
+    }
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+    otherSql->SqlExecute(String("INSERT INTO t (a) VALUES (5)"));
+    EXPECT_EQ(other->get_Table(String("log"))->get_RecordCount(), 1u);
+    other->Close();
+}
+
 // A table drops or retypes only a field of its own: one of another table is refused, and that
 // table keeps its field and values over a reopen.
 TEST_F(HostMisuse, ATableChangesOnlyFieldsOfItsOwn) {
@@ -515,6 +572,18 @@ TEST_F(HostMisuse, AnOpenDatabaseKeepsItsPlace) {
     EXPECT_EQ(Code([&] { db->put_Location(place.Location("elsewhere")); }), 0x99516u);
     EXPECT_EQ(db->get_Location()->get_LocationText(), before);
     Reopen();
+    EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
+}
+
+// A database given no place says so and keeps its own, where the call was taken without a word
+// and the next Open, Create or ThrowOut went on at the old place.
+TEST_F(HostMisuse, ADatabaseGivenNoPlaceSaysSoAndKeepsItsOwn) {
+    const String before = db->get_Location()->get_LocationText();
+    table = nullptr;
+    db->Close();
+    EXPECT_EQ(Code([&] { db->put_Location(nullptr); }), 0x99513u);
+    EXPECT_EQ(db->get_Location()->get_LocationText(), before);
+    db->Open();
     EXPECT_EQ(db->get_Table(String("t"))->get_RecordCount(), 2u);
 }
 
@@ -828,5 +897,86 @@ TEST_F(HostMisuse, AStoredFieldTakesNoFormula) {
     Reopen();
     EXPECT_EQ(Select("SELECT a FROM t WHERE a = 2")->get_RecordCount(), 1u);
 }
+
+// The address space is bounded in a child process, which a build with the address sanitizer
+// cannot do: its shadow memory takes more than the bound.
+#if !defined(__SANITIZE_ADDRESS__)
+// A RAM database whose table t holds 1,000,000 records of key 7, each linked by its foreign key
+// to the one record of p: each search, sort or walk of the link over t makes a set of a size
+// that memory holds only when there is room for it.
+class HostOutOfMemory : public SqlDatabaseTest {
+protected:
+    HostOutOfMemory() : SqlDatabaseTest(kStorageRAM) {
+        Run("CREATE TABLE d (k LONG, v LONG); CREATE TABLE p (id LONG PRIMARY KEY); INSERT INTO p VALUES (7); "
+            "CREATE TABLE t (k LONG REFERENCES p (id), v LONG)");
+        for (int v = 0; v < 1000; ++v) Run("INSERT INTO d VALUES (7, " + std::to_string(v) + ")");
+        Run("INSERT INTO t SELECT 7, a.v * 1000 + b.v FROM d a JOIN d b ON a.k = b.k");
+        t = db->get_Table(String("t"));
+        p = db->get_Table(String("p"));
+        link = db->get_LinkAt(1);
+        seven = internal::CreateValue(kTypeLong);
+        seven->put_Long(7);
+    }
+
+    // Runs `call` in a child whose memory is all taken but a block of 32 KB: small needs are
+    // met, and any need of a larger piece at once is not. 0 when the call failed with 0x53502.
+    static int CodeBeyondMemory(const std::function<void()>& call) {
+        return RunWithinAddressSpace(size_t{16} << 20, [&] {
+            constexpr size_t kBlock = size_t{32} << 10;
+            std::vector<std::unique_ptr<char[]>> taken;
+            taken.reserve(4096);
+            try {
+                while (taken.size() < taken.capacity()) taken.emplace_back(new char[kBlock]);
+            } catch (const std::bad_alloc&) {
+                // All there is has been taken.
+            }
+            if (taken.empty() || taken.size() == taken.capacity()) return false;
+            taken.pop_back();
+            return Code(call) == 0x53502;
+        });
+    }
+    static u32 Code(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const xException& failure) {
+            return failure.get_ErrorCode();
+        }
+        return 0;
+    }
+
+    smart_ptr<I_Table> t, p;
+    smart_ptr<I_Link> link;
+    smart_ptr<I_Value> seven;
+};
+
+// A search, a sort or a walk of a link that needs more memory than the process can have fails
+// with 0x53502, as a statement does, where std::bad_alloc reached the host; the table then
+// answers as before.
+TEST_F(HostOutOfMemory, ASearchSortOrLinkWalkBeyondMemoryFailsWithTheEnginesCode) {
+    const smart_ptr<I_Field> k = t->get_Field(String("k"));
+    const smart_ptr<I_Field> v = t->get_Field(String("v"));
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {
+        {"FindValue by index", [&] { k->FindValue(seven, nullptr, false); }},
+        {"FindValue by records", [&] { k->FindValue(seven, nullptr, true); }},
+        {"FindValueAsArraySet", [&] { k->FindValueAsArraySet(seven, nullptr, 0xFFFFFFFF, true); }},
+        {"FindNotNulls", [&] { v->FindNotNulls(nullptr); }},
+        {"SelectAllRecords", [&] { t->SelectAllRecords(); }},
+        {"Sort", [&] { t->Sort(nullptr, v, false); }},
+        {"FindLinkedForSet", [&] { link->FindLinkedForSet(smart_ptr<Set>(p->SelectAllRecords().get()), p, t, false); }},
+        {"FindAllLinked", [&] { link->FindAllLinked(p, t, false); }},
+    };
+    for (const auto& c : calls) EXPECT_EQ(CodeBeyondMemory(c.call), 0) << c.what;
+    const smart_ptr<ArraySet> sorted = t->Sort(nullptr, v, false);
+    ASSERT_NE(sorted, nullptr);
+    EXPECT_EQ(sorted->get_Count(), 1000000u);
+    const smart_ptr<ArraySet> linked = link->FindLinked(1, p, t, false);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->get_Count(), 1000000u);
+}
+#endif
+
 }  // namespace
 }  // namespace kor::test

@@ -392,6 +392,43 @@ TEST_F(CursorThroughSql, RequeryShowsTheRowsTheQueryFindsNow) {
     }
 }
 
+// A field the host took before Requery showed rows of a table that is gone: every read through
+// it is refused in words that say to take the fields again, where it answered the old row, and
+// so after Close. The fields taken after Requery read the new rows.
+TEST_F(CursorThroughSql, AFieldTakenBeforeRequeryOrCloseReadsNoRowOfTheOldTable) {
+    const struct Case {
+        const char* query;
+        const char* change;
+        i32 firstAfter;
+    } cases[] = {
+        {"SELECT n FROM t WHERE n > 15 ORDER BY n", "UPDATE t SET n = 17 WHERE n = 30", 17},
+        {"SELECT COUNT(*) AS n FROM t", "INSERT INTO t VALUES (40)", 4},
+        {"SELECT a.n FROM t a JOIN t b ON a.n = b.n ORDER BY a.n DESC", "DELETE FROM t WHERE n = 30", 20},
+        {"TABLE t", "DELETE FROM t WHERE n = 10", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        Run("DELETE FROM t; INSERT INTO t VALUES (10); INSERT INTO t VALUES (20); INSERT INTO t VALUES (30)");
+        const smart_ptr<I_Cursor> cursor = Select(c.query);
+        ASSERT_NE(cursor, nullptr);
+        const smart_ptr<I_Field> before = cursor->get_Field(String("n"));
+        ASSERT_NE(before, nullptr);
+        EXPECT_FALSE(before->get_IsNull());
+        Run(c.change);
+        ASSERT_EQ(cursor->Requery(), 0u);
+        EXPECT_EQ(N(*cursor), c.firstAfter);
+        const std::function<void()> reads[] = {[&] { before->get_Value(); }, [&] { before->get_IsNull(); }};
+        for (const auto& read : reads) {
+            const auto [code, words] = test::FailureOf(read);
+            EXPECT_EQ(code, 0x8050Bu);
+            EXPECT_NE(words.find("Ask the cursor"), std::string::npos) << words;
+        }
+        const smart_ptr<I_Field> after = cursor->get_Field(String("n"));
+        cursor->Close();
+        EXPECT_EQ(test::FailureOf([&] { after->get_Value(); }).first, 0x8050Bu);
+    }
+}
+
 // The values bound to a text are the query's: refilling the host's objects for another call
 // leaves them, and so does the cursor of a plan run again.
 TEST_F(CursorThroughSql, RequeryRunsWithTheValuesBoundWhenTheCursorWasMade) {

@@ -368,24 +368,34 @@ TEST_F(SqlRoad, BoundInsertStoresTheBytesOfTheTextInsert) {
 #if !defined(__SANITIZE_ADDRESS__)
 class SqlOutOfMemory : public test::SqlDatabaseTest {
 protected:
-    SqlOutOfMemory() : SqlDatabaseTest(kStorageRAM) {}
+    // t: 20,000 records of one key, so that each record of t joined to t makes 20,000 rows.
+    SqlOutOfMemory() : SqlDatabaseTest(kStorageRAM) {
+        Run("CREATE TABLE d (k LONG, v LONG); CREATE TABLE t (k LONG, v LONG); "
+            "CREATE TABLE kept (a LONG, b LONG, c VARCHAR(200))");
+        for (int v = 0; v < 200; ++v) Run("INSERT INTO d VALUES (7, " + std::to_string(v) + ")");
+        Run("INSERT INTO t SELECT 7, a.v * 200 + b.v FROM d a JOIN d b ON a.k = b.k WHERE a.v < 100");
+        Run("INSERT INTO kept VALUES (1, 2, 'x')");
+    }
+    i64 Count(const std::string& table) {
+        const smart_ptr<ksql::I_Cursor> rows = Select("SELECT COUNT(*) FROM " + table);
+        rows->put_Position(1);
+        return rows->get_Field(1)->get_Value()->get_Long();
+    }
+
+    const std::string join = " FROM t a JOIN t b ON a.k = b.k WHERE a.v < ";
+    // The 4,000,000 rows of the join fit in 64 MB more than the process has mapped, their sort
+    // does not; the write runs out among the 200,000 records it adds, each of them a text of
+    // 190 bytes.
+    const std::string sortBeyondMemory = "SELECT a.v, b.v" + join + "200 ORDER BY b.v DESC, a.v DESC";
+    const std::string writeBeyondMemory =
+        "INSERT INTO kept SELECT a.v, b.v, '" + std::string(190, 'p') + "'" + join + "10";
+    static constexpr size_t kHeadroom = size_t{64} << 20;
 };
 
 TEST_F(SqlOutOfMemory, AStatementBeyondMemoryFailsChangingNothingAndTheNextOneRuns) {
-    // t: 20,000 records of one key, so that each record of t joined to t makes 20,000 rows.
-    Run("CREATE TABLE d (k LONG, v LONG); CREATE TABLE t (k LONG, v LONG); "
-        "CREATE TABLE kept (a LONG, b LONG, c VARCHAR(200))");
-    for (int v = 0; v < 200; ++v) Run("INSERT INTO d VALUES (7, " + std::to_string(v) + ")");
-    Run("INSERT INTO t SELECT 7, a.v * 200 + b.v FROM d a JOIN d b ON a.k = b.k WHERE a.v < 100");
-    Run("INSERT INTO kept VALUES (1, 2, 'x')");
-    const std::string join = " FROM t a JOIN t b ON a.k = b.k WHERE a.v < ";
-    // 64 MB more than the process has mapped so far: the 4,000,000 rows of the read's join fit,
-    // their sort does not, and the write runs out among the 200,000 records it adds, each of them
-    // a text of 190 bytes.
-    const int ended = kor::test::RunWithinAddressSpace(size_t{64} << 20, [&] {
-        const u32 read = FailureCode("SELECT a.v, b.v" + join + "200 ORDER BY b.v DESC, a.v DESC LIMIT 1");
-        const u32 write =
-            FailureCode("INSERT INTO kept SELECT a.v, b.v, '" + std::string(190, 'p') + "'" + join + "10");
+    const int ended = kor::test::RunWithinAddressSpace(kHeadroom, [&] {
+        const u32 read = FailureCode(sortBeyondMemory + " LIMIT 1");
+        const u32 write = FailureCode(writeBeyondMemory);
         const smart_ptr<ksql::I_Cursor> rows = Select("SELECT a, b, c FROM kept");
         rows->put_Position(1);
         const bool unchanged = rows->get_RecordCount() == 1 && rows->get_Field(1)->get_Value()->get_Long() == 1 &&
@@ -396,6 +406,31 @@ TEST_F(SqlOutOfMemory, AStatementBeyondMemoryFailsChangingNothingAndTheNextOneRu
     ASSERT_NE(ended, -1) << "a statement ended the process";
     EXPECT_EQ(ended, 0)
         << "a statement beyond memory was not refused with 0x53502, changed kept, or the next one failed";
+}
+
+// A statement of a procedure that runs out of memory fails as any other does: the handler of its
+// block takes the failure, and the statement's records are taken back.
+TEST_F(SqlOutOfMemory, AHandlerTakesTheFailureOfAStatementBeyondMemory) {
+    Run("CREATE TABLE log (n LONG); CREATE PROCEDURE fill() BEGIN " + writeBeyondMemory +
+        "; EXCEPTION WHEN 53502 THEN INSERT INTO log VALUES (1); END");
+    const int ended = kor::test::RunWithinAddressSpace(
+        kHeadroom, [&] { return FailureCode("CALL fill()") == 0 && Count("log") == 1 && Count("kept") == 1; });
+    ASSERT_NE(ended, -1) << "the call ended the process";
+    EXPECT_EQ(ended, 0) << "the handler did not take the failure, or the statement's records stayed";
+}
+
+// Requery answers the code of a query that runs out of memory, as of any failure, and keeps it,
+// where std::bad_alloc escaped the call; the cursor then stands without rows.
+TEST_F(SqlOutOfMemory, ARequeryBeyondMemoryAnswersTheEnginesCode) {
+    const smart_ptr<ksql::I_Cursor> cursor = Select(sortBeyondMemory.substr(0, sortBeyondMemory.find("200")) + "1");
+    ASSERT_EQ(cursor->get_RecordCount(), 20000u);
+    ASSERT_EQ(cursor->SetSql(String(sortBeyondMemory.c_str())), 0u);
+    const int ended = kor::test::RunWithinAddressSpace(kHeadroom, [&] {
+        return cursor->Requery() == kor::err::kOutOfResources && cursor->get_ErrorCode() == kor::err::kOutOfResources &&
+               cursor->Requery() == kor::err::kOutOfResources && cursor->get_RecordCount() == 0 && Count("kept") == 1;
+    });
+    ASSERT_NE(ended, -1) << "Requery ended the process";
+    EXPECT_EQ(ended, 0) << "Requery did not answer 0x53502";
 }
 #endif
 
