@@ -499,6 +499,12 @@ void Node_Alter_DropColumn::CheckOn(SqlEnvironment&, I_TableEx& table) {
 void Node_Alter_DropColumn::ExecuteOn(SqlEnvironment& env, I_TableEx& table) {
     const smart_ptr<I_Field> column = FindColumn<xFieldError>(table, kor::err::kFieldNotFound);
     RefuseWhileInUse(table, column->get_Name(), ColumnAction::kDropOrChange);
+    // A table's records live in its columns: without one the rows would be lost unasked.
+    if (table.get_FieldCount() == 1) {
+        const std::string what = "DROP COLUMN of \"" + column->get_Name().toUTF8() +
+                                 "\", the last column of its table; ADD another column first, or DROP TABLE";
+        throw xFeatureError(kor::err::kFeatureNotSupported, String(what.c_str()));
+    }
     if (mBehavior == kRestrict) RefuseChecksOverOtherColumns(table, column);
     // The column wears a free name while the views are asked; one that its own constraints or
     // formulas refuse is left to the drop, which refuses it for them.
