@@ -23,6 +23,7 @@
 #include "search/predicates/comparisons.h"
 #include "search/predicates/operand_order.h"
 #include "search/predicates/set_predicates.h"
+#include "sql/aggregates/aggregate_base.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/core/width_mismatch.h"
@@ -345,6 +346,43 @@ smart_ptr<I_ENode> OuterColumnFor(const smart_ptr<I_ENode>& node, const OuterBin
     }
 }
 
+// Whether the arguments of `aggregate` read an outer column and nothing of the query's own: no
+// column of its tables, no subquery. Such an aggregate groups the rows of the statement around.
+bool AggregatesOnlyOuterRows(I_ENode& aggregate) {
+    bool outer = false;
+    std::vector<smart_ptr<I_ENode>> pending;
+    for (u32 i = 1, n = aggregate.get_ChildCount(); i <= n; ++i)
+        if (smart_ptr<I_ENode> child = aggregate.get_Child(i)) pending.push_back(std::move(child));
+    while (!pending.empty()) {
+        const smart_ptr<I_ENode> node = std::move(pending.back());
+        pending.pop_back();
+        if (node->get_SpecialTag() == kTagOuterColumn) {
+            outer = true;
+            continue;
+        }
+        if (node->get_NodeKind() == kNodeField) return false;
+        auto* sqlNode = static_cast<I_SqlNode*>(node->QueryInterface(I_SqlNode::kIID));
+        if (sqlNode != nullptr && sqlNode->get_OwnSubquery() != nullptr) return false;
+        for (u32 i = 1, n = node->get_ChildCount(); i <= n; ++i)
+            if (smart_ptr<I_ENode> child = node->get_Child(i)) pending.push_back(std::move(child));
+        if (auto* in = dynamic_cast<ENode_Pred_In*>(node.get()))
+            if (const smart_ptr<I_ENode>& tested = in->get_LeftOperand()) pending.push_back(tested);
+    }
+    return outer;
+}
+
+// An aggregate of only outer columns would make the statement around an aggregate query, which
+// a subquery cannot do; read as the subquery's own, it would sum one outer row for each of the
+// subquery's rows.
+void RefuseOuterAggregate(I_ENode& aggregate) {
+    if (!AggregatesOnlyOuterRows(aggregate)) return;
+    throw xFeatureError(0x0A000,
+                        String("An aggregate of only the outer statement's columns inside a subquery (SELECT (SELECT "
+                               "SUM(t.a) FROM u) FROM t): aggregate in the outer statement (SELECT SUM(a) FROM t), "
+                               "or name a column of the subquery's own table (SELECT (SELECT SUM(u.a) FROM t u WHERE "
+                               "u.a < t.a) FROM t)"));
+}
+
 // Puts an outer column in place of each reference of `node`'s operands that the binding reads
 // outside, and binds the outer columns already there. Answers whether the tree reads an outer
 // column.
@@ -370,6 +408,7 @@ bool BindOuterColumns(const smart_ptr<I_ENode>& node, const OuterBinding& bindin
             found = BindOuterColumns(child, binding, depth + 1) || found;
         }
     }
+    if (found && dynamic_cast<ENode_Func_Agr*>(node.get()) != nullptr) RefuseOuterAggregate(*node);
     return found;
 }
 

@@ -25,6 +25,7 @@
 #include "search/predicates/enode_pred.h"
 #include "search/predicates/logical_predicates.h"
 #include "sql/aggregates/aggregate_base.h"
+#include "sql/aggregates/aggregate_places.h"
 #include "sql/core/sql_environment.h"
 #include "sql/core/sql_errors.h"
 #include "sql/expressions/collation_key.h"
@@ -242,6 +243,11 @@ constexpr const char* kJoinConditionForm =
     "(ON a.x = b.y); write any other condition, such as a second comparison or ALL, ANY or IN "
     "with a subquery, in WHERE.";
 
+constexpr const char* kAggregateInOn =
+    "ON pairs the rows of the two sides before any grouping: aggregate in the select list "
+    "(SELECT p.g, SUM(q.g) FROM p JOIN q ON p.g = q.g GROUP BY p.g), or join a subquery that "
+    "aggregates and compare its named result (JOIN (SELECT SUM(g) AS s FROM q) AS m ON p.g = m.s).";
+
 constexpr const char* kJoinWithoutOnForm =
     "A join without ON follows the link between two tables, and a side that is a join or a subquery "
     "names no one table: write the join condition (ON a.x = b.y).";
@@ -251,6 +257,7 @@ constexpr const char* kJoinWithoutOnForm =
 void ApplyCondition(JoinNode& node, const smart_ptr<I_ENode>& condition, const JoinPlan& plan) {
     const std::vector<u32>& left = plan.nodes[node.left].tables;
     const std::vector<u32>& right = plan.nodes[node.right].tables;
+    RefuseAggregate(condition, kAggregateInOn);
     std::optional<FieldComparison> c = MakeJoinSpec(condition);
     if (!c) throw xKSQL_Semantic(0x55000, kJoinConditionForm);
     // Written with the right side first: the written kind still names the written sides.
